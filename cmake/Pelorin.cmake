@@ -1,0 +1,20 @@
+# Shared build helpers.
+
+# pelorin_add_tests(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>])
+# One GoogleTest program; ctest runs each test case on its own, in its own process,
+# with its own machine-state root (see testbed/support).
+function(pelorin_add_tests name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} pelorin_testmain GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 180 ENVIRONMENT "${T_ENV}")
+endfunction()
+
+# pelorin_export_list(<target> <version-script>): keep only the listed symbols exported.
+function(pelorin_export_list target script)
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${script}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()

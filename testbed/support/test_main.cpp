@@ -1,0 +1,50 @@
+// Test entry point: every test case runs with its own machine-state root
+// ($WIN_ROOT) and its own temporary folder inside it, removed afterwards.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class FreshRootListener : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override {
+    std::string base = std::filesystem::temp_directory_path().string() + "/pelorin-test-XXXXXX";
+    if (const char* parent = std::getenv("PELORIN_TEST_TMP")) base = std::string(parent) + "/pelorin-test-XXXXXX";
+    if (!mkdtemp(base.data())) {
+      ADD_FAILURE() << "cannot create a test root under " << base;
+      return;
+    }
+    root_ = base;
+    setenv("WIN_ROOT", root_.c_str(), 1);
+    std::filesystem::create_directories(root_ + "/tmp");
+    setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
+    // Known folders follow the root unless a test sets them itself.
+    unsetenv("ProgramFiles");
+    unsetenv("CommonProgramFiles");
+    unsetenv("TEMP");
+  }
+  void OnTestEnd(const testing::TestInfo& info) override {
+    if (root_.empty()) return;
+    if (!info.result()->Failed() || !std::getenv("PELORIN_KEEP_FAILED_ROOTS")) {
+      std::error_code ec;
+      std::filesystem::remove_all(root_, ec);
+    }
+    root_.clear();
+  }
+
+ private:
+  std::string root_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* tmp = std::getenv("TMPDIR")) setenv("PELORIN_TEST_TMP", tmp, 0);
+  testing::InitGoogleMock(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshRootListener);
+  return RUN_ALL_TESTS();
+}
