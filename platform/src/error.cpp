@@ -36,9 +36,15 @@ constexpr ErrorEntry kTexts[] = {
     {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
     {ERROR_MORE_DATA, "More data is available."},
     {ERROR_NO_MORE_ITEMS, "No more data is available."},
+    {ERROR_DIRECTORY, "The directory name is invalid."},
+    {ERROR_NO_ASSOCIATION, "No application is associated with the specified file for this operation."},
     {ERROR_BADKEY, "The configuration registry key is invalid."},
     {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
+    {ERROR_INVALID_THREAD_ID, "Invalid thread identifier."},
+    {ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
+    {ERROR_BAD_PATHNAME, "The specified path is invalid."},
+    {ERROR_BADDB, "The configuration registry database is corrupt."},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
 };
 

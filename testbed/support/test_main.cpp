@@ -12,8 +12,10 @@ namespace {
 class FreshRootListener : public testing::EmptyTestEventListener {
  public:
   void OnTestStart(const testing::TestInfo&) override {
-    std::string base = std::filesystem::temp_directory_path().string() + "/pelorin-test-XXXXXX";
-    if (const char* parent = std::getenv("PELORIN_TEST_TMP")) base = std::string(parent) + "/pelorin-test-XXXXXX";
+    // TMPDIR points into the previous test's root once one has run, so the parent
+    // folder is the one captured at start-up.
+    const char* parent = std::getenv("PELORIN_TEST_TMP");
+    std::string base = std::string(parent && *parent ? parent : "/tmp") + "/pelorin-test-XXXXXX";
     if (!mkdtemp(base.data())) {
       ADD_FAILURE() << "cannot create a test root under " << base;
       return;
@@ -26,6 +28,7 @@ class FreshRootListener : public testing::EmptyTestEventListener {
     unsetenv("ProgramFiles");
     unsetenv("CommonProgramFiles");
     unsetenv("TEMP");
+    unsetenv("TMP");
   }
   void OnTestEnd(const testing::TestInfo& info) override {
     if (root_.empty()) return;

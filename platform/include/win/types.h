@@ -36,6 +36,11 @@ using HWND = HWND__*;
 
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
 inline constexpr DWORD MAX_PATH = 4096;  // Linux paths; the system's old 260 would cut real paths
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
 

@@ -1,0 +1,51 @@
+#pragma once
+// A socket that connects with a time-out, reads and writes a stream behind a readiness
+// wait, and sends and receives datagrams. Addresses are IPv4 values in host byte order;
+// time-outs are in microseconds. Used by one thread at a time; no operation throws.
+#include <cstddef>
+#include <cstdint>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "Socket.h"
+
+class Client : public Socket {
+ public:
+  // How long Write waits for room in the send buffer.
+  static constexpr long kWriteTimeoutMicroseconds = 5'000'000;
+
+  Client(std::uint16_t port, int type);
+  ~Client() override;
+
+  // Connects to address at the socket's port. 0 on success, -1 on failure or time-out
+  // (errno tells which). A failed connect may leave the socket non-blocking.
+  int Connect(std::uint32_t address, long timeoutMicroseconds);
+
+  // Waits until readable, then reads once: the byte count (0 when the peer closed),
+  // 0 when nothing became readable in time, -1 on error or an invalid handle.
+  int Read(void* buffer, std::size_t size, long timeoutMicroseconds);
+
+  // Waits up to 5 s until writable, then writes once: the byte count, -1 on error,
+  // 0 when the socket did not become writable or the handle is invalid.
+  int Write(const void* data, std::size_t length);
+
+  // 0, or -1 after writing "setsockopt: <reason>" to standard error.
+  int SetReceiveBufferSize(int bytes);
+  int SetSendBufferSize(int bytes);
+
+  // Waits until a datagram is waiting, then receives it: its byte count, with the sender
+  // stored in from and fromLength when given; 0 when nothing came, the handle is invalid
+  // or the receive failed (logged).
+  int Receive(void* buffer, std::size_t size, sockaddr_in* from, socklen_t* fromLength, long timeoutMicroseconds);
+
+  // Sends one datagram: the byte count; 0 when the handle is invalid, the address is
+  // missing or empty, or the send failed (logged).
+  int Send(const void* data, std::size_t length, const sockaddr_in* to, socklen_t toLength);
+  // Sends to address at the socket's port.
+  int Send(const void* data, std::size_t length, std::uint32_t address);
+
+ private:
+  enum class Wait { Ready, TimedOut, Failed };
+  Wait WaitFor(short events, long timeoutMicroseconds) const;
+  int SetBufferSize(int option, int bytes);
+};

@@ -1,0 +1,31 @@
+#include "Socket.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Socket::Socket(std::uint16_t port, int type) : port_(port), type_(type) {
+  handle_ = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  if (handle_ < 0) {
+    handle_ = kInvalidHandle;
+    std::fprintf(stderr, "socket() failed: %s\n", ErrorText().c_str());
+  }
+}
+
+Socket::~Socket() { Close(); }
+
+void Socket::Close() {
+  if (handle_ == kInvalidHandle) return;
+  ::close(handle_);
+  handle_ = kInvalidHandle;
+}
+
+std::string Socket::ErrorText() {
+  const int err = errno;
+  char buffer[256];
+  std::string text = strerror_r(err, buffer, sizeof buffer);
+  errno = err;
+  return text;
+}

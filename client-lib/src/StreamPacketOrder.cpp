@@ -1,0 +1,92 @@
+// Conversions between host order and network order, in place.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "StreamPacket.h"
+#include "StreamPacketBytes.h"
+
+using streambytes::Flip16;
+using streambytes::Flip32;
+using streambytes::Flip32Words;
+using streambytes::Flip64;
+
+namespace {
+
+constexpr std::size_t kTimeInfoAt = offsetof(StreamPacketHeader, timeInfo);
+constexpr std::size_t kTimeDoublesAt = kTimeInfoAt + offsetof(VstTimeInfo, samplePos);
+constexpr std::size_t kTimeDoubles = 8;
+constexpr std::size_t kTimeWordsAt = kTimeInfoAt + offsetof(VstTimeInfo, timeSigNumerator);
+constexpr std::size_t kTimeWords = 6;
+static_assert(kTimeDoublesAt + 8 * kTimeDoubles == kTimeWordsAt);
+static_assert(kTimeWordsAt + 4 * kTimeWords == offsetof(StreamPacketHeader, sequence));
+
+// The six 32-bit fields that open a MIDI event; midiData and the bytes after it stay.
+constexpr std::size_t kMidiEventWords = 6;
+static_assert(4 * kMidiEventWords == offsetof(VstMidiEvent, midiData));
+
+unsigned char* Bytes(void* record) { return static_cast<unsigned char*>(record); }
+
+// Same step in both directions: magic and type are left as they are. Everything
+// here goes through bytes, so a received datagram need not be aligned.
+void FlipHeader(unsigned char* bytes) {
+    Flip32(bytes + offsetof(StreamPacketHeader, length));
+    Flip32(bytes + offsetof(StreamPacketHeader, version));
+    for (std::size_t i = 0; i < kTimeDoubles; ++i) Flip64(bytes + kTimeDoublesAt + 8 * i);
+    Flip32Words(bytes + kTimeWordsAt, kTimeWords);
+    Flip32(bytes + offsetof(StreamPacketHeader, sequence));
+}
+
+std::size_t SampleWords(const unsigned char* bytes) {
+    std::uint16_t frames;
+    std::memcpy(&frames, bytes + offsetof(AudioPacket, frames), sizeof frames);
+    return std::size_t{bytes[offsetof(AudioPacket, channelCount)]} * frames;
+}
+
+}  // namespace
+
+void MidiPacketToNetwork(MidiPacket* packet) {
+    unsigned char* bytes = Bytes(packet);
+    FlipHeader(bytes);
+    Flip16(bytes + offsetof(MidiPacket, reserved));
+    // count is read while still in host order, and swapped only after the loop.
+    std::uint16_t claimed;
+    std::memcpy(&claimed, bytes + offsetof(MidiPacket, count), sizeof claimed);
+    const std::size_t count = std::min<std::size_t>(claimed, kMaxMidiEventsPerPacket);
+    unsigned char* events = bytes + offsetof(MidiPacket, events);
+    for (std::size_t i = 0; i < count; ++i) Flip32Words(events + sizeof(VstMidiEvent) * i, kMidiEventWords);
+    Flip16(bytes + offsetof(MidiPacket, count));
+}
+
+void AudioPacketToNetwork(AudioPacket* packet) {
+    unsigned char* bytes = Bytes(packet);
+    FlipHeader(bytes);
+    // Sample count comes from the fields before they are swapped.
+    Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
+    Flip16(bytes + offsetof(AudioPacket, channel));
+    Flip16(bytes + offsetof(AudioPacket, frames));
+    Flip16(bytes + offsetof(AudioPacket, format));
+}
+
+void AudioRequestPacketToNetwork(AudioRequestPacket* packet) {
+    unsigned char* bytes = Bytes(packet);
+    FlipHeader(bytes);
+    Flip16(bytes + offsetof(AudioRequestPacket, frames));
+}
+
+void AudioPacketToHost(AudioPacket* packet) {
+    unsigned char* bytes = Bytes(packet);
+    FlipHeader(bytes);
+    Flip16(bytes + offsetof(AudioPacket, channel));
+    Flip16(bytes + offsetof(AudioPacket, frames));
+    Flip16(bytes + offsetof(AudioPacket, format));
+    // Frames is in host order now.
+    Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
+}
+
+void ErrorPacketToHost(ErrorPacket* packet) {
+    unsigned char* bytes = Bytes(packet);
+    FlipHeader(bytes);
+    Flip32(bytes + offsetof(ErrorPacket, code));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The machine-state root, the known folders below it and environment expansion.
+// Paths are native Linux paths with '/'.
+#include <string>
+
+#include "win/types.h"
+
+namespace win {
+
+// $WIN_ROOT, else ${XDG_DATA_HOME:-$HOME/.local/share}/pelorin/winroot, without a
+// trailing '/'. The environment is read on every call; the folder is created when missing.
+std::string WinRoot();
+
+enum class KnownFolderId {
+  ProgramFiles,        // %ProgramFiles%, else "<root>/Program Files"
+  CommonProgramFiles,  // %CommonProgramFiles%, else "<root>/Program Files/Common Files"
+  Temp,                // %TMP%, then %TEMP%, else "<root>/Temp"
+};
+
+// The folder's path without a trailing '/'; the folder is created when missing.
+std::string KnownFolder(KnownFolderId id);
+
+// Replaces every %NAME% by the variable's value (names compared ignoring case);
+// %ProgramFiles%, %CommonProgramFiles%, %TEMP% and %TMP% fall back to the folders
+// below the root when unset. Unknown names stay as written, "%NAME%" included.
+// Returns the size of the result including its NUL. When that exceeds `size`, nothing
+// is written to `dst` and the needed size is returned (dst may then be null).
+// A null `src` returns 0 with ERROR_INVALID_PARAMETER.
+DWORD ExpandEnvironmentStrings(const char* src, char* dst, DWORD size);
+
+// The temporary folder with a trailing '/': %TMP%, then %TEMP%, else "<root>/Temp".
+// Returns the length written without the NUL; when the buffer is too small, nothing is
+// written and the size needed including the NUL is returned.
+DWORD GetTempPath(DWORD size, char* buffer);
+
+}  // namespace win

@@ -1,0 +1,9 @@
+#pragma once
+// Show commands shared by window showing and program starting.
+namespace win {
+
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOW = 5;
+
+}  // namespace win

@@ -1,0 +1,23 @@
+#pragma once
+// Critical sections: recursive locks that live inside the caller's struct.
+#include <cstddef>
+
+#include "win/types.h"
+
+namespace win {
+
+// Opaque storage for a recursive mutex, built by Initialize and torn down by Delete.
+struct CRITICAL_SECTION {
+  alignas(std::max_align_t) unsigned char storage[64];
+};
+
+void InitializeCriticalSection(CRITICAL_SECTION* section);
+// The spin count has no meaning here; always TRUE.
+BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD spinCount);
+void EnterCriticalSection(CRITICAL_SECTION* section);
+// One attempt, never blocks; TRUE also when the caller already holds it.
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section);
+void LeaveCriticalSection(CRITICAL_SECTION* section);
+void DeleteCriticalSection(CRITICAL_SECTION* section);
+
+}  // namespace win

@@ -1,0 +1,38 @@
+#include "message_hooks.h"
+
+#include <atomic>
+
+namespace win::detail {
+
+namespace {
+std::atomic<MessageHooks*> g_hooks{nullptr};
+}  // namespace
+
+DWORD MessageHooks::WindowThread(HWND) { return 0; }
+
+std::vector<HWND> MessageHooks::FilterWindows(HWND hwnd) { return {hwnd}; }
+
+void MessageHooks::Poll(DWORD) {}
+
+std::optional<std::uint64_t> MessageHooks::NextEventTime(DWORD) { return std::nullopt; }
+
+bool MessageHooks::TakeInput(DWORD, const MessageFilter&, bool, MSG&) { return false; }
+
+bool MessageHooks::TakePaint(DWORD, const MessageFilter&, bool, MSG&) { return false; }
+
+BOOL MessageHooks::Translate(const MSG&) { return FALSE; }
+
+bool MessageHooks::DispatchToWindow(const MSG&, LRESULT&) { return false; }
+
+POINT MessageHooks::CursorPos() { return POINT{0, 0}; }
+
+void InstallMessageHooks(MessageHooks* hooks) { g_hooks.store(hooks, std::memory_order_release); }
+
+MessageHooks& Hooks() {
+  MessageHooks* hooks = g_hooks.load(std::memory_order_acquire);
+  if (hooks) return *hooks;
+  static MessageHooks* defaults = new MessageHooks;  // never destroyed: used from thread exits
+  return *defaults;
+}
+
+}  // namespace win::detail
