@@ -328,15 +328,21 @@ TEST(DebugLog, ConcurrentWritersAndFlusherLeaveOnlyWholeLines) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   std::string text = testsupport::ReadFile(file);
-  std::smatch banner;
-  ASSERT_TRUE(std::regex_search(text, banner, kBanner, std::regex_constants::match_continuous));
-  std::istringstream lines(text.substr(static_cast<std::size_t>(banner.length(0))));
+  // The banner goes through the ring like any line, so writers may overrun all or
+  // part of it before the first flush: skip whatever of it is left at the start.
+  std::istringstream lines(text);
+  const std::regex bannerLine("|\\*{60}|Quorvin logging begun at .*");
+  std::string line;
+  std::streampos afterBanner = 0;
+  while (std::getline(lines, line) && std::regex_match(line, bannerLine)) afterBanner = lines.tellg();
+  lines.clear();
+  lines.seekg(afterBanner);
 
   // A printed line is "w<w> <i> <payload>"; a prefixed one has "stress::writer[<w>]: " first.
   const std::regex shape("(?:stress::writer\\[(\\d)\\]: )?w(\\d) (\\d+) ([a-z]{200})");
   std::vector<int> lastSeen(kWriters, -1);
   int count = 0;
-  for (std::string line; std::getline(lines, line); ++count) {
+  for (; std::getline(lines, line); ++count) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, shape)) << "torn line: " << line;
     const int writer = std::stoi(m[2]);
