@@ -45,9 +45,8 @@ std::string Escape(std::string_view name) {
       out += c;
     } else {
       auto byte = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      const char escaped[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+      out.append(escaped, sizeof escaped);
     }
   }
   if (out.size() <= kMaxEscaped) return out;
@@ -82,7 +81,11 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::string KeyEntry(std::string_view name) { return Escape(name); }
 
-std::string ValueEntry(std::string_view name) { return "@" + Escape(name); }
+std::string ValueEntry(std::string_view name) {
+  std::string entry = "@";
+  entry += Escape(name);
+  return entry;
+}
 
 bool IsKeyEntry(std::string_view entry) { return !entry.empty() && entry[0] != '.' && entry[0] != '@'; }
 

@@ -1,0 +1,70 @@
+#include "FoundationLibrary.h"
+
+#include <atomic>
+
+#include "VClass.h"
+#include "VData.h"
+#include "VDate.h"
+#include "VException.h"
+#include "VFileManager.h"
+#include "VLock.h"
+#include "VLog.h"
+#include "VLogFile.h"
+#include "VMutex.h"
+#include "VObject.h"
+#include "VObjectArray.h"
+#include "VObjectContainer.h"
+#include "VPtrArray.h"
+#include "VSemaphore.h"
+#include "VString.h"
+#include "VStringTokenizer.h"
+#include "win/perf.h"
+
+namespace VFoundation {
+
+namespace {
+
+std::atomic<std::int32_t> g_callCount{0};
+std::atomic<bool> g_initialized{false};
+std::atomic<std::int64_t> g_counterFrequency{0};
+
+using Accessor = VClass* (*)();
+
+// In start-up order. "VObjectArray" comes before "VString", whose initialiser makes
+// its pool out of an array.
+constexpr Accessor kStartupRecords[] = {
+    &VClass::StaticClass,       &VObject::StaticClass,         &VData::StaticClass,
+    &VException::StaticClass,   &VFileManager::StaticClass,    &VLock::StaticClass,
+    &VLog::StaticClass,         &VLogFile::StaticClass,        &VMutex::StaticClass,
+    &VObjectArray::StaticClass, &VObjectContainer::StaticClass, &VPtrArray::StaticClass,
+    &VSemaphore::StaticClass,   &VString::StaticClass,         &VDate::StaticClass,
+    &VStringTokenizer::StaticClass,
+};
+
+}  // namespace
+
+void InitializeLibrary() {
+  g_callCount.fetch_add(1, std::memory_order_relaxed);
+  if (g_initialized.load(std::memory_order_acquire)) return;
+
+  win::LARGE_INTEGER frequency{};
+  if (win::QueryPerformanceFrequency(&frequency)) {
+    g_counterFrequency.store(frequency.QuadPart, std::memory_order_relaxed);
+  }
+
+  int failures = 0;
+  for (Accessor accessor : kStartupRecords) {
+    if (!accessor()) ++failures;
+  }
+  if (failures > 0) VLog::Log("%i classes failed to initialize.\n", failures);
+
+  g_initialized.store(true, std::memory_order_release);
+}
+
+std::int32_t InitializeLibraryCallCount() { return g_callCount.load(std::memory_order_relaxed); }
+
+bool IsLibraryInitialized() { return g_initialized.load(std::memory_order_acquire); }
+
+std::int64_t CounterFrequency() { return g_counterFrequency.load(std::memory_order_relaxed); }
+
+}  // namespace VFoundation

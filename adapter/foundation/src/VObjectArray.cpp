@@ -1,0 +1,109 @@
+#include "VObjectArray.h"
+
+#include <new>
+
+#include "ObjectPool.h"
+#include "VString.h"
+
+namespace VFoundation {
+
+namespace {
+
+VClassSlot g_record{nullptr};
+ObjectPool g_pool;
+
+// Busy pool: skip it rather than wait.
+constexpr std::int32_t kPoolWaitMs = 0;
+
+VObject* MakeArray(VClass*) { return VObjectArray::Create(); }
+void InitializeClass(VClass*) { g_pool.Create(); }
+void FinalizeClass(VClass*) { g_pool.Destroy(); }
+
+}  // namespace
+
+VClass* VObjectArray::StaticClass() {
+  return VClass::Obtain(g_record, {"VObjectArray", &VObjectContainer::StaticClass, &MakeArray, &InitializeClass,
+                                   &FinalizeClass, sizeof(VObjectArray)});
+}
+
+VObjectArray::VObjectArray(VClass* record) : VObjectContainer(record ? record : VObjectArray::StaticClass()) {}
+
+VObjectArray::~VObjectArray() = default;
+
+VObjectArray* VObjectArray::Create() {
+  if (VObjectArray* array = g_pool.Take<VObjectArray>(kPoolWaitMs, [](VObjectArray*) {})) return array;
+  return new (std::nothrow) VObjectArray();
+}
+
+std::int32_t VObjectArray::Release() {
+  g_pool.Offer(this, kPoolWaitMs, [](VObjectArray* array) { array->RemoveAllObjects(); });
+  return VObject::Release();
+}
+
+VObjectArray* VObjectArray::Copy() {
+  VObjectArray* copy = Create();
+  if (copy) copy->SetObjectsFromArray(this);
+  return copy;
+}
+
+VObjectArray* VObjectArray::CopyItems() {
+  VObjectArray* copy = Create();
+  if (copy) copy->SetCopiesFromArray(this);
+  return copy;
+}
+
+void VObjectArray::SetObjectsFromArray(VObjectArray* other) {
+  // Setting an array from itself would empty it.
+  if (other == this) return;
+  PairLock lock(this, other);
+  RemoveAllLocked();
+  if (!other) return;
+  std::int32_t step = GetGrowStep();
+  SetGrowStep(other->Count());
+  for (std::int32_t i = 0; i < other->Count(); ++i) AppendLocked(other->ObjectAtIndex(i));
+  SetGrowStep(step);
+}
+
+void VObjectArray::SetCopiesFromArray(VObjectArray* other) {
+  if (other == this) return;
+  PairLock lock(this, other);
+  RemoveAllLocked();
+  if (!other) return;
+  std::int32_t step = GetGrowStep();
+  SetGrowStep(other->Count());
+  for (std::int32_t i = 0; i < other->Count(); ++i) {
+    VObject* item = other->ObjectAtIndex(i);
+    VObject* copy = item ? item->Copy() : nullptr;
+    AppendLocked(copy);
+    if (copy) copy->Release();
+  }
+  SetGrowStep(step);
+}
+
+std::int32_t VObjectArray::IndexOfEqualObject(VObject* object) {
+  if (!object) return -1;
+  Guard guard(this);
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    VObject* item = ObjectAtIndex(i);
+    if (item && item->IsEqual(object)) return i;
+  }
+  return -1;
+}
+
+VString VObjectArray::Description() {
+  VString text;
+  Guard guard(this);
+  text.Format("[%s] items: %i", GetClassName(), Count());
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    VObject* item = ObjectAtIndex(i);
+    text.Append("\n  ");
+    if (item) {
+      text.AppendDescription(item);
+    } else {
+      text.Append("[NULL]");
+    }
+  }
+  return text;
+}
+
+}  // namespace VFoundation

@@ -1,0 +1,24 @@
+#pragma once
+// The high-resolution performance counter: the monotonic clock in nanoseconds.
+#include <cstdint>
+
+#include "win/types.h"
+
+namespace win {
+
+using LONGLONG = std::int64_t;
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+
+// Counts per second: always 1,000,000,000.
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+// The current count. Both return FALSE only for a null argument.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+
+}  // namespace win

@@ -1,0 +1,19 @@
+#pragma once
+// Mutex and semaphore handles. The system creates and closes them but never waits on
+// them, so they carry their state and no waiting yet.
+#include "win/handle.h"
+#include "win/types.h"
+
+namespace win {
+
+// Kinds of the handle table for these objects.
+inline constexpr HandleKind kMutexHandleKind = HandleKind::Mutex;
+inline constexpr HandleKind kSemaphoreHandleKind = HandleKind::Semaphore;
+
+// Unnamed objects only: a name gives null with ERROR_NOT_SUPPORTED.
+HANDLE CreateMutex(const void* securityAttributes, BOOL initialOwner, const char* name);
+// Null with ERROR_INVALID_PARAMETER unless 0 <= initialCount <= maximumCount and
+// maximumCount > 0.
+HANDLE CreateSemaphore(const void* securityAttributes, LONG initialCount, LONG maximumCount, const char* name);
+
+}  // namespace win
