@@ -1,0 +1,48 @@
+#pragma once
+// A simulated Pelorin unit on one IPv4 address: it owns the unit's services and
+// starts and stops them together. For now it serves streaming (UDP 50000).
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sim/UdpStreamingService.h"
+#include "sim/UnitConfig.h"
+
+namespace simunit {
+
+class SimUnit {
+ public:
+  explicit SimUnit(UnitConfig config = {});
+  ~SimUnit();
+  SimUnit(const SimUnit&) = delete;
+  SimUnit& operator=(const SimUnit&) = delete;
+
+  // Binds the unit's address and starts its services; false, with the reason, when
+  // the address is not an IPv4 address or is taken.
+  bool Start(std::string* why = nullptr);
+  // Stops every service and joins its threads; safe to call more than once.
+  void Stop();
+  bool Running() const;
+
+  const std::string& Address() const { return address_; }
+  // The address as a host-order value, as the client library takes unit addresses;
+  // 0 when the configured text is not an address.
+  std::uint32_t AddressValue() const { return addressValue_; }
+
+  UdpStreamingService& Streaming() { return *streaming_; }
+  const UdpStreamingService& Streaming() const { return *streaming_; }
+
+  // Lock-step hooks: each returns false when the deadline passes first.
+  bool WaitForRequest(std::uint32_t sequence, std::chrono::milliseconds timeout) const;
+  bool WaitAnswered(std::uint32_t sequence, std::chrono::milliseconds timeout) const;
+  bool WaitAnsweredThrough(std::uint32_t sequence, std::chrono::milliseconds timeout) const;
+
+ private:
+  std::string address_;
+  std::uint32_t addressValue_ = 0;
+  std::unique_ptr<UdpStreamingService> streaming_;
+};
+
+}  // namespace simunit

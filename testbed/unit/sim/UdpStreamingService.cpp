@@ -1,0 +1,261 @@
+#include "sim/UdpStreamingService.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "sim/DatagramText.h"
+#include "sim/ReplyShaper.h"
+#include "sim/UnitAddress.h"
+
+namespace simunit {
+namespace {
+
+// Every UDP datagram fits.
+constexpr std::size_t kReceiveBytes = 65536;
+// How long the receive thread sleeps at most between looks at the stop flag.
+constexpr int kPollMilliseconds = 250;
+
+}  // namespace
+
+// What one request is to get, decided under the lock in one go.
+struct UdpStreamingService::RequestPlan {
+  RenderSettings render;
+  std::uint16_t expectedBlockSize = 0;
+  double expectedSampleRate = 0;
+  std::vector<FaultRule> errorRules;
+  std::vector<std::pair<unsigned, std::vector<FaultRule>>> replies;  // channel, the faults that fired for it
+};
+
+UdpStreamingService::UdpStreamingService(StreamingConfig config)
+    : log_(std::move(config.log)),
+      recorder_(config.recordLimit),
+      render_{config.gain, std::move(config.processor), config.delayBlocks},
+      expectedBlockSize_(config.expectedBlockSize),
+      expectedSampleRate_(config.expectedSampleRate),
+      faults_(config.faultSeed) {}
+
+UdpStreamingService::~UdpStreamingService() { Stop(); }
+
+bool UdpStreamingService::Start(std::uint32_t address, std::string* why) {
+  if (Running()) return true;
+  if (!wake_.Valid()) {
+    if (why) *why = std::string("cannot create the wake-up descriptor: ") + std::strerror(errno);
+    return false;
+  }
+  if (const int error = socket_.Bind(address, kStreamingPort)) {
+    if (why)
+      *why = "cannot bind " + FormatIPv4(address) + ":" + std::to_string(kStreamingPort) + ": " + std::strerror(error);
+    return false;
+  }
+  stopping_ = false;
+  wake_.Reset();
+  thread_ = std::thread([this] { Run(); });
+  return true;
+}
+
+void UdpStreamingService::Stop() {
+  if (!thread_.joinable()) return;
+  stopping_ = true;
+  wake_.Raise();
+  thread_.join();
+  socket_.Close();
+  held_.Clear();
+}
+
+void UdpStreamingService::SetGain(float gain) {
+  std::lock_guard lock(mutex_);
+  render_.gain = gain;
+}
+
+void UdpStreamingService::SetProcessor(AudioProcessor processor) {
+  std::lock_guard lock(mutex_);
+  render_.processor = std::move(processor);
+}
+
+void UdpStreamingService::SetDelay(std::uint32_t blocks) {
+  std::lock_guard lock(mutex_);
+  render_.delayBlocks = blocks;
+}
+
+void UdpStreamingService::SetExpectedFormat(std::uint16_t blockSize, double sampleRate) {
+  std::lock_guard lock(mutex_);
+  expectedBlockSize_ = blockSize;
+  expectedSampleRate_ = sampleRate;
+}
+
+void UdpStreamingService::AddFault(const FaultRule& rule) {
+  std::lock_guard lock(mutex_);
+  faults_.Add(rule);
+}
+
+void UdpStreamingService::ClearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.Clear();
+}
+
+void UdpStreamingService::Stall() {
+  std::lock_guard lock(mutex_);
+  stalled_ = true;
+  stallLeft_.reset();
+}
+
+void UdpStreamingService::Release() {
+  std::lock_guard lock(mutex_);
+  stalled_ = false;
+  stallLeft_.reset();
+}
+
+void UdpStreamingService::Run() {
+  std::vector<std::uint8_t> buffer(kReceiveBytes);
+  while (!stopping_) {
+    pollfd waits[2] = {{socket_.Fd(), POLLIN, 0}, {wake_.Fd(), POLLIN, 0}};
+    if (::poll(waits, 2, kPollMilliseconds) < 0 && errno != EINTR) {
+      Log(std::string("poll failed: ") + std::strerror(errno));
+      break;
+    }
+    // A flood of datagrams must not hold off a stop.
+    while (!stopping_) {
+      const auto datagram = socket_.ReceiveNow(buffer);
+      if (!datagram) break;
+      try {
+        Handle(std::span(buffer.data(), datagram->size), datagram->address, datagram->port);
+      } catch (const std::exception& e) {
+        const std::string line =
+            std::string("datagram from ") + FormatIPv4(datagram->address) + " not handled: " + e.what();
+        if (log_)
+          Log(line);
+        else
+          std::fprintf(stderr, "simulated unit: %s\n", line.c_str());
+      }
+    }
+  }
+}
+
+void UdpStreamingService::Handle(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port) {
+  ReceivedDatagram datagram = DecodeReceived(bytes, FormatIPv4(address), port);
+  if (log_) Log("recv " + DescribeDatagram(datagram));
+  if (datagram.midi) renderer_.TakeMidi(*datagram.midi);
+  if (datagram.audio) renderer_.TakeAudio(*datagram.audio);
+  const std::optional<unitcodec::AudioRequestDatagram> request = datagram.request;
+  recorder_.Record(std::move(datagram));
+  if (request) Answer(*request, address, port);
+}
+
+std::optional<UdpStreamingService::RequestPlan> UdpStreamingService::PlanRequest(
+    const unitcodec::AudioRequestDatagram& request) {
+  const std::uint32_t sequence = request.head.sequence;
+  std::lock_guard lock(mutex_);
+  RequestPlan plan;
+  for (const FaultRule& rule : faults_.Fire(FaultScope::Request, sequence, 0)) {
+    if (rule.kind == FaultKind::Stall) {
+      stalled_ = true;
+      stallLeft_ =
+          rule.amount > 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(rule.amount)) : std::nullopt;
+    } else {
+      plan.errorRules.push_back(rule);
+    }
+  }
+  if (stalled_) {
+    if (stallLeft_ && --*stallLeft_ == 0) {
+      stalled_ = false;
+      stallLeft_.reset();
+    }
+    return std::nullopt;
+  }
+  plan.render = render_;
+  plan.expectedBlockSize = expectedBlockSize_;
+  plan.expectedSampleRate = expectedSampleRate_;
+  for (unsigned channel : request.Channels())
+    if (channel < kChannelCount) plan.replies.emplace_back(channel, faults_.Fire(FaultScope::Reply, sequence, channel));
+  return plan;
+}
+
+void UdpStreamingService::Answer(const unitcodec::AudioRequestDatagram& request, std::uint32_t address,
+                                 std::uint16_t port) {
+  const std::uint32_t sequence = request.head.sequence;
+  std::optional<RequestPlan> plan = PlanRequest(request);
+  if (!plan) {
+    recorder_.Count(&UnitCounters::unanswered);
+    if (log_) Log("stalled: AREQ seq " + std::to_string(sequence) + " left unanswered");
+    return;
+  }
+
+  renderer_.BeginRequest(sequence);
+  for (const FaultRule& rule : plan->errorRules)
+    if (rule.errorBeforeAudio) SendError(request, rule.amount, address, port);
+  for (const auto& [channel, rules] : plan->replies)
+    SendReply(renderer_.Render(request, channel, plan->render), rules, sequence, address, port);
+  for (const OutgoingDatagram& due : held_.TakeDue(sequence)) EmitReply(due);
+
+  // After the replies, so that the client's flags still show the mismatch once it has drained them.
+  std::int32_t mismatch = 0;
+  if (plan->expectedBlockSize != 0 && plan->expectedBlockSize != request.frames) mismatch |= 1;
+  if (plan->expectedSampleRate != 0 && plan->expectedSampleRate != request.head.time.sampleRate) mismatch |= 2;
+  if (mismatch != 0) SendError(request, mismatch, address, port);
+  for (const FaultRule& rule : plan->errorRules)
+    if (!rule.errorBeforeAudio) SendError(request, rule.amount, address, port);
+
+  recorder_.NoteAnswered(sequence);
+}
+
+void UdpStreamingService::SendReply(const unitcodec::AudioDatagram& reply, const std::vector<FaultRule>& rules,
+                                    std::uint32_t requestSequence, std::uint32_t address, std::uint16_t port) {
+  ShapedReply shaped = ShapeReply(reply, rules);
+  if (shaped.junkFirst) Emit(OutgoingDatagram{unitcodec::Bytes{'Q'}, address, port}, &UnitCounters::junkSent);
+  if (shaped.drop) {
+    recorder_.Count(&UnitCounters::dropped);
+    return;
+  }
+  OutgoingDatagram outgoing{std::move(shaped.bytes), address, port};
+  if (shaped.copies > 1) recorder_.Count(&UnitCounters::duplicated, shaped.copies - 1);
+  for (unsigned copy = 0; copy < shaped.copies; ++copy) {
+    if (shaped.delayBlocks) {
+      held_.HoldUntilRequest(requestSequence + *shaped.delayBlocks, outgoing);
+      recorder_.Count(&UnitCounters::delayed);
+    } else if (shaped.reorder) {
+      held_.HoldForNextReply(outgoing);
+      recorder_.Count(&UnitCounters::reordered);
+    } else {
+      EmitReply(outgoing);
+    }
+  }
+}
+
+// A reply goes out, then whatever waited to follow it.
+void UdpStreamingService::EmitReply(const OutgoingDatagram& datagram) {
+  Emit(datagram, &UnitCounters::audioSent);
+  for (const OutgoingDatagram& held : held_.TakeAfterReply()) Emit(held, &UnitCounters::audioSent);
+}
+
+void UdpStreamingService::SendError(const unitcodec::AudioRequestDatagram& request, std::int32_t code,
+                                    std::uint32_t address, std::uint16_t port) {
+  unitcodec::ErrorDatagram error;
+  error.head.time = request.head.time;
+  error.head.sequence = request.head.sequence;
+  error.code = code;
+  Emit(OutgoingDatagram{unitcodec::EncodeError(error), address, port}, &UnitCounters::errorsSent);
+}
+
+void UdpStreamingService::Emit(const OutgoingDatagram& datagram, std::uint64_t UnitCounters::*counter) {
+  if (const int error = socket_.SendTo(datagram.bytes, datagram.address, datagram.port)) {
+    recorder_.Count(&UnitCounters::sendFailures);
+    if (log_)
+      Log("send to " + FormatIPv4(datagram.address) + ":" + std::to_string(datagram.port) + " failed (" +
+          std::to_string(datagram.bytes.size()) + " bytes): " + std::strerror(error));
+    return;
+  }
+  recorder_.Count(counter);
+  if (log_)
+    Log("send " + DescribeDatagram(DecodeReceived(datagram.bytes, FormatIPv4(datagram.address), datagram.port)));
+}
+
+void UdpStreamingService::Log(const std::string& line) const {
+  if (log_) log_(line);
+}
+
+}  // namespace simunit

@@ -1,0 +1,90 @@
+#pragma once
+// The unit's streaming service on UDP port 50000: takes MIDI and input audio,
+// answers each AREQ with one AUDI per requested channel to the request's source,
+// sends ERRR on format mismatches, and misbehaves as its fault rules say.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/BlockRenderer.h"
+#include "sim/FaultPlan.h"
+#include "sim/HeldReplies.h"
+#include "sim/Recorder.h"
+#include "sim/UdpSocket.h"
+#include "sim/UnitConfig.h"
+#include "sim/WakeSignal.h"
+
+namespace simunit {
+
+class UdpStreamingService {
+ public:
+  explicit UdpStreamingService(StreamingConfig config);
+  ~UdpStreamingService();
+  UdpStreamingService(const UdpStreamingService&) = delete;
+  UdpStreamingService& operator=(const UdpStreamingService&) = delete;
+
+  // Binds `address`:50000 and starts the receive thread.
+  bool Start(std::uint32_t address, std::string* why = nullptr);
+  // Ends the receive thread promptly, stalled or not; held replies are discarded.
+  void Stop();
+  bool Running() const { return thread_.joinable(); }
+
+  // Each takes effect from the next request on.
+  void SetGain(float gain);
+  void SetProcessor(AudioProcessor processor);
+  void SetDelay(std::uint32_t blocks);
+  // 0 leaves that value unchecked.
+  void SetExpectedFormat(std::uint16_t blockSize, double sampleRate);
+  void AddFault(const FaultRule& rule);
+  void ClearFaults();
+  // Stops answering requests until Release (received datagrams are still taken in).
+  void Stall();
+  void Release();
+
+  const Recorder& Recording() const { return recorder_; }
+
+ private:
+  struct RequestPlan;
+
+  void Run();
+  void Handle(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port);
+  void Answer(const unitcodec::AudioRequestDatagram& request, std::uint32_t address, std::uint16_t port);
+  std::optional<RequestPlan> PlanRequest(const unitcodec::AudioRequestDatagram& request);
+  void SendReply(const unitcodec::AudioDatagram& reply, const std::vector<FaultRule>& rules,
+                 std::uint32_t requestSequence, std::uint32_t address, std::uint16_t port);
+  void EmitReply(const OutgoingDatagram& datagram);
+  void SendError(const unitcodec::AudioRequestDatagram& request, std::int32_t code, std::uint32_t address,
+                 std::uint16_t port);
+  void Emit(const OutgoingDatagram& datagram, std::uint64_t UnitCounters::*counter);
+  void Log(const std::string& line) const;
+
+  const LineSink log_;
+  Recorder recorder_;
+
+  // Settings and faults, shared with the test's thread.
+  std::mutex mutex_;
+  RenderSettings render_;
+  std::uint16_t expectedBlockSize_;
+  double expectedSampleRate_;
+  FaultPlan faults_;
+  bool stalled_ = false;
+  std::optional<std::uint32_t> stallLeft_;  // requests still to leave unanswered; none: until released
+
+  // Only the receive thread touches these.
+  BlockRenderer renderer_;
+  HeldReplies held_;
+  UdpSocket socket_;
+
+  WakeSignal wake_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace simunit

@@ -1,0 +1,49 @@
+#pragma once
+// How a simulated unit behaves: its address and the streaming rules it follows.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "codec/Datagrams.h"
+
+namespace simunit {
+
+inline constexpr std::uint16_t kStreamingPort = 50000;
+// Channels 0-15, the two effect buses and the master.
+inline constexpr unsigned kChannelCount = 19;
+
+// What the unit has for one channel of one block when it answers a request.
+struct BlockInput {
+  unsigned channel = 0;
+  std::uint32_t sequence = 0;                       // the block whose audio is produced
+  const unitcodec::AudioDatagram* audio = nullptr;  // the input received for it; null when none
+};
+
+// Produces one block: `left` and `right` hold the request's frames, zeroed on entry.
+// Runs on the unit's thread and must not call back into the unit.
+using AudioProcessor = std::function<void(const BlockInput& input, std::span<float> left, std::span<float> right)>;
+
+// One line per datagram received or sent, for a person watching the unit.
+using LineSink = std::function<void(std::string_view line)>;
+
+struct StreamingConfig {
+  float gain = -1.0f;                   // applied to the input when no processor is set
+  AudioProcessor processor{};           // replaces the gain when set
+  std::uint32_t delayBlocks = 0;        // the answer to request n carries block n - delayBlocks
+  std::uint16_t expectedBlockSize = 0;  // 0: every block size is accepted, else ERRR 1 on a mismatch
+  double expectedSampleRate = 0;        // 0: every rate is accepted, else ERRR 2 on a mismatch
+  std::uint32_t faultSeed = 1;          // seeds the chance of rules with a probability
+  std::size_t recordLimit = 65536;      // the recorder keeps this many of the latest datagrams
+  LineSink log{};
+};
+
+struct UnitConfig {
+  std::string address = "127.0.0.2";
+  StreamingConfig streaming{};
+};
+
+}  // namespace simunit

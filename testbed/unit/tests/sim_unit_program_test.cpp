@@ -1,0 +1,120 @@
+// pelorin-sim-unit as a person runs it: started, streamed to, stopped by a signal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codec/DatagramCodec.h"
+#include "support/StreamPeer.h"
+#include "test_support.h"
+#include "testing/AllocateUnitAddress.h"
+
+extern char** environ;
+
+using namespace simunit;
+using namespace simunit::testing;
+
+namespace {
+
+class Program {
+ public:
+  // Starts pelorin-sim-unit with its output going to `outputPath`.
+  Program(const std::vector<std::string>& arguments, const std::string& outputPath) {
+    const std::string path = testsupport::BinDir() + "/pelorin-sim-unit";
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool Started() const { return pid_ > 0; }
+  void Signal(int signal) { ::kill(pid_, signal); }
+
+  // The exit code, or none when it has not ended by the deadline (or died by a signal).
+  std::optional<int> Wait(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string OutputPath() { return testsupport::WinRoot() + "/sim-unit.out"; }
+
+}  // namespace
+
+TEST(SimUnitProgram, AnswersARequestAndStopsOnSigterm) {
+  const std::string address = AllocateUnitAddress();
+  Program program({"--address", address, "--verbose"}, OutputPath());
+  ASSERT_TRUE(program.Started());
+
+  // The unit is ready once it answers; ask again until then.
+  StreamPeer peer;
+  std::optional<unitcodec::AudioDatagram> reply;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  for (std::uint32_t sequence = 1; !reply && std::chrono::steady_clock::now() < deadline; ++sequence) {
+    peer.Send(address, unitcodec::EncodeAudio(MakeInput(sequence, 0, 16, 2.0f)));
+    peer.Send(address, unitcodec::EncodeAudioRequest(MakeRequest(sequence, 16, {0})));
+    if (auto datagram = peer.Receive(100ms)) {
+      EXPECT_EQ(datagram->sourceAddress, address);
+      reply = unitcodec::DecodeAudio(datagram->bytes);
+    }
+  }
+  ASSERT_TRUE(reply);
+  EXPECT_FLOAT_EQ(reply->Sample(0, 1), -3.0f);
+
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(10s), 0);
+  const std::string output = testsupport::ReadFile(OutputPath());
+  EXPECT_NE(output.find("listening on " + address + ":50000"), std::string::npos) << output;
+  EXPECT_NE(output.find("AREQ seq"), std::string::npos) << output;
+  EXPECT_NE(output.find("send " + std::string("127.0.0.1:")), std::string::npos) << output;
+  EXPECT_NE(output.find("stopped by SIGTERM"), std::string::npos) << output;
+}
+
+TEST(SimUnitProgram, HelpAndBadArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string says;
+  };
+  for (const Case& c : {Case{{"--help"}, 0, "--drop-every N"}, Case{{"--gain", "loud"}, 2, "invalid value"},
+                        Case{{"--address", "127.0.0"}, 2, "invalid value"}, Case{{"--delay"}, 2, "missing value"},
+                        Case{{"--colour", "red"}, 2, "unknown option --colour"}}) {
+    Program program(c.arguments, OutputPath());
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.Wait(10s), c.exitCode) << c.arguments[0];
+    const std::string output = testsupport::ReadFile(OutputPath());
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}

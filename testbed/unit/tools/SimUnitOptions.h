@@ -1,0 +1,25 @@
+#pragma once
+// The command line of pelorin-sim-unit.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/UnitConfig.h"
+
+namespace simunit {
+
+struct SimUnitOptions {
+  UnitConfig unit;
+  std::uint32_t dropEvery = 0;
+  std::uint32_t duplicateEvery = 0;
+  bool verbose = false;
+  bool help = false;
+};
+
+// The options, or none with the reason in `why`.
+std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>& arguments, std::string* why);
+
+std::string SimUnitUsage();
+
+}  // namespace simunit

@@ -1,0 +1,75 @@
+// pelorin-sim-unit: a simulated Pelorin unit that a person can start and stream to.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/SimUnit.h"
+#include "tools/SimUnitOptions.h"
+
+namespace {
+
+void PrintCounters(const simunit::UnitCounters& c) {
+  std::printf(
+      "received %llu datagrams (%llu MIDI, %llu AUDI, %llu AREQ, %llu undecodable); answered %llu requests, "
+      "%llu unanswered; sent %llu AUDI, %llu ERRR; dropped %llu, duplicated %llu, send failures %llu\n",
+      static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.midi),
+      static_cast<unsigned long long>(c.audio), static_cast<unsigned long long>(c.requests),
+      static_cast<unsigned long long>(c.undecodable), static_cast<unsigned long long>(c.answered),
+      static_cast<unsigned long long>(c.unanswered), static_cast<unsigned long long>(c.audioSent),
+      static_cast<unsigned long long>(c.errorsSent), static_cast<unsigned long long>(c.dropped),
+      static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.sendFailures));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string why;
+  const auto options = simunit::ParseSimUnitOptions(std::vector<std::string>(argv + 1, argv + argc), &why);
+  if (!options) {
+    std::fprintf(stderr, "pelorin-sim-unit: %s\n%s", why.c_str(), simunit::SimUnitUsage().c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(simunit::SimUnitUsage().c_str(), stdout);
+    return 0;
+  }
+
+  // The signals are taken by sigwait below, never by the unit's thread.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  simunit::UnitConfig config = options->unit;
+  config.streaming.recordLimit = 0;  // runs for hours: keep the counters only
+  if (options->verbose)
+    config.streaming.log = [](std::string_view line) {
+      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+      std::fflush(stdout);
+    };
+  simunit::SimUnit unit(config);
+  if (options->dropEvery > 0)
+    unit.Streaming().AddFault({.kind = simunit::FaultKind::Drop, .every = options->dropEvery});
+  if (options->duplicateEvery > 0)
+    unit.Streaming().AddFault({.kind = simunit::FaultKind::Duplicate, .every = options->duplicateEvery});
+  if (!unit.Start(&why)) {
+    std::fprintf(stderr, "pelorin-sim-unit: %s\n", why.c_str());
+    return 1;
+  }
+  std::printf("pelorin-sim-unit: listening on %s:%u (gain %g, delay %u blocks)\n", unit.Address().c_str(),
+              unsigned{simunit::kStreamingPort}, static_cast<double>(config.streaming.gain),
+              config.streaming.delayBlocks);
+  std::fflush(stdout);
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  unit.Stop();
+  std::printf("pelorin-sim-unit: stopped by %s; ", signal == SIGINT ? "SIGINT" : "SIGTERM");
+  PrintCounters(unit.Streaming().Recording().Counters());
+  return 0;
+}
