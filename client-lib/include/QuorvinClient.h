@@ -1,0 +1,65 @@
+#pragma once
+// The streaming client's entry points, shared by every plug-in instance of a process.
+// Each one reaches the process-wide client, creating it on first use, and does
+// nothing, or answers 0 (ChannelAvailable: true), when the client could not be made
+// or has been torn down at process exit. Unit addresses are IPv4 values in host
+// byte order.
+#include <cstdint>
+
+#include "QuorvinExport.h"
+#include "vst/vst24.h"
+
+class QuorvinInstance;
+
+namespace QuorvinClient {
+
+// The instance registry: in registration order, duplicates allowed, not owned.
+// AddInstance also clears the dropout flag.
+QUORVIN_EXPORT void AddInstance(QuorvinInstance* instance);
+// Removes the first entry equal to instance, then has every remaining instance
+// re-check its channel (updateChannelBusy).
+QUORVIN_EXPORT void RemoveInstance(QuorvinInstance* instance);
+QUORVIN_EXPORT unsigned NumInstances();
+
+// Moves the shared block counter on by one when timeValue is greater than any seen
+// before; answers the counter.
+QUORVIN_EXPORT std::uint32_t BufferCount(double timeValue);
+QUORVIN_EXPORT void SetBufferCount(std::uint32_t count);
+
+// The latency in blocks. Setting it stores half of it in the user's settings and
+// tells every registered instance (setLatency), the caller included.
+QUORVIN_EXPORT unsigned BufferLatency();
+QUORVIN_EXPORT void SetBufferLatency(unsigned blocks);
+
+// False when an instance other than asker streams to unitAddress and claims channel.
+QUORVIN_EXPORT bool ChannelAvailable(std::uint32_t unitAddress, int channel, QuorvinInstance* asker);
+// Has every instance but the given one re-check its channel (updateChannelBusy).
+QUORVIN_EXPORT void UpdateChannelBusy(QuorvinInstance* instance);
+
+// The processing lock: one block of one instance at a time in the whole process.
+QUORVIN_EXPORT void ProcessLock();
+QUORVIN_EXPORT void ProcessUnlock();
+
+// Set when received audio repeated a block, or by a plug-in that missed one.
+QUORVIN_EXPORT bool AudioDropouts();
+QUORVIN_EXPORT void SetAudioDropouts(bool dropouts);
+
+// The streaming operations, once per block on the audio thread, between ProcessLock
+// and ProcessUnlock, in this order. A null timeInfo sends zeroed time information.
+//
+// Sends the list's MIDI events (other event types are skipped) in datagrams of up to
+// 256 events, all with the current block's sequence and time information. The
+// host's records are only read.
+QUORVIN_EXPORT void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events);
+// Sends one block of two channels. A block too large for one datagram (more than
+// 8173 frames) is not sent; that is logged once.
+QUORVIN_EXPORT void SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo,
+                              const float* first, const float* second, std::int32_t frames);
+// Reads every waiting datagram and files each returned block into the receive ring
+// of the instances on the sender's unit and the block's channel.
+QUORVIN_EXPORT void ReceiveAudio();
+// Once every active instance has reached the current block, asks each unit for it:
+// one request per unit, for the channels of its audio-enabled instances.
+QUORVIN_EXPORT void RequestAudio(const VstTimeInfo* timeInfo);
+
+}  // namespace QuorvinClient

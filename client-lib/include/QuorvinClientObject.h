@@ -1,0 +1,110 @@
+#pragma once
+// The process's streaming client: the UDP socket to the units, the datagram buffer,
+// the registered plug-in instances, the shared block counter, the latency, the
+// processing lock and the dropout flag. The exports of QuorvinClient.h reach the one
+// process-wide object; tests may build their own.
+//
+// The client mutex guards the instance registry, the packet buffer, the socket and
+// the counter. Every registry walk or change and every streaming operation holds it
+// for its whole length, so the shared buffer stays safe even when a plug-in skips
+// the processing lock. Under it the client calls only the instances' quick getters
+// and flag setters; setLatency and updateChannelBusy, which reach the host and the
+// editor, are called on a copy of the registry after the mutex is released.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Client.h"
+#include "Lock.h"
+#include "StreamPacket.h"
+#include "vst/vst24.h"
+
+class QuorvinInstance;
+
+namespace QuorvinClient {
+
+class QuorvinClient {
+ public:
+  static constexpr std::uint16_t kStreamingPort = 50000;
+  static constexpr int kSocketBufferBytes = 131071;
+  // Room for the largest datagram, so no receive is ever cut short and no block
+  // ever needs a larger buffer on the audio thread.
+  static constexpr std::size_t kPacketBufferBytes = 65536;
+  // The most a UDP datagram over IPv4 carries.
+  static constexpr std::size_t kMaxDatagramBytes = 65507;
+  static constexpr std::uint32_t kDefaultLatency = 8;
+  static constexpr std::uint32_t kReceiveSlots = 17;
+
+  // Reads the stored latency (writing the default for a new key), creates the
+  // socket and the packet buffer.
+  QuorvinClient();
+  ~QuorvinClient();
+
+  QuorvinClient(const QuorvinClient&) = delete;
+  QuorvinClient& operator=(const QuorvinClient&) = delete;
+
+  // Exit-time teardown: marks the client destroyed under the client mutex and frees
+  // the socket, the packet buffer and the registry. The object itself, its mutex and
+  // its processing lock stay, so a host thread still inside the library touches no
+  // freed memory; every operation afterwards does nothing or answers its default.
+  void Shutdown();
+  bool Destroyed() const { return destroyed_.load(std::memory_order_acquire); }
+
+  void AddInstance(QuorvinInstance* instance);
+  void RemoveInstance(QuorvinInstance* instance);
+  unsigned NumInstances() const;
+
+  std::uint32_t BufferCount(double timeValue);
+  void SetBufferCount(std::uint32_t count);
+  unsigned BufferLatency() const;
+  void SetBufferLatency(unsigned blocks);
+
+  bool ChannelAvailable(std::uint32_t unitAddress, int channel, const QuorvinInstance* asker) const;
+  void UpdateChannelBusy(const QuorvinInstance* instance);
+
+  void ProcessLock();
+  void ProcessUnlock();
+  bool AudioDropouts() const;
+  void SetAudioDropouts(bool dropouts);
+
+  // The streaming operations, once per block on the host's audio thread.
+  void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events);
+  void SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo, const float* first,
+                 const float* second, std::int32_t frames);
+  void ReceiveAudio();
+  void RequestAudio(const VstTimeInfo* timeInfo);
+
+ private:
+  void ReadStoredLatency();
+  // Hooks the unit-list handler into the server list; discovery is not wired yet.
+  void RegisterUnitListHandler();
+  // The registered instances except one, copied under the mutex for call-outs.
+  std::vector<QuorvinInstance*> InstancesExcept(const QuorvinInstance* excluded) const;
+
+  void SendMidiPacket(std::uint32_t unitAddress, std::size_t count);
+  void NoteUnitError(const ErrorPacket* packet, std::uint32_t sender);
+  void FileAudio(const AudioPacket* packet, std::uint32_t sender);
+  void NoteRefusal(ReceivedPacket outcome, std::uint32_t sender);
+
+  mutable std::mutex mutex_;
+  std::atomic<bool> destroyed_{false};
+  std::vector<QuorvinInstance*> instances_;
+  std::unique_ptr<Client> socket_;
+  double lastTime_ = 0.0;
+  std::uint32_t counter_ = 0;
+  std::unique_ptr<unsigned char[]> packetBuffer_;
+  std::size_t packetBufferSize_ = 0;
+  std::atomic<std::uint32_t> latency_{kDefaultLatency};
+  Lock processLock_;
+  std::atomic<bool> dropouts_{false};
+
+  bool oversizeLogged_ = false;
+  std::uint64_t refusedDatagrams_ = 0;
+  std::chrono::steady_clock::time_point lastRefusalLog_{};
+};
+
+}  // namespace QuorvinClient

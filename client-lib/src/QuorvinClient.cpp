@@ -1,0 +1,112 @@
+// The exports and the one process-wide client behind them.
+#include "QuorvinClient.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "QuorvinClientObject.h"
+
+namespace QuorvinClient {
+
+namespace {
+
+// Never deleted: Shutdown frees what it holds at exit, and a host thread that calls
+// in later still finds the object and its locks.
+QuorvinClient* processClient = nullptr;
+std::once_flag processClientOnce;
+
+void ShutdownAtExit() { processClient->Shutdown(); }
+
+void CreateProcessClient() {
+  try {
+    processClient = new QuorvinClient();
+  } catch (...) {
+    // No client: every export behaves as for a missing one.
+    processClient = nullptr;
+    return;
+  }
+  std::atexit(ShutdownAtExit);
+}
+
+QuorvinClient* ProcessClient() {
+  std::call_once(processClientOnce, CreateProcessClient);
+  return processClient;
+}
+
+}  // namespace
+
+void AddInstance(QuorvinInstance* instance) {
+  if (QuorvinClient* client = ProcessClient()) client->AddInstance(instance);
+}
+
+void RemoveInstance(QuorvinInstance* instance) {
+  if (QuorvinClient* client = ProcessClient()) client->RemoveInstance(instance);
+}
+
+unsigned NumInstances() {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->NumInstances() : 0;
+}
+
+std::uint32_t BufferCount(double timeValue) {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->BufferCount(timeValue) : 0;
+}
+
+void SetBufferCount(std::uint32_t count) {
+  if (QuorvinClient* client = ProcessClient()) client->SetBufferCount(count);
+}
+
+unsigned BufferLatency() {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->BufferLatency() : 0;
+}
+
+void SetBufferLatency(unsigned blocks) {
+  if (QuorvinClient* client = ProcessClient()) client->SetBufferLatency(blocks);
+}
+
+bool ChannelAvailable(std::uint32_t unitAddress, int channel, QuorvinInstance* asker) {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->ChannelAvailable(unitAddress, channel, asker) : true;
+}
+
+void UpdateChannelBusy(QuorvinInstance* instance) {
+  if (QuorvinClient* client = ProcessClient()) client->UpdateChannelBusy(instance);
+}
+
+void ProcessLock() {
+  if (QuorvinClient* client = ProcessClient()) client->ProcessLock();
+}
+
+void ProcessUnlock() {
+  if (QuorvinClient* client = ProcessClient()) client->ProcessUnlock();
+}
+
+bool AudioDropouts() {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->AudioDropouts() : false;
+}
+
+void SetAudioDropouts(bool dropouts) {
+  if (QuorvinClient* client = ProcessClient()) client->SetAudioDropouts(dropouts);
+}
+
+void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events) {
+  if (QuorvinClient* client = ProcessClient()) client->SendMidi(unitAddress, timeInfo, events);
+}
+
+void SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo, const float* first,
+               const float* second, std::int32_t frames) {
+  if (QuorvinClient* client = ProcessClient()) client->SendAudio(unitAddress, channel, timeInfo, first, second, frames);
+}
+
+void ReceiveAudio() {
+  if (QuorvinClient* client = ProcessClient()) client->ReceiveAudio();
+}
+
+void RequestAudio(const VstTimeInfo* timeInfo) {
+  if (QuorvinClient* client = ProcessClient()) client->RequestAudio(timeInfo);
+}
+
+}  // namespace QuorvinClient

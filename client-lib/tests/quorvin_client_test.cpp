@@ -1,0 +1,254 @@
+// The streaming client's settings, counter, instance registry and lifetime. Each
+// test runs in its own process with an empty registry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Lock.h"
+#include "QuorvinClient.h"
+#include "QuorvinClientObject.h"
+#include "support/FakeInstance.h"
+#include "win/registry.h"
+
+namespace {
+
+constexpr const char* kKey = "Software\\Oramel Research\\Quorvin";
+
+void CreateKey() {
+  win::HKEY key = nullptr;
+  ASSERT_EQ(
+      win::RegCreateKeyEx(win::HKEY_CURRENT_USER, kKey, 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  win::RegCloseKey(key);
+}
+
+void StoreValue(win::DWORD type, const void* data, win::DWORD size) {
+  win::HKEY key = nullptr;
+  ASSERT_EQ(
+      win::RegCreateKeyEx(win::HKEY_CURRENT_USER, kKey, 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  ASSERT_EQ(win::RegSetValueEx(key, "Latency", 0, type, static_cast<const win::BYTE*>(data), size), 0);
+  win::RegCloseKey(key);
+}
+
+// The stored "Latency" as a DWORD; nothing when it is missing or of another type.
+std::optional<win::DWORD> StoredLatency() {
+  for (const auto& value : win::registry_debug::ListValues(win::HKEY_CURRENT_USER, kKey)) {
+    if (value.name != "Latency" || value.type != win::REG_DWORD || value.bytes.size() != 4) continue;
+    win::DWORD stored = 0;
+    std::memcpy(&stored, value.bytes.data(), sizeof stored);
+    return stored;
+  }
+  return std::nullopt;
+}
+
+struct LatencyCase {
+  std::string name;
+  void (*store)();
+  unsigned latency;
+  std::optional<win::DWORD> storedAfter;
+  friend void PrintTo(const LatencyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void StoreDword(win::DWORD value) { StoreValue(win::REG_DWORD, &value, sizeof value); }
+
+class StoredLatencyTable : public testing::TestWithParam<LatencyCase> {};
+
+TEST_P(StoredLatencyTable, GivesTheLatencyInBlocks) {
+  GetParam().store();
+  QuorvinClient::QuorvinClient client;
+  EXPECT_EQ(client.BufferLatency(), GetParam().latency);
+  EXPECT_EQ(StoredLatency(), GetParam().storedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredLatencyTable,
+    testing::Values(LatencyCase{"NoKeyWritesFour", [] {}, 8, 4},
+                    LatencyCase{"KeyWithoutValue", [] { CreateKey(); }, 8, std::nullopt},
+                    LatencyCase{"One", [] { StoreDword(1); }, 2, 1}, LatencyCase{"Eight", [] { StoreDword(8); }, 16, 8},
+                    LatencyCase{"Nine", [] { StoreDword(9); }, 8, 9}, LatencyCase{"Zero", [] { StoreDword(0); }, 8, 0},
+                    LatencyCase{"String", [] { StoreValue(win::REG_SZ, "4", 2); }, 8, std::nullopt},
+                    LatencyCase{"ShortBinary", [] { StoreValue(win::REG_BINARY, "\x02", 1); }, 8, std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(QuorvinClient, SetBufferLatencyStoresHalfTellsEveryInstanceAndLastsAcrossARestart) {
+  FakeInstance a, b;
+  {
+    QuorvinClient::QuorvinClient client;
+    client.AddInstance(&a);
+    client.AddInstance(&b);
+    client.AddInstance(&a);
+
+    client.SetBufferLatency(7);
+
+    EXPECT_EQ(client.BufferLatency(), 7u);
+    EXPECT_EQ(StoredLatency(), 3u);
+    EXPECT_EQ(a.latencies, (std::vector<std::uint32_t>{7, 7}));
+    EXPECT_EQ(b.latencies, (std::vector<std::uint32_t>{7}));
+  }
+  QuorvinClient::QuorvinClient restarted;
+  EXPECT_EQ(restarted.BufferLatency(), 6u);
+}
+
+TEST(QuorvinClient, BufferCountMovesOnlyForLaterTimes) {
+  QuorvinClient::QuorvinClient client;
+  struct Step {
+    std::optional<std::uint32_t> set;
+    double time;
+    std::uint32_t counter;
+  };
+  const Step steps[] = {
+      {std::nullopt, 0.0, 0}, {std::nullopt, 5.0, 1}, {std::nullopt, 5.0, 1},   {std::nullopt, 4.0, 1},
+      {std::nullopt, 6.5, 2}, {100, 6.5, 100},        {std::nullopt, 7.0, 101}, {0xffffffffu, 8.0, 0},
+  };
+  for (const auto& step : steps) {
+    if (step.set) client.SetBufferCount(*step.set);
+    EXPECT_EQ(client.BufferCount(step.time), step.counter) << "time " << step.time;
+  }
+}
+
+TEST(QuorvinClient, RegistryKeepsDuplicatesAndRemovesOneEntryAtATime) {
+  QuorvinClient::QuorvinClient client;
+  FakeInstance a, b, unknown;
+  client.AddInstance(&a);
+  client.AddInstance(&a);
+  client.AddInstance(&b);
+  client.AddInstance(nullptr);
+  EXPECT_EQ(client.NumInstances(), 3u);
+
+  client.RemoveInstance(&a);
+  EXPECT_EQ(client.NumInstances(), 2u);
+  EXPECT_EQ(a.updateChannelBusyCalls, 1);
+  EXPECT_EQ(b.updateChannelBusyCalls, 1);
+
+  client.RemoveInstance(&unknown);
+  EXPECT_EQ(client.NumInstances(), 2u);
+  EXPECT_EQ(a.updateChannelBusyCalls, 2);
+  EXPECT_EQ(b.updateChannelBusyCalls, 2);
+  EXPECT_EQ(unknown.updateChannelBusyCalls, 0);
+
+  client.RemoveInstance(&a);
+  client.RemoveInstance(&b);
+  EXPECT_EQ(client.NumInstances(), 0u);
+}
+
+TEST(QuorvinClient, ChannelIsAvailableUnlessAnotherInstanceOnTheUnitClaimsIt) {
+  constexpr std::uint32_t kUnit = 0x7f4d0102, kOtherUnit = 0x7f4d0103;
+  QuorvinClient::QuorvinClient client;
+  FakeInstance first(kUnit, 3), second(kUnit, 3), elsewhere(kOtherUnit, 6);
+  first.claimedChannel = 3;
+  elsewhere.claimedChannel = 6;
+  client.AddInstance(&first);
+  EXPECT_TRUE(client.ChannelAvailable(kUnit, 3, &first)) << "the only instance";
+
+  client.AddInstance(&second);
+  client.AddInstance(&elsewhere);
+  EXPECT_FALSE(client.ChannelAvailable(kUnit, 3, &second));
+  EXPECT_TRUE(client.ChannelAvailable(kUnit, 3, &first));
+  EXPECT_TRUE(client.ChannelAvailable(kUnit, 4, &second));
+  EXPECT_TRUE(client.ChannelAvailable(kUnit, 6, &second));
+  EXPECT_FALSE(client.ChannelAvailable(kOtherUnit, 6, &second));
+}
+
+TEST(QuorvinClient, UpdateChannelBusyAsksEveryOtherInstance) {
+  QuorvinClient::QuorvinClient client;
+  FakeInstance a, b, c;
+  client.AddInstance(&a);
+  client.AddInstance(&b);
+  client.AddInstance(&c);
+  client.UpdateChannelBusy(&b);
+  EXPECT_EQ(a.updateChannelBusyCalls, 1);
+  EXPECT_EQ(b.updateChannelBusyCalls, 0);
+  EXPECT_EQ(c.updateChannelBusyCalls, 1);
+}
+
+TEST(QuorvinClient, AddingAnInstanceClearsTheDropoutFlag) {
+  QuorvinClient::QuorvinClient client;
+  FakeInstance a;
+  client.SetAudioDropouts(true);
+  EXPECT_TRUE(client.AudioDropouts());
+  client.AddInstance(&a);
+  EXPECT_FALSE(client.AudioDropouts());
+}
+
+TEST(QuorvinClient, AfterShutdownEveryOperationDoesNothing) {
+  QuorvinClient::QuorvinClient client;
+  FakeInstance a(0x7f4d0104, 2);
+  a.claimedChannel = 2;
+  client.AddInstance(&a);
+  client.SetBufferCount(5);
+  client.Shutdown();
+
+  client.AddInstance(&a);
+  client.RemoveInstance(&a);
+  client.SetBufferLatency(4);
+  client.SetAudioDropouts(true);
+  client.UpdateChannelBusy(nullptr);
+  EXPECT_EQ(client.NumInstances(), 0u);
+  EXPECT_EQ(client.BufferCount(10.0), 0u);
+  EXPECT_EQ(client.BufferLatency(), 0u);
+  EXPECT_FALSE(client.AudioDropouts());
+  EXPECT_TRUE(client.ChannelAvailable(0x7f4d0104, 2, nullptr));
+  EXPECT_EQ(a.updateChannelBusyCalls, 0);
+  EXPECT_TRUE(a.latencies.empty());
+  EXPECT_EQ(StoredLatency(), 4u) << "the value written at construction is left alone";
+
+  float samples[64] = {};
+  client.SendAudio(0x7f4d0104, 2, nullptr, samples, samples, 64);
+  client.ReceiveAudio();
+  client.RequestAudio(nullptr);
+  // The processing lock outlives the teardown.
+  client.ProcessLock();
+  client.ProcessUnlock();
+}
+
+TEST(QuorvinClient, ExportsShareOneProcessWideClient) {
+  StoreDword(3);
+  FakeInstance a(0x7f4d0105, 1), b(0x7f4d0105, 1);
+  a.claimedChannel = 1;
+  QuorvinClient::AddInstance(&a);
+  QuorvinClient::AddInstance(&b);
+  EXPECT_EQ(QuorvinClient::NumInstances(), 2u);
+  EXPECT_EQ(QuorvinClient::BufferLatency(), 6u);
+  EXPECT_FALSE(QuorvinClient::ChannelAvailable(0x7f4d0105, 1, &b));
+
+  QuorvinClient::SetBufferCount(41);
+  EXPECT_EQ(QuorvinClient::BufferCount(1.0), 42u);
+  QuorvinClient::SetAudioDropouts(true);
+  EXPECT_TRUE(QuorvinClient::AudioDropouts());
+  QuorvinClient::ProcessLock();
+  QuorvinClient::ProcessUnlock();
+
+  QuorvinClient::RemoveInstance(&a);
+  QuorvinClient::RemoveInstance(&b);
+  EXPECT_EQ(QuorvinClient::NumInstances(), 0u);
+  EXPECT_EQ(b.updateChannelBusyCalls, 1);
+}
+
+TEST(QuorvinClient, FirstCallsFromManyThreadsMakeOneClient) {
+  std::vector<FakeInstance> instances(8);
+  std::vector<std::thread> threads;
+  for (auto& instance : instances) threads.emplace_back([&instance] { QuorvinClient::AddInstance(&instance); });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(QuorvinClient::NumInstances(), 8u);
+  for (auto& instance : instances) QuorvinClient::RemoveInstance(&instance);
+}
+
+TEST(Lock, EntersAndLeavesRecursively) {
+  Lock lock;
+  EXPECT_EQ(lock.State(), Lock::kUsable);
+  EXPECT_EQ(lock.Enter(), 0);
+  EXPECT_EQ(lock.Enter(), 0);
+  EXPECT_EQ(lock.Leave(), 0);
+  EXPECT_EQ(lock.Leave(), 0);
+  // Another thread gets it once it is free.
+  std::thread other([&lock] {
+    EXPECT_EQ(lock.Enter(), 0);
+    EXPECT_EQ(lock.Leave(), 0);
+  });
+  other.join();
+}
+
+}  // namespace

@@ -1,0 +1,585 @@
+// The four streaming operations against a plain UDP socket standing in for a unit,
+// with the unit's own codec reading and writing the wire bytes. Each test uses its
+// own unit address 127.77.2.<n>.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QuorvinClientObject.h"
+#include "codec/DatagramCodec.h"
+#include "support/FakeInstance.h"
+#include "support/FakeUnit.h"
+
+namespace {
+
+using unitcodec::Bytes;
+
+constexpr std::uint32_t TestAddress(int n) {
+  return (127u << 24) | (77u << 16) | (2u << 8) | static_cast<std::uint32_t>(n);
+}
+
+VstTimeInfo SampleTime() {
+  VstTimeInfo t{};
+  t.samplePos = 4096.0;
+  t.sampleRate = 48000.0;
+  t.nanoSeconds = 2.5e9;
+  t.ppqPos = 7.5;
+  t.tempo = 120.0;
+  t.timeSigNumerator = 3;
+  t.timeSigDenominator = 4;
+  t.flags = 0x2602;
+  return t;
+}
+
+unitcodec::TimeInfo AsUnitTime(const VstTimeInfo& t) {
+  return {t.samplePos,
+          t.sampleRate,
+          t.nanoSeconds,
+          t.ppqPos,
+          t.tempo,
+          t.barStartPos,
+          t.cycleStartPos,
+          t.cycleEndPos,
+          t.timeSigNumerator,
+          t.timeSigDenominator,
+          t.smpteOffset,
+          t.smpteFrameRate,
+          t.samplesToNextClock,
+          t.flags};
+}
+
+unitcodec::AudioDatagram Audio(std::uint32_t sequence, std::uint16_t channel, std::uint16_t frames, float value) {
+  unitcodec::AudioDatagram datagram;
+  datagram.head.sequence = sequence;
+  datagram.channel = channel;
+  datagram.frames = frames;
+  datagram.samples.resize(2u * frames);
+  for (std::size_t i = 0; i < datagram.samples.size(); ++i) datagram.samples[i] = value + static_cast<float>(i);
+  return datagram;
+}
+
+Bytes AudioBytes(std::uint32_t sequence, std::uint16_t channel, std::uint16_t frames, float value) {
+  return unitcodec::EncodeAudio(Audio(sequence, channel, frames, value));
+}
+
+Bytes ErrorBytes(std::int32_t code) {
+  unitcodec::ErrorDatagram datagram;
+  datagram.code = code;
+  return unitcodec::EncodeError(datagram);
+}
+
+// The shared block counter while a test runs.
+constexpr std::uint32_t kCounter = 1000;
+
+// One client, one unit and an instance on it whose block counter keeps up with the
+// shared one, so that a request goes out whenever a test needs the unit to learn
+// the client's port or a marker behind other datagrams.
+class StreamingOps : public testing::Test {
+ protected:
+  void StartUnit(int n) {
+    unit_ = std::make_unique<FakeUnit>(TestAddress(n));
+    client_.SetBufferCount(kCounter);
+  }
+
+  FakeInstance& AddInstance(std::uint32_t address, int channel, int frames = 64) {
+    instances_.push_back(std::make_unique<FakeInstance>(address, channel, frames));
+    instances_.back()->bufferCount = kCounter;
+    client_.AddInstance(instances_.back().get());
+    return *instances_.back();
+  }
+
+  // Sends a request and returns every datagram the unit got up to and including it.
+  std::vector<Bytes> SentUpToRequest(FakeUnit& unit) {
+    client_.RequestAudio(nullptr);
+    std::vector<Bytes> seen;
+    while (auto datagram = unit.Receive()) {
+      const bool isRequest = unitcodec::PeekKind(*datagram) == unitcodec::DatagramKind::AudioRequest;
+      seen.push_back(std::move(*datagram));
+      if (isRequest) return seen;
+    }
+    ADD_FAILURE() << "no request reached the unit";
+    return seen;
+  }
+
+  // Lets the unit learn the client's port.
+  void Introduce() { SentUpToRequest(*unit_); }
+
+  QuorvinClient::QuorvinClient client_;
+  std::unique_ptr<FakeUnit> unit_;
+  std::vector<std::unique_ptr<FakeInstance>> instances_;
+};
+
+// --- SendMidi ---------------------------------------------------------------
+
+// A host event list: 'M' a MIDI event, 'S' a SysEx event.
+class HostEvents {
+ public:
+  explicit HostEvents(const std::string& kinds) {
+    midi_.resize(kinds.size());
+    sysex_.resize(kinds.size());
+    list_.assign(sizeof(VstEvents) + sizeof(VstEvent*) * kinds.size(), 0);
+    auto* events = reinterpret_cast<VstEvents*>(list_.data());
+    events->numEvents = static_cast<VstInt32>(kinds.size());
+    VstEvent** slots = events->events;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      if (kinds[i] == 'M') {
+        VstMidiEvent& e = midi_[i];
+        e.type = kVstMidiType;
+        e.byteSize = sizeof(VstMidiEvent);
+        e.deltaFrames = static_cast<VstInt32>(i);
+        e.midiData[0] = static_cast<char>(0x90);
+        e.midiData[1] = static_cast<char>(i % 128);
+        e.midiData[2] = 100;
+        e.midiData[3] = 5;
+        e.detune = -3;
+        slots[i] = reinterpret_cast<VstEvent*>(&e);
+      } else {
+        VstMidiSysexEvent& e = sysex_[i];
+        e.type = kVstSysExType;
+        e.byteSize = sizeof(VstMidiSysexEvent);
+        e.deltaFrames = static_cast<VstInt32>(i);
+        slots[i] = reinterpret_cast<VstEvent*>(&e);
+      }
+    }
+  }
+  const VstEvents* get() const { return reinterpret_cast<const VstEvents*>(list_.data()); }
+  // The delta frames of the MIDI events, in list order.
+  std::vector<std::int32_t> MidiDeltas() const {
+    std::vector<std::int32_t> result;
+    for (const auto& e : midi_) {
+      if (e.type == kVstMidiType) result.push_back(e.deltaFrames);
+    }
+    return result;
+  }
+  std::vector<VstMidiEvent> midi_;
+  std::vector<VstMidiSysexEvent> sysex_;
+
+ private:
+  std::vector<unsigned char> list_;
+};
+
+template <typename Record>
+bool SameBytes(const std::vector<Record>& a, const std::vector<Record>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(Record) * a.size()) == 0);
+}
+
+struct MidiSplitCase {
+  std::string name;
+  int unit;  // the unit's address 127.77.2.<unit>
+  std::string kinds;
+  std::vector<std::size_t> datagramSizes;
+  friend void PrintTo(const MidiSplitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SendMidiSplit : public StreamingOps, public testing::WithParamInterface<MidiSplitCase> {};
+
+TEST_P(SendMidiSplit, SendsMidiEventsInDatagramsOf256UnderOneSequence) {
+  const auto& param = GetParam();
+  StartUnit(param.unit);
+  AddInstance(unit_->address(), 0);
+  Introduce();
+  const HostEvents events(param.kinds);
+  const auto midiBefore = events.midi_;
+  const auto sysexBefore = events.sysex_;
+  const VstTimeInfo time = SampleTime();
+
+  client_.SendMidi(unit_->address(), &time, events.get());
+
+  auto seen = SentUpToRequest(*unit_);
+  seen.pop_back();
+  ASSERT_EQ(seen.size(), param.datagramSizes.size());
+  std::vector<std::int32_t> deltas;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    std::string why;
+    const auto midi = unitcodec::DecodeMidi(seen[i], &why);
+    ASSERT_TRUE(midi) << why;
+    EXPECT_EQ(midi->events.size(), param.datagramSizes[i]);
+    EXPECT_EQ(midi->head.sequence, kCounter);
+    EXPECT_EQ(midi->head.time, AsUnitTime(time));
+    for (const auto& e : midi->events) {
+      EXPECT_EQ(e.type, kVstMidiType);
+      EXPECT_EQ(e.midiData[3], 5);
+      EXPECT_EQ(e.detune, static_cast<std::uint8_t>(-3));
+      deltas.push_back(e.deltaFrames);
+    }
+  }
+  EXPECT_EQ(deltas, events.MidiDeltas());
+  // The host's records are only read.
+  EXPECT_TRUE(SameBytes(events.midi_, midiBefore));
+  EXPECT_TRUE(SameBytes(events.sysex_, sysexBefore));
+}
+
+std::string With(std::string kinds, std::size_t at, char kind) {
+  kinds[at] = kind;
+  return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SendMidiSplit,
+    testing::Values(MidiSplitCase{"ThreeHundredWithOneSysEx", 70, With(std::string(300, 'M'), 100, 'S'), {256, 43}},
+                    MidiSplitCase{"Exactly256", 71, std::string(256, 'M'), {256}},
+                    MidiSplitCase{"TrailingSysEx", 72, "MMMS", {3}}, MidiSplitCase{"SysExOnly", 73, "SSS", {}},
+                    MidiSplitCase{"Empty", 74, "", {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(StreamingOps, SendMidiWithoutTimeInfoSendsZeroedTime) {
+  StartUnit(11);
+  AddInstance(unit_->address(), 0);
+  Introduce();
+  const HostEvents events("M");
+  client_.SendMidi(unit_->address(), nullptr, events.get());
+  auto seen = SentUpToRequest(*unit_);
+  ASSERT_EQ(seen.size(), 2u);
+  const auto midi = unitcodec::DecodeMidi(seen[0]);
+  ASSERT_TRUE(midi);
+  EXPECT_EQ(midi->head.time, unitcodec::TimeInfo{});
+}
+
+// --- SendAudio --------------------------------------------------------------
+
+TEST_F(StreamingOps, SendAudioCarriesBothChannelsTheBlockAndItsTime) {
+  StartUnit(12);
+  const VstTimeInfo time = SampleTime();
+  std::vector<float> left(64), right(64);
+  for (int i = 0; i < 64; ++i) {
+    left[i] = 0.25f * static_cast<float>(i);
+    right[i] = -1.0f - static_cast<float>(i);
+  }
+  client_.SendAudio(unit_->address(), 17, &time, left.data(), right.data(), 64);
+
+  const auto bytes = unit_->Receive();
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->size(), 628u);
+  std::string why;
+  const auto audio = unitcodec::DecodeAudio(*bytes, &why);
+  ASSERT_TRUE(audio) << why;
+  EXPECT_EQ(audio->channel, 17);
+  EXPECT_EQ(audio->frames, 64);
+  EXPECT_EQ(audio->head.sequence, kCounter);
+  EXPECT_EQ(audio->head.time, AsUnitTime(time));
+  for (std::size_t i = 0; i < 64; ++i) {
+    EXPECT_EQ(audio->Sample(0, i), left[i]);
+    EXPECT_EQ(audio->Sample(1, i), right[i]);
+  }
+}
+
+// 116 + 8 x 8173 = 65500 bytes fits one datagram; one frame more does not.
+TEST_F(StreamingOps, SendAudioSendsNothingForABlockBeyondOneDatagram) {
+  StartUnit(13);
+  AddInstance(unit_->address(), 0);
+  std::vector<float> samples(8174, 0.5f);
+  client_.SendAudio(unit_->address(), 0, nullptr, samples.data(), samples.data(), 8174);
+  client_.SendAudio(unit_->address(), 0, nullptr, samples.data(), samples.data(), 8173);
+
+  auto seen = SentUpToRequest(*unit_);
+  ASSERT_EQ(seen.size(), 2u);
+  const auto audio = unitcodec::DecodeAudio(seen[0]);
+  ASSERT_TRUE(audio);
+  EXPECT_EQ(audio->frames, 8173);
+  EXPECT_EQ(seen[0].size(), 65500u);
+}
+
+// --- ReceiveAudio -----------------------------------------------------------
+
+TEST_F(StreamingOps, StaleReplyIsLostButTheDrainGoesOn) {
+  StartUnit(20);
+  FakeInstance& instance = AddInstance(unit_->address(), 3);
+  Introduce();
+  const std::uint32_t stale = kCounter - 17, oldest = kCounter - 16;
+  unit_->Deliver({AudioBytes(stale, 3, 64, 1.0f), AudioBytes(oldest, 3, 64, 2.0f)});
+
+  client_.ReceiveAudio();
+
+  EXPECT_EQ(instance.Slot(stale % 17)->header.sequence, 0u);
+  EXPECT_EQ(instance.Slot(oldest % 17)->header.sequence, oldest);
+  EXPECT_EQ(instance.SlotSamples(oldest % 17, 1).front(), 2.0f + 64.0f);
+}
+
+TEST_F(StreamingOps, BacklogOfStaleRepliesDrainsInOneCall) {
+  StartUnit(21);
+  FakeInstance& instance = AddInstance(unit_->address(), 3);
+  Introduce();
+  std::vector<Bytes> backlog;
+  for (std::uint32_t s = kCounter - 60; s < kCounter - 17; ++s) backlog.push_back(AudioBytes(s, 3, 64, 0.0f));
+  backlog.push_back(AudioBytes(kCounter, 3, 64, 9.0f));
+  unit_->Deliver(backlog);
+
+  client_.ReceiveAudio();
+
+  EXPECT_EQ(instance.Slot(kCounter % 17)->header.sequence, kCounter);
+}
+
+TEST_F(StreamingOps, RepeatedBlockSetsTheDropoutFlagAndKeepsTheSlot) {
+  StartUnit(22);
+  FakeInstance& instance = AddInstance(unit_->address(), 2);
+  Introduce();
+  unit_->Deliver({AudioBytes(kCounter - 3, 2, 64, 1.0f)});
+  client_.ReceiveAudio();
+  EXPECT_FALSE(client_.AudioDropouts());
+
+  unit_->Deliver({AudioBytes(kCounter - 3, 2, 64, 50.0f)});
+  client_.ReceiveAudio();
+
+  EXPECT_TRUE(client_.AudioDropouts());
+  EXPECT_EQ(instance.SlotSamples((kCounter - 3) % 17, 0).front(), 1.0f);
+}
+
+// Shorter and longer blocks alike: the slot only has room for the instance's frames.
+TEST_F(StreamingOps, BlockOfOtherFramesIsFiledAsSilenceOfTheInstanceFrames) {
+  StartUnit(23);
+  FakeInstance& larger = AddInstance(unit_->address(), 4, 256);
+  FakeInstance& smaller = AddInstance(unit_->address(), 6, 64);
+  const int slot = static_cast<int>((kCounter - 1) % 17);
+  for (FakeInstance* instance : {&larger, &smaller}) {
+    instance->bufferSizeMismatch = true;
+    std::memset(AudioSamples(instance->Slot(slot)), 0x7f, 8u * static_cast<unsigned>(instance->getBufferFrames()));
+  }
+  Introduce();
+  unit_->Deliver({AudioBytes(kCounter - 1, 4, 128, 1.0f), AudioBytes(kCounter - 1, 6, 256, 1.0f)});
+
+  client_.ReceiveAudio();
+
+  for (FakeInstance* instance : {&larger, &smaller}) {
+    const int frames = instance->getBufferFrames();
+    const AudioPacket* filed = instance->Slot(slot);
+    EXPECT_EQ(filed->header.sequence, kCounter - 1);
+    EXPECT_EQ(filed->frames, frames);
+    EXPECT_EQ(filed->channel, instance->getAudioChannel());
+    EXPECT_EQ(instance->SlotSamples(slot, 0), std::vector<float>(frames, 0.0f));
+    EXPECT_EQ(instance->SlotSamples(slot, 1), std::vector<float>(frames, 0.0f));
+    EXPECT_FALSE(instance->bufferSizeMismatch);
+  }
+}
+
+TEST_F(StreamingOps, RepliesAreFiledByUnitAndChannel) {
+  StartUnit(24);
+  FakeUnit other(TestAddress(124));
+  FakeInstance& onChannel = AddInstance(unit_->address(), 2);
+  FakeInstance& sameChannelTwice = AddInstance(unit_->address(), 2);
+  FakeInstance& otherChannel = AddInstance(unit_->address(), 5);
+  FakeInstance& otherUnit = AddInstance(other.address(), 2);
+  FakeInstance& noRing = AddInstance(unit_->address(), 2, -1);
+  Introduce();
+  other.UseClientOf(*unit_);
+  const int slot = static_cast<int>(kCounter % 17);
+  other.Deliver({AudioBytes(kCounter, 2, 64, 3.0f)});
+  unit_->Deliver({AudioBytes(kCounter, 2, 64, 1.0f)});
+
+  client_.ReceiveAudio();
+
+  EXPECT_EQ(onChannel.SlotSamples(slot, 0).front(), 1.0f);
+  EXPECT_EQ(sameChannelTwice.SlotSamples(slot, 0).front(), 1.0f);
+  EXPECT_EQ(otherUnit.SlotSamples(slot, 0).front(), 3.0f);
+  EXPECT_EQ(otherChannel.Slot(slot)->header.sequence, 0u);
+  EXPECT_EQ(noRing.mismatchCalls, 0);
+  EXPECT_FALSE(client_.AudioDropouts());
+}
+
+TEST_F(StreamingOps, ReplyFromAForeignAddressIsNeverFiled) {
+  StartUnit(25);
+  FakeUnit foreign(TestAddress(125));
+  FakeInstance& instance = AddInstance(unit_->address(), 1);
+  Introduce();
+  foreign.UseClientOf(*unit_);
+  foreign.Deliver({AudioBytes(kCounter, 1, 64, 1.0f), ErrorBytes(3)});
+
+  client_.ReceiveAudio();
+
+  for (int s = 0; s < 17; ++s) EXPECT_EQ(instance.Slot(s)->header.sequence, 0u) << "slot " << s;
+  EXPECT_EQ(instance.mismatchCalls, 0);
+}
+
+struct UnitErrorCase {
+  std::int32_t code;
+  bool bufferSize;
+  bool sampleRate;
+  friend void PrintTo(const UnitErrorCase& c, std::ostream* os) { *os << "code " << c.code; }
+};
+
+class UnitErrors : public StreamingOps, public testing::WithParamInterface<UnitErrorCase> {};
+
+TEST_P(UnitErrors, SetTheMismatchFlagsOfTheUnitsInstancesUntilAudioArrives) {
+  StartUnit(30 + GetParam().code);
+  FakeInstance& instance = AddInstance(unit_->address(), 0);
+  FakeInstance& elsewhere = AddInstance(TestAddress(130), 0);
+  Introduce();
+  unit_->Deliver({ErrorBytes(GetParam().code)});
+  client_.ReceiveAudio();
+  EXPECT_EQ(instance.bufferSizeMismatch, GetParam().bufferSize);
+  EXPECT_EQ(instance.sampleRateMismatch, GetParam().sampleRate);
+  EXPECT_EQ(elsewhere.mismatchCalls, 0);
+
+  unit_->Deliver({AudioBytes(kCounter, 0, 64, 0.0f)});
+  client_.ReceiveAudio();
+  EXPECT_FALSE(instance.bufferSizeMismatch);
+  EXPECT_FALSE(instance.sampleRateMismatch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, UnitErrors,
+                         testing::Values(UnitErrorCase{1, true, false}, UnitErrorCase{2, false, true},
+                                         UnitErrorCase{3, true, true}),
+                         [](const auto& info) { return "Code" + std::to_string(info.param.code); });
+
+TEST_F(StreamingOps, UnknownErrorCodeEndsTheDrainAndTheRestWaitsForTheNextCall) {
+  StartUnit(40);
+  FakeInstance& instance = AddInstance(unit_->address(), 0);
+  Introduce();
+  unit_->Deliver({ErrorBytes(4), AudioBytes(kCounter, 0, 64, 1.0f)});
+
+  client_.ReceiveAudio();
+  EXPECT_EQ(instance.Slot(kCounter % 17)->header.sequence, 0u);
+  EXPECT_EQ(instance.mismatchCalls, 0);
+
+  client_.ReceiveAudio();
+  EXPECT_EQ(instance.Slot(kCounter % 17)->header.sequence, kCounter);
+}
+
+Bytes WithLengthField(Bytes bytes, std::uint32_t length) {
+  unitcodec::PutU32(bytes, 4, length);
+  return bytes;
+}
+
+Bytes Truncated(Bytes bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+// Each refused datagram names another block, so a stray write shows in its slot.
+TEST_F(StreamingOps, RefusedDatagramsChangeNothingAndTheDrainGoesOn) {
+  StartUnit(41);
+  FakeInstance& instance = AddInstance(unit_->address(), 0);
+  Introduce();
+  auto overClaiming = Audio(kCounter - 1, 0, 64, 1.0f);
+  overClaiming.samples.resize(64);
+  auto threeChannels = Audio(kCounter - 2, 0, 64, 1.0f);
+  threeChannels.channelCount = 3;
+  Bytes badMagic = AudioBytes(kCounter - 4, 0, 64, 1.0f);
+  badMagic[0] = 'X';
+  auto wrongVersion = Audio(kCounter - 5, 0, 64, 1.0f);
+  wrongVersion.head.version = 2;
+  const std::vector<Bytes> refused = {
+      unitcodec::EncodeAudio(overClaiming),
+      unitcodec::EncodeAudio(threeChannels),
+      Truncated(AudioBytes(kCounter - 3, 0, 64, 1.0f), 300),
+      badMagic,
+      unitcodec::EncodeAudio(wrongVersion),
+      WithLengthField(AudioBytes(kCounter - 6, 0, 64, 1.0f), 10000),
+      Truncated(AudioBytes(kCounter - 7, 0, 64, 1.0f), 1),
+      Truncated(AudioBytes(kCounter - 8, 0, 64, 1.0f), 112),
+      Truncated(ErrorBytes(3), 110),
+  };
+  std::vector<Bytes> all = refused;
+  all.push_back(AudioBytes(kCounter, 0, 64, 1.0f));
+  unit_->Deliver(all);
+
+  client_.ReceiveAudio();
+
+  for (int s = 0; s < 17; ++s) {
+    const std::uint32_t expected = s == static_cast<int>(kCounter % 17) ? kCounter : 0u;
+    EXPECT_EQ(instance.Slot(s)->header.sequence, expected) << "slot " << s;
+  }
+  EXPECT_EQ(instance.mismatchCalls, 2);
+  EXPECT_FALSE(client_.AudioDropouts());
+}
+
+// --- RequestAudio -----------------------------------------------------------
+
+struct RequestCase {
+  std::string name;
+  int unit;  // the unit's address 127.77.2.<unit>
+  std::function<void(FakeInstance& two, FakeInstance& five)> setup;
+  std::optional<std::uint8_t> maskByte;  // none: no request at all
+  friend void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RequestMask : public StreamingOps, public testing::WithParamInterface<RequestCase> {};
+
+TEST_P(RequestMask, AsksTheUnitForTheChannelsOfItsActiveInstances) {
+  StartUnit(GetParam().unit);
+  client_.SetBufferLatency(6);
+  FakeInstance& two = AddInstance(unit_->address(), 2, 128);
+  FakeInstance& five = AddInstance(unit_->address(), 5, 256);
+  GetParam().setup(two, five);
+  const VstTimeInfo time = SampleTime();
+
+  client_.RequestAudio(&time);
+  // A MIDI datagram behind it shows whether a request went out first.
+  const HostEvents marker("M");
+  client_.SendMidi(unit_->address(), nullptr, marker.get());
+
+  auto first = unit_->Receive();
+  ASSERT_TRUE(first);
+  const auto request = unitcodec::DecodeAudioRequest(*first);
+  if (!GetParam().maskByte) {
+    EXPECT_FALSE(request) << "a request went out";
+    return;
+  }
+  ASSERT_TRUE(request);
+  const std::array<std::uint8_t, 8> mask{*GetParam().maskByte, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(request->mask, mask);
+  EXPECT_EQ(request->frames, two.suspended ? 256 : 128);
+  EXPECT_EQ(request->halfLatency, 3);
+  EXPECT_EQ(request->constant, 4);
+  EXPECT_EQ(request->head.sequence, kCounter);
+  EXPECT_EQ(request->head.time, AsUnitTime(time));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequestMask,
+    testing::Values(
+        RequestCase{"BothActive", 81, [](FakeInstance&, FakeInstance&) {}, 0x24},
+        RequestCase{"FirstSuspended", 82, [](FakeInstance& two, FakeInstance&) { two.suspended = true; }, 0x20},
+        RequestCase{"SecondSuspended", 83, [](FakeInstance&, FakeInstance& five) { five.suspended = true; }, 0x04},
+        RequestCase{"AudioDisabled", 84, [](FakeInstance&, FakeInstance& five) { five.audioEnabled = false; }, 0x04},
+        RequestCase{"EmptyMaskStillSent", 85,
+                    [](FakeInstance& two, FakeInstance& five) {
+                      two.audioEnabled = false;
+                      five.audioEnabled = false;
+                    },
+                    0x00},
+        RequestCase{"OneBlockBehindHoldsItBack", 86,
+                    [](FakeInstance&, FakeInstance& five) { five.bufferCount = kCounter - 1; }, std::nullopt},
+        RequestCase{"AheadHoldsItBack", 87, [](FakeInstance& two, FakeInstance&) { two.bufferCount = kCounter + 1; },
+                    std::nullopt},
+        RequestCase{"SuspendedBehindDoesNot", 88,
+                    [](FakeInstance&, FakeInstance& five) {
+                      five.bufferCount = kCounter - 1;
+                      five.suspended = true;
+                    },
+                    0x04},
+        RequestCase{"FarBehindDoesNot", 89, [](FakeInstance&, FakeInstance& five) { five.bufferCount = kCounter - 2; },
+                    0x24}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(StreamingOps, EachUnitGetsItsOwnRequestWithItsFirstInstancesFrames) {
+  StartUnit(60);
+  FakeUnit second(TestAddress(61));
+  AddInstance(unit_->address(), 2, 64);
+  AddInstance(second.address(), 7, 256);
+  AddInstance(unit_->address(), 5, 128);
+  AddInstance(0, 9, 32);  // no unit: no request
+
+  client_.RequestAudio(nullptr);
+
+  const auto a = unit_->Receive();
+  const auto b = second.Receive();
+  ASSERT_TRUE(a && b);
+  const auto requestA = unitcodec::DecodeAudioRequest(*a);
+  const auto requestB = unitcodec::DecodeAudioRequest(*b);
+  ASSERT_TRUE(requestA && requestB);
+  EXPECT_EQ(requestA->frames, 64);
+  EXPECT_EQ(requestA->Channels(), (std::vector<unsigned>{2, 5}));
+  EXPECT_EQ(requestB->frames, 256);
+  EXPECT_EQ(requestB->Channels(), (std::vector<unsigned>{7}));
+  EXPECT_EQ(requestA->head.time, unitcodec::TimeInfo{});
+  EXPECT_TRUE(unit_->ReceiveWaiting().empty()) << "one request per unit";
+  EXPECT_TRUE(second.ReceiveWaiting().empty()) << "one request per unit";
+}
+
+}  // namespace
