@@ -13,6 +13,8 @@ namespace {
 
 constexpr VstTimeInfo kNoTimeInfo{};
 constexpr auto kRefusalLogInterval = std::chrono::seconds(1);
+// Far more than the replies of one block for every channel of many units.
+constexpr int kMaxDatagramsPerDrain = 4096;
 
 const VstTimeInfo& TimeInfoOrNone(const VstTimeInfo* timeInfo) { return timeInfo ? *timeInfo : kNoTimeInfo; }
 
@@ -104,7 +106,9 @@ void QuorvinClient::ReceiveAudio() {
   std::lock_guard guard(mutex_);
   if (!packetBuffer_) return;
   unsigned char* buffer = packetBuffer_.get();
-  for (;;) {
+  // Bounded, so that a peer flooding the socket cannot hold the audio thread; what is
+  // left waits for the next block.
+  for (int taken = 0; taken < kMaxDatagramsPerDrain; ++taken) {
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     const int received = socket_->Receive(buffer, packetBufferSize_, &from, &fromLength, 0);
