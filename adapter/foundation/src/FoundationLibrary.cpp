@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "VBitString.h"
 #include "VClass.h"
+#include "VColour.h"
 #include "VData.h"
 #include "VDate.h"
 #include "VException.h"
@@ -14,10 +16,14 @@
 #include "VObject.h"
 #include "VObjectArray.h"
 #include "VObjectContainer.h"
+#include "VPoint.h"
 #include "VPtrArray.h"
+#include "VRect.h"
 #include "VSemaphore.h"
+#include "VSize.h"
 #include "VString.h"
 #include "VStringTokenizer.h"
+#include "VValue.h"
 #include "win/perf.h"
 
 namespace VFoundation {
@@ -33,11 +39,27 @@ using Accessor = VClass* (*)();
 // In start-up order. "VObjectArray" comes before "VString", whose initialiser makes
 // its pool out of an array.
 constexpr Accessor kStartupRecords[] = {
-    &VClass::StaticClass,       &VObject::StaticClass,         &VData::StaticClass,
-    &VException::StaticClass,   &VFileManager::StaticClass,    &VLock::StaticClass,
-    &VLog::StaticClass,         &VLogFile::StaticClass,        &VMutex::StaticClass,
-    &VObjectArray::StaticClass, &VObjectContainer::StaticClass, &VPtrArray::StaticClass,
-    &VSemaphore::StaticClass,   &VString::StaticClass,         &VDate::StaticClass,
+    &VClass::StaticClass,
+    &VObject::StaticClass,
+    &VBitString::StaticClass,
+    &VColour::StaticClass,
+    &VData::StaticClass,
+    &VException::StaticClass,
+    &VFileManager::StaticClass,
+    &VLock::StaticClass,
+    &VLog::StaticClass,
+    &VLogFile::StaticClass,
+    &VMutex::StaticClass,
+    &VObjectArray::StaticClass,
+    &VObjectContainer::StaticClass,
+    &VPoint::StaticClass,
+    &VPtrArray::StaticClass,
+    &VRect::StaticClass,
+    &VSemaphore::StaticClass,
+    &VSize::StaticClass,
+    &VString::StaticClass,
+    &VValue::StaticClass,
+    &VDate::StaticClass,
     &VStringTokenizer::StaticClass,
 };
 
