@@ -173,7 +173,9 @@ TEST_P(PrettyPrefix, LinesCarryWhereTheyComeFrom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PrettyPrefix, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Immediate" : "Deferred"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Immediate" : "Deferred";
+                         });
 
 // --- Modes, files and the ring ---------------------------------------------------------
 
@@ -323,8 +325,8 @@ TEST(DebugLog, ConcurrentWritersAndFlusherLeaveOnlyWholeLines) {
   constexpr int kWriters = 4;
   constexpr int kLinesEach = 5000;
   const std::string file = testsupport::WinRoot() + "/log.txt";
-  ProbeResult run = RunProbe({"stress", std::to_string(kWriters), std::to_string(kLinesEach)},
-                             {{"QUORVIN_DEBUG_PRINT_FILE", file}});
+  ProbeResult run =
+      RunProbe({"stress", std::to_string(kWriters), std::to_string(kLinesEach)}, {{"QUORVIN_DEBUG_PRINT_FILE", file}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   std::string text = testsupport::ReadFile(file);

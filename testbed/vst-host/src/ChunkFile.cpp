@@ -1,0 +1,37 @@
+#include "ChunkFile.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace vsthost {
+
+bool ChunkFile::save(VstHost& host, const std::string& path, bool preset, std::string& error) {
+  std::vector<unsigned char> bytes = host.getChunk(preset);
+  if (bytes.empty()) {
+    error = "the plug-in gave no chunk";
+    return false;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool ChunkFile::restore(VstHost& host, const std::string& path, bool preset, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (host.setChunk(bytes, preset) == 0) {
+    error = "the plug-in refused the chunk";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vsthost

@@ -1,0 +1,35 @@
+#pragma once
+// What the host tells a plug-in about itself.
+#include <map>
+#include <string>
+
+#include "vst/vst24.h"
+
+namespace vsthost {
+
+struct HostSettings {
+  VstIntPtr version = kVstVersion;  // answer to audioMasterVersion; 0 poses as a host too old
+  std::string vendor = "Pelorin";
+  std::string product = "pelorin-vst-host";
+  VstInt32 vendorVersion = 1000;
+  float sampleRate = 44100.0f;
+  VstInt32 blockSize = 512;
+  VstInt32 inputLatency = 0;
+  VstInt32 outputLatency = 0;
+  // audioMasterCanDo answers; texts not listed answer 0.
+  std::map<std::string, VstIntPtr> canDo = {
+      {"sendVstEvents", 1},       {"sendVstMidiEvent", 1}, {"sendVstTimeInfo", 1}, {"receiveVstEvents", 1},
+      {"receiveVstMidiEvent", 1}, {"sizeWindow", 1},       {"supplyIdle", 1},      {"startStopProcess", 1},
+  };
+};
+
+// One call of the plug-in into the host, as recorded.
+struct HostCall {
+  VstInt32 opcode;
+  VstInt32 index;
+  VstIntPtr value;
+  float opt;
+  std::string text;  // the text the call carried (audioMasterCanDo)
+};
+
+}  // namespace vsthost

@@ -1,0 +1,20 @@
+#pragma once
+// Test signals the host feeds when no input file is given.
+#include <cstddef>
+#include <string>
+
+#include "AudioData.h"
+
+namespace vsthost {
+
+enum class Signal { Silence, Ramp, Sine, Impulse };
+
+class SignalGenerator {
+ public:
+  // Ramp: -1 to 1 over the length; Sine: 440 Hz at half scale; Impulse: 1 at frame 0.
+  static AudioData generate(Signal signal, int channels, std::size_t frames, int sampleRate);
+  // Parses "silence", "ramp", "sine", "impulse".
+  static bool parse(const std::string& text, Signal& signal);
+};
+
+}  // namespace vsthost

@@ -1,0 +1,110 @@
+// The host's own pieces: guarded buffers, WAV files, signals and scripted time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GuardedBuffer.h"
+#include "HostTime.h"
+#include "SignalGenerator.h"
+#include "WavFile.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace vsthost;
+
+TEST(GuardedBuffer, ShowsWritesPastEitherEnd) {
+  GuardedBuffer buffer(16);
+  buffer.data()[15] = 1;
+  buffer.data()[0] = 1;
+  EXPECT_TRUE(buffer.intact());
+  buffer.data()[16] = 0;
+  EXPECT_FALSE(buffer.intact());
+  buffer.reset(16);
+  EXPECT_TRUE(buffer.intact());
+  buffer.data()[-1] = 0;
+  EXPECT_FALSE(buffer.intact());
+}
+
+TEST(WavFile, RoundTripsBothFormats) {
+  AudioData audio = SignalGenerator::generate(Signal::Sine, 2, 300, 48000);
+  audio.channels[1][7] = -1.0f;
+  for (WavFormat format : {WavFormat::Pcm16, WavFormat::Float32}) {
+    std::string path = testsupport::WinRoot() + "/a.wav";
+    std::string error;
+    ASSERT_TRUE(WavFile::write(path, audio, format, error)) << error;
+    AudioData back;
+    ASSERT_TRUE(WavFile::read(path, back, error)) << error;
+    EXPECT_EQ(back.sampleRate, 48000);
+    ASSERT_EQ(back.channels.size(), 2u);
+    ASSERT_EQ(back.frames(), 300u);
+    float tolerance = format == WavFormat::Pcm16 ? 1.0f / 32768 : 0.0f;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t i = 0; i < 300; ++i) ASSERT_NEAR(back.channels[c][i], audio.channels[c][i], tolerance);
+  }
+}
+
+TEST(WavFile, RefusesWhatItCannotRead) {
+  std::string root = testsupport::WinRoot();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string header24 =
+      std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\0\0\0\0\x03\0\x18\0", 36);
+  std::string noChannels =
+      std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0\x44\xac\0\0\0\0\0\0\x02\0\x10\0data\0\0\0\0", 44);
+  const Case cases[] = {
+      {"empty", ""},
+      {"not riff", "hello world, not a wave file"},
+      {"24-bit", header24 + "data\x03\0\0\0abc"},
+      {"no channels", noChannels},
+      {"no data chunk",
+       std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\0\0\0\0\x02\0\x10\0", 36)},
+      {"chunk size past the end", std::string("RIFF\x24\0\0\0WAVEfmt \xff\xff\xff\x7f", 20)},
+  };
+  for (const auto& c : cases) {
+    std::string path = root + "/bad.wav";
+    ASSERT_TRUE(testsupport::WriteFile(path, c.bytes));
+    AudioData audio;
+    std::string error;
+    EXPECT_FALSE(WavFile::read(path, audio, error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+  }
+  AudioData audio;
+  std::string error;
+  EXPECT_FALSE(WavFile::read(root + "/missing.wav", audio, error));
+}
+
+TEST(SignalGenerator, Shapes) {
+  AudioData ramp = SignalGenerator::generate(Signal::Ramp, 1, 5, 44100);
+  EXPECT_FLOAT_EQ(ramp.channels[0][0], -1.0f);
+  EXPECT_FLOAT_EQ(ramp.channels[0][4], 1.0f);
+  AudioData impulse = SignalGenerator::generate(Signal::Impulse, 2, 3, 44100);
+  EXPECT_EQ(impulse.channels[1], (std::vector<float>{1.0f, 0.0f, 0.0f}));
+  AudioData sine = SignalGenerator::generate(Signal::Sine, 1, 100, 44000);
+  EXPECT_NEAR(sine.channels[0][25], 0.5f, 1e-5);  // a quarter period of 440 Hz
+}
+
+TEST(HostTime, ModesAsScripted) {
+  HostTime time;
+  VstTimeInfo* info = time.query(48000.0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->sampleRate, 48000.0);
+  time.advance(480, 48000.0);
+  EXPECT_EQ(time.query(48000.0)->samplePos, 480.0);
+  EXPECT_DOUBLE_EQ(time.query(48000.0)->nanoSeconds, 1e7);
+
+  time.setMode(TimeMode::Frozen);
+  time.advance(480, 48000.0);
+  EXPECT_EQ(time.query(48000.0)->samplePos, 480.0);
+
+  time.setMode(TimeMode::NanosPerCall);
+  double first = time.query(48000.0)->nanoSeconds;
+  EXPECT_GT(time.query(48000.0)->nanoSeconds, first);
+
+  time.setMode(TimeMode::Null);
+  EXPECT_EQ(time.query(48000.0), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The test plug-in: one "Gain" parameter per program, programs with names, and its
+// state as a chunk. Variants change its identity and add behaviour (VariantTraits.h).
+#include <cstdint>
+#include <vector>
+
+#include "vst/AudioEffectX.h"
+
+class TestPlugin : public AudioEffectX {
+ public:
+  static constexpr VstInt32 kNumPrograms = 3;
+  static constexpr VstInt32 kNumParams = 1;
+  static constexpr VstInt32 kGainParam = 0;
+
+  explicit TestPlugin(audioMasterCallback audioMaster);
+
+  void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+  void setParameter(VstInt32 index, float value) override;
+  float getParameter(VstInt32 index) override;
+  void getParameterName(VstInt32 index, char* text) override;
+  void getParameterLabel(VstInt32 index, char* text) override;
+  void getParameterDisplay(VstInt32 index, char* text) override;
+
+  void setProgram(VstInt32 program) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+
+  VstInt32 getChunk(void** data, bool isPreset) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  VstInt32 getVendorVersion() override { return 1000; }
+
+ private:
+  struct Program {
+    char name[kVstMaxProgNameLen];  // always terminated
+    float gain;
+  };
+  // Chunk: a head, then the programs (one for a preset, all for a bank).
+  struct ChunkHead {
+    VstInt32 magic;
+    VstInt32 version;
+    VstInt32 count;
+    VstInt32 current;
+  };
+
+  Program programs_[kNumPrograms];
+  std::vector<unsigned char> chunk_;
+};
