@@ -7,10 +7,12 @@ function(pelorin_add_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} pelorin_testmain GTest::gmock)
+  # Discovery is scripted in every test unless a test picks the Avahi driver itself,
+  # so no test ever browses a real network.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 180 ENVIRONMENT "${T_ENV}")
+    PROPERTIES TIMEOUT 180 ENVIRONMENT "PELORIN_DNSSD=scripted;${T_ENV}")
 endfunction()
 
 # pelorin_export_list(<target> <version-script>): keep only the listed symbols exported.

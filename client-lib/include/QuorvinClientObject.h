@@ -80,8 +80,14 @@ class QuorvinClient {
 
  private:
   void ReadStoredLatency();
-  // Hooks the unit-list handler into the server list; discovery is not wired yet.
+  // Makes this client the one the unit-list handler serves and hooks the handler into
+  // the server list, which starts browsing for units.
   void RegisterUnitListHandler();
+  void ForgetUnitListHandler();
+  // The unit-list handler, on the discovery worker thread: refreshes the patch cache
+  // with the resolved units, then tells every registered instance.
+  static void OnUnitListChanged();
+  void NotifyServerListChanged();
   // The registered instances except one, copied under the mutex for call-outs.
   std::vector<QuorvinInstance*> InstancesExcept(const QuorvinInstance* excluded) const;
 

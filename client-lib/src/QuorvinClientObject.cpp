@@ -6,6 +6,7 @@
 
 #include "DebugMessage.h"
 #include "QuorvinInstance.h"
+#include "QuorvinServerList.h"
 #include "win/registry.h"
 
 namespace QuorvinClient {
@@ -52,7 +53,7 @@ QuorvinClient::QuorvinClient() {
   }
 }
 
-QuorvinClient::~QuorvinClient() = default;
+QuorvinClient::~QuorvinClient() { ForgetUnitListHandler(); }
 
 void QuorvinClient::ReadStoredLatency() {
   win::DWORD disposition = 0;
@@ -73,12 +74,10 @@ void QuorvinClient::ReadStoredLatency() {
   win::RegCloseKey(key);
 }
 
-void QuorvinClient::RegisterUnitListHandler() {
-  // Unit discovery registers the client's unit-list handler with the server list
-  // here, which also starts browsing. Until it exists the client learns of no units.
-}
-
 void QuorvinClient::Shutdown() {
+  // Discovery first: its worker may be inside the unit-list handler, which walks the
+  // registry freed below.
+  QuorvinServerList::StopRendezvous();
   std::lock_guard guard(mutex_);
   destroyed_.store(true, std::memory_order_release);
   instances_.clear();

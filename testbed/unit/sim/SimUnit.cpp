@@ -8,7 +8,10 @@ namespace simunit {
 
 SimUnit::SimUnit(UnitConfig config)
     : address_(std::move(config.address)),
-      streaming_(std::make_unique<UdpStreamingService>(std::move(config.streaming))) {
+      name_(std::move(config.name)),
+      advertise_(config.advertise),
+      streaming_(std::make_unique<UdpStreamingService>(std::move(config.streaming))),
+      patches_(std::make_unique<PatchService>(std::move(config.patches))) {
   if (const auto parsed = ParseIPv4(address_)) addressValue_ = *parsed;
 }
 
@@ -19,10 +22,25 @@ bool SimUnit::Start(std::string* why) {
     if (why) *why = "not an IPv4 address: \"" + address_ + "\"";
     return false;
   }
-  return streaming_->Start(addressValue_, why);
+  if (!streaming_->Start(addressValue_, why)) return false;
+  if (!patches_->Start(addressValue_, why)) {
+    streaming_->Stop();
+    return false;
+  }
+  // Advertised last, so a client that resolves the unit finds its services up.
+  if (advertise_ && !advertiser_.Start(name_, addressValue_, why)) {
+    patches_->Stop();
+    streaming_->Stop();
+    return false;
+  }
+  return true;
 }
 
-void SimUnit::Stop() { streaming_->Stop(); }
+void SimUnit::Stop() {
+  advertiser_.Stop();
+  patches_->Stop();
+  streaming_->Stop();
+}
 
 bool SimUnit::Running() const { return streaming_->Running(); }
 

@@ -1,12 +1,14 @@
 #pragma once
 // A simulated Pelorin unit on one IPv4 address: it owns the unit's services and
-// starts and stops them together. For now it serves streaming (UDP 50000).
+// starts and stops them together: streaming (UDP 50000) and patches (TCP 51000).
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "sim/Advertiser.h"
+#include "sim/PatchService.h"
 #include "sim/UdpStreamingService.h"
 #include "sim/UnitConfig.h"
 
@@ -27,12 +29,17 @@ class SimUnit {
   bool Running() const;
 
   const std::string& Address() const { return address_; }
+  const std::string& Name() const { return name_; }
+  // True while the unit is advertised over DNS-SD.
+  bool Advertising() const { return advertiser_.Advertising(); }
   // The address as a host-order value, as the client library takes unit addresses;
   // 0 when the configured text is not an address.
   std::uint32_t AddressValue() const { return addressValue_; }
 
   UdpStreamingService& Streaming() { return *streaming_; }
   const UdpStreamingService& Streaming() const { return *streaming_; }
+  PatchService& Patches() { return *patches_; }
+  const PatchService& Patches() const { return *patches_; }
 
   // Lock-step hooks: each returns false when the deadline passes first.
   bool WaitForRequest(std::uint32_t sequence, std::chrono::milliseconds timeout) const;
@@ -42,7 +49,11 @@ class SimUnit {
  private:
   std::string address_;
   std::uint32_t addressValue_ = 0;
+  std::string name_;
+  bool advertise_ = false;
+  Advertiser advertiser_;
   std::unique_ptr<UdpStreamingService> streaming_;
+  std::unique_ptr<PatchService> patches_;
 };
 
 }  // namespace simunit

@@ -1,5 +1,6 @@
 #pragma once
-// How a simulated unit behaves: its address and the streaming rules it follows.
+// How a simulated unit behaves: its address, the streaming rules it follows and the
+// patches it holds.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "codec/Datagrams.h"
+#include "sim/PatchConfig.h"
 
 namespace simunit {
 
@@ -43,7 +45,11 @@ struct StreamingConfig {
 
 struct UnitConfig {
   std::string address = "127.0.0.2";
+  // The unit name, advertised over DNS-SD when advertise is set.
+  std::string name = "Pelorin";
+  bool advertise = false;
   StreamingConfig streaming{};
+  PatchServiceConfig patches{};
 };
 
 }  // namespace simunit

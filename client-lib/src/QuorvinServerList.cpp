@@ -1,0 +1,72 @@
+// The QuorvinServerList exports and the one process-wide list behind them.
+#include "QuorvinServerList.h"
+
+#include <mutex>
+#include <new>
+
+#include "BrowseWrapper.h"
+#include "ServerList.h"
+
+namespace {
+
+constexpr const char* kServiceType = "_quorvin._tcp.";
+
+struct ProcessServerList {
+  ServerList list;
+  BrowseWrapper browse;
+};
+
+// Never deleted: the discovery worker may still report while the process exits.
+ProcessServerList* processList = nullptr;
+std::once_flag processListOnce;
+
+void CreateProcessList() {
+  processList = new (std::nothrow) ProcessServerList;
+  if (!processList) return;
+  ServerList& list = processList->list;
+  // A failed start leaves the list empty; nothing reports it.
+  processList->browse.Start(
+      kServiceType,
+      [&list](const std::string& name, const std::string& type, const std::string& domain, std::uint32_t address) {
+        list.OnResolved(name, type, domain, address);
+      },
+      [&list](const std::string& name) { list.OnRemoved(name); });
+}
+
+ProcessServerList* Fetch() {
+  std::call_once(processListOnce, CreateProcessList);
+  return processList;
+}
+
+}  // namespace
+
+std::uint32_t QuorvinServerList::GetNumberOfServers() {
+  ProcessServerList* process = Fetch();
+  return process ? process->list.Count() : 0;
+}
+
+void QuorvinServerList::GetServerName(std::int16_t index, char* buffer, std::int16_t length) {
+  if (ProcessServerList* process = Fetch()) process->list.CopyName(index, buffer, length);
+}
+
+void QuorvinServerList::GetDomainName(std::int16_t index, char* buffer, std::int16_t length) {
+  if (ProcessServerList* process = Fetch()) process->list.CopyDomain(index, buffer, length);
+}
+
+std::uint32_t QuorvinServerList::GetServerIP(std::int16_t index) {
+  ProcessServerList* process = Fetch();
+  return process ? process->list.Address(index) : 0;
+}
+
+bool QuorvinServerList::Resolved(std::int16_t index) {
+  ProcessServerList* process = Fetch();
+  return process && process->list.Resolved(index);
+}
+
+void QuorvinServerList::SetListChangedCallback(ListChangedCallback callback) {
+  if (ProcessServerList* process = Fetch()) process->list.SetListChangedCallback(callback);
+}
+
+void QuorvinServerList::StopRendezvous() {
+  if (ProcessServerList* process = Fetch()) process->browse.Stop();
+}
