@@ -1,0 +1,166 @@
+#pragma once
+// Records and calls the RTAS host and this library exchange, shared with the testbed host.
+// Words that carry pointers are pointer-sized; records with a fixed byte layout are checked.
+#include <cstddef>
+#include <cstdint>
+
+// Routines: each takes its own number of pointer-sized slots and answers a pointer-sized
+// result (a sign-extended 16-bit code, or a value for selectors 73 and 74). The descriptor
+// hands them out type-erased; the caller casts to the routine's arity.
+using PIRoutine = void (*)();
+using PIRoutineDescriptorProc = std::int32_t (*)(std::uint32_t selector, PIRoutine* routine);
+
+inline constexpr std::uint32_t FourCC(const char (&text)[5]) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(text[3]));
+}
+
+// Host view and event records: passed through, never interpreted by the library.
+struct Rect {
+  std::int16_t top;
+  std::int16_t left;
+  std::int16_t bottom;
+  std::int16_t right;
+};
+static_assert(sizeof(Rect) == 8);
+
+// Travels packed in one routine slot: v in the high 16 bits, h in the low 16 bits.
+struct Point {
+  std::int16_t v;
+  std::int16_t h;
+};
+inline Point PointFromSlot(std::intptr_t slot) {
+  auto bits = static_cast<std::uint32_t>(slot);
+  return Point{static_cast<std::int16_t>(bits >> 16), static_cast<std::int16_t>(bits & 0xFFFF)};
+}
+inline std::intptr_t PointToSlot(Point p) {
+  return static_cast<std::intptr_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.v)) << 16) |
+                                    static_cast<std::uint16_t>(p.h));
+}
+
+struct EventRecord {
+  std::uint16_t what;
+  std::uintptr_t message;
+  std::uint32_t when;
+  Point where;
+  std::uint16_t modifiers;
+};
+
+struct OpaqueGrafPtr;
+struct ComponentRecord;
+struct SFicTDMAutoElem;
+struct SFicAutoTimeRampData;
+struct SASPRegion;
+
+using EMeterType = std::int32_t;
+using EMeterOrientation = std::int32_t;
+
+// The host's plug-in spec: bytes 0-31 belong to the engine; ids at 32, 36, 40; the process
+// index (or a marker before the engine call) at 48.
+struct SFicPlugInSpec {
+  std::uint8_t engine[32];
+  std::uint32_t manufacturerID;
+  std::uint32_t productID;
+  std::uint32_t typeID;
+  std::uint32_t reserved;
+  std::int32_t processValue;
+};
+static_assert(sizeof(SFicPlugInSpec) == 52);
+static_assert(offsetof(SFicPlugInSpec, manufacturerID) == 32);
+static_assert(offsetof(SFicPlugInSpec, typeID) == 40);
+static_assert(offsetof(SFicPlugInSpec, processValue) == 48);
+
+// Chunk header; data follows at byte 56. Integers in native (little-endian) order.
+struct SFicPlugInChunk {
+  std::int32_t size;           // header included
+  std::int32_t productNumber;  // the effect group's product number ("version" in some hosts)
+  std::uint32_t manufacturerID;
+  std::uint32_t productID;
+  std::uint32_t typeID;
+  std::uint32_t chunkID;
+  std::uint8_t name[32];  // length-prefixed, at most 31 characters
+  std::uint8_t data[1];
+};
+static_assert(offsetof(SFicPlugInChunk, name) == 24);
+static_assert(offsetof(SFicPlugInChunk, data) == 56);
+inline constexpr std::size_t kChunkHeaderSize = 56;
+
+struct SFicPlugInStemFormats {
+  std::int32_t input;
+  std::int32_t output;
+  std::int32_t third;
+};
+static_assert(sizeof(SFicPlugInStemFormats) == 12);
+
+struct SFicPlugInStemInfo {
+  std::int32_t idOrPresent;
+  std::int32_t firstChannel;
+  std::int32_t format;
+  std::uint8_t name[256];
+};
+static_assert(sizeof(SFicPlugInStemInfo) == 268);
+
+struct SFicTimeCodeInfo {
+  std::int32_t format;
+  std::int32_t offset;
+};
+static_assert(sizeof(SFicTimeCodeInfo) == 8);
+
+// Port record of selectors 94 and 95.
+struct SPortRecord {
+  std::int16_t unknown;
+  std::int16_t a;  // 1
+  std::int16_t b;  // 2
+  std::int16_t c;  // 1
+  float sampleRate;
+};
+static_assert(sizeof(SPortRecord) == 12);
+static_assert(offsetof(SPortRecord, sampleRate) == 8);
+
+// Component callback handed over with selector 14.
+using HostComponentCallback = std::int16_t (*)(std::int16_t selector, ComponentRecord* component, void** out);
+
+// Host-call lock service, answered by the engine's gestalt 'pisi'. Handles are pointer-sized.
+struct HostLockService {
+  std::int32_t (*version)();
+  std::uintptr_t (*create)();
+  void (*release)(std::uintptr_t handle);
+  void (*enter)(std::uintptr_t handle);
+  bool (*tryEnter)(std::uintptr_t handle);
+  void (*leave)(std::uintptr_t handle);
+};
+
+// Engine entry points, bound by name in the loaded engine module. Every integer the library
+// passes through travels pointer-sized; statuses are sign-extended 16-bit values.
+namespace engine_abi {
+using FicGestaltProc = std::int16_t (*)(std::uint32_t selector, void* answer);
+using Proc0 = std::intptr_t (*)();
+using Proc1 = std::intptr_t (*)(std::intptr_t);
+using Proc2 = std::intptr_t (*)(std::intptr_t, std::intptr_t);
+using Proc3 = std::intptr_t (*)(std::intptr_t, std::intptr_t, std::intptr_t);
+using Proc4 = std::intptr_t (*)(std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t);
+using OpenCloseProc = std::int32_t (*)();
+using SetOpenCloseProcs = void (*)(OpenCloseProc open, OpenCloseProc close);
+}  // namespace engine_abi
+
+// Host error codes this library answers.
+namespace host_error {
+inline constexpr std::int32_t kNotAnEffectType = -77;
+inline constexpr std::int32_t kNotSupported = -7000;
+inline constexpr std::int32_t kGroupNotCreated = -7003;
+inline constexpr std::int32_t kNoGroup = -7026;
+inline constexpr std::int32_t kNullObject = -7053;
+inline constexpr std::int32_t kNotHandled = -7055;
+inline constexpr std::int32_t kSpareQuery = -7102;
+inline constexpr std::int32_t kNoStemFormats = -7110;
+inline constexpr std::int32_t kUnknownType = -7125;
+inline constexpr std::int32_t kUnknownProcess = -7126;
+inline constexpr std::int32_t kNoChunk = -7157;
+inline constexpr std::int32_t kRoutine156 = -7304;
+inline constexpr std::int32_t kFalse = -7400;
+inline constexpr std::int32_t kGeneric = -7401;
+inline constexpr std::int32_t kOutOfMemory = -9006;
+inline constexpr std::int32_t kUnknownRoutine = -9007;
+}  // namespace host_error

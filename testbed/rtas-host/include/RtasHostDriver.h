@@ -1,0 +1,78 @@
+#pragma once
+// The testbed RTAS host: loads the engine stand-in and plug-in copies through their
+// exports and calls routines by selector with the host's argument order.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dae_test_surface.h"
+#include "host_abi.h"
+#include "win/module.h"
+
+namespace rtashost {
+
+// The folders of the engine builds next to the test programs.
+std::string EngineFolder();            // libDAE.so with a complete libDSI.so beside it
+std::string BareEngineFolder();        // libDAE.so exporting only FicGestalt, no libDSI.so
+std::string PartialDsiEngineFolder();  // libDAE.so with a libDSI.so that lacks its last entry
+
+// The engine stand-in, loaded once per process before any copy.
+class Engine {
+ public:
+  bool Load(const std::string& folder);
+  bool Loaded() const { return m_module != nullptr; }
+
+  void Reset();
+  std::vector<DaeLogEntry> Log() const;
+  std::int32_t CallCount(const char* name) const;
+  void SetGestalt(std::uint32_t selector, std::int16_t status, std::int32_t value);
+  void RemoveGestalt(std::uint32_t selector);
+  void SetQuantum(std::int32_t quantum);
+  void SetLockVersion(std::int32_t version);
+  std::int32_t LockDepth() const;
+  std::int32_t LockMisuse() const;
+  std::int32_t RegisteredCopies() const;
+  std::int32_t OpenCopy(std::int32_t copy);
+  std::int32_t CloseCopy(std::int32_t copy);
+
+ private:
+  template <class Proc>
+  Proc Entry(const char* name) const {
+    return m_module ? reinterpret_cast<Proc>(win::GetProcAddress(m_module, name)) : nullptr;
+  }
+  win::HMODULE m_module = nullptr;
+};
+
+// One plug-in copy, loaded with its own symbols (RTLD_LOCAL).
+class PluginCopy {
+ public:
+  bool Load(const std::string& path);
+  ~PluginCopy();
+
+  std::int32_t WinPlugInOpen(std::int32_t argument);
+  std::int32_t WinPlugInClose();
+  // The routine of a selector, or null (with the descriptor's answer in `answer`).
+  PIRoutine Routine(std::uint32_t selector, std::int32_t* answer = nullptr) const;
+  // Calls a routine with exactly its table's slot count; a wrong count is a test failure.
+  std::intptr_t Call(std::uint32_t selector, const std::vector<std::intptr_t>& slots) const;
+
+  // Typed calls for the rows with texts or several outputs.
+  std::int32_t GetManufacturerName(std::int32_t maximum, std::string* name) const;
+  std::int32_t GetEffectTypeInfo(std::int32_t typeIndex, std::uint32_t* manufacturer, std::uint32_t* product,
+                                 std::uint32_t* type) const;
+  std::int32_t GetNumProcessTypes(std::int16_t* count) const;
+  std::int32_t SetSampleRate(std::int32_t rate) const;
+
+  template <class Proc>
+  Proc Export(const char* name) const {
+    return m_module ? reinterpret_cast<Proc>(win::GetProcAddress(m_module, name)) : nullptr;
+  }
+
+ private:
+  win::HMODULE m_module = nullptr;
+};
+
+// Slot count of each selector's routine in the host's table; -1 for none.
+int RoutineSlots(std::uint32_t selector);
+
+}  // namespace rtashost
