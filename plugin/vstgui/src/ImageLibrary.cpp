@@ -1,0 +1,10 @@
+#include "vstgui/ImageLibrary.h"
+
+namespace VSTGUI {
+
+ImageLibrary& imageLibrary() {
+  static ImageLibrary library;
+  return library;
+}
+
+}  // namespace VSTGUI
