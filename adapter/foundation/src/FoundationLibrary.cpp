@@ -9,6 +9,7 @@
 #include "VDate.h"
 #include "VException.h"
 #include "VFileManager.h"
+#include "VImage.h"
 #include "VLock.h"
 #include "VLog.h"
 #include "VLogFile.h"
@@ -46,6 +47,7 @@ constexpr Accessor kStartupRecords[] = {
     &VData::StaticClass,
     &VException::StaticClass,
     &VFileManager::StaticClass,
+    &VImage::StaticClass,
     &VLock::StaticClass,
     &VLog::StaticClass,
     &VLogFile::StaticClass,
