@@ -1,12 +1,19 @@
 #include "TestPlugin.h"
 
 #include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
+#include "TestPluginTrace.h"
 #include "VariantTraits.h"
+#include "vst/AEffEditor.h"
 #include "vst/PluginEntry.h"
+#include "win/message.h"
 
 namespace {
 
@@ -23,10 +30,51 @@ void writeLimited(char* text, const char* value, VstInt32 limit) {
   if (text) std::snprintf(text, static_cast<std::size_t>(limit) + 1, "%s", value);
 }
 
+TestPluginTrace g_trace;
+
+void appendToTraceFile(VstInt32 opcode, VstInt32 index, VstIntPtr value) {
+  const char* path = std::getenv(kTestTraceVariable);
+  if (!path || !*path) return;
+  if (FILE* file = std::fopen(path, "a")) {
+    std::fprintf(file, "%d %d %ld\n", opcode, index, static_cast<long>(value));
+    std::fclose(file);
+  }
+}
+
+// Sized like a common plug-in window and asks its host for that size when opened.
+class TestEditor : public AEffEditor {
+ public:
+  explicit TestEditor(AudioEffect* effect) : AEffEditor(effect) {}
+  bool getRect(ERect** rect) override {
+    if (rect) *rect = &rect_;
+    return true;
+  }
+  bool open(void* parent) override {
+    AEffEditor::open(parent);
+    g_trace.editorParent = parent;
+    g_trace.editorSizeAnswer = static_cast<AudioEffectX*>(effect)->sizeWindow(300, 200);
+    return true;
+  }
+
+ private:
+  ERect rect_{0, 0, 200, 300};
+};
+
 }  // namespace
 
+// A host cannot close an object without the magic, so the module frees it at unload.
+static AudioEffect* g_unclosable = nullptr;
+__attribute__((destructor)) static void freeUnclosable() { delete g_unclosable; }
+
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
-  return new (std::nothrow) TestPlugin(audioMaster);
+  if constexpr (kVariant.crashInMain) std::raise(SIGSEGV);
+  if constexpr (kVariant.nullMain) return nullptr;
+  auto* plugin = new (std::nothrow) TestPlugin(audioMaster);
+  if constexpr (kVariant.badMagic) {
+    delete g_unclosable;
+    g_unclosable = plugin;
+  }
+  return plugin;
 }
 
 TestPlugin::TestPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
@@ -35,26 +83,129 @@ TestPlugin::TestPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMast
   setUniqueID(kVariant.uniqueId);
   setNumInputs(kVariant.numInputs);
   setNumOutputs(kVariant.numOutputs);
-  canProcessReplacing();
-  programsAreChunks();
+  canProcessReplacing(kVariant.replacing);
+  programsAreChunks(kVariant.chunks);
+  isSynth(kVariant.synth);
+  canMono(kVariant.canMono);
+  if constexpr (kVariant.editor) setEditor(new TestEditor(this));
+  if constexpr (kVariant.badMagic) cEffect.magic = CCONST('N', 'o', 'p', 'e');
+}
+
+VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  if (g_trace.opcodeCount < TestPluginTrace::kMaxOpcodes) g_trace.opcodes[g_trace.opcodeCount] = opcode;
+  ++g_trace.opcodeCount;
+  appendToTraceFile(opcode, index, value);
+  switch (opcode) {
+    case effOpen:
+      if constexpr (kVariant.wantsMidi) wantEvents();
+      if constexpr (kVariant.idleInOpen) callHost(audioMasterIdle);
+      if constexpr (kVariant.hangInOpen)
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+      break;
+    case effMainsChanged:
+      g_trace.resumed = static_cast<int>(value);
+      if constexpr (kVariant.crashInResume)
+        if (value != 0) std::raise(SIGSEGV);
+      break;
+    case effSetSampleRate:
+      g_trace.sampleRate = opt;
+      break;
+    case effSetBlockSize:
+      g_trace.blockSize = static_cast<int>(value);
+      break;
+    case effIdle:
+      ++g_trace.idleCalls;
+      return 0;
+    case effVendorSpecific:
+      if (index == kTestTraceIndex) return reinterpret_cast<VstIntPtr>(&g_trace);
+      if (index == kTestEffectIndex) return reinterpret_cast<VstIntPtr>(&cEffect);
+      break;
+    default:
+      break;
+  }
+  return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+void TestPlugin::recordTime() {
+  ++g_trace.processCalls;
+  g_trace.processThread = static_cast<std::uint64_t>(win::GetCurrentThreadId());
+  if (VstTimeInfo* time = getTimeInfo(0)) {
+    g_trace.lastTime = *time;
+    g_trace.haveTime = true;
+  }
+}
+
+VstInt32 TestPlugin::processEvents(VstEvents* events) {
+  ++g_trace.eventBlocks;
+  for (VstInt32 i = 0; events && i < events->numEvents; ++i) {
+    const VstEvent* event = events->events[i];
+    int n = g_trace.eventCount++;
+    if (n >= TestPluginTrace::kMaxEvents) continue;
+    g_trace.eventTypes[n] = event->type;
+    g_trace.eventByteSizes[n] = event->byteSize;
+    g_trace.eventDeltas[n] = event->deltaFrames;
+    if (event->type != kVstMidiType) continue;
+    const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+    std::memcpy(g_trace.eventBytes[n], midi->midiData, 4);
+    if ((midi->midiData[0] & 0xF0) == 0x90 && midi->midiData[2] != 0) {
+      sounding_ = true;
+      noteStart_ = midi->deltaFrames;
+    }
+  }
+  return 1;
+}
+
+bool TestPlugin::getParameterProperties(VstInt32 index, VstParameterProperties* p) {
+  if (!p || index != kMuteParam || !kVariant.muteParam) return false;
+  p->flags = kVstParameterIsSwitch;
+  return true;
+}
+
+float TestPlugin::sample(float in, VstInt32 channel, VstInt32 frame) {
+  if constexpr (kVariant.synth) {
+    if (!sounding_ || frame < noteStart_) return 0.0f;
+    if (channel == 0) phase_ += 2.0 * 3.14159265358979 * 440.0 / (sampleRate > 0 ? sampleRate : 44100.0f);
+    return 0.5f * static_cast<float>(std::sin(phase_));
+  }
+  return mute_ >= 0.5f ? 0.0f : in * programs_[curProgram].gain;
 }
 
 void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-  float gain = programs_[curProgram].gain;
-  for (VstInt32 c = 0; c < kVariant.numOutputs; ++c) {
-    const float* in = c < kVariant.numInputs ? inputs[c] : nullptr;
-    for (VstInt32 i = 0; i < sampleFrames; ++i) outputs[c][i] = in ? in[i] * gain : 0.0f;
+  recordTime();
+  g_trace.lastFrames = sampleFrames;
+  // Frame by frame across channels, so that the tone's phase advances once per frame and
+  // an in-place host sees each input before its output replaces it.
+  for (VstInt32 i = 0; i < sampleFrames; ++i) {
+    float in[8] = {};
+    for (VstInt32 c = 0; c < kVariant.numInputs && c < 8; ++c) in[c] = inputs[c][i];
+    for (VstInt32 c = 0; c < kVariant.numOutputs; ++c)
+      outputs[c][i] = sample(c < kVariant.numInputs ? in[c] : 0.0f, c, i);
   }
+  noteStart_ = 0;
+}
+
+void TestPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  recordTime();
+  ++g_trace.accumulatingCalls;
+  g_trace.lastFrames = sampleFrames;
+  for (VstInt32 c = 0; c < kVariant.numOutputs; ++c)
+    for (VstInt32 i = 0; i < sampleFrames; ++i)
+      outputs[c][i] += sample(c < kVariant.numInputs ? inputs[c][i] : 0.0f, c, i);
 }
 
 void TestPlugin::setParameter(VstInt32 index, float value) {
   if (index == kGainParam) programs_[curProgram].gain = std::clamp(value, 0.0f, 1.0f);
+  if (index == kMuteParam && kVariant.muteParam) mute_ = std::clamp(value, 0.0f, 1.0f);
 }
 
-float TestPlugin::getParameter(VstInt32 index) { return index == kGainParam ? programs_[curProgram].gain : 0.0f; }
+float TestPlugin::getParameter(VstInt32 index) {
+  if (index == kMuteParam && kVariant.muteParam) return mute_;
+  return index == kGainParam ? programs_[curProgram].gain : 0.0f;
+}
 
 void TestPlugin::getParameterName(VstInt32 index, char* text) {
-  writeLimited(text, index == kGainParam ? "Gain" : "", kVstMaxParamStrLen);
+  const char* name = index == kGainParam ? "Gain" : index == kMuteParam && kVariant.muteParam ? "Mute" : "";
+  writeLimited(text, name, kVstMaxParamStrLen);
 }
 
 void TestPlugin::getParameterLabel(VstInt32 index, char* text) {
@@ -89,7 +240,9 @@ VstInt32 TestPlugin::getChunk(void** data, bool isPreset) {
   VstInt32 count = isPreset ? 1 : kNumPrograms;
   const Program* first = isPreset ? &programs_[curProgram] : programs_;
   ChunkHead head{kChunkMagic, kChunkVersion, count, curProgram};
-  chunk_.resize(sizeof head + static_cast<std::size_t>(count) * sizeof(Program));
+  chunk_.assign(sizeof head + static_cast<std::size_t>(count) * sizeof(Program), 0);
+  if (!isPreset && kVariant.chunkSize > 0)
+    chunk_.resize(std::max<std::size_t>(chunk_.size(), static_cast<std::size_t>(kVariant.chunkSize)), 0);
   std::memcpy(chunk_.data(), &head, sizeof head);
   std::memcpy(chunk_.data() + sizeof head, first, static_cast<std::size_t>(count) * sizeof(Program));
   *data = chunk_.data();
@@ -101,8 +254,9 @@ VstInt32 TestPlugin::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   if (!data || byteSize < static_cast<VstInt32>(sizeof head)) return 0;
   std::memcpy(&head, data, sizeof head);
   VstInt32 expected = isPreset ? 1 : kNumPrograms;
-  if (head.magic != kChunkMagic || head.version != kChunkVersion || head.count != expected ||
-      byteSize != static_cast<VstInt32>(sizeof head + static_cast<std::size_t>(expected) * sizeof(Program)))
+  auto needed = static_cast<VstInt32>(sizeof head + static_cast<std::size_t>(expected) * sizeof(Program));
+  if (!isPreset && kVariant.chunkSize > 0) needed = std::max(needed, kVariant.chunkSize);
+  if (head.magic != kChunkMagic || head.version != kChunkVersion || head.count != expected || byteSize != needed)
     return 0;
   Program loaded[kNumPrograms];
   std::memcpy(loaded, static_cast<unsigned char*>(data) + sizeof head,
@@ -126,7 +280,7 @@ bool TestPlugin::getEffectName(char* name) {
 }
 
 bool TestPlugin::getVendorString(char* text) {
-  writeLimited(text, "Pelorin Testbed", kVstMaxVendorStrLen);
+  writeLimited(text, kVariant.vendor, kVstMaxVendorStrLen);
   return true;
 }
 

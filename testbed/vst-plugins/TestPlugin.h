@@ -4,17 +4,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "VariantTraits.h"
 #include "vst/AudioEffectX.h"
 
 class TestPlugin : public AudioEffectX {
  public:
   static constexpr VstInt32 kNumPrograms = 3;
-  static constexpr VstInt32 kNumParams = 1;
+  static constexpr VstInt32 kNumParams = kVariant.muteParam ? 2 : 1;
   static constexpr VstInt32 kGainParam = 0;
+  static constexpr VstInt32 kMuteParam = 1;
 
   explicit TestPlugin(audioMasterCallback audioMaster);
 
+  VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+  void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+  VstInt32 processEvents(VstEvents* events) override;
+  bool getParameterProperties(VstInt32 index, VstParameterProperties* p) override;
   void setParameter(VstInt32 index, float value) override;
   float getParameter(VstInt32 index) override;
   void getParameterName(VstInt32 index, char* text) override;
@@ -47,6 +53,14 @@ class TestPlugin : public AudioEffectX {
     VstInt32 current;
   };
 
+  void recordTime();
+  float sample(float in, VstInt32 channel, VstInt32 frame);
+
   Program programs_[kNumPrograms];
+  float mute_ = 0.0f;
+  // The instrument's tone: starts at a note-on's deltaFrames.
+  bool sounding_ = false;
+  VstInt32 noteStart_ = -1;
+  double phase_ = 0.0;
   std::vector<unsigned char> chunk_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The identity and shape of each test plug-in variant. Every variant is the same
 // source compiled with one definition TEST_PLUGIN_VARIANT_<NAME>; a new variant adds
-// its block here and its behaviour under the same definition in TestPlugin.cpp.
+// its block here and, where it behaves differently, a trait TestPlugin.cpp reads.
 #include "vst/vst24.h"
 
 struct VariantTraits {
@@ -10,10 +10,128 @@ struct VariantTraits {
   const char* productName;
   VstInt32 numInputs;
   VstInt32 numOutputs;
+  const char* vendor = "TestVendor";
+  bool replacing = true;
+  bool chunks = true;
+  int chunkSize = 0;  // a bank chunk padded to this size when non-zero
+  bool synth = false;
+  bool canMono = false;
+  bool muteParam = false;  // a second parameter "Mute", a switch
+  bool editor = false;
+  bool wantsMidi = false;    // asks for MIDI when opened
+  bool idleInOpen = false;   // calls audioMasterIdle when opened
+  bool hangInOpen = false;   // never returns from effOpen
+  bool crashInMain = false;  // SIGSEGV inside the entry point
+  bool crashInResume = false;
+  bool nullMain = false;  // the entry point answers null
+  bool badMagic = false;
 };
 
 #if defined(TEST_PLUGIN_VARIANT_GAIN)
-inline constexpr VariantTraits kVariant{CCONST('P', 'g', 'G', 'n'), "Pelorin Test Gain", "Test Gain", 2, 2};
+inline constexpr VariantTraits kVariant{CCONST('P', 'g', 'G', 'n'), "Pelorin Test Gain", "Test Gain", 2, 2,
+                                        "Pelorin Testbed"};
+#elif defined(TEST_PLUGIN_VARIANT_INSTRUMENT)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'I', 'n'),
+                                        .effectName = "TestSynth",
+                                        .productName = "Test Synth",
+                                        .numInputs = 0,
+                                        .numOutputs = 2,
+                                        .chunkSize = 1000,
+                                        .synth = true};
+#elif defined(TEST_PLUGIN_VARIANT_MIDI_EFFECT)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'M', 'x'),
+                                        .effectName = "TestMidiFx",
+                                        .productName = "Test Midi Fx",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .wantsMidi = true};
+#elif defined(TEST_PLUGIN_VARIANT_MANY_OUTPUTS)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', '1', '6'),
+                                        .effectName = "TestSixOut",
+                                        .productName = "Test Six Out",
+                                        .numInputs = 1,
+                                        .numOutputs = 6};
+#elif defined(TEST_PLUGIN_VARIANT_ACCUMULATING)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'A', 'c'),
+                                        .effectName = "TestAccumulate",
+                                        .productName = "Test Accumulate",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .replacing = false,
+                                        .chunks = false,
+                                        .canMono = true,
+                                        .muteParam = true};
+#elif defined(TEST_PLUGIN_VARIANT_EDITOR)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'E', 'd'),
+                                        .effectName = "TestEditor",
+                                        .productName = "Test Editor",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .editor = true};
+#elif defined(TEST_PLUGIN_VARIANT_NO_ID)
+inline constexpr VariantTraits kVariant{
+    .uniqueId = 0, .effectName = "TestNoId", .productName = "Test No Id", .numInputs = 2, .numOutputs = 2};
+#elif defined(TEST_PLUGIN_VARIANT_LONG_NAMES)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'L', 'n'),
+                                        .effectName = "Long/Name Plug-In 1234567890ab",
+                                        .productName = "Long Names",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .vendor = "A Vendor With A Long Name 1234"};
+#elif defined(TEST_PLUGIN_VARIANT_EMPTY_NAME)
+inline constexpr VariantTraits kVariant{
+    .uniqueId = CCONST('P', 'g', 'E', 'n'), .effectName = "", .productName = "", .numInputs = 2, .numOutputs = 2};
+#elif defined(TEST_PLUGIN_VARIANT_BAD_MAGIC)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'B', 'm'),
+                                        .effectName = "TestBadMagic",
+                                        .productName = "Test Bad Magic",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .badMagic = true};
+#elif defined(TEST_PLUGIN_VARIANT_NULL_MAIN)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'N', 'm'),
+                                        .effectName = "TestNullMain",
+                                        .productName = "Test Null Main",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .nullMain = true};
+#elif defined(TEST_PLUGIN_VARIANT_CRASH_MAIN)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'C', 'm'),
+                                        .effectName = "TestCrashMain",
+                                        .productName = "Test Crash Main",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .crashInMain = true};
+#elif defined(TEST_PLUGIN_VARIANT_CRASH_RESUME)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'C', 'r'),
+                                        .effectName = "TestCrashResume",
+                                        .productName = "Test Crash Resume",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .crashInResume = true};
+#elif defined(TEST_PLUGIN_VARIANT_HANG)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'H', 'g'),
+                                        .effectName = "TestHang",
+                                        .productName = "Test Hang",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .hangInOpen = true};
+#elif defined(TEST_PLUGIN_VARIANT_IDLE_CALLER)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'I', 'c'),
+                                        .effectName = "TestIdleCaller",
+                                        .productName = "Test Idle Caller",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .idleInOpen = true};
+#elif defined(TEST_PLUGIN_VARIANT_EXCEPTION_ID)
+// The uniqueID whose little-endian bytes spell "UA07".
+inline constexpr VariantTraits kVariant{.uniqueId = 0x37304155,
+                                        .effectName = "TestUA07",
+                                        .productName = "Test UA07",
+                                        .numInputs = 0,
+                                        .numOutputs = 2,
+                                        .chunkSize = 1000,
+                                        .synth = true};
 #else
 #error "define one TEST_PLUGIN_VARIANT_<NAME>"
 #endif

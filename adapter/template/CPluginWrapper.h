@@ -1,0 +1,160 @@
+#pragma once
+// The adapter's host object for one VST 2.4 plug-in module: loading, the dispatcher
+// calls, event queues, parameters, programs, state and block processing, and the
+// audioMaster callback the plug-in talks back through.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "CPluginWrapperInterface.h"
+#include "VCriticalSectionLite.h"
+#include "win/message.h"
+
+class CPluginWrapper : public CPluginWrapperInterface {
+ public:
+  static constexpr int kMaxEvents = 1024;
+  static constexpr int kMaxPathLength = 259;
+  static constexpr int kProgramNameSize = 128;
+
+  CPluginWrapper();
+  ~CPluginWrapper() override;
+
+  void SetListener(void* ignored, CPluginWrapperCallback* listener) override;
+  void Release() override;
+  bool Load(const char* path) override;
+  bool Unload() override;
+  bool GetEditorSize(int* width, int* height) override;
+  bool OpenEditor(win::HWND parent, int, int) override;
+  bool CloseEditor() override;
+  int GetNumChannels(int* out) override;
+  void SetSampleRate(float rate) override;
+  void SetBlockSize(int frames) override;
+  int GetBlockSize() override;
+  int GetNumParams() override;
+  float GetParameter(int index) override;
+  void SetParameter(int index, float value) override;
+  void GetParamName(int index, char* out) override;
+  void GetParamLabel(int index, char* out) override;
+  void GetParamDisplay(int index, char* out) override;
+  bool IsParamSwitch(int index) override;
+  bool Resume() override;
+  bool Suspend() override;
+  void QueueMidiEvent(unsigned char status, unsigned char data1, unsigned char data2, unsigned char data3,
+                      int deltaFrames) override;
+  void QueueSysExEvent(char* dump, int bytes) override;
+  void ProcessBlock(float** channels, int frames, HostTimeRecord* time) override;
+  int GetStateSize(int* out) override;
+  int SaveState(unsigned char* destination, int capacity) override;
+  void LoadState(const unsigned char* data, int size) override;
+  void Idle() override;
+  void ReservedHook(int, int) override {}
+  void RedrawEditor() override;
+  bool IsSynth() override;
+  int GetInitialDelay() override;
+  int GetNumInputs() override;
+  int GetNumOutputs() override;
+  int CallDispatcher(int opcode, int index, VstIntPtr value, void* pointer, float opt) override;
+  bool HasProgramChunks() override;
+  int GetUniqueID() override;
+
+  virtual float GetParameterDirect(int index);
+  virtual void SetParameterDirect(int index, float value);
+  virtual void ProcessReplacing(float** channels, int frames);
+  virtual void ProcessAccumulating(float** channels, int frames);
+  // Pointer-sized, as the plug-in answers: some answers are pointers.
+  virtual VstIntPtr Dispatcher(int opcode, int index, VstIntPtr value, void* pointer, float opt);
+  virtual VstIntPtr DispatcherNoTrace(int opcode, int index, VstIntPtr value, void* pointer, float opt);
+  virtual VstTimeInfo* GetTimeInfo();
+  virtual void AllocateScratchBuffers();
+  virtual void FreeScratchBuffers();
+  virtual void RefreshProgramNames();
+
+  static VstIntPtr AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* pointer,
+                              float opt);
+
+  // The program names the wrapper keeps (empty past the program count).
+  const char* GetProgramName(int index) const;
+  int GetCurrentProgram() const { return currentProgram_; }
+
+  // State shared by the wrappers of this template copy.
+  static int WrapperCount();
+  static std::size_t IdleListSize();
+  static bool IdleTimerRunning();
+  static bool WantsMidi();
+
+ private:
+  // VstEvents with room for every slot.
+  struct EventBlock {
+    VstInt32 numEvents;
+    VstIntPtr reserved;
+    VstEvent* events[kMaxEvents];
+  };
+  // Large enough for either record the wrapper queues.
+  struct alignas(8) EventSlot {
+    unsigned char
+        bytes[sizeof(VstMidiSysexEvent) > sizeof(VstMidiEvent) ? sizeof(VstMidiSysexEvent) : sizeof(VstMidiEvent)];
+  };
+
+  friend void WrapperIdleTimer(win::HWND, win::UINT, win::UINT_PTR, win::DWORD);
+
+  void Trace(const char* text, int opcode = 0, int index = 0, VstIntPtr value = 0);
+  EventSlot* NextQueueSlot();
+  void UpdateTimeInfo(int frames, HostTimeRecord* time);
+  void SilenceChannels(float** channels, int frames);
+  void FreeModule();
+  // audioMaster answers that need the wrapper.
+  VstIntPtr OnAutomate(int index, float value);
+  VstIntPtr OnIdle();
+  VstIntPtr OnUpdateDisplay();
+  VstIntPtr OnEdit(int index, bool begin);
+  VstIntPtr OnSizeWindow(int width, int height);
+  VstIntPtr OnPinConnected(int index, VstIntPtr value);
+
+  VCriticalSectionLite lockA_;
+  bool loaded_ = false;
+  bool editorOpen_ = false;
+  bool loadFinished_ = false;
+  char path_[kMaxPathLength + 1] = {};
+  AEffect* effect_ = nullptr;
+  AEffectDispatcherProc dispatcher_ = nullptr;
+  AEffectProcessProc process_ = nullptr;
+  AEffectProcessProc processReplacing_ = nullptr;
+  AEffectSetParameterProc setParameter_ = nullptr;
+  AEffectGetParameterProc getParameter_ = nullptr;
+  EventBlock* blockA_ = nullptr;
+  EventBlock* blockB_ = nullptr;
+  EventSlot* slotsA_ = nullptr;
+  EventSlot* slotsB_ = nullptr;
+  EventBlock* deliver_ = nullptr;
+  EventBlock* queue_ = nullptr;
+  // Processing takes it with one attempt per block; changes of processing state wait for it.
+  VCriticalSectionLite lockB_;
+  VstInt32 uniqueId_ = 0;
+  VstTimeInfo timeInfo_ = {};
+  double lastRecordPosition_ = 0.0;
+  bool haveRecordPosition_ = false;
+  ERect editorRect_ = {};
+  win::HMODULE module_ = nullptr;
+  win::HWND editorWindow_ = nullptr;
+  int numInputs_ = 2;
+  int numOutputs_ = 2;
+  int channelCount_ = 2;
+  int numPrograms_ = 0;
+  std::vector<char> programNames_;
+  std::vector<std::int32_t> paramLocks_;
+  std::atomic<int> busy_{0};
+  int editorWidth_ = 0;
+  int editorHeight_ = 0;
+  float** scratch_ = nullptr;
+  int scratchChannels_ = 0;
+  int scratchFrames_ = 0;
+  int currentProgram_ = 0;
+  int redrawCountDown_ = 0;
+  int blockSize_ = 0;
+  int sampleRate_ = 0;
+  CPluginWrapperCallback* listener_ = nullptr;
+  bool oversizeReported_ = false;
+};
+
+// The 20 ms timer procedure shared by the wrappers of this template copy.
+void WrapperIdleTimer(win::HWND hwnd, win::UINT message, win::UINT_PTR id, win::DWORD tick);

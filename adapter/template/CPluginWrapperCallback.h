@@ -1,0 +1,16 @@
+#pragma once
+// What the host object reports back to its owner.
+#include "vst/vst24.h"
+
+class CPluginWrapperCallback {
+ public:
+  virtual ~CPluginWrapperCallback() = default;
+  virtual void Idle() = 0;
+  virtual void Automate(int index, float value) = 0;
+  virtual void ToggleBypass(int ignored) = 0;
+  virtual void EditGesture(int index, int begin) = 0;
+  virtual void SendMidiEvents(VstEvents*) {}
+  virtual void ResizeEditor(int width, int height) = 0;
+  virtual void ApplyBlockSize() = 0;
+  virtual bool IsPinConnected(bool, int) { return true; }
+};

@@ -1,0 +1,144 @@
+// The plug-in's whole state as the wrapper saves it into the host's settings: the
+// plug-in's own chunk, or every program's name and parameter values.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "CPluginWrapper.h"
+
+namespace {
+
+constexpr std::uint32_t kMarker = 0x2001;       // written big-endian
+constexpr std::uint32_t kOlderMarker = 0x2000;  // older states: everything little-endian
+constexpr int kTrailerSize = 8;
+constexpr int kRecordNameSize = 64;
+
+constexpr VstInt32 ExceptionId(char a, char b) { return 'U' | 'A' << 8 | a << 16 | b << 24; }
+
+// Plug-ins whose states are chunks only when they start with a little-endian 2.
+constexpr VstInt32 kChunkExceptions[] = {
+    ExceptionId('0', '7'), ExceptionId('0', '8'), ExceptionId('0', '2'), ExceptionId('1', '5'), ExceptionId('0', '3'),
+    ExceptionId('2', '0'), ExceptionId('1', '6'), ExceptionId('2', '2'), ExceptionId('2', '3'), ExceptionId('2', '4')};
+
+void PutBig(unsigned char* at, std::uint32_t value) {
+  at[0] = static_cast<unsigned char>(value >> 24);
+  at[1] = static_cast<unsigned char>(value >> 16);
+  at[2] = static_cast<unsigned char>(value >> 8);
+  at[3] = static_cast<unsigned char>(value);
+}
+
+std::uint32_t GetWord(const unsigned char* at, bool bigEndian) {
+  if (bigEndian) return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+  return std::uint32_t{at[3]} << 24 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[1]} << 8 | at[0];
+}
+
+std::int64_t ParameterFormSize(std::int64_t params, std::int64_t programs) {
+  return (4 * params + kRecordNameSize) * programs + 16;
+}
+
+}  // namespace
+
+int CPluginWrapper::GetStateSize(int* out) {
+  std::int64_t size = kTrailerSize;
+  if (effect_ && HasProgramChunks()) {
+    void* chunk = nullptr;
+    size += std::max<VstIntPtr>(Dispatcher(effGetChunk, 0, 0, &chunk, 0.0f), 0);
+  } else if (effect_) {
+    size = ParameterFormSize(std::max(effect_->numParams, 0), std::max(effect_->numPrograms, 0));
+  }
+  int result = static_cast<int>(std::min<std::int64_t>(size, INT32_MAX));
+  if (out) *out = result;
+  return result;
+}
+
+int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
+  if (!destination) return 0;
+  int current = effect_ ? static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f)) : 0;
+  std::int64_t written = 0;
+  if (effect_ && HasProgramChunks()) {
+    // One fetch gives both the size and the bytes, so they cannot disagree.
+    void* chunk = nullptr;
+    std::int64_t size = std::max<VstIntPtr>(Dispatcher(effGetChunk, 0, 0, &chunk, 0.0f), 0);
+    if (size + kTrailerSize > capacity) return 0;
+    if (chunk && size > 0) std::memcpy(destination, chunk, static_cast<std::size_t>(size));
+    written = size;
+  } else if (effect_) {
+    int params = std::max(effect_->numParams, 0);
+    int programs = std::max(effect_->numPrograms, 0);
+    if (ParameterFormSize(params, programs) > capacity) return 0;
+    PutBig(destination, static_cast<std::uint32_t>(params));
+    PutBig(destination + 4, static_cast<std::uint32_t>(programs));
+    written = 8;
+    busy_ = 1;
+    for (int i = 0; i < programs; ++i) {
+      Dispatcher(effSetProgram, 0, i, nullptr, 0.0f);
+      char name[kProgramNameSize] = {};
+      Dispatcher(effGetProgramName, 0, 0, name, 0.0f);
+      std::memcpy(destination + written, name, kRecordNameSize);
+      destination[written + kRecordNameSize - 1] = 0;
+      written += kRecordNameSize;
+      for (int j = 0; j < params; ++j) {
+        float value = GetParameterDirect(j);
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        PutBig(destination + written, bits);
+        written += 4;
+      }
+    }
+    Dispatcher(effSetProgram, 0, current, nullptr, 0.0f);
+    busy_ = 0;
+  } else if (capacity < kTrailerSize) {
+    return 0;
+  }
+  PutBig(destination + written, kMarker);
+  PutBig(destination + written + 4, static_cast<std::uint32_t>(current));
+  return static_cast<int>(written + kTrailerSize);
+}
+
+void CPluginWrapper::LoadState(const unsigned char* data, int size) {
+  if (!data || size < 12 || !effect_) return;
+  const unsigned char* trailer = data + size - kTrailerSize;
+  bool bigEndian;
+  if (GetWord(trailer, true) == kMarker)
+    bigEndian = true;
+  else if (GetWord(trailer, false) == kOlderMarker)
+    bigEndian = false;
+  else
+    return;
+  int current = static_cast<int>(GetWord(trailer + 4, bigEndian));
+  const std::int64_t body = size - kTrailerSize;
+  bool refused = std::find(std::begin(kChunkExceptions), std::end(kChunkExceptions), effect_->uniqueID) !=
+                     std::end(kChunkExceptions) &&
+                 GetWord(data, false) != 2;
+  if (HasProgramChunks() && !refused) {
+    Dispatcher(effSetChunk, 0, static_cast<VstIntPtr>(body), const_cast<unsigned char*>(data), 0.0f);
+  } else {
+    auto params = static_cast<std::int32_t>(GetWord(data, bigEndian));
+    auto programs = static_cast<std::int32_t>(GetWord(data + 4, bigEndian));
+    // The counts come from saved host data: refuse what cannot describe records.
+    if (params >= 0 && programs >= 0) {
+      const std::int64_t stride = kRecordNameSize + 4 * std::int64_t{params};
+      const int count = std::min(programs, std::max(effect_->numPrograms, 0));
+      const int values = std::min(params, std::max(effect_->numParams, 0));
+      std::int64_t offset = 8;
+      busy_ = 1;
+      for (int i = 0; i < count && offset + stride <= body; ++i, offset += stride) {
+        Dispatcher(effSetProgram, 0, i, nullptr, 0.0f);
+        char name[kRecordNameSize + 1] = {};
+        std::memcpy(name, data + offset, kRecordNameSize);
+        Dispatcher(effSetProgramName, 0, 0, name, 0.0f);
+        for (int j = 0; j < values; ++j) {
+          std::uint32_t bits = GetWord(data + offset + kRecordNameSize + 4 * j, bigEndian);
+          float value;
+          std::memcpy(&value, &bits, sizeof value);
+          SetParameter(j, value);
+        }
+      }
+      busy_ = 0;
+    }
+  }
+  Dispatcher(effSetProgram, 0, current, nullptr, 0.0f);
+  currentProgram_ = current;
+  RefreshProgramNames();
+  redrawCountDown_ = 3;
+}

@@ -1,0 +1,6 @@
+#include "PluginWrapperCopyState.h"
+
+CopyState& CopyState::Get() {
+  static CopyState state;
+  return state;
+}

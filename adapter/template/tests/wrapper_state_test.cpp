@@ -1,0 +1,125 @@
+// The wrapper's state: the plug-in's chunk or every program's parameters.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "WrapperTestSupport.h"
+#include "win/clock.h"
+
+namespace {
+
+std::vector<unsigned char> Save(CPluginWrapper& wrapper) {
+  std::vector<unsigned char> state(static_cast<std::size_t>(wrapper.GetStateSize(nullptr)));
+  int written = wrapper.SaveState(state.data(), static_cast<int>(state.size()));
+  state.resize(static_cast<std::size_t>(written));
+  return state;
+}
+
+struct WrapperState : testing::Test {
+  void SetUp() override { win::headless::UseVirtualClock(true); }
+};
+
+TEST_F(WrapperState, ChunkFormIsTheChunkThenMarkerAndProgram) {
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("instrument").c_str()));
+  wrapper.Dispatcher(effSetProgram, 0, 2, nullptr, 0.0f);
+  EXPECT_EQ(wrapper.GetStateSize(nullptr), 1008);
+  auto state = Save(wrapper);
+  ASSERT_EQ(state.size(), 1008u);
+  EXPECT_EQ(std::vector<unsigned char>(state.end() - 8, state.end()),
+            (std::vector<unsigned char>{0, 0, 0x20, 0x01, 0, 0, 0, 2}));
+  // Too small a destination gets nothing at all.
+  std::vector<unsigned char> small(1007, 0xAA);
+  EXPECT_EQ(wrapper.SaveState(small.data(), 1007), 0);
+  EXPECT_EQ(small[0], 0xAA);
+
+  CPluginWrapper other;
+  ASSERT_TRUE(other.Load(VariantPath("instrument").c_str()));
+  other.LoadState(state.data(), static_cast<int>(state.size()));
+  EXPECT_EQ(other.Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f), 2);
+}
+
+TEST_F(WrapperState, ParameterFormRoundTripsEveryProgram) {
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("accumulating").c_str()));
+  // 2 parameters x 3 programs.
+  EXPECT_EQ(wrapper.GetStateSize(nullptr), (4 * 2 + 64) * 3 + 16);
+  for (int program = 0; program < 3; ++program) {
+    wrapper.Dispatcher(effSetProgram, 0, program, nullptr, 0.0f);
+    wrapper.SetParameterDirect(0, 0.1f * (program + 1));
+  }
+  wrapper.Dispatcher(effSetProgram, 0, 1, nullptr, 0.0f);
+  auto state = Save(wrapper);
+  ASSERT_EQ(state.size(), 232u);
+  EXPECT_EQ(wrapper.Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f), 1);
+
+  CPluginWrapper other;
+  ASSERT_TRUE(other.Load(VariantPath("accumulating").c_str()));
+  other.LoadState(state.data(), static_cast<int>(state.size()));
+  EXPECT_EQ(other.Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f), 1);
+  for (int program = 0; program < 3; ++program) {
+    other.Dispatcher(effSetProgram, 0, program, nullptr, 0.0f);
+    EXPECT_FLOAT_EQ(other.GetParameterDirect(0), 0.1f * (program + 1)) << program;
+  }
+  EXPECT_STREQ(other.GetProgramName(2), "Silent");
+}
+
+TEST_F(WrapperState, DamagedOrHostileStatesChangeNothing) {
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("accumulating").c_str()));
+  wrapper.SetParameterDirect(0, 0.5f);
+  auto make = [](std::vector<unsigned char> head, std::vector<unsigned char> trailer) {
+    head.resize(head.size() + 64, 0);
+    head.insert(head.end(), trailer.begin(), trailer.end());
+    return head;
+  };
+  const std::vector<unsigned char> bigTrailer{0, 0, 0x20, 0x01, 0, 0, 0, 0};
+  const std::vector<std::vector<unsigned char>> states = {
+      make({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1}, bigTrailer),          // negative parameter count
+      make({0x40, 0, 0, 0, 0, 0, 0, 1}, bigTrailer),                   // records longer than the data
+      make({0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0x30, 0x01, 0, 0, 0, 0}),  // unknown marker
+      {0, 0, 0x20, 0x01, 0, 0, 0, 0},                                  // too short
+  };
+  for (const auto& state : states) {
+    wrapper.LoadState(state.data(), static_cast<int>(state.size()));
+    wrapper.Dispatcher(effSetProgram, 0, 0, nullptr, 0.0f);
+    EXPECT_FLOAT_EQ(wrapper.GetParameterDirect(0), 0.5f);
+  }
+}
+
+TEST_F(WrapperState, OlderLittleEndianStatesAreRead) {
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("accumulating").c_str()));
+  std::vector<unsigned char> state{1, 0, 0, 0, 1, 0, 0, 0};
+  state.resize(8 + 64, 0);
+  state[8] = 'P';
+  float value = 0.75f;
+  unsigned char bytes[4];
+  std::memcpy(bytes, &value, 4);
+  state.insert(state.end(), bytes, bytes + 4);
+  state.insert(state.end(), {0, 0x20, 0, 0, 2, 0, 0, 0});
+  wrapper.LoadState(state.data(), static_cast<int>(state.size()));
+  EXPECT_EQ(wrapper.Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f), 2);
+  EXPECT_STREQ(wrapper.GetProgramName(0), "P");
+  wrapper.Dispatcher(effSetProgram, 0, 0, nullptr, 0.0f);
+  EXPECT_FLOAT_EQ(wrapper.GetParameterDirect(0), 0.75f);
+}
+
+TEST_F(WrapperState, ListedPluginsTakeAChunkOnlyWhenItStartsWithTwo) {
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("exception_id").c_str()));
+  EXPECT_EQ(wrapper.GetUniqueID(), 0x37304155);
+  auto state = Save(wrapper);
+  ASSERT_EQ(state.size(), 1008u);
+  int chunksBefore = TraceOf(wrapper)->Count(effSetChunk);
+  wrapper.LoadState(state.data(), static_cast<int>(state.size()));
+  // Its chunk starts with its magic, not 2: read as parameters (none here), not as a chunk.
+  EXPECT_EQ(TraceOf(wrapper)->Count(effSetChunk), chunksBefore);
+  state[0] = 2;
+  state[1] = state[2] = state[3] = 0;
+  wrapper.LoadState(state.data(), static_cast<int>(state.size()));
+  EXPECT_EQ(TraceOf(wrapper)->Count(effSetChunk), chunksBefore + 1);
+}
+
+}  // namespace

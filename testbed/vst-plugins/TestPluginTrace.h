@@ -1,0 +1,44 @@
+#pragma once
+// What a test plug-in saw of its host. In-process, a host reads it through the
+// dispatcher: effVendorSpecific with index kTestTraceIndex answers a pointer to it
+// (kTestEffectIndex answers the AEffect). Across processes, every dispatcher call is
+// also appended as "<opcode> <index> <value>" to the file named by kTestTraceVariable.
+#include <cstdint>
+
+#include "vst/vst24.h"
+
+inline constexpr VstInt32 kTestTraceIndex = CCONST('P', 'T', 'r', 'c');
+inline constexpr VstInt32 kTestEffectIndex = CCONST('P', 'E', 'f', 'f');
+inline constexpr const char* kTestTraceVariable = "PELORIN_TEST_PLUGIN_TRACE";
+
+struct TestPluginTrace {
+  static constexpr int kMaxOpcodes = 4096;
+  static constexpr int kMaxEvents = 4096;
+
+  int opcodes[kMaxOpcodes];
+  int opcodeCount;
+  float sampleRate;
+  int blockSize;
+  int resumed;  // last effMainsChanged value
+  int idleCalls;
+  int processCalls;
+  int accumulatingCalls;
+  int lastFrames;
+  int eventBlocks;
+  int eventCount;
+  int eventTypes[kMaxEvents];
+  int eventByteSizes[kMaxEvents];
+  int eventDeltas[kMaxEvents];
+  unsigned char eventBytes[kMaxEvents][4];
+  bool haveTime;
+  VstTimeInfo lastTime;  // what audioMasterGetTime answered in the last processed block
+  std::uint64_t processThread;
+  void* editorParent;
+  VstIntPtr editorSizeAnswer;
+
+  int Count(int opcode) const {
+    int n = 0;
+    for (int i = 0; i < opcodeCount && i < kMaxOpcodes; ++i) n += opcodes[i] == opcode;
+    return n;
+  }
+};
