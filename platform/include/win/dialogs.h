@@ -1,0 +1,89 @@
+#pragma once
+// File and folder choosers. Headless they never block: they answer cancel unless a test
+// scripted an answer. Under the X11 driver a person sees a small dialog with a path
+// field, OK and Cancel.
+#include <string>
+#include <vector>
+
+#include "win/window.h"
+
+namespace win {
+
+inline constexpr DWORD OFN_READONLY = 0x00000001;
+inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+inline constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+inline constexpr DWORD OFN_EXPLORER = 0x00080000;
+
+struct OPENFILENAME {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  const char* lpstrFilter;  // "Text\0*.txt\0All\0*\0\0"
+  char* lpstrCustomFilter;
+  DWORD nMaxCustFilter;
+  DWORD nFilterIndex;
+  char* lpstrFile;  // in: initial name; out: the chosen path
+  DWORD nMaxFile;
+  char* lpstrFileTitle;
+  DWORD nMaxFileTitle;
+  const char* lpstrInitialDir;
+  const char* lpstrTitle;
+  DWORD Flags;
+  WORD nFileOffset;
+  WORD nFileExtension;
+  const char* lpstrDefExt;
+  LPARAM lCustData;
+  void* lpfnHook;
+  const char* lpTemplateName;
+};
+
+// FALSE on cancel, or when the path does not fit nMaxFile (cut nowhere: nothing written),
+// or when OFN_FILEMUSTEXIST / OFN_PATHMUSTEXIST is not met.
+BOOL GetOpenFileName(OPENFILENAME* ofn);
+BOOL GetSaveFileName(OPENFILENAME* ofn);
+
+// Folder chooser.
+struct ITEMIDLIST;
+using PIDLIST_ABSOLUTE = ITEMIDLIST*;
+using LPITEMIDLIST = ITEMIDLIST*;
+inline constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
+inline constexpr UINT BIF_NEWDIALOGSTYLE = 0x0040;
+struct BROWSEINFO {
+  HWND hwndOwner;
+  PIDLIST_ABSOLUTE pidlRoot;
+  char* pszDisplayName;  // receives the folder's own name; MAX_PATH bytes
+  const char* lpszTitle;
+  UINT ulFlags;
+  void* lpfn;
+  LPARAM lParam;
+  int iImage;
+};
+// Null on cancel. Free the result with CoTaskMemFree.
+PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* info);
+// Copies the folder path (at most MAX_PATH bytes with the terminator).
+BOOL SHGetPathFromIDList(PIDLIST_ABSOLUTE list, char* path);
+void CoTaskMemFree(void* memory);
+
+namespace headless {
+
+enum class ChooserKind { OpenFile, SaveFile, Folder };
+
+struct ChooserShown {
+  ChooserKind kind;
+  HWND owner;
+  std::string title;
+  std::string initial;  // initial file name or folder
+  std::string answer;   // empty: cancelled
+};
+
+// Queues answers for the next choosers, first in first out; an empty text cancels.
+// Choosers beyond the script cancel.
+void ScriptChooserAnswers(std::vector<std::string> answers);
+std::vector<ChooserShown> ChooserHistory();
+void ResetChoosers();
+
+}  // namespace headless
+}  // namespace win

@@ -1,0 +1,18 @@
+#pragma once
+// Which driver shows the windows of this process. The headless driver is the default;
+// the X11 driver is chosen explicitly (a program option or PELORIN_WINDOW_DRIVER=x11),
+// never merely because DISPLAY is set. One driver per process, chosen before the first
+// window is created.
+#include <string>
+
+namespace win {
+
+enum class WindowDriver { Headless, X11 };
+
+// Opens the X display (null: $PELORIN_X11_DISPLAY, else $DISPLAY) when X11 is asked
+// for. False, with the reason in *why, when the display cannot be opened or windows
+// already exist; the driver then stays as it was.
+bool SelectWindowDriver(WindowDriver driver, const char* display = nullptr, std::string* why = nullptr);
+WindowDriver CurrentWindowDriver();
+
+}  // namespace win

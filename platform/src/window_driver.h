@@ -1,0 +1,52 @@
+#pragma once
+// What a driver does for the window model: show top-level windows, bring in real input,
+// report the pointer and keys as they are now, show cursors, and run popup menus.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "menu_tree.h"
+#include "window_record.h"
+#include "win/driver.h"
+
+namespace win::detail {
+
+struct MenuRequest {
+  std::shared_ptr<MenuNode> menu;
+  POINT at{0, 0};
+  UINT flags = 0;
+  HWND owner = nullptr;
+};
+
+class WindowDriverBase {
+ public:
+  virtual ~WindowDriverBase() = default;
+  virtual WindowDriver Kind() const = 0;
+
+  virtual void TopLevelCreated(Window&) {}
+  virtual void TopLevelDestroyed(Window&) {}
+  // Moved, resized, shown, hidden or renamed.
+  virtual void TopLevelChanged(Window&) {}
+  // The picture of a top-level window changed.
+  virtual void Present(const std::shared_ptr<Window>&) {}
+  virtual void FocusChanged(HWND) {}
+  // At every retrieval and poll of the calling thread.
+  virtual void Poll(DWORD thread) = 0;
+  virtual std::optional<std::uint64_t> NextEventTime(DWORD thread) = 0;
+  // Keys and pointer as they are now.
+  virtual bool AsyncKeyDown(int vk) = 0;
+  virtual POINT PointerNow() = 0;
+  virtual void MovePointer(POINT screen) = 0;
+  virtual void ShowCursorShape(unsigned id, bool visible) = 0;
+  // Runs the menu; the chosen id or nullopt.
+  virtual std::optional<UINT> TrackMenu(const MenuRequest& request) = 0;
+  virtual int ScreenWidth() = 0;
+  virtual int ScreenHeight() = 0;
+};
+
+WindowDriverBase& Driver();
+std::unique_ptr<WindowDriverBase> MakeHeadlessDriver();
+// Null with *why set when the display cannot be opened.
+std::unique_ptr<WindowDriverBase> MakeX11Driver(const char* display, std::string* why);
+
+}  // namespace win::detail

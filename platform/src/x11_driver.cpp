@@ -1,0 +1,602 @@
+// The X11 driver: top-level windows are real X windows showing the composited model;
+// input comes from the X server; menus are override-redirect popups with grabs.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "input_state.h"
+#include "menu_render.h"
+#include "headless_driver.h"
+#include "message_hooks.h"
+#include "utf8.h"
+#include "window_paint.h"
+#include "window_table.h"
+#include "win/input.h"
+
+namespace win::detail {
+
+namespace {
+
+using headless::InputEvent;
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+int KeysymToVk(KeySym k) {
+  if (k >= XK_a && k <= XK_z) return static_cast<int>(k - XK_a + 'A');
+  if (k >= XK_A && k <= XK_Z) return static_cast<int>(k - XK_A + 'A');
+  if (k >= XK_0 && k <= XK_9) return static_cast<int>(k - XK_0 + '0');
+  if (k >= XK_F1 && k <= XK_F12) return static_cast<int>(k - XK_F1 + VK_F1);
+  switch (k) {
+    case XK_Return:
+    case XK_KP_Enter:
+      return VK_RETURN;
+    case XK_BackSpace:
+      return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+      return VK_TAB;
+    case XK_Escape:
+      return VK_ESCAPE;
+    case XK_space:
+      return VK_SPACE;
+    case XK_Left:
+      return VK_LEFT;
+    case XK_Right:
+      return VK_RIGHT;
+    case XK_Up:
+      return VK_UP;
+    case XK_Down:
+      return VK_DOWN;
+    case XK_Home:
+      return VK_HOME;
+    case XK_End:
+      return VK_END;
+    case XK_Prior:
+      return VK_PRIOR;
+    case XK_Next:
+      return VK_NEXT;
+    case XK_Delete:
+      return VK_DELETE;
+    case XK_Insert:
+      return VK_INSERT;
+    case XK_Shift_L:
+    case XK_Shift_R:
+      return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+      return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+      return VK_MENU;
+    case XK_period:
+      return VK_OEM_PERIOD;
+    default:
+      return 0xE7;
+  }
+}
+
+unsigned FontCursorShape(unsigned id) {
+  switch (id) {
+    case 32513:
+      return XC_xterm;
+    case 32514:
+      return XC_watch;
+    case 32515:
+      return XC_crosshair;
+    case 32642:
+      return XC_bottom_right_corner;
+    case 32643:
+      return XC_bottom_left_corner;
+    case 32644:
+      return XC_sb_h_double_arrow;
+    case 32645:
+      return XC_sb_v_double_arrow;
+    case 32646:
+      return XC_fleur;
+    case 32648:
+      return XC_X_cursor;
+    case 32649:
+      return XC_hand2;
+    default:
+      return XC_left_ptr;
+  }
+}
+
+class X11Driver final : public WindowDriverBase {
+ public:
+  explicit X11Driver(Display* display) : display_(display) {
+    screen_ = DefaultScreen(display_);
+    deleteAtom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    XSetErrorHandler(IgnoreXError);
+    int fd = ConnectionNumber(display_);
+    // Wakes the GUI thread's wait when X events arrive.
+    std::thread([this, fd] {
+      for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0) {
+          if (DWORD t = guiThread_.load()) WakeThread(t);
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      }
+    }).detach();
+  }
+
+  WindowDriver Kind() const override { return WindowDriver::X11; }
+
+  void TopLevelCreated(Window& w) override {
+    guiThread_.store(w.thread);
+    XSetWindowAttributes a{};
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    a.background_pixel = 0;
+    a.override_redirect = (w.style & WS_POPUP) && !(w.style & WS_CAPTION) ? True : False;
+    POINT o = ClientOrigin(w);
+    ::Window x = XCreateWindow(display_, RootWindow(display_, screen_), o.x, o.y,
+                               static_cast<unsigned>(std::max(1, ClientWidth(w))),
+                               static_cast<unsigned>(std::max(1, ClientHeight(w))), 0, 24, InputOutput,
+                               DefaultVisual(display_, screen_), CWEventMask | CWBackPixel | CWOverrideRedirect, &a);
+    XSetWMProtocols(display_, x, &deleteAtom_, 1);
+    XStoreName(display_, x, w.title.c_str());
+    XSizeHints hints{};
+    hints.flags = PPosition | PMinSize | PMaxSize;
+    hints.x = o.x;
+    hints.y = o.y;
+    hints.min_width = hints.max_width = std::max(1, ClientWidth(w));
+    hints.min_height = hints.max_height = std::max(1, ClientHeight(w));
+    XSetWMNormalHints(display_, x, &hints);
+    w.xwindow = x;
+    windows_[x] = w.handle;
+    XFlush(display_);
+  }
+
+  void TopLevelDestroyed(Window& w) override {
+    if (!w.xwindow) return;
+    windows_.erase(w.xwindow);
+    XDestroyWindow(display_, w.xwindow);
+    XFlush(display_);
+    w.xwindow = 0;
+  }
+
+  void TopLevelChanged(Window& w) override {
+    if (!w.xwindow) return;
+    POINT o = ClientOrigin(w);
+    XMoveResizeWindow(display_, w.xwindow, o.x, o.y, static_cast<unsigned>(std::max(1, ClientWidth(w))),
+                      static_cast<unsigned>(std::max(1, ClientHeight(w))));
+    XStoreName(display_, w.xwindow, w.title.c_str());
+    if (w.visible) {
+      XMapRaised(display_, w.xwindow);
+    } else {
+      XUnmapWindow(display_, w.xwindow);
+    }
+    XFlush(display_);
+  }
+
+  void Present(const std::shared_ptr<Window>& top) override {
+    if (!top->xwindow || !top->visible) return;
+    int width, height;
+    std::vector<std::uint32_t> pixels = Compose(*top, &width, &height);
+    PutPixels(top->xwindow, pixels, width, height);
+  }
+
+  void FocusChanged(HWND hwnd) override {
+    auto w = WindowTable::Instance().Find(hwnd, true);
+    auto root = w ? RootOf(w) : nullptr;
+    if (root && root->xwindow && root->visible) {
+      XSetInputFocus(display_, root->xwindow, RevertToParent, CurrentTime);
+      XFlush(display_);
+    }
+  }
+
+  void Poll(DWORD thread) override {
+    if (thread != guiThread_.load() || inMenu_) return;
+    while (XPending(display_) > 0) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      Handle(e);
+    }
+  }
+
+  std::optional<std::uint64_t> NextEventTime(DWORD) override { return std::nullopt; }
+
+  bool AsyncKeyDown(int vk) override {
+    unsigned mask = QueryMask(nullptr);
+    switch (vk) {
+      case VK_LBUTTON:
+        return mask & Button1Mask;
+      case VK_MBUTTON:
+        return mask & Button2Mask;
+      case VK_RBUTTON:
+        return mask & Button3Mask;
+      case VK_SHIFT:
+        return mask & ShiftMask;
+      case VK_CONTROL:
+        return mask & ControlMask;
+      case VK_MENU:
+        return mask & Mod1Mask;
+      default:
+        return InputState::Instance().KeyDown(vk);
+    }
+  }
+
+  POINT PointerNow() override {
+    POINT p = InputState::Instance().Pointer();
+    QueryMask(&p);
+    return p;
+  }
+
+  void MovePointer(POINT screen) override {
+    XWarpPointer(display_, None, RootWindow(display_, screen_), 0, 0, 0, 0, screen.x, screen.y);
+    XFlush(display_);
+    InputState::Instance().SetPointer(screen);
+  }
+
+  void ShowCursorShape(unsigned id, bool visible) override {
+    Cursor c = visible ? FontCursor(id) : BlankCursor();
+    for (auto& [x, h] : windows_) XDefineCursor(display_, x, c);
+    XFlush(display_);
+  }
+
+  std::optional<UINT> TrackMenu(const MenuRequest& request) override;
+
+  int ScreenWidth() override { return DisplayWidth(display_, screen_); }
+  int ScreenHeight() override { return DisplayHeight(display_, screen_); }
+
+ private:
+  unsigned QueryMask(POINT* where) {
+    ::Window root, child;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned mask = 0;
+    if (!XQueryPointer(display_, RootWindow(display_, screen_), &root, &child, &rx, &ry, &wx, &wy, &mask)) return 0;
+    if (where) *where = POINT{rx, ry};
+    return mask;
+  }
+
+  void PutPixels(::Window x, const std::vector<std::uint32_t>& pixels, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    auto* data = static_cast<char*>(std::malloc(pixels.size() * 4));
+    if (!data) return;
+    std::memcpy(data, pixels.data(), pixels.size() * 4);
+    XImage* image = XCreateImage(display_, DefaultVisual(display_, screen_), 24, ZPixmap, 0, data,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+    if (!image) {
+      std::free(data);
+      return;
+    }
+    GC gc = XCreateGC(display_, x, 0, nullptr);
+    XPutImage(display_, x, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFreeGC(display_, gc);
+    XDestroyImage(image);  // frees data
+    XFlush(display_);
+  }
+
+  Cursor FontCursor(unsigned id) {
+    unsigned shape = FontCursorShape(id);
+    auto it = cursors_.find(shape);
+    if (it != cursors_.end()) return it->second;
+    Cursor c = XCreateFontCursor(display_, shape);
+    cursors_[shape] = c;
+    return c;
+  }
+
+  Cursor BlankCursor() {
+    if (blank_) return blank_;
+    char bits[1] = {0};
+    Pixmap p = XCreateBitmapFromData(display_, RootWindow(display_, screen_), bits, 1, 1);
+    XColor black{};
+    blank_ = XCreatePixmapCursor(display_, p, p, &black, &black, 0, 0);
+    XFreePixmap(display_, p);
+    return blank_;
+  }
+
+  HWND ModelWindow(::Window x) {
+    auto it = windows_.find(x);
+    return it == windows_.end() ? nullptr : it->second;
+  }
+
+  void Handle(XEvent& e) {
+    auto& input = InputState::Instance();
+    switch (e.type) {
+      case Expose:
+        if (e.xexpose.count == 0)
+          if (auto w = WindowTable::Instance().Find(ModelWindow(e.xexpose.window), true)) Present(w);
+        break;
+      case ButtonPress:
+      case ButtonRelease: {
+        input.SetPointer(POINT{e.xbutton.x_root, e.xbutton.y_root});
+        InputEvent ev;
+        unsigned b = e.xbutton.button;
+        if (b == 4 || b == 5) {
+          if (e.type == ButtonPress) {
+            ev.type = InputEvent::Type::Wheel;
+            ev.delta = b == 4 ? WHEEL_DELTA : -WHEEL_DELTA;
+            input.Apply(ev);
+          }
+          break;
+        }
+        if (b > 3) break;
+        if (e.type == ButtonPress) XSetInputFocus(display_, e.xbutton.window, RevertToParent, CurrentTime);
+        ev.type = e.type == ButtonPress ? InputEvent::Type::Press : InputEvent::Type::Release;
+        ev.button = b == 1 ? headless::Button::Left : b == 2 ? headless::Button::Middle : headless::Button::Right;
+        input.Apply(ev);
+        break;
+      }
+      case MotionNotify: {
+        InputEvent ev;
+        ev.type = InputEvent::Type::Move;
+        ev.point = POINT{e.xmotion.x_root, e.xmotion.y_root};
+        input.Apply(ev);
+        break;
+      }
+      case KeyPress:
+      case KeyRelease: {
+        char buffer[32] = {};
+        KeySym sym = 0;
+        int n = XLookupString(&e.xkey, buffer, sizeof buffer - 1, &sym, nullptr);
+        InputEvent ev;
+        ev.type = e.type == KeyPress ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+        ev.vk = KeysymToVk(sym);
+        // XLookupString gives Latin-1 text.
+        for (int i = 0; i < n && e.type == KeyPress; ++i) {
+          auto c = static_cast<unsigned char>(buffer[i]);
+          if (c >= 0x20 && c != 0x7F) ev.text += EncodeUtf8(c);
+        }
+        input.Apply(ev);
+        break;
+      }
+      case ClientMessage:
+        if (static_cast<Atom>(e.xclient.data.l[0]) == deleteAtom_)
+          if (HWND h = ModelWindow(e.xclient.window)) PostMessage(h, WM_CLOSE, 0, 0);
+        break;
+      default:
+        break;
+    }
+  }
+
+  Display* display_;
+  int screen_;
+  Atom deleteAtom_;
+  std::atomic<DWORD> guiThread_{0};
+  std::map<::Window, HWND> windows_;
+  std::map<unsigned, Cursor> cursors_;
+  Cursor blank_ = 0;
+  bool inMenu_ = false;
+
+  friend class X11Menu;
+};
+
+// One open popup level: its items, X window and highlight.
+struct MenuLevel {
+  std::shared_ptr<MenuNode> node;
+  std::vector<headless::MenuItemShown> items;
+  ::Window window = 0;
+  POINT at{0, 0};
+  MenuPicture picture;
+  int highlighted = -1;
+};
+
+class X11Menu {
+ public:
+  X11Menu(X11Driver& d, const MenuRequest& r) : d_(d), request_(r) {}
+
+  std::optional<UINT> Run() {
+    Display* dpy = d_.display_;
+    d_.inMenu_ = true;
+    Open(request_.menu, request_.at, true);
+    ::Window root = RootWindow(dpy, d_.screen_);
+    XGrabPointer(dpy, levels_.front().window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XGrabKeyboard(dpy, levels_.front().window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    (void)root;
+    XFlush(dpy);
+    std::optional<UINT> choice;
+    bool open = true;
+    while (open) {
+      while (open && XPending(dpy) > 0) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        open = Handle(e, choice);
+      }
+      if (!open) break;
+      // The menu loop keeps timers and posted messages running.
+      MSG m;
+      while (open && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+          PostQuitMessage(static_cast<int>(m.wParam));
+          open = false;
+          break;
+        }
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+      if (!IsWindow(request_.owner)) open = false;
+      if (!open) break;
+      pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+      ::poll(&p, 1, 10);
+      if (p.revents & (POLLERR | POLLHUP)) open = false;
+    }
+    XUngrabPointer(dpy, CurrentTime);
+    XUngrabKeyboard(dpy, CurrentTime);
+    while (!levels_.empty()) CloseTop();
+    XFlush(dpy);
+    d_.inMenu_ = false;
+    return choice;
+  }
+
+ private:
+  void Open(const std::shared_ptr<MenuNode>& node, POINT at, bool align) {
+    MenuLevel level;
+    level.node = node;
+    for (const auto& item : node->items) {
+      MenuRequest sub{node, {0, 0}, 0, nullptr};
+      (void)sub;
+      headless::MenuItemShown shown{item.flags, item.id, item.text, {}};
+      if (item.submenu)
+        for (const auto& s : item.submenu->items) shown.submenu.push_back({s.flags, s.id, s.text, {}});
+      level.items.push_back(shown);
+    }
+    level.picture = RenderMenu(level.items);
+    int w = level.picture.width, h = level.picture.height;
+    if (align) {
+      if (request_.flags & TPM_RIGHTALIGN)
+        at.x -= w;
+      else if (request_.flags & TPM_CENTERALIGN)
+        at.x -= w / 2;
+      if (request_.flags & TPM_BOTTOMALIGN)
+        at.y -= h;
+      else if (request_.flags & TPM_VCENTERALIGN)
+        at.y -= h / 2;
+    }
+    // Back onto the screen.
+    at.x = std::clamp<LONG>(at.x, 0, std::max(0, d_.ScreenWidth() - w));
+    at.y = std::clamp<LONG>(at.y, 0, std::max(0, d_.ScreenHeight() - h));
+    level.at = at;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
+    level.window = XCreateWindow(d_.display_, RootWindow(d_.display_, d_.screen_), at.x, at.y, static_cast<unsigned>(w),
+                                 static_cast<unsigned>(h), 0, 24, InputOutput, DefaultVisual(d_.display_, d_.screen_),
+                                 CWOverrideRedirect | CWEventMask, &a);
+    XMapRaised(d_.display_, level.window);
+    levels_.push_back(std::move(level));
+    Draw(levels_.back());
+  }
+
+  void CloseTop() {
+    XDestroyWindow(d_.display_, levels_.back().window);
+    levels_.pop_back();
+  }
+
+  void Draw(MenuLevel& level) {
+    level.picture = RenderMenu(level.items, level.highlighted);
+    d_.PutPixels(level.window, level.picture.pixels, level.picture.width, level.picture.height);
+  }
+
+  // Level and item under a screen point; level -1 when outside every menu window.
+  std::pair<int, int> Hit(POINT p) {
+    for (int l = static_cast<int>(levels_.size()) - 1; l >= 0; --l) {
+      auto& level = levels_[static_cast<std::size_t>(l)];
+      POINT local{p.x - level.at.x, p.y - level.at.y};
+      if (local.x < 0 || local.y < 0 || local.x >= level.picture.width || local.y >= level.picture.height) continue;
+      for (std::size_t i = 0; i < level.picture.items.size(); ++i)
+        if (PtInRect(&level.picture.items[i], local)) return {l, static_cast<int>(i)};
+      return {l, -1};
+    }
+    return {-1, -1};
+  }
+
+  bool Selectable(const headless::MenuItemShown& item) {
+    return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
+  }
+
+  void Highlight(int l, int i) {
+    while (static_cast<int>(levels_.size()) > l + 1) CloseTop();
+    auto& level = levels_[static_cast<std::size_t>(l)];
+    if (level.highlighted == i) return;
+    level.highlighted = i;
+    Draw(level);
+    if (i >= 0) {
+      const auto& item = level.node->items[static_cast<std::size_t>(i)];
+      if (item.submenu && Selectable(level.items[static_cast<std::size_t>(i)])) {
+        const RECT& r = level.picture.items[static_cast<std::size_t>(i)];
+        Open(item.submenu, POINT{level.at.x + r.right, level.at.y + r.top}, false);
+      }
+    }
+  }
+
+  bool Handle(XEvent& e, std::optional<UINT>& choice) {
+    switch (e.type) {
+      case Expose:
+        for (auto& level : levels_)
+          if (level.window == e.xexpose.window) Draw(level);
+        if (HWND h = d_.ModelWindow(e.xexpose.window))
+          if (auto w = WindowTable::Instance().Find(h, true)) d_.Present(w);
+        return true;
+      case MotionNotify: {
+        auto [l, i] = Hit(POINT{e.xmotion.x_root, e.xmotion.y_root});
+        if (l >= 0) Highlight(l, i);
+        return true;
+      }
+      case ButtonPress: {
+        auto [l, i] = Hit(POINT{e.xbutton.x_root, e.xbutton.y_root});
+        return l >= 0;  // a press outside every menu cancels
+      }
+      case ButtonRelease: {
+        bool rightAllowed = (request_.flags & TPM_RIGHTBUTTON) != 0;
+        if (e.xbutton.button != 1 && !(rightAllowed && e.xbutton.button == 3)) return true;
+        auto [l, i] = Hit(POINT{e.xbutton.x_root, e.xbutton.y_root});
+        if (l < 0 || i < 0) return true;
+        auto& level = levels_[static_cast<std::size_t>(l)];
+        const auto& item = level.node->items[static_cast<std::size_t>(i)];
+        if (item.submenu || !Selectable(level.items[static_cast<std::size_t>(i)])) return true;
+        choice = item.id;
+        return false;
+      }
+      case KeyPress: {
+        KeySym sym = XLookupKeysym(&e.xkey, 0);
+        auto& level = levels_.back();
+        if (sym == XK_Escape) return false;
+        if (sym == XK_Return || sym == XK_KP_Enter) {
+          if (level.highlighted < 0) return true;
+          const auto& item = level.node->items[static_cast<std::size_t>(level.highlighted)];
+          if (item.submenu) return true;
+          choice = item.id;
+          return false;
+        }
+        if (sym == XK_Down || sym == XK_Up) {
+          int n = static_cast<int>(level.items.size());
+          int step = sym == XK_Down ? 1 : -1;
+          int i = level.highlighted;
+          for (int k = 0; k < n; ++k) {
+            i = (i + step + n) % n;
+            if (Selectable(level.items[static_cast<std::size_t>(i)])) break;
+          }
+          Highlight(static_cast<int>(levels_.size()) - 1, i);
+        }
+        return true;
+      }
+      default:
+        return true;
+    }
+  }
+
+  X11Driver& d_;
+  MenuRequest request_;
+  std::vector<MenuLevel> levels_;
+};
+
+std::optional<UINT> RunX11Menu(X11Driver& d, const MenuRequest& r) { return X11Menu(d, r).Run(); }
+
+}  // namespace
+
+std::optional<UINT> X11Driver::TrackMenu(const MenuRequest& request) { return RunX11Menu(*this, request); }
+
+std::unique_ptr<WindowDriverBase> MakeX11Driver(const char* display, std::string* why) {
+  const char* name = display;
+  if (!name || !*name) name = std::getenv("PELORIN_X11_DISPLAY");
+  if (!name || !*name) name = std::getenv("DISPLAY");
+  if (!name || !*name) {
+    if (why) *why = "no display given";
+    return nullptr;
+  }
+  Display* d = XOpenDisplay(name);
+  if (!d) {
+    if (why) *why = std::string("cannot open display ") + name;
+    return nullptr;
+  }
+  if (DefaultDepth(d, DefaultScreen(d)) != 24) {
+    if (why) *why = "the display's default depth is not 24 bits";
+    XCloseDisplay(d);
+    return nullptr;
+  }
+  return std::make_unique<X11Driver>(d);
+}
+
+}  // namespace win::detail

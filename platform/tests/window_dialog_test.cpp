@@ -1,0 +1,76 @@
+// File and folder choosers answer from the script headless, and cancel without one.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "win/dialogs.h"
+#include "window_test_support.h"
+
+using namespace win;
+using window_tests::HeadlessWindows;
+
+namespace {
+
+class Choosers : public HeadlessWindows {
+ protected:
+  void SetUp() override {
+    HeadlessWindows::SetUp();
+    headless::ResetChoosers();
+  }
+};
+
+TEST_F(Choosers, OpenFileTakesTheScriptedPathAndChecksExistence) {
+  std::string dir = getenv("TMPDIR");
+  std::string file = dir + "/song.mid";
+  std::ofstream(file) << "x";
+  headless::ScriptChooserAnswers({file, dir + "/missing.mid", ""});
+  char buffer[MAX_PATH] = "start.mid";
+  char title[64];
+  OPENFILENAME ofn{};
+  ofn.lpstrFile = buffer;
+  ofn.nMaxFile = sizeof buffer;
+  ofn.lpstrFileTitle = title;
+  ofn.nMaxFileTitle = sizeof title;
+  ofn.Flags = OFN_FILEMUSTEXIST;
+  ofn.lpstrTitle = "Pick";
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_EQ(std::string(buffer), file);
+  EXPECT_STREQ(title, "song.mid");
+  EXPECT_EQ(std::string(buffer + ofn.nFileExtension), "mid");
+  EXPECT_FALSE(GetOpenFileName(&ofn)) << "must exist";
+  EXPECT_FALSE(GetOpenFileName(&ofn)) << "empty answer cancels";
+  EXPECT_FALSE(GetOpenFileName(&ofn)) << "no script cancels";
+  auto history = headless::ChooserHistory();
+  ASSERT_EQ(history.size(), 4u);
+  EXPECT_EQ(history[0].title, "Pick");
+  EXPECT_EQ(history[0].initial, "start.mid");
+}
+
+TEST_F(Choosers, SaveRefusesAPathThatDoesNotFit) {
+  headless::ScriptChooserAnswers({"/a/very/long/path/name.txt"});
+  char buffer[8] = "";
+  OPENFILENAME ofn{};
+  ofn.lpstrFile = buffer;
+  ofn.nMaxFile = sizeof buffer;
+  EXPECT_FALSE(GetSaveFileName(&ofn));
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(Choosers, FolderChooserGivesAPathThroughTheItemList) {
+  std::string dir = getenv("TMPDIR");
+  headless::ScriptChooserAnswers({dir});
+  char display[MAX_PATH];
+  BROWSEINFO info{};
+  info.pszDisplayName = display;
+  info.lpszTitle = "Folder";
+  PIDLIST_ABSOLUTE list = SHBrowseForFolder(&info);
+  ASSERT_NE(list, nullptr);
+  char path[MAX_PATH];
+  EXPECT_TRUE(SHGetPathFromIDList(list, path));
+  EXPECT_EQ(std::string(path), dir);
+  EXPECT_STREQ(display, "tmp");
+  CoTaskMemFree(list);
+  EXPECT_EQ(SHBrowseForFolder(&info), nullptr) << "no script: cancel";
+}
+
+}  // namespace
