@@ -1,0 +1,268 @@
+#pragma once
+// The streaming plug-in: a VST 2.4 effect that streams every audio block and its MIDI
+// to a unit on the network through the client library, and plays what the unit sends
+// back a fixed number of blocks later.
+//
+// Threads: the host's GUI thread builds, destroys and configures the instance and
+// runs its idle tick; the audio thread runs processReplacing and processEvents and
+// reads only atomics and the receive ring; the client library calls the instance
+// operations from its own threads. The working record belongs to the GUI side and is
+// guarded by the state lock; what the audio thread needs of it is published in one
+// atomic word (StreamSettings).
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "DropoutHysteresis.h"
+#include "MidiEventList.h"
+#include "ProgramRecord.h"
+#include "QuorvinBuild.h"
+#include "QuorvinInstance.h"
+#include "ReceiveRing.h"
+#include "StreamSettings.h"
+#include "vst/AudioEffectX.h"
+#include "win/types.h"
+
+class QuorvinEditorLink;
+class ProcessTraces;
+
+class Quorvin : public AudioEffectX, public QuorvinInstance {
+ public:
+  static constexpr int kNumParams = 3;
+  static constexpr int kSaveMidiEventLimit = 1024;
+  static constexpr VstInt32 kTimeInfoMask = 0x7f00;
+
+  // Failures are reported through the frame's construction-failed flag.
+  explicit Quorvin(audioMasterCallback audioMaster);
+  ~Quorvin() override;
+
+  // --- VST operations ---
+  VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+  void suspend() override;
+  void resume() override;
+  void setBlockSize(VstInt32 frames) override;
+  void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
+  VstInt32 processEvents(VstEvents* events) override;
+
+  void setProgram(VstInt32 program) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+  VstInt32 getChunk(void** data, bool isPreset) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+
+  void setParameter(VstInt32 index, float value) override;
+  float getParameter(VstInt32 index) override;
+  void getParameterName(VstInt32 index, char* text) override;
+  void getParameterDisplay(VstInt32 index, char* text) override;
+  void getParameterLabel(VstInt32 index, char* text) override;
+
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  VstInt32 getVendorVersion() override { return 1000; }
+  VstInt32 canDo(char* text) override;
+  bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
+  bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+  VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+
+  // --- QuorvinInstance, in declaration order ---
+  void applyProgram(const ProgramRecord* record) override;
+  void onIdleTimer() override;
+  void serverListChanged() override;
+  const char* getUnitName() const override;
+  std::uint32_t getUnitAddress() const override;
+  std::uint32_t getNumUnits() const override;
+  int getConnectionState() const override;
+  int getRouting() const override;
+  void setRouting(int routing) override;
+  int getMidiTarget() const override;
+  void setMidiTarget(int target) override;
+  bool getAudioEnabled() const override;
+  void setAudioEnabled(bool enabled) override;
+  int getUnitIndex() const override;
+  void selectUnit(int index) override;
+  bool isSuspended() const override;
+  bool getBufferSizeMismatch() const override;
+  void setBufferSizeMismatch(bool mismatch) override;
+  bool getSampleRateMismatch() const override;
+  void setSampleRateMismatch(bool mismatch) override;
+  void resolveUnit() override;
+  std::uint32_t getBufferCount() const override;
+  int getAudioChannel() const override;
+  int getBufferFrames() const override;
+  AudioPacket* getReceiveSlot(int index) override;
+  std::uint32_t getLatency() const override;
+  void setLatency(std::uint32_t blocks) override;
+  void setBufferLatency(std::uint32_t blocks) override;
+  void resetDropoutState() override;
+  bool isChannelFree(int channel) const override;
+  void updateChannelBusy() override;
+
+  // --- Unit selection ---
+  bool isChannelBusy() const { return settings_.load().channelBusy; }
+  bool hasManualAddress() const { return working_.manualAddressValid != 0; }
+  std::uint32_t getManualAddress() const { return working_.manualAddress; }
+  // The one test for "the unit menu lists a manual address": the flag alone is not
+  // enough, a loaded chunk may carry it with address 0.
+  bool listsManualAddress() const { return hasManualAddress() && working_.manualAddress != 0; }
+  void setManualAddress(std::uint32_t address);
+  // Text the user typed; false, changing nothing, when it is not an address.
+  bool setManualAddressText(const char* text);
+  void clearManualAddress();
+  void onServerListChanged();
+
+  // --- Patch selection ---
+  int getMultiBankCount() const;
+  int getSingleBankCount() const;
+  bool getMultiBank(int bank, std::uint8_t* msb, std::uint8_t* lsb, char* name, unsigned length) const;
+  bool getSingleBank(int bank, std::uint8_t* msb, std::uint8_t* lsb, char* name, unsigned length) const;
+  bool getMultiPatchName(int bank, int patch, char* name, unsigned length) const;
+  bool getSinglePatchName(int bank, int patch, char* name, unsigned length) const;
+  int findMultiBankIndex() const;
+  int findSingleBankIndex() const;
+  void readCurrentMulti();
+  void readCurrentSingle(int channel);
+  void loadCurrentPatches();
+  void sendMulti(std::uint8_t msb, std::uint8_t lsb, std::uint8_t program);
+  void sendSingle(int channel, std::uint8_t msb, std::uint8_t lsb, std::uint8_t program);
+  void selectMultiBank(int bank);
+  void selectMultiPatch(int program);
+  void selectSingleBank(int bank);
+  void selectSinglePatch(int program);
+  void checkPatchesLoaded();
+
+  // --- Idle work ---
+  // The tick with the work deferred from other threads; takes the state lock.
+  void runIdleTick();
+  std::chrono::steady_clock::time_point lastIdleTick() const;
+  // Guards the working record against the tick of another thread; the editor takes it
+  // around its own changes.
+  std::unique_lock<std::recursive_mutex> lockState() { return std::unique_lock(stateMutex_); }
+  // Runs the deferred work now when called on the creating thread.
+  void runDeferredWork();
+
+  // --- Inspection ---
+  const ProgramRecord& workingRecord() const { return working_; }
+  const ProgramRecord& tableRecord(int index) const { return programs_[static_cast<std::size_t>(index)]; }
+  int timeMode() const { return timeMode_; }
+  bool coalescing() const { return coalesce_; }
+  bool connected() const { return hysteresis_.connected(); }
+  bool autoSelectArmed() const { return autoSelectArmed_; }
+  int unitFailures() const { return unitFailures_; }
+  win::UINT_PTR idleTimerId() const { return timerId_; }
+  QuorvinEditorLink* editorLink() const { return editorLink_; }
+
+ private:
+  enum Refresh : unsigned {
+    kRefreshAll = 1u << 0,
+    kRefreshControls = 1u << 1,
+    kRefreshUnitMenu = 1u << 2,
+    kRefreshLatencyMenu = 1u << 3,
+    kRebuildLatencyMenu = 1u << 4,
+    kRefreshBufferSizeLed = 1u << 5,
+    kRefreshSampleRateLed = 1u << 6,
+    kRefreshMultiBankMenu = 1u << 7,
+    kRefreshMultiPatchMenu = 1u << 8,
+    kRefreshSingleBankMenu = 1u << 9,
+    kRefreshSinglePatchMenu = 1u << 10,
+    kRefreshPatchMenus =
+        kRefreshMultiBankMenu | kRefreshMultiPatchMenu | kRefreshSingleBankMenu | kRefreshSinglePatchMenu,
+  };
+
+  // Construction steps.
+  void construct();
+  void readHostProduct();
+  void readEnvironmentSwitches();
+  void buildPrograms();
+
+  // Buffers and reports.
+  void allocateBuffers(int frames);
+  void releaseBuffers();
+  void zeroCoalescingBuffers();
+  void reportInitialDelay(VstInt32 delay);
+  void reportPendingDelay();
+
+  // Processing.
+  const VstTimeInfo* timeFor(VstTimeInfo& fallback);
+  void advanceBufferCount(const VstTimeInfo& time);
+  bool playDirect(const StreamSettingsValue& settings, float** outputs, VstInt32 frames);
+  void processDirect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
+                     const VstTimeInfo& time);
+  void processCoalesced(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
+                        const VstTimeInfo& time);
+  bool startCoalescedBlock(const StreamSettingsValue& settings, const VstTimeInfo& time);
+  void finishCoalescedBlock(const StreamSettingsValue& settings);
+  void countBlock(bool played, bool audioEnabled);
+  void saveEvents(const VstEvents& events, const StreamSettingsValue& settings);
+  void forwardEvents(const VstEvents& events, const StreamSettingsValue& settings, const VstTimeInfo& time);
+
+  // Unit selection and parameters.
+  void publishSettings();
+  bool unitsKnown() const;
+  void checkChannelBusy();
+  void applyParameter(int index, float value);
+  void applyPendingParameters();
+  void setErrorFlags(bool first, bool second);
+
+  // The editor.
+  void requestRefresh(unsigned what);
+  void runRefreshes(unsigned what);
+  bool onCreatingThread() const { return std::this_thread::get_id() == creatingThread_; }
+
+  static std::int64_t idleClockSeconds();
+
+  // Working state (GUI side, under stateMutex_).
+  ProgramRecord working_{};
+  std::unique_ptr<ProgramRecord[]> programs_;
+  mutable std::recursive_mutex stateMutex_;
+  std::thread::id creatingThread_;
+  QuorvinEditorLink* editorLink_ = nullptr;
+  bool autoSelectArmed_ = true;
+  bool unitErrorFirst_ = false;
+  bool unitErrorSecond_ = false;
+  int unitFailures_ = 0;
+  std::int64_t lastUnitCheck_ = 0;
+  std::int64_t nextPatchCheck_ = 0;
+  win::UINT_PTR timerId_ = 0;
+  int timeMode_ = 0;
+  bool coalesce_ = false;
+
+  // Shared with the audio thread and the client library.
+  StreamSettings settings_;
+  std::atomic<int> blockFrames_{0};
+  std::atomic<std::uint32_t> bufferCount_{0};
+  std::atomic<int> latency_{0};
+  std::atomic<bool> suspended_{true};
+  std::atomic<bool> bufferSizeMismatch_{false};
+  std::atomic<bool> sampleRateMismatch_{false};
+  std::atomic<bool> serverListChanged_{false};
+  DropoutHysteresis hysteresis_;
+
+  // Work collected on other threads for the creating thread.
+  std::atomic<unsigned> pendingRefreshes_{0};
+  std::atomic<unsigned> pendingParameters_{0};
+  std::array<std::atomic<float>, kNumParams> pendingValues_{};
+  std::atomic<VstInt32> pendingDelay_{-1};
+  std::atomic<VstInt32> reportedDelay_{-1};
+  std::atomic<std::int64_t> lastIdleTickNanos_{0};
+
+  // Audio thread only.
+  ReceiveRing ring_;
+  bool bufferCounted_ = false;
+  bool lastBlockPlayed_ = false;
+  std::array<std::vector<float>, 2> coalesceIn_;
+  std::array<std::vector<float>, 2> coalesceOut_;
+  int coalescePos_ = 0;
+  VstTimeInfo savedTimeInfo_{};
+  std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;
+  MidiEventList<256> forwardList_;
+  std::unique_ptr<ProcessTraces> traces_;
+
+  friend class ProcessTraces;
+};

@@ -1,0 +1,80 @@
+#pragma once
+// What differs between the effect and the instrument build of the streaming plug-in.
+// One source tree; each build picks its trait set at compile time.
+#include <cstdint>
+
+#include "vst/vst24.h"
+
+struct QuorvinBuildTraits {
+  VstInt32 uniqueId;
+  VstInt32 numInputs;
+  bool isSynth;
+  const char* effectName;
+  const char* productString;
+  const char* inputPinLabel;  // null: no input pins
+  const char* outputPinLabel;
+  // The "Init" record.
+  std::uint8_t initRouting;
+  std::uint8_t initMidiTarget;
+  // Parameter 0 maps 0..1 onto routingSteps destinations, at most maxParameterRouting.
+  const char* routingParameterName;
+  int routingSteps;
+  int maxParameterRouting;
+  // Parameter 1 maps 0..1 onto targetSteps targets, at least minParameterTarget.
+  const char* targetParameterName;
+  int targetSteps;
+  int minParameterTarget;
+  // Target 0 is sent as 1 for routings from this one on.
+  int targetPromotedFromRouting;
+  // The effect streams its input and claims its unit channel; the instrument does neither.
+  bool sendsAudio;
+  bool claimsChannel;
+};
+
+inline constexpr QuorvinBuildTraits kEffectBuild{
+    .uniqueId = CCONST('Q', 'V', 'F', 'X'),
+    .numInputs = 2,
+    .isSynth = false,
+    .effectName = "Quorvin FX",
+    .productString = "Quorvin VST Effect by Oramel Research",
+    .inputPinLabel = "Quorvin Effect Input",
+    .outputPinLabel = "Quorvin Effect Output",
+    .initRouting = 0,
+    .initMidiTarget = 1,
+    .routingParameterName = "Send Data to",
+    .routingSteps = 19,
+    .maxParameterRouting = 18,
+    .targetParameterName = "MIDI controls",
+    .targetSteps = 4,
+    .minParameterTarget = 1,
+    .targetPromotedFromRouting = 0,
+    .sendsAudio = true,
+    .claimsChannel = true,
+};
+
+inline constexpr QuorvinBuildTraits kInstrumentBuild{
+    .uniqueId = CCONST('Q', 'V', 'I', '2'),
+    .numInputs = 0,
+    .isSynth = true,
+    .effectName = "Quorvin Instrument",
+    .productString = "Quorvin VST Instrument by Oramel Research",
+    .inputPinLabel = nullptr,
+    .outputPinLabel = "Quorvin Instrument Output",
+    .initRouting = 19,
+    .initMidiTarget = 0,
+    .routingParameterName = "Send MIDI to",
+    .routingSteps = 20,
+    .maxParameterRouting = 19,
+    .targetParameterName = "to control",
+    .targetSteps = 5,
+    .minParameterTarget = 0,
+    .targetPromotedFromRouting = 16,
+    .sendsAudio = false,
+    .claimsChannel = false,
+};
+
+#if defined(QUORVIN_INSTRUMENT_BUILD)
+inline constexpr const QuorvinBuildTraits& kBuild = kInstrumentBuild;
+#else
+inline constexpr const QuorvinBuildTraits& kBuild = kEffectBuild;
+#endif

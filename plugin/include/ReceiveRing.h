@@ -1,0 +1,32 @@
+#pragma once
+// The 17 receive slots of one instance. Slot n mod 17 holds the unit's answer for
+// block n: an AUDI head in host order, then the block's two channels.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+struct AudioPacket;
+
+class ReceiveRing {
+ public:
+  static constexpr int kSlots = 17;
+
+  ReceiveRing() = default;
+  // Zero-filled slots for blocks of `frames`; a slot that cannot be allocated stays
+  // empty and is counted in `failures`.
+  static ReceiveRing Make(int frames, int* failures);
+
+  int frames() const { return frames_; }
+  AudioPacket* slot(int index) const;
+  // The samples of one channel of the slot for block `block`, or null when the slot
+  // is empty or holds another block.
+  const float* samplesOf(std::uint32_t block, int channel) const;
+  // The sequence a slot holds, -1 when it is empty.
+  std::int64_t sequenceAt(int index) const;
+
+  void swap(ReceiveRing& other) noexcept;
+
+ private:
+  std::array<std::unique_ptr<unsigned char[]>, kSlots> slots_{};
+  int frames_ = 0;
+};

@@ -1,0 +1,23 @@
+#include "DropoutHysteresis.h"
+
+bool DropoutHysteresis::update(bool played) {
+  bool connected = connected_.load(std::memory_order_relaxed);
+  int good = goodBlocks_.load(std::memory_order_relaxed);
+  if (played) {
+    if (!connected && good < kBlocksToConnect) {
+      ++good;
+      if (good == kBlocksToConnect) connected = true;
+    }
+  } else if (connected && good > 0) {
+    --good;
+    if (good == 0) connected = false;
+  }
+  goodBlocks_.store(good, std::memory_order_relaxed);
+  connected_.store(connected, std::memory_order_relaxed);
+  return !played && connected;
+}
+
+void DropoutHysteresis::reset() {
+  connected_.store(false, std::memory_order_relaxed);
+  goodBlocks_.store(0, std::memory_order_relaxed);
+}

@@ -1,0 +1,90 @@
+#include "IdleScheduler.h"
+
+#include <algorithm>
+
+#include "Quorvin.h"
+#include "win/message.h"
+
+namespace {
+
+constexpr win::UINT kIdleIntervalMs = 1000;
+// How often the fallback thread looks for overdue ticks.
+constexpr std::chrono::milliseconds kFallbackWake{250};
+
+// A tick that pumps messages (an editor's modal loop) must not run the tick again.
+thread_local bool t_inTimerTick = false;
+
+}  // namespace
+
+IdleScheduler& IdleScheduler::Get() {
+  static IdleScheduler scheduler;
+  return scheduler;
+}
+
+IdleScheduler::~IdleScheduler() {
+  std::unique_lock lock(mutex_);
+  stopFallback(lock);
+}
+
+IdleScheduler::TimerStart IdleScheduler::attach(Quorvin* plugin, win::UINT_PTR* timerId) {
+  *timerId = 0;
+  const win::UINT_PTR id = win::SetTimer(nullptr, 0, kIdleIntervalMs, &IdleScheduler::timerProc);
+  std::lock_guard lock(mutex_);
+  instances_.push_back(plugin);
+  if (!fallback_.joinable()) fallback_ = std::thread(&IdleScheduler::fallbackLoop, this, generation_);
+  if (id == 0) return TimerStart::Failed;
+  if (timers_.contains(id)) return TimerStart::AlreadyMapped;
+  timers_.emplace(id, plugin);
+  *timerId = id;
+  return TimerStart::Started;
+}
+
+void IdleScheduler::detach(Quorvin* plugin) {
+  std::unique_lock lock(mutex_);
+  std::erase(instances_, plugin);
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    it = it->second == plugin ? timers_.erase(it) : std::next(it);
+  }
+  if (instances_.empty()) stopFallback(lock);
+}
+
+bool IdleScheduler::killTimer(win::UINT_PTR timerId) {
+  const bool killed = win::KillTimer(nullptr, timerId) != 0;
+  std::lock_guard lock(mutex_);
+  timers_.erase(timerId);
+  return killed;
+}
+
+void IdleScheduler::timerProc(win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+  if (t_inTimerTick) return;
+  IdleScheduler& self = Get();
+  std::lock_guard lock(self.mutex_);
+  const auto found = self.timers_.find(id);
+  if (found == self.timers_.end()) return;
+  t_inTimerTick = true;
+  found->second->runIdleTick();
+  t_inTimerTick = false;
+}
+
+void IdleScheduler::fallbackLoop(std::uint64_t generation) {
+  std::unique_lock lock(mutex_);
+  // A later generation means this thread was told to stop.
+  const auto stopped = [this, generation] { return generation_ != generation; };
+  while (!stopped()) {
+    if (wake_.wait_for(lock, kFallbackWake, stopped)) break;
+    const auto now = std::chrono::steady_clock::now();
+    for (Quorvin* plugin : instances_) {
+      if (now - plugin->lastIdleTick() > kOverdue) plugin->runIdleTick();
+    }
+  }
+}
+
+void IdleScheduler::stopFallback(std::unique_lock<std::mutex>& lock) {
+  if (!fallback_.joinable()) return;
+  ++generation_;
+  std::thread thread = std::move(fallback_);
+  lock.unlock();
+  wake_.notify_all();
+  thread.join();
+  lock.lock();
+}

@@ -1,0 +1,36 @@
+// The instance operations the client library calls, and the latency.
+#include "Quorvin.h"
+#include "QuorvinClient.h"
+
+bool Quorvin::isSuspended() const { return suspended_; }
+
+bool Quorvin::getBufferSizeMismatch() const { return bufferSizeMismatch_; }
+
+// Called on the audio thread: the LED is refreshed later, on the GUI side.
+void Quorvin::setBufferSizeMismatch(bool mismatch) {
+  if (bufferSizeMismatch_.exchange(mismatch) != mismatch) pendingRefreshes_.fetch_or(kRefreshBufferSizeLed);
+}
+
+bool Quorvin::getSampleRateMismatch() const { return sampleRateMismatch_; }
+
+void Quorvin::setSampleRateMismatch(bool mismatch) {
+  if (sampleRateMismatch_.exchange(mismatch) != mismatch) pendingRefreshes_.fetch_or(kRefreshSampleRateLed);
+}
+
+std::uint32_t Quorvin::getBufferCount() const { return bufferCount_; }
+
+int Quorvin::getBufferFrames() const { return blockFrames_; }
+
+AudioPacket* Quorvin::getReceiveSlot(int index) { return ring_.slot(index); }
+
+std::uint32_t Quorvin::getLatency() const { return static_cast<std::uint32_t>(latency_.load()); }
+
+void Quorvin::setLatency(std::uint32_t blocks) {
+  latency_ = static_cast<int>(blocks);
+  reportInitialDelay(static_cast<VstInt32>(blocks) * blockFrames_);
+  requestRefresh(kRefreshLatencyMenu);
+}
+
+void Quorvin::setBufferLatency(std::uint32_t blocks) { QuorvinClient::SetBufferLatency(blocks); }
+
+void Quorvin::resetDropoutState() { hysteresis_.reset(); }

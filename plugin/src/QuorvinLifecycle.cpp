@@ -1,0 +1,261 @@
+// Construction, destruction, suspend and resume, and the buffers sized by the block size.
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <strings.h>
+
+#include "DebugMessage.h"
+#include "IdleScheduler.h"
+#include "ProcessLockGuard.h"
+#include "ProcessSwitches.h"
+#include "ProcessTraces.h"
+#include "Quorvin.h"
+#include "QuorvinClient.h"
+#include "QuorvinEditorLink.h"
+#include "QuorvinServerList.h"
+#include "vst/AEffEditor.h"
+#include "vst/PluginEntry.h"
+#include "win/message.h"
+
+namespace {
+
+#define LOG(function, ...) PrettyDebugMessage(__FILE_NAME__, function, __LINE__, __VA_ARGS__)
+
+// Hosts may fill the product string up to the published limit without a terminator.
+constexpr std::size_t kHostTextBytes = 256;
+
+// Set when the variable exists and its first character is not '0'.
+bool SwitchedOn(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] != '0';
+}
+
+// Lets a due idle timer of this thread fire; never from inside a pump.
+void PumpOwnQueue() {
+  static thread_local bool pumping = false;
+  if (pumping) return;
+  pumping = true;
+  win::PumpMessages(0);
+  pumping = false;
+}
+
+bool TraceRequested(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '1';
+}
+
+}  // namespace
+
+Quorvin::Quorvin(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
+  creatingThread_ = std::this_thread::get_id();
+  lastIdleTickNanos_ = std::chrono::steady_clock::now().time_since_epoch().count();
+  try {
+    construct();
+  } catch (const std::exception& failure) {
+    LOG("Quorvin::Quorvin", "%s\n", failure.what());
+    reportConstructionFailure();
+  } catch (...) {
+    reportConstructionFailure();
+  }
+}
+
+void Quorvin::construct() {
+  setUniqueID(kBuild.uniqueId);
+  setNumInputs(kBuild.numInputs);
+  setNumOutputs(2);
+  canProcessReplacing();
+  programsAreChunks();
+  if (kBuild.isSynth) isSynth();
+  readHostProduct();
+
+  if (SwitchedOn("QUORVIN_DISABLE_PROCESS_LOCK")) {
+    Switches().processLock = false;
+    LOG("Quorvin::Quorvin", "QUORVIN_DISABLE_PROCESS_LOCK: disabled\n");
+  }
+
+  buildPrograms();
+
+  const QuorvinEditorParts editorParts = CreateQuorvinEditor(*this);
+  if (editorParts.editor) setEditor(editorParts.editor);
+  editorLink_ = editorParts.link;
+
+  QuorvinClient::AddInstance(this);
+  latency_ = static_cast<int>(QuorvinClient::BufferLatency());
+
+  char product[kHostTextBytes] = {};
+  getHostProductString(product);
+  product[kHostTextBytes - 1] = 0;
+  if (strcasecmp(product, "rendaro2") == 0) coalesce_ = true;
+
+  reportInitialDelay(latency_ * getBlockSize());
+
+  publishSettings();
+  if (QuorvinServerList::GetNumberOfServers() != 0) {
+    working_.autoSelect = 0;
+    selectUnit(0);
+  }
+  checkChannelBusy();
+
+  switch (IdleScheduler::Get().attach(this, &timerId_)) {
+    case IdleScheduler::TimerStart::Started:
+      break;
+    case IdleScheduler::TimerStart::Failed:
+      LOG("Quorvin::Quorvin", "Cannot start idle timer.\n");
+      break;
+    case IdleScheduler::TimerStart::AlreadyMapped:
+      LOG("Quorvin::Quorvin", "Already started timer.\n");
+      break;
+  }
+
+  savedTimeInfo_ = VstTimeInfo{};
+  readEnvironmentSwitches();
+  traces_ = std::make_unique<ProcessTraces>();
+
+  if (SwitchedOn("QUORVIN_NO_COALESCE_BUFFERS")) {
+    LOG("Quorvin::Quorvin", "Honoring QUORVIN_NO_COALESCE_BUFFERS\n");
+    coalesce_ = false;
+  }
+}
+
+void Quorvin::readHostProduct() {
+  char product[kHostTextBytes] = {};
+  getHostProductString(product);
+  product[kHostTextBytes - 1] = 0;
+  if (std::strncmp(product, "Live", 4) == 0) {
+    timeMode_ = 1;
+  } else if (std::strncmp(product, "live", 4) == 0) {
+    timeMode_ = 2;
+  } else if (std::strncmp(product, "logic", 5) == 0) {
+    timeMode_ = 1;
+  }
+}
+
+void Quorvin::readEnvironmentSwitches() {
+  const struct {
+    const char* name;
+    std::atomic<bool>& flag;
+  } traces[] = {
+      {"QUORVIN_TRACE_DROPOUTS", Switches().traceDropouts}, {"QUORVIN_TRACE_TIMEINFO", Switches().traceTimeInfo},
+      {"QUORVIN_TRACE_TIMING", Switches().traceTiming},     {"QUORVIN_TRACE_MIDI", Switches().traceMidi},
+      {"QUORVIN_TRACE_LEVELS", Switches().traceLevels},
+  };
+  for (const auto& trace : traces) {
+    if (!TraceRequested(trace.name)) continue;
+    trace.flag = true;
+    PrettyDebugMessage(__FILE_NAME__, "Quorvin::Quorvin", __LINE__, "%s: %d\n", trace.name, 1);
+  }
+}
+
+Quorvin::~Quorvin() {
+  // No tick may run while the instance comes apart.
+  IdleScheduler::Get().detach(this);
+
+  QuorvinClient::RemoveInstance(this);
+  if (QuorvinClient::NumInstances() == 0) QuorvinServerList::StopRendezvous();
+
+  releaseBuffers();
+
+  if (timerId_ != 0) {
+    if (!IdleScheduler::Get().killTimer(timerId_)) LOG("Quorvin::~Quorvin", "Cannot kill idle timer.\n");
+    timerId_ = 0;
+  }
+  // The frame deletes the editor; the link is part of it.
+  editorLink_ = nullptr;
+}
+
+void Quorvin::suspend() {
+  resetDropoutState();
+  suspended_ = true;
+  if (editorLink_ && onCreatingThread()) editorLink_->suspendHook();
+}
+
+void Quorvin::resume() {
+  reportInitialDelay(latency_ * blockFrames_);
+  resetDropoutState();
+  if (coalesce_) zeroCoalescingBuffers();
+  callHost(audioMasterWantMidi, 0, 1);
+  suspended_ = false;
+  if (editorLink_ && onCreatingThread()) editorLink_->resumeHook();
+}
+
+void Quorvin::setBlockSize(VstInt32 frames) {
+  AudioEffectX::setBlockSize(frames);
+  const int size = frames < 0 ? 0 : frames;
+  if (size != blockFrames_) allocateBuffers(size);
+  reportInitialDelay(latency_ * blockFrames_);
+  requestRefresh(kRebuildLatencyMenu);
+}
+
+void Quorvin::allocateBuffers(int frames) {
+  int failures = 0;
+  ReceiveRing ring = ReceiveRing::Make(frames, &failures);
+  for (int i = 0; i < failures; ++i) LOG("Quorvin::AllocateBuffers", "Output bufffers allocation failed.\n");
+
+  const std::size_t samples = static_cast<std::size_t>(frames);
+  std::array<std::vector<float>, 2> in, out;
+  std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList;
+  if (coalesce_) {
+    for (auto& buffer : out) buffer.assign(samples, 0.0f);
+    if (kBuild.sendsAudio) {
+      for (auto& buffer : in) buffer.assign(samples, 0.0f);
+    }
+    saveList = std::make_unique<MidiEventList<kSaveMidiEventLimit>>();
+  }
+
+  {
+    // Another instance's receive may be filing into this ring right now, even while
+    // this one is suspended, so the swap waits for the processing lock whatever the
+    // process-lock switch says.
+    QuorvinClient::ProcessLock();
+    ring_.swap(ring);
+    coalesceIn_.swap(in);
+    coalesceOut_.swap(out);
+    saveList_.swap(saveList);
+    coalescePos_ = 0;
+    blockFrames_ = frames;
+    savedTimeInfo_ = VstTimeInfo{};
+    QuorvinClient::ProcessUnlock();
+  }
+  // The old buffers are freed here, outside the lock.
+}
+
+void Quorvin::releaseBuffers() {
+  ReceiveRing empty;
+  std::array<std::vector<float>, 2> in, out;
+  std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList;
+  QuorvinClient::ProcessLock();
+  ring_.swap(empty);
+  coalesceIn_.swap(in);
+  coalesceOut_.swap(out);
+  saveList_.swap(saveList);
+  coalescePos_ = 0;
+  savedTimeInfo_ = VstTimeInfo{};
+  QuorvinClient::ProcessUnlock();
+}
+
+void Quorvin::zeroCoalescingBuffers() {
+  for (auto& buffer : coalesceIn_) std::fill(buffer.begin(), buffer.end(), 0.0f);
+  for (auto& buffer : coalesceOut_) std::fill(buffer.begin(), buffer.end(), 0.0f);
+  coalescePos_ = 0;
+}
+
+void Quorvin::reportInitialDelay(VstInt32 delay) {
+  reportedDelay_ = delay;
+  pendingDelay_ = -1;
+  setInitialDelay(delay);
+  ioChanged();
+}
+
+void Quorvin::reportPendingDelay() {
+  const VstInt32 delay = pendingDelay_.exchange(-1);
+  if (delay >= 0 && delay != reportedDelay_) reportInitialDelay(delay);
+}
+
+VstIntPtr Quorvin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  // Idle calls are our chance to run the tick in a host that never pumps our queue.
+  if ((opcode == effEditIdle || opcode == effIdle) && onCreatingThread()) {
+    PumpOwnQueue();
+    runDeferredWork();
+  }
+  return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}

@@ -1,0 +1,246 @@
+// Block processing on the host's audio thread: no allocation, no lock but the
+// processing lock, and only atomics of the GUI side's state.
+#include <algorithm>
+#include <cstring>
+
+#include "DebugMessage.h"
+#include "ProcessLockGuard.h"
+#include "ProcessTraces.h"
+#include "Quorvin.h"
+#include "QuorvinClient.h"
+#include "Routing.h"
+
+namespace {
+
+void Silence(float* channel, VstInt32 frames) {
+  if (channel && frames > 0) std::memset(channel, 0, static_cast<std::size_t>(frames) * sizeof(float));
+}
+
+void SilenceOutputs(float** outputs, VstInt32 frames) {
+  Silence(outputs[0], frames);
+  Silence(outputs[1], frames);
+}
+
+}  // namespace
+
+const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
+  if (const VstTimeInfo* time = getTimeInfo(kTimeInfoMask)) return time;
+  // A host without time information: the counter then moves on by itself.
+  fallback = VstTimeInfo{};
+  fallback.sampleRate = sampleRate;
+  return &fallback;
+}
+
+void Quorvin::advanceBufferCount(const VstTimeInfo& time) {
+  if (bufferCounted_) return;
+  const double value = timeMode_ == 1 ? time.samplePos : timeMode_ == 2 ? time.ppqPos : time.nanoSeconds;
+  const std::uint32_t shared = QuorvinClient::BufferCount(value);
+  std::uint32_t count = bufferCount_.load(std::memory_order_relaxed);
+  if (shared > count) {
+    count = shared;
+  } else {
+    ++count;
+    QuorvinClient::SetBufferCount(count);
+  }
+  bufferCount_.store(count, std::memory_order_relaxed);
+  bufferCounted_ = true;
+}
+
+void Quorvin::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+  if (!outputs || frames <= 0) return;
+  const StreamSettingsValue settings = settings_.load();
+  if (!settings.ready) {
+    SilenceOutputs(outputs, frames);
+    return;
+  }
+  ProcessLockGuard guard;
+  if (!coalesce_ && frames != blockFrames_.load(std::memory_order_relaxed)) {
+    // Reported by the GUI side: a host call from here would repeat on every block.
+    const VstInt32 delay = frames * latency_.load(std::memory_order_relaxed);
+    if (delay != reportedDelay_.load(std::memory_order_relaxed)) pendingDelay_.store(delay);
+  }
+  VstTimeInfo fallback;
+  const VstTimeInfo* time = timeFor(fallback);
+  traces_->beforeProcessing(*this, *time, frames);
+  if (coalesce_) {
+    processCoalesced(settings, inputs, outputs, frames, *time);
+  } else {
+    processDirect(settings, inputs, outputs, frames, *time);
+  }
+  traces_->afterProcessing(*this, settings, inputs, outputs, frames);
+}
+
+void Quorvin::processDirect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
+                            const VstTimeInfo& time) {
+  advanceBufferCount(time);
+  bufferCounted_ = false;
+  float* first = inputs ? inputs[0] : nullptr;
+  float* second = inputs && kBuild.numInputs > 1 ? inputs[1] : nullptr;
+  const std::uint32_t unit = settings.address();
+  if (kBuild.sendsAudio && first && second && unit && settings.audioEnabled && !settings.channelBusy) {
+    QuorvinClient::SendAudio(unit, static_cast<std::uint32_t>(settings.audioChannel()), &time, first, second, frames);
+  }
+  QuorvinClient::ReceiveAudio();
+  QuorvinClient::RequestAudio(&time);
+  countBlock(playDirect(settings, outputs, frames), settings.audioEnabled);
+}
+
+bool Quorvin::playDirect(const StreamSettingsValue& settings, float** outputs, VstInt32 frames) {
+  const std::uint32_t wanted = bufferCount_.load(std::memory_order_relaxed) -
+                               static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
+  const float* left = settings.audioEnabled ? ring_.samplesOf(wanted, 0) : nullptr;
+  const float* right = settings.audioEnabled ? ring_.samplesOf(wanted, 1) : nullptr;
+  if (!left || !right) {
+    SilenceOutputs(outputs, frames);
+    return false;
+  }
+  // A block longer than the slots plays what the slot has, then silence.
+  const VstInt32 playable = std::min(frames, ring_.frames());
+  const std::size_t bytes = static_cast<std::size_t>(playable) * sizeof(float);
+  for (int channel = 0; channel < 2; ++channel) {
+    float* out = outputs[channel];
+    if (!out) continue;
+    std::memcpy(out, channel == 0 ? left : right, bytes);
+    Silence(out + playable, frames - playable);
+  }
+  return true;
+}
+
+void Quorvin::processCoalesced(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
+                               const VstTimeInfo& time) {
+  const int blockFrames = blockFrames_.load(std::memory_order_relaxed);
+  const std::size_t needed = static_cast<std::size_t>(blockFrames > 0 ? blockFrames : 1);
+  if (kBuild.sendsAudio && (coalesceIn_[0].size() < needed || coalesceIn_[1].size() < needed)) {
+    DebugMessagePrint("%s::%s(%d) - Bad m_coalesceIn buffer size\n", "Quorvin", "Quorvin::processReplacing", __LINE__);
+    return;
+  }
+  if (coalesceOut_[0].size() < needed || coalesceOut_[1].size() < needed) {
+    DebugMessagePrint("%s::%s(%d) - Bad m_coalesceOut buffer size\n", "Quorvin", "Quorvin::processReplacing", __LINE__);
+    return;
+  }
+  float* in[2] = {inputs && kBuild.numInputs > 0 ? inputs[0] : nullptr,
+                  inputs && kBuild.numInputs > 1 ? inputs[1] : nullptr};
+
+  // A host block may end inside a coalesced block or run past its end; it is cut into
+  // pieces that each lie within one coalesced block.
+  VstInt32 done = 0;
+  while (done < frames) {
+    if (coalescePos_ == 0) countBlock(startCoalescedBlock(settings, time), settings.audioEnabled);
+    const VstInt32 piece = std::min(frames - done, blockFrames - coalescePos_);
+    const std::size_t bytes = static_cast<std::size_t>(piece) * sizeof(float);
+    const std::size_t at = static_cast<std::size_t>(coalescePos_);
+    for (int channel = 0; channel < 2; ++channel) {
+      if (kBuild.sendsAudio) {
+        float* collected = coalesceIn_[channel].data() + at;
+        if (settings.audioEnabled && in[channel]) {
+          std::memcpy(collected, in[channel] + done, bytes);
+        } else {
+          std::memset(collected, 0, bytes);
+        }
+      }
+      if (float* out = outputs[channel]) {
+        if (settings.audioEnabled) {
+          std::memcpy(out + done, coalesceOut_[channel].data() + at, bytes);
+        } else {
+          Silence(out + done, piece);
+        }
+      }
+    }
+    coalescePos_ += piece;
+    done += piece;
+    if (coalescePos_ >= blockFrames) finishCoalescedBlock(settings);
+  }
+}
+
+bool Quorvin::startCoalescedBlock(const StreamSettingsValue& settings, const VstTimeInfo& time) {
+  QuorvinClient::ReceiveAudio();
+  const std::uint32_t wanted = bufferCount_.load(std::memory_order_relaxed) + 1 -
+                               static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
+  const float* left = settings.audioEnabled ? ring_.samplesOf(wanted, 0) : nullptr;
+  const float* right = settings.audioEnabled ? ring_.samplesOf(wanted, 1) : nullptr;
+  const std::size_t samples = std::min(coalesceOut_[0].size(), static_cast<std::size_t>(ring_.frames()));
+  bool played = false;
+  if (left && right) {
+    std::copy_n(left, samples, coalesceOut_[0].begin());
+    std::copy_n(right, samples, coalesceOut_[1].begin());
+    played = true;
+  } else {
+    std::fill(coalesceOut_[0].begin(), coalesceOut_[0].end(), 0.0f);
+    std::fill(coalesceOut_[1].begin(), coalesceOut_[1].end(), 0.0f);
+  }
+  savedTimeInfo_ = time;
+  return played;
+}
+
+void Quorvin::finishCoalescedBlock(const StreamSettingsValue& settings) {
+  advanceBufferCount(savedTimeInfo_);
+  bufferCounted_ = false;
+  const std::uint32_t unit = settings.address();
+  if (saveList_ && saveList_->size() > 0) {
+    if (unit) QuorvinClient::SendMidi(unit, &savedTimeInfo_, saveList_->events());
+    saveList_->clear();
+  }
+  if (kBuild.sendsAudio && unit && settings.audioEnabled && !settings.channelBusy) {
+    QuorvinClient::SendAudio(unit, static_cast<std::uint32_t>(settings.audioChannel()), &savedTimeInfo_,
+                             coalesceIn_[0].data(), coalesceIn_[1].data(),
+                             blockFrames_.load(std::memory_order_relaxed));
+  }
+  QuorvinClient::RequestAudio(&savedTimeInfo_);
+  coalescePos_ = 0;
+}
+
+void Quorvin::countBlock(bool played, bool audioEnabled) {
+  lastBlockPlayed_ = played;
+  if (hysteresis_.update(played) && audioEnabled) QuorvinClient::SetAudioDropouts(true);
+}
+
+VstInt32 Quorvin::processEvents(VstEvents* events) {
+  const StreamSettingsValue settings = settings_.load();
+  if (!settings.ready) return 0;
+  VstTimeInfo fallback;
+  const VstTimeInfo* time = timeFor(fallback);
+  if (events) traces_->midi(*this, *events, *time);
+  if (coalesce_ && saveList_) {
+    if (events) saveEvents(*events, settings);
+    return 1;
+  }
+  ProcessLockGuard guard;
+  advanceBufferCount(*time);
+  if (events && settings.unitAddressValid) forwardEvents(*events, settings, *time);
+  return 1;
+}
+
+void Quorvin::saveEvents(const VstEvents& events, const StreamSettingsValue& settings) {
+  VstEvent* const* list = events.events;
+  for (VstInt32 i = 0; i < events.numEvents; ++i) {
+    const VstEvent* event = list[i];
+    if (!event || event->type != kVstMidiType) continue;
+    if (saveList_->full()) {
+      DebugMessagePrint("%s::%s(%d) - exceeded kSaveMidiEventLimit, skipping\n", "Quorvin", "Quorvin::processEvents",
+                        __LINE__);
+      return;
+    }
+    VstMidiEvent& copy = saveList_->append(*reinterpret_cast<const VstMidiEvent*>(event));
+    copy.deltaFrames += coalescePos_;
+    copy.midiData[3] = static_cast<char>(RoutingByte(kBuild, settings.routing, settings.midiTarget));
+  }
+}
+
+// The host's event records stay untouched: the events are copied into our own list,
+// stamped there and sent in lists of up to 256, which gives the same datagrams.
+void Quorvin::forwardEvents(const VstEvents& events, const StreamSettingsValue& settings, const VstTimeInfo& time) {
+  const char routingByte = static_cast<char>(RoutingByte(kBuild, settings.routing, settings.midiTarget));
+  forwardList_.clear();
+  VstEvent* const* list = events.events;
+  for (VstInt32 i = 0; i < events.numEvents; ++i) {
+    const VstEvent* event = list[i];
+    if (!event || event->type != kVstMidiType) continue;
+    forwardList_.append(*reinterpret_cast<const VstMidiEvent*>(event)).midiData[3] = routingByte;
+    if (forwardList_.full()) {
+      QuorvinClient::SendMidi(settings.unitAddress, &time, forwardList_.events());
+      forwardList_.clear();
+    }
+  }
+  if (forwardList_.size() > 0) QuorvinClient::SendMidi(settings.unitAddress, &time, forwardList_.events());
+  forwardList_.clear();
+}

@@ -1,0 +1,259 @@
+// Unit selection, routing, the MIDI target and the audio switch.
+#include <cstring>
+
+#include "Quorvin.h"
+#include "QuorvinClient.h"
+#include "QuorvinServerList.h"
+#include "UnitAddressText.h"
+
+namespace {
+
+constexpr int kStateNoUnitKnown = 0;
+constexpr int kStateNoUnitSelected = 1;
+constexpr int kStateSecondUnitError = 2;
+constexpr int kStateFirstUnitError = 3;
+constexpr int kStateReady = 4;
+
+}  // namespace
+
+bool Quorvin::unitsKnown() const { return QuorvinServerList::GetNumberOfServers() != 0; }
+
+void Quorvin::publishSettings() {
+  StreamSettingsValue value;
+  value.unitAddress = working_.unitAddress;
+  value.unitAddressValid = working_.unitAddressValid != 0;
+  value.routing = working_.routing;
+  value.midiTarget = working_.midiTarget;
+  value.audioEnabled = working_.audioEnabled != 0;
+  value.ready = getConnectionState() == kStateReady;
+  // A parameter set on another thread reaches the audio path before its side effects run.
+  const unsigned pending = pendingParameters_.load();
+  if (pending & 1u) value.routing = static_cast<std::uint8_t>(RoutingFromParameter(kBuild, pendingValues_[0]));
+  if (pending & 2u) {
+    int target = TargetFromParameter(kBuild, pendingValues_[1]);
+    if (target == 0 && kBuild.minParameterTarget > 0) target = 1;
+    value.midiTarget = static_cast<std::uint8_t>(target);
+  }
+  if (pending & 4u) value.audioEnabled = pendingValues_[2] >= 0.5f;
+  settings_.publish(value);
+}
+
+// --- Queries ---
+
+const char* Quorvin::getUnitName() const { return working_.unitNameValid ? working_.unitName : nullptr; }
+
+std::uint32_t Quorvin::getUnitAddress() const { return settings_.load().address(); }
+
+std::uint32_t Quorvin::getNumUnits() const { return QuorvinServerList::GetNumberOfServers(); }
+
+int Quorvin::getConnectionState() const {
+  if (!unitsKnown() && !working_.manualAddressValid) return kStateNoUnitKnown;
+  if (working_.unitIndex == kUnitIndexNone) return kStateNoUnitSelected;
+  if (unitErrorFirst_) return kStateFirstUnitError;
+  if (unitErrorSecond_) return kStateSecondUnitError;
+  return kStateReady;
+}
+
+int Quorvin::getRouting() const { return getConnectionState() == kStateReady ? working_.routing : kRoutingNotReady; }
+
+int Quorvin::getMidiTarget() const { return working_.midiTarget; }
+
+bool Quorvin::getAudioEnabled() const { return settings_.load().audioEnabled; }
+
+int Quorvin::getUnitIndex() const { return working_.unitIndex; }
+
+int Quorvin::getAudioChannel() const { return settings_.load().audioChannel(); }
+
+bool Quorvin::isChannelFree(int channel) const {
+  if (!kBuild.claimsChannel) return true;
+  const StreamSettingsValue value = settings_.load();
+  return value.channelBusy || !IsChannelRouting(channel) || channel != value.routing;
+}
+
+// --- Channel claims ---
+
+void Quorvin::checkChannelBusy() {
+  if (!kBuild.claimsChannel) return;
+  const int routing = getRouting();
+  if (!IsChannelRouting(routing)) return;
+  settings_.setChannelBusy(
+      !QuorvinClient::ChannelAvailable(working_.unitAddressValid ? working_.unitAddress : 0, routing, this));
+}
+
+void Quorvin::updateChannelBusy() {
+  if (!kBuild.claimsChannel) return;
+  // Runs on whichever thread changed another instance: atomics only.
+  const StreamSettingsValue value = settings_.load();
+  if (!IsChannelRouting(value.routing)) return;
+  const bool busy = !QuorvinClient::ChannelAvailable(value.address(), value.routing, this);
+  if (settings_.setChannelBusy(busy)) requestRefresh(kRefreshControls);
+}
+
+// --- Changes ---
+
+void Quorvin::selectUnit(int index) {
+  auto lock = lockState();
+  resetDropoutState();
+  const std::uint32_t oldAddress = working_.unitAddress;
+  const std::uint8_t oldValid = working_.unitAddressValid;
+
+  if (index >= 0 && static_cast<std::uint32_t>(index) < QuorvinServerList::GetNumberOfServers()) {
+    const auto listIndex = static_cast<std::int16_t>(index);
+    QuorvinServerList::GetServerName(listIndex, working_.unitName, static_cast<std::int16_t>(kUnitNameBytes));
+    working_.unitName[kUnitNameBytes - 1] = 0;
+    working_.unitNameValid = 1;
+    if (QuorvinServerList::Resolved(listIndex)) {
+      working_.unitAddress = QuorvinServerList::GetServerIP(listIndex);
+      working_.unitAddressValid = 1;
+    } else {
+      working_.unitAddressValid = 0;
+    }
+    working_.unitIndex = static_cast<std::int8_t>(index);
+  } else if (index == kUnitIndexManual && working_.manualAddressValid) {
+    working_.unitNameValid = 0;
+    working_.unitAddressValid = 1;
+    working_.unitAddress = working_.manualAddress;
+    working_.unitIndex = kUnitIndexManual;
+  } else {
+    working_.unitNameValid = 0;
+    working_.unitAddressValid = 0;
+    working_.unitIndex = static_cast<std::int8_t>(index);
+  }
+  publishSettings();
+  checkChannelBusy();
+  requestRefresh(kRefreshUnitMenu | kRefreshControls);
+  if (working_.unitAddressValid != oldValid || working_.unitAddress != oldAddress) loadCurrentPatches();
+}
+
+void Quorvin::resolveUnit() {
+  auto lock = lockState();
+  const std::uint32_t oldAddress = working_.unitAddress;
+  const std::uint8_t oldValid = working_.unitAddressValid;
+  bool found = working_.manualAddressValid && working_.unitIndex == kUnitIndexManual;
+
+  const std::uint32_t count = QuorvinServerList::GetNumberOfServers();
+  for (std::uint32_t i = 0; !found && i < count; ++i) {
+    const auto listIndex = static_cast<std::int16_t>(i);
+    if (!QuorvinServerList::Resolved(listIndex)) continue;
+    char name[kUnitNameBytes] = {};
+    QuorvinServerList::GetServerName(listIndex, name, static_cast<std::int16_t>(sizeof name));
+    if (std::strncmp(name, working_.unitName, kUnitNameBytes) != 0) continue;
+    working_.unitAddress = QuorvinServerList::GetServerIP(listIndex);
+    working_.unitAddressValid = 1;
+    working_.unitNameValid = 1;
+    working_.unitIndex = static_cast<std::int8_t>(i);
+    found = true;
+  }
+  if (!found) {
+    working_.unitNameValid = 0;
+    working_.unitAddressValid = 0;
+    working_.unitIndex = kUnitIndexNone;
+  }
+  publishSettings();
+  checkChannelBusy();
+
+  if (found) {
+    if (working_.multiMsb != kNoPatch && working_.multiLsb != kNoPatch && working_.multiProgram != kNoPatch) {
+      sendMulti(working_.multiMsb, working_.multiLsb, working_.multiProgram);
+    }
+    const int routing = getRouting();
+    if (IsChannelRouting(routing) && working_.singleMsb != kNoPatch && working_.singleLsb != kNoPatch &&
+        working_.singleProgram != kNoPatch) {
+      sendSingle(routing, working_.singleMsb, working_.singleLsb, working_.singleProgram);
+    }
+    if (working_.unitAddressValid != oldValid || working_.unitAddress != oldAddress) loadCurrentPatches();
+  }
+  requestRefresh(kRefreshAll);
+}
+
+void Quorvin::onServerListChanged() {
+  auto lock = lockState();
+  const bool listed = unitsKnown();
+  if (working_.autoSelect && autoSelectArmed_ && listed) {
+    working_.autoSelect = 0;
+    autoSelectArmed_ = false;
+    selectUnit(0);
+  } else if (!listed) {
+    autoSelectArmed_ = true;
+    selectUnit(kUnitIndexNone);
+  } else {
+    resolveUnit();
+  }
+}
+
+void Quorvin::serverListChanged() { serverListChanged_ = true; }
+
+void Quorvin::setManualAddress(std::uint32_t address) {
+  auto lock = lockState();
+  working_.manualAddress = address;
+  working_.manualAddressValid = 1;
+  publishSettings();
+}
+
+bool Quorvin::setManualAddressText(const char* text) {
+  std::uint32_t address = 0;
+  if (!ParseUnitAddress(text, &address)) return false;
+  setManualAddress(address);
+  return true;
+}
+
+void Quorvin::clearManualAddress() {
+  auto lock = lockState();
+  working_.manualAddress = 0;
+  working_.manualAddressValid = 0;
+  publishSettings();
+}
+
+void Quorvin::setRouting(int routing) {
+  auto lock = lockState();
+  if (routing == getRouting()) return;
+  resetDropoutState();
+  if (routing >= 0 && routing < kRoutingNotReady) {
+    if (kBuild.claimsChannel && IsChannelRouting(routing)) {
+      settings_.setChannelBusy(!QuorvinClient::ChannelAvailable(getUnitAddress(), routing, this));
+    }
+    working_.routing = static_cast<std::uint8_t>(routing);
+    publishSettings();
+    if (kBuild.claimsChannel) QuorvinClient::UpdateChannelBusy(this);
+  }
+  const int now = getRouting();
+  if (IsChannelRouting(now)) {
+    readCurrentSingle(now);
+  } else if (now != kRoutingNotReady) {
+    readCurrentMulti();
+  }
+  requestRefresh(kRefreshControls | kRefreshPatchMenus);
+}
+
+void Quorvin::setMidiTarget(int target) {
+  auto lock = lockState();
+  if (target == 0 && kBuild.minParameterTarget > 0) target = 1;
+  if (target == working_.midiTarget) return;
+  working_.midiTarget = static_cast<std::uint8_t>(target);
+  publishSettings();
+  requestRefresh(kRefreshControls);
+}
+
+void Quorvin::setAudioEnabled(bool enabled) {
+  auto lock = lockState();
+  if (enabled == (working_.audioEnabled != 0)) return;
+  resetDropoutState();
+  if (coalesce_) {
+    // The audio thread owns these buffers; hold it off while they are cleared.
+    QuorvinClient::ProcessLock();
+    zeroCoalescingBuffers();
+    QuorvinClient::ProcessUnlock();
+  }
+  working_.audioEnabled = enabled ? 1 : 0;
+  publishSettings();
+  requestRefresh(kRefreshControls);
+}
+
+void Quorvin::setErrorFlags(bool first, bool second) {
+  const bool changed = first != unitErrorFirst_ || second != unitErrorSecond_;
+  if (first != unitErrorFirst_) requestRefresh(kRefreshControls);
+  if (second != unitErrorSecond_) requestRefresh(kRefreshControls);
+  unitErrorFirst_ = first;
+  unitErrorSecond_ = second;
+  if (changed) publishSettings();
+}

@@ -1,0 +1,52 @@
+#include "ReceiveRing.h"
+
+#include <cstring>
+#include <new>
+
+#include "StreamPacket.h"
+
+namespace {
+
+// The slot layout leaves 4 bytes after the 116-byte head, as the ring always has.
+constexpr std::size_t kSlotHeadBytes = 120;
+
+}  // namespace
+
+ReceiveRing ReceiveRing::Make(int frames, int* failures) {
+  ReceiveRing ring;
+  ring.frames_ = frames < 0 ? 0 : frames;
+  const std::size_t bytes = kSlotHeadBytes + 2 * sizeof(float) * static_cast<std::size_t>(ring.frames_);
+  for (auto& slot : ring.slots_) {
+    slot.reset(new (std::nothrow) unsigned char[bytes]);
+    if (slot) {
+      std::memset(slot.get(), 0, bytes);
+    } else if (failures) {
+      ++*failures;
+    }
+  }
+  return ring;
+}
+
+AudioPacket* ReceiveRing::slot(int index) const {
+  if (index < 0 || index >= kSlots) return nullptr;
+  return reinterpret_cast<AudioPacket*>(slots_[static_cast<std::size_t>(index)].get());
+}
+
+const float* ReceiveRing::samplesOf(std::uint32_t block, int channel) const {
+  const unsigned char* bytes = slots_[block % kSlots].get();
+  if (!bytes) return nullptr;
+  const auto* packet = reinterpret_cast<const AudioPacket*>(bytes);
+  if (packet->header.sequence != block) return nullptr;
+  const auto* samples = reinterpret_cast<const float*>(bytes + kAudioPacketHeadBytes);
+  return samples + static_cast<std::size_t>(channel) * static_cast<std::size_t>(frames_);
+}
+
+std::int64_t ReceiveRing::sequenceAt(int index) const {
+  const AudioPacket* packet = slot(index);
+  return packet ? static_cast<std::int64_t>(packet->header.sequence) : -1;
+}
+
+void ReceiveRing::swap(ReceiveRing& other) noexcept {
+  slots_.swap(other.slots_);
+  std::swap(frames_, other.frames_);
+}

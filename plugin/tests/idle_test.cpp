@@ -1,0 +1,208 @@
+// The one-second idle work: unit checks, patch confirmation and unit-list changes,
+// under the virtual clock in a host that pumps, and from the fallback thread in a
+// host that never does.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QuorvinClient.h"
+#include "QuorvinServerList.h"
+#include "TestHost.h"
+#include "sim/SimUnit.h"
+#include "testing/AllocateUnitAddress.h"
+#include "win/clock.h"
+#include "win/dnssd.h"
+#include "win/message.h"
+
+namespace {
+
+using quorvintest::kWait;
+using quorvintest::WaitUntil;
+
+std::int64_t Second() { return static_cast<std::int64_t>(win::GetTickCount64() / 1000); }
+
+class IdleTest : public testing::Test {
+ protected:
+  // A unit found through discovery, its patches loaded into the cache.
+  void StartListedUnit(simunit::UnitConfig config = {}) {
+    // The client's discovery handler, which loads the patches, comes with the client.
+    QuorvinClient::NumInstances();
+    config.address = simunit::AllocateUnitAddress();
+    config.name = "Unit A";
+    unit_ = std::make_unique<simunit::SimUnit>(config);
+    std::string why;
+    ASSERT_TRUE(unit_->Start(&why)) << why;
+    ASSERT_EQ(QuorvinServerList::GetNumberOfServers(), 0u);
+    win::dnssd::script::Announce("Unit A", unit_->AddressValue());
+    // The client loads the new unit's patches before it reports the change.
+    ASSERT_TRUE(WaitUntil([&] { return unit_->Patches().Count("Quorvin::GetSingle") >= 16; }));
+  }
+
+  // Pumps one second of virtual time at a time; the seconds at which count() grew.
+  template <typename Count>
+  std::vector<std::int64_t> PumpSeconds(int seconds, Count count) {
+    std::vector<std::int64_t> grew;
+    std::size_t last = count();
+    for (int i = 0; i < seconds; ++i) {
+      win::PumpMessages(1000);
+      const std::size_t now = count();
+      if (now != last) grew.push_back(Second());
+      last = now;
+    }
+    return grew;
+  }
+
+  std::unique_ptr<simunit::SimUnit> unit_;
+};
+
+TEST_F(IdleTest, UnitIsCheckedEveryElevenSecondsAcrossTheMillisecondWrap) {
+  win::headless::UseVirtualClock(true);
+  // Just below the wrap of the 32-bit millisecond tick.
+  win::headless::SetVirtualTime((std::uint64_t{1} << 32) - 20000);
+  StartListedUnit();
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->getUnitIndex(), 0);
+
+  const auto pings = [&] { return unit_->Patches().Count("Quorvin::Ping"); };
+  const std::vector<std::int64_t> checks = PumpSeconds(60, pings);
+  ASSERT_GE(checks.size(), 4u);
+  for (std::size_t i = 1; i < checks.size(); ++i) {
+    EXPECT_GE(checks[i] - checks[i - 1], 11) << i;
+    EXPECT_LE(checks[i] - checks[i - 1], 12) << i;
+  }
+  EXPECT_EQ(plugin->unitFailures(), 0);
+}
+
+TEST_F(IdleTest, UnitThatStopsAnsweringIsDroppedAfterMoreThanFiveChecks) {
+  win::headless::UseVirtualClock(true);
+  StartListedUnit();
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->getConnectionState(), 4);
+  unit_->Patches().Stop();
+  for (int i = 0; i < 60 && plugin->getUnitIndex() == 0; ++i) win::PumpMessages(1000);
+  EXPECT_EQ(plugin->getUnitIndex(), 0);
+  EXPECT_EQ(plugin->unitFailures(), 5);
+  for (int i = 0; i < 15 && plugin->getUnitIndex() == 0; ++i) win::PumpMessages(1000);
+  EXPECT_EQ(plugin->getUnitIndex(), -2);
+  EXPECT_EQ(plugin->getConnectionState(), 1);
+  EXPECT_EQ(plugin->getUnitAddress(), 0u);
+}
+
+TEST_F(IdleTest, PatchConfirmationWaitsSeventeenSecondsAfterABankChoiceThenRunsEveryThree) {
+  win::headless::UseVirtualClock(true);
+  simunit::UnitConfig config;
+  config.patches.banks = {{"Multis", 0, 2, {{"First", 0}, {"Second", 1}}}, {"Singles", 1, 0, {{"Lone", 0}}}};
+  // The unit keeps reporting its old multi, so every confirmation asks it again.
+  config.patches.applyDelay = std::chrono::hours(1);
+  StartListedUnit(config);
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->getMultiBankCount(), 1);
+
+  plugin->selectMultiBank(0);
+  const std::int64_t chosen = Second();
+  EXPECT_EQ(plugin->workingRecord().multiMsb, 0);
+  EXPECT_EQ(plugin->workingRecord().multiLsb, 2);
+  plugin->selectMultiPatch(1);
+  EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 1u);
+
+  const auto reads = [&] { return unit_->Patches().Count("Quorvin::GetMulti"); };
+  const std::vector<std::int64_t> checks = PumpSeconds(30, reads);
+  ASSERT_GE(checks.size(), 2u);
+  EXPECT_GT(checks[0] - chosen, 17);
+  EXPECT_LE(checks[0] - chosen, 19);
+  for (std::size_t i = 1; i < checks.size(); ++i) EXPECT_EQ(checks[i] - checks[i - 1], 3) << i;
+
+  // Choosing the bank already chosen holds nothing back.
+  plugin->selectMultiBank(0);
+  const std::vector<std::int64_t> later = PumpSeconds(4, reads);
+  EXPECT_FALSE(later.empty());
+}
+
+TEST_F(IdleTest, LostUnitIsDeselectedAndTheFirstReturningOneIsPickedOnlyWithAutoSelect) {
+  win::headless::UseVirtualClock(true);
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  const std::uint32_t address = quorvintest::Address("127.0.98.7");
+  win::dnssd::script::Announce("Far", address);
+  ASSERT_TRUE(WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    win::PumpMessages(1000);
+    return plugin->getUnitIndex() == 0;
+  }));
+  EXPECT_EQ(plugin->getUnitAddress(), address);
+  EXPECT_EQ(plugin->workingRecord().autoSelect, 0);
+
+  win::dnssd::script::Withdraw("Far");
+  ASSERT_TRUE(WaitUntil([&] {
+    win::PumpMessages(1000);
+    return plugin->getUnitIndex() == -2;
+  }));
+  EXPECT_TRUE(plugin->autoSelectArmed());
+  // autoSelect was used up: a unit that comes back is found by name only.
+  win::dnssd::script::Announce("Other", quorvintest::Address("127.0.98.8"));
+  ASSERT_TRUE(WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
+  for (int i = 0; i < 3; ++i) win::PumpMessages(1000);
+  EXPECT_EQ(plugin->getUnitIndex(), -2);
+  win::dnssd::script::Announce("Far", address);
+  ASSERT_TRUE(WaitUntil([&] {
+    win::PumpMessages(1000);
+    return plugin->getUnitIndex() == 1;
+  }));
+  EXPECT_EQ(plugin->getUnitAddress(), address);
+}
+
+TEST_F(IdleTest, LoadedProgramFindsItsUnitByNameAndSendsItsPatchesAgain) {
+  StartListedUnit();
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  ProgramRecord record = MakeInitRecord(2, 1);
+  std::snprintf(record.unitName, sizeof record.unitName, "%s", "Unit A");
+  record.unitIndex = 5;
+  record.multiMsb = 0;
+  record.multiLsb = 2;
+  record.multiProgram = 1;
+  record.singleMsb = 1;
+  record.singleLsb = 0;
+  record.singleProgram = 0;
+  ASSERT_EQ(plugin->setChunk(&record, 120, true), 120);
+  EXPECT_EQ(plugin->getUnitIndex(), 0);
+  EXPECT_EQ(plugin->getUnitAddress(), unit_->AddressValue());
+  EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 1u);
+  ASSERT_EQ(unit_->Patches().Count("Quorvin::SetSingle"), 1u);
+  const auto requests = unit_->Patches().Requests();
+  for (const auto& request : requests) {
+    if (request.method == "Quorvin::SetSingle") {
+      EXPECT_EQ(request.arguments, (std::vector<int>{2, 1, 0, 0}));
+    }
+  }
+
+  // The same program again: stored, applied again, sent again.
+  plugin->setProgram(0);
+  EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 2u);
+
+  // A name the list does not hold leaves the program without a unit.
+  std::snprintf(record.unitName, sizeof record.unitName, "%s", "Unit B");
+  ASSERT_EQ(plugin->setChunk(&record, 120, true), 120);
+  EXPECT_EQ(plugin->getUnitIndex(), -2);
+  EXPECT_EQ(plugin->getUnitAddress(), 0u);
+}
+
+TEST(IdleFallbackTest, HostThatNeverPumpsStillGetsTheUnitPicked) {
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->getUnitIndex(), -2);
+  const std::uint32_t address = quorvintest::Address("127.0.97.3");
+  win::dnssd::script::Announce("Quiet", address);
+  // No pump on this thread: the module's own thread runs the overdue tick.
+  ASSERT_TRUE(WaitUntil([&] { return plugin->getUnitIndex() == 0; }, kWait));
+  EXPECT_EQ(plugin->getUnitAddress(), address);
+  EXPECT_EQ(plugin->getConnectionState(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// Block processing against a simulated unit: the round trip, hosts that give no time
+// information or larger blocks than announced, MIDI forwarding, and coalescing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "DebugMessage.h"
+#include "DropoutHysteresis.h"
+#include "QuorvinClient.h"
+#include "ReceiveRing.h"
+#include "StreamPacket.h"
+#include "TestHost.h"
+#include "sim/SimUnit.h"
+#include "test_support.h"
+#include "testing/AllocateUnitAddress.h"
+
+namespace {
+
+using quorvintest::Block;
+using quorvintest::Host;
+using quorvintest::kWait;
+
+constexpr int kLatency = 8;
+
+// Distinct, float-exact samples for every block and frame.
+float Sample(std::uint32_t block, int frame) { return static_cast<float>(block * 1000 + static_cast<unsigned>(frame)); }
+
+class ProcessingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    simunit::UnitConfig config;
+    config.address = simunit::AllocateUnitAddress();
+    unit_ = std::make_unique<simunit::SimUnit>(config);
+    std::string why;
+    ASSERT_TRUE(unit_->Start(&why)) << why;
+  }
+
+  std::unique_ptr<Quorvin> Connect(VstInt32 blockSize) {
+    auto plugin = quorvintest::MakePlugin();
+    if (!plugin) return nullptr;
+    plugin->setManualAddress(unit_->AddressValue());
+    plugin->selectUnit(-1);
+    plugin->setBlockSize(blockSize);
+    plugin->resume();
+    return plugin;
+  }
+
+  // One host block whose input encodes the block the counter will reach.
+  Block Run(Quorvin& plugin, VstInt32 frames, bool wait = true) {
+    const std::uint32_t next = plugin.getBufferCount() + 1;
+    Block block(frames);
+    for (int i = 0; i < frames; ++i) {
+      block.left[static_cast<std::size_t>(i)] = Sample(next, i);
+      block.right[static_cast<std::size_t>(i)] = -Sample(next, i) - 0.5f;
+    }
+    block.Process(plugin, frames);
+    if (wait) {
+      EXPECT_TRUE(unit_->WaitAnswered(plugin.getBufferCount(), kWait));
+    }
+    return block;
+  }
+
+  std::unique_ptr<simunit::SimUnit> unit_;
+};
+
+TEST_F(ProcessingTest, RoundTripPlaysTheUnitsAnswerLatencyBlocksLater) {
+  auto plugin = Connect(256);
+  ASSERT_TRUE(plugin);
+  for (int n = 0; n < 30; ++n) {
+    const Block block = Run(*plugin, 256);
+    const std::uint32_t count = plugin->getBufferCount();
+    if (count <= kLatency + 1) continue;
+    const std::uint32_t source = count - kLatency;
+    for (int i = 0; i < 256; i += 51) {
+      ASSERT_EQ(block.outLeft[static_cast<std::size_t>(i)], -Sample(source, i)) << count << " " << i;
+      ASSERT_EQ(block.outRight[static_cast<std::size_t>(i)], Sample(source, i) + 0.5f);
+    }
+  }
+  EXPECT_TRUE(plugin->connected());
+  EXPECT_FALSE(QuorvinClient::AudioDropouts());
+  const auto requests = unit_->Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().request->frames, 256);
+  EXPECT_EQ(requests.back().request->halfLatency, 4);
+  EXPECT_TRUE(requests.back().request->HasChannel(0));
+}
+
+TEST_F(ProcessingTest, HostWithoutTimeInformationStillStreams) {
+  Host().nullTime = true;
+  auto plugin = Connect(128);
+  ASSERT_TRUE(plugin);
+  Block last(128);
+  for (int n = 0; n < 14; ++n) last = Run(*plugin, 128);
+  const std::uint32_t count = plugin->getBufferCount();
+  EXPECT_EQ(count, 14u);
+  EXPECT_EQ(last.outLeft[5], -Sample(count - kLatency, 5));
+}
+
+TEST_F(ProcessingTest, BlocksLongerThanAnnouncedStayInBoundsAndTheDelayIsReportedOffTheAudioThread) {
+  auto plugin = Connect(64);
+  ASSERT_TRUE(plugin);
+  const std::size_t delaysBefore = Host().Delays().size();
+  Block last(128);
+  for (int n = 0; n < 12; ++n) last = Run(*plugin, 128);
+  // The unit answers with the announced 64 frames; the rest of the host block is silent.
+  EXPECT_EQ(last.outLeft[10], -Sample(plugin->getBufferCount() - kLatency, 10));
+  for (std::size_t i = 64; i < 128; ++i) ASSERT_EQ(last.outLeft[i], 0.0f) << i;
+  EXPECT_EQ(Host().callsOnAudioThread, 0);
+  EXPECT_EQ(Host().Delays().size(), delaysBefore);
+  plugin->runDeferredWork();
+  plugin->runDeferredWork();
+  ASSERT_EQ(Host().Delays().size(), delaysBefore + 1);
+  EXPECT_EQ(Host().Delays().back(), 128 * kLatency);
+}
+
+TEST_F(ProcessingTest, MidiGoesOutWithItsRoutingByteAndTheHostsEventsStayAsTheyWere) {
+  auto plugin = Connect(256);
+  ASSERT_TRUE(plugin);
+  plugin->setRouting(3);
+  VstMidiEvent note{};
+  note.type = kVstMidiType;
+  note.byteSize = sizeof note;
+  note.midiData[0] = static_cast<char>(0x90);
+  note.midiData[1] = 60;
+  note.midiData[2] = 100;
+  note.midiData[3] = 0x11;
+  struct {
+    VstInt32 numEvents = 1;
+    VstIntPtr reserved = 0;
+    VstEvent* events[2] = {};
+  } list;
+  list.events[0] = reinterpret_cast<VstEvent*>(&note);
+  EXPECT_EQ(plugin->processEvents(reinterpret_cast<VstEvents*>(&list)), 1);
+  EXPECT_EQ(note.midiData[3], 0x11);
+  Run(*plugin, 256);
+
+  const auto midi = unit_->Streaming().Recording().Received(unitcodec::DatagramKind::Midi);
+  ASSERT_EQ(midi.size(), 1u);
+  EXPECT_EQ(midi[0].RoutingBytes(), (std::vector<std::uint8_t>{35}));
+  // processEvents moved the counter for this block; processReplacing did not again.
+  EXPECT_EQ(midi[0].Head()->sequence, 1u);
+  EXPECT_EQ(plugin->getBufferCount(), 1u);
+}
+
+TEST_F(ProcessingTest, WithoutAUnitNothingIsSentAndMidiIsRefused) {
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  plugin->setBlockSize(64);
+  plugin->resume();
+  Block block(64, 0.25f);
+  block.Process(*plugin, 64);
+  EXPECT_EQ(block.outLeft, std::vector<float>(64, 0.0f));
+  VstEvents none{};
+  EXPECT_EQ(plugin->processEvents(&none), 0);
+  EXPECT_EQ(plugin->getBufferCount(), 0u);
+}
+
+TEST_F(ProcessingTest, CoalescingSendsOneBlockPerDeclaredSizeWithItsMidi) {
+  Host().product = "Rendaro2";
+  auto plugin = Connect(512);
+  ASSERT_TRUE(plugin);
+  ASSERT_TRUE(plugin->coalescing());
+  VstMidiEvent notes[8] = {};
+  for (int piece = 0; piece < 8 * 12; ++piece) {
+    if (piece < 8) {
+      VstMidiEvent& note = notes[piece];
+      note.type = kVstMidiType;
+      note.byteSize = sizeof note;
+      note.deltaFrames = 3;
+      note.midiData[0] = static_cast<char>(0x90);
+      note.midiData[1] = static_cast<char>(60 + piece);
+      struct {
+        VstInt32 numEvents = 1;
+        VstIntPtr reserved = 0;
+        VstEvent* events[2] = {};
+      } list;
+      list.events[0] = reinterpret_cast<VstEvent*>(&note);
+      ASSERT_EQ(plugin->processEvents(reinterpret_cast<VstEvents*>(&list)), 1);
+    }
+    const std::uint32_t before = plugin->getBufferCount();
+    Block block(64);
+    for (int i = 0; i < 64; ++i) block.left[static_cast<std::size_t>(i)] = Sample(before + 1, (piece % 8) * 64 + i);
+    block.Process(*plugin, 64);
+    if (piece % 8 == 7) {
+      ASSERT_EQ(plugin->getBufferCount(), before + 1);
+      ASSERT_TRUE(unit_->WaitAnswered(plugin->getBufferCount(), kWait));
+    } else {
+      ASSERT_EQ(plugin->getBufferCount(), before);
+    }
+    // Each piece plays its part of the block answered latency blocks earlier.
+    const std::uint32_t playing = before + 1 - kLatency;
+    if (piece >= 8 * (kLatency + 1)) {
+      ASSERT_EQ(block.outLeft[7], -Sample(playing, (piece % 8) * 64 + 7)) << piece;
+    }
+  }
+  const auto& recording = unit_->Streaming().Recording();
+  const auto audio = recording.Received(unitcodec::DatagramKind::Audio);
+  ASSERT_EQ(audio.size(), 12u);
+  for (const auto& datagram : audio) EXPECT_EQ(datagram.audio->frames, 512);
+  const auto midi = recording.Received(unitcodec::DatagramKind::Midi);
+  ASSERT_EQ(midi.size(), 1u);
+  ASSERT_EQ(midi[0].midi->events.size(), 8u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(midi[0].midi->events[static_cast<std::size_t>(i)].deltaFrames, 64 * i + 3);
+  EXPECT_EQ(midi[0].Head()->sequence, 1u);
+  EXPECT_EQ(notes[0].deltaFrames, 3);
+  EXPECT_EQ(notes[0].midiData[3], 0);
+}
+
+TEST_F(ProcessingTest, CoalescingCutsHostBlocksThatCrossTheDeclaredBlock) {
+  Host().product = "Rendaro2";
+  auto plugin = Connect(256);
+  ASSERT_TRUE(plugin);
+  // A running sample index through all host blocks.
+  float next = 0.0f;
+  std::uint32_t answered = 0;
+  for (VstInt32 frames : {96, 96, 96, 96, 300, 40, 600, 1, 95}) {
+    Block block(frames);
+    for (auto& sample : block.left) sample = next++;
+    block.Process(*plugin, frames);
+    if (plugin->getBufferCount() != answered) {
+      answered = plugin->getBufferCount();
+      ASSERT_TRUE(unit_->WaitAnswered(answered, kWait));
+    }
+  }
+  const auto audio = unit_->Streaming().Recording().Received(unitcodec::DatagramKind::Audio);
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(next) / 256);
+  for (std::size_t k = 0; k < audio.size(); ++k) {
+    ASSERT_EQ(audio[k].audio->frames, 256);
+    for (std::size_t i = 0; i < 256; i += 17) ASSERT_EQ(audio[k].audio->Sample(0, i), static_cast<float>(k * 256 + i));
+  }
+}
+
+TEST_F(ProcessingTest, CoalescingWithoutAnswersNeverCountsAsConnected) {
+  Host().product = "Rendaro2";
+  auto plugin = Connect(512);
+  ASSERT_TRUE(plugin);
+  unit_->Streaming().Stall();
+  for (int piece = 0; piece < 8 * 40; ++piece) Run(*plugin, 64, false);
+  EXPECT_FALSE(plugin->connected());
+  EXPECT_FALSE(QuorvinClient::AudioDropouts());
+  unit_->Streaming().Release();
+}
+
+struct AllocationCase {
+  const char* product;
+  VstInt32 declaredFrames;
+};
+
+void PrintTo(const AllocationCase& c, std::ostream* out) { *out << c.product << " " << c.declaredFrames; }
+
+class SteadyStreamingTest : public ProcessingTest, public testing::WithParamInterface<AllocationCase> {};
+
+TEST_P(SteadyStreamingTest, AllocatesNothingOnTheAudioThread) {
+  if (!quorvintest::AllocationCounter::available()) GTEST_SKIP() << "needs the sanitizer runtime's hooks";
+  Host().product = GetParam().product;
+  auto plugin = Connect(GetParam().declaredFrames);
+  ASSERT_TRUE(plugin);
+  quorvintest::AllocationCounter counter;
+  std::size_t allocations = 0;
+  std::uint32_t answered = 0;
+  for (int n = 0; n < 200; ++n) {
+    Block block(64);
+    if (n >= 100) counter.start();
+    block.Process(*plugin, 64);
+    if (n >= 100) allocations += counter.stop();
+    if (plugin->getBufferCount() != answered) {
+      answered = plugin->getBufferCount();
+      ASSERT_TRUE(unit_->WaitAnswered(answered, kWait));
+    }
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_TRUE(plugin->connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SteadyStreamingTest,
+                         testing::Values(AllocationCase{"pelorin-tests", 64}, AllocationCase{"Rendaro2", 256}));
+
+TEST_F(ProcessingTest, TracesWriteTheirLines) {
+  const std::string log = std::string(std::getenv("TMPDIR")) + "/quorvin.log";
+  setenv("QUORVIN_DEBUG_PRINT_FILE", log.c_str(), 1);
+  for (const char* trace : {"QUORVIN_TRACE_DROPOUTS", "QUORVIN_TRACE_TIMEINFO", "QUORVIN_TRACE_TIMING",
+                            "QUORVIN_TRACE_MIDI", "QUORVIN_TRACE_LEVELS"}) {
+    setenv(trace, "1", 1);
+  }
+  auto plugin = Connect(64);
+  ASSERT_TRUE(plugin);
+  for (int n = 0; n < 110; ++n) Run(*plugin, 64);
+  VstEvents none{};
+  plugin->processEvents(&none);
+  Run(*plugin, 64);
+  DebugMessageFlush();
+  const std::string text = testsupport::ReadFile(log);
+  for (const char* expected : {"QUORVIN_TRACE_LEVELS: 1", " timeinfo ->", "buffer timing ->", "took ", "TraceLevels [",
+                               "Connected at ", "Buffer Count = ", "processReplacing called = "}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+}
+
+TEST(ReceiveRingTest, ASlotPlaysOnlyTheBlockItHolds) {
+  ReceiveRing ring = ReceiveRing::Make(4, nullptr);
+  AudioPacket* slot = ring.slot(92 % 17);
+  ASSERT_TRUE(slot);
+  slot->header.sequence = 75;
+  EXPECT_EQ(ring.samplesOf(92, 0), nullptr);
+  slot->header.sequence = 92;
+  ASSERT_NE(ring.samplesOf(92, 1), nullptr);
+  EXPECT_EQ(ring.samplesOf(92, 1) - ring.samplesOf(92, 0), 4);
+  EXPECT_EQ(ring.slot(17), nullptr);
+  EXPECT_EQ(ring.sequenceAt(-1), -1);
+}
+
+TEST(DropoutHysteresisTest, TwentyPlayedBlocksConnectAndTwentyMissesDisconnect) {
+  DropoutHysteresis hysteresis;
+  for (int i = 0; i < 19; ++i) EXPECT_FALSE(hysteresis.update(true));
+  EXPECT_FALSE(hysteresis.connected());
+  EXPECT_FALSE(hysteresis.update(false));  // not connected yet: no dropout
+  EXPECT_FALSE(hysteresis.update(true));
+  EXPECT_TRUE(hysteresis.connected());
+  for (int miss = 1; miss < 20; ++miss) {
+    EXPECT_TRUE(hysteresis.update(false)) << miss;
+    EXPECT_FALSE(hysteresis.update(true));
+    EXPECT_EQ(hysteresis.goodBlocks(), 20 - miss);  // played blocks do not raise the count again
+  }
+  EXPECT_FALSE(hysteresis.update(false));
+  EXPECT_FALSE(hysteresis.connected());
+}
+
+}  // namespace
