@@ -15,6 +15,7 @@
 #include "QuorvinServerList.h"
 #include "sim/SimUnit.h"
 #include "support/FakeInstance.h"
+#include "test_support.h"
 #include "win/dnssd.h"
 
 namespace {
@@ -55,6 +56,8 @@ TEST(DiscoveryAvahi, AnAdvertisedUnitIsListedAndDroppedWhenItStops) {
   win::DNSServicesFinalize();
   if (reachable != win::kDNSNoErr)
     GTEST_SKIP() << "Avahi is not reachable on " << bus << " (status " << reachable << ")";
+  std::string turnWhy;
+  ASSERT_TRUE(testsupport::TakeRealDnssdTurn(bus, &turnWhy)) << turnWhy;
 
   simunit::UnitConfig config;
   config.address = kUnitAddress;

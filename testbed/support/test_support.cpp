@@ -1,7 +1,14 @@
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -35,6 +42,32 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+bool TakeRealDnssdTurn(const std::string& busAddress, std::string* why) {
+  const std::string prefix = "unix:path=";
+  if (busAddress.rfind(prefix, 0) != 0 || busAddress.find('/') == std::string::npos) {
+    *why = "the bus address " + busAddress + " is not a socket path";
+    return false;
+  }
+  const std::string socket = busAddress.substr(prefix.size());
+  const std::string path = socket.substr(0, socket.rfind('/') + 1) + "quorvin-clients.lock";
+  // Kept open for the life of the process: the lock goes with it.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *why = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      close(fd);
+      *why = "another test held " + path + " for too long";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 }  // namespace testsupport

@@ -16,4 +16,12 @@ std::string ReadFile(const std::string& path);
 // Writes a whole file, creating missing parent folders.
 bool WriteFile(const std::string& path, const std::string& bytes);
 
+// Every streaming client loads the patches of every unit it resolves, so a client in
+// one test process would add its calls to the units of another. Tests that run a
+// client against the test network's real DNS-SD daemon take turns through a lock file
+// beside its private bus (the D-Bus address "unix:path=..."); the turn lasts until the
+// process ends. False, with the reason, when the address is not a socket path or the
+// turn did not come within two minutes.
+bool TakeRealDnssdTurn(const std::string& busAddress, std::string* why);
+
 }  // namespace testsupport
