@@ -12,6 +12,11 @@
 #include "ShowAlert.h"
 #include "win/module.h"
 
+#ifdef PLUGIN_WRAPPER_PROBE_REVISION
+#include "VFileManager.h"
+#include "WrapperLog.h"
+#endif
+
 namespace {
 
 constexpr VstInt32 kIdentifyAnswer = CCONST('N', 'v', 'E', 'f');
@@ -73,9 +78,15 @@ CPluginWrapper::~CPluginWrapper() {
   Trace("   PluginWrapper::Destruct OK\n");
 }
 
+#ifdef PLUGIN_WRAPPER_PROBE_REVISION
+void CPluginWrapper::Trace(const char* text, int opcode, int index, VstIntPtr value) {
+  WrapperLog(text, opcode, index, static_cast<int>(value));
+}
+#else
 void CPluginWrapper::Trace(const char*, int, int, VstIntPtr) {
   // The template has nowhere to write traces.
 }
+#endif
 
 void CPluginWrapper::SetListener(void*, CPluginWrapperCallback* listener) { listener_ = listener; }
 
@@ -85,6 +96,9 @@ bool CPluginWrapper::Load(const char* path) {
   Trace("   PluginWrapper::Load PlugIn\n");
   if (loaded_) Unload();
   ScopedLiteLock processing(&lockB_);
+#ifdef PLUGIN_WRAPPER_PROBE_REVISION
+  VFoundation::VFileManager::Instance();
+#endif
   std::snprintf(path_, sizeof path_, "%s", path ? path : "");
   Trace("   PluginWrapper::Loader -- loading VST DLL file\n");
   win::HMODULE module = path_[0] ? win::LoadLibrary(path_) : nullptr;
@@ -103,8 +117,14 @@ bool CPluginWrapper::Load(const char* path) {
   }
   if (!effect) {
     if (module) win::FreeLibrary(module);
+#ifdef PLUGIN_WRAPPER_PROBE_REVISION
+    // The probe runs unattended: a trace, never a box.
+    Trace("   PluginWrapper::Loader -- the VST plug-in failed to load.\n");
+    Trace("   PluginWrapper::Loader -- loading completed OK.\n");
+#else
     Trace("   PluginWrapper::Loader -- loading could not be completed.\n");
     ShowAlert("The plug-in failed to load.");
+#endif
     return false;
   }
   if (effect->dispatcher) effect->resvd1 = reinterpret_cast<VstIntPtr>(this);
@@ -134,12 +154,14 @@ bool CPluginWrapper::Load(const char* path) {
     win::FreeLibrary(module);
   }
   loadFinished_ = true;
+#ifndef PLUGIN_WRAPPER_PROBE_REVISION
   CopyState& copy = CopyState::Get();
   if (copy.idleList.empty()) {
     copy.timerId = win::SetTimer(nullptr, 0, kIdleTimerMs, &WrapperIdleTimer);
     copy.homeThread = win::GetCurrentThreadId();
   }
   copy.idleList.push_back(this);
+#endif
   Trace("   PluginWrapper::Loader -- loading completed OK.\n");
   return true;
 }
@@ -149,6 +171,11 @@ bool CPluginWrapper::Unload() {
   ScopedLiteLock processing(&lockB_);
   Trace("   PluginWrapper::unloading...\n");
   if (editorOpen_) CloseEditor();
+#ifdef PLUGIN_WRAPPER_PROBE_REVISION
+  // Waits for any holder of the first lock before the plug-in goes away.
+  lockA_.Enter();
+  lockA_.Leave();
+#endif
   Dispatcher(effClose, 0, 0, nullptr, 0.0f);
   effect_ = nullptr;
   dispatcher_ = nullptr;
@@ -300,6 +327,7 @@ void CPluginWrapper::QueueMidiEvent(unsigned char status, unsigned char data1, u
   event->midiData[3] = static_cast<char>(data3);
 }
 
+#ifndef PLUGIN_WRAPPER_PROBE_REVISION
 void CPluginWrapper::QueueSysExEvent(char* dump, int bytes) {
   EventSlot* slot = NextQueueSlot();
   if (!slot) return;
@@ -310,6 +338,7 @@ void CPluginWrapper::QueueSysExEvent(char* dump, int bytes) {
   event->dumpBytes = bytes;
   event->sysexDump = dump;
 }
+#endif
 
 void CPluginWrapper::SilenceChannels(float** channels, int frames) {
   if (!channels || frames <= 0) return;
@@ -456,7 +485,9 @@ int CPluginWrapper::GetNumOutputs() { return numOutputs_; }
 
 bool CPluginWrapper::HasProgramChunks() { return effect_ && (effect_->flags & effFlagsProgramChunks); }
 
+#ifndef PLUGIN_WRAPPER_PROBE_REVISION
 int CPluginWrapper::GetUniqueID() { return effect_ ? effect_->uniqueID : 0; }
+#endif
 
 int CPluginWrapper::CallDispatcher(int opcode, int index, VstIntPtr value, void* pointer, float opt) {
   return static_cast<int>(Dispatcher(opcode, index, value, pointer, opt));

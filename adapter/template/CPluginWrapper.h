@@ -41,7 +41,9 @@ class CPluginWrapper : public CPluginWrapperInterface {
   bool Suspend() override;
   void QueueMidiEvent(unsigned char status, unsigned char data1, unsigned char data2, unsigned char data3,
                       int deltaFrames) override;
+#ifndef PLUGIN_WRAPPER_PROBE_REVISION
   void QueueSysExEvent(char* dump, int bytes) override;
+#endif
   void ProcessBlock(float** channels, int frames, HostTimeRecord* time) override;
   int GetStateSize(int* out) override;
   int SaveState(unsigned char* destination, int capacity) override;
@@ -55,7 +57,12 @@ class CPluginWrapper : public CPluginWrapperInterface {
   int GetNumOutputs() override;
   int CallDispatcher(int opcode, int index, VstIntPtr value, void* pointer, float opt) override;
   bool HasProgramChunks() override;
+#ifndef PLUGIN_WRAPPER_PROBE_REVISION
   int GetUniqueID() override;
+#else
+  // The probe reads the identifier and flags from the plug-in's own record.
+  AEffect* GetAEffect() const { return effect_; }
+#endif
 
   virtual float GetParameterDirect(int index);
   virtual void SetParameterDirect(int index, float value);

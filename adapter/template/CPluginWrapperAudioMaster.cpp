@@ -74,7 +74,11 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
       return 0;
     }
     case audioMasterPinConnected:
+#ifdef PLUGIN_WRAPPER_PROBE_REVISION
+      return 0;
+#else
       return wrapper ? wrapper->OnPinConnected(index, value) : 0;
+#endif
     case audioMasterWantMidi:
       copy.wantsMidi = true;
       return 0;
@@ -86,8 +90,12 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
       copy.idleWanted = true;
       return 1;
     case audioMasterSizeWindow:
+#ifdef PLUGIN_WRAPPER_PROBE_REVISION
+      return 0;
+#else
       if (wrapper) wrapper->OnSizeWindow(index, static_cast<int>(value));
       return 1;
+#endif
     case audioMasterGetSampleRate:
       return wrapper && wrapper->sampleRate_ > 0 ? wrapper->sampleRate_ : 44100;
     case audioMasterGetBlockSize:
@@ -96,7 +104,11 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
       CopyText(pointer, "Brantis");
       return 0;
     case audioMasterGetProductString:
+#ifdef PLUGIN_WRAPPER_PROBE_REVISION
+      CopyText(pointer, "Sondrel");
+#else
       CopyText(pointer, "Rendaro2");
+#endif
       return 1;
     case audioMasterCanDo:
       return CanDo(static_cast<const char*>(pointer));

@@ -31,7 +31,9 @@ class CPluginWrapperInterface {
   virtual bool Suspend() = 0;
   virtual void QueueMidiEvent(unsigned char status, unsigned char data1, unsigned char data2, unsigned char data3,
                               int deltaFrames) = 0;
+#ifndef PLUGIN_WRAPPER_PROBE_REVISION
   virtual void QueueSysExEvent(char* dump, int bytes) = 0;
+#endif
   virtual void ProcessBlock(float** channels, int frames, HostTimeRecord* time) = 0;
   virtual int GetStateSize(int* out) = 0;
   // Writes the whole state when it fits in capacity bytes; answers the bytes written, 0 when it does not fit.
@@ -46,7 +48,9 @@ class CPluginWrapperInterface {
   virtual int GetNumOutputs() = 0;
   virtual int CallDispatcher(int opcode, int index, VstIntPtr value, void* pointer, float opt) = 0;
   virtual bool HasProgramChunks() = 0;
+#ifndef PLUGIN_WRAPPER_PROBE_REVISION
   virtual int GetUniqueID() = 0;
+#endif
 };
 
 // A new host object, or null when it cannot be made.

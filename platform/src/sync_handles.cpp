@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "named_mutex.h"
 #include "win/error.h"
 
 namespace win {
@@ -40,10 +41,7 @@ HANDLE Register(Args... args) {
 }  // namespace
 
 HANDLE CreateMutex(const void* /*securityAttributes*/, BOOL initialOwner, const char* name) {
-  if (name) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
+  if (name) return detail::CreateNamedMutex(initialOwner, name);
   return Register<MutexObject>(initialOwner != FALSE);
 }
 

@@ -30,7 +30,7 @@ TEST(SyncHandlesTest, BadArgumentsAreRefused) {
     EXPECT_EQ(win::CreateSemaphore(nullptr, c.initial, c.maximum, nullptr), nullptr);
     EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
   }
-  EXPECT_EQ(win::CreateMutex(nullptr, win::TRUE, "Named"), nullptr);
+  EXPECT_EQ(win::CreateSemaphore(nullptr, 1, 1, "Named"), nullptr);
   EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_SUPPORTED);
 }
 

@@ -1,0 +1,89 @@
+#include "CVstPluginInfo.h"
+
+#include <strings.h>
+
+#include <algorithm>
+
+#include "SettingsRegistry.h"
+
+namespace {
+
+struct NumberField {
+  const char* name;
+  std::int32_t CVstPluginInfo::*member;
+};
+
+// The stored order of the number values.
+constexpr NumberField kNumbers[] = {{"isValidPlugin", &CVstPluginInfo::isValidPlugin},
+                                    {"vendorVersion", &CVstPluginInfo::vendorVersion},
+                                    {"forceValidation", &CVstPluginInfo::forceValidation},
+                                    {"pluginCategory", &CVstPluginInfo::pluginCategory},
+                                    {"doWrapping", &CVstPluginInfo::doWrapping},
+                                    {"isSynth", &CVstPluginInfo::isSynth},
+                                    {"isMidiFx", &CVstPluginInfo::isMidiFx},
+                                    {"numInputs", &CVstPluginInfo::numInputs},
+                                    {"numOutputs", &CVstPluginInfo::numOutputs},
+                                    {"uniqueIdentifier", &CVstPluginInfo::uniqueIdentifier},
+                                    {"canMono", &CVstPluginInfo::canMono}};
+
+struct TextField {
+  const char* name;
+  std::string CVstPluginInfo::*member;
+};
+
+constexpr TextField kTexts[] = {{"pathOnDisk", &CVstPluginInfo::pathOnDisk},
+                                {"friendlyName", &CVstPluginInfo::friendlyName},
+                                {"vendorName", &CVstPluginInfo::vendorName},
+                                {"originalName", &CVstPluginInfo::originalName}};
+
+constexpr std::string_view kOriginalNameSuffix = ".originalName";
+
+}  // namespace
+
+std::string CVstPluginInfo::ValueName(const std::string& record, const char* field) { return record + "." + field; }
+
+void CVstPluginInfo::Load(bool exchange) {
+  std::string record = exchange ? kExchangeRecordName : originalName;
+  if (exchange) ReadSettingString(kDatabaseKey, ValueName(record, "originalName").c_str(), &originalName);
+  for (const NumberField& field : kNumbers)
+    ReadSettingDword(kDatabaseKey, ValueName(record, field.name).c_str(), &(this->*field.member));
+  // originalName is the record's name and is not read again here.
+  for (const TextField& field : kTexts) {
+    if (field.member == &CVstPluginInfo::originalName) continue;
+    ReadSettingString(kDatabaseKey, ValueName(record, field.name).c_str(), &(this->*field.member));
+  }
+}
+
+void CVstPluginInfo::Save() const {
+  if (strcasecmp(originalName.c_str(), kExchangeRecordName) == 0) return;
+  for (const NumberField& field : kNumbers)
+    WriteSettingDword(kDatabaseKey, ValueName(originalName, field.name).c_str(), this->*field.member);
+  for (const TextField& field : kTexts)
+    WriteSettingString(kDatabaseKey, ValueName(originalName, field.name).c_str(), this->*field.member);
+}
+
+void CVstPluginInfo::Remove() const {
+  for (const NumberField& field : kNumbers) DeleteSetting(kDatabaseKey, ValueName(originalName, field.name).c_str());
+  for (const TextField& field : kTexts) DeleteSetting(kDatabaseKey, ValueName(originalName, field.name).c_str());
+}
+
+std::vector<CVstPluginInfo> ReadPluginDatabase() {
+  std::vector<CVstPluginInfo> list;
+  for (const std::string& name : ListStringSettings(kDatabaseKey)) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || std::string_view(name).substr(dot) != kOriginalNameSuffix) continue;
+    CVstPluginInfo record;
+    record.originalName = name.substr(0, dot);
+    if (strcasecmp(record.originalName.c_str(), kExchangeRecordName) == 0) continue;
+    record.Load(false);
+    list.push_back(std::move(record));
+  }
+  SortPluginList(list);
+  return list;
+}
+
+void SortPluginList(std::vector<CVstPluginInfo>& list) {
+  std::stable_sort(list.begin(), list.end(), [](const CVstPluginInfo& a, const CVstPluginInfo& b) {
+    return strcasecmp(a.friendlyName.c_str(), b.friendlyName.c_str()) < 0;
+  });
+}

@@ -1,0 +1,92 @@
+#include "CVstWrapperPluginMaker.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "MessageBoxes.h"
+#include "PatchCopyFile.h"
+#include "PlaceholderConfig.h"
+#include "ProgramFolder.h"
+#include "win/paths.h"
+
+namespace {
+
+constexpr const char* kPluginSubfolder = "/Velmar/DAE/Plug-Ins";
+constexpr const char* kCompanionSuffix = ".rsr";
+constexpr std::size_t kPathBufferSize = 260;
+
+std::string Expand(const char* variable) {
+  char buffer[4096] = {};
+  win::DWORD size = win::ExpandEnvironmentStrings(variable, buffer, sizeof buffer);
+  return size > 0 && size <= sizeof buffer ? std::string(buffer) : std::string();
+}
+
+}  // namespace
+
+bool CVstWrapperPluginMaker::CanWritePluginFolder(const char* variable, std::string* folder) {
+  std::string expanded = Expand(variable);
+  if (expanded.empty()) return false;
+  std::string pluginFolder = expanded + kPluginSubfolder;
+  std::FILE* test = std::fopen((pluginFolder + "/test.bin").c_str(), "wb");
+  if (!test) return false;
+  std::fclose(test);
+  if (folder) *folder = pluginFolder;
+  return true;
+}
+
+std::string CVstWrapperPluginMaker::WritablePluginFolder() {
+  std::string folder;
+  if (CanWritePluginFolder("%CommonProgramFiles%", &folder)) return folder;
+  if (CanWritePluginFolder("%ProgramFiles%", &folder)) return folder;
+  return {};
+}
+
+std::string CVstWrapperPluginMaker::TemplatePath() { return ProgramFolder() + "/template.dpm"; }
+
+std::string CVstWrapperPluginMaker::WrapperPath(const std::string& folder, const std::string& originalName) {
+  return folder + "/VW" + originalName + ".dpm";
+}
+
+CVstWrapperPluginMaker::CVstWrapperPluginMaker(const CVstPluginInfo& record) {
+  std::string folder = WritablePluginFolder();
+  if (folder.empty()) {
+    AlertBox("Couldn't write to the Pro Tools plug-ins folder.");
+    return;
+  }
+  std::string wrapperPath = WrapperPath(folder, record.originalName);
+  // Virtual calls from the constructor reach this class's own operations, as intended.
+  CVstWrapperPluginMaker::RemoveWrapper(record, wrapperPath);
+  if (record.doWrapping != 0) CVstWrapperPluginMaker::MakeWrapper(record, wrapperPath);
+}
+
+bool CVstWrapperPluginMaker::RemoveWrapper(const CVstPluginInfo&, const std::string& wrapperPath) {
+  ::unlink(wrapperPath.c_str());
+  return ::unlink((wrapperPath + kCompanionSuffix).c_str()) == 0 || errno == ENOENT;
+}
+
+void CVstWrapperPluginMaker::MakeWrapper(const CVstPluginInfo& record, const std::string& wrapperPath) {
+  // A cut path would name another file or none: better no wrapper than one that cannot load.
+  if (record.pathOnDisk.size() > placeholder::kPath.size()) {
+    AlertBox("The plug-in path is too long to be wrapped: " + record.pathOnDisk);
+    return;
+  }
+  std::string templatePath = TemplatePath();
+  char name[kPathBufferSize] = {};
+  std::snprintf(name, sizeof name, "VSTW %s", record.friendlyName.c_str());
+  char number[64];
+  PatchCopyFile(templatePath, wrapperPath, placeholder::kName, name);
+  PatchCopyFile(wrapperPath, wrapperPath, placeholder::kPath, record.pathOnDisk);
+  PatchCopyFile(wrapperPath, wrapperPath, placeholder::kVendor, record.vendorName);
+  std::snprintf(number, sizeof number, "NUM_OUTPUTS:%d", static_cast<int>(record.numOutputs));
+  PatchCopyFile(wrapperPath, wrapperPath, placeholder::kNumOutputs, number);
+  std::snprintf(number, sizeof number, "PLUGIN_ID:%d", static_cast<int>(record.uniqueIdentifier));
+  PatchCopyFile(wrapperPath, wrapperPath, placeholder::kPluginId, number);
+  PatchCopyFile(wrapperPath, wrapperPath, placeholder::kType,
+                placeholder::TypeValue(record.pluginCategory, record.isMidiFx));
+  PatchCopyFile(wrapperPath, wrapperPath, placeholder::kOutputConfig,
+                placeholder::OutputConfigValue(record.numOutputs, record.canMono));
+  PatchCopyFile(templatePath + kCompanionSuffix, wrapperPath + kCompanionSuffix, placeholder::kCompanionName,
+                record.friendlyName);
+}

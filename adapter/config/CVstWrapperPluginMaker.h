@@ -1,0 +1,27 @@
+#pragma once
+// Brings one record's wrapper up to date on construction: removes its two files from the
+// host's plug-in folder and, when the record asks for wrapping, writes them anew from the
+// template beside this program with the placeholders filled in.
+#include <string>
+
+#include "CVstPluginInfo.h"
+
+class CVstWrapperPluginMaker {
+ public:
+  explicit CVstWrapperPluginMaker(const CVstPluginInfo& record);
+  virtual ~CVstWrapperPluginMaker() = default;
+  CVstWrapperPluginMaker(const CVstWrapperPluginMaker&) = delete;
+  CVstWrapperPluginMaker& operator=(const CVstWrapperPluginMaker&) = delete;
+
+  virtual void MakeWrapper(const CVstPluginInfo& record, const std::string& wrapperPath);
+  // A missing file is no error; answers whether the companion is gone.
+  virtual bool RemoveWrapper(const CVstPluginInfo& record, const std::string& wrapperPath);
+
+  // The host plug-in folder under %CommonProgramFiles%, or %ProgramFiles% when the first
+  // cannot be written; empty when neither can. Leaves "test.bin" there.
+  static std::string WritablePluginFolder();
+  // Whether "<expansion of variable>/Velmar/DAE/Plug-Ins/test.bin" can be created.
+  static bool CanWritePluginFolder(const char* variable, std::string* folder = nullptr);
+  static std::string TemplatePath();
+  static std::string WrapperPath(const std::string& folder, const std::string& originalName);
+};

@@ -1,0 +1,229 @@
+#include "PluginDetection.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "CVstWrapperPluginMaker.h"
+#include "FindFiles.h"
+#include "ProbeRunner.h"
+#include "ProgramFolder.h"
+#include "SettingsRegistry.h"
+
+namespace {
+
+constexpr std::size_t kMaxFileNameLength = 62;
+constexpr std::size_t kProbeNameLimit = 24;
+constexpr std::size_t kProbeNameCut = 22;
+constexpr const char* kUnknownVendor = "(unknown)";
+constexpr const char* kNotWrappedNames[] = {"Kovrel Stereo", "Kovrel Groups", "Kovrel All", "Kovrel Ultra"};
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+bool IsCandidate(const std::string& path) {
+  std::size_t dot = path.rfind('.');
+  return dot != std::string::npos && strcasecmp(path.c_str() + dot, ".so") == 0;
+}
+
+std::string Format(const char* format, int number, int total, const std::string& a = {}, const std::string& b = {},
+                   const std::string& c = {}) {
+  char line[1024];
+  std::snprintf(line, sizeof line, format, number, total, a.c_str(), b.c_str(), c.c_str());
+  return line;
+}
+
+std::string SearchPathName(int index) { return "SearchPath_" + std::to_string(index); }
+
+}  // namespace
+
+PluginDetection::PluginDetection(RunOptions& options, DetectionListener* listener)
+    : options_(options), listener_(listener), probeTimeoutMs_(kScanProbeTimeoutMs) {}
+
+void PluginDetection::AddMessage(const std::string& line) {
+  if (listener_) listener_->AddMessage(line);
+}
+
+void PluginDetection::Initialize() {
+  WriteSettingString(kProgramKey, "InstallDir", ProgramFolder());
+  LoadSearchPaths();
+  LoadDatabase();
+}
+
+void PluginDetection::LoadSearchPaths() {
+  searchPaths_.clear();
+  for (int i = 0; i < kMaxSearchPaths; ++i) {
+    std::string path;
+    ReadSettingString(kSearchPathsKey, SearchPathName(i).c_str(), &path);
+    if (!path.empty()) searchPaths_.push_back(path);
+  }
+  if (!searchPaths_.empty()) return;
+  std::string standard = ProgramFolder() + "/Vstplugins";
+  searchPaths_.push_back(standard);
+  std::string vstPath;
+  ReadSettingString(kVstKey, "VSTPluginsPath", &vstPath);
+  if (!vstPath.empty())
+    searchPaths_.push_back(vstPath);
+  else
+    WriteSettingString(kVstKey, "VSTPluginsPath", standard);
+  SaveSearchPaths();
+}
+
+void PluginDetection::SaveSearchPaths() {
+  for (int i = 0; i < kMaxSearchPaths; ++i) {
+    std::string name = SearchPathName(i);
+    DeleteSetting(kSearchPathsKey, name.c_str());
+    if (static_cast<std::size_t>(i) < searchPaths_.size())
+      WriteSettingString(kSearchPathsKey, name.c_str(), searchPaths_[static_cast<std::size_t>(i)]);
+  }
+}
+
+void PluginDetection::LoadDatabase() { database_ = ReadPluginDatabase(); }
+
+std::string PluginDetection::NameFromFile(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string name = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, kMaxFileNameLength);
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string PluginDetection::ProbeFormOfText(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c == '/' || c == '\\') c = '_';
+  if (out.size() >= kProbeNameLimit) out.resize(kProbeNameCut);
+  return out;
+}
+
+std::vector<std::string> PluginDetection::CollectCandidates(bool* singlePlug) {
+  std::vector<std::string> collected;
+  *singlePlug = false;
+  if (!options_.scanFolder.empty()) {
+    FindFiles(options_.scanFolder, true, true, false, collected);
+  } else if (!options_.singleFile.empty()) {
+    collected.push_back(options_.singleFile);
+    *singlePlug = true;
+  } else {
+    AddMessage("Beginning detection of VST plug-ins.");
+    for (const std::string& folder : searchPaths_) FindFiles(folder, true, true, false, collected);
+  }
+  std::vector<std::string> candidates;
+  for (const std::string& path : collected) {
+    if (!IsCandidate(path)) {
+      if (*singlePlug) options_.exitCode = -2;
+      continue;
+    }
+    bool seen = false;
+    for (const std::string& earlier : candidates) seen = seen || EqualIgnoringCase(earlier, path);
+    if (!seen) candidates.push_back(path);
+  }
+  return candidates;
+}
+
+bool PluginDetection::SameName(const CVstPluginInfo& record, const std::string& name) const {
+  return EqualIgnoringCase(record.originalName, name);
+}
+
+void PluginDetection::MakeNameUnique(CVstPluginInfo& record) const {
+  bool found = true;
+  while (found) {
+    found = false;
+    for (const CVstPluginInfo& other : database_) {
+      if (SameName(other, record.originalName)) {
+        record.originalName += '_';
+        found = true;
+      }
+    }
+  }
+}
+
+void PluginDetection::MakeNameFreeForPath(CVstPluginInfo& record) const {
+  // The same plug-in keeps its record; a different one with the same name gets its own.
+  for (;;) {
+    const CVstPluginInfo* holder = nullptr;
+    for (const CVstPluginInfo& other : database_)
+      if (SameName(other, record.originalName)) holder = &other;
+    if (!holder || EqualIgnoringCase(holder->pathOnDisk, record.pathOnDisk)) return;
+    record.originalName += '_';
+  }
+}
+
+void PluginDetection::DetectPlugins(int wrapFlag) {
+  bool singlePlug = false;
+  std::vector<std::string> candidates = CollectCandidates(&singlePlug);
+  int total = static_cast<int>(candidates.size());
+  char line[256];
+  std::snprintf(line, sizeof line, "Preparing to scan %d candidate plug-ins.", total);
+  AddMessage(line);
+  for (int i = 0; i < total; ++i)
+    ExamineCandidate(candidates[static_cast<std::size_t>(i)], i + 1, total, wrapFlag, singlePlug);
+  SortPluginList(database_);
+  AddMessage("Detection completed.");
+}
+
+void PluginDetection::ExamineCandidate(const std::string& candidate, int number, int total, int wrapFlag,
+                                       bool singlePlug) {
+  bool interactive = !options_.unattended;
+  const CVstPluginInfo* known = nullptr;
+  for (const CVstPluginInfo& record : database_)
+    if (!known && EqualIgnoringCase(record.pathOnDisk, candidate)) known = &record;
+  if (known && interactive) {
+    AddMessage(Format(known->isValidPlugin ? "[ %d / %d ] Plug-in %s is already in the database."
+                                           : "[ %d / %d ] Plug-in %s is already in the database (invalid).",
+                      number, total, known->originalName));
+    if (listener_) listener_->CandidateDone(interactive);
+    return;
+  }
+  std::string probingLine = Format("[ %d / %d ] Probing file: %s.", number, total, candidate);
+  AddMessage(probingLine);
+  RunProbe(candidate, probeTimeoutMs_, singlePlug);
+  CVstPluginInfo record;
+  record.Load(true);
+  // Findings for some other path are not this plug-in's.
+  if (record.pathOnDisk != candidate) record.isValidPlugin = 0;
+  if (record.uniqueIdentifier == 0) record.isValidPlugin = 0;
+  if (record.isValidPlugin) {
+    record.doWrapping = wrapFlag;
+    for (const char* name : kNotWrappedNames)
+      if (EqualIgnoringCase(record.friendlyName, name)) record.doWrapping = 0;
+    if (record.isSynth) record.pluginCategory = 1;
+    if (singlePlug) options_.exitCode = 0;
+  } else {
+    record.pathOnDisk = candidate;
+    record.friendlyName = record.originalName = NameFromFile(candidate);
+    if (singlePlug) options_.exitCode = -2;
+  }
+  if (record.vendorName.size() < 2) record.vendorName = kUnknownVendor;
+  std::string resultLine;
+  if (interactive) {
+    MakeNameUnique(record);
+  } else {
+    MakeNameFreeForPath(record);
+    // The probe cut and cleaned the vendor it saw; compare the -vendor: text in that form too.
+    if (!EqualIgnoringCase(record.vendorName, ProbeFormOfText(options_.vendor))) {
+      record.isValidPlugin = 0;
+      resultLine =
+          Format("[ %d / %d ] %s (by %s) could not be wrapped, as it is invalid, failed to load, or not made by %s.",
+                 number, total, record.originalName, record.vendorName, options_.vendor);
+      if (singlePlug) options_.exitCode = -2;
+    }
+  }
+  if (resultLine.empty()) {
+    if (record.isValidPlugin) {
+      const char* format = record.isSynth    ? "[ %d / %d ] Found instrument plug-in %s."
+                           : record.isMidiFx ? "[ %d / %d ] Found effect plug-in %s with midi support."
+                                             : "[ %d / %d ] Found effect plug-in %s.";
+      resultLine = Format(format, number, total, record.originalName);
+    } else if (interactive) {
+      resultLine = Format("[ %d / %d ] %s could not be wrapped.", number, total, record.originalName) +
+                   "         Please consult the VST wrapper's manual for possible reasons.";
+      if (singlePlug) options_.exitCode = -2;
+    } else {
+      resultLine = probingLine;
+    }
+  }
+  AddMessage(resultLine);
+  if (record.isValidPlugin) CVstWrapperPluginMaker maker(record);
+  record.Save();
+  database_.push_back(record);
+  if (listener_) listener_->CandidateDone(interactive);
+}

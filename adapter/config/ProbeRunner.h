@@ -1,0 +1,13 @@
+#pragma once
+// Runs the probe "Sondrel" (beside this program) on one plug-in in its own hidden
+// process, polls it every 50 ms and kills it after the time-out. The findings are then
+// in the exchange record; the exit code is returned but callers do not rely on it.
+#include <string>
+
+inline constexpr int kScanProbeTimeoutMs = 15000;
+inline constexpr int kRedetectProbeTimeoutMs = 45000;
+inline constexpr int kProbeKilledExitCode = -100;
+
+// The probe's exit code, STILL_ACTIVE (259) when even the last kills did not take, or -1
+// when the probe could not be started. `singlePlug` starts it with "-nostream".
+int RunProbe(const std::string& pluginPath, int timeoutMs, bool singlePlug);

@@ -1,0 +1,106 @@
+#include "ConfigTestSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "PlaceholderConfig.h"
+#include "SettingsRegistry.h"
+#include "test_support.h"
+#include "win/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace configtest {
+
+std::string PluginFolder() { return testsupport::WinRoot() + "/Program Files/Common Files/Velmar/DAE/Plug-Ins"; }
+
+std::string MakePluginFolder() {
+  fs::create_directories(PluginFolder());
+  return PluginFolder();
+}
+
+std::string CompanionBytes() {
+  std::string bytes = "ZRSR";
+  bytes += std::string("\x01\x00\x00\x00", 4);
+  bytes += placeholder::kCompanionName;
+  bytes += '\0';
+  return bytes;
+}
+
+std::string StageProgramFolder(const std::vector<std::string>& programs) {
+  std::string bin = testsupport::BinDir();
+  std::string folder = testsupport::WinRoot() + "/staging";
+  fs::create_directories(folder);
+  for (const std::string& program : programs)
+    fs::copy_file(bin + "/" + program, folder + "/" + program, fs::copy_options::overwrite_existing);
+  // The programs find their libraries beside themselves.
+  for (const auto& entry : fs::directory_iterator(bin)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)
+      fs::create_symlink(entry.path(), folder + "/" + name);
+  }
+  fs::copy_file(bin + "/test_template.dpm", folder + "/template.dpm", fs::copy_options::overwrite_existing);
+  testsupport::WriteFile(folder + "/template.dpm.rsr", CompanionBytes());
+  return folder;
+}
+
+std::string VariantPath(const std::string& variant) { return testsupport::BinDir() + "/vst_" + variant + ".so"; }
+
+void LinkVariant(const std::string& folder, const std::string& variant, const std::string& fileName) {
+  fs::create_directories(folder);
+  fs::create_symlink(VariantPath(variant), folder + "/" + (fileName.empty() ? variant + ".so" : fileName));
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds) {
+  ProgramResult result;
+  std::string errorFile = testsupport::WinRoot() + "/program-stderr.txt";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int fd = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) ::dup2(fd, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  int status = 0;
+  for (;;) {
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      result.errorOutput = testsupport::ReadFile(errorFile) + "\n(killed after the deadline)";
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  result.errorOutput = testsupport::ReadFile(errorFile);
+  return result;
+}
+
+CVstPluginInfo LoadRecord(const std::string& name) {
+  CVstPluginInfo record;
+  record.originalName = name;
+  record.Load(false);
+  return record;
+}
+
+bool HasValue(const std::string& valueName) {
+  for (const auto& value :
+       win::registry_debug::ListValues(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(kDatabaseKey).c_str()))
+    if (value.name == valueName) return true;
+  return false;
+}
+
+}  // namespace configtest

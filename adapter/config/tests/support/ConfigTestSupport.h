@@ -1,0 +1,40 @@
+#pragma once
+// Staging for the configuration program's tests: a program folder with Tolvane, Sondrel
+// and the stand-in template side by side, the host plug-in folder, and plug-in folders
+// built from the test variants.
+#include <string>
+#include <vector>
+
+#include "CVstPluginInfo.h"
+
+namespace configtest {
+
+// "<root>/Program Files/Common Files/Velmar/DAE/Plug-Ins", created.
+std::string MakePluginFolder();
+std::string PluginFolder();
+
+// A folder below the test root holding copies of the named programs (from the build's
+// program folder) with the build's libraries linked beside them, plus template.dpm and
+// template.dpm.rsr from the stand-in template.
+std::string StageProgramFolder(const std::vector<std::string>& programs);
+
+// A test variant's path in the build, e.g. VariantPath("gain").
+std::string VariantPath(const std::string& variant);
+// Links each variant into `folder` as "<variant>.so" (or the given file name).
+void LinkVariant(const std::string& folder, const std::string& variant, const std::string& fileName = {});
+
+// The template's companion: "ZRSR", version 1, then the 33-byte name field.
+std::string CompanionBytes();
+
+struct ProgramResult {
+  int status = -1;  // exit status 0..255, or -signal
+  std::string errorOutput;
+};
+// Runs `program` with `args` and a bounded wait; the environment is the test's own.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds);
+
+// The record stored under `name`, loaded fresh from the database.
+CVstPluginInfo LoadRecord(const std::string& name);
+bool HasValue(const std::string& valueName);
+
+}  // namespace configtest

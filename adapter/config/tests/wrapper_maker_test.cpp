@@ -1,0 +1,183 @@
+// The wrapper maker over the stand-in template.
+#include "CVstWrapperPluginMaker.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ConfigTestSupport.h"
+#include "PatchCopyFile.h"
+#include "PlaceholderConfig.h"
+#include "ProgramFolder.h"
+#include "test_support.h"
+#include "win/prompt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WrapperMaker : public testing::Test {
+ protected:
+  void SetUp() override {
+    programs_ = configtest::StageProgramFolder({});
+    OverrideProgramFolder(programs_);
+    plugins_ = configtest::MakePluginFolder();
+    win::prompts::Reset();
+  }
+  void TearDown() override { OverrideProgramFolder(""); }
+
+  static CVstPluginInfo Record() {
+    CVstPluginInfo r;
+    r.isValidPlugin = 1;
+    r.originalName = "Gain";
+    r.friendlyName = "Test Gain";
+    r.vendorName = "TestVendor";
+    r.pathOnDisk = "/plugins/gain.so";
+    r.numOutputs = 2;
+    r.canMono = 1;
+    r.uniqueIdentifier = -1234;
+    r.doWrapping = 1;
+    return r;
+  }
+  std::string Wrapper(const std::string& folder) const { return folder + "/VWGain.dpm"; }
+
+  std::string programs_;
+  std::string plugins_;
+};
+
+// The text of a field in a patched file, found where the template had it.
+std::string FieldAt(const std::string& patched, const std::string& original, std::string_view field) {
+  std::size_t at = original.find(field);
+  if (at == std::string::npos) return "<missing>";
+  std::string bytes = patched.substr(at, field.size());
+  std::size_t end = bytes.find('\0');
+  std::string text = bytes.substr(0, end);
+  if (end != std::string::npos && bytes.find_first_not_of('\0', end) != std::string::npos) return "<not NUL-filled>";
+  return text;
+}
+
+TEST_F(WrapperMaker, WritesBothFilesWithEveryFieldFilled) {
+  CVstWrapperPluginMaker maker(Record());
+  std::string original = testsupport::ReadFile(programs_ + "/template.dpm");
+  std::string wrapper = testsupport::ReadFile(Wrapper(plugins_));
+  ASSERT_EQ(wrapper.size(), original.size());
+  EXPECT_EQ(FieldAt(wrapper, original, placeholder::kName), "VSTW Test Gain");
+  EXPECT_EQ(FieldAt(wrapper, original, placeholder::kPath), "/plugins/gain.so");
+  EXPECT_EQ(FieldAt(wrapper, original, placeholder::kVendor), "TestVendor");
+  EXPECT_EQ(FieldAt(wrapper, original, placeholder::kNumOutputs), "NUM_OUTPUTS:2");
+  EXPECT_EQ(FieldAt(wrapper, original, placeholder::kPluginId), "PLUGIN_ID:-1234");
+  EXPECT_EQ(FieldAt(wrapper, original, placeholder::kType), "PLUGIN_TYPE:Effect");
+  EXPECT_EQ(FieldAt(wrapper, original, placeholder::kOutputConfig), "OUTPUT_CONFIG:Any");
+  EXPECT_EQ(wrapper.find("PADDED"), std::string::npos);
+  std::string companion = testsupport::ReadFile(Wrapper(plugins_) + ".rsr");
+  EXPECT_EQ(FieldAt(companion, configtest::CompanionBytes(), placeholder::kCompanionName), "Test Gain");
+  EXPECT_TRUE(win::prompts::History().empty());
+
+  // The patched copy reads its own values at run time.
+  void* module = dlopen(Wrapper(plugins_).c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto field = reinterpret_cast<const char* (*)(int)>(dlsym(module, "TestTemplateField"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_STREQ(field(1), "VSTW Test Gain");
+  EXPECT_EQ(placeholder::PluginId(field(5)), -1234);
+  EXPECT_TRUE(placeholder::IsLayoutAllowed(field(6), 1, 2));
+  dlclose(module);
+}
+
+TEST_F(WrapperMaker, RewrappingGivesTheSameBytesAndLeavesTheOldFileWhole) {
+  { CVstWrapperPluginMaker maker(Record()); }
+  std::string first = testsupport::ReadFile(Wrapper(plugins_));
+  { CVstWrapperPluginMaker maker(Record()); }
+  EXPECT_EQ(testsupport::ReadFile(Wrapper(plugins_)), first);
+
+  // A host holding the old file (as a mapping does) keeps reading it unchanged.
+  int held = open(Wrapper(plugins_).c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  CVstPluginInfo renamed = Record();
+  renamed.friendlyName = "Other Name";
+  { CVstWrapperPluginMaker maker(renamed); }
+  std::string old(first.size(), '\0');
+  EXPECT_EQ(pread(held, old.data(), old.size(), 0), static_cast<ssize_t>(old.size()));
+  close(held);
+  EXPECT_EQ(old, first);
+  EXPECT_NE(testsupport::ReadFile(Wrapper(plugins_)), first);
+  for (const auto& entry : fs::directory_iterator(plugins_))
+    EXPECT_TRUE(entry.path().filename() == "VWGain.dpm" || entry.path().filename() == "VWGain.dpm.rsr" ||
+                entry.path().filename() == "test.bin")
+        << entry.path();
+}
+
+TEST_F(WrapperMaker, NoWrappingRemovesBothFiles) {
+  { CVstWrapperPluginMaker maker(Record()); }
+  CVstPluginInfo record = Record();
+  record.doWrapping = 0;
+  { CVstWrapperPluginMaker maker(record); }
+  EXPECT_FALSE(fs::exists(Wrapper(plugins_)));
+  EXPECT_FALSE(fs::exists(Wrapper(plugins_) + ".rsr"));
+  EXPECT_TRUE(fs::exists(plugins_ + "/test.bin"));
+}
+
+TEST_F(WrapperMaker, FallsBackToProgramFilesAndStopsWhenNeitherIsWritable) {
+  // Tests run as root: an unwritable folder is a missing one.
+  setenv("CommonProgramFiles", (testsupport::WinRoot() + "/missing").c_str(), 1);
+  std::string fallback = testsupport::WinRoot() + "/Program Files/Velmar/DAE/Plug-Ins";
+  fs::create_directories(fallback);
+  { CVstWrapperPluginMaker maker(Record()); }
+  EXPECT_TRUE(fs::exists(Wrapper(fallback)));
+  EXPECT_FALSE(fs::exists(Wrapper(plugins_)));
+
+  setenv("ProgramFiles", (testsupport::WinRoot() + "/missing-too").c_str(), 1);
+  CVstPluginInfo record = Record();
+  record.doWrapping = 0;
+  { CVstWrapperPluginMaker maker(record); }
+  EXPECT_TRUE(fs::exists(Wrapper(fallback)));  // nothing removed
+  auto shown = win::prompts::History();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Couldn't write to the Pro Tools plug-ins folder.");
+  unsetenv("CommonProgramFiles");
+  unsetenv("ProgramFiles");
+}
+
+TEST_F(WrapperMaker, APathTooLongForItsFieldGetsNoWrapper) {
+  CVstPluginInfo record = Record();
+  record.pathOnDisk = "/" + std::string(179, 'p');
+  { CVstWrapperPluginMaker maker(record); }
+  EXPECT_FALSE(fs::exists(Wrapper(plugins_)));
+  auto shown = win::prompts::History();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "The plug-in path is too long to be wrapped: " + record.pathOnDisk);
+
+  win::prompts::Reset();
+  record.pathOnDisk = "/" + std::string(178, 'p');
+  { CVstWrapperPluginMaker maker(record); }
+  EXPECT_TRUE(fs::exists(Wrapper(plugins_)));
+  EXPECT_TRUE(win::prompts::History().empty());
+}
+
+TEST_F(WrapperMaker, PatchStepsReportFailuresAndGoOn) {
+  std::string small = testsupport::WinRoot() + "/small.bin";
+  testsupport::WriteFile(small, "PLUGIN_");
+  EXPECT_TRUE(PatchCopyFile(small, small + ".out", placeholder::kVendor, "x"));
+  EXPECT_EQ(testsupport::ReadFile(small + ".out"), "PLUGIN_");
+
+  fs::remove(programs_ + "/template.dpm");
+  { CVstWrapperPluginMaker maker(Record()); }
+  auto shown = win::prompts::History();
+  // Step 1 misses the template, steps 2-7 the wrapper; the companion still works.
+  ASSERT_EQ(shown.size(), 7u);
+  EXPECT_EQ(shown[0].text, "Error opening source file: " + programs_ + "/template.dpm");
+  EXPECT_EQ(shown[1].text, "Error opening source file: " + Wrapper(plugins_));
+  EXPECT_TRUE(fs::exists(Wrapper(plugins_) + ".rsr"));
+
+  EXPECT_FALSE(PatchCopyFile(small, testsupport::WinRoot() + "/no/such/folder/x", placeholder::kVendor, "x"));
+  EXPECT_EQ(win::prompts::History().back().text,
+            "Error opening target file: " + testsupport::WinRoot() + "/no/such/folder/x");
+}
+
+}  // namespace

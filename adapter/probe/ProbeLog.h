@@ -1,0 +1,18 @@
+#pragma once
+// The probe's log "sondrel.log" beside its executable, opened for appending. Every
+// write goes straight to the file, so nothing is lost when the probe has to stop at once.
+#include <string>
+
+class ProbeLog {
+ public:
+  // Opens "<folder>/sondrel.log"; a log that cannot be opened drops its lines.
+  static void Open(const std::string& folder);
+  static void Close();
+  static bool IsOpen();
+  // Formats into 1024 bytes and writes the text unchanged.
+  static void Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
+};
+
+// 37 '>' and 37 '<' with their line ends.
+inline constexpr const char* kLogOpenLine = ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n";
+inline constexpr const char* kLogCloseLine = "<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n";

@@ -1,0 +1,140 @@
+// Sondrel run as a child on the test variants, with a bounded wait: exit codes, the
+// exchange record and the log.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "CVstPluginInfo.h"
+#include "ConfigTestSupport.h"
+#include "ProbeRoutine.h"
+#include "SettingsRegistry.h"
+#include "TestPluginTrace.h"
+#include "test_support.h"
+
+namespace {
+
+class Probe : public testing::Test {
+ protected:
+  void SetUp() override { programs_ = configtest::StageProgramFolder({"Sondrel"}); }
+
+  // Runs the probe on `path`; a probe that does not end by itself fails the test.
+  int Run(const std::string& path, bool noStream = false) {
+    WriteSettingString(kDatabaseKey, "__Temp_Plugin__.pathOnDisk", path);
+    auto result = configtest::RunProgram(
+        programs_ + "/Sondrel", noStream ? std::vector<std::string>{"-NoStream"} : std::vector<std::string>{}, 60);
+    EXPECT_NE(result.status, -1) << "the probe did not end by itself: " << result.errorOutput;
+    return result.status;
+  }
+  CVstPluginInfo Exchange() {
+    CVstPluginInfo record;
+    record.Load(true);
+    return record;
+  }
+  std::string Log() { return testsupport::ReadFile(programs_ + "/sondrel.log"); }
+
+  std::string programs_;
+};
+
+TEST_F(Probe, ExaminesAValidPlugIn) {
+  WriteSettingDword(kDatabaseKey, "__Temp_Plugin__.vendorVersion", 42);
+  std::string trace = testsupport::WinRoot() + "/trace.txt";
+  setenv(kTestTraceVariable, trace.c_str(), 1);
+  EXPECT_EQ(Run(configtest::VariantPath("accumulating")), 0);
+  unsetenv(kTestTraceVariable);
+  CVstPluginInfo record = Exchange();
+  EXPECT_EQ(record.isValidPlugin, 1);
+  EXPECT_EQ(record.originalName, "TestAccumulate");
+  EXPECT_EQ(record.friendlyName, "TestAccumulate");
+  EXPECT_EQ(record.vendorName, "TestVendor");
+  EXPECT_EQ(record.pathOnDisk, configtest::VariantPath("accumulating"));
+  EXPECT_EQ(record.uniqueIdentifier, CCONST('P', 'g', 'A', 'c'));
+  EXPECT_EQ(record.canMono, 1);
+  EXPECT_EQ(record.numInputs, 2);
+  EXPECT_EQ(record.numOutputs, 2);
+  EXPECT_EQ(record.vendorVersion, 42);  // never written by the probe
+  std::string log = Log();
+  EXPECT_EQ(log.rfind("\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\nSondrel.exe  -- ", 0), 0u) << log;
+  for (const char* line :
+       {"Plug-in loaded OK, beginning analysis\n", "NumInputs: 2\nNumOutputs: 2\n", "Friendly name: TestAccumulate\n",
+        "  Starting audio stream\n", "Properties:-\nuniqueId: ", "Plug-in scanned OK; probe terminated normally.\n",
+        "<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  // Switched on and off once.
+  std::string calls = testsupport::ReadFile(trace);
+  EXPECT_NE(calls.find("12 1 1\n"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("12 0 0\n"), std::string::npos) << calls;
+}
+
+TEST_F(Probe, NoStreamSkipsTheProcessingTest) {
+  std::string trace = testsupport::WinRoot() + "/trace.txt";
+  setenv(kTestTraceVariable, trace.c_str(), 1);
+  EXPECT_EQ(Run(configtest::VariantPath("crash_resume"), true), 0);
+  unsetenv(kTestTraceVariable);
+  EXPECT_EQ(Exchange().isValidPlugin, 1);
+  EXPECT_EQ(testsupport::ReadFile(trace).find("\n12 "), std::string::npos);
+  EXPECT_EQ(Log().find("Starting audio stream"), std::string::npos);
+}
+
+TEST_F(Probe, PlugInsThatFailOrCrashLeaveAnInvalidRecord) {
+  std::string notPlugin = testsupport::WinRoot() + "/x.so";
+  testsupport::WriteFile(notPlugin, "text");
+  struct Case {
+    std::string path;
+    const char* errorLine;
+  };
+  for (const Case& c :
+       {Case{notPlugin, "ERROR: The plug-in DLL failed to load or vst::main() returned null"},
+        Case{configtest::VariantPath("null_main"), "ERROR: The plug-in DLL failed to load"},
+        Case{configtest::VariantPath("bad_magic"), "ERROR: The plug-in DLL failed to load"},
+        Case{configtest::VariantPath("crash_main"), "ERROR: An exception occurred during loading of the plug-in."},
+        Case{configtest::VariantPath("crash_resume"),
+             "ERROR: An exception occurred during scanning of the plug-in."}}) {
+    WriteSettingDword(kDatabaseKey, "__Temp_Plugin__.isValidPlugin", 1);
+    WriteSettingString(kDatabaseKey, "__Temp_Plugin__.vendorName", "Old");
+    std::filesystem::remove(programs_ + "/sondrel.log");
+    EXPECT_EQ(Run(c.path), 16) << c.path;
+    CVstPluginInfo record = Exchange();
+    EXPECT_EQ(record.isValidPlugin, 0) << c.path;
+    std::string log = Log();
+    EXPECT_NE(log.find(c.errorLine), std::string::npos) << c.path << "\n" << log;
+    EXPECT_NE(log.find("<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n"), std::string::npos) << c.path;
+    if (c.path == notPlugin) {
+      EXPECT_EQ(record.vendorName, "(unknown)");
+    }
+  }
+}
+
+TEST_F(Probe, IdleCallsFromThePlugInDoNotStallIt) {
+  EXPECT_EQ(Run(configtest::VariantPath("idle_caller")), 0);
+  EXPECT_EQ(Exchange().isValidPlugin, 1);
+}
+
+TEST_F(Probe, NamesAreCleanedAndCut) {
+  EXPECT_EQ(Run(configtest::VariantPath("long_names")), 0);
+  CVstPluginInfo record = Exchange();
+  EXPECT_EQ(record.originalName, std::string("Long_Name Plug-In 1234567890ab").substr(0, 22));
+  EXPECT_EQ(record.vendorName, std::string("A Vendor With A Long Name 1234").substr(0, 22));
+
+  std::string folder = testsupport::WinRoot() + "/plugs";
+  configtest::LinkVariant(folder, "empty_name", "My Synth.so");
+  EXPECT_EQ(Run(folder + "/My Synth.so"), 0);
+  EXPECT_EQ(Exchange().friendlyName, "My Synth");
+}
+
+TEST(ProbeNames, FromThePathAndCleaning) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  for (Case c : {Case{"/p/My Synth.so", "My Synth"}, Case{"/p/Synth.So", "Synth.So"}, Case{"/p/x.VST", "x"},
+                 Case{"/p/a.b.SO", "a.b"}, Case{"noslash.so", ""}, Case{"/p/plain", "plain"}})
+    EXPECT_EQ(NameFromPluginPath(c.path), c.name) << c.path;
+  EXPECT_EQ(NameFromPluginPath("/p/" + std::string(70, 'n') + ".so"), std::string(58, 'n'));
+  EXPECT_EQ(CleanProbeText("a/b\\c"), "a_b_c");
+  EXPECT_EQ(CleanProbeText(std::string(23, 'x')), std::string(23, 'x'));
+  EXPECT_EQ(CleanProbeText(std::string(24, 'x')), std::string(22, 'x'));
+}
+
+}  // namespace
