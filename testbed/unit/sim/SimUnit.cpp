@@ -11,7 +11,8 @@ SimUnit::SimUnit(UnitConfig config)
       name_(std::move(config.name)),
       advertise_(config.advertise),
       streaming_(std::make_unique<UdpStreamingService>(std::move(config.streaming))),
-      patches_(std::make_unique<PatchService>(std::move(config.patches))) {
+      patches_(std::make_unique<PatchService>(std::move(config.patches))),
+      control_(std::make_unique<ControlService>(std::move(config.control))) {
   if (const auto parsed = ParseIPv4(address_)) addressValue_ = *parsed;
 }
 
@@ -27,8 +28,14 @@ bool SimUnit::Start(std::string* why) {
     streaming_->Stop();
     return false;
   }
+  if (!control_->Start(addressValue_, why)) {
+    patches_->Stop();
+    streaming_->Stop();
+    return false;
+  }
   // Advertised last, so a client that resolves the unit finds its services up.
   if (advertise_ && !advertiser_.Start(name_, addressValue_, why)) {
+    control_->Stop();
     patches_->Stop();
     streaming_->Stop();
     return false;
@@ -38,6 +45,7 @@ bool SimUnit::Start(std::string* why) {
 
 void SimUnit::Stop() {
   advertiser_.Stop();
+  control_->Stop();
   patches_->Stop();
   streaming_->Stop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A simulated Pelorin unit on one IPv4 address: it owns the unit's services and
-// starts and stops them together: streaming (UDP 50000) and patches (TCP 51000).
+// starts and stops them together: streaming (UDP 50000), patches (TCP 51000) and
+// control (TCP 52000).
 
 #include <chrono>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "sim/Advertiser.h"
+#include "sim/ControlService.h"
 #include "sim/PatchService.h"
 #include "sim/UdpStreamingService.h"
 #include "sim/UnitConfig.h"
@@ -40,6 +42,8 @@ class SimUnit {
   const UdpStreamingService& Streaming() const { return *streaming_; }
   PatchService& Patches() { return *patches_; }
   const PatchService& Patches() const { return *patches_; }
+  ControlService& Control() { return *control_; }
+  const ControlService& Control() const { return *control_; }
 
   // Lock-step hooks: each returns false when the deadline passes first.
   bool WaitForRequest(std::uint32_t sequence, std::chrono::milliseconds timeout) const;
@@ -54,6 +58,7 @@ class SimUnit {
   Advertiser advertiser_;
   std::unique_ptr<UdpStreamingService> streaming_;
   std::unique_ptr<PatchService> patches_;
+  std::unique_ptr<ControlService> control_;
 };
 
 }  // namespace simunit

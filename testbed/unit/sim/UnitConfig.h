@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "codec/Datagrams.h"
+#include "sim/ControlService.h"
 #include "sim/PatchConfig.h"
 
 namespace simunit {
@@ -50,6 +51,7 @@ struct UnitConfig {
   bool advertise = false;
   StreamingConfig streaming{};
   PatchServiceConfig patches{};
+  ControlServiceConfig control{};
 };
 
 }  // namespace simunit

@@ -1,0 +1,53 @@
+#include "CleanupProcess.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+namespace pelremote {
+
+CleanupProcess* CleanupProcess::Launch(const std::vector<std::string>& argv) {
+  // A failed exec is not reported back by the toolkit: check the program first.
+  if (argv.empty() || !wxFileName::IsFileExecutable(wxString::FromUTF8(argv[0])) ||
+      wxDirExists(wxString::FromUTF8(argv[0])))
+    return nullptr;
+  std::vector<const char*> args;
+  for (const auto& a : argv) args.push_back(a.c_str());
+  args.push_back(nullptr);
+  auto* process = new CleanupProcess();
+  const long id = wxExecute(args.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
+  if (id == 0) {
+    delete process;
+    return nullptr;
+  }
+  process->id_ = id;
+  return process;
+}
+
+bool CleanupProcess::Kill(CleanupProcess* process) {
+  if (!process) return true;
+  // Group 0 or -1 would reach this program or every process we may signal.
+  if (process->id_ == 0) return true;
+  if (process->id_ == -1) return false;
+  const wxKillError error = wxProcess::Kill(static_cast<int>(process->id_), wxSIGKILL, wxKILL_CHILDREN);
+  if (error != wxKILL_OK) {
+    wxLogError(wxGetTranslation("Failed to kill process %d - error code %d"), static_cast<int>(process->id_),
+               static_cast<int>(error));
+    return false;
+  }
+  return true;
+}
+
+void CleanupProcess::Watch(CleanupProcess** reference, std::function<void()> onEnd) {
+  reference_ = reference;
+  onEnd_ = std::move(onEnd);
+}
+
+void CleanupProcess::OnTerminate(int, int) {
+  if (reference_ && *reference_ == this) *reference_ = nullptr;
+  if (onEnd_) onEnd_();
+  delete this;
+}
+
+}  // namespace pelremote

@@ -1,0 +1,32 @@
+#pragma once
+// A launched child program, started as the leader of its own process group. The
+// object deletes itself when the child ends; the launcher's pointer to it is cleared
+// at that moment, so a later Cancel kills nothing.
+#include <wx/process.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelremote {
+
+class CleanupProcess : public wxProcess {
+ public:
+  // Starts argv (no shell) asynchronously. Null when it cannot start.
+  static CleanupProcess* Launch(const std::vector<std::string>& argv);
+  // True when nothing had to be killed or the whole group was killed.
+  static bool Kill(CleanupProcess* process);
+
+  long Id() const { return id_; }
+  // The pointer to clear when the child ends, and what else to do then.
+  void Watch(CleanupProcess** reference, std::function<void()> onEnd = {});
+  void OnTerminate(int pid, int status) override;
+
+ private:
+  CleanupProcess() : wxProcess(nullptr, -1) {}
+  long id_ = 0;
+  CleanupProcess** reference_ = nullptr;
+  std::function<void()> onEnd_;
+};
+
+}  // namespace pelremote

@@ -1,0 +1,45 @@
+#pragma once
+// Opens a unit's disk share in the file manager, or raises the file-manager window
+// that already shows it, and waits for that window like the viewer launcher.
+#include <wx/string.h>
+
+#include "PelorinDescription.h"
+
+class wxWindow;
+
+namespace pelremote {
+
+class CleanupProcess;
+
+class DiskSharingInterface {
+ public:
+  virtual ~DiskSharingInterface() = default;
+  // 0: an open window was raised; 1: the file manager was started; 2: failure.
+  virtual int Open(PelorinDescription description) = 0;
+  virtual void Cancel() = 0;
+  virtual int IsPending() = 0;
+};
+
+class DiskSharing : public DiskSharingInterface {
+ public:
+  explicit DiskSharing(wxWindow* owner) : owner_(owner) {}
+  ~DiskSharing() override;
+  DiskSharing(const DiskSharing&) = delete;
+  DiskSharing& operator=(const DiskSharing&) = delete;
+
+  int Open(PelorinDescription description) override;
+  void Cancel() override;
+  int IsPending() override;
+
+  // host\"drive: the text the file manager is given after "\\".
+  static wxString SharePathText(const PelorinDescription& description);
+  // The file manager: the "explorer" program beside this one.
+  static wxString FileManager();
+
+ private:
+  wxWindow* owner_;
+  CleanupProcess* process_ = nullptr;
+  wxString expected_;
+};
+
+}  // namespace pelremote

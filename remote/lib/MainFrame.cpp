@@ -1,0 +1,429 @@
+#include "MainFrame.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/socket.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "AboutDialog.h"
+#include "DiskSharing.h"
+#include "OpenEditor.h"
+#include "PelorinXMLRPC.h"
+#include "RemoteSettings.h"
+
+namespace pelremote {
+
+namespace {
+
+constexpr int kCloseRetryMilliseconds = 100;
+
+void* IdData(std::int32_t id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
+std::int32_t DataId(void* data) { return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data)); }
+
+// A dotted IPv4 address, optionally with ":<display digit>".
+bool IsTypedAddress(const wxString& text) {
+  wxString address = text;
+  if (address.length() >= 2 && address[address.length() - 2] == ':' && wxIsdigit(address.Last())) address.RemoveLast(2);
+  const wxArrayString parts = wxSplit(address, '.', '\0');
+  if (parts.size() != 4) return false;
+  for (const wxString& part : parts) {
+    unsigned long value = 0;
+    if (part.empty() || part.length() > 3 || !part.ToULong(&value) || value > 255) return false;
+    for (const wxUniChar c : part)
+      if (!wxIsdigit(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                     long style)
+    : browser_(std::make_unique<MDNSBrowser>(this)),
+      drive_(std::make_unique<DiskSharing>(this)),
+      viewer_(std::make_unique<OpenEditor>(this)),
+      preselectTimer_(this, ID_PRESELECT_TIMER),
+      closeRetry_(this) {
+  created_ = Create(parent, id, title, pos, size, style);
+  list_.SetReadyCallback(&MainFrame::UnitReadyCallback, this);
+  list_.SetAfterPoll([this] { ApplyDeferredRemovals(); });
+}
+
+MainFrame::~MainFrame() {
+  // The worker must be gone before the list it reports into.
+  browser_->Stop();
+  list_.StopInfoTimer();
+  drive_.reset();
+  progressTimer_.reset();
+  viewer_.reset();
+  preselectTimer_.Stop();
+  closeRetry_.Stop();
+}
+
+void MainFrame::SetLaunchers(std::unique_ptr<OpenEditorInterface> viewer, std::unique_ptr<DiskSharingInterface> drive) {
+  if (viewer) viewer_ = std::move(viewer);
+  if (drive) drive_ = std::move(drive);
+}
+
+bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                       long style) {
+  if (!wxFrame::Create(parent, id, title, pos, size, style, "frame")) return false;
+  CreateControls();
+  Fit();
+  Centre(wxBOTH);
+
+  Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+  Bind(wxEVT_COMBOBOX, &MainFrame::OnDeviceChanged, this, ID_DEVICE);
+  Bind(wxEVT_TEXT, &MainFrame::OnDeviceChanged, this, ID_DEVICE);
+  Bind(wxEVT_BUTTON, &MainFrame::OnCancel, this, ID_CANCEL);
+  Bind(wxEVT_BUTTON, &MainFrame::OnAbout, this, ID_ABOUT);
+  Bind(wxEVT_BUTTON, &MainFrame::OnShowDrive, this, ID_SHOW_DRIVE);
+  Bind(wxEVT_BUTTON, &MainFrame::OnOpenViewer, this, ID_OPEN_VIEWER);
+  Bind(wxEVT_TIMER, &MainFrame::OnProgressTimer, this, ID_PROGRESS_TIMER);
+  Bind(wxEVT_TIMER, &MainFrame::OnPreselectTimer, this, ID_PRESELECT_TIMER);
+  closeRetry_.Bind(wxEVT_TIMER, &MainFrame::OnCloseRetry, this);
+
+  if (!device_ || !gauge_ || !showDrive_ || !openViewer_) return false;
+  placeholder_ = device_->GetValue();
+  ReadSettings();
+  wxSocketBase::Initialize();
+  // No unit yet: Help is the default button until one is chosen.
+  if (GetDeviceText().empty()) help_->SetDefault();
+  if (!browser_->Start()) return false;
+  preselectTimer_.StartOnce(kPreselectMilliseconds);
+  list_.StartInfoTimer();
+  return true;
+}
+
+void MainFrame::CreateControls() {
+  auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+  SetSizer(frameSizer);
+  auto* panel = new wxPanel(this, ID_PANEL, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  frameSizer->Add(panel, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
+  panel->SetSizer(panelSizer);
+
+  auto* left = new wxBoxSizer(wxVERTICAL);
+  panelSizer->Add(left, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+  auto* connect = new wxStaticBoxSizer(wxVERTICAL, panel, _("Connect to"));
+  left->Add(connect, 0, wxEXPAND | wxALL, 5);
+  auto* deviceRow = new wxBoxSizer(wxHORIZONTAL);
+  connect->Add(deviceRow);
+  deviceRow->Add(new wxStaticText(panel, wxID_STATIC, _("&Device:")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  const wxString scanning = _("Scanning for Devices...");
+  device_ = new wxComboBox(panel, ID_DEVICE, scanning, wxDefaultPosition, wxSize(200, -1), 1, &scanning, wxCB_DROPDOWN);
+  device_->SetSelection(0);
+  device_->SetToolTip(_("Choose a Pelorin from the list or type in an IP address"));
+  deviceRow->Add(device_, 1, wxEXPAND | wxALL, 5);
+
+  auto* progressRow = new wxBoxSizer(wxHORIZONTAL);
+  progressRow_ = progressRow;
+  connect->Add(progressRow, 0, wxEXPAND);
+  progressRow->Add(new wxStaticText(panel, ID_STATUS, wxString()), 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
+  auto* searching = new wxStaticText(panel, wxID_STATIC, _("Searching..."));
+  progressRow->Add(searching, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  gauge_ = new wxGauge(panel, ID_GAUGE, 100, wxDefaultPosition, wxSize(-1, 10), wxGA_HORIZONTAL);
+  gauge_->SetValue(0);
+  progressRow->Add(gauge_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  auto* cancel = new wxButton(panel, ID_CANCEL, _("Cancel"));
+  progressRow->Add(cancel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  for (std::size_t i = 1; i <= 3; ++i) progressRow->Hide(i);
+
+  auto* options = new wxStaticBoxSizer(wxVERTICAL, panel, _("Options"));
+  left->Add(options, 0, wxEXPAND | wxALL, 5);
+  auto* grid = new wxFlexGridSizer(2);
+  options->Add(grid, 0, wxEXPAND | wxBOTTOM, 5);
+  grid->Add(new wxStaticText(panel, wxID_STATIC, _("&Editor opens")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  const wxString sizes[] = {_("Full Size"), _("Scaled to Fit")};
+  editorOpens_ = new wxChoice(panel, ID_EDITOR_OPENS, wxDefaultPosition, wxDefaultSize, 2, sizes);
+  editorOpens_->SetSelection(0);
+  editorOpens_->SetToolTip(_("Open the editor full size or have it scale to fit the window"));
+  grid->Add(editorOpens_, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  grid->Add(new wxStaticText(panel, wxID_STATIC, _("&Locate Pelorin by")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  const wxString ways[] = {_("Name"), _("IP Address")};
+  locateBy_ = new wxChoice(panel, ID_LOCATE_BY, wxDefaultPosition, wxDefaultSize, 2, ways);
+  locateBy_->SetSelection(0);
+  locateBy_->SetToolTip(_("Locate Pelorin either by name or IP address depending on network configuration"));
+  grid->Add(locateBy_, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  keepOpen_ = new wxCheckBox(panel, ID_KEEP_OPEN, _("&Keep this window open"));
+  keepOpen_->SetToolTip(_("Keep this window open after opening editor or hard drive window"));
+  options->Add(keepOpen_, 0, wxALL, 5);
+
+  buttonColumn_ = new wxBoxSizer(wxVERTICAL);
+  panelSizer->Add(buttonColumn_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  auto button = [&](wxWindowID id, const wxString& label, const wxString& tip) {
+    auto* b = new wxButton(panel, id, label, wxDefaultPosition, wxSize(-1, 32));
+    if (!tip.empty()) b->SetToolTip(tip);
+    buttonColumn_->Add(b, 0, wxEXPAND | wxALL, 5);
+    return b;
+  };
+  button(ID_ABOUT, _("About"), wxString());
+  buttonColumn_->Add(new wxStaticLine(panel, wxID_STATIC), 0, wxEXPAND | wxALL, 5);
+  help_ = button(ID_HELP, _("&Help"), _("Click here for help"));
+  forvane_ = button(ID_FORVANE, _("&Forvane"), _("Click to install plugins on Pelorin"));
+  showDrive_ = button(ID_SHOW_DRIVE, _("Show &Drive"), _("Click to open a window for Pelorin's hard drive"));
+  openViewer_ = button(ID_OPEN_VIEWER, _("Open &Viewer"), _("Click to open Pelorin's editor window"));
+  forvane_->Disable();
+  showDrive_->Disable();
+  openViewer_->Disable();
+  openViewer_->SetDefault();
+  panelSizer->Fit(panel);
+}
+
+void MainFrame::ReadSettings() {
+  keepOpen_->SetValue(RemoteSettings::ReadBool("StayOpen").value_or(false));
+  const long size = RemoteSettings::ReadInt("RemoteSize").value_or(0);
+  editorOpens_->SetSelection(size == 1 ? 1 : 0);
+  locateBy_->SetSelection(RemoteSettings::ReadBool("UseIP").value_or(false) ? 1 : 0);
+  if (const auto last = RemoteSettings::ReadString("Pelorin")) preselect_ = *last;
+  smallBox_ = RemoteSettings::ReadBool("LastUnitWasOramelBox").value_or(false);
+}
+
+void MainFrame::WriteSettings() {
+  RemoteSettings::WriteBool("StayOpen", keepOpen_->GetValue());
+  RemoteSettings::WriteBool("LastUnitWasOramelBox", smallBox_);
+  RemoteSettings::WriteInt("RemoteSize", editorOpens_->GetSelection() == 1 ? 1 : 0);
+  RemoteSettings::WriteInt("UseIP", locateBy_->GetSelection() == 1 ? 1 : 0);
+  const wxString text = device_->GetValue();
+  RemoteSettings::WriteString(
+      "Pelorin", device_->FindString(text, true) != wxNOT_FOUND && text != placeholder_ ? text : wxString());
+}
+
+void MainFrame::ApplyModelButtons() {
+  if (!smallBox_ || !showDrive_) return;
+  showDrive_->Hide();
+  forvane_->Hide();
+  buttonColumn_->Layout();
+}
+
+wxString MainFrame::GetDeviceText() const {
+  if (!device_) return wxString();
+  if (device_->GetCount() == 1 && device_->GetString(0) == placeholder_ && device_->GetValue() == placeholder_)
+    return wxString();
+  return device_->GetValue();
+}
+
+std::optional<PelorinDescription> MainFrame::SelectedDescription() {
+  const int selection = device_->GetSelection();
+  if (selection != wxNOT_FOUND && device_->GetString(static_cast<unsigned>(selection)) == device_->GetValue()) {
+    if (auto found = list_.FindById(DataId(device_->GetClientData(static_cast<unsigned>(selection))))) return found;
+  }
+  const wxString typed = device_->GetValue().Strip(wxString::both);
+  if (IsTypedAddress(typed)) return PelorinDescription(0, typed, typed);
+  return std::nullopt;
+}
+
+void MainFrame::UpdateControls() {
+  if (!device_) return;
+  std::optional<PelorinDescription> unit;
+  const int selection = device_->GetSelection();
+  if (selection != wxNOT_FOUND) unit = list_.FindById(DataId(device_->GetClientData(static_cast<unsigned>(selection))));
+  const bool small = unit && unit->GetModel().Lower().Contains("oramelbox");
+  showDrive_->Show(!small);
+  forvane_->Show(!small);
+  buttonColumn_->Layout();
+  smallBox_ = small;
+  const wxString text = GetDeviceText();
+  const bool none = text.empty() || text == placeholder_;
+  openViewer_->Enable(!none);
+  showDrive_->Enable(!none);
+  forvane_->Enable(!none);
+  (none ? help_ : openViewer_)->SetDefault();
+}
+
+void MainFrame::StartProgress(int seconds) {
+  progressTimer_ = std::make_unique<wxTimer>(this, ID_PROGRESS_TIMER);
+  if (!progressTimer_->Start(1000, wxTIMER_CONTINUOUS)) return;
+  showDrive_->Disable();
+  openViewer_->Disable();
+  device_->Disable();
+  forvane_->Disable();
+  gauge_->SetRange(seconds);
+  gauge_->SetValue(1);
+  ShowProgress(true);
+}
+
+void MainFrame::ShowProgress(bool show) {
+  if (gauge_->IsShown() == show) return;
+  for (std::size_t i = 1; i <= 3; ++i) progressRow_->Show(i, show);
+  progressRow_->Layout();
+  GetSizer()->Layout();
+}
+
+bool MainFrame::CanCloseAfterLaunch() const { return !keepOpen_->GetValue() && !forvaneOpen_; }
+
+void MainFrame::OnProgressTimer(wxTimerEvent& event) {
+  event.Skip();
+  const bool pending = viewer_->IsPending() != 0 || drive_->IsPending() != 0;
+  if (pending && gauge_->GetValue() < gauge_->GetRange()) {
+    gauge_->SetValue(gauge_->GetValue() + 1);
+    return;
+  }
+  if (progressTimer_) progressTimer_->Stop();
+  if (pending) {
+    if (drive_->IsPending() == 1) drive_->Cancel();
+    if (viewer_->IsPending() == 1) viewer_->Cancel();
+  } else if (CanCloseAfterLaunch()) {
+    Close(false);
+  }
+  FinishProgress();
+}
+
+void MainFrame::FinishProgress() {
+  ShowProgress(false);
+  device_->Enable();
+  UpdateControls();
+}
+
+void MainFrame::OpenViewerFor(const PelorinDescription& description) {
+  const bool scaled = editorOpens_->GetSelection() != 0;
+  // Only a started viewer is waited for: a failed launch leaves the window open.
+  if (viewer_->Open(description, scaled) == 1) StartProgress(5);
+}
+
+void MainFrame::OnForvaneClosed() {
+  forvaneOpen_ = false;
+  keepOpen_->Enable();
+}
+
+void MainFrame::OnDeviceChanged(wxCommandEvent& event) {
+  event.Skip();
+  UpdateControls();
+}
+
+void MainFrame::OnOpenViewer(wxCommandEvent& event) {
+  event.Skip();
+  if (const auto unit = SelectedDescription()) OpenViewerFor(*unit);
+}
+
+void MainFrame::OnShowDrive(wxCommandEvent& event) {
+  event.Skip();
+  const auto unit = SelectedDescription();
+  if (!unit) return;
+  if (drive_->Open(*unit) == 1) {
+    Refresh();
+    Update();
+    StartProgress(10);
+  }
+}
+
+void MainFrame::OnCancel(wxCommandEvent& event) {
+  event.Skip();
+  if (drive_->IsPending() == 1) drive_->Cancel();
+  if (viewer_->IsPending() == 1) viewer_->Cancel();
+}
+
+void MainFrame::OnAbout(wxCommandEvent& event) {
+  event.Skip();
+  AboutDialog about(this, 10015, _("About"), wxDefaultPosition, wxSize(400, 300),
+                    wxCAPTION | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+  about.ShowModal();
+}
+
+void MainFrame::OnPreselectTimer(wxTimerEvent& event) {
+  event.Skip();
+  preselect_.clear();
+}
+
+void MainFrame::OnClose(wxCloseEvent& event) {
+  // Inside a nested wait (a control call or a poll) the frame must outlive the
+  // outer call: close again once it has returned.
+  const bool busy = PelorinXMLRPC::Busy() || PelorinDescriptionList::Polling();
+  if (busy && event.CanVeto()) {
+    event.Veto();
+    if (!closeRetry_.IsRunning()) closeRetry_.Start(kCloseRetryMilliseconds, wxTIMER_CONTINUOUS);
+    return;
+  }
+  closeRetry_.Stop();
+  event.Skip();
+  if (progressTimer_) progressTimer_->Stop();
+  progressTimer_.reset();
+  preselectTimer_.Stop();
+  list_.StopInfoTimer();
+  // A forced close during a poll only hides the frame; joining the discovery worker
+  // now could wait on the list lock the poll holds. The destructor stops it later.
+  if (busy)
+    Hide();
+  else
+    browser_->Stop();
+  WriteSettings();
+}
+
+void MainFrame::OnCloseRetry(wxTimerEvent&) {
+  if (PelorinXMLRPC::Busy() || PelorinDescriptionList::Polling()) return;
+  closeRetry_.Stop();
+  Close(false);
+}
+
+void MainFrame::OnUnitResolved(const wxString& name, std::uint32_t networkOrderIPv4) {
+  const wxString ip = FormatUnitAddress(networkOrderIPv4);
+  if (!list_.UpdateIP(name, ip)) list_.Add(name, ip);
+}
+
+void MainFrame::OnUnitRemoved(const wxString& name) {
+  CallAfter([this, name] { HandleUnitRemoved(name); });
+}
+
+void MainFrame::HandleUnitRemoved(const wxString& name) {
+  if (PelorinDescriptionList::Polling()) {
+    deferredRemovals_.push_back(name);
+    return;
+  }
+  // Discovery names are exact: two units may differ only in case.
+  const int entry = device_->FindString(name, true);
+  if (entry != wxNOT_FOUND) {
+    list_.RemoveById(DataId(device_->GetClientData(static_cast<unsigned>(entry))));
+    device_->Delete(static_cast<unsigned>(entry));
+  }
+  // A unit that never answered is not polled for ever.
+  list_.RemoveUnreadyByName(name);
+  if (device_->GetCount() == 0) {
+    device_->Append(placeholder_, IdData(0));
+    device_->SetSelection(0);
+  }
+  const int current = device_->FindString(device_->GetValue(), false);
+  device_->SetSelection(current != wxNOT_FOUND ? current : 0);
+  UpdateControls();
+}
+
+void MainFrame::ApplyDeferredRemovals() {
+  while (!deferredRemovals_.empty() && !PelorinDescriptionList::Polling()) {
+    const wxString name = deferredRemovals_.front();
+    deferredRemovals_.pop_front();
+    HandleUnitRemoved(name);
+  }
+}
+
+void MainFrame::UnitReadyCallback(std::int32_t id, void* userData) {
+  auto* frame = static_cast<MainFrame*>(userData);
+  if (const auto unit = frame->list_.FindById(id)) frame->OnUnitReady(unit->GetName(), id);
+}
+
+void MainFrame::OnUnitReady(const wxString& name, std::int32_t id) {
+  if (device_->GetCount() == 1 && device_->GetValue() == placeholder_) {
+    device_->Clear();
+    device_->Append(name, IdData(id));
+    device_->SetSelection(0);
+  } else {
+    device_->Append(name, IdData(id));
+  }
+  UpdateControls();
+  if (preselect_.empty()) return;
+  const auto unit = list_.FindById(id);
+  if (preselect_ == name || (unit && !unit->GetIP().empty() && preselect_ == unit->GetIP())) {
+    const int entry = device_->FindString(name, true);
+    if (entry != wxNOT_FOUND) device_->SetSelection(entry);
+    preselect_.clear();
+    UpdateControls();
+  }
+}
+
+}  // namespace pelremote

@@ -1,0 +1,140 @@
+#pragma once
+// The program's only top-level window: the unit chooser, the progress row of a
+// launch, the options and the action buttons. It owns the unit list, discovery and
+// the two launchers, and watches a launch until the launched window appears.
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "MDNSBrowser.h"
+#include "PelorinDescriptionList.h"
+#include "UnitReports.h"
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxComboBox;
+class wxGauge;
+class wxSizer;
+class wxBoxSizer;
+
+namespace pelremote {
+
+class DiskSharingInterface;
+class OpenEditorInterface;
+
+enum MainFrameIds {
+  ID_DEVICE = 10000,
+  ID_PANEL = 10001,
+  ID_FRAME = 10002,
+  ID_SHOW_DRIVE = 10003,
+  ID_OPEN_VIEWER = 10004,
+  ID_GAUGE = 10005,
+  ID_KEEP_OPEN = 10006,
+  ID_EDITOR_OPENS = 10007,
+  ID_FORVANE = 10008,
+  ID_LOCATE_BY = 10009,
+  ID_CANCEL = 10010,
+  ID_STATUS = 10011,
+  ID_HELP = 10013,
+  ID_ABOUT = 10014,
+  ID_PROGRESS_TIMER = 123,
+  ID_PRESELECT_TIMER = 124,
+};
+
+class MainFrame : public wxFrame, public UnitReports {
+ public:
+  // Long enough for the first version poll and an absent unit's connect waits ahead
+  // of the named one; a shorter delay would expire before any unit can be ready.
+  static constexpr int kPreselectMilliseconds = 15000;
+
+  MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,
+            const wxSize& size = wxDefaultSize,
+            long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN);
+  ~MainFrame() override;
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+              long style);
+  // False when discovery could not start.
+  bool Created() const { return created_; }
+
+  // Replaces the launchers (tests give stand-ins).
+  void SetLaunchers(std::unique_ptr<OpenEditorInterface> viewer, std::unique_ptr<DiskSharingInterface> drive);
+
+  void SetPreselect(const wxString& name) { preselect_ = name; }
+  const wxString& GetPreselect() const { return preselect_; }
+  void ApplyModelButtons();
+  wxString GetDeviceText() const;
+  void UpdateControls();
+  void StartProgress(int seconds);
+  void ShowProgress(bool show);
+  bool CanCloseAfterLaunch() const;
+  void OpenViewerFor(const PelorinDescription& description);
+  void OnForvaneClosed();
+  bool SmallBox() const { return smallBox_; }
+  PelorinDescriptionList& Units() { return list_; }
+
+  // Discovery reports (worker thread) and the ready report (GUI thread, inside a poll).
+  void OnUnitResolved(const wxString& name, std::uint32_t networkOrderIPv4) override;
+  void OnUnitRemoved(const wxString& name) override;
+  void OnUnitReady(const wxString& name, std::int32_t id);
+  static void UnitReadyCallback(std::int32_t id, void* userData);
+  // The removal on the GUI thread; deferred while a poll walks the list.
+  void HandleUnitRemoved(const wxString& name);
+
+  void OnDeviceChanged(wxCommandEvent& event);
+  void OnOpenViewer(wxCommandEvent& event);
+  void OnShowDrive(wxCommandEvent& event);
+  void OnCancel(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnProgressTimer(wxTimerEvent& event);
+  void OnPreselectTimer(wxTimerEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  wxComboBox* DeviceCombo() const { return device_; }
+  wxGauge* Gauge() const { return gauge_; }
+  wxTimer* ProgressTimer() const { return progressTimer_.get(); }
+
+ private:
+  void CreateControls();
+  void ReadSettings();
+  void WriteSettings();
+  // The selected unit; a typed dotted address stands for a unit not yet listed.
+  std::optional<PelorinDescription> SelectedDescription();
+  void FinishProgress();
+  void ApplyDeferredRemovals();
+  void OnCloseRetry(wxTimerEvent& event);
+
+  bool created_ = false;
+  PelorinDescriptionList list_;
+  std::unique_ptr<MDNSBrowser> browser_;
+  std::unique_ptr<DiskSharingInterface> drive_;
+  std::unique_ptr<OpenEditorInterface> viewer_;
+
+  wxComboBox* device_ = nullptr;
+  wxGauge* gauge_ = nullptr;
+  wxChoice* editorOpens_ = nullptr;
+  wxChoice* locateBy_ = nullptr;
+  wxCheckBox* keepOpen_ = nullptr;
+  wxBoxSizer* buttonColumn_ = nullptr;
+  wxSizer* progressRow_ = nullptr;
+  wxButton* help_ = nullptr;
+  wxButton* forvane_ = nullptr;
+  wxButton* showDrive_ = nullptr;
+  wxButton* openViewer_ = nullptr;
+
+  wxString placeholder_;
+  wxString preselect_;
+  std::unique_ptr<wxTimer> progressTimer_;
+  wxTimer preselectTimer_;
+  wxTimer closeRetry_;
+  bool forvaneOpen_ = false;
+  bool smallBox_ = false;
+  std::deque<wxString> deferredRemovals_;
+};
+
+}  // namespace pelremote

@@ -1,0 +1,210 @@
+// The platform headers come before the toolkit's, whose GTK headers define TRUE and FALSE.
+#include "win/paths.h"
+#include "win/registry.h"
+
+#include "OpenEditor.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/sstream.h>
+
+#include <cstring>
+#include <string>
+
+#include "CleanupProcess.h"
+#include "FindAndRaiseWindow.h"
+#include "PelorinXMLRPC.h"
+#include "Prompts.h"
+#include "RemoteMessages.h"
+#include "RemoteSettings.h"
+#include "VersionNumber.h"
+
+namespace pelremote {
+
+namespace {
+
+constexpr win::DWORD kMaxRegistryText = 260;
+
+bool ExcludedHistoryName(const wxString& name) {
+  static const char* const excluded[] = {"host", "port", "password", "password_ext", "username_ext"};
+  for (const char* e : excluded)
+    if (name.CmpNoCase(e) == 0) return true;
+  return false;
+}
+
+void CopyHistory(wxFileConfig& config, const wxString& host) {
+  const std::string path = std::string(OpenEditor::kHistoryKey) + host.ToStdString(wxConvUTF8);
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyEx(win::HKEY_CURRENT_USER, path.c_str(), 0, win::KEY_READ, &key) != 0) return;
+  for (win::DWORD index = 0;; ++index) {
+    char name[kMaxRegistryText + 1] = {};
+    win::BYTE data[kMaxRegistryText + 1] = {};
+    win::DWORD nameSize = kMaxRegistryText;
+    win::DWORD dataSize = kMaxRegistryText;
+    win::DWORD type = 0;
+    if (win::RegEnumValue(key, index, name, &nameSize, nullptr, &type, data, &dataSize) != 0) break;
+    const wxString valueName = wxString::FromUTF8(name, nameSize);
+    if (ExcludedHistoryName(valueName)) continue;
+    const wxString entry = "/options/" + valueName;
+    bool written = true;
+    if (type == win::REG_DWORD && dataSize == 4) {
+      std::int32_t number = 0;
+      std::memcpy(&number, data, 4);
+      written = config.Write(entry, static_cast<long>(number));
+    } else if (type == win::REG_SZ) {
+      const std::size_t length = strnlen(reinterpret_cast<const char*>(data), dataSize);
+      written = config.Write(entry, wxString::FromUTF8(reinterpret_cast<const char*>(data), length));
+    } else {
+      continue;
+    }
+    if (!written) break;
+  }
+  win::RegCloseKey(key);
+}
+
+// Created private to the user: the file holds the viewer password.
+wxString WriteTemporaryConfiguration(const wxString& text) {
+  std::string path = (wxFileName::GetTempDir() + "/pelremoteXXXXXX").ToStdString(wxConvUTF8);
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return wxString();
+  const wxScopedCharBuffer bytes = text.utf8_str();
+  std::size_t written = 0;
+  while (written < bytes.length()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.length() - written);
+    if (count <= 0) break;
+    written += static_cast<std::size_t>(count);
+  }
+  const bool ok = written == bytes.length() && ::close(fd) == 0;
+  if (!ok) {
+    ::unlink(path.c_str());
+    return wxString();
+  }
+  return wxString::FromUTF8(path.c_str());
+}
+
+}  // namespace
+
+OpenEditor::~OpenEditor() {
+  if (process_) process_->Watch(nullptr);
+  RemoveConfiguration();
+}
+
+int OpenEditor::DisplayForVersion(const wxString& host, wxString version) {
+  if (version.empty()) {
+    PelorinXMLRPC client;
+    wxString model;
+    if (!client.GetVersionInfo(host, version, model)) return -1;
+  }
+  // Up to 1.7 the editor is on display 1; compared field by field as numbers.
+  return CompareVersions(version.ToStdString(), "1.7.99999999") <= 0 ? 1 : 0;
+}
+
+wxString OpenEditor::FindViewer() {
+  wxString path;
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, kAppPathsKey, 0, win::KEY_READ, &key) == 0) {
+    char data[kMaxRegistryText + 1] = {};
+    win::DWORD size = kMaxRegistryText;
+    win::DWORD type = 0;
+    if (win::RegQueryValueEx(key, nullptr, nullptr, &type, reinterpret_cast<win::BYTE*>(data), &size) == 0 &&
+        (type == win::REG_SZ || type == win::REG_EXPAND_SZ))
+      path = wxString::FromUTF8(data, strnlen(data, size));
+    win::RegCloseKey(key);
+  }
+  if (path.EndsWith("\"")) path.RemoveLast();
+  if (path.StartsWith("\"")) path.Remove(0, 1);
+  if (path.empty())
+    path = wxString::FromUTF8(win::KnownFolder(win::KnownFolderId::ProgramFiles).c_str()) +
+           wxGetTranslation("/Oramel Research/Pelorin/vncviewer");
+  return wxFileExists(path) ? path : wxString();
+}
+
+wxString OpenEditor::BuildConfiguration(const wxString& host, const wxString& port, bool scaled) {
+  wxFileConfig config(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+  CopyHistory(config, host);
+  config.Write("/connection/host", host);
+  config.Write("/connection/port", port);
+  wxString existing;
+  if (!config.Read("/connection/password", &existing) || existing.empty())
+    config.Write("/connection/password", RemoteSettings::ViewerPassword());
+  config.Write("/options/fitwindow", scaled);
+  config.Write("/options/quality", wxString("0xffffffff"));
+  config.Write("/options/preferred_encoding", wxString("0x5"));
+  wxStringOutputStream out;
+  config.Save(out);
+  return out.GetString();
+}
+
+int OpenEditor::Open(PelorinDescription description, bool scaled) {
+  const RemoteMessages& messages = RemoteMessages::Get();
+  wxString host = description.GetHost();
+  int display = 0;
+  if (host.length() >= 2 && host[host.length() - 2] == ':' && wxIsdigit(host.Last())) {
+    display = host.Last().GetValue() - '0';
+    host.RemoveLast(2);
+  } else {
+    display = DisplayForVersion(host, description.GetVersion());
+    if (display == -1) display = 1;
+  }
+  const wxString port = wxString::Format("590%d", display);
+  const wxString title = wxString::Format(messages.viewerTitle, host);
+  if (FindAndRaiseWindow(title, true, false)) return 0;
+
+  wxString viewer = FindViewer();
+  if (viewer.empty()) {
+    if (!Prompts::Current().askYesNo(owner_, messages.notInstalled, messages.appName)) return 2;
+    const wxString folder =
+        wxString::FromUTF8(win::KnownFolder(win::KnownFolderId::ProgramFiles).c_str()) + "/Oramel Research/Pelorin";
+    // The chooser cannot test "executable" on this system: the label stays, the pattern is "*".
+    viewer = Prompts::Current().chooseFile(owner_, messages.locateViewer, folder, "vncviewer",
+                                           wxGetTranslation("Applications (*.exe)|*|All (*.*)|*"));
+    if (viewer.empty()) return 2;
+  }
+
+  // A new launch replaces the last: its viewer has had its configuration by now.
+  if (process_) process_->Watch(nullptr);
+  process_ = nullptr;
+  RemoveConfiguration();
+
+  configFile_ = WriteTemporaryConfiguration(BuildConfiguration(host, port, scaled));
+  std::vector<std::string> argv{viewer.ToStdString(wxConvUTF8)};
+  if (!configFile_.empty()) {
+    argv.push_back("-config");
+    argv.push_back(configFile_.ToStdString(wxConvUTF8));
+  }
+  process_ = CleanupProcess::Launch(argv);
+  if (!process_) {
+    RemoveConfiguration();
+    wxLogError(wxGetTranslation("Cannot start the remote viewer '%s'"), viewer);
+    return 2;
+  }
+  process_->Watch(&process_, [this] { RemoveConfiguration(); });
+  title_ = title;
+  return 1;
+}
+
+void OpenEditor::Cancel() {
+  if (process_) CleanupProcess::Kill(process_);
+  title_.clear();
+  RemoveConfiguration();
+}
+
+int OpenEditor::IsPending() {
+  if (title_.empty()) return 0;
+  if (!FindAndRaiseWindow(title_, false, false)) return 1;
+  title_.clear();
+  RemoveConfiguration();
+  return 0;
+}
+
+void OpenEditor::RemoveConfiguration() {
+  if (configFile_.empty()) return;
+  wxRemoveFile(configFile_);
+  configFile_.clear();
+}
+
+}  // namespace pelremote

@@ -1,0 +1,60 @@
+#pragma once
+// Opens a unit's editor in the remote-desktop viewer: raises the viewer window of
+// that unit when one is open, else starts the viewer with a temporary configuration
+// for the unit and waits for its window.
+#include <wx/string.h>
+
+#include "PelorinDescription.h"
+
+class wxWindow;
+
+namespace pelremote {
+
+class CleanupProcess;
+
+class OpenEditorInterface {
+ public:
+  virtual ~OpenEditorInterface() = default;
+  // 0: an open viewer window was raised; 1: the viewer was started; 2: failure.
+  virtual int Open(PelorinDescription description, bool scaled) = 0;
+  virtual void Cancel() = 0;
+  // 1 while the started viewer's window has not appeared, else 0.
+  virtual int IsPending() = 0;
+  virtual void Unused() {}
+};
+
+class OpenEditor : public OpenEditorInterface {
+ public:
+  static constexpr const char* kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\vncviewer.exe";
+  static constexpr const char* kHistoryKey = "SOFTWARE\\ORL\\VncViewer\\History\\";
+
+  explicit OpenEditor(wxWindow* owner) : owner_(owner) {}
+  ~OpenEditor() override;
+  OpenEditor(const OpenEditor&) = delete;
+  OpenEditor& operator=(const OpenEditor&) = delete;
+
+  int Open(PelorinDescription description, bool scaled) override;
+  void Cancel() override;
+  int IsPending() override;
+
+  // 1 up to 1.7, 0 after, -1 when the version cannot be learnt.
+  static int DisplayForVersion(const wxString& host, wxString version);
+  // The viewer program: its App Paths entry, else the default install folder; empty
+  // when neither names an existing file.
+  static wxString FindViewer();
+  // The configuration the viewer gets, in the toolkit's file-configuration format.
+  static wxString BuildConfiguration(const wxString& host, const wxString& port, bool scaled);
+
+  // The temporary configuration of the last launch, until it is removed.
+  const wxString& ConfigurationFile() const { return configFile_; }
+
+ private:
+  void RemoveConfiguration();
+
+  wxWindow* owner_;
+  CleanupProcess* process_ = nullptr;
+  wxString title_;
+  wxString configFile_;
+};
+
+}  // namespace pelremote

@@ -1,0 +1,64 @@
+#pragma once
+// The client of a unit's control service (TCP 52000): one XML-RPC call per
+// connection, each document ended by a NUL byte. Calls block the GUI thread while the
+// socket layer keeps dispatching events; one process-wide busy flag refuses a call
+// started from inside another's wait.
+#include <wx/socket.h>
+#include <wx/string.h>
+
+#include <chrono>
+#include <cstddef>
+
+#include "XmlRpcParam.h"
+
+class wxXmlNode;
+
+namespace pelremote {
+
+class PelorinDescription;
+
+class PelorinXMLRPC {
+ public:
+  // Waits of the call; tests may shorten them.
+  struct Timing {
+    int connectWaits = 10;      // one-second waits for the connection
+    long ioTimeoutSeconds = 5;  // the socket time-out for the write and each read
+    long responseWaitSeconds = 120;
+  };
+  static Timing& Timeouts();
+  // A reply longer than this is refused: a peer must not make memory grow without end.
+  static constexpr std::size_t kMaxReplyBytes = 1 << 20;
+  static constexpr unsigned short kControlPort = 52000;
+
+  PelorinXMLRPC() = default;
+
+  bool Execute(const wxString& host, const wxString& method, const XmlRpcParams& params, wxString* result1,
+               wxString* result2);
+
+  bool IsUtilityMode(const wxString& host, bool& flag);
+  bool GetVersionInfo(const wxString& host, wxString& version, wxString& model);
+  bool RunUtility(const wxString& host, const wxString& command, const wxString& status);
+  bool MountShare(const PelorinDescription& unit, const wxString& sharePath, const wxString& options,
+                  const wxString& volumeLabel, wxString& drive);
+  bool UnmountShare(const wxString& host, const wxString& share, bool& flag);
+  bool ShareInUse(const wxString& host, const wxString& share, bool& flag);
+
+  const wxString& GetLastError() const { return lastError_; }
+  wxIPV4address GetLocalAddress() const { return local_; }
+  static bool Busy();
+
+  // The request's bytes without the NUL, as they go on the wire.
+  static wxCharBuffer BuildRequest(const wxString& method, const XmlRpcParams& params);
+
+ private:
+  bool Connect(wxSocketClient& socket, const wxString& host);
+  bool Fail(const wxString& text);
+  bool ReadReply(wxSocketClient& socket, std::string& reply);
+  void Interpret(const std::string& reply, bool& parsed, bool& fault, wxString* result1, wxString* result2);
+  bool ParseFault(wxXmlNode* fault);
+
+  wxString lastError_;
+  wxIPV4address local_;
+};
+
+}  // namespace pelremote

@@ -1,0 +1,5 @@
+#include <wx/app.h>
+
+#include "PelorinRemoteApp.h"
+
+wxIMPLEMENT_APP(pelremote::PelorinRemoteApp);

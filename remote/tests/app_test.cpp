@@ -1,0 +1,53 @@
+// The program's start: its command line, and the about box.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <wx/stattext.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "AboutDialog.h"
+#include "support/WxTestSupport.h"
+#include "test_support.h"
+
+using namespace pelremote;
+
+namespace {
+
+// Runs the program on the test display; its exit status and what it wrote.
+int RunProgram(const std::string& arguments, std::string& output) {
+  const std::string log = testsupport::WinRoot() + "/program.log";
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 DISPLAY='" +
+                              std::string(std::getenv("PELORIN_TEST_DISPLAY")) + "' timeout 60 '" +
+                              testsupport::BinDir() + "/PelorinRemoteControl' " + arguments + " >'" + log + "' 2>&1";
+  const int status = std::system(command.c_str());
+  output = testsupport::ReadFile(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PelorinRemoteAppTest, MoreThanOneUnitOrAnUnknownOptionEndsWithUsage) {
+  if (!std::getenv("PELORIN_TEST_DISPLAY")) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+  std::string output;
+  EXPECT_NE(RunProgram("10.0.0.7 10.0.0.8", output), 0);
+  EXPECT_NE(output.find("HOST to preselect"), std::string::npos) << output;
+  EXPECT_NE(RunProgram("--no-such-option", output), 0);
+  EXPECT_NE(output.find("Usage"), std::string::npos) << output;
+}
+
+TEST(AboutDialogTest, ShowsNameVersionAndCopyright) {
+  if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+  EXPECT_TRUE(std::regex_match(AboutDialog::VersionText().ToStdString(), std::regex(R"(Version 1\.4\.\d{8})")))
+      << AboutDialog::VersionText();
+  auto* about = new AboutDialog(nullptr, 10015, "About", wxDefaultPosition, wxSize(400, 300),
+                                wxCAPTION | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+  auto text = [&](int id) { return dynamic_cast<wxStaticText*>(about->FindWindow(id))->GetLabel(); };
+  EXPECT_EQ(text(ID_ABOUT_NAME), "Oramel Remote Control");
+  EXPECT_EQ(text(ID_ABOUT_VERSION), AboutDialog::VersionText());
+  EXPECT_TRUE(text(ID_ABOUT_COPYRIGHT).Contains("Oramel Research"));
+  EXPECT_NE(about->FindWindow(wxID_OK), nullptr);
+  about->Destroy();
+  remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, std::chrono::seconds(5));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The unit list fed by a real Avahi daemon: only inside the test network namespace,
+// whose private D-Bus scripts/test names in PELORIN_TEST_DBUS. A simulated unit on
+// one of the namespace's pool addresses is advertised; it becomes ready only once it
+// answered its version, and leaves when it stops.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MDNSBrowser.h"
+#include "PelorinDescriptionList.h"
+#include "UnitReports.h"
+#include "sim/SimUnit.h"
+#include "support/WxTestSupport.h"
+#include "test_support.h"
+#include "win/dnssd.h"
+
+using namespace pelremote;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Taken from the pool scripts/test gives pel1, apart from the other discovery tests.
+constexpr const char* kUnitAddress = "10.213.0.20";
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+class ListOwner : public UnitReports {
+ public:
+  explicit ListOwner(PelorinDescriptionList& list) : list_(list) {}
+  void OnUnitResolved(const wxString& name, std::uint32_t ip) override {
+    const wxString text = FormatUnitAddress(ip);
+    if (!list_.UpdateIP(name, text)) list_.Add(name, text);
+  }
+  void OnUnitRemoved(const wxString& name) override {
+    std::lock_guard lock(mutex_);
+    removed_.push_back(name.ToStdString());
+  }
+  bool Removed(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return std::find(removed_.begin(), removed_.end(), name) != removed_.end();
+  }
+
+ private:
+  PelorinDescriptionList& list_;
+  std::mutex mutex_;
+  std::vector<std::string> removed_;
+};
+
+void Ready(std::int32_t id, void* user) { static_cast<std::vector<std::int32_t>*>(user)->push_back(id); }
+
+TEST(RemoteDiscoveryAvahi, AUnitIsReadyOnlyAfterItAnsweredAndLeavesWhenItStops) {
+  const char* bus = std::getenv("PELORIN_TEST_DBUS");
+  if (!bus || !*bus) {
+    GTEST_SKIP() << "no private D-Bus with Avahi: PELORIN_TEST_DBUS is unset (scripts/test starts both inside its "
+                    "network namespace)";
+  }
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", bus, 1);
+  win::dnssd::UseDriver(win::dnssd::Driver::kAvahi);
+  remotetest::StartConsoleToolkit();
+  // Streaming clients of other tests would call this unit's patch service: take turns.
+  std::string turnWhy;
+  ASSERT_TRUE(testsupport::TakeRealDnssdTurn(bus, &turnWhy)) << turnWhy;
+
+  simunit::UnitConfig config;
+  config.address = kUnitAddress;
+  config.name = "Remote Test " + std::to_string(getpid());
+  config.advertise = true;
+  config.control.version = "1.8.20090115";
+  simunit::SimUnit unit(config);
+  // The first version call goes unanswered.
+  unit.Control().Script("Pelorin::GetVersionInfo", simunit::ControlReply::Close());
+  std::string why;
+  ASSERT_TRUE(unit.Start(&why)) << why;
+
+  PelorinDescriptionList list;
+  std::vector<std::int32_t> ready;
+  list.SetReadyCallback(&Ready, &ready);
+  ListOwner owner(list);
+  MDNSBrowser browser(&owner);
+  if (!browser.Start()) GTEST_SKIP() << "Avahi is not reachable on " << bus;
+
+  bool found = false;
+  std::int32_t id = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        id = list.FindIdByName(wxString::FromUTF8(config.name), found);
+        return found;
+      },
+      30s))
+      << "the unit was never resolved";
+  EXPECT_EQ(list.FindById(id)->GetIP(), kUnitAddress);
+
+  list.PollInfo();
+  EXPECT_TRUE(ready.empty());
+  EXPECT_EQ(list.FindById(id)->GetVersion(), "");
+  list.PollInfo();
+  EXPECT_NE(std::find(ready.begin(), ready.end(), id), ready.end());
+  EXPECT_EQ(list.FindById(id)->GetVersion(), "1.8.20090115");
+
+  unit.Stop();
+  EXPECT_TRUE(WaitUntil([&] { return owner.Removed(config.name); }, 30s)) << "the unit was never removed";
+  browser.Stop();
+}
+
+}  // namespace

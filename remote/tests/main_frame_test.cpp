@@ -1,0 +1,349 @@
+// The main window under Xvfb: unit arrival and removal, the buttons, the launch
+// watch, the settings, and the refusal of a nested control call.
+// The platform headers come before the toolkit's, whose GTK headers define TRUE and FALSE.
+#include "win/registry.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/evtloop.h>
+#include <wx/gauge.h>
+#include <wx/timer.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "DiskSharing.h"
+#include "MainFrame.h"
+#include "OpenEditor.h"
+#include "PelorinXMLRPC.h"
+#include "RemoteSettings.h"
+#include "sim/SimUnit.h"
+#include "support/WxTestSupport.h"
+#include "testing/AllocateUnitAddress.h"
+
+using namespace pelremote;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct LaunchScript {
+  int openResult = 1;
+  int pendingTicks = 0;  // IsPending answers 1 this many times after a start, then 0; -1: for ever
+  int opens = 0;
+  int cancels = 0;
+  int pendingLeft = 0;
+};
+
+class StubViewer : public OpenEditorInterface {
+ public:
+  explicit StubViewer(LaunchScript& s) : s_(s) {}
+  int Open(PelorinDescription, bool) override {
+    ++s_.opens;
+    if (s_.openResult == 1) s_.pendingLeft = s_.pendingTicks;
+    return s_.openResult;
+  }
+  void Cancel() override {
+    ++s_.cancels;
+    s_.pendingLeft = 0;
+  }
+  int IsPending() override {
+    if (s_.pendingLeft < 0) return 1;
+    if (s_.pendingLeft == 0) return 0;
+    --s_.pendingLeft;
+    return 1;
+  }
+
+ private:
+  LaunchScript& s_;
+};
+
+class StubDrive : public DiskSharingInterface {
+ public:
+  int Open(PelorinDescription) override { return 2; }
+  void Cancel() override {}
+  int IsPending() override { return 0; }
+};
+
+class MainFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+  }
+  void TearDown() override {
+    if (frame_ && !Closing()) frame_->Destroy();
+    remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, 5s);
+  }
+  void MakeFrame() {
+    frame_ = new MainFrame(nullptr, ID_FRAME, "Oramel Remote Control");
+    frame_->SetLaunchers(std::make_unique<StubViewer>(script_), std::make_unique<StubDrive>());
+    frame_->Show();
+  }
+  template <typename T>
+  T* Find(int id) {
+    return dynamic_cast<T*>(wxWindow::FindWindowById(id, frame_));
+  }
+  bool Closing() { return frame_ && wxTheApp->IsScheduledForDestruction(frame_); }
+  wxWindow* Default() { return frame_->GetDefaultItem(); }
+  std::vector<wxString> Entries() {
+    std::vector<wxString> items;
+    for (unsigned i = 0; i < frame_->DeviceCombo()->GetCount(); ++i)
+      items.push_back(frame_->DeviceCombo()->GetString(i));
+    return items;
+  }
+  void Tick() {
+    wxTimer timer;
+    wxTimerEvent event(timer);
+    frame_->OnProgressTimer(event);
+  }
+  void Click(int id) {
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(Find<wxButton>(id));
+    Find<wxButton>(id)->GetEventHandler()->ProcessEvent(event);
+  }
+  // Announces a unit as discovery would and lets the list poll it.
+  void Arrive(const std::string& name, const std::string& address) {
+    in_addr a{};
+    inet_pton(AF_INET, address.c_str(), &a);
+    frame_->OnUnitResolved(name, a.s_addr);
+    frame_->Units().PollInfo();
+  }
+  std::unique_ptr<simunit::SimUnit> StartUnit(const std::string& model = "Pelorin") {
+    simunit::UnitConfig config;
+    config.address = simunit::AllocateUnitAddress();
+    config.control.model = model;
+    auto unit = std::make_unique<simunit::SimUnit>(config);
+    EXPECT_TRUE(unit->Start());
+    return unit;
+  }
+
+  LaunchScript script_;
+  MainFrame* frame_ = nullptr;
+};
+
+TEST_F(MainFrameTest, UnitsAppearWhenReadyAndLeaveWhenRemoved) {
+  MakeFrame();
+  ASSERT_TRUE(frame_->Created());
+  EXPECT_EQ(Entries(), std::vector<wxString>{"Scanning for Devices..."});
+  EXPECT_EQ(frame_->DeviceCombo()->GetSelection(), 0);
+  EXPECT_FALSE(Find<wxButton>(ID_OPEN_VIEWER)->IsEnabled());
+  EXPECT_FALSE(Find<wxButton>(ID_SHOW_DRIVE)->IsEnabled());
+  EXPECT_FALSE(Find<wxButton>(ID_FORVANE)->IsEnabled());
+  EXPECT_EQ(Default(), Find<wxButton>(ID_HELP));
+  EXPECT_EQ(frame_->GetDeviceText(), "");
+
+  auto studio = StartUnit();
+  auto stage = StartUnit();
+  const std::string ghost = simunit::AllocateUnitAddress();
+  Arrive("Ghost", ghost);
+  EXPECT_EQ(Entries(), std::vector<wxString>{"Scanning for Devices..."});
+  Arrive("Studio", studio->Address());
+  EXPECT_EQ(Entries(), std::vector<wxString>{"Studio"});
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "Studio");
+  EXPECT_TRUE(Find<wxButton>(ID_OPEN_VIEWER)->IsEnabled());
+  EXPECT_EQ(Default(), Find<wxButton>(ID_OPEN_VIEWER));
+  Arrive("Stage", stage->Address());
+  EXPECT_EQ(Entries(), (std::vector<wxString>{"Studio", "Stage"}));
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "Studio");
+
+  // The silent unit was asked at every poll; removed, it is asked no more.
+  const auto polls = [&] { return frame_->Units().Snapshot().size(); };
+  EXPECT_EQ(polls(), 3u);
+  frame_->HandleUnitRemoved("Ghost");
+  EXPECT_EQ(polls(), 2u);
+  // Names are exact: "studio" is not "Studio".
+  frame_->HandleUnitRemoved("studio");
+  EXPECT_EQ(Entries(), (std::vector<wxString>{"Studio", "Stage"}));
+  frame_->HandleUnitRemoved("Studio");
+  EXPECT_EQ(Entries(), std::vector<wxString>{"Stage"});
+  EXPECT_EQ(frame_->DeviceCombo()->GetSelection(), 0);
+  frame_->HandleUnitRemoved("Stage");
+  EXPECT_EQ(Entries(), std::vector<wxString>{"Scanning for Devices..."});
+  EXPECT_FALSE(Find<wxButton>(ID_OPEN_VIEWER)->IsEnabled());
+  EXPECT_EQ(Default(), Find<wxButton>(ID_HELP));
+  EXPECT_TRUE(frame_->Units().Snapshot().empty());
+}
+
+TEST_F(MainFrameTest, ARemovalFromTheDiscoveryThreadWaitsForTheGuiThread) {
+  MakeFrame();
+  auto studio = StartUnit();
+  Arrive("Studio", studio->Address());
+  std::thread([&] { frame_->OnUnitRemoved("Studio"); }).join();
+  EXPECT_EQ(Entries(), std::vector<wxString>{"Studio"});
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return Entries() == std::vector<wxString>{"Scanning for Devices..."}; }, 5s));
+}
+
+TEST_F(MainFrameTest, ThePreselectedUnitIsChosenWhenItBecomesReady) {
+  MakeFrame();
+  auto studio = StartUnit();
+  auto stage = StartUnit();
+  frame_->SetPreselect(stage->Address());
+  Arrive("Studio", studio->Address());
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "Studio");
+  EXPECT_EQ(frame_->GetPreselect(), stage->Address());
+  Arrive("Stage", stage->Address());
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "Stage");
+  EXPECT_EQ(frame_->GetPreselect(), "");
+}
+
+TEST_F(MainFrameTest, TheSmallBoxHidesDriveAndForvane) {
+  MakeFrame();
+  auto box = StartUnit("x-ORAMELBOX-y");
+  auto plain = StartUnit("Pelorin");
+  Arrive("Box", box->Address());
+  EXPECT_FALSE(Find<wxButton>(ID_SHOW_DRIVE)->IsShown());
+  EXPECT_FALSE(Find<wxButton>(ID_FORVANE)->IsShown());
+  EXPECT_TRUE(frame_->SmallBox());
+  Arrive("Plain", plain->Address());
+  frame_->DeviceCombo()->SetSelection(1);
+  frame_->UpdateControls();
+  EXPECT_TRUE(Find<wxButton>(ID_SHOW_DRIVE)->IsShown());
+  EXPECT_FALSE(frame_->SmallBox());
+  // Typed text: no unit, so not the small box; the buttons are enabled.
+  frame_->DeviceCombo()->SetValue("10.0.0.99");
+  frame_->UpdateControls();
+  EXPECT_TRUE(Find<wxButton>(ID_OPEN_VIEWER)->IsEnabled());
+  EXPECT_FALSE(frame_->SmallBox());
+}
+
+TEST_F(MainFrameTest, TheLaunchWatch) {
+  struct Case {
+    const char* what;
+    int openResult;
+    int pendingTicks;
+    bool keepOpen;
+    int ticks;           // ticks given
+    bool progressShown;  // right after the click
+    bool closes;
+    int cancels;
+  };
+  const Case cases[] = {
+      {"found at the second tick", 1, 1, false, 2, true, true, 0},
+      {"found, keep open", 1, 1, true, 2, true, false, 0},
+      {"never found: gives up after 5", 1, -1, false, 4, true, false, 1},
+      {"raised an open window", 0, 0, false, 0, false, false, 0},
+      {"failed launch keeps the window", 2, 0, false, 0, false, false, 0},
+  };
+  auto unit = StartUnit();
+  for (const Case& c : cases) {
+    script_ = {};
+    script_.openResult = c.openResult;
+    script_.pendingTicks = c.pendingTicks;
+    MakeFrame();
+    Arrive("Studio", unit->Address());
+    Find<wxCheckBox>(ID_KEEP_OPEN)->SetValue(c.keepOpen);
+    Click(ID_OPEN_VIEWER);
+    EXPECT_EQ(script_.opens, 1) << c.what;
+    EXPECT_EQ(frame_->Gauge()->IsShown(), c.progressShown) << c.what;
+    if (c.progressShown) {
+      EXPECT_EQ(frame_->Gauge()->GetRange(), 5) << c.what;
+      EXPECT_EQ(frame_->Gauge()->GetValue(), 1) << c.what;
+      EXPECT_FALSE(frame_->DeviceCombo()->IsEnabled()) << c.what;
+    }
+    for (int i = 0; i < c.ticks && !Closing(); ++i) Tick();
+    if (c.pendingTicks < 0) {
+      EXPECT_EQ(frame_->Gauge()->GetValue(), 5) << c.what;
+      EXPECT_TRUE(frame_->Gauge()->IsShown()) << c.what;
+      Tick();
+    }
+    EXPECT_EQ(Closing(), c.closes) << c.what;
+    EXPECT_EQ(script_.cancels, c.cancels) << c.what;
+    if (!c.closes) {
+      EXPECT_FALSE(frame_->Gauge()->IsShown()) << c.what;
+      EXPECT_TRUE(frame_->DeviceCombo()->IsEnabled()) << c.what;
+      frame_->Destroy();
+    }
+    ASSERT_TRUE(remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, 5s)) << c.what;
+    frame_ = nullptr;
+  }
+}
+
+TEST_F(MainFrameTest, SettingsAreReadAtStartAndWrittenOnClose) {
+  // The machine-wide key is the fallback for reading.
+  win::HKEY key = nullptr;
+  ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, RemoteSettings::kKey, 0, nullptr, 0, win::KEY_WRITE, nullptr,
+                                &key, nullptr),
+            0);
+  const std::uint32_t one = 1;
+  win::RegSetValueEx(key, "UseIP", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&one), 4);
+  win::RegSetValueEx(key, "StayOpen", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&one), 4);
+  win::RegCloseKey(key);
+  RemoteSettings::WriteString("Pelorin", "Studio");
+  RemoteSettings::WriteInt("RemoteSize", 1);
+
+  MakeFrame();
+  EXPECT_EQ(Find<wxChoice>(ID_LOCATE_BY)->GetStringSelection(), "IP Address");
+  EXPECT_EQ(Find<wxChoice>(ID_EDITOR_OPENS)->GetStringSelection(), "Scaled to Fit");
+  EXPECT_TRUE(Find<wxCheckBox>(ID_KEEP_OPEN)->GetValue());
+  EXPECT_EQ(frame_->GetPreselect(), "Studio");
+
+  auto unit = StartUnit();
+  Arrive("Studio", unit->Address());
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "Studio");
+  Find<wxCheckBox>(ID_KEEP_OPEN)->SetValue(false);
+  Find<wxChoice>(ID_EDITOR_OPENS)->SetSelection(0);
+  // Typed text that is no entry stores an empty unit.
+  frame_->DeviceCombo()->SetValue("10.1.2.3");
+  frame_->Close(false);
+  ASSERT_TRUE(Closing());
+  EXPECT_EQ(RemoteSettings::ReadBool("StayOpen"), false);
+  EXPECT_EQ(RemoteSettings::ReadInt("RemoteSize"), 0);
+  EXPECT_EQ(RemoteSettings::ReadInt("UseIP"), 1);
+  EXPECT_EQ(RemoteSettings::ReadString("Pelorin"), wxString());
+  EXPECT_EQ(RemoteSettings::ReadBool("LastUnitWasOramelBox"), false);
+}
+
+TEST_F(MainFrameTest, AScreenshotForAPerson) {
+  MakeFrame();
+  auto unit = StartUnit();
+  Arrive("Studio", unit->Address());
+  frame_->Raise();
+  frame_->Refresh();
+  frame_->Update();
+  remotetest::PumpUntil([] { return false; }, 1000ms);
+  EXPECT_TRUE(Find<wxButton>(ID_OPEN_VIEWER)->IsEnabled());
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "Studio");
+  const std::string path = remotetest::SaveScreenshot(frame_, "main_frame");
+  EXPECT_TRUE(wxFileExists(path)) << path;
+}
+
+// A control call started while another waits is refused, and the unit never sees
+// two connections at once.
+TEST_F(MainFrameTest, ANestedControlCallIsRefused) {
+  auto unit = StartUnit();
+  unit->Control().Script("Pelorin::GetVersionInfo", simunit::ControlReply::Stall(1500ms));
+  const wxString host = unit->Address();
+  wxString innerError;
+  bool outerOk = false;
+  wxGUIEventLoop loop;
+  wxTimer inner;
+  inner.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    PelorinXMLRPC nested;
+    bool flag = false;
+    nested.IsUtilityMode(host, flag);
+    innerError = nested.GetLastError();
+  });
+  wxTimer deadline;
+  deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+  wxTheApp->CallAfter([&] {
+    inner.StartOnce(300);
+    PelorinXMLRPC outer;
+    wxString version, model;
+    outerOk = outer.GetVersionInfo(host, version, model);
+    loop.Exit();
+  });
+  deadline.StartOnce(10000);
+  loop.Run();
+  EXPECT_TRUE(outerOk);
+  EXPECT_EQ(innerError, "PelorinXMLRPC: XMLRPC already running");
+  EXPECT_EQ(unit->Control().Count("Pelorin::IsUtilityMode"), 0u);
+  EXPECT_EQ(unit->Control().MostConcurrent(), 1u);
+}
+
+}  // namespace

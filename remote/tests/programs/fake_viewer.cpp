@@ -1,0 +1,109 @@
+// A stand-in for the remote-desktop viewer. It records its arguments and the
+// configuration file it was given (contents and permission bits), then, depending on
+// PELREMOTE_FAKE_VIEWER_MODE, opens a top-level X window titled
+// "Pelorin Remote Viewer - <host>" ("window", the default), never opens one ("never"),
+// exits at once ("exit"), or also forks a child that lives as long ("fork").
+// It ends by itself after PELREMOTE_FAKE_VIEWER_LIFETIME seconds (default 60).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string Env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string HostOf(const std::string& config) {
+  std::istringstream lines(config);
+  std::string line;
+  bool inConnection = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line[0] == '[')
+      inConnection = line == "[connection]";
+    else if (inConnection && line.rfind("host=", 0) == 0)
+      return line.substr(5);
+  }
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string record =
+      Env("PELREMOTE_FAKE_VIEWER_RECORD", (Env("WIN_ROOT", "/tmp") + "/fake_viewer.txt").c_str());
+  const std::string mode = Env("PELREMOTE_FAKE_VIEWER_MODE", "window");
+  const int lifetime = std::atoi(Env("PELREMOTE_FAKE_VIEWER_LIFETIME", "60").c_str());
+
+  std::string configPath;
+  std::ostringstream out;
+  out << "pid=" << getpid() << "\n";
+  for (int i = 1; i < argc; ++i) {
+    out << "arg=" << argv[i] << "\n";
+    if (std::string(argv[i]) == "-config" && i + 1 < argc) configPath = argv[i + 1];
+  }
+  std::string config;
+  if (!configPath.empty()) {
+    struct stat info {};
+    if (::stat(configPath.c_str(), &info) == 0)
+      out << "config-mode=" << std::oct << (info.st_mode & 0777) << std::dec << "\n";
+    config = ReadAll(configPath);
+    out << "config-begin\n" << config << "config-end\n";
+  }
+  pid_t child = 0;
+  if (mode == "fork") {
+    child = fork();
+    if (child == 0) {
+      std::this_thread::sleep_for(std::chrono::seconds(lifetime));
+      _exit(0);
+    }
+    out << "child=" << child << "\n";
+  }
+  {
+    const std::string temp = record + ".part";
+    std::ofstream file(temp, std::ios::binary);
+    file << out.str();
+    file.close();
+    std::rename(temp.c_str(), record.c_str());
+  }
+  if (mode == "exit") return 0;
+
+  Display* display = mode == "never" ? nullptr : XOpenDisplay(nullptr);
+  if (display) {
+    const std::string title = "Pelorin Remote Viewer - " + HostOf(config);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0xFFFFFF);
+    XStoreName(display, window, title.c_str());
+    XMapWindow(display, window);
+    XFlush(display);
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
+  while (std::chrono::steady_clock::now() < end) {
+    if (display) {
+      while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (display) XCloseDisplay(display);
+  return 0;
+}

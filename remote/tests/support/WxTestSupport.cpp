@@ -1,0 +1,96 @@
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/window.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "test_support.h"
+
+namespace remotetest {
+
+namespace {
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+int argc = 1;
+char arg0[] = "remote_tests";
+char* argv[] = {arg0, nullptr};
+bool started = false;
+
+}  // namespace
+
+void StartConsoleToolkit() {
+  if (started) return;
+  started = true;
+  wxInitialize();
+  std::atexit([] { wxUninitialize(); });
+}
+
+bool StartGuiToolkit() {
+  const char* display = std::getenv("PELORIN_TEST_DISPLAY");
+  if (!display || !*display) return false;
+  if (started) return true;
+  setenv("DISPLAY", display, 1);
+  // GTK must not reach for a session bus or an accessibility bus under Xvfb.
+  setenv("NO_AT_BRIDGE", "1", 1);
+  wxApp::SetInstance(new TestApp);
+  if (!wxEntryStart(argc, argv)) return false;
+  started = true;
+  std::atexit([] { wxEntryCleanup(); });
+  wxTheApp->CallOnInit();
+  wxInitAllImageHandlers();
+  return true;
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  wxAppConsole* app = wxAppConsole::GetInstance();
+  wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  std::unique_ptr<wxEventLoopBase> own;
+  if (!active && app) {
+    own.reset(app->GetTraits()->CreateEventLoop());
+    wxEventLoopBase::SetActive(own.get());
+  }
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) break;
+    if (app) {
+      app->ProcessPendingEvents();
+      if (auto* loop = wxEventLoopBase::GetActive()) {
+        while (loop->Pending()) loop->Dispatch();
+        loop->ProcessIdle();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (own) wxEventLoopBase::SetActive(nullptr);
+  return done();
+}
+
+std::string SaveScreenshot(void* window, const std::string& name) {
+  auto* w = static_cast<wxWindow*>(window);
+  const wxRect area = w->GetScreenRect();
+  wxScreenDC screen;
+  wxBitmap bitmap(area.width, area.height);
+  {
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+  }
+  const char* dir = std::getenv("PELORIN_SCREENSHOT_DIR");
+  const std::string path = std::string(dir && *dir ? dir : testsupport::BinDir().c_str()) + "/" + name + ".png";
+  bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG);
+  return path;
+}
+
+}  // namespace remotetest

@@ -1,0 +1,19 @@
+#pragma once
+// The toolkit inside a test process: a console start for socket and process tests,
+// and a GUI start on the test display (Xvfb) for window tests.
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace remotetest {
+
+// Starts the toolkit without windows; stopped at process exit.
+void StartConsoleToolkit();
+// Starts the toolkit on $PELORIN_TEST_DISPLAY; false (the test then skips) without one.
+bool StartGuiToolkit();
+// Dispatches the toolkit's events until `done` holds or the deadline passes.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline);
+// Writes a PNG of the window's screen area next to the test's root, for a person.
+std::string SaveScreenshot(void* window, const std::string& name);
+
+}  // namespace remotetest

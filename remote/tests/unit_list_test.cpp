@@ -1,0 +1,161 @@
+// Unit descriptions, the unit list and its version poll, and discovery through the
+// scripted DNS-SD network.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MDNSBrowser.h"
+#include "PelorinDescriptionList.h"
+#include "UnitReports.h"
+#include "VersionNumber.h"
+#include "sim/SimUnit.h"
+#include "sim/UnitAddress.h"
+#include "support/WxTestSupport.h"
+#include "testing/AllocateUnitAddress.h"
+#include "win/dnssd.h"
+
+using namespace pelremote;
+
+namespace {
+
+TEST(VersionNumberTest, ComparesFieldByFieldAsNumbers) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"1.9", "1.8.20081231", 1},
+      {"1.8.20090115", "1.8.20081231", 1},
+      {"1.8.20081231", "1.8.20081231", 0},
+      {"1.10.1", "1.8.20081231", 1},
+      {"1.7.5", "1.7.99999999", -1},
+      {"1.8.1", "1.7.99999999", 1},
+      {"1.7", "1.7.0", 0},
+      {"", "0", 0},
+      {"abc", "0.0", 0},
+      {"2.0", "1.99", 1},
+  };
+  for (const auto& c : cases) {
+    const int result = CompareVersions(c.a, c.b);
+    EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " vs " << c.b;
+  }
+}
+
+TEST(PelorinDescriptionTest, DriveNameFollowsTheVersion) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.8", "Studio HD"},    {"1.10", "Studio HD"}, {"2.0", "Studio HD"},  {"1.8.20090115", "Studio HD"},
+      {"1.7.9", "Hard Drive"}, {"", "Hard Drive"},    {"abc", "Hard Drive"}, {"0.9", "Hard Drive"},
+  };
+  for (const auto& [version, drive] : cases) {
+    PelorinDescription d(1, "Studio", "10.0.0.7");
+    d.SetInfo(version, "");
+    EXPECT_EQ(d.GetDriveName(), drive) << version;
+    EXPECT_EQ(d.GetHost(), "10.0.0.7");
+  }
+}
+
+TEST(DiscoveredAddressTest, NetworkOrderIsConvertedOnce) {
+  EXPECT_EQ(FormatUnitAddress(0), "");
+  EXPECT_EQ(FormatUnitAddress(htonl(0x0A000007)), "10.0.0.7");
+  EXPECT_EQ(FormatUnitAddress(htonl(0xC0A80101)), "192.168.1.1");
+}
+
+TEST(PelorinDescriptionListTest, IdsAndNames) {
+  PelorinDescriptionList list;
+  const auto a = list.Add("Studio", "10.0.0.7");
+  const auto b = list.Add("studio", "10.0.0.8");
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  bool found = false;
+  EXPECT_EQ(list.FindIdByName("studio", found), 2);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(list.FindIdByName("STUDIO", found), 0);
+  EXPECT_FALSE(found);
+  // Re-resolved under the same name: same id, newer address.
+  EXPECT_TRUE(list.UpdateIP("Studio", "10.0.0.9"));
+  EXPECT_EQ(list.FindById(a)->GetIP(), "10.0.0.9");
+  list.RemoveById(a);
+  EXPECT_FALSE(list.FindById(a));
+  // Ids are never reused.
+  EXPECT_EQ(list.Add("Studio", "10.0.0.7"), 3);
+  list.RemoveUnreadyByName("studio");
+  EXPECT_FALSE(list.FindById(b));
+}
+
+class PollTest : public testing::Test {
+ protected:
+  void SetUp() override { remotetest::StartConsoleToolkit(); }
+  static void Ready(std::int32_t id, void* user) { static_cast<std::vector<std::int32_t>*>(user)->push_back(id); }
+};
+
+TEST_F(PollTest, AUnitBecomesReadyOnlyAfterItAnswered) {
+  simunit::UnitConfig config;
+  config.address = simunit::AllocateUnitAddress();
+  config.control.version = "2.0";
+  config.control.model = "OramelBox";
+  simunit::SimUnit unit(config);
+  ASSERT_TRUE(unit.Start());
+  // A second address where nothing listens: refused at once.
+  const std::string ghost = simunit::AllocateUnitAddress();
+
+  PelorinDescriptionList list;
+  std::vector<std::int32_t> ready;
+  list.SetReadyCallback(&PollTest::Ready, &ready);
+  int afterPolls = 0;
+  list.SetAfterPoll([&] {
+    EXPECT_FALSE(PelorinDescriptionList::Polling());
+    ++afterPolls;
+  });
+  const auto ghostId = list.Add("Ghost", ghost);
+  const auto studioId = list.Add("Studio", config.address);
+
+  list.PollInfo();
+  EXPECT_EQ(ready, std::vector<std::int32_t>{studioId});
+  EXPECT_EQ(list.FindById(studioId)->GetVersion(), "2.0");
+  EXPECT_EQ(list.FindById(studioId)->GetModel(), "OramelBox");
+  EXPECT_EQ(list.FindById(ghostId)->GetVersion(), "");
+  EXPECT_EQ(unit.Control().Count("Pelorin::GetVersionInfo"), 1u);
+
+  // The next tick asks only the silent unit again.
+  list.PollInfo();
+  EXPECT_EQ(ready.size(), 1u);
+  EXPECT_EQ(unit.Control().Count("Pelorin::GetVersionInfo"), 1u);
+  EXPECT_EQ(afterPolls, 2);
+}
+
+class Recorder : public UnitReports {
+ public:
+  void OnUnitResolved(const wxString& name, std::uint32_t ip) override {
+    std::lock_guard lock(mutex);
+    events.push_back("resolved " + name.ToStdString() + " " + FormatUnitAddress(ip).ToStdString());
+  }
+  void OnUnitRemoved(const wxString& name) override {
+    std::lock_guard lock(mutex);
+    events.push_back("removed " + name.ToStdString());
+  }
+  std::mutex mutex;
+  std::vector<std::string> events;
+};
+
+TEST(MDNSBrowserTest, ReportsResolvedAndRemovedUnits) {
+  win::dnssd::UseDriver(win::dnssd::Driver::kScripted);
+  Recorder recorder;
+  MDNSBrowser browser(&recorder);
+  ASSERT_TRUE(browser.Start());
+  EXPECT_TRUE(browser.Start());
+  win::dnssd::script::Announce("Studio", 0x0A000007);
+  win::dnssd::script::Announce("Other", 0x0A000008, "_other._tcp");
+  win::dnssd::script::Withdraw("Studio");
+  ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(5000));
+  browser.Stop();
+  std::lock_guard lock(recorder.mutex);
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"resolved Studio 10.0.0.7", "removed Studio"}));
+}
+
+}  // namespace
