@@ -5,6 +5,12 @@
 #include <memory>
 #include <new>
 
+#include "vstgui/CFrame.h"
+#include "win/clock.h"
+#include "win/input.h"
+#include "win/message.h"
+#include "win/window.h"
+
 namespace VSTGUI {
 
 namespace {
@@ -29,7 +35,17 @@ std::int32_t standardFontSize(std::int32_t id) {
 CDrawContext::CDrawContext(CFrame* frame, win::HDC systemContext, win::HWND window)
     : pSystemContext(systemContext), pWindow(window), pFrame(frame) {
   clipRect = CRect(0, 0, 1000, 1000);
+  if (frame) frame->getViewSize(clipRect);
+  if (!pSystemContext && pWindow) {
+    pSystemContext = win::GetDC(pWindow);
+    ownsWindowContext = pSystemContext != nullptr;
+  }
   if (pSystemContext) adoptSystemContext(pSystemContext);
+  if (pWindow) {
+    win::POINT origin{0, 0};
+    win::ClientToScreen(pWindow, &origin);
+    offsetScreen = CPoint(origin.x, origin.y);
+  }
 
   setFrameColor(kColorWhite);
   setLineStyle(kLineSolid);
@@ -45,6 +61,7 @@ CDrawContext::~CDrawContext() {
   if (pBrush) win::DeleteObject(pBrush);
   if (pPen) win::DeleteObject(pPen);
   if (pFont) win::DeleteObject(pFont);
+  if (ownsWindowContext && pSystemContext) win::ReleaseDC(pWindow, pSystemContext);
 }
 
 void CDrawContext::adoptSystemContext(win::HDC context) {
@@ -298,7 +315,9 @@ CRect& CDrawContext::getClipRect(CRect& clip) const {
 
 void CDrawContext::resetClipRect() {
   // Stored with the offset added, like every other clip, so getClipRect stays right.
-  setClipRect(CRect(0, 0, 1000, 1000));
+  CRect clip(0, 0, 1000, 1000);
+  if (pFrame) pFrame->getViewSize(clip);
+  setClipRect(clip);
 }
 
 // ---- text
@@ -325,6 +344,58 @@ void CDrawContext::drawString(const char* text, const CRect& rect, std::int16_t 
   }
   win::DrawText(pSystemContext, text, -1, &wr, format);
   win::SetBkMode(pSystemContext, win::TRANSPARENT);
+}
+
+// ---- mouse
+
+std::int32_t CDrawContext::getMouseButtons() {
+  const bool swapped = CFrame::buttonsSwapped();
+  std::int32_t buttons = 0;
+  if (win::GetAsyncKeyState(win::VK_LBUTTON) < 0) buttons |= swapped ? kRightButton : kLeftButton;
+  if (win::GetAsyncKeyState(win::VK_MBUTTON) < 0) buttons |= kMiddleButton;
+  if (win::GetAsyncKeyState(win::VK_RBUTTON) < 0) buttons |= swapped ? kLeftButton : kRightButton;
+  if (win::GetAsyncKeyState(win::VK_SHIFT) < 0) buttons |= kShiftKey;
+  if (win::GetAsyncKeyState(win::VK_CONTROL) < 0) buttons |= kControlKey;
+  if (win::GetAsyncKeyState(win::VK_MENU) < 0) buttons |= kAltKey;
+  return buttons;
+}
+
+void CDrawContext::getMouseLocation(CPoint& point) {
+  win::POINT cursor{0, 0};
+  win::GetCursorPos(&cursor);
+  point = CPoint(cursor.x - offsetScreen.h, cursor.y - offsetScreen.v);
+}
+
+bool CDrawContext::waitDoubleClick() {
+  CPoint start;
+  getMouseLocation(start);
+  const CRect box(start.h - 2, start.v - 2, start.h + 2, start.v + 2);
+  const win::DWORD deadline = static_cast<win::DWORD>(win::GetMessageTime()) + win::GetDoubleClickTime();
+  win::DWORD now = win::GetTickCount();
+  // Compared as a signed difference, so the tick count's wrap does not end the wait.
+  while (static_cast<std::int32_t>(now - deadline) < 0) {
+    CPoint where;
+    getMouseLocation(where);
+    if (!box.pointInside(where)) return false;
+    win::MSG message;
+    if (win::PeekMessage(&message, nullptr, win::WM_LBUTTONDOWN, win::WM_LBUTTONDOWN, win::PM_REMOVE)) return true;
+    now = win::GetTickCount();
+  }
+  return false;
+}
+
+bool CDrawContext::waitDrag() {
+  if (!pFrame) return false;
+  CPoint start;
+  getMouseLocation(start);
+  const CRect box(start.h - 2, start.v - 2, start.h + 2, start.v + 2);
+  while (getMouseButtons() & kLeftButton) {
+    pFrame->doIdleStuff();
+    CPoint where;
+    getMouseLocation(where);
+    if (!box.pointInside(where)) return true;
+  }
+  return false;
 }
 
 }  // namespace VSTGUI

@@ -1,6 +1,8 @@
 #include "vstgui/COffscreenContext.h"
 
 #include "vstgui/CBitmap.h"
+#include "vstgui/CFrame.h"
+#include "win/window.h"
 
 namespace VSTGUI {
 
@@ -45,13 +47,20 @@ COffscreenContext::COffscreenContext(CDrawContext* context, CBitmap* backgroundB
 COffscreenContext::COffscreenContext(CFrame* frame, std::int32_t w, std::int32_t h, const CColor background)
     : CDrawContext(frame, nullptr, nullptr), height(h), width(w), backgroundColor(background) {
   clipRect = CRect(0, 0, width, height);
-  // Every window has the screen's format, so the screen stands in for the frame's window.
-  win::HDC screen = win::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-  win::HDC memory = win::CreateCompatibleDC(screen);
-  pWindow = reinterpret_cast<win::HWND>(win::CreateCompatibleBitmap(screen, width, height));
+  // The frame window's context for a moment; without a window the screen, which has the
+  // same format.
+  win::HWND window = frame ? frame->getSystemWindow() : nullptr;
+  win::HDC reference = window ? win::GetDC(window) : nullptr;
+  win::HDC screen = reference ? nullptr : win::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  if (!reference) reference = screen;
+  win::HDC memory = win::CreateCompatibleDC(reference);
+  pWindow = reinterpret_cast<win::HWND>(win::CreateCompatibleBitmap(reference, width, height));
   bDestroyPixmap = true;
   oldBitmap = win::SelectObject(memory, reinterpret_cast<win::HGDIOBJ>(pWindow));
-  win::DeleteDC(screen);
+  if (screen)
+    win::DeleteDC(screen);
+  else
+    win::ReleaseDC(window, reference);
   adoptSystemContext(memory);
 
   setFillColor(background);

@@ -45,12 +45,16 @@ bool AEffGUIEditor::setKnobMode(VstInt32 mode) {
   return true;
 }
 
+// Controls bracket their changes with their tags, which are not always parameters;
+// the host hears only about real parameters.
 void AEffGUIEditor::beginEdit(VstInt32 index) {
-  if (auto* x = dynamic_cast<AudioEffectX*>(effect)) x->beginEdit(index);
+  auto* x = dynamic_cast<AudioEffectX*>(effect);
+  if (x && index >= 0 && index < x->getAeffect()->numParams) x->beginEdit(index);
 }
 
 void AEffGUIEditor::endEdit(VstInt32 index) {
-  if (auto* x = dynamic_cast<AudioEffectX*>(effect)) x->endEdit(index);
+  auto* x = dynamic_cast<AudioEffectX*>(effect);
+  if (x && index >= 0 && index < x->getAeffect()->numParams) x->endEdit(index);
 }
 
 void AEffGUIEditor::doIdleStuff() {

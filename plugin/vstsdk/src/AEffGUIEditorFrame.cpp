@@ -1,9 +1,49 @@
-// The editor's calls into the toolkit's frame. The toolkit is not part of the build
-// yet, so no frame can exist and these are never reached; the toolkit replaces them
-// with the frame's idle, key handlers and wheel handler.
+// The editor's calls into the toolkit's frame: idle, keys and the wheel.
 #include "vst/AEffGUIEditor.h"
+#include "vstgui/CDrawContext.h"
+#include "vstgui/CFrame.h"
 
-void AEffGUIEditor::frameIdle() {}
-bool AEffGUIEditor::frameKeyDown(VstKeyCode&) { return false; }
-bool AEffGUIEditor::frameKeyUp(VstKeyCode&) { return false; }
-bool AEffGUIEditor::frameWheel(float) { return false; }
+namespace {
+
+// The editor header names the frame without the toolkit's namespace; the object behind
+// the pointer is always the toolkit's frame.
+VSTGUI::CFrame* toolkitFrame(VSTGUI::CFrame* frame) { return frame; }
+
+// Keeps the frame alive while it handles a call: the host may close the editor meanwhile.
+class HoldFrame {
+ public:
+  explicit HoldFrame(VSTGUI::CFrame* frame) : frame_(frame) { frame_->remember(); }
+  ~HoldFrame() { frame_->forget(); }
+  HoldFrame(const HoldFrame&) = delete;
+  HoldFrame& operator=(const HoldFrame&) = delete;
+
+ private:
+  VSTGUI::CFrame* frame_;
+};
+
+}  // namespace
+
+void AEffGUIEditor::frameIdle() { toolkitFrame(frame)->idle(); }
+
+bool AEffGUIEditor::frameKeyDown(VstKeyCode& keyCode) {
+  VSTGUI::CFrame* f = toolkitFrame(frame);
+  HoldFrame hold(f);
+  return f->onKeyDown(keyCode) == 1;
+}
+
+bool AEffGUIEditor::frameKeyUp(VstKeyCode& keyCode) {
+  VSTGUI::CFrame* f = toolkitFrame(frame);
+  HoldFrame hold(f);
+  return f->onKeyUp(keyCode) == 1;
+}
+
+bool AEffGUIEditor::frameWheel(float distance) {
+  VSTGUI::CFrame* f = toolkitFrame(frame);
+  HoldFrame hold(f);
+  VSTGUI::CDrawContext* context = f->createDrawContext();
+  VSTGUI::CPoint where;
+  f->getCurrentLocation(where);
+  bool result = f->onWheel(context, where, distance);
+  context->forget();
+  return result;
+}

@@ -48,12 +48,19 @@ TEST(GuiEditor, RegistersWithTheEffectAndBalancesOle) {
   EXPECT_EQ(win::headless::ComInitCount(), 0);
 }
 
-TEST(GuiEditor, BeginAndEndEditReachTheHost) {
+TEST(GuiEditor, OnlyParameterEditsReachTheHost) {
   auto& host = RecordingHost::fresh();
-  Effect effect(&RecordingHost::callback);
+  Effect effect(&RecordingHost::callback);  // one parameter
   auto* editor = new Editor(&effect);
   editor->beginEdit(0);
   editor->endEdit(0);
+  EXPECT_EQ(host.count(audioMasterBeginEdit), 1);
+  EXPECT_EQ(host.count(audioMasterEndEdit), 1);
+  // Control tags that are no parameter stay inside the editor.
+  for (VstInt32 tag : {-1, 1, 23}) {
+    editor->beginEdit(tag);
+    editor->endEdit(tag);
+  }
   EXPECT_EQ(host.count(audioMasterBeginEdit), 1);
   EXPECT_EQ(host.count(audioMasterEndEdit), 1);
 }

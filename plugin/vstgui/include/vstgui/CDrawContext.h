@@ -104,6 +104,16 @@ class CDrawContext : public CReferenceCounter {
   // One line, vertically centred, no prefix processing.
   void drawString(const char* text, const CRect& rect, std::int16_t opaque = 0, std::int32_t hAlign = kCenterText);
 
+  // Mouse state bits, read now; with swapped buttons the physical left one reports right.
+  std::int32_t getMouseButtons();
+  // The cursor relative to offsetScreen.
+  void getMouseLocation(CPoint& point);
+  // True when a second left click comes within the double-click time without the
+  // pointer leaving a 2-pixel box.
+  bool waitDoubleClick();
+  // True when the pointer leaves a 2-pixel box while the left button stays down.
+  bool waitDrag();
+
   win::HDC getSystemContext() const { return pSystemContext; }
   win::HWND getWindow() const { return pWindow; }
   CFrame* getFrame() const { return pFrame; }

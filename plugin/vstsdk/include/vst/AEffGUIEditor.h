@@ -6,7 +6,9 @@
 
 #include "vst/AEffEditor.h"
 
+namespace VSTGUI {
 class CFrame;
+}
 
 class AEffGUIEditor : public AEffEditor {
  public:
@@ -25,7 +27,7 @@ class AEffGUIEditor : public AEffEditor {
   virtual void endEdit(VstInt32 index);
   virtual void doIdleStuff();
 
-  CFrame* getFrame() { return frame; }
+  VSTGUI::CFrame* getFrame() { return frame; }
   // The process-wide knob mode that the toolkit's knobs read.
   static VstInt32 getKnobMode() { return knobMode; }
 
@@ -35,7 +37,7 @@ class AEffGUIEditor : public AEffEditor {
 
  protected:
   ERect rect{};
-  CFrame* frame = nullptr;
+  VSTGUI::CFrame* frame = nullptr;
   std::uint64_t nextIdleTime;
   bool inIdleStuff = false;
 
