@@ -8,8 +8,11 @@
 #include "FoundationLibrary.h"
 #include "MessageBoxes.h"
 #include "PluginDetection.h"
+#include "VApplication.h"
 #include "VCriticalSectionLite.h"
+#include "VImage.h"
 #include "win/error.h"
+#include "win/program_module.h"
 #include "win/sync_handles.h"
 
 namespace {
@@ -24,6 +27,13 @@ VCriticalSectionLite g_programLock;
 
 int Run(int argc, char** argv) {
   VFoundation::InitializeLibrary();
+  VApplication::InitializeLibrary();
+  // The widget toolkit (VCtrl::InitializeLibrary) comes with the program's windows.
+  // The program's own module, as the system hands it to a program at its start.
+  win::HINSTANCE module = win::GetNamedModuleHandle(nullptr);
+  VFoundation::VImage::SetResourceInstance(module);
+  VApplication::SetInstanceHandle(module);
+  VApplication::SetApplicationName("Tolvane.exe", "Brantis");
   RunOptions options;
   ReadCommandLine(TokenizeCommandLine(RawCommandLine(argc, argv)), options, stderr);
   SetUnattendedPrompts(options.unattended);

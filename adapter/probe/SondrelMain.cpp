@@ -9,24 +9,31 @@
 #include "ProbeLog.h"
 #include "ProbeRoutine.h"
 #include "SettingsRegistry.h"
-#include "win/module.h"
+#include "VApplication.h"
+#include "VString.h"
 #include "win/ole.h"
+#include "win/program_module.h"
 
 namespace {
 
+// The folder of the running program, from the path the application layer keeps.
 std::string ExecutableFolder() {
-  char path[4096] = {};
-  win::DWORD length = win::GetModuleFileName(nullptr, path, sizeof path);
-  std::string folder(path, length < sizeof path ? length : 0);
-  std::size_t slash = folder.rfind('/');
-  return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  VFoundation::VString folder(VApplication::GetModulePath()->CString());
+  if (folder.IsEmpty()) return ".";
+  folder.RemoveLastPathComponent();
+  return folder.CString();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The application layer with its font list; the foundation library itself is not
+  // initialised here, its class records are made on first use.
+  VApplication::InitializeLibrary();
   bool noStream = false;
   for (int i = 1; i < argc; ++i) noStream = noStream || strcasecmp(argv[i], "-nostream") == 0;
+  VApplication::SetApplicationName("Sondrel.exe", "Brantis");
+  VApplication::SetInstanceHandle(win::GetNamedModuleHandle("Sondrel.exe"));
   win::CoInitialize(nullptr);
   // A probe that dies from here on leaves an invalid record behind.
   WriteSettingDword(kDatabaseKey, CVstPluginInfo::ValueName(kExchangeRecordName, "isValidPlugin").c_str(), 0);

@@ -127,6 +127,8 @@ TEST_F(TolvaneRun, SinglePlugRunsAndTheirExitStatus) {
   setenv(kTestTraceVariable, trace.c_str(), 1);
   auto result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-plug:" + scan_ + "/instrument.so"});
   EXPECT_EQ(result.status, 0) << result.errorOutput;
+  // Both libraries start silently: every class record the start-up asks for exists.
+  EXPECT_EQ(result.errorOutput.find("failed to initialize"), std::string::npos) << result.errorOutput;
   // "-nostream": the plug-in is never switched on.
   EXPECT_EQ(testsupport::ReadFile(trace).find("\n12 "), std::string::npos);
   // Without the processing test a plug-in that crashes there is valid.

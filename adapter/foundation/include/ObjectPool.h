@@ -55,10 +55,10 @@ class ObjectPool {
     VObjectArray* array = Array();
     VCriticalSection* lock = m_lock.load(std::memory_order_acquire);
     if (!array || !lock || static_cast<VObject*>(object) == array) return false;
-    if (object->RetainCount() != 1 || object->m_inPool) return false;
+    if (VObject::CountBits(object->RetainCount()) != 1 || object->m_inPool) return false;
     if (!Acquire(lock, waitMs)) return false;
     bool pooled = false;
-    if (object->RetainCount() == 1 && !object->m_inPool) {
+    if (VObject::CountBits(object->RetainCount()) == 1 && !object->m_inPool) {
       prepare(object);
       object->m_inPool = true;
       pooled = array->AddObject(object);

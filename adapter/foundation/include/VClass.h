@@ -8,6 +8,9 @@ namespace VFoundation {
 
 class VObject;
 class VClass;
+#ifdef FOUNDATION_PROBE_REVISION
+class VClassHook;
+#endif
 template <typename T>
 class VPtrArrayTmpl;
 
@@ -63,6 +66,12 @@ class VClass {
   VClassSlot* GetOwnerSlot() const { return m_ownerSlot; }
   VClassFactory GetFactory() const { return m_factory; }
   std::size_t GetInstanceSize() const { return m_instanceSize; }
+#ifdef FOUNDATION_PROBE_REVISION
+  // When set, the hook creates, initialises and finalises in place of the record's own
+  // functions. Not owned; null unless someone sets it.
+  VClassHook* GetHook() const { return m_hook; }
+  void SetHook(VClassHook* hook) { m_hook = hook; }
+#endif
 
  private:
   friend class VObject;
@@ -84,6 +93,9 @@ class VClass {
   VClassCallback m_initialiser;
   VClassCallback m_finaliser;
   std::size_t m_instanceSize;
+#ifdef FOUNDATION_PROBE_REVISION
+  VClassHook* m_hook = nullptr;
+#endif
 };
 
 }  // namespace VFoundation

@@ -23,6 +23,10 @@ class VObject {
   // Both return the new count; Release deletes the object when it reaches 0.
   virtual std::int32_t Retain();
   virtual std::int32_t Release();
+#ifdef FOUNDATION_PROBE_REVISION
+  // The probe's revision frees through its own slot, which Release calls at zero.
+  virtual void Delete();
+#endif
   // A fresh default instance from the class factory; null without a factory.
   virtual VObject* Copy();
   virtual void Serialize(VAIFile& file);
@@ -43,6 +47,15 @@ class VObject {
   VObject* CopyFrom(VObject* other);
 
   std::int32_t RetainCount() const { return m_refCount.load(std::memory_order_acquire); }
+
+  // The part of a count that decides destruction and pooling: the probe's revision looks
+  // at the low 30 bits only.
+#ifdef FOUNDATION_PROBE_REVISION
+  static constexpr std::int32_t kReleaseCountMask = 0x3FFFFFFF;
+#else
+  static constexpr std::int32_t kReleaseCountMask = -1;
+#endif
+  static constexpr std::int32_t CountBits(std::int32_t count) { return count & kReleaseCountMask; }
 
  private:
   VClass* m_class;

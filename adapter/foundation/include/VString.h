@@ -35,6 +35,11 @@ class VString : public VObject {
   virtual bool IsNotEqualToCString(const char* text);
   virtual bool IsNotEqualToString(const VString& other);
   virtual bool IsEmpty();
+#ifdef FOUNDATION_PROBE_REVISION
+  // True when this text sorts before the other by plain byte comparison; false for null.
+  virtual bool IsLessThanCString(const char* text);
+  virtual bool IsLessThanString(const VString& other);
+#endif
 
   // Reading. Without a buffer (a failed allocation) the text reads as empty.
   const char* CString() const { return m_buffer ? m_buffer : ""; }

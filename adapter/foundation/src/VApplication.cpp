@@ -14,6 +14,10 @@
 #include "win/ole.h"
 #include "win/prompt.h"
 
+#ifdef FOUNDATION_PROBE_REVISION
+#include "VFontManager.h"
+#endif
+
 namespace VApplication {
 
 using VFoundation::VString;
@@ -67,6 +71,9 @@ bool InitializeLibrary() {
   if (g_initialized.load(std::memory_order_acquire)) return true;
   win::OleInitialize(nullptr);
   for (Accessor accessor : kStartupRecords) accessor();
+#ifdef FOUNDATION_PROBE_REVISION
+  VFoundation::VFontManager::EnumerateFonts();
+#endif
   g_initialized.store(true, std::memory_order_release);
   return true;
 }

@@ -1,5 +1,9 @@
 #include "VClass.h"
 
+#ifdef FOUNDATION_PROBE_REVISION
+#include "VClassHook.h"
+#endif
+
 #include <pthread.h>
 
 #include <cstdlib>
@@ -114,6 +118,12 @@ VClass::~VClass() noexcept(false) {
   char* name = m_name;
   VClassCallback finaliser = m_finaliser;
   try {
+#ifdef FOUNDATION_PROBE_REVISION
+    if (m_hook) {
+      m_hook->Finalize(this);
+      finaliser = nullptr;
+    }
+#endif
     if (finaliser) finaliser(this);
   } catch (const VException& exception) {
     std::free(name);
@@ -146,6 +156,12 @@ VClass* VClass::Obtain(VClassSlot& slot, const VClassSpec& spec) {
   if (!record) return nullptr;
   record->m_ownerSlot = &slot;
   slot.store(record, std::memory_order_release);
+#ifdef FOUNDATION_PROBE_REVISION
+  if (record->m_hook) {
+    record->m_hook->Initialize(record);
+    return record;
+  }
+#endif
   if (record->m_initialiser) record->m_initialiser(record);
   return record;
 }
@@ -171,7 +187,12 @@ VClass* VClass::RegisteredAt(std::int32_t index) {
   return g_registry ? g_registry->ItemAt(index) : nullptr;
 }
 
-VObject* VClass::CreateInstance() { return m_factory ? m_factory(this) : nullptr; }
+VObject* VClass::CreateInstance() {
+#ifdef FOUNDATION_PROBE_REVISION
+  if (m_hook) return m_hook->CreateInstance(this);
+#endif
+  return m_factory ? m_factory(this) : nullptr;
+}
 
 bool VClass::IsSubclassOf(const VClass* other) const {
   if (!other) return false;

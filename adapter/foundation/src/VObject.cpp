@@ -30,9 +30,17 @@ std::int32_t VObject::Retain() { return m_refCount.fetch_add(1, std::memory_orde
 
 std::int32_t VObject::Release() {
   std::int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+#ifdef FOUNDATION_PROBE_REVISION
+  if (CountBits(count) == 0) Delete();
+#else
   if (count == 0) delete this;
+#endif
   return count;
 }
+
+#ifdef FOUNDATION_PROBE_REVISION
+void VObject::Delete() { delete this; }
+#endif
 
 VObject* VObject::Copy() { return m_class ? m_class->CreateInstance() : nullptr; }
 

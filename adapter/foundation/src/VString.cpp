@@ -140,6 +140,13 @@ bool VString::IsNotEqualToString(const VString& other) { return !IsEqualToString
 
 bool VString::IsEmpty() { return m_length == 0; }
 
+#ifdef FOUNDATION_PROBE_REVISION
+// strcmp compares the bytes as unsigned char.
+bool VString::IsLessThanCString(const char* text) { return text && std::strcmp(CString(), text) < 0; }
+
+bool VString::IsLessThanString(const VString& other) { return std::strcmp(CString(), other.CString()) < 0; }
+#endif
+
 char VString::CharacterAt(std::int32_t index) const {
   if (!m_buffer || index < 0 || static_cast<std::uint32_t>(index) > m_length) return 0;
   return m_buffer[index];

@@ -75,9 +75,9 @@ VText* VText::CreateInstance() {
 
 std::int32_t VText::Release() {
   VCriticalSection* lock = g_poolLock.load(std::memory_order_acquire);
-  if (lock && RetainCount() == 1 && !m_inPool && lock->TryLock(kReleaseWaitMs)) {
+  if (lock && CountBits(RetainCount()) == 1 && !m_inPool && lock->TryLock(kReleaseWaitMs)) {
     VObjectArray* pool = g_pool.load(std::memory_order_acquire);
-    if (pool && RetainCount() == 1 && !m_inPool) {
+    if (pool && CountBits(RetainCount()) == 1 && !m_inPool) {
       m_inPool = true;
       if (!pool->AddObject(this)) m_inPool = false;
     }
