@@ -40,6 +40,7 @@ constexpr ErrorEntry kTexts[] = {
     {ERROR_NO_ASSOCIATION, "No application is associated with the specified file for this operation."},
     {ERROR_BADKEY, "The configuration registry key is invalid."},
     {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
+    {ERROR_CANCELLED, "The operation was canceled by the user."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
     {ERROR_INVALID_THREAD_ID, "Invalid thread identifier."},
     {ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},

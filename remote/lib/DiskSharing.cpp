@@ -27,7 +27,7 @@ int DiskSharing::Open(PelorinDescription description) {
   if (FindAndRaiseWindow(share, true, true)) return 0;
   if (process_) process_->Watch(nullptr);
   // One argument, whatever the unit's name holds: no shell sees it.
-  process_ = CleanupProcess::Launch({FileManager().ToStdString(wxConvUTF8), ("\\\\" + share).ToStdString(wxConvUTF8)});
+  process_ = CleanupProcess::Launch({fileManager_.ToStdString(wxConvUTF8), ("\\\\" + share).ToStdString(wxConvUTF8)});
   if (!process_) {
     wxLogError(wxGetTranslation("Startup failed - explorer won't start. Try again?"));
     return 2;

@@ -22,7 +22,8 @@ class DiskSharingInterface {
 
 class DiskSharing : public DiskSharingInterface {
  public:
-  explicit DiskSharing(wxWindow* owner) : owner_(owner) {}
+  explicit DiskSharing(wxWindow* owner, const wxString& fileManager = FileManager())
+      : owner_(owner), fileManager_(fileManager) {}
   ~DiskSharing() override;
   DiskSharing(const DiskSharing&) = delete;
   DiskSharing& operator=(const DiskSharing&) = delete;
@@ -38,6 +39,7 @@ class DiskSharing : public DiskSharingInterface {
 
  private:
   wxWindow* owner_;
+  wxString fileManager_;
   CleanupProcess* process_ = nullptr;
   wxString expected_;
 };

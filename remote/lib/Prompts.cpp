@@ -1,5 +1,6 @@
 #include "Prompts.h"
 
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -13,6 +14,9 @@ Prompts& Prompts::Current() {
                             const wxString& filter) {
                            return wxFileSelector(title, folder, file, wxString(), filter,
                                                  wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
+                         },
+                         [](wxWindow* parent, const wxString& message, const wxString& folder) {
+                           return wxDirSelector(message, folder, wxDD_DEFAULT_STYLE, wxDefaultPosition, parent);
                          }};
   return prompts;
 }

@@ -14,6 +14,8 @@ struct Prompts {
   std::function<wxString(wxWindow* parent, const wxString& title, const wxString& folder, const wxString& file,
                          const wxString& filter)>
       chooseFile;
+  // Empty when nothing was chosen.
+  std::function<wxString(wxWindow* parent, const wxString& message, const wxString& folder)> chooseFolder;
 
   // The prompts in force (the toolkit's dialogs unless replaced).
   static Prompts& Current();

@@ -225,9 +225,9 @@ TEST(DiskSharingTest, ShareTextFollowsTheVersionAndAMissingFileManagerFails) {
     unit.SetInfo(version, "Pelorin");
     EXPECT_EQ(DiskSharing::SharePathText(unit), text) << version;
   }
-  // No file manager beside the program: reported, and nothing is awaited.
+  // A file manager that is not there: reported, and nothing is awaited.
   PelorinDescription unit(1, "Studio", "10.0.0.7");
-  DiskSharing drive(nullptr);
+  DiskSharing drive(nullptr, testsupport::WinRoot() + "/missing/explorer");
   wxLogNull quiet;
   EXPECT_EQ(drive.Open(unit), 2);
   EXPECT_EQ(drive.IsPending(), 0);

@@ -1,0 +1,242 @@
+// The drive launcher with the stand-in file manager, and copying onto a unit's share.
+#include "win/prompt.h"
+#include "win/unc.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/log.h>
+
+#include "DiskSharing.h"
+#include "FindAndRaiseWindow.h"
+#include "NiceCopy.h"
+#include "Prompts.h"
+#include "support/WxTestSupport.h"
+#include "test_support.h"
+
+// Last: Xlib's macros (None, Status, ...) would clash with the names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using namespace pelremote;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LogRecorder : public wxLog {
+ public:
+  std::vector<wxString> texts;
+
+ protected:
+  void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override { texts.push_back(text); }
+};
+
+// A unit of version 1.8 whose share "<name> HD" is a folder of the test.
+PelorinDescription ShareUnit(const wxString& host, std::string* folder) {
+  *folder = testsupport::WinRoot() + "/unit-" + host.ToStdString();
+  fs::create_directories(*folder + "/My Documents/di");
+  EXPECT_TRUE(win::RegisterUncShare(host.ToStdString(), "Studio HD", *folder));
+  PelorinDescription unit(1, "Studio", host);
+  unit.SetInfo("1.8.20090115", "Pelorin");
+  return unit;
+}
+
+class NiceCopyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    remotetest::StartConsoleToolkit();
+    win::prompts::Reset();
+    saved_ = Prompts::Current();
+    Prompts::Current().chooseFolder = [this](wxWindow*, const wxString& message, const wxString& start) {
+      asked_.push_back(message + "|" + start);
+      return chosen_;
+    };
+    previous_ = wxLog::SetActiveTarget(&log_);
+    unit_ = ShareUnit("127.0.13.1", &share_);
+    zip_ = testsupport::WinRoot() + "/pc/abc.zip";
+    xml_ = testsupport::WinRoot() + "/pc/ihlp42.xml";
+    ASSERT_TRUE(testsupport::WriteFile(zip_, "zip"));
+    ASSERT_TRUE(testsupport::WriteFile(xml_, "xml"));
+  }
+  void TearDown() override {
+    wxLog::SetActiveTarget(previous_);
+    Prompts::Current() = saved_;
+    win::prompts::Reset();
+  }
+
+  Prompts saved_;
+  std::vector<wxString> asked_;
+  wxString chosen_;
+  LogRecorder log_;
+  wxLog* previous_ = nullptr;
+  PelorinDescription unit_;
+  std::string share_, zip_, xml_;
+};
+
+TEST_F(NiceCopyTest, FilesLandInTheSharesFolder) {
+  EXPECT_EQ(NiceCopy::Destination(unit_, "My Documents\\di"), "\\\\127.0.13.1\\Studio HD\\My Documents\\di\\");
+  NiceCopy copier(nullptr);
+  EXPECT_EQ(copier.Copy(unit_, zip_, "My Documents\\di", false, false, false), 0);
+  EXPECT_EQ(testsupport::ReadFile(share_ + "/My Documents/di/abc.zip"), "zip");
+  // An install-data document keeps its base name; a missing folder is made without asking.
+  EXPECT_EQ(copier.Copy(unit_, xml_, "My Documents\\new", false, false, false), 0);
+  EXPECT_EQ(testsupport::ReadFile(share_ + "/My Documents/new/ihlp42.xml"), "xml");
+  EXPECT_TRUE(win::prompts::History().empty());
+  EXPECT_TRUE(log_.texts.empty());
+}
+
+TEST_F(NiceCopyTest, TheFolderChooserStartsAtTheShareAndMayBeCancelled) {
+  NiceCopy copier(nullptr);
+  EXPECT_EQ(copier.Copy(unit_, zip_, "My Documents\\di", false, true, false), -1);
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0], "Please choose the directory to copy '" + zip_ + "' into|" + testsupport::WinRoot() +
+                           "/unc/127.0.13.1/Studio HD/My Documents/di/");
+  EXPECT_TRUE(log_.texts.empty());
+
+  // A chosen folder comes without a trailing separator: the document's name is joined to it.
+  fs::create_directories(share_ + "/chosen");
+  chosen_ = share_ + "/chosen";
+  EXPECT_EQ(copier.Copy(unit_, xml_, "My Documents\\di", false, true, false), 0);
+  EXPECT_EQ(testsupport::ReadFile(share_ + "/chosen/ihlp42.xml"), "xml");
+  EXPECT_EQ(copier.Copy(unit_, zip_, "My Documents\\di", false, true, false), 0);
+  EXPECT_EQ(testsupport::ReadFile(share_ + "/chosen/abc.zip"), "zip");
+}
+
+TEST_F(NiceCopyTest, QuestionsAreAskedOnlyWhenWantedAndCancelIsNoFailure) {
+  const std::string target = share_ + "/My Documents/di/abc.zip";
+  ASSERT_TRUE(testsupport::WriteFile(target, "old"));
+  NiceCopy copier(nullptr);
+  win::prompts::ScriptAnswers({win::IDCANCEL});
+  EXPECT_EQ(copier.Copy(unit_, zip_, "My Documents\\di", true, false, false), 0);
+  EXPECT_EQ(testsupport::ReadFile(target), "old");
+  ASSERT_EQ(win::prompts::History().size(), 1u);
+  EXPECT_EQ(win::prompts::History()[0].caption, "Confirm File Replace");
+
+  // Folder creation asked and declined: stopped by the user, not a failure.
+  win::prompts::ScriptAnswers({win::IDNO});
+  EXPECT_EQ(copier.Copy(unit_, zip_, "fixers", false, false, true), 0);
+  EXPECT_FALSE(fs::exists(share_ + "/fixers"));
+  EXPECT_EQ(win::prompts::History().size(), 2u);
+  EXPECT_TRUE(log_.texts.empty());
+}
+
+TEST_F(NiceCopyTest, AFailedCopyIsReportedWithTheSystemsReason) {
+  NiceCopy copier(nullptr);
+  struct Case {
+    PelorinDescription unit;
+    std::string source;
+  };
+  PelorinDescription stranger(2, "Ghost", "127.0.13.9");
+  stranger.SetInfo("1.8.20090115", "Pelorin");
+  const Case cases[] = {
+      {unit_, testsupport::WinRoot() + "/pc/missing.zip"},
+      {stranger, zip_},
+  };
+  for (const Case& c : cases) {
+    log_.texts.clear();
+    EXPECT_EQ(copier.Copy(c.unit, c.source, "My Documents\\di", false, false, false), -1) << c.source;
+    ASSERT_EQ(log_.texts.size(), 1u) << c.source;
+    EXPECT_EQ(log_.texts[0], "Cannot copy file to pelorin (error 2: No such file or directory)");
+  }
+}
+
+// A window of this test process: its owning program is the test, not the file manager.
+class OwnWindow {
+ public:
+  explicit OwnWindow(const std::string& title) : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 100, 50, 0, 0, 0);
+    XStoreName(display_, window_, title.c_str());
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  ~OwnWindow() {
+    if (display_) XCloseDisplay(display_);
+  }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+};
+
+class DriveWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+    setenv("PELREMOTE_FAKE_EXPLORER_LIFETIME", "30", 1);
+    record_ = testsupport::WinRoot() + "/fake_explorer.txt";
+  }
+  std::string WaitForRecord() {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (fs::exists(record_)) return testsupport::ReadFile(record_);
+      std::this_thread::sleep_for(20ms);
+    }
+    return {};
+  }
+  static long Pid(const std::string& record) {
+    const auto at = record.find("pid=");
+    return at == std::string::npos ? 0 : std::stol(record.substr(at + 4));
+  }
+  std::string record_;
+};
+
+TEST_F(DriveWindowTest, ShowDriveStartsTheFileManagerAndThenRaisesItsWindow) {
+  std::string share;
+  const PelorinDescription unit = ShareUnit("127.0.13.2", &share);
+  ASSERT_TRUE(testsupport::WriteFile(share + "/song.wav", "riff"));
+  DiskSharing drive(nullptr);
+  ASSERT_EQ(drive.Open(unit), 1);
+  const std::string record = WaitForRecord();
+  EXPECT_NE(record.find("arg=\\\\127.0.13.2\\\"Studio HD\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("entry=song.wav\n"), std::string::npos) << record;
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return drive.IsPending() == 0; }, 10s));
+
+  // The window is up: a second Show Drive raises it and starts nothing.
+  fs::remove(record_);
+  EXPECT_EQ(drive.Open(unit), 0);
+  EXPECT_EQ(drive.IsPending(), 0);
+  // Quotes and case do not matter; both the host and the drive name must be in the title.
+  EXPECT_TRUE(FindAndRaiseWindow("127.0.13.2\\\"STUDIO hd", false, true));
+  EXPECT_FALSE(FindAndRaiseWindow("127.0.13.3\\\"Studio HD", false, true));
+  EXPECT_TRUE(FindAndRaiseWindow("Studio HD on 127.0.13.2", false, false));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(fs::exists(record_));
+
+  const long pid = Pid(record);
+  drive.Cancel();
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return !fs::exists("/proc/" + std::to_string(pid)); }, 10s));
+}
+
+TEST_F(DriveWindowTest, AWindowOfAnotherProgramIsNotTheFileManagers) {
+  OwnWindow other("Studio HD on 127.0.13.4");
+  EXPECT_TRUE(FindAndRaiseWindow("Studio HD on 127.0.13.4", false, false));
+  EXPECT_FALSE(FindAndRaiseWindow("127.0.13.4\\\"Studio HD", false, true));
+}
+
+TEST_F(DriveWindowTest, AFileManagerThatShowsNothingStaysPendingUntilCancelled) {
+  setenv("PELREMOTE_FAKE_EXPLORER_MODE", "never", 1);
+  std::string share;
+  const PelorinDescription unit = ShareUnit("127.0.13.5", &share);
+  DiskSharing drive(nullptr);
+  ASSERT_EQ(drive.Open(unit), 1);
+  const long pid = Pid(WaitForRecord());
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(drive.IsPending(), 1);
+  EXPECT_EQ(drive.IsPending(), 1);
+  drive.Cancel();
+  EXPECT_EQ(drive.IsPending(), 0);
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return !fs::exists("/proc/" + std::to_string(pid)); }, 10s));
+}
+
+}  // namespace
