@@ -224,7 +224,7 @@ DAE_ENTRY2(FicReactivateListener)
 DAE_ENTRY2(FicDeactivateListener)
 DAE_ENTRY1(FicUnRegisterDirectMIDIClient)
 
-// The engine completes bytes 0-31 of the spec with a recognisable pattern.
+// The engine completes bytes 0-31 of the plug-in spec record with a recognisable pattern.
 DAE_EXPORT std::intptr_t FicCreatePlugInSpec(std::intptr_t manufacturer, std::intptr_t product, std::intptr_t type,
                                              std::intptr_t spec) {
   Log("FicCreatePlugInSpec", manufacturer, product, type, spec);
