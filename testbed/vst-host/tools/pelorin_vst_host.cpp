@@ -1,12 +1,17 @@
 // pelorin-vst-host PLUGIN.so [options]: loads a VST 2.4 plug-in, optionally lists it,
 // runs audio through it and saves or restores its chunk, then prints what the plug-in
 // asked of the host and any damage to the guard bytes around the host's buffers.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "ChunkFile.h"
 #include "Renderer.h"
@@ -19,10 +24,12 @@ namespace {
 using namespace vsthost;
 
 struct Options {
-  std::string plugin, inFile, outFile, getChunk, setChunk;
+  std::string plugin, inFile, outFile, inputCopy, getChunk, setChunk;
   std::string signal = "ramp";
   bool list = false, preset = false, editor = false;
   bool run = false;
+  bool realtime = false;              // one block per block's duration, as an audio device asks
+  std::optional<float> expectedGain;  // compare the output with the input times this gain
   VstInt32 block = 512;
   VstInt32 piece = 0;  // frames per processing call when smaller than the declared block
   float rate = 44100.0f;
@@ -37,7 +44,12 @@ void usage() {
       "usage: pelorin-vst-host PLUGIN.so [--list] [--in IN.wav | --signal silence|ramp|sine|impulse]\n"
       "         [--frames N] [--out OUT.wav] [--block N] [--piece N] [--rate HZ] [--product TEXT] [--vendor TEXT]\n"
       "         [--vendor-version N] [--host-version N] [--time advancing|frozen|nanos|null]\n"
-      "         [--get-chunk FILE] [--set-chunk FILE] [--preset] [--editor]\n");
+      "         [--get-chunk FILE] [--set-chunk FILE] [--preset] [--editor] [--write-input FILE]\n"
+      "         [--realtime] [--expect-gain G]\n"
+      "  --write-input F   write the input that was fed (a generated signal, say) to F\n"
+      "  --realtime        process one block per block duration instead of as fast as possible\n"
+      "  --expect-gain G   compare the output with G x the input delayed by the plug-in's initial\n"
+      "                    delay: print the latency, the dropped blocks and the largest difference\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -46,6 +58,7 @@ bool parse(int argc, char** argv, Options& o) {
   const std::map<std::string, std::function<bool(const char*)>> withValue = {
       {"--in", [&](const char* v) { return o.inFile = v, o.run = true; }},
       {"--out", [&](const char* v) { return o.outFile = v, o.run = true; }},
+      {"--write-input", [&](const char* v) { return o.inputCopy = v, o.run = true; }},
       {"--signal", [&](const char* v) { return o.signal = v, o.run = true; }},
       {"--frames", [&](const char* v) { return o.frames = std::strtoul(v, nullptr, 10), true; }},
       {"--block", [&](const char* v) { return o.block = std::atoi(v), true; }},
@@ -58,6 +71,12 @@ bool parse(int argc, char** argv, Options& o) {
       {"--time", [&](const char* v) { return ParseTimeMode(v, o.time); }},
       {"--get-chunk", [&](const char* v) { return o.getChunk = v, true; }},
       {"--set-chunk", [&](const char* v) { return o.setChunk = v, true; }},
+      {"--expect-gain",
+       [&](const char* v) {
+         char* end = nullptr;
+         o.expectedGain = std::strtof(v, &end);
+         return end != v && *end == 0 && std::isfinite(*o.expectedGain);
+       }},
   };
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -67,6 +86,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.preset = true;
     } else if (a == "--editor") {
       o.editor = true;
+    } else if (a == "--realtime") {
+      o.realtime = true;
     } else {
       auto option = withValue.find(a);
       if (option == withValue.end() || i + 1 >= argc || !option->second(argv[++i])) return false;
@@ -116,6 +137,60 @@ const char* opcodeName(VstInt32 opcode) {
     default:
       return "opcode";
   }
+}
+
+// Renders block by block, each block due when the previous one would have played.
+AudioData renderInRealTime(VstHost& host, const AudioData& input, VstInt32 blockFrames) {
+  AudioData output;
+  output.sampleRate = input.sampleRate;
+  const std::size_t total = input.frames();
+  output.channels.assign(static_cast<std::size_t>(std::max(host.effect()->numOutputs, 0)), std::vector<float>(total));
+  std::vector<std::vector<float>> block;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t pos = 0; pos < total; pos += static_cast<std::size_t>(blockFrames)) {
+    const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(static_cast<double>(pos) / input.sampleRate));
+    std::this_thread::sleep_until(due);
+    const auto frames =
+        static_cast<VstInt32>(std::min<std::size_t>(static_cast<std::size_t>(blockFrames), total - pos));
+    std::vector<const float*> inputs;
+    for (const auto& channel : input.channels) inputs.push_back(channel.data() + pos);
+    host.processBlock(inputs, block, frames);
+    for (std::size_t c = 0; c < block.size() && c < output.channels.size(); ++c)
+      std::copy(block[c].begin(), block[c].end(), output.channels[c].begin() + static_cast<std::ptrdiff_t>(pos));
+  }
+  return output;
+}
+
+// How far the output is from gain x the input `delay` frames earlier (silence before).
+// A block that differs after the delay is counted as dropped.
+void compareWithInput(const AudioData& input, const AudioData& output, float gain, VstInt32 delay,
+                      VstInt32 blockFrames) {
+  const std::size_t total = std::min(input.frames(), output.frames());
+  const std::size_t shift = static_cast<std::size_t>(std::max(delay, 0));
+  double largest = 0.0;
+  std::size_t dropped = 0, compared = 0;
+  for (std::size_t pos = 0; pos < total; pos += static_cast<std::size_t>(blockFrames)) {
+    const std::size_t end = std::min(total, pos + static_cast<std::size_t>(blockFrames));
+    double blockLargest = 0.0;
+    for (std::size_t c = 0; c < output.channels.size(); ++c) {
+      const std::vector<float>* source = c < input.channels.size() ? &input.channels[c] : nullptr;
+      for (std::size_t f = pos; f < end; ++f) {
+        const double expected = f >= shift && source ? static_cast<double>(gain) * (*source)[f - shift] : 0.0;
+        blockLargest = std::max(blockLargest, std::fabs(static_cast<double>(output.channels[c][f]) - expected));
+      }
+    }
+    largest = std::max(largest, blockLargest);
+    if (pos >= shift) {
+      ++compared;
+      if (blockLargest > 0.0) ++dropped;
+    }
+  }
+  std::printf("latency: %d samples = %.2f blocks of %d (%.2f ms)\n", delay, static_cast<double>(delay) / blockFrames,
+              blockFrames, 1000.0 * delay / input.sampleRate);
+  std::printf("dropouts: %zu of %zu blocks after the latency\n", dropped, compared);
+  std::printf("max abs difference from %g x input: %g%s\n", static_cast<double>(gain), largest,
+              largest == 0.0 ? " (sample-exact)" : "");
 }
 
 }  // namespace
@@ -182,12 +257,19 @@ int main(int argc, char** argv) {
       usage();
       return 2;
     }
+    if (!o.inputCopy.empty() && !WavFile::write(o.inputCopy, input, WavFormat::Float32, error)) {
+      std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
+      status = 1;
+    }
     host.resume();
+    // The delay the plug-in announces for the blocks it is about to get.
+    const VstInt32 delay = e->initialDelay;
     // A host may declare one block size and process in smaller pieces, as the adapter does.
     VstInt32 frames = o.piece > 0 ? o.piece : o.block;
-    AudioData output = Renderer::render(host, input, frames);
+    AudioData output = o.realtime ? renderInRealTime(host, input, frames) : Renderer::render(host, input, frames);
     host.suspend();
     std::printf("processed %zu frames in blocks of %d\n", input.frames(), frames);
+    if (o.expectedGain) compareWithInput(input, output, *o.expectedGain, delay, frames);
     if (!o.outFile.empty() && !WavFile::write(o.outFile, output, WavFormat::Float32, error)) {
       std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
       status = 1;

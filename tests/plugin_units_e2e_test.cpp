@@ -1,0 +1,224 @@
+// Plug-in instances on several units end to end: instances on two units, one of them
+// suspended, run by several host audio threads while discovery adds and removes
+// units; and a unit that is lost and comes back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "PluginHarness.h"
+#include "QuorvinClient.h"
+#include "QuorvinInstance.h"
+#include "QuorvinServerList.h"
+#include "win/clock.h"
+#include "win/dnssd.h"
+#include "win/message.h"
+
+namespace e2e {
+namespace {
+
+using unitcodec::DatagramKind;
+
+constexpr int kFrames = 128;
+constexpr std::size_t kLatency = 8;
+
+vsthost::HostSettings Settings() {
+  vsthost::HostSettings settings;
+  settings.sampleRate = 48000.0f;
+  settings.blockSize = kFrames;
+  return settings;
+}
+
+// Every block a plug-in played is silence or the negation of one of its own input
+// blocks, frame for frame: audio is filed by unit and channel and never crosses.
+void ExpectOnlyItsOwnAudio(const LoadedPlugin& plugin) {
+  for (std::size_t block = 0; block < plugin.outLeft.size(); ++block) {
+    const auto& out = plugin.outLeft[block];
+    if (std::all_of(out.begin(), out.end(), [](float s) { return s == 0.0f; })) continue;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const double value = -static_cast<double>(out[i]) - 1.0;
+      const auto stream = static_cast<unsigned>(std::floor(value / 2000000.0));
+      const double frame = std::fmod(value, 1000.0);
+      if (stream == plugin.stream && frame == static_cast<double>(i) && plugin.outRight[block][i] == -out[i] + 0.5f)
+        continue;
+      ADD_FAILURE() << "stream " << plugin.stream << " block " << block << " frame " << i << " played " << out[i];
+      return;
+    }
+  }
+}
+
+bool WaitForServers(std::uint32_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (QuorvinServerList::GetNumberOfServers() != count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class PluginUnits : public PluginHarness {};
+
+TEST_F(PluginUnits, InstancesOnTwoUnitsUnderSeveralAudioThreadsWhileUnitsComeAndGo) {
+  QuorvinClient::NumInstances();
+  simunit::SimUnit& unitA = StartUnit();
+  simunit::SimUnit& unitB = StartUnit();
+  // One unit stays listed throughout: an empty list would take every instance off
+  // its unit, manual address or not.
+  win::dnssd::script::Announce("Unit A", unitA.AddressValue());
+  ASSERT_TRUE(WaitForServers(1));
+
+  LoadedPlugin* a2 = LoadOn(unitA, 2, Settings());
+  LoadedPlugin* a5 = LoadOn(unitA, 5, Settings());
+  LoadedPlugin* a7 = LoadOn(unitA, 7, Settings());
+  LoadedPlugin* b0 = LoadOn(unitB, 0, Settings());
+  ASSERT_TRUE(a2 && a5 && a7 && b0);
+  for (LoadedPlugin* plugin : {a2, a5, b0}) plugin->host->resume();
+  a7->host->resume();
+  a7->host->suspend();
+
+  // Lock-step first: one request per unit and block, once every active instance has
+  // reached it, for the channels of the unit's instances that run.
+  const std::vector<LoadedPlugin*> active{a2, a5, b0};
+  constexpr int kSteps = 30;
+  for (int n = 1; n <= kSteps; ++n) {
+    RunBlock(active, kFrames, &unitA, static_cast<std::uint64_t>(n));
+    WaitAnswered(unitB, static_cast<std::uint64_t>(n));
+  }
+  for (LoadedPlugin* plugin : active) ExpectNegatedEcho(*plugin, kLatency, kLatency);
+  const auto requestsA = unitA.Streaming().Recording().Received(DatagramKind::AudioRequest);
+  const auto requestsB = unitB.Streaming().Recording().Received(DatagramKind::AudioRequest);
+  ASSERT_EQ(requestsA.size(), static_cast<std::size_t>(kSteps));
+  ASSERT_EQ(requestsB.size(), static_cast<std::size_t>(kSteps));
+  for (std::size_t i = 0; i < requestsA.size(); ++i) {
+    EXPECT_EQ(requestsA[i].request->Channels(), (std::vector<unsigned>{2, 5}));
+    EXPECT_EQ(requestsB[i].request->Channels(), std::vector<unsigned>{0});
+    EXPECT_EQ(requestsA[i].request->head.sequence, requestsB[i].request->head.sequence);
+  }
+  for (const auto& audio : unitA.Streaming().Recording().Received(DatagramKind::Audio))
+    EXPECT_NE(audio.audio->channel, 7) << "a suspended instance sends nothing";
+
+  // Three host audio threads, each running its instance flat out, while discovery
+  // lists and drops a second unit and the GUI thread pumps.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> audio;
+  for (LoadedPlugin* plugin : active) {
+    audio.emplace_back([plugin, &stop] {
+      for (int n = 0; n < 400 && !stop; ++n) plugin->Process(kFrames);
+    });
+  }
+  for (int round = 0; round < 6; ++round) {
+    win::dnssd::script::Announce("Unit B", unitB.AddressValue());
+    win::PumpMessages(50);
+    win::dnssd::script::Withdraw("Unit B");
+    win::PumpMessages(50);
+  }
+  for (auto& thread : audio) thread.join();
+  for (LoadedPlugin* plugin : active) {
+    ExpectOnlyItsOwnAudio(*plugin);
+    EXPECT_EQ(plugin->Instance()->getUnitIndex(), -1) << "stream " << plugin->stream << " kept its manual unit";
+  }
+  for (const auto& request : unitA.Streaming().Recording().Received(DatagramKind::AudioRequest)) {
+    const auto channels = request.request->Channels();
+    EXPECT_EQ(channels, (std::vector<unsigned>{2, 5}));
+  }
+
+  // Back in lock-step, every instance plays its own audio again, sample for sample.
+  // The hosts processed equal numbers of blocks, so their clocks agree again.
+  const std::size_t resumedAt = a2->outLeft.size();
+  const auto settledA = unitA.Streaming().Recording().Counters().answered;
+  const auto settledB = unitB.Streaming().Recording().Counters().answered;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int n = 1; n <= 40; ++n) {
+    RunBlock(active, kFrames);
+    WaitAnswered(unitA, settledA + static_cast<std::uint64_t>(n));
+    WaitAnswered(unitB, settledB + static_cast<std::uint64_t>(n));
+  }
+  for (LoadedPlugin* plugin : active) ExpectNegatedEcho(*plugin, resumedAt + 2 * kLatency, kLatency);
+}
+
+TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
+  win::headless::UseVirtualClock(true);
+  QuorvinClient::NumInstances();
+  simunit::UnitConfig config;
+  config.name = "Unit A";
+  config.patches.banks = {{"Multis", 0, 2, {{"First", 0}, {"Second", 1}}}, {"Singles", 1, 0, {{"Lone", 0}}}};
+  simunit::SimUnit& unit = StartUnit(config);
+  win::dnssd::script::Announce("Unit A", unit.AddressValue());
+  ASSERT_TRUE(WaitForServers(1));
+  // The client has read the unit's patches once the change reaches the instances.
+  const auto loaded = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (unit.Patches().Count("Quorvin::GetSingle") < 16 && std::chrono::steady_clock::now() < loaded)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  // A project that names its unit and the patches it had chosen.
+  LoadedPlugin* plugin = Load(Settings());
+  ASSERT_TRUE(plugin);
+  PresetImage preset;
+  preset.unitName = "Unit A";
+  preset.unitNameValid = true;
+  preset.unitIndex = 0;
+  preset.routing = 3;
+  preset.multi[0] = 0, preset.multi[1] = 2, preset.multi[2] = 1;
+  preset.single[0] = 1, preset.single[1] = 0, preset.single[2] = 0;
+  ASSERT_EQ(plugin->SetPreset(preset), 120);
+  QuorvinInstance* instance = plugin->Instance();
+  ASSERT_EQ(instance->getUnitIndex(), 0);
+  ASSERT_EQ(instance->getUnitAddress(), unit.AddressValue());
+  EXPECT_EQ(unit.Patches().Count("Quorvin::SetMulti"), 1u);
+  EXPECT_EQ(unit.Patches().Count("Quorvin::SetSingle"), 1u);
+
+  plugin->host->resume();
+  std::uint64_t answered = 0;
+  for (int n = 0; n < 20; ++n) RunBlock({plugin}, kFrames, &unit, ++answered);
+  ExpectNegatedEcho(*plugin, kLatency, kLatency);
+
+  // The unit stops answering its checks: after more than five failed checks, eleven
+  // seconds apart, the instance lets it go; its audio and MIDI stop.
+  unit.Patches().Stop();
+  for (int second = 0; second < 80; ++second) {
+    plugin->host->pump(1000);
+    if (instance->getUnitIndex() != 0) break;
+    RunBlock({plugin}, kFrames, &unit, ++answered);
+  }
+  ASSERT_EQ(instance->getUnitIndex(), -2);
+  EXPECT_EQ(instance->getConnectionState(), 1);
+  const auto midiBefore = unit.Streaming().Recording().Counters().midi;
+  const auto audioBefore = unit.Streaming().Recording().Counters().audio;
+  const std::size_t lostAt = plugin->outLeft.size();
+  for (int n = 0; n < 12; ++n) {
+    plugin->host->queueMidi(0x90, 60, 100);
+    RunBlock({plugin}, kFrames);
+  }
+  EXPECT_EQ(CountSilentOrFail(*plugin, lostAt + kLatency, kLatency), 12 - kLatency);
+  EXPECT_EQ(unit.Streaming().Recording().Counters().midi, midiBefore);
+  EXPECT_EQ(unit.Streaming().Recording().Counters().audio, audioBefore);
+
+  // Discovery drops it, then lists it again: the instance finds it by its name.
+  win::dnssd::script::Withdraw("Unit A");
+  ASSERT_TRUE(WaitForServers(0));
+  plugin->host->pump(1500);
+  EXPECT_EQ(instance->getUnitIndex(), -2);
+  std::string why;
+  ASSERT_TRUE(unit.Patches().Start(unit.AddressValue(), &why)) << why;
+  const std::size_t singlesRead = unit.Patches().Count("Quorvin::GetSingle");
+  win::dnssd::script::Announce("Unit A", unit.AddressValue());
+  // The client reads the unit's patches, then reports the change; the next tick acts.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (instance->getUnitIndex() != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    plugin->host->pump(1000);
+  }
+  ASSERT_EQ(instance->getUnitIndex(), 0);
+  EXPECT_GE(unit.Patches().Count("Quorvin::GetSingle"), singlesRead + 16);
+  EXPECT_EQ(instance->getUnitAddress(), unit.AddressValue());
+
+  answered = unit.Streaming().Recording().Counters().answered;
+  const std::size_t backAt = plugin->outLeft.size();
+  for (int n = 0; n < 20; ++n) RunBlock({plugin}, kFrames, &unit, ++answered);
+  ExpectNegatedEcho(*plugin, backAt + kLatency, kLatency);
+}
+
+}  // namespace
+}  // namespace e2e
