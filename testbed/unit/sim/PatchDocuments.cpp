@@ -6,35 +6,14 @@
 #include <charconv>
 #include <cstring>
 
+#include "sim/XmlEscape.h"
+
 namespace simunit {
 namespace {
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\"?>\n";
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string StringValue(const std::string& text) { return "<value><string>" + Escape(text) + "</string></value>"; }
+std::string StringValue(const std::string& text) { return "<value><string>" + EscapeXml(text) + "</string></value>"; }
 std::string IntValue(int number) { return "<value><int>" + std::to_string(number) + "</int></value>"; }
 std::string Member(const std::string& name, const std::string& value) {
   return "<member><name>" + name + "</name>" + value + "</member>";
