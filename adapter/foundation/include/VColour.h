@@ -43,6 +43,9 @@ class VColour : public VObject {
   VColour* Copy() override;
   // Only an object of the very class "VColour" with the same components; names aside.
   bool IsEqual(VObject* other) override;
+  // "red", "green", "blue", "alpha"; a missing attribute leaves its component unchanged,
+  // and values read are limited to 0..255 like every other way in.
+  bool SerializeAsXML(VXMLFile& file) override;
 
   std::int32_t GetRed() const { return m_red; }
   std::int32_t GetGreen() const { return m_green; }

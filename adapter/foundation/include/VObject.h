@@ -9,6 +9,7 @@ namespace VFoundation {
 
 class VAIFile;
 class VString;
+class VXMLFile;
 
 class VObject {
  public:
@@ -30,6 +31,8 @@ class VObject {
   // A fresh default instance from the class factory; null without a factory.
   virtual VObject* Copy();
   virtual void Serialize(VAIFile& file);
+  // The root has nothing to write or read; it answers whether the file reads.
+  virtual bool SerializeAsXML(VXMLFile& file);
   // "[" + class name + "]".
   virtual VString Description();
   // The address folded to 32 bits.

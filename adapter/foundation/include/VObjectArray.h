@@ -21,6 +21,9 @@ class VObjectArray : public VObjectContainer {
   VObjectArray* Copy() override;
   // "[%s] items: N", then each item's Description on its own indented line.
   VString Description() override;
+  // "count", then one "object" element per item. Reading rebuilds the items by class
+  // name, skipping (and logging) elements it cannot use.
+  bool SerializeAsXML(VXMLFile& file) override;
 
   // Deep copy into a pooled array.
   VObjectArray* CopyItems() override;

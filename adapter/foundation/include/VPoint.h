@@ -21,6 +21,8 @@ class VPoint : public VObject {
   VPoint* Copy() override;
   // x, then y, as 32-bit integers.
   void Serialize(VAIFile& file) override;
+  // "x" and "y"; a missing attribute leaves its coordinate unchanged.
+  bool SerializeAsXML(VXMLFile& file) override;
   // "[%s] x:%i y:%i"
   VString Description() override;
 

@@ -24,6 +24,8 @@ class VRect : public VObject {
   VRect* Copy() override;
   // x, y, width, height as 32-bit integers: the point's form, then the size's.
   void Serialize(VAIFile& file) override;
+  // "x", "y", "width", "height"; reading makes a missing one 0.
+  bool SerializeAsXML(VXMLFile& file) override;
   // "[VRect] origin: (%i,%i) size: (%i, %i)"
   VString Description() override;
 

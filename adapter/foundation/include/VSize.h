@@ -19,6 +19,8 @@ class VSize : public VObject {
   VSize* Copy() override;
   // width, then height, as 32-bit integers.
   void Serialize(VAIFile& file) override;
+  // "width" and "height"; a missing attribute leaves its side unchanged.
+  bool SerializeAsXML(VXMLFile& file) override;
   // "[%s] width:%i height:%i"
   VString Description() override;
   // Only an object of the very class "VSize" with the same sides.

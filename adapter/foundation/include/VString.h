@@ -27,6 +27,13 @@ class VString : public VObject {
   std::int32_t Release() override;
   VString* Copy() override;
   void Serialize(VAIFile& file) override;
+#ifdef FOUNDATION_PROBE_REVISION
+  // Under 11 characters the attribute "string", longer texts the element's text. Reading
+  // takes the attribute, else the text, else the empty text.
+#else
+  // The attribute "string"; an absent one reads as the empty text.
+#endif
+  bool SerializeAsXML(VXMLFile& file) override;
   VString Description() override;
   bool IsEqual(VObject* other) override;
 

@@ -36,6 +36,9 @@ class VValue : public VObject {
   void Serialize(VAIFile& file) override;
   // Same class, same type and equal payloads.
   bool IsEqual(VObject* other) override;
+  // "type" with the type's name and "value" with the payload; an object value as a
+  // nested "object" element. Reading never keeps the payload held before.
+  bool SerializeAsXML(VXMLFile& file) override;
 
   // Takes the other's payload: its text into this value's own string, a Copy of its
   // object. A value of unknown type changes nothing.

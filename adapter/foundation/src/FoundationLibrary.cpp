@@ -1,6 +1,7 @@
 #include "FoundationLibrary.h"
 
 #include <atomic>
+#include <new>
 
 #include "VBitString.h"
 #include "VClass.h"
@@ -25,6 +26,8 @@
 #include "VString.h"
 #include "VStringTokenizer.h"
 #include "VValue.h"
+#include "VXMLFile.h"
+#include "VXMLFileIOTinyXmlFactory.h"
 #include "win/perf.h"
 
 namespace VFoundation {
@@ -80,6 +83,9 @@ void InitializeLibrary() {
   for (Accessor accessor : kStartupRecords) {
     if (!accessor()) ++failures;
   }
+  // Every VXMLFile takes its back end from here; an earlier factory is deleted.
+  VXMLFile::SetFileIOFactory(new (std::nothrow) VXMLFileIOTinyXmlFactory());
+  if (!VXMLFile::StaticClass()) ++failures;
   if (failures > 0) VLog::Log("%i classes failed to initialize.\n", failures);
 
   g_initialized.store(true, std::memory_order_release);

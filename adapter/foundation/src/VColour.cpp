@@ -12,6 +12,7 @@
 #include "TextUtilities.h"
 #include "VString.h"
 #include "VStringTokenizer.h"
+#include "VXMLFile.h"
 
 namespace VFoundation {
 
@@ -156,6 +157,23 @@ bool VColour::IsEqual(VObject* other) {
   if (!other || other->GetClass() != VColour::StaticClass()) return false;
   const auto* theirs = static_cast<const VColour*>(other);
   return theirs->m_red == m_red && theirs->m_green == m_green && theirs->m_blue == m_blue && theirs->m_alpha == m_alpha;
+}
+
+bool VColour::SerializeAsXML(VXMLFile& file) {
+  if (!file.IsOpen()) return false;
+  if (file.IsWriting()) {
+    file.WriteInt("red", m_red);
+    file.WriteInt("green", m_green);
+    file.WriteInt("blue", m_blue);
+    file.WriteInt("alpha", m_alpha);
+    return true;
+  }
+  std::int32_t value = 0;
+  if (file.ReadInt("red", value)) SetRed(value);
+  if (file.ReadInt("green", value)) SetGreen(value);
+  if (file.ReadInt("blue", value)) SetBlue(value);
+  if (file.ReadInt("alpha", value)) SetAlpha(value);
+  return true;
 }
 
 void VColour::SetRed(std::int32_t value) { m_red = Limit(value); }

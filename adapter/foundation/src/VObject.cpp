@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "VString.h"
+#include "VXMLFile.h"
 
 namespace VFoundation {
 
@@ -45,6 +46,8 @@ void VObject::Delete() { delete this; }
 VObject* VObject::Copy() { return m_class ? m_class->CreateInstance() : nullptr; }
 
 void VObject::Serialize(VAIFile&) {}
+
+bool VObject::SerializeAsXML(VXMLFile& file) { return file.IsReading(); }
 
 VString VObject::Description() {
   VString text("[");

@@ -3,7 +3,9 @@
 #include <new>
 
 #include "ObjectPool.h"
+#include "VLog.h"
 #include "VString.h"
+#include "VXMLFile.h"
 
 namespace VFoundation {
 
@@ -88,6 +90,47 @@ std::int32_t VObjectArray::IndexOfEqualObject(VObject* object) {
     if (item && item->IsEqual(object)) return i;
   }
   return -1;
+}
+
+bool VObjectArray::SerializeAsXML(VXMLFile& file) {
+  if (!file.IsOpen()) return false;
+  Guard guard(this);
+  if (file.IsWriting()) {
+    file.WriteInt("count", Count());
+    for (std::int32_t i = 0; i < Count(); ++i) file.WriteObject(nullptr, ObjectAtIndex(i));
+    return true;
+  }
+  RemoveAllLocked();
+  const char* text = nullptr;
+  if (!file.ReadCString("count", text)) VLog::Log("VObjectArray::SerializeAsXML - Attribute 'count' not found\n");
+  const std::int32_t depth = file.GetDepth();
+  if (!file.EnterElement("object")) return true;
+  do {
+    const char* className = nullptr;
+    if (!file.ReadCString("class", className)) {
+      VLog::Log("VObjectArray::SerializeAsXML - Attribute 'class' not found\n");
+      continue;
+    }
+    VClass* record = VClass::FindClass(className);
+    if (!record) {
+      VLog::Log("VObjectArray::SerializeAsXML - No class for className '%s'\n", className);
+      continue;
+    }
+    VObject* item = record->CreateInstance();
+    if (!item) {
+      VLog::Log("VObjectArray::SerializeAsXML - Error allocating new object of class: %s\n", className);
+      continue;
+    }
+    item->SerializeAsXML(file);
+    // Back on the item's element, wherever its reader left the cursor.
+    while (file.GetDepth() > depth + 1 && file.GoToParent()) {
+    }
+    AppendLocked(item);
+    item->Release();
+  } while (file.NextElement("object"));
+  while (file.GetDepth() > depth && file.GoToParent()) {
+  }
+  return true;
 }
 
 VString VObjectArray::Description() {

@@ -10,6 +10,7 @@
 #include "VAIFile.h"
 #include "VString.h"
 #include "VStringTokenizer.h"
+#include "VXMLFile.h"
 
 namespace VFoundation {
 
@@ -66,6 +67,13 @@ void VPoint::Serialize(VAIFile& file) {
   } else {
     file.Write32(static_cast<std::uint32_t>(m_point.x)).Write32(static_cast<std::uint32_t>(m_point.y));
   }
+}
+
+bool VPoint::SerializeAsXML(VXMLFile& file) {
+  if (!file.IsOpen()) return false;
+  file.SerializeInt("x", &m_point.x);
+  file.SerializeInt("y", &m_point.y);
+  return true;
 }
 
 VString VPoint::Description() {

@@ -5,6 +5,7 @@
 
 #include "VAIFile.h"
 #include "VString.h"
+#include "VXMLFile.h"
 
 namespace VFoundation {
 
@@ -56,6 +57,16 @@ void VRect::Serialize(VAIFile& file) {
         .Write32(static_cast<std::uint32_t>(m_rect.size.width))
         .Write32(static_cast<std::uint32_t>(m_rect.size.height));
   }
+}
+
+bool VRect::SerializeAsXML(VXMLFile& file) {
+  if (!file.IsOpen()) return false;
+  if (file.IsReading()) m_rect = SRect{};
+  file.SerializeInt("x", &m_rect.origin.x);
+  file.SerializeInt("y", &m_rect.origin.y);
+  file.SerializeInt("width", &m_rect.size.width);
+  file.SerializeInt("height", &m_rect.size.height);
+  return true;
 }
 
 VString VRect::Description() {

@@ -5,6 +5,7 @@
 
 #include "VAIFile.h"
 #include "VString.h"
+#include "VXMLFile.h"
 
 namespace VFoundation {
 
@@ -35,6 +36,13 @@ void VSize::Serialize(VAIFile& file) {
   } else {
     file.Write32(static_cast<std::uint32_t>(m_size.width)).Write32(static_cast<std::uint32_t>(m_size.height));
   }
+}
+
+bool VSize::SerializeAsXML(VXMLFile& file) {
+  if (!file.IsOpen()) return false;
+  file.SerializeInt("width", &m_size.width);
+  file.SerializeInt("height", &m_size.height);
+  return true;
 }
 
 VString VSize::Description() {

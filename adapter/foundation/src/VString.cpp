@@ -13,6 +13,7 @@
 #include "NumberParsing.h"
 #include "ObjectPool.h"
 #include "VAIFile.h"
+#include "VXMLFile.h"
 #include "VFPUState.h"
 
 namespace VFoundation {
@@ -113,6 +114,35 @@ void VString::Serialize(VAIFile& file) {
     SetString(text);
     std::free(text);
   }
+}
+
+bool VString::SerializeAsXML(VXMLFile& file) {
+#ifdef FOUNDATION_PROBE_REVISION
+  constexpr std::uint32_t kLongestAttribute = 10;
+  if (file.IsWriting()) {
+    if (m_length <= kLongestAttribute) return file.WriteCString("string", CString());
+    if (!file.EnterText()) return false;
+    bool written = file.SetText(CString());
+    file.GoToParent();
+    return written;
+  }
+  const char* text = nullptr;
+  if (file.ReadCString("string", text)) {
+    SetString(text);
+  } else if (file.EnterText()) {
+    if (!file.GetText(text)) text = nullptr;
+    SetString(text);
+    file.GoToParent();
+  } else {
+    SetString("");
+  }
+  return true;
+#else
+  if (file.IsWriting()) return file.WriteCString("string", CString());
+  const char* text = nullptr;
+  SetString(file.ReadCString("string", text) ? text : "");
+  return true;
+#endif
 }
 
 VString VString::Description() {

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <new>
 
 #include "NumberParsing.h"
 #include "TextUtilities.h"
 #include "VAIFile.h"
+#include "VLog.h"
 #include "VString.h"
+#include "VXMLFile.h"
 
 namespace VFoundation {
 
@@ -30,6 +33,17 @@ std::int32_t TruncateToInt(double value) {
     return std::numeric_limits<std::int32_t>::max();
   }
   return static_cast<std::int32_t>(value);
+}
+
+// The names of the types, by code, as the XML form writes them.
+constexpr const char* kTypeNames[] = {"unknown", "bool", "char", "int", "double", "string", "object", "pvoid"};
+
+VValue::Type TypeFromName(const char* name) {
+  if (!name) return VValue::kUnknown;
+  for (std::int32_t code = 0; code < static_cast<std::int32_t>(std::size(kTypeNames)); ++code) {
+    if (std::strcmp(name, kTypeNames[code]) == 0) return static_cast<VValue::Type>(code);
+  }
+  return VValue::kUnknown;
 }
 
 bool IsTrueText(const char* text) {
@@ -326,6 +340,96 @@ void VValue::Serialize(VAIFile& file) {
       ReleasePayload();
       break;
   }
+}
+
+bool VValue::SerializeAsXML(VXMLFile& file) {
+  if (!file.IsOpen()) return false;
+  if (file.IsWriting()) {
+    const bool known = m_type >= kUnknown && m_type <= kPointer;
+    file.WriteCString("type", kTypeNames[known ? m_type : kUnknown]);
+    switch (m_type) {
+      case kBool:
+        file.WriteBool("value", m_payload.byte != 0);
+        break;
+      case kChar:
+        file.WriteInt("value", static_cast<std::int8_t>(m_payload.byte));
+        break;
+      case kInt:
+        file.WriteInt("value", m_payload.integer);
+        break;
+      case kDouble:
+        file.WriteDouble("value", m_payload.real);
+        break;
+      case kString:
+        file.WriteCString("value", m_payload.string ? m_payload.string->CString() : "");
+        break;
+      case kObject:
+        if (m_payload.object) file.WriteObject(nullptr, m_payload.object);
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  const char* typeName = nullptr;
+  file.ReadCString("type", typeName);
+  switch (TypeFromName(typeName)) {
+    case kBool: {
+      bool value = false;
+      file.ReadBool("value", value);
+      SetBool(value);
+      break;
+    }
+    case kChar: {
+      std::int32_t value = 0;
+      file.ReadInt("value", value);
+      SetChar(static_cast<char>(value & 0xFF));
+      break;
+    }
+    case kInt: {
+      std::int32_t value = 0;
+      file.ReadInt("value", value);
+      SetInt(value);
+      break;
+    }
+    case kDouble: {
+      double value = 0.0;
+      file.ReadDouble("value", value);
+      SetDouble(value);
+      break;
+    }
+    case kString: {
+      const char* text = "";
+      file.ReadCString("value", text);
+      SetStringText(text);
+      break;
+    }
+    case kObject: {
+      const std::int32_t depth = file.GetDepth();
+      const char* className = nullptr;
+      VObject* object = nullptr;
+      if (file.EnterElement("object")) {
+        file.ReadCString("class", className);
+        VClass* record = VClass::FindClass(className);
+        object = record ? record->CreateInstance() : nullptr;
+        if (object) object->SerializeAsXML(file);
+        while (file.GetDepth() > depth && file.GoToParent()) {
+        }
+      }
+      if (!object) VLog::Log("VValue::SerializeAsXML - Could not read class '%s'\n", className ? className : "-");
+      SetObject(object);
+      if (object) object->Release();
+      break;
+    }
+    case kPointer:
+      SetPointer(nullptr);
+      break;
+    default:
+      ReleasePayload();
+      break;
+  }
+  return true;
 }
 
 }  // namespace VFoundation

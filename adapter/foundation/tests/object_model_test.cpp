@@ -12,6 +12,7 @@
 #include "VObjectArray.h"
 #include "VPtrArray.h"
 #include "VString.h"
+#include "VXMLFile.h"
 #include "VStringTokenizer.h"
 
 using namespace VFoundation;
@@ -162,10 +163,11 @@ TEST(ObjectModelTest, InitializeLibraryIsSilentAndCountsRepeatedCalls) {
   EXPECT_EQ(err.find("classes failed to initialize"), std::string::npos) << err;
   EXPECT_TRUE(IsLibraryInitialized());
   EXPECT_EQ(CounterFrequency(), 1'000'000'000);
+  EXPECT_TRUE(VXMLFile::HasFileIOFactory());
 
   for (const char* name : {"VClass", "VObject", "VData", "VException", "VFileManager", "VLock", "VLog", "VLogFile",
-                           "VMutex", "VObjectArray", "VObjectContainer", "VPtrArray", "VSemaphore", "VString",
-                           "VDate", "VStringTokenizer"}) {
+                           "VMutex", "VObjectArray", "VObjectContainer", "VPtrArray", "VSemaphore", "VString", "VDate",
+                           "VStringTokenizer", "VXMLFile"}) {
     EXPECT_NE(VClass::FindClass(name), nullptr) << name;
   }
 
