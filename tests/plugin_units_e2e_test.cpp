@@ -1,12 +1,13 @@
 // Plug-in instances on several units end to end: instances on two units, one of them
 // suspended, run by several host audio threads while discovery adds and removes
-// units; and a unit that is lost and comes back.
+// units; and a unit that is lost and comes back to get its patches again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "PluginHarness.h"
 #include "QuorvinClient.h"
@@ -195,11 +196,14 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   EXPECT_EQ(unit.Streaming().Recording().Counters().midi, midiBefore);
   EXPECT_EQ(unit.Streaming().Recording().Counters().audio, audioBefore);
 
-  // Discovery drops it, then lists it again: the instance finds it by its name.
+  // Discovery drops it, then lists it again: the instance finds it by its name and
+  // sends it the patches the project chose, which the unit forgot while it was away.
   win::dnssd::script::Withdraw("Unit A");
   ASSERT_TRUE(WaitForServers(0));
   plugin->host->pump(1500);
   EXPECT_EQ(instance->getUnitIndex(), -2);
+  unit.Patches().SetMulti({});
+  unit.Patches().SetSingle(3, {});
   std::string why;
   ASSERT_TRUE(unit.Patches().Start(unit.AddressValue(), &why)) << why;
   const std::size_t singlesRead = unit.Patches().Count("Quorvin::GetSingle");
@@ -213,6 +217,18 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   ASSERT_EQ(instance->getUnitIndex(), 0);
   EXPECT_GE(unit.Patches().Count("Quorvin::GetSingle"), singlesRead + 16);
   EXPECT_EQ(instance->getUnitAddress(), unit.AddressValue());
+  const auto requests = unit.Patches().Requests();
+  const auto lastOf = [&](const char* method) {
+    const auto found = std::find_if(requests.rbegin(), requests.rend(),
+                                    [&](const simunit::PatchRequest& request) { return request.method == method; });
+    return found == requests.rend() ? std::vector<int>{} : found->arguments;
+  };
+  EXPECT_EQ(unit.Patches().Count("Quorvin::SetMulti"), 2u);
+  EXPECT_EQ(unit.Patches().Count("Quorvin::SetSingle"), 2u);
+  EXPECT_EQ(lastOf("Quorvin::SetMulti"), (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(lastOf("Quorvin::SetSingle"), (std::vector<int>{3, 1, 0, 0}));
+  EXPECT_EQ(unit.Patches().CurrentMulti(), (simunit::PatchSelection{0, 2, 1}));
+  EXPECT_EQ(unit.Patches().CurrentSingle(3), (simunit::PatchSelection{1, 0, 0}));
 
   answered = unit.Streaming().Recording().Counters().answered;
   const std::size_t backAt = plugin->outLeft.size();

@@ -122,7 +122,14 @@ void Quorvin::selectUnit(int index) {
   publishSettings();
   checkChannelBusy();
   requestRefresh(kRefreshUnitMenu | kRefreshControls);
-  if (working_.unitAddressValid != oldValid || working_.unitAddress != oldAddress) loadCurrentPatches();
+  if (working_.unitAddressValid == oldValid && working_.unitAddress == oldAddress) return;
+  if (working_.unitAddressValid || working_.unitNameValid) {
+    loadCurrentPatches();
+  } else {
+    // Without a unit there is nothing to read, and the stored multi and single must
+    // survive for resolveUnit to send them again when the unit comes back.
+    requestRefresh(kRefreshPatchMenus);
+  }
 }
 
 void Quorvin::resolveUnit() {

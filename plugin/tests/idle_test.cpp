@@ -93,6 +93,56 @@ TEST_F(IdleTest, UnitThatStopsAnsweringIsDroppedAfterMoreThanFiveChecks) {
   EXPECT_EQ(plugin->getUnitAddress(), 0u);
 }
 
+TEST_F(IdleTest, DroppedUnitKeepsTheStoredPatchesAndGetsThemAgainWhenFound) {
+  win::headless::UseVirtualClock(true);
+  StartListedUnit();
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  ProgramRecord record = MakeInitRecord(2, 1);
+  std::snprintf(record.unitName, sizeof record.unitName, "%s", "Unit A");
+  record.unitIndex = 0;
+  record.multiMsb = 0;
+  record.multiLsb = 2;
+  record.multiProgram = 1;
+  record.singleMsb = 1;
+  record.singleLsb = 0;
+  record.singleProgram = 4;
+  ASSERT_EQ(plugin->setChunk(&record, 120, true), 120);
+  ASSERT_EQ(plugin->getRouting(), 2);
+  ASSERT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 1u);
+  ASSERT_EQ(unit_->Patches().Count("Quorvin::SetSingle"), 1u);
+
+  const auto expectStored = [&](const char* when) {
+    const ProgramRecord& working = plugin->workingRecord();
+    EXPECT_EQ(working.multiMsb, 0) << when;
+    EXPECT_EQ(working.multiLsb, 2) << when;
+    EXPECT_EQ(working.multiProgram, 1) << when;
+    EXPECT_EQ(working.singleMsb, 1) << when;
+    EXPECT_EQ(working.singleLsb, 0) << when;
+    EXPECT_EQ(working.singleProgram, 4) << when;
+  };
+  unit_->Patches().Stop();
+  for (int i = 0; i < 80 && plugin->getUnitIndex() == 0; ++i) win::PumpMessages(1000);
+  ASSERT_EQ(plugin->getUnitIndex(), -2);
+  expectStored("after the drop");
+  for (int i = 0; i < 5; ++i) win::PumpMessages(1000);
+  expectStored("while the unit is away");
+
+  // The unit comes back as if from a restart that forgot its setup.
+  unit_->Patches().SetMulti({});
+  unit_->Patches().SetSingle(2, {});
+  std::string why;
+  ASSERT_TRUE(unit_->Patches().Start(unit_->AddressValue(), &why)) << why;
+  plugin->serverListChanged();
+  win::PumpMessages(1000);
+  ASSERT_EQ(plugin->getUnitIndex(), 0);
+  EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 2u);
+  EXPECT_EQ(unit_->Patches().Count("Quorvin::SetSingle"), 2u);
+  EXPECT_EQ(unit_->Patches().CurrentMulti(), (simunit::PatchSelection{0, 2, 1}));
+  EXPECT_EQ(unit_->Patches().CurrentSingle(2), (simunit::PatchSelection{1, 0, 4}));
+  expectStored("after the return");
+}
+
 TEST_F(IdleTest, PatchConfirmationWaitsSeventeenSecondsAfterABankChoiceThenRunsEveryThree) {
   win::headless::UseVirtualClock(true);
   simunit::UnitConfig config;
