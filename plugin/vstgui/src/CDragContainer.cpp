@@ -41,8 +41,9 @@ void resolveShortcut(char* name, std::size_t capacity) {
         link->Resolve(nullptr, win::SLR_NO_UI | win::SLR_ANY_MATCH | (500u << 16)) == win::S_OK) {
       char path[1024] = "";
       if (link->GetPath(path, sizeof path, nullptr, win::SLGP_SHORTPATH) == win::S_OK && path[0]) {
-        std::strncpy(name, path, capacity - 1);
-        name[capacity - 1] = '\0';
+        const std::size_t n = strnlen(path, capacity - 1);
+        std::memcpy(name, path, n);
+        std::memset(name + n, 0, capacity - n);
       }
     }
     file->Release();

@@ -170,12 +170,16 @@ void CViewContainer::restoreDrawContext(CDrawContext* context, const std::int32_
 void CViewContainer::draw(CDrawContext* context) {
   if (!context) return;
   makeOffscreenContext();
-  std::int32_t save[4];
+  // Restore only offsets that were shifted: the offscreen context may be the one passed in.
+  std::int32_t save[4] = {};
+  bool shifted = false;
   CDrawContext* target = context;
-  if (bDrawInOffscreen && pOffscreenContext)
+  if (bDrawInOffscreen && pOffscreenContext) {
     target = pOffscreenContext;
-  else
+  } else {
     modifyDrawContext(save, context);
+    shifted = true;
+  }
 
   CRect r(0, 0, size.width(), size.height());
   CRect oldClip;
@@ -206,7 +210,7 @@ void CViewContainer::draw(CDrawContext* context) {
 
   if (target != context)
     pOffscreenContext->copyFrom(context, size, CPoint(0, 0));
-  else
+  else if (shifted)
     restoreDrawContext(context, save);
   setDirty(false);
 }
@@ -214,12 +218,16 @@ void CViewContainer::draw(CDrawContext* context) {
 void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
   if (!context) return;
   makeOffscreenContext();
-  std::int32_t save[4];
+  // Restore only offsets that were shifted: the offscreen context may be the one passed in.
+  std::int32_t save[4] = {};
+  bool shifted = false;
   CDrawContext* target = context;
-  if (bDrawInOffscreen && pOffscreenContext)
+  if (bDrawInOffscreen && pOffscreenContext) {
     target = pOffscreenContext;
-  else
+  } else {
     modifyDrawContext(save, context);
+    shifted = true;
+  }
 
   CRect update = updateRect;
   update.bound(size);
@@ -252,7 +260,7 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
 
   if (target != context)
     pOffscreenContext->copyFrom(context, update, CPoint(client.left, client.top));
-  else
+  else if (shifted)
     restoreDrawContext(context, save);
   setDirty(false);
 }

@@ -209,8 +209,9 @@ bool AudioEffectX::deallocateArrangement(VstSpeakerArrangement** arrangement) {
 
 bool AudioEffectX::copySpeaker(VstSpeakerProperties* to, VstSpeakerProperties* from) {
   if (!to || !from) return false;
+  // The source name need not be terminated: copy what fits and always end with a NUL.
   std::memset(to->name, 0, sizeof to->name);
-  std::strncpy(to->name, from->name, sizeof to->name - 1);
+  std::memcpy(to->name, from->name, strnlen(from->name, sizeof to->name - 1));
   to->azimuth = from->azimuth;
   to->elevation = from->elevation;
   to->radius = from->radius;
