@@ -65,8 +65,10 @@ void Quorvin::applyPendingParameters() {
   for (int index = 0; index < kNumParams; ++index) {
     const unsigned bit = 1u << index;
     if (!(pending & bit)) continue;
-    const float value = pendingValues_[static_cast<std::size_t>(index)];
+    // Cleared before the value is read: a value set meanwhile raises the bit again and
+    // is applied at the next tick instead of being lost.
     pendingParameters_.fetch_and(~bit);
+    const float value = pendingValues_[static_cast<std::size_t>(index)];
     applyParameter(index, value);
   }
   publishSettings();

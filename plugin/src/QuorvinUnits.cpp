@@ -74,6 +74,11 @@ bool Quorvin::isChannelFree(int channel) const {
 
 void Quorvin::checkChannelBusy() {
   if (!kBuild.claimsChannel) return;
+  // Only channels are claimed: off a channel nothing may hold this instance's audio back.
+  if (!IsChannelRouting(working_.routing)) {
+    settings_.setChannelBusy(false);
+    return;
+  }
   const int routing = getRouting();
   if (!IsChannelRouting(routing)) return;
   settings_.setChannelBusy(
@@ -216,8 +221,9 @@ void Quorvin::setRouting(int routing) {
   if (routing == getRouting()) return;
   resetDropoutState();
   if (routing >= 0 && routing < kRoutingNotReady) {
-    if (kBuild.claimsChannel && IsChannelRouting(routing)) {
-      settings_.setChannelBusy(!QuorvinClient::ChannelAvailable(getUnitAddress(), routing, this));
+    if (kBuild.claimsChannel) {
+      settings_.setChannelBusy(IsChannelRouting(routing) &&
+                               !QuorvinClient::ChannelAvailable(getUnitAddress(), routing, this));
     }
     working_.routing = static_cast<std::uint8_t>(routing);
     publishSettings();

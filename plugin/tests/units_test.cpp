@@ -34,6 +34,29 @@ TEST(UnitsTest, SecondInstanceOnAChannelIsBusyUntilTheFirstMovesAway) {
   EXPECT_FALSE(second->isChannelBusy());
 }
 
+TEST(UnitsTest, LeavingABusyChannelForABusOrTheMasterClearsTheBusyState) {
+  const std::uint32_t unit = Address("127.0.96.2");
+  auto first = MakePlugin();
+  auto second = MakePlugin();
+  ASSERT_TRUE(first && second);
+  for (Quorvin* plugin : {first.get(), second.get()}) {
+    plugin->setManualAddress(unit);
+    plugin->selectUnit(-1);
+  }
+  ASSERT_TRUE(second->isChannelBusy());
+  // Nobody claims a bus or the master: its audio must go out.
+  second->setRouting(18);
+  EXPECT_FALSE(second->isChannelBusy());
+
+  second->setRouting(0);
+  ASSERT_TRUE(second->isChannelBusy());
+  // A program that routes to an effect bus, loaded into the busy instance.
+  ProgramRecord record = second->workingRecord();
+  record.routing = 16;
+  ASSERT_EQ(second->setChunk(&record, 120, true), 120);
+  EXPECT_FALSE(second->isChannelBusy());
+}
+
 TEST(UnitsTest, ManualAddressTextThatDoesNotParseChangesNothing) {
   auto plugin = MakePlugin();
   ASSERT_TRUE(plugin);
