@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CPluginWrapper.h"
+#include "ScopedLiteLock.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ int CPluginWrapper::GetStateSize(int* out) {
 
 int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
   if (!destination) return 0;
+  // A block already past the busy check would otherwise run while the programs are walked.
+  ScopedLiteLock processing(&lockB_);
   int current = effect_ ? static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f)) : 0;
   std::int64_t written = 0;
   if (effect_ && HasProgramChunks()) {
@@ -97,6 +100,7 @@ int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
 
 void CPluginWrapper::LoadState(const unsigned char* data, int size) {
   if (!data || size < 12 || !effect_) return;
+  ScopedLiteLock processing(&lockB_);
   const unsigned char* trailer = data + size - kTrailerSize;
   bool bigEndian;
   if (GetWord(trailer, true) == kMarker)
@@ -106,6 +110,9 @@ void CPluginWrapper::LoadState(const unsigned char* data, int size) {
   else
     return;
   int current = static_cast<int>(GetWord(trailer + 4, bigEndian));
+  // The number comes from saved host data: one the plug-in has no program for keeps its own.
+  if (current < 0 || current >= effect_->numPrograms)
+    current = static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f));
   const std::int64_t body = size - kTrailerSize;
   bool refused = std::find(std::begin(kChunkExceptions), std::end(kChunkExceptions), effect_->uniqueID) !=
                      std::end(kChunkExceptions) &&

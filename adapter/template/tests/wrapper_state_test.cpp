@@ -1,7 +1,11 @@
 // The wrapper's state: the plug-in's chunk or every program's parameters.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "WrapperTestSupport.h"
@@ -120,6 +124,58 @@ TEST_F(WrapperState, ListedPluginsTakeAChunkOnlyWhenItStartsWithTwo) {
   state[1] = state[2] = state[3] = 0;
   wrapper.LoadState(state.data(), static_cast<int>(state.size()));
   EXPECT_EQ(TraceOf(wrapper)->Count(effSetChunk), chunksBefore + 1);
+}
+
+TEST_F(WrapperState, AProgramNumberThePluginLacksKeepsItsCurrentProgram) {
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("accumulating").c_str()));
+  wrapper.Dispatcher(effSetProgram, 0, 1, nullptr, 0.0f);
+  auto saved = Save(wrapper);
+  ASSERT_EQ(saved.size(), 232u);
+  for (const std::vector<unsigned char>& number :
+       std::vector<std::vector<unsigned char>>{{0xFF, 0xFF, 0xFF, 0xFD}, {0, 0, 0, 3}, {0x7F, 0xFF, 0xFF, 0xFF}}) {
+    auto state = saved;
+    std::copy(number.begin(), number.end(), state.end() - 4);
+    wrapper.LoadState(state.data(), static_cast<int>(state.size()));
+    EXPECT_EQ(wrapper.GetCurrentProgram(), 1);
+    EXPECT_EQ(wrapper.Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f), 1);
+  }
+}
+
+// Hands control to a test hook from inside a block, after the wrapper has let it in.
+struct HookedWrapper : CPluginWrapper {
+  void ProcessAccumulating(float** channels, int frames) override {
+    // Once only; moved out first, so the hook never runs from a cleared holder.
+    auto hook = std::move(duringBlock);
+    duringBlock = nullptr;
+    if (hook) hook();
+    CPluginWrapper::ProcessAccumulating(channels, frames);
+  }
+  std::function<void()> duringBlock;
+};
+
+TEST_F(WrapperState, SavingWaitsForABlockInProgress) {
+  HookedWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("accumulating").c_str()));
+  wrapper.SetSampleRate(44100.0f);
+  wrapper.SetBlockSize(64);
+  wrapper.Resume();
+  std::vector<unsigned char> state(static_cast<std::size_t>(wrapper.GetStateSize(nullptr)));
+  std::future<int> saving;
+  bool savedDuringBlock = false;
+  wrapper.duringBlock = [&] {
+    saving =
+        std::async(std::launch::async, [&] { return wrapper.SaveState(state.data(), static_cast<int>(state.size())); });
+    // Switching programs under a running block would render it with other programs' values.
+    savedDuringBlock = saving.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+  };
+  std::vector<float> left(64, 0.5f), right(64, 0.5f);
+  float* channels[2] = {left.data(), right.data()};
+  wrapper.ProcessBlock(channels, 64, nullptr);
+  ASSERT_TRUE(saving.valid());
+  ASSERT_EQ(saving.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(savedDuringBlock);
+  EXPECT_EQ(saving.get(), 232);
 }
 
 }  // namespace
