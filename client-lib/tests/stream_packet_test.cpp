@@ -9,6 +9,7 @@
 
 #include "StreamPacket.h"
 #include "codec/DatagramCodec.h"
+#include "support/UnitTime.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -40,23 +41,6 @@ VstTimeInfo SampleTime() {
   t.samplesToNextClock = 7;
   t.flags = 0x2f03;
   return t;
-}
-
-unitcodec::TimeInfo AsUnitTime(const VstTimeInfo& t) {
-  return {t.samplePos,
-          t.sampleRate,
-          t.nanoSeconds,
-          t.ppqPos,
-          t.tempo,
-          t.barStartPos,
-          t.cycleStartPos,
-          t.cycleEndPos,
-          t.timeSigNumerator,
-          t.timeSigDenominator,
-          t.smpteOffset,
-          t.smpteFrameRate,
-          t.samplesToNextClock,
-          t.flags};
 }
 
 constexpr std::uint32_t kSequence = 0x01020304;

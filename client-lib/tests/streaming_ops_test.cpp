@@ -15,6 +15,7 @@
 #include "codec/DatagramCodec.h"
 #include "support/FakeInstance.h"
 #include "support/FakeUnit.h"
+#include "support/UnitTime.h"
 
 namespace {
 
@@ -35,23 +36,6 @@ VstTimeInfo SampleTime() {
   t.timeSigDenominator = 4;
   t.flags = 0x2602;
   return t;
-}
-
-unitcodec::TimeInfo AsUnitTime(const VstTimeInfo& t) {
-  return {t.samplePos,
-          t.sampleRate,
-          t.nanoSeconds,
-          t.ppqPos,
-          t.tempo,
-          t.barStartPos,
-          t.cycleStartPos,
-          t.cycleEndPos,
-          t.timeSigNumerator,
-          t.timeSigDenominator,
-          t.smpteOffset,
-          t.smpteFrameRate,
-          t.samplesToNextClock,
-          t.flags};
 }
 
 unitcodec::AudioDatagram Audio(std::uint32_t sequence, std::uint16_t channel, std::uint16_t frames, float value) {

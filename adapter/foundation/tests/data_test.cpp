@@ -14,6 +14,7 @@
 #include "VDate.h"
 #include "VException.h"
 #include "VFileManager.h"
+#include "MemoryStreams.h"
 #include "VString.h"
 #include "test_support.h"
 
@@ -21,47 +22,9 @@ using namespace VFoundation;
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string bytes;
-  for (int v : values) bytes.push_back(static_cast<char>(v));
-  return bytes;
-}
-
-// Collects what a writing stream produced.
-class Written {
- public:
-  Written() : m_file(open_memstream(&m_bytes, &m_size)) {}
-  ~Written() {
-    if (m_file) std::fclose(m_file);
-    std::free(m_bytes);
-  }
-  std::FILE* File() { return m_file; }
-  std::string Take() {
-    std::fclose(m_file);
-    m_file = nullptr;
-    return std::string(m_bytes, m_size);
-  }
-
- private:
-  char* m_bytes = nullptr;
-  std::size_t m_size = 0;
-  std::FILE* m_file;
-};
-
-// A reading stream over fixed bytes.
-class Reading {
- public:
-  explicit Reading(std::string bytes) : m_bytes(std::move(bytes)) {
-    m_file = fmemopen(m_bytes.data(), m_bytes.size(), "rb");
-  }
-  ~Reading() { std::fclose(m_file); }
-  std::FILE* File() { return m_file; }
-  long Position() { return std::ftell(m_file); }
-
- private:
-  std::string m_bytes;
-  std::FILE* m_file;
-};
+using streamtest::Bytes;
+using streamtest::Reading;
+using streamtest::Written;
 
 TEST(DataTest, SetLengthKeepsWhatItShould) {
   VData data(4);
