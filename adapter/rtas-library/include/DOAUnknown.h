@@ -53,14 +53,28 @@ class CUnknown : public INondelegatingUnknown {
 
   // The unknown that interface operations forward to: the outer one, else this object.
   IUnknown* GetOuterUnknown() const { return m_outer; }
-  bool IsAggregated() const { return m_outer != nullptr; }
+  bool IsAggregated() const { return m_outer != &m_self; }
   std::uint32_t GetReferenceCount() const { return m_count; }
 
   static std::int32_t LiveObjectCount();
 
  private:
+  // The object's own identity seen as an IUnknown: forwards to the non-delegating
+  // operations, so a non-aggregated object is its own outer unknown.
+  class Self final : public IUnknown {
+   public:
+    explicit Self(CUnknown* owner) : m_owner(owner) {}
+    std::int32_t QueryInterface(const GUID& id, void** out) override;
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
+
+   private:
+    CUnknown* m_owner;
+  };
+
   std::uint32_t m_count = 1;
   IUnknown* m_outer;
+  Self m_self{this};
 };
 
 }  // namespace DOA

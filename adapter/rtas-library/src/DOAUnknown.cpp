@@ -8,7 +8,7 @@ namespace {
 std::atomic<std::int32_t> g_liveObjects{0};
 }
 
-CUnknown::CUnknown(IUnknown* outer) : m_outer(outer) { ++g_liveObjects; }
+CUnknown::CUnknown(IUnknown* outer) : m_outer(outer ? outer : &m_self) { ++g_liveObjects; }
 
 CUnknown::~CUnknown() { --g_liveObjects; }
 
@@ -40,6 +40,15 @@ std::int32_t CUnknown::GetInterface(INondelegatingUnknown* interface, void** out
   if (interface) interface->NondelegatingAddRef();
   return 0;
 }
+
+std::int32_t CUnknown::Self::QueryInterface(const GUID& id, void** out) {
+  return m_owner->NondelegatingQueryInterface(id, out);
+}
+
+std::uint32_t CUnknown::Self::AddRef() { return m_owner->NondelegatingAddRef(); }
+
+// The owner, and this member with it, may be gone once the call returns.
+std::uint32_t CUnknown::Self::Release() { return m_owner->NondelegatingRelease(); }
 
 std::int32_t CUnknown::LiveObjectCount() { return g_liveObjects.load(); }
 
