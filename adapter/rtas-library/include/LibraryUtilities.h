@@ -1,7 +1,7 @@
 #pragma once
 // Small shared routines of the library: length-prefixed texts, number formatting, name
-// variants, level and fixed-point conversions, stem formats, host services and the
-// platform queries whose answers are fixed on this platform.
+// variants, level and fixed-point conversions, stem formats, host services, the platform
+// queries whose answers are fixed on this platform and the DSP records they would fill.
 #include <cstdint>
 
 #include "host_abi.h"
@@ -70,8 +70,77 @@ std::int32_t QueryDSPValueA(std::intptr_t dsp, std::int32_t* value);
 std::int32_t QueryDSPValueB(std::intptr_t dsp, std::int32_t* value);
 std::int32_t ReportDSPEvent(std::int32_t a, std::int32_t b);
 bool GetDSPShellFlag();
+bool HostHasFeature55();
+bool HostHasFeature56();
+bool HostHasFeature58();
+bool HostHasFeature59();
+// This is a native host: no DSP cards, no TDM bus, no process manager. Every question about
+// them answers false, 0 or no DSP (reference 0), and telling the host about them does nothing.
+bool HostHasDSPCards();
+bool HostIsTDMSystem();
+bool HostHasProcessManager();
+std::int32_t CountDSPCards();
+std::int32_t CountDSPChips();
+std::int32_t CountFreeDSPChips();
+std::int32_t CountTDMTimeSlots();
+std::int32_t CountDSPsOnCard(std::int32_t card);
+std::intptr_t FindDSPOnCard(std::int32_t card, std::int32_t chip);
+std::int32_t GetDSPChipKind(std::intptr_t dsp);
+std::int32_t GetDSPClockRate(std::intptr_t dsp);
+std::int32_t GetDSPMemorySize(std::intptr_t dsp);
+std::int32_t GetDSPCardIndex(std::intptr_t dsp);
+std::int32_t GetDSPCycleBudget(std::intptr_t dsp);
+bool IsDSPReserved(std::intptr_t dsp);
+bool IsDSPRunning(std::intptr_t dsp);
+bool IsDSPAssignedToProcess(std::intptr_t dsp, std::int32_t processIndex);
+bool CanShareDSP(std::intptr_t dsp, std::intptr_t otherDsp);
+std::int32_t GetDSPCyclesOfProcess(std::intptr_t dsp, std::int32_t processIndex);
+std::int32_t GetDSPMemoryOfProcess(std::intptr_t dsp, std::int32_t processIndex);
+std::int32_t GetTDMTimeSlot(std::intptr_t dsp, std::int32_t channel);
+void ResetDSPUsage();
+void ReleaseDSPReservation(std::intptr_t dsp);
+void NoteDSPCycles(std::intptr_t dsp, std::int32_t cycles);
 bool CheckHandle(const void* pointer);
 std::int32_t AlwaysTrue();
+
+// Fields of a DSP description; each answers 0. A null record or output is left alone. The
+// TDM slot reads -1 whatever the record holds: there is no TDM bus here.
+std::int32_t GetDSPInfoID(const SDSPInfoRecord* record, std::int32_t* out);
+std::int32_t GetDSPInfoChipKind(const SDSPInfoRecord* record, std::int32_t* out);
+std::int32_t GetDSPInfoClockRate(const SDSPInfoRecord* record, std::int32_t* out);
+std::int32_t GetDSPInfoMemorySize(const SDSPInfoRecord* record, std::int32_t* out);
+std::int32_t GetDSPInfoCycleBudget(const SDSPInfoRecord* record, std::int32_t* out);
+std::int32_t GetDSPInfoCardIndex(const SDSPInfoRecord* record, std::int32_t* out);
+std::int32_t GetDSPInfoTDMSlot(const SDSPInfoRecord* record, std::int32_t* out);
+std::int32_t SetDSPInfoID(SDSPInfoRecord* record, std::int32_t value);
+std::int32_t SetDSPInfoChipKind(SDSPInfoRecord* record, std::int32_t value);
+std::int32_t SetDSPInfoClockRate(SDSPInfoRecord* record, std::int32_t value);
+std::int32_t SetDSPInfoCycleBudget(SDSPInfoRecord* record, std::int32_t value);
+
+// One-field records of DSP bookkeeping. A null record reads as cleared and takes no write.
+// Submitting one does nothing: no host side keeps DSP accounts here.
+struct SDSPReservation {
+  std::intptr_t dsp;
+};
+struct SDSPCycleCount {
+  std::int32_t cycles;
+};
+struct SDSPBusyFlag {
+  std::uint8_t busy;
+};
+void ClearDSPReservation(SDSPReservation* record);
+std::intptr_t GetReservedDSP(const SDSPReservation* record);
+void SetReservedDSP(SDSPReservation* record, std::intptr_t dsp);
+void ClearDSPCycleCount(SDSPCycleCount* record);
+std::int32_t GetDSPCycleCount(const SDSPCycleCount* record);
+void SetDSPCycleCount(SDSPCycleCount* record, std::int32_t cycles);
+void ClearDSPBusyFlag(SDSPBusyFlag* record);
+bool IsDSPBusyFlagSet(const SDSPBusyFlag* record);
+void SetDSPBusyFlag(SDSPBusyFlag* record, bool busy);
+// The host and the library name a DSP the same way here.
+std::intptr_t ToHostDSPReference(std::intptr_t dsp);
+void SubmitDSPCycleCount(const SDSPCycleCount* record);
+void SubmitDSPBusyFlag(const SDSPBusyFlag* record);
 
 void FillDefaultSpec32(std::uint8_t* destination);
 // Text of the lowest `bitCount` bits, most significant first; 0 gives 32 characters. The
@@ -81,5 +150,6 @@ std::uint32_t ParseBitText(const char* text);  // -7401 for a character other th
 void UnmaskFPUExceptions();
 void MaskFPUExceptions();
 void DebugFormat(const char* format, ...);
-void* NewHostRecord286();
-void FreeHostRecord(void* record);
+// A zeroed DSP description (286 bytes); freeing null does nothing.
+SDSPInfoRecord* NewHostRecord286();
+void FreeHostRecord(SDSPInfoRecord* record);

@@ -119,6 +119,25 @@ struct SPortRecord {
 static_assert(sizeof(SPortRecord) == 12);
 static_assert(offsetof(SPortRecord, sampleRate) == 8);
 
+// Description of one DSP as the host's DSP query fills it (286 bytes, fields on 2-byte
+// boundaries as the host lays them out). A native host has no DSP to describe.
+#pragma pack(push, 2)
+struct SDSPInfoRecord {
+  std::int32_t id;
+  std::int32_t chipKind;
+  std::int32_t clockRate;
+  std::int32_t memorySize;
+  std::int32_t cycleBudget;  // cycles per sample period
+  std::int32_t cardIndex;
+  std::int32_t tdmSlot;
+  std::int16_t chipOnCard;
+  std::uint8_t name[256];  // length-prefixed
+};
+#pragma pack(pop)
+static_assert(sizeof(SDSPInfoRecord) == 286);
+static_assert(offsetof(SDSPInfoRecord, tdmSlot) == 24);
+static_assert(offsetof(SDSPInfoRecord, name) == 30);
+
 // Component callback handed over with selector 14.
 using HostComponentCallback = std::int16_t (*)(std::int16_t selector, ComponentRecord* component, void** out);
 

@@ -253,6 +253,35 @@ std::int32_t QueryDSPValueA(std::intptr_t, std::int32_t*) { return 0; }
 std::int32_t QueryDSPValueB(std::intptr_t, std::int32_t*) { return 0; }
 std::int32_t ReportDSPEvent(std::int32_t, std::int32_t) { return 0; }
 bool GetDSPShellFlag() { return DsiShellFlag(); }
+bool HostHasFeature55() { return HostHasFeature(55); }
+bool HostHasFeature56() { return HostHasFeature(56); }
+bool HostHasFeature58() { return HostHasFeature(58); }
+bool HostHasFeature59() { return HostHasFeature(59); }
+
+bool HostHasDSPCards() { return false; }
+bool HostIsTDMSystem() { return false; }
+bool HostHasProcessManager() { return false; }
+std::int32_t CountDSPCards() { return 0; }
+std::int32_t CountDSPChips() { return 0; }
+std::int32_t CountFreeDSPChips() { return 0; }
+std::int32_t CountTDMTimeSlots() { return 0; }
+std::int32_t CountDSPsOnCard(std::int32_t) { return 0; }
+std::intptr_t FindDSPOnCard(std::int32_t, std::int32_t) { return 0; }
+std::int32_t GetDSPChipKind(std::intptr_t) { return 0; }
+std::int32_t GetDSPClockRate(std::intptr_t) { return 0; }
+std::int32_t GetDSPMemorySize(std::intptr_t) { return 0; }
+std::int32_t GetDSPCardIndex(std::intptr_t) { return 0; }
+std::int32_t GetDSPCycleBudget(std::intptr_t) { return 0; }
+bool IsDSPReserved(std::intptr_t) { return false; }
+bool IsDSPRunning(std::intptr_t) { return false; }
+bool IsDSPAssignedToProcess(std::intptr_t, std::int32_t) { return false; }
+bool CanShareDSP(std::intptr_t, std::intptr_t) { return false; }
+std::int32_t GetDSPCyclesOfProcess(std::intptr_t, std::int32_t) { return 0; }
+std::int32_t GetDSPMemoryOfProcess(std::intptr_t, std::int32_t) { return 0; }
+std::int32_t GetTDMTimeSlot(std::intptr_t, std::int32_t) { return 0; }
+void ResetDSPUsage() {}
+void ReleaseDSPReservation(std::intptr_t) {}
+void NoteDSPCycles(std::intptr_t, std::int32_t) {}
 
 bool CheckHandle(const void* pointer) {
   auto address = reinterpret_cast<std::uintptr_t>(pointer);
@@ -263,6 +292,72 @@ bool CheckHandle(const void* pointer) {
 }
 
 std::int32_t AlwaysTrue() { return 1; }
+
+// Fields are read and written by name, never through a pointer to them: in the record's
+// 2-byte packing a field may sit unaligned.
+std::int32_t GetDSPInfoID(const SDSPInfoRecord* record, std::int32_t* out) {
+  if (record && out) *out = record->id;
+  return 0;
+}
+std::int32_t GetDSPInfoChipKind(const SDSPInfoRecord* record, std::int32_t* out) {
+  if (record && out) *out = record->chipKind;
+  return 0;
+}
+std::int32_t GetDSPInfoClockRate(const SDSPInfoRecord* record, std::int32_t* out) {
+  if (record && out) *out = record->clockRate;
+  return 0;
+}
+std::int32_t GetDSPInfoMemorySize(const SDSPInfoRecord* record, std::int32_t* out) {
+  if (record && out) *out = record->memorySize;
+  return 0;
+}
+std::int32_t GetDSPInfoCycleBudget(const SDSPInfoRecord* record, std::int32_t* out) {
+  if (record && out) *out = record->cycleBudget;
+  return 0;
+}
+std::int32_t GetDSPInfoCardIndex(const SDSPInfoRecord* record, std::int32_t* out) {
+  if (record && out) *out = record->cardIndex;
+  return 0;
+}
+std::int32_t GetDSPInfoTDMSlot(const SDSPInfoRecord*, std::int32_t* out) {
+  if (out) *out = -1;
+  return 0;
+}
+std::int32_t SetDSPInfoID(SDSPInfoRecord* record, std::int32_t value) {
+  if (record) record->id = value;
+  return 0;
+}
+std::int32_t SetDSPInfoChipKind(SDSPInfoRecord* record, std::int32_t value) {
+  if (record) record->chipKind = value;
+  return 0;
+}
+std::int32_t SetDSPInfoClockRate(SDSPInfoRecord* record, std::int32_t value) {
+  if (record) record->clockRate = value;
+  return 0;
+}
+std::int32_t SetDSPInfoCycleBudget(SDSPInfoRecord* record, std::int32_t value) {
+  if (record) record->cycleBudget = value;
+  return 0;
+}
+
+void ClearDSPReservation(SDSPReservation* record) { SetReservedDSP(record, 0); }
+std::intptr_t GetReservedDSP(const SDSPReservation* record) { return record ? record->dsp : 0; }
+void SetReservedDSP(SDSPReservation* record, std::intptr_t dsp) {
+  if (record) record->dsp = dsp;
+}
+void ClearDSPCycleCount(SDSPCycleCount* record) { SetDSPCycleCount(record, 0); }
+std::int32_t GetDSPCycleCount(const SDSPCycleCount* record) { return record ? record->cycles : 0; }
+void SetDSPCycleCount(SDSPCycleCount* record, std::int32_t cycles) {
+  if (record) record->cycles = cycles;
+}
+void ClearDSPBusyFlag(SDSPBusyFlag* record) { SetDSPBusyFlag(record, false); }
+bool IsDSPBusyFlagSet(const SDSPBusyFlag* record) { return record && record->busy != 0; }
+void SetDSPBusyFlag(SDSPBusyFlag* record, bool busy) {
+  if (record) record->busy = busy ? 1 : 0;
+}
+std::intptr_t ToHostDSPReference(std::intptr_t dsp) { return dsp; }
+void SubmitDSPCycleCount(const SDSPCycleCount*) {}
+void SubmitDSPBusyFlag(const SDSPBusyFlag*) {}
 
 void FillDefaultSpec32(std::uint8_t* destination) {
   if (!destination) return;
@@ -312,6 +407,6 @@ void DebugFormat(const char* format, ...) {
   va_end(arguments);
 }
 
-void* NewHostRecord286() { return new std::uint8_t[286]{}; }
+SDSPInfoRecord* NewHostRecord286() { return new SDSPInfoRecord{}; }
 
-void FreeHostRecord(void* record) { delete[] static_cast<std::uint8_t*>(record); }
+void FreeHostRecord(SDSPInfoRecord* record) { delete record; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "CDAEError.h"
@@ -24,6 +25,35 @@ std::int32_t CodeOf(const std::function<void()>& action) {
     return error.GetCode();
   }
   return 0;
+}
+
+// A described DSP: each field holds its own number.
+SDSPInfoRecord Described() {
+  SDSPInfoRecord record{};
+  record.id = 11;
+  record.chipKind = 12;
+  record.clockRate = 13;
+  record.memorySize = 14;
+  record.cycleBudget = 15;
+  record.cardIndex = 16;
+  record.tdmSlot = 17;
+  return record;
+}
+
+constexpr std::int64_t kNotZero = -999;
+
+// What a field getter writes into an output preset to 99 (kNotZero when it answers other than 0).
+std::int64_t Read(std::int32_t (*getter)(const SDSPInfoRecord*, std::int32_t*), bool withRecord = true) {
+  SDSPInfoRecord record = Described();
+  std::int32_t out = 99;
+  return getter(withRecord ? &record : nullptr, &out) == 0 ? out : kNotZero;
+}
+
+// The record after a field setter stored 77, read back by `field`.
+std::int64_t Store(std::int32_t (*setter)(SDSPInfoRecord*, std::int32_t),
+                   const std::function<std::int32_t(const SDSPInfoRecord&)>& field) {
+  SDSPInfoRecord record = Described();
+  return setter(&record, 77) == 0 ? field(record) : kNotZero;
 }
 
 }  // namespace
@@ -173,4 +203,148 @@ TEST(HostServices, WithoutAnEngineNothingIsFoundOrCalled) {
   EXPECT_EQ(GetHostServiceObject(), nullptr);
   EXPECT_EQ(RegisterMidiNodeClient(6, nullptr, nullptr), 0);
   EXPECT_EQ(UnregisterMidiNodeClient(1), 0);
+}
+
+TEST(PlatformQueries, DSPQueriesRecordsAndTheirFixedAnswers) {
+  struct Row {
+    const char* name;
+    std::function<std::int64_t()> call;
+    std::int64_t expected;
+  };
+  const Row rows[] = {
+      {"HostHasFeature55", [] { return HostHasFeature55(); }, 0},
+      {"HostHasFeature56", [] { return HostHasFeature56(); }, 0},
+      {"HostHasFeature58", [] { return HostHasFeature58(); }, 0},
+      {"HostHasFeature59", [] { return HostHasFeature59(); }, 0},
+      {"HostHasDSPCards", [] { return HostHasDSPCards(); }, 0},
+      {"HostIsTDMSystem", [] { return HostIsTDMSystem(); }, 0},
+      {"HostHasProcessManager", [] { return HostHasProcessManager(); }, 0},
+      {"CountDSPCards", [] { return CountDSPCards(); }, 0},
+      {"CountDSPChips", [] { return CountDSPChips(); }, 0},
+      {"CountFreeDSPChips", [] { return CountFreeDSPChips(); }, 0},
+      {"CountTDMTimeSlots", [] { return CountTDMTimeSlots(); }, 0},
+      {"CountDSPsOnCard", [] { return CountDSPsOnCard(1); }, 0},
+      {"FindDSPOnCard", [] { return FindDSPOnCard(1, 2); }, 0},
+      {"GetDSPChipKind", [] { return GetDSPChipKind(5); }, 0},
+      {"GetDSPClockRate", [] { return GetDSPClockRate(5); }, 0},
+      {"GetDSPMemorySize", [] { return GetDSPMemorySize(5); }, 0},
+      {"GetDSPCardIndex", [] { return GetDSPCardIndex(5); }, 0},
+      {"GetDSPCycleBudget", [] { return GetDSPCycleBudget(5); }, 0},
+      {"IsDSPReserved", [] { return IsDSPReserved(5); }, 0},
+      {"IsDSPRunning", [] { return IsDSPRunning(5); }, 0},
+      {"IsDSPAssignedToProcess", [] { return IsDSPAssignedToProcess(5, 1); }, 0},
+      {"CanShareDSP", [] { return CanShareDSP(5, 6); }, 0},
+      {"GetDSPCyclesOfProcess", [] { return GetDSPCyclesOfProcess(5, 1); }, 0},
+      {"GetDSPMemoryOfProcess", [] { return GetDSPMemoryOfProcess(5, 1); }, 0},
+      {"GetTDMTimeSlot", [] { return GetTDMTimeSlot(5, 0); }, 0},
+      {"ResetDSPUsage", [] { return ResetDSPUsage(), 0; }, 0},
+      {"ReleaseDSPReservation", [] { return ReleaseDSPReservation(5), 0; }, 0},
+      {"NoteDSPCycles", [] { return NoteDSPCycles(5, 100), 0; }, 0},
+
+      {"GetDSPInfoID", [] { return Read(GetDSPInfoID); }, 11},
+      {"GetDSPInfoChipKind", [] { return Read(GetDSPInfoChipKind); }, 12},
+      {"GetDSPInfoClockRate", [] { return Read(GetDSPInfoClockRate); }, 13},
+      {"GetDSPInfoMemorySize", [] { return Read(GetDSPInfoMemorySize); }, 14},
+      {"GetDSPInfoCycleBudget", [] { return Read(GetDSPInfoCycleBudget); }, 15},
+      {"GetDSPInfoCardIndex", [] { return Read(GetDSPInfoCardIndex); }, 16},
+      {"GetDSPInfoTDMSlot", [] { return Read(GetDSPInfoTDMSlot); }, -1},
+      {"GetDSPInfoID of no record", [] { return Read(GetDSPInfoID, false); }, 99},
+      {"SetDSPInfoID", [] { return Store(SetDSPInfoID, [](const SDSPInfoRecord& r) { return r.id; }); }, 77},
+      {"SetDSPInfoChipKind",
+       [] { return Store(SetDSPInfoChipKind, [](const SDSPInfoRecord& r) { return r.chipKind; }); }, 77},
+      {"SetDSPInfoClockRate",
+       [] { return Store(SetDSPInfoClockRate, [](const SDSPInfoRecord& r) { return r.clockRate; }); }, 77},
+      {"SetDSPInfoCycleBudget",
+       [] { return Store(SetDSPInfoCycleBudget, [](const SDSPInfoRecord& r) { return r.cycleBudget; }); }, 77},
+      {"SetDSPInfoClockRate leaves the memory size",
+       [] { return Store(SetDSPInfoClockRate, [](const SDSPInfoRecord& r) { return r.memorySize; }); }, 14},
+      {"SetDSPInfoID of no record", [] { return SetDSPInfoID(nullptr, 1); }, 0},
+      {"NewHostRecord286 is zeroed",
+       [] {
+         SDSPInfoRecord* record = NewHostRecord286();
+         std::int64_t id = record->id + record->name[0];
+         FreeHostRecord(record);
+         FreeHostRecord(nullptr);
+         return id;
+       },
+       0},
+
+      {"ClearDSPReservation",
+       [] {
+         SDSPReservation r{7};
+         ClearDSPReservation(&r);
+         return r.dsp;
+       },
+       0},
+      {"GetReservedDSP",
+       [] {
+         SDSPReservation r{7};
+         return GetReservedDSP(&r);
+       },
+       7},
+      {"SetReservedDSP",
+       [] {
+         SDSPReservation r{7};
+         SetReservedDSP(&r, 8);
+         return r.dsp;
+       },
+       8},
+      {"ClearDSPCycleCount",
+       [] {
+         SDSPCycleCount r{300};
+         ClearDSPCycleCount(&r);
+         return r.cycles;
+       },
+       0},
+      {"GetDSPCycleCount",
+       [] {
+         SDSPCycleCount r{300};
+         return GetDSPCycleCount(&r);
+       },
+       300},
+      {"SetDSPCycleCount",
+       [] {
+         SDSPCycleCount r{300};
+         SetDSPCycleCount(&r, 400);
+         return r.cycles;
+       },
+       400},
+      {"ClearDSPBusyFlag",
+       [] {
+         SDSPBusyFlag r{1};
+         ClearDSPBusyFlag(&r);
+         return r.busy;
+       },
+       0},
+      {"IsDSPBusyFlagSet",
+       [] {
+         SDSPBusyFlag r{1};
+         return IsDSPBusyFlagSet(&r);
+       },
+       1},
+      {"SetDSPBusyFlag",
+       [] {
+         SDSPBusyFlag r{0};
+         SetDSPBusyFlag(&r, true);
+         return r.busy;
+       },
+       1},
+      {"GetDSPCycleCount of no record", [] { return GetDSPCycleCount(nullptr); }, 0},
+      {"ToHostDSPReference", [] { return ToHostDSPReference(42); }, 42},
+      {"SubmitDSPCycleCount",
+       [] {
+         SDSPCycleCount r{300};
+         SubmitDSPCycleCount(&r);
+         return r.cycles;
+       },
+       300},
+      {"SubmitDSPBusyFlag",
+       [] {
+         SDSPBusyFlag r{1};
+         SubmitDSPBusyFlag(&r);
+         return r.busy;
+       },
+       1},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.call(), row.expected) << row.name;
 }
