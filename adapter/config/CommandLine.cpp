@@ -66,7 +66,7 @@ bool RawCommandLine(int argc, const char* const* argv, std::string& raw, std::st
   if (argc < 1) {
     refusal = "The command line holds no program name.";
   } else if (static_cast<std::size_t>(argc) > kMaxTokens) {
-    refusal = "The command line holds more than 64 words.";
+    refusal = "The command line holds more than 64 words (the program's name and 63 arguments).";
   }
   for (int i = 0; i < argc && refusal.empty(); ++i) {
     const std::string word = argv[i] ? argv[i] : "";

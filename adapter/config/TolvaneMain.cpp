@@ -35,6 +35,8 @@ int Run(int argc, char** argv) {
   VFoundation::VImage::SetResourceInstance(module);
   VApplication::SetInstanceHandle(module);
   VApplication::SetApplicationName("Tolvane.exe", "Brantis");
+  // Options read from a line that does not give the arguments back would differ from
+  // the ones given (a lost -auto, another path): such a line is refused instead.
   std::string raw, refusal;
   if (!RawCommandLine(argc, argv, raw, refusal)) {
     std::fprintf(stderr, "Tolvane: %s\n", refusal.c_str());
