@@ -102,12 +102,17 @@ TEST(CommandLine, PlugInPathsAreMadeAbsoluteFromTheCurrentFolder) {
     std::string scanFolder;
     std::string singleFile;
   };
-  for (const Case& c : {Case{"-plug:myplug.so", "", here + "/myplug.so"},
-                        Case{"-plug:./sub//myplug.so", "", here + "/sub/myplug.so"},
-                        Case{"-plug:../up/myplug.so", "", here + "/../up/myplug.so"},
-                        Case{"-plug:/usr/lib/vst/x.so", "", "/usr/lib/vst/x.so"},
-                        Case{"-path:plugins", here + "/plugins", ""}, Case{"-path:.", here, ""},
-                        Case{"-path:/opt/vst", "/opt/vst", ""}, Case{"-plugs:", "", ""}}) {
+  const Case cases[] = {
+      {"-plug:myplug.so", "", here + "/myplug.so"},
+      {"-plug:./sub//myplug.so", "", here + "/sub/myplug.so"},
+      {"-plug:../up/myplug.so", "", here + "/../up/myplug.so"},
+      {"-plug:/usr/lib/vst/x.so", "", "/usr/lib/vst/x.so"},
+      {"-path:plugins", here + "/plugins", ""},
+      {"-path:.", here, ""},
+      {"-path:/opt/vst", "/opt/vst", ""},
+      {"-plugs:", "", ""},
+  };
+  for (const Case& c : cases) {
     RunOptions options;
     ReadCommandLine({"Tolvane", c.token}, options, nullptr);
     EXPECT_EQ(options.scanFolder, c.scanFolder) << c.token;

@@ -157,7 +157,8 @@ TEST_F(TolvaneRun, PlugInPathsRelativeToTheCurrentFolderAreRecordedWhole) {
     EXPECT_EQ(record.isValidPlugin, 1) << option;
     EXPECT_TRUE(record.pathOnDisk.starts_with('/')) << option << ": " << record.pathOnDisk;
     std::error_code error;
-    EXPECT_TRUE(fs::equivalent(record.pathOnDisk, scan_ + "/instrument.so", error)) << option << ": " << record.pathOnDisk;
+    EXPECT_TRUE(fs::equivalent(record.pathOnDisk, scan_ + "/instrument.so", error))
+        << option << ": " << record.pathOnDisk;
     EXPECT_EQ(Field(wrapper, placeholder::kPath), record.pathOnDisk) << option;
   }
 }
