@@ -4,12 +4,22 @@
 
 #include <cstring>
 
+#include "win/paths.h"
+
 namespace {
 
 // Copies what follows the first ':' when there is one.
 void TakeValue(const std::string& token, std::string& value) {
   std::size_t colon = token.find(':');
   if (colon != std::string::npos) value = token.substr(colon + 1);
+}
+
+// Plug-in paths are recorded and patched into wrappers that other programs load from
+// their own folders, and a bare file name would be looked for along the library path:
+// both are taken from the current folder here.
+void TakePath(const std::string& token, std::string& path) {
+  TakeValue(token, path);
+  if (!path.empty()) path = win::FullPath(path);
 }
 
 }  // namespace
@@ -41,23 +51,43 @@ void ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options
       TakeValue(token, options.vendor);
       if (echo) std::fprintf(echo, "Rendaro: -vendor: %s\n", options.vendor.c_str());
     } else if (token.size() >= 7 && token.compare(0, 5, "-path") == 0) {
-      TakeValue(token, options.scanFolder);
+      TakePath(token, options.scanFolder);
       if (echo) std::fprintf(echo, "Rendaro: -path: %s\n", options.scanFolder.c_str());
     } else if (token.size() >= 7 && token.compare(0, 5, "-plug") == 0) {
-      TakeValue(token, options.singleFile);
+      TakePath(token, options.singleFile);
       if (echo) std::fprintf(echo, "Rendaro: -plug: %s\n", options.singleFile.c_str());
     }
   }
 }
 
-std::string RawCommandLine(int argc, const char* const* argv) {
-  std::string raw;
-  for (int i = 0; i < argc; ++i) {
+bool RawCommandLine(int argc, const char* const* argv, std::string& raw, std::string& refusal) {
+  raw.clear();
+  refusal.clear();
+  if (argc < 1) {
+    refusal = "The command line holds no program name.";
+  } else if (static_cast<std::size_t>(argc) > kMaxTokens) {
+    refusal = "The command line holds more than 64 words (the program's name and 63 arguments).";
+  }
+  for (int i = 0; i < argc && refusal.empty(); ++i) {
+    const std::string word = argv[i] ? argv[i] : "";
+    if (word.size() > kMaxTokenLength) {
+      refusal = "The argument \"" + word + "\" is longer than 259 characters.";
+    } else if (i + 1 < argc && word.ends_with('\\')) {
+      refusal = "The argument \"" + word +
+                "\" ends in a backslash, which would join it to the next argument; remove the backslash or give "
+                "this argument last.";
+    }
     if (i > 0) raw += ' ';
-    for (const char* p = argv[i]; p && *p; ++p) {
-      if (*p == ' ' || *p == '\\') raw += '\\';
-      raw += *p;
+    // The tokenizer looks at the raw character before each one: a backslash after a
+    // backslash is kept and so is a space after one, so only the first of a run of
+    // backslashes and a space after anything else need an escape of their own.
+    bool afterBackslash = false;
+    for (char c : word) {
+      if ((c == '\\' || c == ' ') && !afterBackslash) raw += '\\';
+      raw += c;
+      afterBackslash = c == '\\';
     }
   }
-  return raw;
+  if (!refusal.empty()) raw.clear();
+  return refusal.empty();
 }

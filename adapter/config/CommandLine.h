@@ -10,8 +10,8 @@ struct RunOptions {
   bool unattended = false;  // -auto
   bool noSplash = false;    // -nosplash
   std::string vendor;       // -vendor:
-  std::string scanFolder;   // -path:
-  std::string singleFile;   // -plug:
+  std::string scanFolder;   // -path:, absolute
+  std::string singleFile;   // -plug:, absolute
   int exitCode = 0;
 };
 
@@ -21,8 +21,10 @@ inline constexpr std::size_t kMaxTokenLength = 259;
 // At most 64 tokens of at most 259 characters; the rest is ignored.
 std::vector<std::string> TokenizeCommandLine(const std::string& raw);
 // Applies each token in order; echoes the -vendor, -path and -plug values to `echo`.
+// The -path and -plug values are made absolute from the current folder.
 void ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options, std::FILE* echo);
-// The raw line of an argument vector: arguments joined by spaces, every space and
-// backslash inside an argument preceded by a backslash, so that tokenizing it gives the
-// vector back.
-std::string RawCommandLine(int argc, const char* const* argv);
+// The raw line of an argument vector, made so that TokenizeCommandLine gives exactly the
+// vector back. False, with a message naming the cause in `refusal`, for a vector that no
+// line can carry: no words, more than 64 words, a word longer than 259 characters, or a
+// word other than the last that ends in a backslash (no space after one can end a token).
+bool RawCommandLine(int argc, const char* const* argv, std::string& raw, std::string& refusal);

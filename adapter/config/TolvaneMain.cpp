@@ -2,6 +2,7 @@
 // line, checks the host's plug-in folder and runs one unattended detection with -auto.
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "CVstWrapperPluginMaker.h"
 #include "CommandLine.h"
@@ -34,8 +35,15 @@ int Run(int argc, char** argv) {
   VFoundation::VImage::SetResourceInstance(module);
   VApplication::SetInstanceHandle(module);
   VApplication::SetApplicationName("Tolvane.exe", "Brantis");
+  // Options read from a line that does not give the arguments back would differ from
+  // the ones given (a lost -auto, another path): such a line is refused instead.
+  std::string raw, refusal;
+  if (!RawCommandLine(argc, argv, raw, refusal)) {
+    std::fprintf(stderr, "Tolvane: %s\n", refusal.c_str());
+    return -1;
+  }
   RunOptions options;
-  ReadCommandLine(TokenizeCommandLine(RawCommandLine(argc, argv)), options, stderr);
+  ReadCommandLine(TokenizeCommandLine(raw), options, stderr);
   SetUnattendedPrompts(options.unattended);
   if (!CVstWrapperPluginMaker::CanWritePluginFolder("%CommonProgramFiles%")) {
     AlertBox(kFolderMessage);

@@ -104,7 +104,8 @@ class CPluginWrapper : public CPluginWrapperInterface {
 
   friend void WrapperIdleTimer(win::HWND, win::UINT, win::UINT_PTR, win::DWORD);
 
-  void Trace(const char* text, int opcode = 0, int index = 0, VstIntPtr value = 0);
+  // Belongs to no wrapper: the plug-in's entry point calls the host before it has one.
+  static void Trace(const char* text, int opcode = 0, int index = 0, VstIntPtr value = 0);
   EventSlot* NextQueueSlot();
   void UpdateTimeInfo(int frames, HostTimeRecord* time);
   void SilenceChannels(float** channels, int frames);

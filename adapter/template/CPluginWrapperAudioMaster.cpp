@@ -53,7 +53,7 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
                                      float opt) {
   // resvd1 is null while the entry point runs and for effects we did not load.
   auto* wrapper = effect ? reinterpret_cast<CPluginWrapper*>(effect->resvd1) : nullptr;
-  if (wrapper) wrapper->Trace("         PluginWrapper::<<AMCallback [ %d  : (%d, %d)  ].\n", opcode, index, value);
+  Trace("         PluginWrapper::<<AMCallback [ %d  : (%d, %d)  ].\n", opcode, index, value);
   CopyState& copy = CopyState::Get();
   switch (opcode) {
     case audioMasterAutomate:

@@ -36,7 +36,8 @@ class CPluginWrapperInterface {
 #endif
   virtual void ProcessBlock(float** channels, int frames, HostTimeRecord* time) = 0;
   virtual int GetStateSize(int* out) = 0;
-  // Writes the whole state when it fits in capacity bytes; answers the bytes written, 0 when it does not fit.
+  // Writes the whole state when it fits in capacity bytes; answers the bytes written, 0 when it does not fit
+  // or there is no plug-in (nothing is written then).
   virtual int SaveState(unsigned char* destination, int capacity) = 0;
   virtual void LoadState(const unsigned char* data, int size) = 0;
   virtual void Idle() = 0;

@@ -56,16 +56,18 @@ int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
   if (!destination) return 0;
   // A block already past the busy check would otherwise run while the programs are walked.
   ScopedLiteLock processing(&lockB_);
-  int current = effect_ ? static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f)) : 0;
+  if (!effect_) return 0;
+  int current = static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f));
+  currentProgram_ = current;
   std::int64_t written = 0;
-  if (effect_ && HasProgramChunks()) {
+  if (HasProgramChunks()) {
     // One fetch gives both the size and the bytes, so they cannot disagree.
     void* chunk = nullptr;
     std::int64_t size = std::max<VstIntPtr>(Dispatcher(effGetChunk, 0, 0, &chunk, 0.0f), 0);
     if (size + kTrailerSize > capacity) return 0;
     if (chunk && size > 0) std::memcpy(destination, chunk, static_cast<std::size_t>(size));
     written = size;
-  } else if (effect_) {
+  } else {
     int params = std::max(effect_->numParams, 0);
     int programs = std::max(effect_->numPrograms, 0);
     if (ParameterFormSize(params, programs) > capacity) return 0;
@@ -90,8 +92,6 @@ int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
     }
     Dispatcher(effSetProgram, 0, current, nullptr, 0.0f);
     busy_ = 0;
-  } else if (capacity < kTrailerSize) {
-    return 0;
   }
   PutBig(destination + written, kMarker);
   PutBig(destination + written + 4, static_cast<std::uint32_t>(current));

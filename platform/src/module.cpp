@@ -10,6 +10,7 @@
 
 #include "loaded_modules.h"
 #include "win/error.h"
+#include "win/paths.h"
 
 namespace win {
 
@@ -63,31 +64,6 @@ std::string ProgramPath() {
   }
 }
 
-std::string CurrentDirectory() {
-  std::string buffer(256, '\0');
-  for (;;) {
-    if (getcwd(buffer.data(), buffer.size())) return buffer.c_str();
-    if (errno != ERANGE) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-// "<cwd>/<relative>" without "." segments and doubled slashes. ".." stays: through a
-// symbolic link it does not simply cancel the segment before it.
-std::string AbsolutePath(const std::string& relative) {
-  std::string result = CurrentDirectory();
-  if (result.empty()) return relative;
-  std::size_t start = 0;
-  while (start <= relative.size()) {
-    std::size_t end = relative.find('/', start);
-    if (end == std::string::npos) end = relative.size();
-    std::string segment = relative.substr(start, end - start);
-    if (!segment.empty() && segment != ".") result += (result.ends_with('/') ? "" : "/") + segment;
-    start = end + 1;
-  }
-  return result;
-}
-
 bool IsModule(HMODULE module) {
   return module && (module == ToModule(ProgramHandle()) || detail::IsLoadedModule(module));
 }
@@ -125,7 +101,7 @@ HMODULE LoadLibrary(const char* fileName) {
   }
   std::string name = fileName;
   // A relative path is made absolute so that the module's file name stays a full path.
-  if (name.find('/') != std::string::npos && name.front() != '/') name = AbsolutePath(name);
+  if (name.find('/') != std::string::npos && name.front() != '/') name = FullPath(name);
   dlerror();
   void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -105,6 +106,26 @@ std::string Expand(std::string_view src) {
 }
 
 }  // namespace
+
+std::string FullPath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  std::string result(256, '\0');
+  for (;;) {
+    if (getcwd(result.data(), result.size())) break;
+    if (errno != ERANGE) return path;
+    result.resize(result.size() * 2);
+  }
+  result.resize(std::strlen(result.c_str()));
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string segment = path.substr(start, end - start);
+    if (!segment.empty() && segment != ".") result += (result.ends_with('/') ? "" : "/") + segment;
+    start = end + 1;
+  }
+  return result;
+}
 
 std::string WinRoot() {
   std::string root;

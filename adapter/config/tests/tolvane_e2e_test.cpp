@@ -24,8 +24,9 @@ class TolvaneRun : public testing::Test {
     scan_ = testsupport::WinRoot() + "/scan";
     fs::create_directories(scan_);
   }
-  configtest::ProgramResult Tolvane(const std::vector<std::string>& args, int timeoutSeconds = 60) {
-    return configtest::RunProgram(programs_ + "/Tolvane", args, timeoutSeconds);
+  configtest::ProgramResult Tolvane(const std::vector<std::string>& args, int timeoutSeconds = 60,
+                                    const std::string& workingFolder = {}) {
+    return configtest::RunProgram(programs_ + "/Tolvane", args, timeoutSeconds, workingFolder);
   }
   std::string Field(const std::string& wrapper, std::string_view field) {
     std::string original = testsupport::ReadFile(programs_ + "/template.dpm");
@@ -140,6 +141,36 @@ TEST_F(TolvaneRun, SinglePlugRunsAndTheirExitStatus) {
   testsupport::WriteFile(scan_ + "/readme.txt", "x");
   result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-plug:" + scan_ + "/readme.txt"});
   EXPECT_EQ(result.status, 254);
+}
+
+TEST_F(TolvaneRun, PlugInPathsRelativeToTheCurrentFolderAreRecordedWhole) {
+  configtest::LinkVariant(scan_, "instrument");
+  const std::string wrapper = plugins_ + "/VWTestSynth.dpm";
+  // A bare name is not looked for along the library path, and no relative path reaches
+  // the record or the wrapper, where another program would resolve it from elsewhere.
+  for (const char* option : {"-plug:instrument.so", "-path:.", "-path:../scan"}) {
+    configtest::LoadRecord("TestSynth").Remove();
+    fs::remove(wrapper);
+    auto result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", option}, 60, scan_);
+    EXPECT_EQ(result.status, 0) << option << "\n" << result.errorOutput;
+    CVstPluginInfo record = configtest::LoadRecord("TestSynth");
+    EXPECT_EQ(record.isValidPlugin, 1) << option;
+    EXPECT_TRUE(record.pathOnDisk.starts_with('/')) << option << ": " << record.pathOnDisk;
+    std::error_code error;
+    EXPECT_TRUE(fs::equivalent(record.pathOnDisk, scan_ + "/instrument.so", error))
+        << option << ": " << record.pathOnDisk;
+    EXPECT_EQ(Field(wrapper, placeholder::kPath), record.pathOnDisk) << option;
+  }
+}
+
+TEST_F(TolvaneRun, RefusesAnArgumentThatWouldSwallowTheNext) {
+  configtest::LinkVariant(scan_, "instrument");
+  auto result = Tolvane({"-path:" + scan_ + "\\", "-auto", "-nosplash", "-vendor:TestVendor"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_NE(result.errorOutput.find("Tolvane: The argument \"-path:" + scan_ + "\\\" ends in a backslash"),
+            std::string::npos)
+      << result.errorOutput;
+  EXPECT_TRUE(ReadPluginDatabase().empty());
 }
 
 TEST_F(TolvaneRun, RefusesAMissingPlugInFolderAndASecondCopy) {

@@ -49,3 +49,21 @@ TEST(ProbeHostObject, AFailedLoadIsTracedAndShowsNoBox) {
   EXPECT_NE(log.find("   PluginWrapper::Loader -- loading completed OK.\n", failed), std::string::npos) << log;
   EXPECT_EQ(log.find("loading could not be completed"), std::string::npos) << log;
 }
+
+TEST(ProbeHostObject, CallsFromInsideTheEntryPointAreTraced) {
+  std::string folder = testsupport::WinRoot();
+  ProbeLog::Open(folder);
+  auto* wrapper = new CPluginWrapper;
+  ASSERT_TRUE(wrapper->Load(configtest::VariantPath("accumulating").c_str()));
+  delete wrapper;
+  ProbeLog::Close();
+  std::string log = testsupport::ReadFile(folder + "/sondrel.log");
+  // The entry point asks for the host's version before it has an effect to speak for.
+  std::size_t entry = log.find("   PluginWrapper::Loader -- about to call Win32 Main()\n");
+  std::size_t version = log.find("         PluginWrapper::<<AMCallback [ 1  : (0, 0)  ].\n");
+  std::size_t called = log.find("   PluginWrapper::Loader -- called Main()\n");
+  ASSERT_NE(entry, std::string::npos) << log;
+  ASSERT_NE(called, std::string::npos) << log;
+  EXPECT_LT(entry, version) << log;
+  EXPECT_LT(version, called) << log;
+}

@@ -142,6 +142,33 @@ TEST_F(WrapperState, AProgramNumberThePluginLacksKeepsItsCurrentProgram) {
   }
 }
 
+TEST_F(WrapperState, SavingKeepsTheProgramItReadsAsCurrent) {
+  for (const char* variant : {"instrument", "accumulating"}) {
+    CPluginWrapper wrapper;
+    ASSERT_TRUE(wrapper.Load(VariantPath(variant).c_str()));
+    // The plug-in switched programs without the wrapper's knowledge (its own editor).
+    wrapper.Dispatcher(effSetProgram, 0, 2, nullptr, 0.0f);
+    auto state = Save(wrapper);
+    ASSERT_GT(state.size(), 8u) << variant;
+    EXPECT_EQ(state.back(), 2) << variant;
+    EXPECT_EQ(wrapper.GetCurrentProgram(), 2) << variant;
+  }
+}
+
+TEST_F(WrapperState, WithoutAPlugInNothingIsSaved) {
+  for (bool loadedOnce : {false, true}) {
+    CPluginWrapper wrapper;
+    if (loadedOnce) {
+      ASSERT_TRUE(wrapper.Load(VariantPath("accumulating").c_str()));
+      ASSERT_TRUE(wrapper.Unload());
+    }
+    EXPECT_EQ(wrapper.GetStateSize(nullptr), 8) << loadedOnce;
+    std::vector<unsigned char> state(16, 0xAA);
+    EXPECT_EQ(wrapper.SaveState(state.data(), static_cast<int>(state.size())), 0) << loadedOnce;
+    EXPECT_EQ(state, std::vector<unsigned char>(16, 0xAA)) << loadedOnce;
+  }
+}
+
 // Hands control to a test hook from inside a block, after the wrapper has let it in.
 struct HookedWrapper : CPluginWrapper {
   void ProcessAccumulating(float** channels, int frames) override {

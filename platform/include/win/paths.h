@@ -11,6 +11,12 @@ namespace win {
 // trailing '/'. The environment is read on every call; the folder is created when missing.
 std::string WinRoot();
 
+// An absolute form of `path`: a relative path is taken from the current folder, without
+// "." segments and doubled slashes; ".." stays, since through a symbolic link it does not
+// simply cancel the segment before it. An absolute path comes back unchanged, and so does
+// a relative one when the current folder cannot be read.
+std::string FullPath(const std::string& path);
+
 enum class KnownFolderId {
   ProgramFiles,        // %ProgramFiles%, else "<root>/Program Files"
   CommonProgramFiles,  // %CommonProgramFiles%, else "<root>/Program Files/Common Files"

@@ -57,13 +57,15 @@ void LinkVariant(const std::string& folder, const std::string& variant, const st
   fs::create_symlink(VariantPath(variant), folder + "/" + (fileName.empty() ? variant + ".so" : fileName));
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds,
+                         const std::string& workingFolder) {
   ProgramResult result;
   std::string errorFile = testsupport::WinRoot() + "/program-stderr.txt";
   pid_t pid = ::fork();
   if (pid == 0) {
     int fd = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) ::dup2(fd, 2);
+    if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

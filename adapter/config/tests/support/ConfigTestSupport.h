@@ -30,8 +30,10 @@ struct ProgramResult {
   int status = -1;  // exit status 0..255, or -signal
   std::string errorOutput;
 };
-// Runs `program` with `args` and a bounded wait; the environment is the test's own.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds);
+// Runs `program` with `args` and a bounded wait; the environment is the test's own, and
+// so is the current folder unless `workingFolder` names another.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds,
+                         const std::string& workingFolder = {});
 
 // The record stored under `name`, loaded fresh from the database.
 CVstPluginInfo LoadRecord(const std::string& name);
