@@ -19,8 +19,8 @@ namespace xml {
 
 // False when TinyXML, reading the terminated text, would hold more than limit elements
 // open inside one another (an empty-element tag opens nothing), or would step past the
-// text's terminating NUL inside a UTF-8 sequence. Takes time linear in the text and no
-// memory.
+// text's terminating NUL inside a UTF-8 sequence. Takes time linear in the length of
+// the text, without recursion.
 bool TinyXmlNestingWithin(const char* text, int limit);
 
 }  // namespace xml
