@@ -433,6 +433,41 @@ TEST_F(XMLFileTest, DocumentsNestedTooDeeplyAreRefusedBeforeParsing) {
   EXPECT_TRUE(out.SaveAndClose());
 }
 
+struct HiddenLevels {
+  const char* name;
+  const char* prefix;
+  const char* open;  // one level as the parser reads it, whatever a plain scan sees
+  const char* close;
+};
+
+std::string WithLevels(const HiddenLevels& c, int levels) {
+  std::string text = std::string(c.prefix) + "<root>";
+  for (int i = 0; i < levels; ++i) text += c.open;
+  for (int i = 0; i < levels; ++i) text += c.close;
+  return text + "</root>";
+}
+
+TEST_F(XMLFileTest, NestingIsCountedAsTheParserReadsIt) {
+  const HiddenLevels cases[] = {
+      {"an unmatched quote in an unknown node", "", "<e><1'>", "</e>"},
+      {"a reference hiding an end tag", "", "<e>&#x</e>x;", "</e>"},
+      {"a reference hiding a quote", "", "<e a=\"&#x\"x;\">", "</e>"},
+      {"a UTF-8 sequence hiding an end tag", "\xef\xbb\xbf", "<e>\xe0</e>", "</e>"},
+      {"a UTF-8 sequence hiding a quote", "<?xml version=\"1.0\"?>", "<e a=\"\xc3\"\">", "</e>"},
+  };
+  // The root is the first level.
+  constexpr int kAllowed = VXMLFileIOTinyXml::kMaxDepth - 1;
+  VXMLFile file;
+  for (const HiddenLevels& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(OpenText(file, WithLevels(c, kAllowed)));
+    EXPECT_FALSE(OpenText(file, WithLevels(c, kAllowed + 1)));
+  }
+  std::string hostile = "<root><1'>";
+  while (hostile.size() < 120000) hostile += "<e>";
+  EXPECT_FALSE(OpenText(file, hostile));
+}
+
 TEST_F(XMLFileTest, SavingReplacesTheFileWholeAndLeavesNothingBehindOnFailure) {
   const std::string dir = TempPath("saves");
   ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
