@@ -127,6 +127,37 @@ TEST_F(XmlRpcTest, RepliesAreReadAndJudged) {
   }
 }
 
+// A good reply that also holds levels of empty elements.
+std::string ReplyWithLevels(int levels) {
+  std::string reply = "<methodResponse><params><param><value><string>v1</string></value></param></params>";
+  for (int i = 0; i < levels; ++i) reply += "<a>";
+  for (int i = 0; i < levels; ++i) reply += "</a>";
+  return reply + "</methodResponse>" + std::string(1, '\0');
+}
+
+TEST_F(XmlRpcTest, RepliesNestedDeeperThanTheProtocolNeedsAreRefusedBeforeTheTreeIsBuilt) {
+  struct Case {
+    const char* what;
+    int levels;
+    bool ok;
+  };
+  // methodResponse is the first level.
+  const Case cases[] = {
+      {"just under the limit", PelorinXMLRPC::kMaxReplyDepth - 1, true},
+      {"just over the limit", PelorinXMLRPC::kMaxReplyDepth, false},
+      // Under the size cap, and far deeper than a tree freed by recursion survives.
+      {"a megabyte of levels", static_cast<int>(PelorinXMLRPC::kMaxReplyBytes / 8), false},
+  };
+  for (const Case& c : cases) {
+    Control().Script("Pelorin::GetVersionInfo", ControlReply::Raw(ReplyWithLevels(c.levels)));
+    PelorinXMLRPC client;
+    wxString r1;
+    EXPECT_EQ(client.Execute(host_, "Pelorin::GetVersionInfo", {}, &r1, nullptr), c.ok) << c.what;
+    EXPECT_EQ(client.GetLastError(), c.ok ? "" : "PelorinXMLRPC: could not parse response") << c.what;
+    EXPECT_EQ(r1, c.ok ? "v1" : "") << c.what;
+  }
+}
+
 TEST_F(XmlRpcTest, ResultsAskedForDecideWhetherUntypedValuesFail) {
   const std::string untyped =
       "<methodResponse><params><param><value>bare</value></param></params></methodResponse>" + std::string(1, '\0');
