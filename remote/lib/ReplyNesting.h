@@ -8,8 +8,9 @@
 
 namespace pelremote {
 
-// False when an element of reply lies more than limit levels deep, or when expat cannot
-// read reply to its end (the toolkit would not read it either).
+// False when an element of reply lies more than limit levels deep, when reply declares a
+// document type (whose entities could nest without end), or when expat cannot read reply
+// to its end (the toolkit would not read it either).
 bool ReplyNestingWithin(const std::string& reply, int limit);
 
 }  // namespace pelremote
