@@ -504,7 +504,7 @@ TEST_F(XMLFileTest, DocumentsNestedTooDeeplyAreRefusedBeforeParsing) {
   EXPECT_FALSE(OpenText(file, Nested(200000), "e"));
   EXPECT_FALSE(file.IsOpen());
 
-  // Declarations end at their first '>', as the parser ends them.
+  // A declaration's quoted version may hold '>'; the rest is read as the parser reads it.
   EXPECT_FALSE(OpenText(file, "<?xml version=\"1>\"" + Nested(kCap + 1) + "?>", "e"));
 
   // Writing stops at the same depth.
