@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "QuorvinXMLRPC.h"
+#include "xml/tinyxml_nesting.h"
 
 namespace QuorvinXMLRPC {
 namespace {
@@ -77,60 +78,9 @@ bool ReadPatch(const TiXmlElement* value, Patch& patch) {
 
 }  // namespace
 
-int ElementDepth(const std::string& text, int limit) {
-  int depth = 0;
-  int deepest = 0;
-  const std::size_t size = text.size();
-  std::size_t at = 0;
-  // Skips to just past the end marker; false when the text ends first.
-  auto skipPast = [&](std::string_view marker, std::size_t from) {
-    const std::size_t end = text.find(marker, from);
-    if (end == std::string::npos) return false;
-    at = end + marker.size();
-    return true;
-  };
-  while ((at = text.find('<', at)) != std::string::npos) {
-    if (text.compare(at, 4, "<!--") == 0) {
-      if (!skipPast("-->", at + 4)) break;
-      continue;
-    }
-    if (text.compare(at, 9, "<![CDATA[") == 0) {
-      if (!skipPast("]]>", at + 9)) break;
-      continue;
-    }
-    if (at + 1 < size && (text[at + 1] == '?' || text[at + 1] == '!')) {
-      if (!skipPast(">", at)) break;
-      continue;
-    }
-    // A tag: its end is the first '>' outside a quoted attribute value.
-    const bool closing = at + 1 < size && text[at + 1] == '/';
-    std::size_t end = at + 1;
-    char quote = 0;
-    for (; end < size; ++end) {
-      const char c = text[end];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      }
-    }
-    if (end >= size) break;
-    if (closing) {
-      if (depth > 0) --depth;
-    } else if (text[end - 1] != '/') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > limit) return deepest;
-    }
-    at = end + 1;
-  }
-  return deepest;
-}
-
 int ParseReplyText(const std::string& reply, int maxDepth, TiXmlDocument& document) {
   // The parser recurses once per level: a deep document would exhaust the stack.
-  if (ElementDepth(reply, maxDepth) > maxDepth) return kBadReply;
+  if (!xml::TinyXmlNestingWithin(reply.c_str(), maxDepth)) return kBadReply;
   document.Parse(reply.c_str());
   return document.Error() ? kBadReply : kOk;
 }

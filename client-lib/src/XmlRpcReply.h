@@ -11,12 +11,8 @@ class TiXmlElement;
 
 namespace QuorvinXMLRPC {
 
-// The deepest element nesting of an XML text, counted without building anything;
-// counting stops once it passes limit.
-int ElementDepth(const std::string& text, int limit);
-
-// Parses reply into document: 0, or -102 when it nests deeper than maxDepth or is
-// not well-formed.
+// Parses reply into document: 0, or -102 when the parser would nest it deeper than
+// maxDepth or it is not well-formed.
 int ParseReplyText(const std::string& reply, int maxDepth, TiXmlDocument& document);
 
 // 0 for a "methodResponse" without a fault; the fault's non-zero code; else -102.

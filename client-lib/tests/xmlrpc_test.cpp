@@ -192,6 +192,47 @@ TEST_F(XmlRpcTest, ReplyShapesAndFaults) {
   }
 }
 
+struct HiddenLevels {
+  const char* name;
+  const char* prefix;
+  const char* open;  // one level as the parser reads it, whatever a plain scan sees
+  const char* close;
+};
+
+// A reply whose address is good, followed inside methodResponse by levels of a construct.
+std::string ReplyWithLevels(const HiddenLevels& c, int levels) {
+  std::string tail = c.prefix;
+  for (int i = 0; i < levels; ++i) tail += c.open;
+  for (int i = 0; i < levels; ++i) tail += c.close;
+  return Reply("<params><param><value><struct>" + kBankMembers + "</struct></value></param></params>" + tail) + '\0';
+}
+
+TEST_F(XmlRpcTest, NestingIsCountedAsTheParserReadsIt) {
+  const HiddenLevels cases[] = {
+      {"an unmatched quote in an unknown node", "<1'>", "<a>", "</a>"},
+      {"a reference hiding an end tag", "", "<a>&#x</a>x;", "</a>"},
+      {"a reference hiding a quote", "", "<a x=\"&#x\"x;\">", "</a>"},
+      {"a UTF-8 sequence hiding an end tag", "", "<a>\xe0</a>", "</a>"},
+      {"a UTF-8 sequence hiding a quote", "", "<a x=\"\xc3\"\">", "</a>"},
+      {"tags in comments and CDATA", "", "<a><!-- <b><c> --><![CDATA[<b>]]>", "</a>"},
+  };
+  // methodResponse is the first level.
+  const int allowed = QuorvinXMLRPC::ExchangeLimits{}.maxElementDepth - 1;
+  std::uint8_t msb = 0, lsb = 0, program = 0;
+  for (const HiddenLevels& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patches().Script("Quorvin::GetMulti", PatchReply::Raw(ReplyWithLevels(c, allowed)));
+    EXPECT_EQ(QuorvinXMLRPC::GetMulti(Unit(), msb, lsb, program), 0);
+    Patches().Script("Quorvin::GetMulti", PatchReply::Raw(ReplyWithLevels(c, allowed + 1)));
+    EXPECT_EQ(QuorvinXMLRPC::GetMulti(Unit(), msb, lsb, program), -102);
+  }
+  // About 120 KB from anything that answers: refused before the parser recurses into it.
+  std::string hostile = Reply("<1'>");
+  while (hostile.size() < 120000) hostile += "<a>";
+  Patches().Script("Quorvin::GetMulti", PatchReply::Raw(hostile + '\0'));
+  EXPECT_EQ(QuorvinXMLRPC::GetMulti(Unit(), msb, lsb, program), -102);
+}
+
 TEST_F(XmlRpcTest, PingAcceptsAnEmptyReplyAndReportsFaults) {
   Patches().Script("Quorvin::Ping", PatchReply::Raw(std::string(1, '\0')));
   EXPECT_EQ(QuorvinXMLRPC::Ping(Unit()), 0);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "PelorinDescription.h"
+#include "ReplyNesting.h"
 #include "VersionNumber.h"
 
 namespace pelremote {
@@ -182,6 +183,7 @@ bool PelorinXMLRPC::Execute(const wxString& host, const wxString& method, const 
 
 void PelorinXMLRPC::Interpret(const std::string& reply, bool& parsed, bool& fault, wxString* result1,
                               wxString* result2) {
+  if (!ReplyNestingWithin(reply, kMaxReplyDepth)) return;
   wxXmlDocument document;
   wxMemoryInputStream in(reply.data(), reply.size());
   {

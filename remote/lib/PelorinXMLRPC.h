@@ -28,6 +28,9 @@ class PelorinXMLRPC {
   static Timing& Timeouts();
   // A reply longer than this is refused: a peer must not make memory grow without end.
   static constexpr std::size_t kMaxReplyBytes = 1 << 20;
+  // Replies nested deeper are refused before a tree is built: the toolkit frees its
+  // tree by recursion. The protocol's documents need seven levels.
+  static constexpr int kMaxReplyDepth = 64;
   static constexpr unsigned short kControlPort = 52000;
 
   PelorinXMLRPC() = default;

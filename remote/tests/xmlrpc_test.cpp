@@ -127,6 +127,55 @@ TEST_F(XmlRpcTest, RepliesAreReadAndJudged) {
   }
 }
 
+// A good reply that also holds levels of empty elements.
+std::string ReplyWithLevels(int levels) {
+  std::string reply = "<methodResponse><params><param><value><string>v1</string></value></param></params>";
+  for (int i = 0; i < levels; ++i) reply += "<a>";
+  for (int i = 0; i < levels; ++i) reply += "</a>";
+  return reply + "</methodResponse>" + std::string(1, '\0');
+}
+
+// A good reply whose value is an entity that refers to another, levels deep.
+std::string ReplyWithEntityLevels(int levels) {
+  auto name = [](int i) {
+    std::string text = "e";
+    for (; i > 0; i /= 36) text += "0123456789abcdefghijklmnopqrstuvwxyz"[i % 36];
+    return text;
+  };
+  std::string reply = "<!DOCTYPE methodResponse [";
+  for (int i = 0; i < levels; ++i) reply += "<!ENTITY " + name(i) + " \"&" + name(i + 1) + ";\">";
+  reply += "<!ENTITY " + name(levels) + " \"v1\">]>";
+  return reply + "<methodResponse><params><param><value><string>&" + name(0) +
+         ";</string></value></param></params></methodResponse>" + std::string(1, '\0');
+}
+
+TEST_F(XmlRpcTest, RepliesNestedDeeperThanTheProtocolNeedsAreRefusedBeforeTheTreeIsBuilt) {
+  struct Case {
+    const char* what;
+    std::string reply;
+    bool ok;
+  };
+  // methodResponse is the first level.
+  const Case cases[] = {
+      {"just under the limit", ReplyWithLevels(PelorinXMLRPC::kMaxReplyDepth - 1), true},
+      {"just over the limit", ReplyWithLevels(PelorinXMLRPC::kMaxReplyDepth), false},
+      // Under the size cap, and far deeper than a tree freed by recursion survives.
+      {"a megabyte of levels", ReplyWithLevels(static_cast<int>(PelorinXMLRPC::kMaxReplyBytes / 8)), false},
+      // Under the size cap, and deeper than the parser's own expansion of entities survives.
+      {"entities within entities", ReplyWithEntityLevels(static_cast<int>(PelorinXMLRPC::kMaxReplyBytes / 24)),
+       false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LE(c.reply.size(), PelorinXMLRPC::kMaxReplyBytes + 1) << c.what;
+    Control().Script("Pelorin::GetVersionInfo", ControlReply::Raw(c.reply));
+    PelorinXMLRPC client;
+    wxString r1;
+    EXPECT_EQ(client.Execute(host_, "Pelorin::GetVersionInfo", {}, &r1, nullptr), c.ok) << c.what;
+    EXPECT_EQ(client.GetLastError(), c.ok ? "" : "PelorinXMLRPC: could not parse response") << c.what;
+    EXPECT_EQ(r1, c.ok ? "v1" : "") << c.what;
+  }
+}
+
 TEST_F(XmlRpcTest, ResultsAskedForDecideWhetherUntypedValuesFail) {
   const std::string untyped =
       "<methodResponse><params><param><value>bare</value></param></params></methodResponse>" + std::string(1, '\0');

@@ -9,7 +9,7 @@
 
 #include "AtomicFileWrite.h"
 #include "TextUtilities.h"
-#include "XMLNestingScan.h"
+#include "xml/tinyxml_nesting.h"
 
 namespace VFoundation {
 
@@ -60,7 +60,7 @@ VXMLFileIOTinyXml::~VXMLFileIOTinyXml() = default;
 
 bool VXMLFileIOTinyXml::ParseText(const char* text) {
   // Refused before parsing: the parser itself recurses once per level.
-  if (!m_document || !XMLNestingWithin(text, kMaxDepth)) return false;
+  if (!m_document || !xml::TinyXmlNestingWithin(text, kMaxDepth)) return false;
   m_document->Parse(text);
   if (m_document->Error()) {
     Close();

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -119,6 +121,88 @@ TEST_F(XMLFileTest, NumbersAreWrittenToReadBackExactly) {
   std::int32_t low = 0;
   EXPECT_TRUE(in.ReadInt("low", low));
   EXPECT_EQ(low, std::numeric_limits<std::int32_t>::min());
+}
+
+// A number as printf formats it, which is how such files have always been written.
+template <typename... Arguments>
+std::string Printed(const char* format, Arguments... arguments) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, arguments...);
+  return text;
+}
+
+TEST_F(XMLFileTest, FilesWithNumbersInTheirPrintfFormsStillRead) {
+  struct RealCase {
+    const char* name;
+    double value;
+    bool single;
+  };
+  const RealCase reals[] = {
+      {"tenth", 0.1, false},     {"precise", 0.123456789, false}, {"big", 1234567.0, false},
+      {"huge", 1e300, false},    {"tiny", -2.5e-7, false},        {"zero", 0.0, false},
+      {"single", 0.3f, true},    {"subnormal", std::numeric_limits<float>::denorm_min(), true},
+  };
+  const std::int32_t ints[] = {std::numeric_limits<std::int32_t>::min(), -1, 0,
+                               std::numeric_limits<std::int32_t>::max()};
+  std::string text = "<root";
+  for (const RealCase& r : reals) text += std::string(" ") + r.name + "=\"" + Printed("%g", r.value) + "\"";
+  for (std::size_t i = 0; i < std::size(ints); ++i) {
+    text += " int" + std::to_string(i) + "=\"" + Printed("%li", static_cast<long>(ints[i])) + "\"";
+  }
+  text += " yes=\"true\" no=\"false\" rect=\"" + Printed("[x:%li y:%li w:%li h:%li]", -3L, 4L, 100L, 20L) + "\">";
+  text += "<object class=\"VPoint\" name=\"p\" x=\"" + Printed("%li", -7L) + "\" y=\"" + Printed("%li", 9L) + "\"/>";
+  text += "<object class=\"VColour\" name=\"c\" red=\"255\" green=\"128\" blue=\"0\" alpha=\"64\"/>";
+  text += "<note>plain text, not CDATA: &amp; &lt;tag&gt;</note></root>";
+  const std::string path = TempPath("printed.xml");
+  WriteText(path, text);
+
+  VXMLFile in;
+  ASSERT_TRUE(in.OpenForReading(path.c_str(), "root")) << text;
+  for (const RealCase& r : reals) {
+    SCOPED_TRACE(r.name);
+    // What atof makes of the printed text, as a float where the value is one.
+    const double printed = std::strtod(Printed("%g", r.value).c_str(), nullptr);
+    if (r.single) {
+      float value = -1.0f;
+      EXPECT_TRUE(in.ReadFloat(r.name, value));
+      EXPECT_EQ(value, static_cast<float>(printed));
+    } else {
+      double value = -1.0;
+      EXPECT_TRUE(in.ReadDouble(r.name, value));
+      EXPECT_EQ(value, printed);
+    }
+  }
+  for (std::size_t i = 0; i < std::size(ints); ++i) {
+    std::int32_t value = 1;
+    EXPECT_TRUE(in.ReadInt(("int" + std::to_string(i)).c_str(), value));
+    EXPECT_EQ(value, ints[i]);
+  }
+  bool yes = false, no = true;
+  EXPECT_TRUE(in.ReadBool("yes", yes));
+  EXPECT_TRUE(in.ReadBool("no", no));
+  EXPECT_TRUE(yes);
+  EXPECT_FALSE(no);
+  SRect rect{};
+  EXPECT_TRUE(in.ReadRect("rect", rect));
+  EXPECT_EQ(rect.origin.x, -3);
+  EXPECT_EQ(rect.origin.y, 4);
+  EXPECT_EQ(rect.size.width, 100);
+  EXPECT_EQ(rect.size.height, 20);
+  VPoint point(SPoint{0, 0});
+  EXPECT_TRUE(in.ReadObject("p", &point));
+  EXPECT_EQ(point.GetPoint().x, -7);
+  EXPECT_EQ(point.GetPoint().y, 9);
+  VColour colour;
+  EXPECT_TRUE(in.ReadObject("c", &colour));
+  EXPECT_EQ(colour.GetRed(), 255);
+  EXPECT_EQ(colour.GetGreen(), 128);
+  EXPECT_EQ(colour.GetBlue(), 0);
+  EXPECT_EQ(colour.GetAlpha(), 64);
+  ASSERT_TRUE(in.EnterElement("note"));
+  ASSERT_TRUE(in.EnterText());
+  const char* note = nullptr;
+  ASSERT_TRUE(in.GetText(note));
+  EXPECT_STREQ(note, "plain text, not CDATA: & <tag>");
 }
 
 TEST_F(XMLFileTest, ReadsParseAsTheCLibraryDoesAndLeaveValuesAloneWhenAbsentOrEmpty) {
@@ -420,7 +504,7 @@ TEST_F(XMLFileTest, DocumentsNestedTooDeeplyAreRefusedBeforeParsing) {
   EXPECT_FALSE(OpenText(file, Nested(200000), "e"));
   EXPECT_FALSE(file.IsOpen());
 
-  // Declarations end at their first '>', as the parser ends them.
+  // A declaration's quoted version may hold '>'; the rest is read as the parser reads it.
   EXPECT_FALSE(OpenText(file, "<?xml version=\"1>\"" + Nested(kCap + 1) + "?>", "e"));
 
   // Writing stops at the same depth.
@@ -431,6 +515,41 @@ TEST_F(XMLFileTest, DocumentsNestedTooDeeplyAreRefusedBeforeParsing) {
   EXPECT_EQ(depth, kCap);
   EXPECT_FALSE(out.EnterText());
   EXPECT_TRUE(out.SaveAndClose());
+}
+
+struct HiddenLevels {
+  const char* name;
+  const char* prefix;
+  const char* open;  // one level as the parser reads it, whatever a plain scan sees
+  const char* close;
+};
+
+std::string WithLevels(const HiddenLevels& c, int levels) {
+  std::string text = std::string(c.prefix) + "<root>";
+  for (int i = 0; i < levels; ++i) text += c.open;
+  for (int i = 0; i < levels; ++i) text += c.close;
+  return text + "</root>";
+}
+
+TEST_F(XMLFileTest, NestingIsCountedAsTheParserReadsIt) {
+  const HiddenLevels cases[] = {
+      {"an unmatched quote in an unknown node", "", "<e><1'>", "</e>"},
+      {"a reference hiding an end tag", "", "<e>&#x</e>x;", "</e>"},
+      {"a reference hiding a quote", "", "<e a=\"&#x\"x;\">", "</e>"},
+      {"a UTF-8 sequence hiding an end tag", "\xef\xbb\xbf", "<e>\xe0</e>", "</e>"},
+      {"a UTF-8 sequence hiding a quote", "<?xml version=\"1.0\"?>", "<e a=\"\xc3\"\">", "</e>"},
+  };
+  // The root is the first level.
+  constexpr int kAllowed = VXMLFileIOTinyXml::kMaxDepth - 1;
+  VXMLFile file;
+  for (const HiddenLevels& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(OpenText(file, WithLevels(c, kAllowed)));
+    EXPECT_FALSE(OpenText(file, WithLevels(c, kAllowed + 1)));
+  }
+  std::string hostile = "<root><1'>";
+  while (hostile.size() < 120000) hostile += "<e>";
+  EXPECT_FALSE(OpenText(file, hostile));
 }
 
 TEST_F(XMLFileTest, SavingReplacesTheFileWholeAndLeavesNothingBehindOnFailure) {
