@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "tick_clock.h"
 #include "win/testing/sleep_observer.h"
