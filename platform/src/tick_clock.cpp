@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace win::detail {
 
@@ -53,18 +52,5 @@ void TickClock::AdvanceTo(std::uint64_t tick) {
 }
 
 void TickClock::SetVirtualNow(std::uint64_t tick) { virtualNow_.store(tick, std::memory_order_release); }
-
-void TickClock::Sleep(DWORD ms) {
-  if (IsVirtual()) {
-    Advance(ms);
-    std::this_thread::yield();  // a polling loop still lets other threads run
-    return;
-  }
-  if (ms == 0) {
-    std::this_thread::yield();
-    return;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 }  // namespace win::detail

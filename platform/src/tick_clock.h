@@ -1,5 +1,5 @@
 #pragma once
-// The clock object behind GetTickCount, Sleep, message times and timers.
+// The clock object behind GetTickCount, message times and timers.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -21,8 +21,6 @@ class TickClock {
   void Advance(std::uint64_t ms);
   void AdvanceTo(std::uint64_t tick);  // never moves backwards
   void SetVirtualNow(std::uint64_t tick);
-
-  void Sleep(DWORD ms);
 
  private:
   TickClock();

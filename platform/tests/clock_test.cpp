@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -48,14 +49,21 @@ TEST(Clock, VirtualClockMovesOnlyWhenTold) {
   headless::UseVirtualClock(true);
   headless::SetVirtualTime(5000);
   EXPECT_EQ(GetTickCount64(), 5000u);
-  Sleep(3600 * 1000);  // an hour: returns at once
-  EXPECT_EQ(GetTickCount64(), 5000u + 3600 * 1000);
   headless::AdvanceClock(250);
-  EXPECT_EQ(GetTickCount64(), 5000u + 3600 * 1000 + 250);
+  EXPECT_EQ(GetTickCount64(), 5250u);
   MSG msg;
   std::uint64_t beforePoll = GetTickCount64();
   PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
   EXPECT_EQ(GetTickCount64(), beforePoll + 1);
+}
+
+TEST(Clock, SleepWaitsInRealTimeAndLeavesTheVirtualClockAlone) {
+  headless::UseVirtualClock(true);
+  headless::SetVirtualTime(5000);
+  const auto before = std::chrono::steady_clock::now();
+  Sleep(20);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(20));
+  EXPECT_EQ(GetTickCount64(), 5000u);
 }
 
 TEST(Clock, TickWrapsAt32Bits) {

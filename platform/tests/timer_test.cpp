@@ -73,8 +73,7 @@ TEST(ThreadTimers, IdsAreUniqueAndResettable) {
 TEST(ThreadTimers, FireOnlyInsideTheCreatorsPump) {
   UseVirtualClockAt(0);
   UINT_PTR id = SetTimer(nullptr, 0, 100, Record);
-  Sleep(1000);
-  headless::AdvanceClock(1000);
+  headless::AdvanceClock(2000);
   EXPECT_TRUE(g_fires.empty());
 
   MSG stolen{};

@@ -1,4 +1,5 @@
 // The three VST parameters: destination, MIDI target and the audio switch.
+#include <cmath>
 #include <cstdio>
 
 #include "Quorvin.h"
@@ -18,6 +19,8 @@ void WriteParameterText(char* to, const char* text) {
 
 void Quorvin::setParameter(VstInt32 index, float value) {
   if (index < 0 || index >= kNumParams) return;
+  // A NaN has no place on any parameter's scale and would reach an integer conversion.
+  if (std::isnan(value)) return;
   if (onCreatingThread()) {
     auto lock = lockState();
     applyParameter(index, value);

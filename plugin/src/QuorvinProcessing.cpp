@@ -177,8 +177,10 @@ void Quorvin::finishCoalescedBlock(const StreamSettingsValue& settings) {
   bufferCounted_ = false;
   const std::uint32_t unit = settings.address();
   if (saveList_ && saveList_->size() > 0) {
-    if (unit) QuorvinClient::SendMidi(unit, &savedTimeInfo_, saveList_->events());
-    saveList_->clear();
+    // Events of a host block that ran past this block wait for the block they fall in.
+    saveList_->sendBefore(blockFrames_.load(std::memory_order_relaxed), [&](const VstEvents* due) {
+      if (unit) QuorvinClient::SendMidi(unit, &savedTimeInfo_, due);
+    });
   }
   if (kBuild.sendsAudio && unit && settings.audioEnabled && !settings.channelBusy) {
     QuorvinClient::SendAudio(unit, static_cast<std::uint32_t>(settings.audioChannel()), &savedTimeInfo_,

@@ -234,6 +234,66 @@ TEST_F(ProcessingTest, CoalescingCutsHostBlocksThatCrossTheDeclaredBlock) {
   }
 }
 
+TEST_F(ProcessingTest, CoalescingSendsEachEventWithTheBlockItFallsIn) {
+  Host().product = "Rendaro2";
+  auto plugin = Connect(256);
+  ASSERT_TRUE(plugin);
+  struct Note {
+    int hostBlock;  // host blocks of 192 frames
+    VstInt32 offset;
+    std::uint32_t sequence;  // the coalesced block it belongs to
+    std::int32_t deltaFrames;
+  };
+  const Note notes[] = {
+      {0, 10, 1, 10},  {1, 50, 1, 242}, {1, 100, 2, 36}, {2, 0, 2, 128},
+      {2, 130, 3, 2},  {3, 191, 3, 255},
+  };
+  for (int hostBlock = 0; hostBlock < 4; ++hostBlock) {
+    std::vector<VstMidiEvent> events;
+    for (std::size_t i = 0; i < std::size(notes); ++i) {
+      if (notes[i].hostBlock != hostBlock) continue;
+      VstMidiEvent note{};
+      note.type = kVstMidiType;
+      note.byteSize = sizeof note;
+      note.deltaFrames = notes[i].offset;
+      note.midiData[0] = static_cast<char>(0x90);
+      note.midiData[1] = static_cast<char>(60 + i);
+      events.push_back(note);
+    }
+    struct {
+      VstInt32 numEvents = 0;
+      VstIntPtr reserved = 0;
+      VstEvent* events[4] = {};
+    } list;
+    for (VstMidiEvent& event : events) list.events[list.numEvents++] = reinterpret_cast<VstEvent*>(&event);
+    ASSERT_EQ(plugin->processEvents(reinterpret_cast<VstEvents*>(&list)), 1);
+    const std::uint32_t before = plugin->getBufferCount();
+    Block(192).Process(*plugin, 192);
+    if (plugin->getBufferCount() != before) {
+      ASSERT_TRUE(unit_->WaitAnswered(plugin->getBufferCount(), kWait));
+    }
+  }
+  ASSERT_EQ(plugin->getBufferCount(), 3u);
+
+  const auto midi = unit_->Streaming().Recording().Received(unitcodec::DatagramKind::Midi);
+  ASSERT_EQ(midi.size(), 3u);
+  for (std::size_t i = 0; i < std::size(notes); ++i) {
+    const Note& note = notes[i];
+    const std::string where = "note of host block " + std::to_string(note.hostBlock) + " at " +
+                              std::to_string(note.offset);
+    int found = 0;
+    for (const auto& datagram : midi) {
+      for (const auto& event : datagram.midi->events) {
+        if (event.midiData[1] != static_cast<std::uint8_t>(60 + i)) continue;
+        ++found;
+        EXPECT_EQ(datagram.Head()->sequence, note.sequence) << where;
+        EXPECT_EQ(event.deltaFrames, note.deltaFrames) << where;
+      }
+    }
+    EXPECT_EQ(found, 1) << where;
+  }
+}
+
 TEST_F(ProcessingTest, CoalescingWithoutAnswersNeverCountsAsConnected) {
   Host().product = "Rendaro2";
   auto plugin = Connect(512);

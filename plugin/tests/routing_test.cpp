@@ -2,7 +2,9 @@
 // effect answers them.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <thread>
 
 #include "Routing.h"
 #include "TestHost.h"
@@ -141,6 +143,33 @@ TEST(RoutingTest, AutomationFromAnotherThreadReachesTheAudioPathAtOnceAndTheRest
   EXPECT_EQ(plugin->workingRecord().routing, 4);
   EXPECT_EQ(plugin->workingRecord().audioEnabled, 0);
   EXPECT_FLOAT_EQ(plugin->getParameter(0), 4.5f / 19);
+}
+
+TEST(RoutingTest, NotANumberFromTheHostChangesNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const bool fromAudioThread : {false, true}) {
+    for (int index = 0; index < Quorvin::kNumParams; ++index) {
+      auto plugin = quorvintest::MakePlugin();
+      ASSERT_TRUE(plugin);
+      plugin->setParameter(0, 4.5f / 19);
+      plugin->setParameter(1, 2.5f / 4);
+      const float before = plugin->getParameter(index);
+      const std::string display = Display(*plugin, index);
+      if (fromAudioThread) {
+        std::thread([&] { plugin->setParameter(index, nan); }).join();
+      } else {
+        plugin->setParameter(index, nan);
+      }
+      plugin->runDeferredWork();
+      const std::string where = (fromAudioThread ? "another thread, parameter " : "GUI thread, parameter ") +
+                                std::to_string(index);
+      EXPECT_EQ(plugin->getParameter(index), before) << where;
+      EXPECT_EQ(Display(*plugin, index), display) << where;
+      EXPECT_EQ(plugin->workingRecord().routing, 4) << where;
+      EXPECT_EQ(plugin->workingRecord().midiTarget, 2) << where;
+      EXPECT_TRUE(plugin->getAudioEnabled()) << where;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "VCriticalSection.h"
@@ -11,6 +13,8 @@
 #include "VMutex.h"
 #include "VObjectRef.h"
 #include "VSemaphore.h"
+#include "win/clock.h"
+#include "win/testing/sleep_observer.h"
 
 using namespace VFoundation;
 
@@ -28,15 +32,20 @@ class Holder {
     m_held.get_future().wait();
   }
   ~Holder() { Let(); }
+  // Tells the thread to let go, without waiting for it.
+  void Ask() {
+    std::call_once(m_asked, [this] { m_release.set_value(); });
+  }
   void Let() {
     if (!m_thread.joinable()) return;
-    m_release.set_value();
+    Ask();
     m_thread.join();
   }
 
  private:
   std::promise<void> m_held;
   std::promise<void> m_release;
+  std::once_flag m_asked;
   std::thread m_thread;
 };
 
@@ -66,6 +75,25 @@ TEST(LockTest, TimedTryLockWaitsForTheOtherThread) {
   releaser.join();
   EXPECT_TRUE(locked);
   EXPECT_GE(elapsed, std::chrono::milliseconds(30));
+  if (locked) section.Unlock();
+}
+
+TEST(LockTest, TimedTryLockGivesTheHolderRealTimeUnderTheVirtualClock) {
+  win::headless::UseVirtualClock(true);
+  VCriticalSection section;
+  Holder other(section);
+  // The holder lets go once the try has waited 20 ms of real time, as a thread that
+  // finishes its work would; the virtual clock cannot stand in for that time.
+  std::optional<std::chrono::steady_clock::time_point> firstSleep;
+  win::testing::SetSleepObserver([&](win::DWORD) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!firstSleep) firstSleep = now;
+    if (now - *firstSleep >= std::chrono::milliseconds(20)) other.Ask();
+  });
+  const bool locked = section.TryLock(1000);
+  win::testing::SetSleepObserver(nullptr);
+  other.Let();
+  EXPECT_TRUE(locked);
   if (locked) section.Unlock();
 }
 

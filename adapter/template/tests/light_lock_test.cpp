@@ -4,10 +4,12 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "ScopedLiteLock.h"
 #include "VCriticalSectionLite.h"
 #include "win/clock.h"
+#include "win/testing/sleep_observer.h"
 
 namespace {
 
@@ -33,10 +35,12 @@ TEST(LightLock, TimedEntryOnAHeldLockTriesThreeTimesInTwelveMilliseconds) {
     lock.Leave();
   });
   held.get_future().wait();
-  auto start = win::GetTickCount64();
+  std::vector<win::DWORD> sleeps;
+  win::testing::SetSleepObserver([&sleeps](win::DWORD ms) { sleeps.push_back(ms); });
   EXPECT_FALSE(lock.TryEnter(12));
+  win::testing::SetSleepObserver(nullptr);
   // Attempts at 0, 5 and 10 ms, each failure followed by a 5 ms sleep.
-  EXPECT_EQ(win::GetTickCount64() - start, 15u);
+  EXPECT_EQ(sleeps, (std::vector<win::DWORD>{5, 5, 5}));
   done.set_value();
   holder.join();
   EXPECT_TRUE(lock.TryEnter(12));

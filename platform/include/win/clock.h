@@ -1,5 +1,15 @@
 #pragma once
 // The layer's one clock: milliseconds since the layer started, real or virtual.
+//
+// One rule decides which waits and queries follow the virtual clock:
+// - Tick queries and timers follow it: GetTickCount, GetTickCount64, message times,
+//   thread and window timers, and the clock-time deadlines of the pumps (PumpMessages,
+//   the virtual deadline of PumpUntil). A test moves it, or an idle pump moves it to the
+//   next due timer, so timer logic runs without waiting.
+// - A wait that another real thread or process must end waits in real time whatever the
+//   clock: Sleep, WaitForSingleObject, and a pump or GetMessage waiting for another
+//   thread's post (message.h). Lock polling such as a timed try-lock therefore gives
+//   the holder its full time. The performance counter (perf.h) measures real time too.
 #include <cstdint>
 
 #include "win/types.h"
@@ -10,8 +20,8 @@ namespace win {
 DWORD GetTickCount();
 // The same clock without the wrap.
 std::uint64_t GetTickCount64();
-// Real clock: suspends the thread for ms (0 yields). Virtual clock: advances it by ms
-// and returns at once.
+// Suspends the thread for ms of real time (0 yields), under either clock; never moves
+// the virtual clock.
 void Sleep(DWORD ms);
 
 // Control of the virtual clock, for tests and the headless driver. The variable

@@ -47,7 +47,8 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
 
 BOOL CloseHandle(HANDLE handle);
 
-// Waits with a real-time deadline; INFINITE waits without one.
+// Waits with a real-time deadline under either clock (clock.h): only another thread or
+// process can signal the object. INFINITE waits without one.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
 }  // namespace win

@@ -55,8 +55,9 @@ void PostQuitMessage(int exitCode);
 // Each PeekMessage advances the virtual clock by 1 ms, so polling loops progress.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT removeFlags);
 // Waits for a message: 0 on WM_QUIT (exit code in wParam), -1 on error. Under the
-// virtual clock it advances the clock to the next due timer instead of sleeping, and
-// fails with ERROR_TIMEOUT when it would wait in real time beyond the watchdog limit.
+// virtual clock it advances the clock to the next due timer instead of sleeping; with
+// no timer due, a post can only come from another thread and is waited for in real time
+// (the rule in clock.h), failing with ERROR_TIMEOUT beyond the watchdog limit.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max);
 BOOL TranslateMessage(const MSG* msg);
 // WM_TIMER of a live timer with a procedure calls it as proc(hwnd, WM_TIMER, id, tick);
@@ -77,7 +78,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // Pumps of the calling thread (translate and dispatch). They leave WM_QUIT in the queue
 // for the outer loop and stop there. Under the virtual clock their deadlines are
-// virtual: an idle pump moves the clock to the next due timer; a real-time bound (the
+// virtual: an idle pump moves the clock to the next due timer; what other threads must
+// bring is waited for in real time (the rule in clock.h); a real-time bound (the
 // watchdog limit) still ends a pump that never becomes idle.
 
 // Pumps for maxMs of clock time (0: only what is due now). FALSE when it stopped

@@ -1,5 +1,7 @@
 #pragma once
-// The high-resolution performance counter: the monotonic clock in nanoseconds.
+// The high-resolution performance counter: the monotonic clock in nanoseconds. Real time
+// under either clock (clock.h): it times work, and the virtual clock stands still
+// between polls.
 #include <cstdint>
 
 #include "win/types.h"

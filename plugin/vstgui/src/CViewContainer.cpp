@@ -26,6 +26,13 @@ class Hold {
   CView* view_;
 };
 
+// True when `view` is `focus` itself or one of the views that hold it.
+bool Encloses(const CView* view, const CView* focus) {
+  for (const CView* v = focus; v; v = v->getParentView())
+    if (v == view) return true;
+  return false;
+}
+
 }  // namespace
 
 CViewContainer::CViewContainer(const CRect& rect, CFrame* frame, CBitmap* background) : CView(rect) {
@@ -35,7 +42,9 @@ CViewContainer::CViewContainer(const CRect& rect, CFrame* frame, CBitmap* backgr
 }
 
 CViewContainer::~CViewContainer() {
-  removeAll(true);
+  // Not removeAll: a container goes only after it left its parent, and that removal
+  // already cleared any focus inside it; its frame may be gone by now.
+  releaseChildren(true);
   releaseOffscreenContext();
 }
 
@@ -74,7 +83,8 @@ void CViewContainer::addView(CView* view) {
 }
 
 void CViewContainer::removeView(CView* view, bool withForget) {
-  if (pParentFrame && pParentFrame->getFocusView() == view) pParentFrame->setFocusView(nullptr);
+  // The frame must never point into a view that may be freed below.
+  if (pParentFrame && Encloses(view, pParentFrame->getFocusView())) pParentFrame->setFocusView(nullptr);
   for (Entry* e = pFirstView; e; e = e->next) {
     if (e->view != view) continue;
     if (e->previous)
@@ -94,6 +104,14 @@ void CViewContainer::removeView(CView* view, bool withForget) {
 }
 
 void CViewContainer::removeAll(bool withForget) {
+  if (pParentFrame) {
+    CView* focus = pParentFrame->getFocusView();
+    if (focus && focus != this && Encloses(this, focus)) pParentFrame->setFocusView(nullptr);
+  }
+  releaseChildren(withForget);
+}
+
+void CViewContainer::releaseChildren(bool withForget) {
   Entry* e = pFirstView;
   pFirstView = pLastView = nullptr;
   currentDragView = nullptr;

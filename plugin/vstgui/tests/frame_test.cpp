@@ -154,6 +154,64 @@ TEST_F(FrameTest, TabWalksTheViewsThatWantFocus) {
   EXPECT_EQ(frame->getFocusView(), nullptr);
 }
 
+TEST_F(FrameTest, RemovingAViewThatHoldsTheFocusClearsIt) {
+  // frame > outer > inner > {focused, neighbour}; `view` stands beside outer.
+  enum class Removal { OuterFromFrame, InnerFromOuter, AllOfInner, AllOfOuter, NeighbourFromInner, ViewFromFrame };
+  struct Case {
+    const char* name;
+    Removal removal;
+    bool clears;
+  };
+  const Case cases[] = {
+      {"outer from the frame", Removal::OuterFromFrame, true},
+      {"inner from outer", Removal::InnerFromOuter, true},
+      {"all of inner", Removal::AllOfInner, true},
+      {"all of outer", Removal::AllOfOuter, true},
+      {"the focus's neighbour", Removal::NeighbourFromInner, false},
+      {"a view beside outer", Removal::ViewFromFrame, false},
+  };
+  for (const Case& c : cases) {
+    auto* outer = new CViewContainer(CRect(50, 50, 150, 110), frame, nullptr);
+    auto* inner = new CViewContainer(CRect(0, 0, 80, 50), frame, nullptr);
+    auto* focused = new ColourView(CRect(0, 0, 10, 10), kBluish);
+    auto* neighbour = new ColourView(CRect(20, 0, 30, 10), kGreenish);
+    frame->addView(outer);
+    outer->addView(inner);
+    inner->addView(focused);
+    inner->addView(neighbour);
+    focused->remember();  // kept alive past its removal, to be asked afterwards
+    frame->setFocusView(focused);
+
+    switch (c.removal) {
+      case Removal::OuterFromFrame:
+        frame->removeView(outer, true);
+        break;
+      case Removal::InnerFromOuter:
+        outer->removeView(inner, true);
+        break;
+      case Removal::AllOfInner:
+        inner->removeAll(true);
+        break;
+      case Removal::AllOfOuter:
+        outer->removeAll(true);
+        break;
+      case Removal::NeighbourFromInner:
+        inner->removeView(neighbour, true);
+        break;
+      case Removal::ViewFromFrame:
+        frame->removeView(view, false);
+        break;
+    }
+    EXPECT_EQ(frame->getFocusView(), c.clears ? nullptr : focused) << c.name;
+    EXPECT_EQ(focused->focusLosses, c.clears ? 1 : 0) << c.name;
+
+    frame->setFocusView(nullptr);
+    if (frame->isChild(outer)) frame->removeView(outer, true);
+    if (!frame->isChild(view)) frame->addView(view);
+    focused->forget();
+  }
+}
+
 TEST_F(FrameTest, ModalViewTakesInputAndRefusesASecond) {
   auto* a = new ColourView(CRect(100, 50, 150, 100), kBluish);
   auto* b = new ColourView(CRect(100, 50, 150, 100), kGreenish);

@@ -44,7 +44,8 @@ class CViewContainer : public CView {
   virtual void addView(CView* view, CRect& mouseableArea, bool mouseEnabled = true);
   // The entry takes a reference of its own.
   virtual void addView(CView* view);
-  // With `withForget` the child loses one more reference (its creator's).
+  // With `withForget` the child loses one more reference (its creator's). Both clear
+  // the frame's focus first when the focus view is among the views that go.
   virtual void removeView(CView* view, bool withForget = true);
   virtual void removeAll(bool withForget = true);
   virtual bool isChild(CView* view) const;
@@ -79,6 +80,8 @@ class CViewContainer : public CView {
 
   void makeOffscreenContext();
   void releaseOffscreenContext();
+  // Drops every child without asking the frame.
+  void releaseChildren(bool withForget);
   CPoint toLocal(const CPoint& where) const { return CPoint(where.h - size.left, where.v - size.top); }
 
   Entry* pFirstView = nullptr;

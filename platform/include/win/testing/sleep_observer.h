@@ -1,0 +1,14 @@
+#pragma once
+// Test hook: lets a test act at the moment a thread starts to Sleep, e.g. release a
+// lock that the sleeping thread is polling for.
+#include <functional>
+
+#include "win/types.h"
+
+namespace win::testing {
+
+// Called on the sleeping thread as each Sleep begins, with its length, before the
+// wait. One observer per process; an empty function removes it.
+void SetSleepObserver(std::function<void(DWORD ms)> observer);
+
+}  // namespace win::testing
