@@ -13,6 +13,7 @@
 #include "TestHost.h"
 #include "sim/SimUnit.h"
 #include "testing/AllocateUnitAddress.h"
+#include "testing/ExchangeWorkerProbe.h"
 #include "win/clock.h"
 #include "win/dnssd.h"
 #include "win/message.h"
@@ -23,6 +24,15 @@ using quorvintest::kWait;
 using quorvintest::WaitUntil;
 
 std::int64_t Second() { return static_cast<std::int64_t>(win::GetTickCount64() / 1000); }
+
+// The exchanges the plug-in started have run; their outcome is applied at its next tick.
+void Settle() { ASSERT_TRUE(ExchangeWorkerProbe::WaitSettled(kWait)); }
+
+// One second of virtual time, with the exchanges its tick started.
+void PumpSecond() {
+  win::PumpMessages(1000);
+  Settle();
+}
 
 class IdleTest : public testing::Test {
  protected:
@@ -47,7 +57,7 @@ class IdleTest : public testing::Test {
     std::vector<std::int64_t> grew;
     std::size_t last = count();
     for (int i = 0; i < seconds; ++i) {
-      win::PumpMessages(1000);
+      PumpSecond();
       const std::size_t now = count();
       if (now != last) grew.push_back(Second());
       last = now;
@@ -84,10 +94,10 @@ TEST_F(IdleTest, UnitThatStopsAnsweringIsDroppedAfterMoreThanFiveChecks) {
   ASSERT_TRUE(plugin);
   ASSERT_EQ(plugin->getConnectionState(), 4);
   unit_->Patches().Stop();
-  for (int i = 0; i < 60 && plugin->getUnitIndex() == 0; ++i) win::PumpMessages(1000);
+  for (int i = 0; i < 60 && plugin->getUnitIndex() == 0; ++i) PumpSecond();
   EXPECT_EQ(plugin->getUnitIndex(), 0);
   EXPECT_EQ(plugin->unitFailures(), 5);
-  for (int i = 0; i < 15 && plugin->getUnitIndex() == 0; ++i) win::PumpMessages(1000);
+  for (int i = 0; i < 15 && plugin->getUnitIndex() == 0; ++i) PumpSecond();
   EXPECT_EQ(plugin->getUnitIndex(), -2);
   EXPECT_EQ(plugin->getConnectionState(), 1);
   EXPECT_EQ(plugin->getUnitAddress(), 0u);
@@ -109,6 +119,7 @@ TEST_F(IdleTest, DroppedUnitKeepsTheStoredPatchesAndGetsThemAgainWhenFound) {
   record.singleProgram = 4;
   ASSERT_EQ(plugin->setChunk(&record, 120, true), 120);
   ASSERT_EQ(plugin->getRouting(), 2);
+  Settle();
   ASSERT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 1u);
   ASSERT_EQ(unit_->Patches().Count("Quorvin::SetSingle"), 1u);
 
@@ -122,10 +133,10 @@ TEST_F(IdleTest, DroppedUnitKeepsTheStoredPatchesAndGetsThemAgainWhenFound) {
     EXPECT_EQ(working.singleProgram, 4) << when;
   };
   unit_->Patches().Stop();
-  for (int i = 0; i < 80 && plugin->getUnitIndex() == 0; ++i) win::PumpMessages(1000);
+  for (int i = 0; i < 80 && plugin->getUnitIndex() == 0; ++i) PumpSecond();
   ASSERT_EQ(plugin->getUnitIndex(), -2);
   expectStored("after the drop");
-  for (int i = 0; i < 5; ++i) win::PumpMessages(1000);
+  for (int i = 0; i < 5; ++i) PumpSecond();
   expectStored("while the unit is away");
 
   // The unit comes back as if from a restart that forgot its setup.
@@ -134,7 +145,7 @@ TEST_F(IdleTest, DroppedUnitKeepsTheStoredPatchesAndGetsThemAgainWhenFound) {
   std::string why;
   ASSERT_TRUE(unit_->Patches().Start(unit_->AddressValue(), &why)) << why;
   plugin->serverListChanged();
-  win::PumpMessages(1000);
+  PumpSecond();
   ASSERT_EQ(plugin->getUnitIndex(), 0);
   EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 2u);
   EXPECT_EQ(unit_->Patches().Count("Quorvin::SetSingle"), 2u);
@@ -159,6 +170,7 @@ TEST_F(IdleTest, PatchConfirmationWaitsSeventeenSecondsAfterABankChoiceThenRunsE
   EXPECT_EQ(plugin->workingRecord().multiMsb, 0);
   EXPECT_EQ(plugin->workingRecord().multiLsb, 2);
   plugin->selectMultiPatch(1);
+  Settle();
   EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 1u);
 
   const auto reads = [&] { return unit_->Patches().Count("Quorvin::GetMulti"); };
@@ -182,7 +194,7 @@ TEST_F(IdleTest, LostUnitIsDeselectedAndTheFirstReturningOneIsPickedOnlyWithAuto
   win::dnssd::script::Announce("Far", address);
   ASSERT_TRUE(WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
   ASSERT_TRUE(WaitUntil([&] {
-    win::PumpMessages(1000);
+    PumpSecond();
     return plugin->getUnitIndex() == 0;
   }));
   EXPECT_EQ(plugin->getUnitAddress(), address);
@@ -190,18 +202,18 @@ TEST_F(IdleTest, LostUnitIsDeselectedAndTheFirstReturningOneIsPickedOnlyWithAuto
 
   win::dnssd::script::Withdraw("Far");
   ASSERT_TRUE(WaitUntil([&] {
-    win::PumpMessages(1000);
+    PumpSecond();
     return plugin->getUnitIndex() == -2;
   }));
   EXPECT_TRUE(plugin->autoSelectArmed());
   // autoSelect was used up: a unit that comes back is found by name only.
   win::dnssd::script::Announce("Other", quorvintest::Address("127.0.98.8"));
   ASSERT_TRUE(WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
-  for (int i = 0; i < 3; ++i) win::PumpMessages(1000);
+  for (int i = 0; i < 3; ++i) PumpSecond();
   EXPECT_EQ(plugin->getUnitIndex(), -2);
   win::dnssd::script::Announce("Far", address);
   ASSERT_TRUE(WaitUntil([&] {
-    win::PumpMessages(1000);
+    PumpSecond();
     return plugin->getUnitIndex() == 1;
   }));
   EXPECT_EQ(plugin->getUnitAddress(), address);
@@ -223,6 +235,7 @@ TEST_F(IdleTest, LoadedProgramFindsItsUnitByNameAndSendsItsPatchesAgain) {
   ASSERT_EQ(plugin->setChunk(&record, 120, true), 120);
   EXPECT_EQ(plugin->getUnitIndex(), 0);
   EXPECT_EQ(plugin->getUnitAddress(), unit_->AddressValue());
+  Settle();
   EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 1u);
   ASSERT_EQ(unit_->Patches().Count("Quorvin::SetSingle"), 1u);
   const auto requests = unit_->Patches().Requests();
@@ -234,6 +247,7 @@ TEST_F(IdleTest, LoadedProgramFindsItsUnitByNameAndSendsItsPatchesAgain) {
 
   // The same program again: stored, applied again, sent again.
   plugin->setProgram(0);
+  Settle();
   EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 2u);
 
   // A name the list does not hold leaves the program without a unit.
