@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,90 @@ TEST_F(IdleTest, LoadedProgramFindsItsUnitByNameAndSendsItsPatchesAgain) {
   EXPECT_EQ(plugin->getUnitIndex(), -2);
   EXPECT_EQ(plugin->getUnitAddress(), 0u);
 }
+
+// A unit that accepted the unit check's exchange and does not finish it: every call a
+// host makes returns while the unit still holds the exchange, whether the host pumps
+// (the tick runs inside its idle call) or never does (the module's own thread runs
+// it); the check counts as failed once the unit vanishes.
+struct SlowUnit {
+  const char* name;
+  simunit::PatchReply reply;
+  bool hostPumps;
+};
+
+std::ostream& operator<<(std::ostream& out, const SlowUnit& unit) { return out << unit.name; }
+
+class SlowUnitTest : public IdleTest, public testing::WithParamInterface<SlowUnit> {};
+
+TEST_P(SlowUnitTest, EveryHostCallReturnsWhileTheUnitHoldsTheExchange) {
+  win::headless::UseVirtualClock(true);
+  StartListedUnit();
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->getUnitIndex(), 0);
+  AEffect* effect = plugin->getAeffect();
+  const auto dispatch = [effect](VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
+    return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+  };
+  dispatch(effSetBlockSize, 0, 64);
+  dispatch(effMainsChanged, 0, 1);
+
+  // The next tick checks the unit; the unit takes the request and holds it.
+  const std::size_t pings = unit_->Patches().Count("Quorvin::Ping");
+  unit_->Patches().Script("Quorvin::Ping", GetParam().reply);
+  win::headless::AdvanceClock(11000);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (GetParam().hostPumps) dispatch(effIdle);
+        return unit_->Patches().Count("Quorvin::Ping") > pings;
+      },
+      std::chrono::seconds(30)));
+
+  quorvintest::Block block(64, 0.25f);
+  float* inputs[2] = {block.left.data(), block.right.data()};
+  float* outputs[2] = {block.outLeft.data(), block.outRight.data()};
+  effect->processReplacing(effect, inputs, outputs, 64);
+  dispatch(effIdle);
+  dispatch(effEditIdle);
+  effect->setParameter(effect, 1, 0.9f);
+  EXPECT_EQ(effect->getParameter(effect, 1), (3 + 0.5f) / 4);
+  char text[256] = {};
+  dispatch(effGetParamDisplay, 1, 0, text);
+  EXPECT_STREQ(text, "FX C");
+  dispatch(effGetProgramName, 0, 0, text);
+  EXPECT_STREQ(text, "Prog 1");
+  void* chunk = nullptr;
+  const VstIntPtr size = dispatch(effGetChunk, 1, 0, &chunk);
+  ASSERT_EQ(size, 120);
+  std::vector<unsigned char> preset(static_cast<const unsigned char*>(chunk),
+                                    static_cast<const unsigned char*>(chunk) + size);
+  EXPECT_EQ(dispatch(effSetChunk, 1, size, preset.data()), size);
+  dispatch(effSetProgram, 0, 0);
+  EXPECT_EQ(plugin->getUnitIndex(), 0);
+
+  // All of that while the unit still holds the check.
+  EXPECT_GE(ExchangeWorkerProbe::InProgress(), 1u);
+  EXPECT_EQ(plugin->unitFailures(), 0);
+
+  unit_->Patches().Stop();
+  Settle();
+  dispatch(effIdle);
+  EXPECT_EQ(plugin->unitFailures(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SlowUnitTest,
+    testing::Values(SlowUnit{"StallInAHostThatPumps", simunit::PatchReply::Stall(), true},
+                    SlowUnit{"StallInAHostThatNeverPumps", simunit::PatchReply::Stall(), false},
+                    SlowUnit{"DripInAHostThatPumps",
+                             simunit::PatchReply::Drip("<?xml version=\"1.0\" ?><methodResponse/>",
+                                                       std::chrono::seconds(1)),
+                             true},
+                    SlowUnit{"DripInAHostThatNeverPumps",
+                             simunit::PatchReply::Drip("<?xml version=\"1.0\" ?><methodResponse/>",
+                                                       std::chrono::seconds(1)),
+                             false}),
+    [](const testing::TestParamInfo<SlowUnit>& info) { return std::string(info.param.name); });
 
 TEST(IdleFallbackTest, HostThatNeverPumpsStillGetsTheUnitPicked) {
   auto plugin = quorvintest::MakePlugin();
