@@ -18,6 +18,7 @@
 #include "win/clock.h"
 #include "win/dnssd.h"
 #include "win/message.h"
+#include "win/window.h"
 
 namespace {
 
@@ -341,6 +342,48 @@ INSTANTIATE_TEST_SUITE_P(
                                                        std::chrono::seconds(1)),
                              false}),
     [](const testing::TestParamInfo<SlowUnit>& info) { return std::string(info.param.name); });
+
+// A host window whose message closes the plug-in, handled inside the plug-in's own
+// idle call: the close takes effect once that call has returned, never under it.
+struct ClosingWindow {
+  static constexpr win::UINT kClose = win::WM_APP + 1;
+  static inline AEffect* effect = nullptr;
+  static inline VstIntPtr closeAnswer = 0;
+  static inline int instancesAfterClose = -1;
+
+  static win::LRESULT Procedure(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message != kClose) return win::DefWindowProc(hwnd, message, wParam, lParam);
+    closeAnswer = effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    instancesAfterClose = static_cast<int>(QuorvinClient::NumInstances());
+    return 0;
+  }
+};
+
+TEST(IdleReentryTest, HostWindowThatClosesThePluginDuringIdleClosesItAfterTheCall) {
+  win::WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = &ClosingWindow::Procedure;
+  windowClass.lpszClassName = "ClosingHostWindow";
+  ASSERT_NE(win::RegisterClass(&windowClass), 0);
+  win::HWND window =
+      win::CreateWindowEx(0, "ClosingHostWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+
+  for (const VstInt32 opcode : {effIdle, effEditIdle}) {
+    SCOPED_TRACE(opcode);
+    const std::uint32_t before = QuorvinClient::NumInstances();
+    auto plugin = quorvintest::MakePlugin();
+    ASSERT_TRUE(plugin);
+    // The host owns the plug-in now: effClose deletes it.
+    ClosingWindow::effect = plugin.release()->getAeffect();
+    ClosingWindow::instancesAfterClose = -1;
+    ASSERT_TRUE(win::PostMessage(window, ClosingWindow::kClose, 0, 0));
+    ClosingWindow::effect->dispatcher(ClosingWindow::effect, opcode, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(ClosingWindow::closeAnswer, 1);
+    EXPECT_EQ(ClosingWindow::instancesAfterClose, static_cast<int>(before + 1)) << "closed under the idle call";
+    EXPECT_EQ(QuorvinClient::NumInstances(), before) << "not closed after it";
+  }
+  win::DestroyWindow(window);
+}
 
 TEST(IdleFallbackTest, HostThatNeverPumpsStillGetsTheUnitPicked) {
   auto plugin = quorvintest::MakePlugin();
