@@ -343,6 +343,42 @@ INSTANTIATE_TEST_SUITE_P(
                              false}),
     [](const testing::TestParamInfo<SlowUnit>& info) { return std::string(info.param.name); });
 
+// Closing instances never waits for a unit, and an answer that comes after its
+// instance has gone is dropped, not handed to the freed instance or to a newer one.
+TEST_F(IdleTest, ClosingWhileTheUnitHoldsAnExchangeNeitherWaitsNorHearsTheAnswer) {
+  win::headless::UseVirtualClock(true);
+  StartListedUnit();
+  auto first = quorvintest::MakePlugin();
+  ASSERT_TRUE(first);
+  const std::size_t pings = unit_->Patches().Count("Quorvin::Ping");
+  unit_->Patches().Script("Quorvin::Ping", simunit::PatchReply::Stall());
+  win::headless::AdvanceClock(11000);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        first->dispatcher(effIdle, 0, 0, nullptr, 0.0f);
+        return unit_->Patches().Count("Quorvin::Ping") > pings;
+      },
+      std::chrono::seconds(30)));
+
+  // The last instance closes while the unit holds its check; a new one comes while
+  // the exchange thread is still in it.
+  first.reset();
+  EXPECT_GE(ExchangeWorkerProbe::InProgress(), 1u);
+  auto second = quorvintest::MakePlugin();
+  ASSERT_TRUE(second);
+  unit_->Patches().Stop();
+  Settle();
+  // Under the sanitizer, an answer handed to the new instance would reach the freed one.
+  second->runDeferredWork();
+
+  // With every instance gone the thread ends; the next instance gets one again.
+  second.reset();
+  auto third = quorvintest::MakePlugin();
+  ASSERT_TRUE(third);
+  third->checkPatchesLoaded();
+  Settle();
+}
+
 // A host window whose message closes the plug-in, handled inside the plug-in's own
 // idle call: the close takes effect once that call has returned, never under it.
 struct ClosingWindow {
