@@ -115,8 +115,7 @@ void Quorvin::sendMulti(std::uint8_t msb, std::uint8_t lsb, std::uint8_t program
 
 void Quorvin::sendSingle(int channel, std::uint8_t msb, std::uint8_t lsb, std::uint8_t program) {
   const std::uint32_t unit = getUnitAddress();
-  postExchange([unit, channel, msb, lsb, program] { PelorinPatches::SetSingle(unit, channel, msb, lsb, program); },
-               {});
+  postExchange([unit, channel, msb, lsb, program] { PelorinPatches::SetSingle(unit, channel, msb, lsb, program); }, {});
 }
 
 void Quorvin::selectMultiBank(int bank) {

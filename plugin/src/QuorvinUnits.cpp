@@ -180,9 +180,10 @@ void Quorvin::resolveUnit() {
       if (sent) {
         // The cache holds what was sent once the unit has it: read it after the sends.
         const std::uint32_t unit = getUnitAddress();
-        postExchange([] {}, [this, unit] {
-          if (unit == getUnitAddress()) loadCurrentPatches();
-        });
+        postExchange([] {},
+                     [this, unit] {
+                       if (unit == getUnitAddress()) loadCurrentPatches();
+                     });
       } else {
         loadCurrentPatches();
       }

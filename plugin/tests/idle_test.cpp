@@ -329,19 +329,18 @@ TEST_P(SlowUnitTest, EveryHostCallReturnsWhileTheUnitHoldsTheExchange) {
   EXPECT_EQ(plugin->unitFailures(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, SlowUnitTest,
-    testing::Values(SlowUnit{"StallInAHostThatPumps", simunit::PatchReply::Stall(), true},
-                    SlowUnit{"StallInAHostThatNeverPumps", simunit::PatchReply::Stall(), false},
-                    SlowUnit{"DripInAHostThatPumps",
-                             simunit::PatchReply::Drip("<?xml version=\"1.0\" ?><methodResponse/>",
-                                                       std::chrono::seconds(1)),
-                             true},
-                    SlowUnit{"DripInAHostThatNeverPumps",
-                             simunit::PatchReply::Drip("<?xml version=\"1.0\" ?><methodResponse/>",
-                                                       std::chrono::seconds(1)),
-                             false}),
-    [](const testing::TestParamInfo<SlowUnit>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, SlowUnitTest,
+                         testing::Values(SlowUnit{"StallInAHostThatPumps", simunit::PatchReply::Stall(), true},
+                                         SlowUnit{"StallInAHostThatNeverPumps", simunit::PatchReply::Stall(), false},
+                                         SlowUnit{"DripInAHostThatPumps",
+                                                  simunit::PatchReply::Drip("<?xml version=\"1.0\" ?><methodResponse/>",
+                                                                            std::chrono::seconds(1)),
+                                                  true},
+                                         SlowUnit{"DripInAHostThatNeverPumps",
+                                                  simunit::PatchReply::Drip("<?xml version=\"1.0\" ?><methodResponse/>",
+                                                                            std::chrono::seconds(1)),
+                                                  false}),
+                         [](const testing::TestParamInfo<SlowUnit>& info) { return std::string(info.param.name); });
 
 // Closing instances never waits for a unit, and an answer that comes after its
 // instance has gone is dropped, not handed to the freed instance or to a newer one.
