@@ -342,6 +342,36 @@ INSTANTIATE_TEST_SUITE_P(Faults, SlowUnitTest,
                                                   false}),
                          [](const testing::TestParamInfo<SlowUnit>& info) { return std::string(info.param.name); });
 
+// An exchange reads the unit on the exchange thread and is applied later, at an idle
+// call: a choice the user made in between wins over what it read.
+TEST_F(IdleTest, ChoiceMadeWhileAnExchangeIsOutWinsOverWhatItRead) {
+  win::headless::UseVirtualClock(true);
+  simunit::UnitConfig config;
+  config.patches.banks = {{"Multis A", 0, 2, {{"First", 0}}}, {"Multis B", 0, 3, {{"Other", 0}}}};
+  config.patches.multi = {0, 2, 0};
+  StartListedUnit(config);
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->workingRecord().multiLsb, 2);
+
+  plugin->checkPatchesLoaded();
+  Settle();
+  plugin->selectMultiBank(1);
+  plugin->runDeferredWork();
+  EXPECT_EQ(plugin->workingRecord().multiMsb, 0);
+  EXPECT_EQ(plugin->workingRecord().multiLsb, 3);
+  EXPECT_EQ(plugin->workingRecord().multiProgram, 255);
+
+  // A failed check of a unit the user has since let go counts against no unit.
+  unit_->Patches().Stop();
+  win::headless::AdvanceClock(11000);
+  plugin->dispatcher(effIdle, 0, 0, nullptr, 0.0f);
+  Settle();
+  plugin->selectUnit(-2);
+  plugin->runDeferredWork();
+  EXPECT_EQ(plugin->unitFailures(), 0);
+}
+
 // Closing instances never waits for a unit, and an answer that comes after its
 // instance has gone is dropped, not handed to the freed instance or to a newer one.
 TEST_F(IdleTest, ClosingWhileTheUnitHoldsAnExchangeNeitherWaitsNorHearsTheAnswer) {
