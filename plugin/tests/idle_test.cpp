@@ -363,11 +363,12 @@ TEST_F(IdleTest, ChoiceMadeWhileAnExchangeIsOutWinsOverWhatItRead) {
   EXPECT_EQ(plugin->workingRecord().multiProgram, 255);
 
   // A failed check of a unit the user has since let go counts against no unit.
+  // (The tick's own steps start the check; only an idle call or the next tick applies it.)
   unit_->Patches().Stop();
   win::headless::AdvanceClock(11000);
-  plugin->dispatcher(effIdle, 0, 0, nullptr, 0.0f);
-  Settle();
+  plugin->onIdleTimer();
   plugin->selectUnit(-2);
+  Settle();
   plugin->runDeferredWork();
   EXPECT_EQ(plugin->unitFailures(), 0);
 }
