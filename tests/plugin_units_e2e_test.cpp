@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -30,6 +31,17 @@ vsthost::HostSettings Settings() {
   settings.sampleRate = 48000.0f;
   settings.blockSize = kFrames;
   return settings;
+}
+
+// The plug-in talks to the unit's patch service from a thread of its own: waits until
+// the unit has received `count` calls of `method`.
+bool WaitForCalls(const simunit::SimUnit& unit, const char* method, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (unit.Patches().Count(method) < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 // Every block a plug-in played is silence or the negation of one of its own input
@@ -167,6 +179,8 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   QuorvinInstance* instance = plugin->Instance();
   ASSERT_EQ(instance->getUnitIndex(), 0);
   ASSERT_EQ(instance->getUnitAddress(), unit.AddressValue());
+  ASSERT_TRUE(WaitForCalls(unit, "Quorvin::SetMulti", 1));
+  ASSERT_TRUE(WaitForCalls(unit, "Quorvin::SetSingle", 1));
   EXPECT_EQ(unit.Patches().Count("Quorvin::SetMulti"), 1u);
   EXPECT_EQ(unit.Patches().Count("Quorvin::SetSingle"), 1u);
 
@@ -178,7 +192,10 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   // The unit stops answering its checks: after more than five failed checks, eleven
   // seconds apart, the instance lets it go; its audio and MIDI stop.
   unit.Patches().Stop();
-  for (int second = 0; second < 80; ++second) {
+  // The checks run on the plug-in's own thread and count at the tick after they end,
+  // so a second of virtual time may pass before one counts: wait for the drop itself.
+  const auto dropDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < dropDeadline) {
     plugin->host->pump(1000);
     if (instance->getUnitIndex() != 0) break;
     RunBlock({plugin}, kFrames, &unit, ++answered);
@@ -215,6 +232,8 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
     plugin->host->pump(1000);
   }
   ASSERT_EQ(instance->getUnitIndex(), 0);
+  ASSERT_TRUE(WaitForCalls(unit, "Quorvin::SetMulti", 2));
+  ASSERT_TRUE(WaitForCalls(unit, "Quorvin::SetSingle", 2));
   EXPECT_GE(unit.Patches().Count("Quorvin::GetSingle"), singlesRead + 16);
   EXPECT_EQ(instance->getUnitAddress(), unit.AddressValue());
   const auto requests = unit.Patches().Requests();

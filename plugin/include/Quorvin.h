@@ -8,17 +8,21 @@
 // reads only atomics and the receive ring; the client library calls the instance
 // operations from its own threads. The working record belongs to the GUI side and is
 // guarded by the state lock; what the audio thread needs of it is published in one
-// atomic word (StreamSettings).
+// atomic word (StreamSettings). Talking to the unit's patch service is left to the
+// module's exchange thread (ExchangeWorker), so the state lock is never held, and no
+// host call waits, while a unit is slow to answer.
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "DropoutHysteresis.h"
+#include "ExchangeWorker.h"
 #include "MidiEventList.h"
 #include "ProgramRecord.h"
 #include "QuorvinBuild.h"
@@ -135,16 +139,18 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void selectMultiPatch(int program);
   void selectSingleBank(int bank);
   void selectSinglePatch(int program);
+  // Starts the confirmation; its outcome is applied when the unit has answered.
   void checkPatchesLoaded();
 
   // --- Idle work ---
-  // The tick with the work deferred from other threads; takes the state lock.
+  // The tick with the work deferred from other threads and the outcome of finished
+  // exchanges; takes the state lock.
   void runIdleTick();
   std::chrono::steady_clock::time_point lastIdleTick() const;
   // Guards the working record against the tick of another thread; the editor takes it
   // around its own changes.
   std::unique_lock<std::recursive_mutex> lockState() { return std::unique_lock(stateMutex_); }
-  // Runs the deferred work now when called on the creating thread.
+  // Runs the deferred work now and applies the outcome of finished exchanges.
   void runDeferredWork();
 
   // --- Inspection ---
@@ -210,6 +216,14 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void applyPendingParameters();
   void setErrorFlags(bool first, bool second);
 
+  // Exchanges with the unit.
+  // `exchange` runs on the exchange thread with values it captured, never with this
+  // instance; `apply` (may be empty) runs here, under the state lock, once it is done.
+  void postExchange(std::function<void()> exchange, std::function<void()> apply);
+  void applyExchangeResults();
+  void startUnitCheck();
+  void finishUnitCheck(std::uint32_t unit, bool answered);
+
   // The editor.
   void requestRefresh(unsigned what);
   void runRefreshes(unsigned what);
@@ -229,6 +243,9 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   int unitFailures_ = 0;
   std::int64_t lastUnitCheck_ = 0;
   std::int64_t nextPatchCheck_ = 0;
+  ExchangeWorker::Owner exchangeOwner_ = 0;
+  int unitChecksRunning_ = 0;
+  int patchChecksRunning_ = 0;
   win::UINT_PTR timerId_ = 0;
   int timeMode_ = 0;
   bool coalesce_ = false;

@@ -1,4 +1,7 @@
 // The one-second tick and the work other threads leave for the GUI side.
+#include <memory>
+#include <utility>
+
 #include "DebugMessage.h"
 #include "PelorinPatches.h"
 #include "Quorvin.h"
@@ -25,6 +28,7 @@ void Quorvin::runIdleTick() {
   auto lock = lockState();
   lastIdleTickNanos_ = std::chrono::steady_clock::now().time_since_epoch().count();
   applyPendingParameters();
+  applyExchangeResults();
   onIdleTimer();
   reportPendingDelay();
   if (onCreatingThread()) runRefreshes(pendingRefreshes_.exchange(0));
@@ -33,6 +37,7 @@ void Quorvin::runIdleTick() {
 void Quorvin::runDeferredWork() {
   auto lock = lockState();
   applyPendingParameters();
+  applyExchangeResults();
   reportPendingDelay();
   if (onCreatingThread()) runRefreshes(pendingRefreshes_.exchange(0));
 }
@@ -41,21 +46,47 @@ void Quorvin::onIdleTimer() {
   auto lock = lockState();
   if (serverListChanged_.exchange(false)) onServerListChanged();
 
+  // A check still waiting for the unit holds the next one back, as a check that
+  // blocked the tick did.
   const std::int64_t now = idleClockSeconds();
-  if (now - lastUnitCheck_ > kUnitCheckSeconds) {
-    if (PelorinPatches::CheckServer(getUnitAddress())) {
-      setErrorFlags(false, false);
-      unitFailures_ = 0;
-    } else if (++unitFailures_ > kMaxUnitFailures) {
-      selectUnit(kUnitIndexNone);
-    }
+  if (unitChecksRunning_ == 0 && now - lastUnitCheck_ > kUnitCheckSeconds) {
+    startUnitCheck();
     lastUnitCheck_ = now;
   }
-  if (now - nextPatchCheck_ > kPatchCheckSeconds) {
+  if (patchChecksRunning_ == 0 && now - nextPatchCheck_ > kPatchCheckSeconds) {
     checkPatchesLoaded();
     nextPatchCheck_ = now;
   }
   DebugMessageFlush();
+}
+
+void Quorvin::postExchange(std::function<void()> exchange, std::function<void()> apply) {
+  ExchangeWorker::Get().post(exchangeOwner_, std::move(exchange), std::move(apply));
+}
+
+void Quorvin::applyExchangeResults() {
+  auto lock = lockState();
+  for (const auto& apply : ExchangeWorker::Get().takeResults(exchangeOwner_)) apply();
+}
+
+void Quorvin::startUnitCheck() {
+  const std::uint32_t unit = getUnitAddress();
+  auto answered = std::make_shared<bool>(false);
+  ++unitChecksRunning_;
+  postExchange([unit, answered] { *answered = PelorinPatches::CheckServer(unit); },
+               [this, unit, answered] { finishUnitCheck(unit, *answered); });
+}
+
+void Quorvin::finishUnitCheck(std::uint32_t unit, bool answered) {
+  --unitChecksRunning_;
+  // The answer of a unit that is no longer the selected one says nothing about this one.
+  if (unit != getUnitAddress()) return;
+  if (answered) {
+    setErrorFlags(false, false);
+    unitFailures_ = 0;
+  } else if (++unitFailures_ > kMaxUnitFailures) {
+    selectUnit(kUnitIndexNone);
+  }
 }
 
 void Quorvin::requestRefresh(unsigned what) {

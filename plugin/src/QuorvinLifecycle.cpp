@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "DebugMessage.h"
+#include "ExchangeWorker.h"
 #include "IdleScheduler.h"
 #include "ProcessLockGuard.h"
 #include "ProcessSwitches.h"
@@ -48,6 +49,7 @@ bool TraceRequested(const char* name) {
 
 Quorvin::Quorvin(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
   creatingThread_ = std::this_thread::get_id();
+  exchangeOwner_ = ExchangeWorker::Get().attach();
   lastIdleTickNanos_ = std::chrono::steady_clock::now().time_since_epoch().count();
   try {
     construct();
@@ -147,8 +149,9 @@ void Quorvin::readEnvironmentSwitches() {
 }
 
 Quorvin::~Quorvin() {
-  // No tick may run while the instance comes apart.
+  // No tick may run while the instance comes apart, and no exchange result may reach it.
   IdleScheduler::Get().detach(this);
+  ExchangeWorker::Get().detach(exchangeOwner_);
 
   QuorvinClient::RemoveInstance(this);
   if (QuorvinClient::NumInstances() == 0) QuorvinServerList::StopRendezvous();

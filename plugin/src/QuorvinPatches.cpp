@@ -1,10 +1,31 @@
 // Patch selection: the unit's multis and singles as the patch cache knows them.
+#include <array>
+#include <memory>
+
 #include "PelorinPatches.h"
 #include "Quorvin.h"
 
 namespace {
 
 constexpr int kMaxProgram = 127;
+
+// What the unit said when asked whether it loaded the chosen multi and single.
+struct PatchConfirmation {
+  bool multi = false;
+  bool multiLoaded = false;
+  bool single = false;
+  bool singleLoaded = false;
+};
+
+// The record's multi and single, to tell whether they changed.
+struct PatchChoice {
+  std::array<std::uint8_t, 3> multi;
+  std::array<std::uint8_t, 3> single;
+  static PatchChoice Of(const ProgramRecord& record) {
+    return {{record.multiMsb, record.multiLsb, record.multiProgram},
+            {record.singleMsb, record.singleLsb, record.singleProgram}};
+  }
+};
 
 }  // namespace
 
@@ -86,12 +107,15 @@ void Quorvin::loadCurrentPatches() {
   requestRefresh(kRefreshPatchMenus);
 }
 
+// The unit's answer is not used: the next confirmation reads what it really loaded.
 void Quorvin::sendMulti(std::uint8_t msb, std::uint8_t lsb, std::uint8_t program) {
-  PelorinPatches::SetMulti(getUnitAddress(), msb, lsb, program);
+  const std::uint32_t unit = getUnitAddress();
+  postExchange([unit, msb, lsb, program] { PelorinPatches::SetMulti(unit, msb, lsb, program); }, {});
 }
 
 void Quorvin::sendSingle(int channel, std::uint8_t msb, std::uint8_t lsb, std::uint8_t program) {
-  PelorinPatches::SetSingle(getUnitAddress(), channel, msb, lsb, program);
+  const std::uint32_t unit = getUnitAddress();
+  postExchange([unit, channel, msb, lsb, program] { PelorinPatches::SetSingle(unit, channel, msb, lsb, program); }, {});
 }
 
 void Quorvin::selectMultiBank(int bank) {
@@ -171,24 +195,32 @@ void Quorvin::selectSinglePatch(int program) {
 void Quorvin::checkPatchesLoaded() {
   auto lock = lockState();
   const std::uint32_t unit = getUnitAddress();
-  bool confirmed = false;
-  if (PelorinPatches::CheckMultiLoaded(&confirmed, unit) && confirmed) {
-    const ProgramRecord before = working_;
-    readCurrentMulti();
-    if (before.multiMsb != working_.multiMsb || before.multiLsb != working_.multiLsb ||
-        before.multiProgram != working_.multiProgram) {
-      requestRefresh(kRefreshMultiBankMenu | kRefreshMultiPatchMenu);
-    }
-  }
   const int routing = getRouting();
-  if (routing > 15) return;
-  confirmed = false;
-  if (PelorinPatches::CheckSingleLoaded(&confirmed, unit, routing) && confirmed) {
-    const ProgramRecord before = working_;
-    readCurrentSingle(routing);
-    if (before.singleMsb != working_.singleMsb || before.singleLsb != working_.singleLsb ||
-        before.singleProgram != working_.singleProgram) {
-      requestRefresh(kRefreshSingleBankMenu | kRefreshSinglePatchMenu);
-    }
-  }
+  auto found = std::make_shared<PatchConfirmation>();
+  ++patchChecksRunning_;
+  postExchange(
+      [unit, routing, found] {
+        found->multi = PelorinPatches::CheckMultiLoaded(&found->multiLoaded, unit);
+        if (routing <= 15) found->single = PelorinPatches::CheckSingleLoaded(&found->singleLoaded, unit, routing);
+      },
+      [this, unit, routing, before = PatchChoice::Of(working_), found] {
+        --patchChecksRunning_;
+        // A choice made, or a unit or channel changed, while the unit was asked wins
+        // over what the confirmation read.
+        if (unit != getUnitAddress() || routing != getRouting()) return;
+        const PatchChoice now = PatchChoice::Of(working_);
+        if (found->multi && found->multiLoaded && now.multi == before.multi) {
+          readCurrentMulti();
+          if (PatchChoice::Of(working_).multi != now.multi) {
+            requestRefresh(kRefreshMultiBankMenu | kRefreshMultiPatchMenu);
+          }
+        }
+        if (routing > 15) return;
+        if (found->single && found->singleLoaded && now.single == before.single) {
+          readCurrentSingle(routing);
+          if (PatchChoice::Of(working_).single != now.single) {
+            requestRefresh(kRefreshSingleBankMenu | kRefreshSinglePatchMenu);
+          }
+        }
+      });
 }

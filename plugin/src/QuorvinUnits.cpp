@@ -165,15 +165,29 @@ void Quorvin::resolveUnit() {
   checkChannelBusy();
 
   if (found) {
+    bool sent = false;
     if (working_.multiMsb != kNoPatch && working_.multiLsb != kNoPatch && working_.multiProgram != kNoPatch) {
       sendMulti(working_.multiMsb, working_.multiLsb, working_.multiProgram);
+      sent = true;
     }
     const int routing = getRouting();
     if (IsChannelRouting(routing) && working_.singleMsb != kNoPatch && working_.singleLsb != kNoPatch &&
         working_.singleProgram != kNoPatch) {
       sendSingle(routing, working_.singleMsb, working_.singleLsb, working_.singleProgram);
+      sent = true;
     }
-    if (working_.unitAddressValid != oldValid || working_.unitAddress != oldAddress) loadCurrentPatches();
+    if (working_.unitAddressValid != oldValid || working_.unitAddress != oldAddress) {
+      if (sent) {
+        // The cache holds what was sent once the unit has it: read it after the sends.
+        const std::uint32_t unit = getUnitAddress();
+        postExchange([] {},
+                     [this, unit] {
+                       if (unit == getUnitAddress()) loadCurrentPatches();
+                     });
+      } else {
+        loadCurrentPatches();
+      }
+    }
   }
   requestRefresh(kRefreshAll);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@
 #include "TestHost.h"
 #include "sim/SimUnit.h"
 #include "testing/AllocateUnitAddress.h"
+#include "testing/ExchangeWorkerProbe.h"
 #include "win/clock.h"
 #include "win/dnssd.h"
 #include "win/message.h"
+#include "win/window.h"
 
 namespace {
 
@@ -23,6 +26,15 @@ using quorvintest::kWait;
 using quorvintest::WaitUntil;
 
 std::int64_t Second() { return static_cast<std::int64_t>(win::GetTickCount64() / 1000); }
+
+// The exchanges the plug-in started have run; their outcome is applied at its next tick.
+void Settle() { ASSERT_TRUE(ExchangeWorkerProbe::WaitSettled(kWait)); }
+
+// One second of virtual time, with the exchanges its tick started.
+void PumpSecond() {
+  win::PumpMessages(1000);
+  Settle();
+}
 
 class IdleTest : public testing::Test {
  protected:
@@ -47,7 +59,7 @@ class IdleTest : public testing::Test {
     std::vector<std::int64_t> grew;
     std::size_t last = count();
     for (int i = 0; i < seconds; ++i) {
-      win::PumpMessages(1000);
+      PumpSecond();
       const std::size_t now = count();
       if (now != last) grew.push_back(Second());
       last = now;
@@ -84,10 +96,10 @@ TEST_F(IdleTest, UnitThatStopsAnsweringIsDroppedAfterMoreThanFiveChecks) {
   ASSERT_TRUE(plugin);
   ASSERT_EQ(plugin->getConnectionState(), 4);
   unit_->Patches().Stop();
-  for (int i = 0; i < 60 && plugin->getUnitIndex() == 0; ++i) win::PumpMessages(1000);
+  for (int i = 0; i < 60 && plugin->getUnitIndex() == 0; ++i) PumpSecond();
   EXPECT_EQ(plugin->getUnitIndex(), 0);
   EXPECT_EQ(plugin->unitFailures(), 5);
-  for (int i = 0; i < 15 && plugin->getUnitIndex() == 0; ++i) win::PumpMessages(1000);
+  for (int i = 0; i < 15 && plugin->getUnitIndex() == 0; ++i) PumpSecond();
   EXPECT_EQ(plugin->getUnitIndex(), -2);
   EXPECT_EQ(plugin->getConnectionState(), 1);
   EXPECT_EQ(plugin->getUnitAddress(), 0u);
@@ -109,6 +121,7 @@ TEST_F(IdleTest, DroppedUnitKeepsTheStoredPatchesAndGetsThemAgainWhenFound) {
   record.singleProgram = 4;
   ASSERT_EQ(plugin->setChunk(&record, 120, true), 120);
   ASSERT_EQ(plugin->getRouting(), 2);
+  Settle();
   ASSERT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 1u);
   ASSERT_EQ(unit_->Patches().Count("Quorvin::SetSingle"), 1u);
 
@@ -122,10 +135,10 @@ TEST_F(IdleTest, DroppedUnitKeepsTheStoredPatchesAndGetsThemAgainWhenFound) {
     EXPECT_EQ(working.singleProgram, 4) << when;
   };
   unit_->Patches().Stop();
-  for (int i = 0; i < 80 && plugin->getUnitIndex() == 0; ++i) win::PumpMessages(1000);
+  for (int i = 0; i < 80 && plugin->getUnitIndex() == 0; ++i) PumpSecond();
   ASSERT_EQ(plugin->getUnitIndex(), -2);
   expectStored("after the drop");
-  for (int i = 0; i < 5; ++i) win::PumpMessages(1000);
+  for (int i = 0; i < 5; ++i) PumpSecond();
   expectStored("while the unit is away");
 
   // The unit comes back as if from a restart that forgot its setup.
@@ -134,7 +147,7 @@ TEST_F(IdleTest, DroppedUnitKeepsTheStoredPatchesAndGetsThemAgainWhenFound) {
   std::string why;
   ASSERT_TRUE(unit_->Patches().Start(unit_->AddressValue(), &why)) << why;
   plugin->serverListChanged();
-  win::PumpMessages(1000);
+  PumpSecond();
   ASSERT_EQ(plugin->getUnitIndex(), 0);
   EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 2u);
   EXPECT_EQ(unit_->Patches().Count("Quorvin::SetSingle"), 2u);
@@ -159,6 +172,7 @@ TEST_F(IdleTest, PatchConfirmationWaitsSeventeenSecondsAfterABankChoiceThenRunsE
   EXPECT_EQ(plugin->workingRecord().multiMsb, 0);
   EXPECT_EQ(plugin->workingRecord().multiLsb, 2);
   plugin->selectMultiPatch(1);
+  Settle();
   EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 1u);
 
   const auto reads = [&] { return unit_->Patches().Count("Quorvin::GetMulti"); };
@@ -182,7 +196,7 @@ TEST_F(IdleTest, LostUnitIsDeselectedAndTheFirstReturningOneIsPickedOnlyWithAuto
   win::dnssd::script::Announce("Far", address);
   ASSERT_TRUE(WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
   ASSERT_TRUE(WaitUntil([&] {
-    win::PumpMessages(1000);
+    PumpSecond();
     return plugin->getUnitIndex() == 0;
   }));
   EXPECT_EQ(plugin->getUnitAddress(), address);
@@ -190,18 +204,18 @@ TEST_F(IdleTest, LostUnitIsDeselectedAndTheFirstReturningOneIsPickedOnlyWithAuto
 
   win::dnssd::script::Withdraw("Far");
   ASSERT_TRUE(WaitUntil([&] {
-    win::PumpMessages(1000);
+    PumpSecond();
     return plugin->getUnitIndex() == -2;
   }));
   EXPECT_TRUE(plugin->autoSelectArmed());
   // autoSelect was used up: a unit that comes back is found by name only.
   win::dnssd::script::Announce("Other", quorvintest::Address("127.0.98.8"));
   ASSERT_TRUE(WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
-  for (int i = 0; i < 3; ++i) win::PumpMessages(1000);
+  for (int i = 0; i < 3; ++i) PumpSecond();
   EXPECT_EQ(plugin->getUnitIndex(), -2);
   win::dnssd::script::Announce("Far", address);
   ASSERT_TRUE(WaitUntil([&] {
-    win::PumpMessages(1000);
+    PumpSecond();
     return plugin->getUnitIndex() == 1;
   }));
   EXPECT_EQ(plugin->getUnitAddress(), address);
@@ -223,6 +237,7 @@ TEST_F(IdleTest, LoadedProgramFindsItsUnitByNameAndSendsItsPatchesAgain) {
   ASSERT_EQ(plugin->setChunk(&record, 120, true), 120);
   EXPECT_EQ(plugin->getUnitIndex(), 0);
   EXPECT_EQ(plugin->getUnitAddress(), unit_->AddressValue());
+  Settle();
   EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 1u);
   ASSERT_EQ(unit_->Patches().Count("Quorvin::SetSingle"), 1u);
   const auto requests = unit_->Patches().Requests();
@@ -234,6 +249,7 @@ TEST_F(IdleTest, LoadedProgramFindsItsUnitByNameAndSendsItsPatchesAgain) {
 
   // The same program again: stored, applied again, sent again.
   plugin->setProgram(0);
+  Settle();
   EXPECT_EQ(unit_->Patches().Count("Quorvin::SetMulti"), 2u);
 
   // A name the list does not hold leaves the program without a unit.
@@ -241,6 +257,198 @@ TEST_F(IdleTest, LoadedProgramFindsItsUnitByNameAndSendsItsPatchesAgain) {
   ASSERT_EQ(plugin->setChunk(&record, 120, true), 120);
   EXPECT_EQ(plugin->getUnitIndex(), -2);
   EXPECT_EQ(plugin->getUnitAddress(), 0u);
+}
+
+// A unit that accepted the unit check's exchange and does not finish it: every call a
+// host makes returns while the unit still holds the exchange, whether the host pumps
+// (the tick runs inside its idle call) or never does (the module's own thread runs
+// it); the check counts as failed once the unit vanishes.
+struct SlowUnit {
+  const char* name;
+  simunit::PatchReply reply;
+  bool hostPumps;
+};
+
+std::ostream& operator<<(std::ostream& out, const SlowUnit& unit) { return out << unit.name; }
+
+class SlowUnitTest : public IdleTest, public testing::WithParamInterface<SlowUnit> {};
+
+TEST_P(SlowUnitTest, EveryHostCallReturnsWhileTheUnitHoldsTheExchange) {
+  win::headless::UseVirtualClock(true);
+  StartListedUnit();
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->getUnitIndex(), 0);
+  AEffect* effect = plugin->getAeffect();
+  const auto dispatch = [effect](VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
+    return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+  };
+  dispatch(effSetBlockSize, 0, 64);
+  dispatch(effMainsChanged, 0, 1);
+
+  // The next tick checks the unit; the unit takes the request and holds it.
+  const std::size_t pings = unit_->Patches().Count("Quorvin::Ping");
+  unit_->Patches().Script("Quorvin::Ping", GetParam().reply);
+  win::headless::AdvanceClock(11000);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (GetParam().hostPumps) dispatch(effIdle);
+        return unit_->Patches().Count("Quorvin::Ping") > pings;
+      },
+      std::chrono::seconds(30)));
+
+  quorvintest::Block block(64, 0.25f);
+  float* inputs[2] = {block.left.data(), block.right.data()};
+  float* outputs[2] = {block.outLeft.data(), block.outRight.data()};
+  effect->processReplacing(effect, inputs, outputs, 64);
+  dispatch(effIdle);
+  dispatch(effEditIdle);
+  effect->setParameter(effect, 1, 0.9f);
+  EXPECT_EQ(effect->getParameter(effect, 1), (3 + 0.5f) / 4);
+  char text[256] = {};
+  dispatch(effGetParamDisplay, 1, 0, text);
+  EXPECT_STREQ(text, "FX C");
+  dispatch(effGetProgramName, 0, 0, text);
+  EXPECT_STREQ(text, "Prog 1");
+  void* chunk = nullptr;
+  const VstIntPtr size = dispatch(effGetChunk, 1, 0, &chunk);
+  ASSERT_EQ(size, 120);
+  std::vector<unsigned char> preset(static_cast<const unsigned char*>(chunk),
+                                    static_cast<const unsigned char*>(chunk) + size);
+  EXPECT_EQ(dispatch(effSetChunk, 1, size, preset.data()), size);
+  dispatch(effSetProgram, 0, 0);
+  EXPECT_EQ(plugin->getUnitIndex(), 0);
+
+  // All of that while the unit still holds the check.
+  EXPECT_GE(ExchangeWorkerProbe::InProgress(), 1u);
+  EXPECT_EQ(plugin->unitFailures(), 0);
+
+  unit_->Patches().Stop();
+  Settle();
+  dispatch(effIdle);
+  EXPECT_EQ(plugin->unitFailures(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SlowUnitTest,
+                         testing::Values(SlowUnit{"StallInAHostThatPumps", simunit::PatchReply::Stall(), true},
+                                         SlowUnit{"StallInAHostThatNeverPumps", simunit::PatchReply::Stall(), false},
+                                         SlowUnit{"DripInAHostThatPumps",
+                                                  simunit::PatchReply::Drip("<?xml version=\"1.0\" ?><methodResponse/>",
+                                                                            std::chrono::seconds(1)),
+                                                  true},
+                                         SlowUnit{"DripInAHostThatNeverPumps",
+                                                  simunit::PatchReply::Drip("<?xml version=\"1.0\" ?><methodResponse/>",
+                                                                            std::chrono::seconds(1)),
+                                                  false}),
+                         [](const testing::TestParamInfo<SlowUnit>& info) { return std::string(info.param.name); });
+
+// An exchange reads the unit on the exchange thread and is applied later, at an idle
+// call: a choice the user made in between wins over what it read.
+TEST_F(IdleTest, ChoiceMadeWhileAnExchangeIsOutWinsOverWhatItRead) {
+  win::headless::UseVirtualClock(true);
+  simunit::UnitConfig config;
+  config.patches.banks = {{"Multis A", 0, 2, {{"First", 0}}}, {"Multis B", 0, 3, {{"Other", 0}}}};
+  config.patches.multi = {0, 2, 0};
+  StartListedUnit(config);
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->workingRecord().multiLsb, 2);
+
+  plugin->checkPatchesLoaded();
+  Settle();
+  plugin->selectMultiBank(1);
+  plugin->runDeferredWork();
+  EXPECT_EQ(plugin->workingRecord().multiMsb, 0);
+  EXPECT_EQ(plugin->workingRecord().multiLsb, 3);
+  EXPECT_EQ(plugin->workingRecord().multiProgram, 255);
+
+  // A failed check of a unit the user has since let go counts against no unit.
+  // (The tick's own steps start the check; only an idle call or the next tick applies it.)
+  unit_->Patches().Stop();
+  win::headless::AdvanceClock(11000);
+  plugin->onIdleTimer();
+  plugin->selectUnit(-2);
+  Settle();
+  plugin->runDeferredWork();
+  EXPECT_EQ(plugin->unitFailures(), 0);
+}
+
+// Closing instances never waits for a unit, and an answer that comes after its
+// instance has gone is dropped, not handed to the freed instance or to a newer one.
+TEST_F(IdleTest, ClosingWhileTheUnitHoldsAnExchangeNeitherWaitsNorHearsTheAnswer) {
+  win::headless::UseVirtualClock(true);
+  StartListedUnit();
+  auto first = quorvintest::MakePlugin();
+  ASSERT_TRUE(first);
+  const std::size_t pings = unit_->Patches().Count("Quorvin::Ping");
+  unit_->Patches().Script("Quorvin::Ping", simunit::PatchReply::Stall());
+  win::headless::AdvanceClock(11000);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        first->dispatcher(effIdle, 0, 0, nullptr, 0.0f);
+        return unit_->Patches().Count("Quorvin::Ping") > pings;
+      },
+      std::chrono::seconds(30)));
+
+  // The last instance closes while the unit holds its check; a new one comes while
+  // the exchange thread is still in it.
+  first.reset();
+  EXPECT_GE(ExchangeWorkerProbe::InProgress(), 1u);
+  auto second = quorvintest::MakePlugin();
+  ASSERT_TRUE(second);
+  unit_->Patches().Stop();
+  Settle();
+  // Under the sanitizer, an answer handed to the new instance would reach the freed one.
+  second->runDeferredWork();
+
+  // With every instance gone the thread ends; the next instance gets one again.
+  second.reset();
+  auto third = quorvintest::MakePlugin();
+  ASSERT_TRUE(third);
+  third->checkPatchesLoaded();
+  Settle();
+}
+
+// A host window whose message closes the plug-in, handled inside the plug-in's own
+// idle call: the close takes effect once that call has returned, never under it.
+struct ClosingWindow {
+  static constexpr win::UINT kClose = win::WM_APP + 1;
+  static inline AEffect* effect = nullptr;
+  static inline VstIntPtr closeAnswer = 0;
+  static inline int instancesAfterClose = -1;
+
+  static win::LRESULT Procedure(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message != kClose) return win::DefWindowProc(hwnd, message, wParam, lParam);
+    closeAnswer = effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    instancesAfterClose = static_cast<int>(QuorvinClient::NumInstances());
+    return 0;
+  }
+};
+
+TEST(IdleReentryTest, HostWindowThatClosesThePluginDuringIdleClosesItAfterTheCall) {
+  win::WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = &ClosingWindow::Procedure;
+  windowClass.lpszClassName = "ClosingHostWindow";
+  ASSERT_NE(win::RegisterClass(&windowClass), 0);
+  win::HWND window =
+      win::CreateWindowEx(0, "ClosingHostWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+
+  for (const VstInt32 opcode : {effIdle, effEditIdle}) {
+    SCOPED_TRACE(opcode);
+    const std::uint32_t before = QuorvinClient::NumInstances();
+    auto plugin = quorvintest::MakePlugin();
+    ASSERT_TRUE(plugin);
+    // The host owns the plug-in now: effClose deletes it.
+    ClosingWindow::effect = plugin.release()->getAeffect();
+    ClosingWindow::instancesAfterClose = -1;
+    ASSERT_TRUE(win::PostMessage(window, ClosingWindow::kClose, 0, 0));
+    ClosingWindow::effect->dispatcher(ClosingWindow::effect, opcode, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(ClosingWindow::closeAnswer, 1);
+    EXPECT_EQ(ClosingWindow::instancesAfterClose, static_cast<int>(before + 1)) << "closed under the idle call";
+    EXPECT_EQ(QuorvinClient::NumInstances(), before) << "not closed after it";
+  }
+  win::DestroyWindow(window);
 }
 
 TEST(IdleFallbackTest, HostThatNeverPumpsStillGetsTheUnitPicked) {

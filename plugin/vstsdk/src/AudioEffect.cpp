@@ -10,15 +10,58 @@ namespace {
 
 AudioEffect* objectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
 
+// A dispatcher call in progress on this thread. Calls that pump the thread's messages
+// (idle) may run host code that closes the very effect they serve; the close then
+// waits for the outermost of its calls on this thread to return.
+class ActiveCall {
+ public:
+  explicit ActiveCall(AudioEffect* effect) : effect_(effect), outer_(innermost) { innermost = this; }
+  ~ActiveCall() { innermost = outer_; }
+  ActiveCall(const ActiveCall&) = delete;
+  ActiveCall& operator=(const ActiveCall&) = delete;
+
+  bool closeRequested() const { return closeRequested_; }
+  // Defers the close to the outermost call of the effect on this thread; false when
+  // no call of it is in progress here.
+  static bool deferClose(AudioEffect* effect) {
+    ActiveCall* outermost = nullptr;
+    for (ActiveCall* call = innermost; call; call = call->outer_) {
+      if (call->effect_ == effect) outermost = call;
+    }
+    if (outermost) outermost->closeRequested_ = true;
+    return outermost != nullptr;
+  }
+
+ private:
+  static thread_local ActiveCall* innermost;
+  AudioEffect* const effect_;
+  ActiveCall* const outer_;
+  bool closeRequested_ = false;
+};
+
+thread_local ActiveCall* ActiveCall::innermost = nullptr;
+
+void closeEffect(AudioEffect* effect) {
+  effect->dispatcher(effClose, 0, 0, nullptr, 0.0f);
+  // The host gives up the record with effClose; nothing may touch it afterwards.
+  delete effect;
+}
+
 VstIntPtr dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   AudioEffect* effect = objectOf(e);
   if (!effect) return 0;
-  VstIntPtr result = effect->dispatcher(opcode, index, value, ptr, opt);
   if (opcode == effClose) {
-    // The host gives up the record with effClose; nothing may touch it afterwards.
-    delete effect;
+    if (!ActiveCall::deferClose(effect)) closeEffect(effect);
     return 1;
   }
+  VstIntPtr result;
+  bool closeRequested;
+  {
+    ActiveCall call(effect);
+    result = effect->dispatcher(opcode, index, value, ptr, opt);
+    closeRequested = call.closeRequested();
+  }
+  if (closeRequested) closeEffect(effect);
   return result;
 }
 
