@@ -44,6 +44,7 @@ enum MainFrameIds {
   ID_ABOUT = 10014,
   ID_PROGRESS_TIMER = 123,
   ID_PRESELECT_TIMER = 124,
+  ID_CLOSE_RETRY_TIMER = 125,
 };
 
 class MainFrame : public wxFrame, public UnitReports {

@@ -77,6 +77,7 @@ class MainFrameTest : public testing::Test {
     if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
   }
   void TearDown() override {
+    PelorinXMLRPC::Timeouts() = {};
     if (frame_ && !Closing()) frame_->Destroy();
     remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, 5s);
   }
@@ -108,10 +109,13 @@ class MainFrameTest : public testing::Test {
     Find<wxButton>(id)->GetEventHandler()->ProcessEvent(event);
   }
   // Announces a unit as discovery would and lets the list poll it.
-  void Arrive(const std::string& name, const std::string& address) {
+  void Resolve(const std::string& name, const std::string& address) {
     in_addr a{};
     inet_pton(AF_INET, address.c_str(), &a);
     frame_->OnUnitResolved(name, a.s_addr);
+  }
+  void Arrive(const std::string& name, const std::string& address) {
+    Resolve(name, address);
     frame_->Units().PollInfo();
   }
   std::unique_ptr<simunit::SimUnit> StartUnit(const std::string& model = "Pelorin") {
@@ -344,6 +348,50 @@ TEST_F(MainFrameTest, ANestedControlCallIsRefused) {
   EXPECT_EQ(innerError, "PelorinXMLRPC: XMLRPC already running");
   EXPECT_EQ(unit->Control().Count("Pelorin::IsUtilityMode"), 0u);
   EXPECT_EQ(unit->Control().MostConcurrent(), 1u);
+}
+
+// A close asked for while a unit drips its version answer goes ahead once the call is
+// cut at the reply's limit, and the poll asks no further unit.
+TEST_F(MainFrameTest, ACloseDuringADrippingCallGoesAheadOnceTheCallIsCut) {
+  MakeFrame();
+  auto dripper = StartUnit();
+  auto next = StartUnit();
+  const std::string answer =
+      "<methodResponse><params><param><value><string>2.0</string></value><value><string>Pelorin</string></value>"
+      "</param></params></methodResponse>";
+  // At least 20 s to the end of the answer.
+  dripper->Control().Script("Pelorin::GetVersionInfo",
+                            simunit::ControlReply::Drip(std::string(2000, ' ') + answer + '\0', 10ms));
+  PelorinXMLRPC::Timeouts().replyLimit = 300ms;
+  Resolve("Dripper", dripper->Address());
+  Resolve("Next", next->Address());
+
+  wxGUIEventLoop loop;
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (dripper->Control().Count("Pelorin::GetVersionInfo") == 0) return;
+    closer.Stop();
+    frame_->Close(false);
+  });
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (wxTopLevelWindows.empty()) loop.Exit();
+  });
+  wxTimer deadline;
+  deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+  bool polled = false;
+  wxTheApp->CallAfter([&] {
+    closer.Start(10);
+    frame_->Units().PollInfo();
+    polled = true;
+    watch.Start(10);
+  });
+  deadline.StartOnce(15000);
+  loop.Run();
+  EXPECT_TRUE(polled);
+  EXPECT_TRUE(wxTopLevelWindows.empty());
+  if (wxTopLevelWindows.empty()) frame_ = nullptr;
+  EXPECT_EQ(next->Control().Count("Pelorin::GetVersionInfo"), 0u);
 }
 
 }  // namespace
