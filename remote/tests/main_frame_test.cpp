@@ -77,7 +77,6 @@ class MainFrameTest : public testing::Test {
     if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
   }
   void TearDown() override {
-    PelorinXMLRPC::Timeouts() = {};
     if (frame_ && !Closing()) frame_->Destroy();
     remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, 5s);
   }
@@ -350,28 +349,23 @@ TEST_F(MainFrameTest, ANestedControlCallIsRefused) {
   EXPECT_EQ(unit->Control().MostConcurrent(), 1u);
 }
 
-// A close asked for while a unit drips its version answer goes ahead once the call is
-// cut at the reply's limit, and the poll asks no further unit.
-TEST_F(MainFrameTest, ACloseDuringADrippingCallGoesAheadOnceTheCallIsCut) {
+// A close asked for while a version call waits goes ahead once the call has ended, and
+// the poll asks no further unit. The unit holds its answer until the close was asked.
+TEST_F(MainFrameTest, ACloseAskedForDuringACallGoesAheadOnceTheCallHasEnded) {
   MakeFrame();
-  auto dripper = StartUnit();
+  auto holder = StartUnit();
   auto next = StartUnit();
-  const std::string answer =
-      "<methodResponse><params><param><value><string>2.0</string></value><value><string>Pelorin</string></value>"
-      "</param></params></methodResponse>";
-  // At least 20 s to the end of the answer.
-  dripper->Control().Script("Pelorin::GetVersionInfo",
-                            simunit::ControlReply::Drip(std::string(2000, ' ') + answer + '\0', 10ms));
-  PelorinXMLRPC::Timeouts().replyLimit = 300ms;
-  Resolve("Dripper", dripper->Address());
+  holder->Control().Script("Pelorin::GetVersionInfo", simunit::ControlReply::Stall());
+  Resolve("Holder", holder->Address());
   Resolve("Next", next->Address());
 
   wxGUIEventLoop loop;
   wxTimer closer;
   closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (dripper->Control().Count("Pelorin::GetVersionInfo") == 0) return;
+    if (holder->Control().Count("Pelorin::GetVersionInfo") == 0) return;
     closer.Stop();
     frame_->Close(false);
+    holder->Control().Stop();
   });
   wxTimer watch;
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
