@@ -351,8 +351,8 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   progressTimer_.reset();
   preselectTimer_.Stop();
   list_.StopInfoTimer();
-  // A forced close during a poll only hides the frame; joining the discovery worker
-  // now could wait on the list lock the poll holds. The destructor stops it later.
+  // A forced close inside a nested wait only hides the frame; discovery is stopped by
+  // the destructor, once the outer call has returned.
   if (busy)
     Hide();
   else
