@@ -51,6 +51,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
       viewer_(std::make_unique<OpenEditor>(this)),
       preselectTimer_(this, ID_PRESELECT_TIMER),
       closeRetry_(this, ID_CLOSE_RETRY_TIMER) {
+  modalDialogs_.Register();
   created_ = Create(parent, id, title, pos, size, style);
   list_.SetReadyCallback(&MainFrame::UnitReadyCallback, this);
   list_.SetAfterPoll([this] { ApplyDeferredRemovals(); });
@@ -361,7 +362,7 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 }
 
 void MainFrame::OnCloseRetry(wxTimerEvent&) {
-  if (PelorinXMLRPC::Busy() || PelorinDescriptionList::Polling()) return;
+  if (PelorinXMLRPC::Busy() || PelorinDescriptionList::Polling() || modalDialogs_.Open() > 0) return;
   closeRetry_.Stop();
   Close(false);
 }

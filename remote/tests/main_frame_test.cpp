@@ -9,6 +9,8 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/timer.h>
@@ -386,6 +388,67 @@ TEST_F(MainFrameTest, ACloseAskedForDuringACallGoesAheadOnceTheCallHasEnded) {
   EXPECT_TRUE(wxTopLevelWindows.empty());
   if (wxTopLevelWindows.empty()) frame_ = nullptr;
   EXPECT_EQ(next->Control().Count("Pelorin::GetVersionInfo"), 0u);
+}
+
+// Counts the frame's tries to close again after a close that had to wait.
+class CloseRetries : public wxEventFilter {
+ public:
+  CloseRetries() { wxEvtHandler::AddFilter(this); }
+  ~CloseRetries() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_TIMER && event.GetId() == ID_CLOSE_RETRY_TIMER) ++count;
+    return Event_Skip;
+  }
+  int count = 0;
+};
+
+// A close that waited for a call does not take the frame away under a dialog shown
+// after the call; it goes ahead once the dialog is gone.
+TEST_F(MainFrameTest, AWaitingCloseLetsADialogShownAfterTheCallEndFirst) {
+  MakeFrame();
+  auto holder = StartUnit();
+  holder->Control().Script("Pelorin::GetVersionInfo", simunit::ControlReply::Stall());
+  Resolve("Holder", holder->Address());
+
+  CloseRetries retries;
+  wxGUIEventLoop loop;
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (holder->Control().Count("Pelorin::GetVersionInfo") == 0) return;
+    closer.Stop();
+    frame_->Close(false);
+    holder->Control().Stop();
+  });
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (wxTopLevelWindows.empty()) loop.Exit();
+  });
+  wxTimer deadline;
+  deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+  bool openUnderTheDialog = false;
+  wxTheApp->CallAfter([&] {
+    closer.Start(10);
+    frame_->Units().PollInfo();
+    wxDialog dialog(nullptr, wxID_ANY, "After the call", wxDefaultPosition, wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE | wxDIALOG_NO_PARENT);
+    wxTimer ender;
+    ender.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      const bool going = !wxTopLevelWindows.Find(frame_) || wxTheApp->IsScheduledForDestruction(frame_);
+      if (retries.count < 2 && !going) return;
+      ender.Stop();
+      openUnderTheDialog = !going;
+      dialog.EndModal(wxID_OK);
+    });
+    retries.count = 0;
+    ender.Start(10);
+    dialog.ShowModal();
+    watch.Start(10);
+  });
+  deadline.StartOnce(15000);
+  loop.Run();
+  EXPECT_TRUE(openUnderTheDialog);
+  EXPECT_TRUE(wxTopLevelWindows.empty());
+  if (wxTopLevelWindows.empty()) frame_ = nullptr;
 }
 
 }  // namespace
