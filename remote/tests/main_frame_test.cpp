@@ -429,7 +429,8 @@ TEST_F(MainFrameTest, AWaitingCloseLetsADialogShownAfterTheCallEndFirst) {
   wxTheApp->CallAfter([&] {
     closer.Start(10);
     frame_->Units().PollInfo();
-    wxDialog dialog(nullptr, wxID_ANY, "After the call", wxDefaultPosition, wxDefaultSize,
+    // Out of the way of the display's other tests, which read pixels near the top left.
+    wxDialog dialog(nullptr, wxID_ANY, "After the call", wxPoint(1000, 800), wxSize(120, 80),
                     wxDEFAULT_DIALOG_STYLE | wxDIALOG_NO_PARENT);
     wxTimer ender;
     ender.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
