@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "modal_dialog.h"
 #include "window_driver.h"
@@ -15,6 +16,7 @@ struct PromptState {
   std::mutex mutex;
   std::deque<int> script;
   std::vector<prompts::Shown> history;
+  PromptHandler handler;
 };
 
 PromptState& State() {
@@ -75,6 +77,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   PromptState& state = State();
   int answer;
   bool scripted = false;
+  PromptHandler handler;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.script.empty()) {
@@ -83,10 +86,16 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
       scripted = true;
     } else {
       answer = UnattendedAnswer(type);
+      handler = state.handler;
     }
   }
-  // Under the X11 driver a person answers unscripted boxes in a real dialog.
-  if (!scripted && detail::Driver().Kind() == WindowDriver::X11)
+  // The program's own dialogs first; else, under the X11 driver, a person answers
+  // unscripted boxes in a dialog of this layer.
+  std::optional<int> asked;
+  if (handler) asked = handler(owner, shownText, shownCaption, type);
+  if (asked)
+    answer = *asked;
+  else if (!scripted && detail::Driver().Kind() == WindowDriver::X11)
     answer = AskInDialog(owner, shownCaption, shownText, type);
   {
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -94,6 +103,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   }
   std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
   return answer;
+}
+
+PromptHandler SetPromptHandler(PromptHandler handler) {
+  PromptState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  std::swap(state.handler, handler);
+  return handler;
 }
 
 namespace prompts {

@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win/hosted_window.h"
+
 namespace {
 
 class PromptTest : public testing::Test {
  protected:
   void SetUp() override { win::prompts::Reset(); }
-  void TearDown() override { win::prompts::Reset(); }
+  void TearDown() override {
+    win::SetPromptHandler({});
+    win::prompts::Reset();
+  }
 };
 
 TEST_F(PromptTest, UnattendedBoxPrintsAndTakesTheSafeAnswer) {
@@ -68,6 +77,57 @@ TEST_F(PromptTest, HistoryRecordsOwnerCaptionTextTypeAndAnswer) {
 
   win::prompts::Reset();
   EXPECT_TRUE(win::prompts::History().empty());
+}
+
+// A program with dialogs of its own asks every unscripted box there, and finds the
+// toolkit window that a hosted owner handle stands for.
+TEST_F(PromptTest, AnInstalledHandlerAsksTheBoxesNoScriptAnswers) {
+  int toolkitWindow = 0;
+  const win::HWND owner = win::CreateHostedWindow(&toolkitWindow);
+  ASSERT_TRUE(win::IsWindow(owner));
+  EXPECT_FALSE(win::IsWindowVisible(owner));
+  struct Asked {
+    void* parent;
+    std::string text;
+    std::string caption;
+    win::UINT type;
+  };
+  std::vector<Asked> asked;
+  std::vector<std::optional<int>> answers{win::IDYES, std::nullopt};
+  EXPECT_FALSE(win::SetPromptHandler([&](win::HWND o, const char* text, const char* caption, win::UINT type) {
+    asked.push_back({win::HostedToolkitWindow(o), text, caption, type});
+    const std::optional<int> answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }));
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(win::MessageBox(owner, "Replace?", "Confirm File Replace", win::MB_YESNOCANCEL), win::IDYES);
+  // Left to the layer: the unattended answer.
+  EXPECT_EQ(win::MessageBox(owner, "Create?", nullptr, win::MB_YESNO), win::IDNO);
+  // A scripted answer never reaches the handler.
+  win::prompts::ScriptAnswers({win::IDYES});
+  EXPECT_EQ(win::MessageBox(nullptr, "Scripted?", "Q", win::MB_YESNO), win::IDYES);
+  EXPECT_TRUE(win::SetPromptHandler({}));
+  EXPECT_EQ(win::MessageBox(owner, "Alone?", "Q", win::MB_YESNO), win::IDNO);
+  testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].parent, &toolkitWindow);
+  EXPECT_EQ(asked[0].text, "Replace?");
+  EXPECT_EQ(asked[0].caption, "Confirm File Replace");
+  EXPECT_EQ(asked[0].type, win::MB_YESNOCANCEL);
+  EXPECT_EQ(asked[1].caption, "Error");
+  const auto shown = win::prompts::History();
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0].owner, owner);
+  EXPECT_EQ(shown[0].answer, win::IDYES);
+  EXPECT_EQ(shown[1].answer, win::IDNO);
+
+  // Only live hosted handles stand for a toolkit window.
+  EXPECT_EQ(win::HostedToolkitWindow(nullptr), nullptr);
+  EXPECT_TRUE(win::DestroyWindow(owner));
+  EXPECT_EQ(win::HostedToolkitWindow(owner), nullptr);
 }
 
 }  // namespace

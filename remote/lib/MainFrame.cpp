@@ -50,7 +50,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
       drive_(std::make_unique<DiskSharing>(this)),
       viewer_(std::make_unique<OpenEditor>(this)),
       preselectTimer_(this, ID_PRESELECT_TIMER),
-      closeRetry_(this) {
+      closeRetry_(this, ID_CLOSE_RETRY_TIMER) {
+  modalDialogs_.Register();
   created_ = Create(parent, id, title, pos, size, style);
   list_.SetReadyCallback(&MainFrame::UnitReadyCallback, this);
   list_.SetAfterPoll([this] { ApplyDeferredRemovals(); });
@@ -88,7 +89,8 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
   Bind(wxEVT_BUTTON, &MainFrame::OnOpenViewer, this, ID_OPEN_VIEWER);
   Bind(wxEVT_TIMER, &MainFrame::OnProgressTimer, this, ID_PROGRESS_TIMER);
   Bind(wxEVT_TIMER, &MainFrame::OnPreselectTimer, this, ID_PRESELECT_TIMER);
-  closeRetry_.Bind(wxEVT_TIMER, &MainFrame::OnCloseRetry, this);
+  // A timer tells its owner, the frame, not itself.
+  Bind(wxEVT_TIMER, &MainFrame::OnCloseRetry, this, ID_CLOSE_RETRY_TIMER);
 
   if (!device_ || !gauge_ || !showDrive_ || !openViewer_) return false;
   placeholder_ = device_->GetValue();
@@ -335,10 +337,12 @@ void MainFrame::OnPreselectTimer(wxTimerEvent& event) {
 
 void MainFrame::OnClose(wxCloseEvent& event) {
   // Inside a nested wait (a control call or a poll) the frame must outlive the
-  // outer call: close again once it has returned.
+  // outer call: close again once it has returned. Every call ends within its limits,
+  // and a poll asks no further unit once the timer is stopped.
   const bool busy = PelorinXMLRPC::Busy() || PelorinDescriptionList::Polling();
   if (busy && event.CanVeto()) {
     event.Veto();
+    list_.StopInfoTimer();
     if (!closeRetry_.IsRunning()) closeRetry_.Start(kCloseRetryMilliseconds, wxTIMER_CONTINUOUS);
     return;
   }
@@ -348,8 +352,8 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   progressTimer_.reset();
   preselectTimer_.Stop();
   list_.StopInfoTimer();
-  // A forced close during a poll only hides the frame; joining the discovery worker
-  // now could wait on the list lock the poll holds. The destructor stops it later.
+  // A forced close inside a nested wait only hides the frame; discovery is stopped by
+  // the destructor, once the outer call has returned.
   if (busy)
     Hide();
   else
@@ -358,7 +362,7 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 }
 
 void MainFrame::OnCloseRetry(wxTimerEvent&) {
-  if (PelorinXMLRPC::Busy() || PelorinDescriptionList::Polling()) return;
+  if (PelorinXMLRPC::Busy() || PelorinDescriptionList::Polling() || modalDialogs_.Open() > 0) return;
   closeRetry_.Stop();
   Close(false);
 }

@@ -3,6 +3,7 @@
 // launch, the options and the action buttons. It owns the unit list, discovery and
 // the two launchers, and watches a launch until the launched window appears.
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -44,6 +45,7 @@ enum MainFrameIds {
   ID_ABOUT = 10014,
   ID_PROGRESS_TIMER = 123,
   ID_PRESELECT_TIMER = 124,
+  ID_CLOSE_RETRY_TIMER = 125,
 };
 
 class MainFrame : public wxFrame, public UnitReports {
@@ -109,6 +111,25 @@ class MainFrame : public wxFrame, public UnitReports {
   void ApplyDeferredRemovals();
   void OnCloseRetry(wxTimerEvent& event);
 
+  // Counts the modal dialogs open (message boxes included): a close that waited for a
+  // call must not take the frame away under a dialog shown after the call. A dialog that
+  // another hook answers unseen may be counted and never uncounted; the close then waits
+  // for the user's next close request, which is never refused for a dialog.
+  class ModalDialogs : public wxModalDialogHook {
+   public:
+    int Open() const { return open_; }
+
+   protected:
+    int Enter(wxDialog*) override {
+      ++open_;
+      return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { --open_; }
+
+   private:
+    int open_ = 0;
+  };
+
   bool created_ = false;
   PelorinDescriptionList list_;
   std::unique_ptr<MDNSBrowser> browser_;
@@ -135,6 +156,7 @@ class MainFrame : public wxFrame, public UnitReports {
   bool forvaneOpen_ = false;
   bool smallBox_ = false;
   std::deque<wxString> deferredRemovals_;
+  ModalDialogs modalDialogs_;
 };
 
 }  // namespace pelremote

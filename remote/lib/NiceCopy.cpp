@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include "OwnerHandle.h"
 #include "Prompts.h"
 
 namespace pelremote {
@@ -49,9 +50,10 @@ int NiceCopy::Copy(const PelorinDescription& description, const wxString& source
 
   const std::string from = OneEntryList(source);
   const std::string to = OneEntryList(destination);
+  // The shell's questions come back to this program's dialogs over the owner.
+  const OwnerHandle owner(owner_);
   win::SHFILEOPSTRUCT operation{};
-  // The owner is a toolkit window without a platform handle: questions have no parent.
-  operation.hwnd = nullptr;
+  operation.hwnd = owner.Get();
   operation.wFunc = win::FO_COPY;
   operation.pFrom = from.c_str();
   operation.pTo = to.c_str();
@@ -60,7 +62,9 @@ int NiceCopy::Copy(const PelorinDescription& description, const wxString& source
   if (!confirmFolderCreation) operation.fFlags |= win::FOF_NOCONFIRMMKDIR;
   const int result = win::SHFileOperation(&operation);
   const int cause = errno;
-  if (result == 0 || operation.fAnyOperationsAborted) return 0;
+  // Stopped in a question: nothing to report, but the file is not there, so no success.
+  if (operation.fAnyOperationsAborted) return -1;
+  if (result == 0) return 0;
   errno = cause;
   wxLogSysError("Cannot copy file to pelorin");
   return -1;

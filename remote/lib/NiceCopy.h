@@ -12,7 +12,8 @@ namespace pelremote {
 class NiceCopyInterface {
  public:
   virtual ~NiceCopyInterface() = default;
-  // 0: copied, or the user stopped it in a question; -1: no folder chosen or the copy failed.
+  // 0: copied (a file the user chose not to replace counts as there); -1: no folder
+  // chosen, the user stopped the copy in a question, or the copy failed (reported).
   virtual int Copy(const PelorinDescription& description, const wxString& source, const wxString& folder,
                    bool confirmOverwrite, bool askFolder, bool confirmFolderCreation) = 0;
 };

@@ -73,25 +73,49 @@ void PelorinDescriptionList::SetReadyCallback(ReadyCallback callback, void* user
   userData_ = userData;
 }
 
-void PelorinDescriptionList::StartInfoTimer() { timer_.Start(kPollMilliseconds, wxTIMER_CONTINUOUS); }
+void PelorinDescriptionList::StartInfoTimer() {
+  stopped_ = false;
+  timer_.Start(kPollMilliseconds, wxTIMER_CONTINUOUS);
+}
 
-void PelorinDescriptionList::StopInfoTimer() { timer_.Stop(); }
+void PelorinDescriptionList::StopInfoTimer() {
+  stopped_ = true;
+  timer_.Stop();
+}
+
+std::optional<PelorinDescription> PelorinDescriptionList::NextUnready(std::int32_t after) {
+  std::lock_guard guard(lock_);
+  for (const auto& d : descriptions_)
+    if (d.GetId() > after && d.GetVersion().empty()) return d;
+  return std::nullopt;
+}
 
 void PelorinDescriptionList::PollInfo() {
   if (polling) return;
   polling = true;
-  {
-    std::lock_guard guard(lock_);
-    // Walked by index: the discovery thread cannot change the list meanwhile (it
-    // waits on the lock), and removals on this thread are deferred to afterPoll_.
-    for (std::size_t i = 0; i < descriptions_.size(); ++i) {
-      if (!descriptions_[i].GetVersion().empty()) continue;
-      PelorinDescription copy = descriptions_[i];
-      copy.FetchInfo();
-      if (copy.GetVersion().empty()) continue;
-      descriptions_[i].SetInfo(copy.GetVersion(), copy.GetModel());
-      if (ready_) ready_(copy.GetId(), userData_);
+  // The lock is held only to pick the next unit and to store its answer, never across
+  // the network call: discovery keeps adding and re-addressing units meanwhile, and
+  // units it adds during the poll are asked in this same poll (ids grow in list order).
+  // Removals on this thread are deferred to afterPoll_.
+  std::int32_t last = 0;
+  while (!stopped_) {
+    std::optional<PelorinDescription> unit = NextUnready(last);
+    if (!unit) break;
+    last = unit->GetId();
+    unit->FetchInfo();
+    if (unit->GetVersion().empty()) continue;
+    ReadyCallback ready = nullptr;
+    void* userData = nullptr;
+    {
+      std::lock_guard guard(lock_);
+      auto it = std::find_if(descriptions_.begin(), descriptions_.end(),
+                             [&](const auto& d) { return d.GetId() == unit->GetId(); });
+      if (it == descriptions_.end() || !it->GetVersion().empty()) continue;
+      it->SetInfo(unit->GetVersion(), unit->GetModel());
+      ready = ready_;
+      userData = userData_;
     }
+    if (ready) ready(unit->GetId(), userData);
   }
   polling = false;
   if (afterPoll_) afterPoll_();

@@ -1,7 +1,8 @@
 #pragma once
 // The units found so far, in the order they were first resolved. Every operation
-// holds one recursive lock: the discovery thread adds and re-addresses units while
-// the GUI thread polls new ones for their version every 2040 ms.
+// holds one recursive lock for its own run: the discovery thread adds and re-addresses
+// units while the GUI thread polls new ones for their version every 2040 ms, and no
+// network call is made with the lock held.
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -38,6 +39,7 @@ class PelorinDescriptionList {
   // Runs on the GUI thread after every poll that ran, once the poll flag is clear.
   void SetAfterPoll(std::function<void()> afterPoll) { afterPoll_ = std::move(afterPoll); }
   void StartInfoTimer();
+  // Also ends a running poll once its call in progress has returned.
   void StopInfoTimer();
   void PollInfo();
   // True while a poll walks the list (process-wide).
@@ -53,12 +55,16 @@ class PelorinDescriptionList {
     PelorinDescriptionList& owner_;
   };
 
+  // The first description after `after` (by id) that has no version yet.
+  std::optional<PelorinDescription> NextUnready(std::int32_t after);
+
   std::recursive_mutex lock_;
   std::int32_t counter_ = 0;
   std::vector<PelorinDescription> descriptions_;
   ReadyCallback ready_ = nullptr;
   void* userData_ = nullptr;
   std::function<void()> afterPoll_;
+  bool stopped_ = false;  // GUI thread only
   InfoTimer_t timer_;
 };
 

@@ -3,6 +3,7 @@
 #include <wx/cmdline.h>
 
 #include "MainFrame.h"
+#include "PlatformPrompts.h"
 #include "RemoteMessages.h"
 
 namespace pelremote {
@@ -23,6 +24,8 @@ bool PelorinRemoteApp::OnInit() {
   SetAppName("Oramel Remote Control");
   RemoteMessages::Get();
   if (!wxApp::OnInit()) return false;
+  // The platform's questions (the shell copy's) are this program's own dialogs.
+  InstallPlatformPrompts();
   // A frame whose discovery cannot start still runs, without units.
   auto* frame = new MainFrame(nullptr, ID_FRAME, _("Oramel Remote Control"));
   if (!host_.empty()) frame->SetPreselect(host_);
@@ -31,6 +34,11 @@ bool PelorinRemoteApp::OnInit() {
   frame->Show(true);
   frame->ApplyModelButtons();
   return true;
+}
+
+int PelorinRemoteApp::OnExit() {
+  RemovePlatformPrompts();
+  return wxApp::OnExit();
 }
 
 }  // namespace pelremote

@@ -12,7 +12,7 @@ class PelorinRemoteApp : public wxApp {
   void OnInitCmdLine(wxCmdLineParser& parser) override;
   bool OnCmdLineParsed(wxCmdLineParser& parser) override;
   bool OnInit() override;
-  int OnExit() override { return wxApp::OnExit(); }
+  int OnExit() override;
 
   const wxString& HostToPreselect() const { return host_; }
 

@@ -5,6 +5,7 @@
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -129,8 +130,17 @@ bool PelorinXMLRPC::Connect(wxSocketClient& socket, const wxString& host) {
 }
 
 bool PelorinXMLRPC::ReadReply(wxSocketClient& socket, std::string& reply) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  const auto deadline = Clock::now() + Timeouts().replyLimit;
+  const milliseconds silence = std::chrono::seconds(Timeouts().ioTimeoutSeconds);
   char block[1024];
   for (;;) {
+    // Each wait is the socket's time-out, cut short by what is left of the reply's limit.
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left <= milliseconds::zero()) return false;
+    const long wait = std::min(left, silence).count();
+    if (!socket.WaitForRead(wait / 1000, wait % 1000)) return false;
     socket.Read(block, sizeof block);
     const std::size_t count = socket.LastCount();
     if (socket.Error() || count == 0) return false;

@@ -19,11 +19,15 @@ class PelorinDescription;
 
 class PelorinXMLRPC {
  public:
-  // Waits of the call; tests may shorten them.
+  // Waits of the call; tests may shorten them. A call therefore ends after at most
+  // connectWaits seconds, the write's time-out, responseWaitSeconds and replyLimit.
   struct Timing {
     int connectWaits = 10;      // one-second waits for the connection
     long ioTimeoutSeconds = 5;  // the socket time-out for the write and each read
     long responseWaitSeconds = 120;
+    // The whole reply, from its first byte: a peer that drips bytes must not hold the
+    // call (and the GUI thread's nested waits) for ever.
+    std::chrono::milliseconds replyLimit{60'000};
   };
   static Timing& Timeouts();
   // A reply longer than this is refused: a peer must not make memory grow without end.

@@ -9,8 +9,21 @@ class wxWindow;
 
 namespace pelremote {
 
+// A message box as the toolkit's message dialog: its buttons, icon and default button
+// as the dialog's style, and labels for buttons that are not the toolkit's own (empty
+// keeps the toolkit's label).
+struct MessageRequest {
+  wxWindow* parent = nullptr;
+  wxString text;
+  wxString caption;
+  long style = 0;
+  wxString yes, no, ok, cancel;
+};
+
 struct Prompts {
   std::function<bool(wxWindow* parent, const wxString& text, const wxString& caption)> askYesNo;
+  // Answers wxID_YES, wxID_NO, wxID_OK or wxID_CANCEL.
+  std::function<int(const MessageRequest& request)> message;
   std::function<wxString(wxWindow* parent, const wxString& title, const wxString& folder, const wxString& file,
                          const wxString& filter)>
       chooseFile;

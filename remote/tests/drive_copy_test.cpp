@@ -1,21 +1,27 @@
 // The drive launcher with the stand-in file manager, and copying onto a unit's share.
 #include "win/prompt.h"
 #include "win/unc.h"
+#include "win/window.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 #include "DiskSharing.h"
 #include "FindAndRaiseWindow.h"
+#include "MainFrame.h"
 #include "NiceCopy.h"
+#include "PlatformPrompts.h"
 #include "Prompts.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
@@ -109,19 +115,21 @@ TEST_F(NiceCopyTest, TheFolderChooserStartsAtTheShareAndMayBeCancelled) {
   EXPECT_EQ(testsupport::ReadFile(share_ + "/chosen/abc.zip"), "zip");
 }
 
-TEST_F(NiceCopyTest, QuestionsAreAskedOnlyWhenWantedAndCancelIsNoFailure) {
+// A copy stopped in a question is no success (the file is not there), and no failure
+// to report either.
+TEST_F(NiceCopyTest, QuestionsAreAskedOnlyWhenWantedAndAStopIsNeitherSuccessNorReported) {
   const std::string target = share_ + "/My Documents/di/abc.zip";
   ASSERT_TRUE(testsupport::WriteFile(target, "old"));
   NiceCopy copier(nullptr);
   win::prompts::ScriptAnswers({win::IDCANCEL});
-  EXPECT_EQ(copier.Copy(unit_, zip_, "My Documents\\di", true, false, false), 0);
+  EXPECT_EQ(copier.Copy(unit_, zip_, "My Documents\\di", true, false, false), -1);
   EXPECT_EQ(testsupport::ReadFile(target), "old");
   ASSERT_EQ(win::prompts::History().size(), 1u);
   EXPECT_EQ(win::prompts::History()[0].caption, "Confirm File Replace");
 
-  // Folder creation asked and declined: stopped by the user, not a failure.
+  // Folder creation asked and declined.
   win::prompts::ScriptAnswers({win::IDNO});
-  EXPECT_EQ(copier.Copy(unit_, zip_, "fixers", false, false, true), 0);
+  EXPECT_EQ(copier.Copy(unit_, zip_, "fixers", false, false, true), -1);
   EXPECT_FALSE(fs::exists(share_ + "/fixers"));
   EXPECT_EQ(win::prompts::History().size(), 2u);
   EXPECT_TRUE(log_.texts.empty());
@@ -145,6 +153,77 @@ TEST_F(NiceCopyTest, AFailedCopyIsReportedWithTheSystemsReason) {
     ASSERT_EQ(log_.texts.size(), 1u) << c.source;
     EXPECT_EQ(log_.texts[0], "Cannot copy file to pelorin (error 2: No such file or directory)");
   }
+}
+
+// The shell's questions come to the program's own dialogs, over the main window, and
+// the answer given there is the one the copy follows.
+class CopyQuestionTest : public NiceCopyTest {
+ protected:
+  void SetUp() override {
+    if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+    NiceCopyTest::SetUp();
+    InstallPlatformPrompts();
+    frame_ = new MainFrame(nullptr, ID_FRAME, "Oramel Remote Control");
+  }
+  void TearDown() override {
+    RemovePlatformPrompts();
+    if (frame_) frame_->Destroy();
+    remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, 5s);
+    NiceCopyTest::TearDown();
+  }
+  MainFrame* frame_ = nullptr;
+};
+
+TEST_F(CopyQuestionTest, ShellQuestionsAreTheProgramsDialogsOverTheMainWindow) {
+  const std::string replaced = share_ + "/My Documents/di/abc.zip";
+  struct Case {
+    const char* what;
+    const char* folder;
+    bool confirmOverwrite;
+    int answer;
+    const char* caption;
+    long style;
+    int result;
+    const char* file;
+    const char* content;  // null: no file
+  };
+  const Case cases[] = {
+      {"replace: yes", "My Documents\\di", true, wxID_YES, "Confirm File Replace", wxYES_NO | wxCANCEL | wxICON_WARNING,
+       0, "/My Documents/di/abc.zip", "zip"},
+      {"replace: no keeps the file there", "My Documents\\di", true, wxID_NO, "Confirm File Replace",
+       wxYES_NO | wxCANCEL | wxICON_WARNING, 0, "/My Documents/di/abc.zip", "old"},
+      {"replace: cancel stops", "My Documents\\di", true, wxID_CANCEL, "Confirm File Replace",
+       wxYES_NO | wxCANCEL | wxICON_WARNING, -1, "/My Documents/di/abc.zip", "old"},
+      {"create folder: no stops", "fixers", false, wxID_NO, "Confirm Folder Create", wxYES_NO | wxICON_QUESTION, -1,
+       "/fixers/abc.zip", nullptr},
+      {"create folder: yes", "fixers", false, wxID_YES, "Confirm Folder Create", wxYES_NO | wxICON_QUESTION, 0,
+       "/fixers/abc.zip", "zip"},
+  };
+  NiceCopy copier(frame_);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testsupport::WriteFile(replaced, "old"));
+    std::vector<MessageRequest> asked;
+    Prompts::Current().message = [&](const MessageRequest& request) {
+      asked.push_back(request);
+      return c.answer;
+    };
+    EXPECT_EQ(copier.Copy(unit_, zip_, c.folder, c.confirmOverwrite, false, !c.confirmOverwrite), c.result) << c.what;
+    ASSERT_EQ(asked.size(), 1u) << c.what;
+    EXPECT_EQ(asked[0].parent, frame_) << c.what;
+    EXPECT_EQ(asked[0].caption, c.caption) << c.what;
+    EXPECT_EQ(asked[0].style, c.style) << c.what;
+    const std::string file = share_ + c.file;
+    if (c.content)
+      EXPECT_EQ(testsupport::ReadFile(file), c.content) << c.what;
+    else
+      EXPECT_FALSE(fs::exists(file)) << c.what;
+    EXPECT_TRUE(log_.texts.empty()) << c.what;
+  }
+  // The owner handle lived for the copy only.
+  const auto shown = win::prompts::History();
+  ASSERT_EQ(shown.size(), std::size(cases));
+  EXPECT_NE(shown[0].owner, nullptr);
+  EXPECT_FALSE(win::IsWindow(shown[0].owner));
 }
 
 // A window of this test process: its owning program is the test, not the file manager.

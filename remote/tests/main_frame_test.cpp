@@ -9,6 +9,8 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/timer.h>
@@ -108,10 +110,13 @@ class MainFrameTest : public testing::Test {
     Find<wxButton>(id)->GetEventHandler()->ProcessEvent(event);
   }
   // Announces a unit as discovery would and lets the list poll it.
-  void Arrive(const std::string& name, const std::string& address) {
+  void Resolve(const std::string& name, const std::string& address) {
     in_addr a{};
     inet_pton(AF_INET, address.c_str(), &a);
     frame_->OnUnitResolved(name, a.s_addr);
+  }
+  void Arrive(const std::string& name, const std::string& address) {
+    Resolve(name, address);
     frame_->Units().PollInfo();
   }
   std::unique_ptr<simunit::SimUnit> StartUnit(const std::string& model = "Pelorin") {
@@ -344,6 +349,107 @@ TEST_F(MainFrameTest, ANestedControlCallIsRefused) {
   EXPECT_EQ(innerError, "PelorinXMLRPC: XMLRPC already running");
   EXPECT_EQ(unit->Control().Count("Pelorin::IsUtilityMode"), 0u);
   EXPECT_EQ(unit->Control().MostConcurrent(), 1u);
+}
+
+// A close asked for while a version call waits goes ahead once the call has ended, and
+// the poll asks no further unit. The unit holds its answer until the close was asked.
+TEST_F(MainFrameTest, ACloseAskedForDuringACallGoesAheadOnceTheCallHasEnded) {
+  MakeFrame();
+  auto holder = StartUnit();
+  auto next = StartUnit();
+  holder->Control().Script("Pelorin::GetVersionInfo", simunit::ControlReply::Stall());
+  Resolve("Holder", holder->Address());
+  Resolve("Next", next->Address());
+
+  wxGUIEventLoop loop;
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (holder->Control().Count("Pelorin::GetVersionInfo") == 0) return;
+    closer.Stop();
+    frame_->Close(false);
+    holder->Control().Stop();
+  });
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (wxTopLevelWindows.empty()) loop.Exit();
+  });
+  wxTimer deadline;
+  deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+  bool polled = false;
+  wxTheApp->CallAfter([&] {
+    closer.Start(10);
+    frame_->Units().PollInfo();
+    polled = true;
+    watch.Start(10);
+  });
+  deadline.StartOnce(15000);
+  loop.Run();
+  EXPECT_TRUE(polled);
+  EXPECT_TRUE(wxTopLevelWindows.empty());
+  if (wxTopLevelWindows.empty()) frame_ = nullptr;
+  EXPECT_EQ(next->Control().Count("Pelorin::GetVersionInfo"), 0u);
+}
+
+// Counts the frame's tries to close again after a close that had to wait.
+class CloseRetries : public wxEventFilter {
+ public:
+  CloseRetries() { wxEvtHandler::AddFilter(this); }
+  ~CloseRetries() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_TIMER && event.GetId() == ID_CLOSE_RETRY_TIMER) ++count;
+    return Event_Skip;
+  }
+  int count = 0;
+};
+
+// A close that waited for a call does not take the frame away under a dialog shown
+// after the call; it goes ahead once the dialog is gone.
+TEST_F(MainFrameTest, AWaitingCloseLetsADialogShownAfterTheCallEndFirst) {
+  MakeFrame();
+  auto holder = StartUnit();
+  holder->Control().Script("Pelorin::GetVersionInfo", simunit::ControlReply::Stall());
+  Resolve("Holder", holder->Address());
+
+  CloseRetries retries;
+  wxGUIEventLoop loop;
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (holder->Control().Count("Pelorin::GetVersionInfo") == 0) return;
+    closer.Stop();
+    frame_->Close(false);
+    holder->Control().Stop();
+  });
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (wxTopLevelWindows.empty()) loop.Exit();
+  });
+  wxTimer deadline;
+  deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+  bool openUnderTheDialog = false;
+  wxTheApp->CallAfter([&] {
+    closer.Start(10);
+    frame_->Units().PollInfo();
+    // Out of the way of the display's other tests, which read pixels near the top left.
+    wxDialog dialog(nullptr, wxID_ANY, "After the call", wxPoint(1000, 800), wxSize(120, 80),
+                    wxDEFAULT_DIALOG_STYLE | wxDIALOG_NO_PARENT);
+    wxTimer ender;
+    ender.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      const bool going = !wxTopLevelWindows.Find(frame_) || wxTheApp->IsScheduledForDestruction(frame_);
+      if (retries.count < 2 && !going) return;
+      ender.Stop();
+      openUnderTheDialog = !going;
+      dialog.EndModal(wxID_OK);
+    });
+    retries.count = 0;
+    ender.Start(10);
+    dialog.ShowModal();
+    watch.Start(10);
+  });
+  deadline.StartOnce(15000);
+  loop.Run();
+  EXPECT_TRUE(openUnderTheDialog);
+  EXPECT_TRUE(wxTopLevelWindows.empty());
+  if (wxTopLevelWindows.empty()) frame_ = nullptr;
 }
 
 }  // namespace

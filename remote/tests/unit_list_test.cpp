@@ -7,10 +7,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MDNSBrowser.h"
 #include "PelorinDescriptionList.h"
+#include "PelorinXMLRPC.h"
 #include "UnitReports.h"
 #include "VersionNumber.h"
 #include "sim/SimUnit.h"
@@ -90,7 +92,11 @@ TEST(PelorinDescriptionListTest, IdsAndNames) {
 
 class PollTest : public testing::Test {
  protected:
-  void SetUp() override { remotetest::StartConsoleToolkit(); }
+  void SetUp() override {
+    remotetest::StartConsoleToolkit();
+    PelorinXMLRPC::Timeouts() = {};
+  }
+  void TearDown() override { PelorinXMLRPC::Timeouts() = {}; }
   static void Ready(std::int32_t id, void* user) { static_cast<std::vector<std::int32_t>*>(user)->push_back(id); }
 };
 
@@ -127,6 +133,38 @@ TEST_F(PollTest, AUnitBecomesReadyOnlyAfterItAnswered) {
   EXPECT_EQ(ready.size(), 1u);
   EXPECT_EQ(unit.Control().Count("Pelorin::GetVersionInfo"), 1u);
   EXPECT_EQ(afterPolls, 2);
+}
+
+// While the poll waits for a silent unit, discovery reports another: the report is not
+// held up by the poll, and the unit it adds is asked in the same poll. The silent unit's
+// call ends only when the report has been made; the response wait is a safety net.
+TEST_F(PollTest, DiscoveryGoesOnWhileAPollWaitsForAnAnswer) {
+  using namespace std::chrono_literals;
+  simunit::UnitConfig silentConfig;
+  silentConfig.address = simunit::AllocateUnitAddress();
+  simunit::SimUnit silent(silentConfig);
+  ASSERT_TRUE(silent.Start());
+  silent.Control().Script("", simunit::ControlReply::Stall());
+  simunit::UnitConfig stageConfig;
+  stageConfig.address = simunit::AllocateUnitAddress();
+  simunit::SimUnit stage(stageConfig);
+  ASSERT_TRUE(stage.Start());
+  PelorinXMLRPC::Timeouts().responseWaitSeconds = 20;
+
+  PelorinDescriptionList list;
+  std::vector<std::int32_t> ready;
+  list.SetReadyCallback(&PollTest::Ready, &ready);
+  list.Add("Silent", silentConfig.address);
+  std::int32_t stageId = 0;
+  std::thread discovery([&] {
+    silent.Control().WaitForCalls(1, 20s);
+    stageId = list.Add("Stage", stageConfig.address);
+    silent.Control().Stop();
+  });
+  list.PollInfo();
+  discovery.join();
+  EXPECT_EQ(ready, std::vector<std::int32_t>{stageId});
+  EXPECT_EQ(list.FindById(stageId)->GetVersion(), "1.8.20090115");
 }
 
 class Recorder : public UnitReports {

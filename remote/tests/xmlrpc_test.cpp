@@ -208,6 +208,22 @@ TEST_F(XmlRpcTest, FailuresBeforeAnyReply) {
   EXPECT_FALSE(PelorinXMLRPC::Busy());
 }
 
+// Every byte is news to the socket's read time-out, so only the reply's own limit ends
+// a peer that drips: this one would take at least 20 s to finish a valid reply.
+TEST_F(XmlRpcTest, ADrippingPeerIsCutAtTheReplyLimit) {
+  using namespace std::chrono_literals;
+  const std::string reply = std::string(2000, ' ') + "<methodResponse/>" + std::string(1, '\0');
+  Control().Script("Pelorin::GetVersionInfo", ControlReply::Drip(reply, 10ms));
+  PelorinXMLRPC::Timeouts().replyLimit = 300ms;
+  PelorinXMLRPC client;
+  wxString version, model;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.GetVersionInfo(host_, version, model));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_EQ(client.GetLastError(), "PelorinXMLRPC: error reading response");
+  EXPECT_FALSE(PelorinXMLRPC::Busy());
+}
+
 TEST_F(XmlRpcTest, TheLocalAddressIsThePCsEndOfTheConnection) {
   PelorinXMLRPC client;
   wxString version, model;

@@ -1,6 +1,9 @@
 #pragma once
 // Message boxes. Headless, a box never blocks: it prints its caption and text to
-// standard error and takes the unattended answer (or the next scripted one).
+// standard error and takes the unattended answer (or the next scripted one). A program
+// with dialogs of its own installs a prompt handler, and its boxes are then asked there.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,15 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 // The answer a box of this type takes when nobody answers it.
 int UnattendedAnswer(UINT type);
+
+// Asks a box in the program's own dialogs, on the thread that raised it: the answer
+// (IDOK, IDYES, ...), or nothing to leave the box to this layer. The caption is the one
+// shown (never null).
+using PromptHandler = std::function<std::optional<int>(HWND owner, const char* text, const char* caption, UINT type)>;
+// Every box that no script answers goes to `handler` (an empty one restores this
+// layer's own asking: a dialog under X11, else standard error and the unattended
+// answer). Returns the handler it replaces.
+PromptHandler SetPromptHandler(PromptHandler handler);
 
 // Test support: scripted answers and a record of every box shown.
 namespace prompts {
