@@ -7,22 +7,31 @@
 
 namespace pelremote {
 
-CleanupProcess* CleanupProcess::Launch(const std::vector<std::string>& argv) {
+bool CleanupProcess::Launch(const std::vector<std::string>& argv, CleanupProcess** reference,
+                            std::function<void()> onEnd) {
+  if (reference) *reference = nullptr;
   // A failed exec is not reported back by the toolkit: check the program first.
   if (argv.empty() || !wxFileName::IsFileExecutable(wxString::FromUTF8(argv[0])) ||
       wxDirExists(wxString::FromUTF8(argv[0])))
-    return nullptr;
+    return false;
   std::vector<const char*> args;
   for (const auto& a : argv) args.push_back(a.c_str());
   args.push_back(nullptr);
   auto* process = new CleanupProcess();
+  // The toolkit can report a child that exits at once from inside wxExecute: the
+  // object must outlive that call, so its end is held until the start is recorded.
+  process->launching_ = true;
   const long id = wxExecute(args.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
+  process->launching_ = false;
   if (id == 0) {
     delete process;
-    return nullptr;
+    return false;
   }
   process->id_ = id;
-  return process;
+  process->Watch(reference, std::move(onEnd));
+  if (reference) *reference = process;
+  if (process->endedWhileLaunching_) process->Finish();
+  return true;
 }
 
 bool CleanupProcess::Kill(CleanupProcess* process) {
@@ -45,6 +54,14 @@ void CleanupProcess::Watch(CleanupProcess** reference, std::function<void()> onE
 }
 
 void CleanupProcess::OnTerminate(int, int) {
+  if (launching_) {
+    endedWhileLaunching_ = true;
+    return;
+  }
+  Finish();
+}
+
+void CleanupProcess::Finish() {
   if (reference_ && *reference_ == this) *reference_ = nullptr;
   if (onEnd_) onEnd_();
   delete this;

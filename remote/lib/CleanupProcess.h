@@ -12,8 +12,11 @@ namespace pelremote {
 
 class CleanupProcess : public wxProcess {
  public:
-  // Starts argv (no shell) asynchronously. Null when it cannot start.
-  static CleanupProcess* Launch(const std::vector<std::string>& argv);
+  // Starts argv (no shell) asynchronously; false when it cannot start. `*reference`
+  // holds the process while it runs and is cleared, and `onEnd` run, when it ends,
+  // which can be before this returns when the child exits at once.
+  static bool Launch(const std::vector<std::string>& argv, CleanupProcess** reference,
+                     std::function<void()> onEnd = {});
   // True when nothing had to be killed or the whole group was killed.
   static bool Kill(CleanupProcess* process);
 
@@ -24,7 +27,11 @@ class CleanupProcess : public wxProcess {
 
  private:
   CleanupProcess() : wxProcess(nullptr, -1) {}
+  void Finish();
+
   long id_ = 0;
+  bool launching_ = false;
+  bool endedWhileLaunching_ = false;
   CleanupProcess** reference_ = nullptr;
   std::function<void()> onEnd_;
 };

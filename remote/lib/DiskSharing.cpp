@@ -27,12 +27,11 @@ int DiskSharing::Open(PelorinDescription description) {
   if (FindAndRaiseWindow(share, true, true)) return 0;
   if (process_) process_->Watch(nullptr);
   // One argument, whatever the unit's name holds: no shell sees it.
-  process_ = CleanupProcess::Launch({fileManager_.ToStdString(wxConvUTF8), ("\\\\" + share).ToStdString(wxConvUTF8)});
-  if (!process_) {
+  if (!CleanupProcess::Launch({fileManager_.ToStdString(wxConvUTF8), ("\\\\" + share).ToStdString(wxConvUTF8)},
+                              &process_)) {
     wxLogError(wxGetTranslation("Startup failed - explorer won't start. Try again?"));
     return 2;
   }
-  process_->Watch(&process_);
   expected_ = share;
   return 1;
 }

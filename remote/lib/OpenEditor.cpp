@@ -176,13 +176,11 @@ int OpenEditor::Open(PelorinDescription description, bool scaled) {
     argv.push_back("-config");
     argv.push_back(configFile_.ToStdString(wxConvUTF8));
   }
-  process_ = CleanupProcess::Launch(argv);
-  if (!process_) {
+  if (!CleanupProcess::Launch(argv, &process_, [this] { RemoveConfiguration(); })) {
     RemoveConfiguration();
     wxLogError(wxGetTranslation("Cannot start the remote viewer '%s'"), viewer);
     return 2;
   }
-  process_->Watch(&process_, [this] { RemoveConfiguration(); });
   title_ = title;
   return 1;
 }

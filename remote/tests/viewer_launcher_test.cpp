@@ -15,6 +15,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "CleanupProcess.h"
 #include "DiskSharing.h"
 #include "OpenEditor.h"
 #include "Prompts.h"
@@ -231,6 +232,22 @@ TEST(DiskSharingTest, ShareTextFollowsTheVersionAndAMissingFileManagerFails) {
   wxLogNull quiet;
   EXPECT_EQ(drive.Open(unit), 2);
   EXPECT_EQ(drive.IsPending(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A child that exits at once can be reported from inside the launch itself.
+TEST(CleanupProcessTest, AChildThatEndsAtOnceIsForgottenOnceAndNeverTouchedAfter) {
+  remotetest::StartConsoleToolkit();
+  for (int round = 0; round < 100; ++round) {
+    CleanupProcess* process = nullptr;
+    int ends = 0;
+    ASSERT_TRUE(CleanupProcess::Launch({"/bin/true"}, &process, [&] { ++ends; })) << round;
+    ASSERT_TRUE(remotetest::PumpUntil([&] { return process == nullptr; }, 30s)) << round;
+    EXPECT_EQ(ends, 1) << round;
+  }
 }
 
 }  // namespace
