@@ -1,14 +1,12 @@
 // Smoke tests of the X11 driver on a real display (Xvfb, started by scripts/test and
 // named in PELORIN_TEST_DISPLAY). Without one they skip.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "test_support.h"
 #include "win/driver.h"
 #include "win/edit.h"
 #include "win/menu.h"
@@ -29,18 +27,9 @@ class X11Smoke : public testing::Test {
   void SetUp() override {
     const char* display = std::getenv("PELORIN_TEST_DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "PELORIN_TEST_DISPLAY is not set: no X display for the X11 tests";
-    // Tests on one display share its pointer and keyboard: one at a time.
-    std::string lockPath = std::string(std::getenv("PELORIN_TEST_TMP") ? std::getenv("PELORIN_TEST_TMP") : "/tmp") +
-                           "/pelorin-x11-display" + display + ".lock";
-    lock_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    ASSERT_GE(lock_, 0);
-    bool locked = false;
-    for (int i = 0; i < 1200 && !locked; ++i) {
-      locked = flock(lock_, LOCK_EX | LOCK_NB) == 0;
-      if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(locked) << "the display stayed busy for 2 minutes";
+    // Tests on one display share its pixels, pointer and keyboard: one at a time.
     std::string why;
+    ASSERT_TRUE(testsupport::TakeDisplayTurn(display, &why)) << why;
     ASSERT_TRUE(SelectWindowDriver(WindowDriver::X11, display, &why)) << why;
     name_ = display;
     x_ = XOpenDisplay(display);
@@ -52,7 +41,6 @@ class X11Smoke : public testing::Test {
     for (HWND h : windows_)
       if (IsWindow(h)) DestroyWindow(h);
     if (x_) XCloseDisplay(x_);
-    if (lock_ >= 0) close(lock_);  // also releases the lock
   }
   HWND Top(int x, int y, int w, int h) {
     HWND hwnd =
@@ -81,7 +69,6 @@ class X11Smoke : public testing::Test {
 
   std::string name_;
   Display* x_ = nullptr;
-  int lock_ = -1;
   std::vector<HWND> windows_;
 };
 
@@ -89,21 +76,23 @@ TEST_F(X11Smoke, TheXWindowShowsTheComposedPixels) {
   HWND top = Top(50, 60, 120, 80);
   HWND edit = CreateWindowEx(0, "EDIT", "Pixels", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 100, 20, top, nullptr,
                              nullptr, nullptr);
-  Pump(300);
   headless::Picture model = headless::Snapshot(top);
   ASSERT_EQ(model.width, 120);
-  XImage* image = nullptr;
-  for (int attempt = 0; attempt < 20 && !image; ++attempt) {
-    image = XGetImage(x_, DefaultRootWindow(x_), 50, 60, 120, 80, AllPlanes, ZPixmap);
-    if (!image) Pump(50);
-  }
-  ASSERT_NE(image, nullptr);
-  int differences = 0;
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 120; ++x)
-      if ((XGetPixel(image, x, y) & 0xFFFFFF) != model.At(x, y)) ++differences;
-  XDestroyImage(image);
-  EXPECT_EQ(differences, 0);
+  // The server shows the window once it has mapped and drawn it: wait for that.
+  auto differences = [&] {
+    XImage* image = XGetImage(x_, DefaultRootWindow(x_), 50, 60, 120, 80, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int count = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 120; ++x)
+        if ((XGetPixel(image, x, y) & 0xFFFFFF) != model.At(x, y)) ++count;
+    XDestroyImage(image);
+    return count;
+  };
+  int last = -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((last = differences()) != 0 && std::chrono::steady_clock::now() < end) Pump(20);
+  EXPECT_EQ(last, 0);
   DestroyWindow(edit);
 }
 

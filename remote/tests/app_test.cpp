@@ -28,6 +28,8 @@ int RunProgram(const std::string& arguments, std::string& output) {
 
 TEST(PelorinRemoteAppTest, MoreThanOneUnitOrAnUnknownOptionEndsWithUsage) {
   if (!std::getenv("PELORIN_TEST_DISPLAY")) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+  std::string why;
+  ASSERT_TRUE(testsupport::TakeDisplayTurn(std::getenv("PELORIN_TEST_DISPLAY"), &why)) << why;
   std::string output;
   EXPECT_NE(RunProgram("10.0.0.7 10.0.0.8", output), 0);
   EXPECT_NE(output.find("HOST to preselect"), std::string::npos) << output;

@@ -44,16 +44,12 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-bool TakeRealDnssdTurn(const std::string& busAddress, std::string* why) {
-  const std::string prefix = "unix:path=";
-  if (busAddress.rfind(prefix, 0) != 0 || busAddress.find('/') == std::string::npos) {
-    *why = "the bus address " + busAddress + " is not a socket path";
-    return false;
-  }
-  const std::string socket = busAddress.substr(prefix.size());
-  const std::string path = socket.substr(0, socket.rfind('/') + 1) + "quorvin-clients.lock";
-  // Kept open for the life of the process: the lock goes with it.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+namespace {
+
+// Holds an exclusive lock on `path` for the life of the process (the open file goes
+// with it), waiting up to two minutes for another test to finish its turn.
+bool TakeTurn(const std::string& path, std::string* why) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     *why = "cannot open " + path + ": " + std::strerror(errno);
     return false;
@@ -68,6 +64,23 @@ bool TakeRealDnssdTurn(const std::string& busAddress, std::string* why) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+}  // namespace
+
+bool TakeRealDnssdTurn(const std::string& busAddress, std::string* why) {
+  const std::string prefix = "unix:path=";
+  if (busAddress.rfind(prefix, 0) != 0 || busAddress.find('/') == std::string::npos) {
+    *why = "the bus address " + busAddress + " is not a socket path";
+    return false;
+  }
+  const std::string socket = busAddress.substr(prefix.size());
+  return TakeTurn(socket.substr(0, socket.rfind('/') + 1) + "quorvin-clients.lock", why);
+}
+
+bool TakeDisplayTurn(const std::string& display, std::string* why) {
+  const char* shared = std::getenv("PELORIN_TEST_TMP");
+  return TakeTurn(std::string(shared && *shared ? shared : "/tmp") + "/pelorin-x11-display" + display + ".lock", why);
 }
 
 }  // namespace testsupport

@@ -24,4 +24,8 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // turn did not come within two minutes.
 bool TakeRealDnssdTurn(const std::string& busAddress, std::string* why);
 
+// Tests that put windows on the shared test display (or read its pixels, pointer and
+// keyboard) take turns the same way, for the life of the process.
+bool TakeDisplayTurn(const std::string& display, std::string* why);
+
 }  // namespace testsupport

@@ -42,6 +42,12 @@ bool StartGuiToolkit() {
   const char* display = std::getenv("PELORIN_TEST_DISPLAY");
   if (!display || !*display) return false;
   if (started) return true;
+  // Windows of tests running side by side must not cover each other's.
+  std::string why;
+  if (!testsupport::TakeDisplayTurn(display, &why)) {
+    ADD_FAILURE() << "no turn on the test display: " << why;
+    return false;
+  }
   setenv("DISPLAY", display, 1);
   // GTK must not reach for a session bus or an accessibility bus under Xvfb.
   setenv("NO_AT_BRIDGE", "1", 1);
