@@ -25,6 +25,13 @@ QUORVIN_EXPORT unsigned NumInstances();
 // before; answers the counter.
 QUORVIN_EXPORT std::uint32_t BufferCount(double timeValue);
 QUORVIN_EXPORT void SetBufferCount(std::uint32_t count);
+// The block that the instance's next host block belongs to; the instance keeps it as
+// its own count. The shared counter moves on exactly once per host block, whatever
+// the host's clock does between instances: an instance that already took part in the
+// current block starts the next one, and one that has not joins it. An instance that
+// was away (new, or not processed for a while) joins the current block while another
+// active instance takes part in it, and starts a new one otherwise.
+QUORVIN_EXPORT std::uint32_t NextBlock(QuorvinInstance* instance);
 
 // The latency in blocks. Setting it stores half of it in the user's settings and
 // tells every registered instance (setLatency), the caller included.

@@ -9,13 +9,19 @@
 // for its whole length, so the shared buffer stays safe even when a plug-in skips
 // the processing lock. Under it the client calls only the instances' quick getters
 // and flag setters; setLatency and updateChannelBusy, which reach the host and the
-// editor, are called on a copy of the registry after the mutex is released.
+// editor, are called without the mutex, one instance at a time. Each such call-out is
+// noted while it runs, and RemoveInstance waits for the call-outs to the instance it
+// removes, so no instance is called after RemoveInstance returns: a host may destroy
+// an instance on one thread while another instance's routing or latency changes on
+// another.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Client.h"
@@ -60,6 +66,7 @@ class QuorvinClient {
 
   std::uint32_t BufferCount(double timeValue);
   void SetBufferCount(std::uint32_t count);
+  std::uint32_t NextBlock(const QuorvinInstance* instance);
   unsigned BufferLatency() const;
   void SetBufferLatency(unsigned blocks);
 
@@ -88,8 +95,15 @@ class QuorvinClient {
   // with the resolved units, then tells every registered instance.
   static void OnUnitListChanged();
   void NotifyServerListChanged();
-  // The registered instances except one, copied under the mutex for call-outs.
-  std::vector<QuorvinInstance*> InstancesExcept(const QuorvinInstance* excluded) const;
+  // Whether an active instance other than caller has taken part in the current block
+  // or is one block behind it, still to join.
+  bool CurrentBlockHasParticipants(const QuorvinInstance* caller) const;
+  // Calls call(instance) for every registered instance but excluded, without the
+  // mutex. An instance removed meanwhile is skipped.
+  template <typename Call>
+  void CallEach(const QuorvinInstance* excluded, Call call);
+  // With the mutex held: waits until no other thread is in a call-out to instance.
+  void WaitForCallouts(std::unique_lock<std::mutex>& lock, const QuorvinInstance* instance);
 
   void SendMidiPacket(std::uint32_t unitAddress, std::size_t count);
   void NoteUnitError(const ErrorPacket* packet, std::uint32_t sender);
@@ -97,6 +111,12 @@ class QuorvinClient {
   void NoteRefusal(ReceivedPacket outcome, std::uint32_t sender);
 
   mutable std::mutex mutex_;
+  struct Callout {
+    const QuorvinInstance* instance;
+    std::thread::id thread;
+  };
+  std::vector<Callout> callouts_;
+  std::condition_variable calloutEnded_;
   std::atomic<bool> destroyed_{false};
   std::vector<QuorvinInstance*> instances_;
   std::unique_ptr<Client> socket_;

@@ -57,6 +57,11 @@ void SetBufferCount(std::uint32_t count) {
   if (QuorvinClient* client = ProcessClient()) client->SetBufferCount(count);
 }
 
+std::uint32_t NextBlock(QuorvinInstance* instance) {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->NextBlock(instance) : 0;
+}
+
 unsigned BufferLatency() {
   QuorvinClient* client = ProcessClient();
   return client ? client->BufferLatency() : 0;

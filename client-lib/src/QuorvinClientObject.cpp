@@ -7,6 +7,7 @@
 #include "DebugMessage.h"
 #include "QuorvinInstance.h"
 #include "QuorvinServerList.h"
+#include "testing/QuorvinClientHooks.h"
 #include "win/registry.h"
 
 namespace QuorvinClient {
@@ -97,12 +98,14 @@ void QuorvinClient::AddInstance(QuorvinInstance* instance) {
 
 void QuorvinClient::RemoveInstance(QuorvinInstance* instance) {
   {
-    std::lock_guard guard(mutex_);
+    std::unique_lock lock(mutex_);
     if (Destroyed()) return;
     const auto found = std::find(instances_.begin(), instances_.end(), instance);
     if (found != instances_.end()) instances_.erase(found);
+    // Its owner frees it once this returns.
+    WaitForCallouts(lock, instance);
   }
-  for (QuorvinInstance* remaining : InstancesExcept(nullptr)) remaining->updateChannelBusy();
+  CallEach(nullptr, [](QuorvinInstance* remaining) { remaining->updateChannelBusy(); });
 }
 
 unsigned QuorvinClient::NumInstances() const {
@@ -126,6 +129,31 @@ void QuorvinClient::SetBufferCount(std::uint32_t count) {
   counter_ = count;
 }
 
+std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance) {
+  std::lock_guard guard(mutex_);
+  if (Destroyed() || !instance) return 0;
+  // Host clocks cannot tell the blocks apart: some hosts answer every query with a
+  // fresh time, so instances of one block see different times. Each instance runs
+  // once per host block, so its own count tells whether a new block has begun.
+  const std::uint32_t own = instance->getBufferCount();
+  const auto ahead = static_cast<std::int32_t>(own - counter_);
+  if (ahead >= 0) {
+    counter_ = own + 1;
+  } else if (ahead != -1 && !CurrentBlockHasParticipants(instance)) {
+    ++counter_;
+  }
+  return counter_;
+}
+
+bool QuorvinClient::CurrentBlockHasParticipants(const QuorvinInstance* caller) const {
+  for (const QuorvinInstance* instance : instances_) {
+    if (instance == caller || instance->isSuspended()) continue;
+    const std::uint32_t count = instance->getBufferCount();
+    if (count == counter_ || count == counter_ - 1u) return true;
+  }
+  return false;
+}
+
 unsigned QuorvinClient::BufferLatency() const {
   if (Destroyed()) return 0;
   return latency_.load(std::memory_order_relaxed);
@@ -139,7 +167,7 @@ void QuorvinClient::SetBufferLatency(unsigned blocks) {
     StoreHalfLatency(key, blocks / 2);
     win::RegCloseKey(key);
   }
-  for (QuorvinInstance* instance : InstancesExcept(nullptr)) instance->setLatency(blocks);
+  CallEach(nullptr, [blocks](QuorvinInstance* instance) { instance->setLatency(blocks); });
 }
 
 bool QuorvinClient::ChannelAvailable(std::uint32_t unitAddress, int channel, const QuorvinInstance* asker) const {
@@ -153,17 +181,55 @@ bool QuorvinClient::ChannelAvailable(std::uint32_t unitAddress, int channel, con
 }
 
 void QuorvinClient::UpdateChannelBusy(const QuorvinInstance* instance) {
-  for (QuorvinInstance* other : InstancesExcept(instance)) other->updateChannelBusy();
+  CallEach(instance, [](QuorvinInstance* other) { other->updateChannelBusy(); });
 }
 
-std::vector<QuorvinInstance*> QuorvinClient::InstancesExcept(const QuorvinInstance* excluded) const {
-  std::vector<QuorvinInstance*> copy;
-  std::lock_guard guard(mutex_);
-  copy.reserve(instances_.size());
+template <typename Call>
+void QuorvinClient::CallEach(const QuorvinInstance* excluded, Call call) {
+  std::unique_lock lock(mutex_);
+  if (Destroyed()) return;
+  std::vector<QuorvinInstance*> targets;
+  targets.reserve(instances_.size());
   for (QuorvinInstance* instance : instances_) {
-    if (instance != excluded) copy.push_back(instance);
+    if (instance != excluded) targets.push_back(instance);
   }
-  return copy;
+  const std::thread::id self = std::this_thread::get_id();
+  for (QuorvinInstance* instance : targets) {
+    // Removed since the walk began: its owner may have freed it already.
+    if (Destroyed() || std::find(instances_.begin(), instances_.end(), instance) == instances_.end()) continue;
+    callouts_.push_back({instance, self});
+    // Ends the call-out's note even when the call throws.
+    struct Ending {
+      QuorvinClient& client;
+      std::unique_lock<std::mutex>& lock;
+      const QuorvinInstance* instance;
+      std::thread::id thread;
+      ~Ending() {
+        lock.lock();
+        auto& notes = client.callouts_;
+        const auto note = std::find_if(notes.rbegin(), notes.rend(), [this](const Callout& c) {
+          return c.instance == instance && c.thread == thread;
+        });
+        if (note != notes.rend()) notes.erase(std::next(note).base());
+        client.calloutEnded_.notify_all();
+      }
+    } ending{*this, lock, instance, self};
+    lock.unlock();
+    call(instance);
+  }
+}
+
+void QuorvinClient::WaitForCallouts(std::unique_lock<std::mutex>& lock, const QuorvinInstance* instance) {
+  const std::thread::id self = std::this_thread::get_id();
+  // A call-out on this thread is the caller's own stack: waiting for it would never end.
+  const auto running = [&] {
+    return std::any_of(callouts_.begin(), callouts_.end(),
+                       [&](const Callout& c) { return c.instance == instance && c.thread != self; });
+  };
+  while (running()) {
+    QuorvinClientTesting::NoteCalloutWait(instance);
+    calloutEnded_.wait(lock);
+  }
 }
 
 // The processing lock outlives Shutdown, so a block that entered it before the

@@ -2,16 +2,22 @@
 // test runs in its own process with an empty registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Lock.h"
 #include "QuorvinClient.h"
 #include "QuorvinClientObject.h"
 #include "support/FakeInstance.h"
+#include "testing/QuorvinClientHooks.h"
 #include "win/registry.h"
 
 namespace {
@@ -109,6 +115,64 @@ TEST(QuorvinClient, BufferCountMovesOnlyForLaterTimes) {
   }
 }
 
+TEST(QuorvinClient, NextBlockMovesTheCounterOncePerHostBlockInAnyOrder) {
+  QuorvinClient::QuorvinClient client;
+  std::vector<FakeInstance> instances(4);
+  for (auto& instance : instances) client.AddInstance(&instance);
+  std::vector<std::size_t> order{0, 1, 2, 3};
+  for (std::uint32_t block = 1; block <= 24; ++block) {
+    // Each host block runs every instance once, in an order of its own.
+    std::next_permutation(order.begin(), order.end());
+    for (std::size_t index : order) {
+      FakeInstance& instance = instances[index];
+      instance.bufferCount = client.NextBlock(&instance);
+      ASSERT_EQ(instance.bufferCount, block) << "instance " << index << " in host block " << block;
+    }
+  }
+}
+
+struct NextBlockCase {
+  std::string name;
+  std::uint32_t counter;
+  std::vector<std::uint32_t> others;  // counts of the other registered instances
+  bool othersSuspended;
+  std::uint32_t own;
+  std::uint32_t block;  // what the caller gets, and the counter after
+  friend void PrintTo(const NextBlockCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NextBlockTable : public testing::TestWithParam<NextBlockCase> {};
+
+TEST_P(NextBlockTable, GivesTheCallersBlock) {
+  const NextBlockCase& c = GetParam();
+  QuorvinClient::QuorvinClient client;
+  std::vector<FakeInstance> others(c.others.size());
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    others[i].bufferCount = c.others[i];
+    others[i].suspended = c.othersSuspended;
+    client.AddInstance(&others[i]);
+  }
+  FakeInstance caller;
+  caller.bufferCount = c.own;
+  client.AddInstance(&caller);
+  client.SetBufferCount(c.counter);
+  EXPECT_EQ(client.NextBlock(&caller), c.block);
+  EXPECT_EQ(client.BufferCount(0.0), c.block) << "the shared counter";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NextBlockTable,
+    testing::Values(NextBlockCase{"TookPartStartsTheNext", 10, {10, 9}, false, 10, 11},
+                    NextBlockCase{"OneBehindJoins", 11, {11}, false, 10, 11},
+                    NextBlockCase{"NewcomerJoinsABlockOthersTakePartIn", 11, {11}, false, 0, 11},
+                    NextBlockCase{"NewcomerJoinsABlockOthersStillJoin", 11, {10}, false, 0, 11},
+                    NextBlockCase{"NewcomerStartsABlockNobodyTakesPartIn", 11, {3}, false, 0, 12},
+                    NextBlockCase{"ReopenedSessionStartsAFreshBlock", 500, {}, false, 0, 501},
+                    NextBlockCase{"SuspendedInstancesTakeNoPart", 11, {11, 10}, true, 0, 12},
+                    NextBlockCase{"AheadOfACounterSetBackMovesOnFromItsOwn", 5, {5}, false, 9, 10},
+                    NextBlockCase{"WrapsAround", 0xffffffffu, {0xffffffffu}, false, 0xffffffffu, 0}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(QuorvinClient, RegistryKeepsDuplicatesAndRemovesOneEntryAtATime) {
   QuorvinClient::QuorvinClient client;
   FakeInstance a, b, unknown;
@@ -162,6 +226,74 @@ TEST(QuorvinClient, UpdateChannelBusyAsksEveryOtherInstance) {
   EXPECT_EQ(a.updateChannelBusyCalls, 1);
   EXPECT_EQ(b.updateChannelBusyCalls, 0);
   EXPECT_EQ(c.updateChannelBusyCalls, 1);
+}
+
+// A host destroys an instance on one thread while another instance's change calls
+// every instance on another.
+TEST(QuorvinClient, InstanceRemovedDuringAWalkIsNeverCalledAfterRemoveReturns) {
+  QuorvinClient::QuorvinClient client;
+  FakeInstance asker, first, removed;
+  client.AddInstance(&asker);
+  client.AddInstance(&first);
+  client.AddInstance(&removed);
+  int removedCallsAtReturn = -1;
+  bool removing = false;
+  first.duringCallout = [&] {
+    if (std::exchange(removing, true)) return;  // the removal's own walk calls first again
+    std::thread([&] {
+      client.RemoveInstance(&removed);
+      removedCallsAtReturn = removed.updateChannelBusyCalls;
+    }).join();
+  };
+  client.UpdateChannelBusy(&asker);
+  EXPECT_EQ(removedCallsAtReturn, 0);
+  EXPECT_EQ(removed.updateChannelBusyCalls, 0) << "called after its removal";
+  EXPECT_EQ(first.updateChannelBusyCalls, 2) << "once by the walk, once by the removal";
+}
+
+// Event flags a hook without captures can reach.
+struct CalloutEvents {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool removerWaits = false;
+  bool removeReturned = false;
+
+  void Set(bool CalloutEvents::*flag) {
+    {
+      std::lock_guard lock(mutex);
+      this->*flag = true;
+    }
+    changed.notify_all();
+  }
+};
+CalloutEvents calloutEvents;
+
+TEST(QuorvinClient, RemoveInstanceWaitsForACalloutToItInProgress) {
+  QuorvinClient::QuorvinClient client;
+  FakeInstance asker, busy;
+  client.AddInstance(&asker);
+  client.AddInstance(&busy);
+  QuorvinClientTesting::SetCalloutWaitHook(
+      [](const QuorvinInstance*) { calloutEvents.Set(&CalloutEvents::removerWaits); });
+  std::thread remover;
+  bool endedBeforeRemoveReturned = false;
+  busy.duringCallout = [&] {
+    remover = std::thread([&] {
+      client.RemoveInstance(&busy);
+      calloutEvents.Set(&CalloutEvents::removeReturned);
+    });
+    std::unique_lock lock(calloutEvents.mutex);
+    // The time-out is only a safety net; either event ends the wait at once.
+    calloutEvents.changed.wait_for(lock, std::chrono::seconds(30),
+                                   [] { return calloutEvents.removerWaits || calloutEvents.removeReturned; });
+    endedBeforeRemoveReturned = !calloutEvents.removeReturned;
+  };
+  client.SetBufferLatency(6);
+  remover.join();
+  QuorvinClientTesting::SetCalloutWaitHook(nullptr);
+  EXPECT_TRUE(calloutEvents.removerWaits);
+  EXPECT_TRUE(endedBeforeRemoveReturned) << "RemoveInstance returned while its instance was being called";
+  EXPECT_EQ(client.NumInstances(), 1u);
 }
 
 TEST(QuorvinClient, AddingAnInstanceClearsTheDropoutFlag) {

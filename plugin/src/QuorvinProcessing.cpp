@@ -31,18 +31,12 @@ const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
   return &fallback;
 }
 
-void Quorvin::advanceBufferCount(const VstTimeInfo& time) {
+// The host's time cannot mark the blocks: some hosts give every query a fresh time.
+// The client library moves the shared counter once per host block from the
+// instances' own counts.
+void Quorvin::advanceBufferCount() {
   if (bufferCounted_) return;
-  const double value = timeMode_ == 1 ? time.samplePos : timeMode_ == 2 ? time.ppqPos : time.nanoSeconds;
-  const std::uint32_t shared = QuorvinClient::BufferCount(value);
-  std::uint32_t count = bufferCount_.load(std::memory_order_relaxed);
-  if (shared > count) {
-    count = shared;
-  } else {
-    ++count;
-    QuorvinClient::SetBufferCount(count);
-  }
-  bufferCount_.store(count, std::memory_order_relaxed);
+  bufferCount_.store(QuorvinClient::NextBlock(this), std::memory_order_relaxed);
   bufferCounted_ = true;
 }
 
@@ -72,7 +66,7 @@ void Quorvin::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 
 void Quorvin::processDirect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
                             const VstTimeInfo& time) {
-  advanceBufferCount(time);
+  advanceBufferCount();
   bufferCounted_ = false;
   float* first = inputs ? inputs[0] : nullptr;
   float* second = inputs && kBuild.numInputs > 1 ? inputs[1] : nullptr;
@@ -173,7 +167,7 @@ bool Quorvin::startCoalescedBlock(const StreamSettingsValue& settings, const Vst
 }
 
 void Quorvin::finishCoalescedBlock(const StreamSettingsValue& settings) {
-  advanceBufferCount(savedTimeInfo_);
+  advanceBufferCount();
   bufferCounted_ = false;
   const std::uint32_t unit = settings.address();
   if (saveList_ && saveList_->size() > 0) {
@@ -205,7 +199,7 @@ VstInt32 Quorvin::processEvents(VstEvents* events) {
     return 1;
   }
   ProcessLockGuard guard;
-  advanceBufferCount(*time);
+  advanceBufferCount();
   if (events && settings.unitAddressValid) forwardEvents(*events, settings, *time);
   return 1;
 }
