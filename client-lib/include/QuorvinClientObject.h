@@ -66,7 +66,7 @@ class QuorvinClient {
 
   std::uint32_t BufferCount(double timeValue);
   void SetBufferCount(std::uint32_t count);
-  std::uint32_t NextBlock(const QuorvinInstance* instance);
+  std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue);
   unsigned BufferLatency() const;
   void SetBufferLatency(unsigned blocks);
 
@@ -122,6 +122,13 @@ class QuorvinClient {
   std::unique_ptr<Client> socket_;
   double lastTime_ = 0.0;
   std::uint32_t counter_ = 0;
+  // What NextBlock learns of the host's clock: the calls of the current block, whether
+  // two of them in a row had one time, the time of the last call, and whether the
+  // last block with several calls showed the clock marking blocks.
+  unsigned blockCalls_ = 0;
+  bool sameTimeInBlock_ = false;
+  double previousCallTime_ = 0.0;
+  bool clockMarksBlocks_ = false;
   std::unique_ptr<unsigned char[]> packetBuffer_;
   std::size_t packetBufferSize_ = 0;
   std::atomic<std::uint32_t> latency_{kDefaultLatency};

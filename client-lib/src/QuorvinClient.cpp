@@ -57,9 +57,9 @@ void SetBufferCount(std::uint32_t count) {
   if (QuorvinClient* client = ProcessClient()) client->SetBufferCount(count);
 }
 
-std::uint32_t NextBlock(QuorvinInstance* instance) {
+std::uint32_t NextBlock(QuorvinInstance* instance, double timeValue) {
   QuorvinClient* client = ProcessClient();
-  return client ? client->NextBlock(instance) : 0;
+  return client ? client->NextBlock(instance, timeValue) : 0;
 }
 
 unsigned BufferLatency() {

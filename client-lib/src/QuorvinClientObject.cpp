@@ -129,19 +129,31 @@ void QuorvinClient::SetBufferCount(std::uint32_t count) {
   counter_ = count;
 }
 
-std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance) {
+std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue) {
   std::lock_guard guard(mutex_);
   if (Destroyed() || !instance) return 0;
-  // Host clocks cannot tell the blocks apart: some hosts answer every query with a
-  // fresh time, so instances of one block see different times. Each instance runs
-  // once per host block, so its own count tells whether a new block has begun.
+  // Each instance runs once per host block: one that comes again starts the next
+  // block, and one a block behind joins the current one, whatever the times say.
+  // Some hosts give every time query a fresh time, so the instances of one block see
+  // different times; the time only decides for an instance that was away (new, or
+  // not processed for a while), and only once the host's clock has shown that it
+  // marks blocks: two calls of one block with the same time.
   const std::uint32_t own = instance->getBufferCount();
-  const auto ahead = static_cast<std::int32_t>(own - counter_);
-  if (ahead >= 0) {
-    counter_ = own + 1;
-  } else if (ahead != -1 && !CurrentBlockHasParticipants(instance)) {
-    ++counter_;
+  bool starts = own == counter_;
+  if (!starts && own != counter_ - 1u) {
+    starts = clockMarksBlocks_ ? timeValue > lastTime_ : !CurrentBlockHasParticipants(instance);
   }
+  if (starts) {
+    if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
+    ++counter_;
+    blockCalls_ = 1;
+    sameTimeInBlock_ = false;
+  } else {
+    ++blockCalls_;
+    if (timeValue == previousCallTime_) sameTimeInBlock_ = true;
+  }
+  previousCallTime_ = timeValue;
+  if (timeValue > lastTime_) lastTime_ = timeValue;
   return counter_;
 }
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -115,62 +117,82 @@ TEST(QuorvinClient, BufferCountMovesOnlyForLaterTimes) {
   }
 }
 
-TEST(QuorvinClient, NextBlockMovesTheCounterOncePerHostBlockInAnyOrder) {
-  QuorvinClient::QuorvinClient client;
-  std::vector<FakeInstance> instances(4);
-  for (auto& instance : instances) client.AddInstance(&instance);
-  std::vector<std::size_t> order{0, 1, 2, 3};
-  for (std::uint32_t block = 1; block <= 24; ++block) {
-    // Each host block runs every instance once, in an order of its own.
-    std::next_permutation(order.begin(), order.end());
-    for (std::size_t index : order) {
-      FakeInstance& instance = instances[index];
-      instance.bufferCount = client.NextBlock(&instance);
-      ASSERT_EQ(instance.bufferCount, block) << "instance " << index << " in host block " << block;
+// The host's clock: the same time for every instance of a host block, or a fresh
+// time on every query.
+enum class HostClock { PerBlock, Fresh };
+
+TEST(QuorvinClient, NextBlockMovesTheCounterOncePerHostBlockInAnyOrderWithAnyClock) {
+  for (HostClock clock : {HostClock::PerBlock, HostClock::Fresh}) {
+    QuorvinClient::QuorvinClient client;
+    std::vector<FakeInstance> instances(4);
+    for (auto& instance : instances) client.AddInstance(&instance);
+    std::vector<std::size_t> order{0, 1, 2, 3};
+    double now = 0.0;
+    for (std::uint32_t block = 1; block <= 24; ++block) {
+      // Each host block runs every instance once, in an order of its own.
+      std::next_permutation(order.begin(), order.end());
+      for (std::size_t index : order) {
+        FakeInstance& instance = instances[index];
+        if (clock == HostClock::Fresh || index == order.front()) now += 1.0;
+        instance.bufferCount = client.NextBlock(&instance, now);
+        ASSERT_EQ(instance.bufferCount, block) << "instance " << index << " in host block " << block
+                                               << (clock == HostClock::Fresh ? ", fresh clock" : "");
+      }
     }
+    for (auto& instance : instances) client.RemoveInstance(&instance);
   }
 }
 
 struct NextBlockCase {
   std::string name;
-  std::uint32_t counter;
-  std::vector<std::uint32_t> others;  // counts of the other registered instances
-  bool othersSuspended;
-  std::uint32_t own;
-  std::uint32_t block;  // what the caller gets, and the counter after
-  friend void PrintTo(const NextBlockCase& c, std::ostream* os) { *os << c.name; }
+  // One group per host block; in a group an upper-case letter is an instance that
+  // runs (registered on first use), a lower-case one an instance that goes away.
+  std::string script;
+  HostClock clock;
+  std::uint32_t start;  // the counter set first
+  friend void PrintTo(const NextBlockCase& c, std::ostream* os) { *os << c.name << " \"" << c.script << "\""; }
 };
 
 class NextBlockTable : public testing::TestWithParam<NextBlockCase> {};
 
-TEST_P(NextBlockTable, GivesTheCallersBlock) {
+TEST_P(NextBlockTable, EveryInstanceOfAHostBlockTakesTheNextNumber) {
   const NextBlockCase& c = GetParam();
   QuorvinClient::QuorvinClient client;
-  std::vector<FakeInstance> others(c.others.size());
-  for (std::size_t i = 0; i < others.size(); ++i) {
-    others[i].bufferCount = c.others[i];
-    others[i].suspended = c.othersSuspended;
-    client.AddInstance(&others[i]);
+  client.SetBufferCount(c.start);
+  std::map<char, FakeInstance> instances;
+  std::uint32_t block = c.start + 1;
+  double now = 1.0;
+  for (char who : c.script) {
+    if (who == ' ') {
+      ++block;
+      if (c.clock == HostClock::PerBlock) now += 1.0;
+      continue;
+    }
+    if (std::islower(static_cast<unsigned char>(who))) {
+      client.RemoveInstance(&instances[static_cast<char>(std::toupper(static_cast<unsigned char>(who)))]);
+      continue;
+    }
+    const bool first = instances.find(who) == instances.end();
+    FakeInstance& instance = instances[who];
+    if (first) client.AddInstance(&instance);
+    if (c.clock == HostClock::Fresh) now += 1.0;
+    instance.bufferCount = client.NextBlock(&instance, now);
+    EXPECT_EQ(instance.bufferCount, block) << who << " in host block " << block - c.start;
   }
-  FakeInstance caller;
-  caller.bufferCount = c.own;
-  client.AddInstance(&caller);
-  client.SetBufferCount(c.counter);
-  EXPECT_EQ(client.NextBlock(&caller), c.block);
-  EXPECT_EQ(client.BufferCount(0.0), c.block) << "the shared counter";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, NextBlockTable,
-    testing::Values(NextBlockCase{"TookPartStartsTheNext", 10, {10, 9}, false, 10, 11},
-                    NextBlockCase{"OneBehindJoins", 11, {11}, false, 10, 11},
-                    NextBlockCase{"NewcomerJoinsABlockOthersTakePartIn", 11, {11}, false, 0, 11},
-                    NextBlockCase{"NewcomerJoinsABlockOthersStillJoin", 11, {10}, false, 0, 11},
-                    NextBlockCase{"NewcomerStartsABlockNobodyTakesPartIn", 11, {3}, false, 0, 12},
-                    NextBlockCase{"ReopenedSessionStartsAFreshBlock", 500, {}, false, 0, 501},
-                    NextBlockCase{"SuspendedInstancesTakeNoPart", 11, {11, 10}, true, 0, 12},
-                    NextBlockCase{"AheadOfACounterSetBackMovesOnFromItsOwn", 5, {5}, false, 9, 10},
-                    NextBlockCase{"WrapsAround", 0xffffffffu, {0xffffffffu}, false, 0xffffffffu, 0}),
+    Scripts, NextBlockTable,
+    testing::Values(NextBlockCase{"BackAfterAPauseFirst", "ABC ABC AB AB CAB ABC", HostClock::PerBlock, 0},
+                    NextBlockCase{"BackAfterAPauseInTheMiddle", "ABC ABC AB AB ACB BCA", HostClock::PerBlock, 0},
+                    NextBlockCase{"BackAfterAPauseInTheMiddleFresh", "ABC ABC AB AB ACB BCA", HostClock::Fresh, 0},
+                    NextBlockCase{"NewcomerFirst", "AB AB AB NAB ABN", HostClock::PerBlock, 0},
+                    NextBlockCase{"NewcomerInTheMiddle", "AB AB AB ANB NBA", HostClock::PerBlock, 0},
+                    NextBlockCase{"NewcomerInTheMiddleFresh", "AB AB AB ANB NBA", HostClock::Fresh, 0},
+                    NextBlockCase{"ReopenedSession", "AB AB AB abCD DC", HostClock::PerBlock, 0},
+                    NextBlockCase{"ReopenedSessionFresh", "AB AB AB abCD DC", HostClock::Fresh, 0},
+                    NextBlockCase{"CounterSetFromOutside", "AB BA AB", HostClock::Fresh, 500},
+                    NextBlockCase{"WrapsAround", "AB BA AB", HostClock::PerBlock, 0xfffffffeu}),
     [](const auto& info) { return info.param.name; });
 
 TEST(QuorvinClient, RegistryKeepsDuplicatesAndRemovesOneEntryAtATime) {

@@ -190,7 +190,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
 
   // Processing.
   const VstTimeInfo* timeFor(VstTimeInfo& fallback);
-  void advanceBufferCount();
+  void advanceBufferCount(const VstTimeInfo& time);
   bool playDirect(const StreamSettingsValue& settings, float** outputs, VstInt32 frames);
   void processDirect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
                      const VstTimeInfo& time);

@@ -31,12 +31,10 @@ const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
   return &fallback;
 }
 
-// The host's time cannot mark the blocks: some hosts give every query a fresh time.
-// The client library moves the shared counter once per host block from the
-// instances' own counts.
-void Quorvin::advanceBufferCount() {
+void Quorvin::advanceBufferCount(const VstTimeInfo& time) {
   if (bufferCounted_) return;
-  bufferCount_.store(QuorvinClient::NextBlock(this), std::memory_order_relaxed);
+  const double value = timeMode_ == 1 ? time.samplePos : timeMode_ == 2 ? time.ppqPos : time.nanoSeconds;
+  bufferCount_.store(QuorvinClient::NextBlock(this, value), std::memory_order_relaxed);
   bufferCounted_ = true;
 }
 
@@ -66,7 +64,7 @@ void Quorvin::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 
 void Quorvin::processDirect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
                             const VstTimeInfo& time) {
-  advanceBufferCount();
+  advanceBufferCount(time);
   bufferCounted_ = false;
   float* first = inputs ? inputs[0] : nullptr;
   float* second = inputs && kBuild.numInputs > 1 ? inputs[1] : nullptr;
@@ -167,7 +165,7 @@ bool Quorvin::startCoalescedBlock(const StreamSettingsValue& settings, const Vst
 }
 
 void Quorvin::finishCoalescedBlock(const StreamSettingsValue& settings) {
-  advanceBufferCount();
+  advanceBufferCount(savedTimeInfo_);
   bufferCounted_ = false;
   const std::uint32_t unit = settings.address();
   if (saveList_ && saveList_->size() > 0) {
@@ -199,7 +197,7 @@ VstInt32 Quorvin::processEvents(VstEvents* events) {
     return 1;
   }
   ProcessLockGuard guard;
-  advanceBufferCount();
+  advanceBufferCount(*time);
   if (events && settings.unitAddressValid) forwardEvents(*events, settings, *time);
   return 1;
 }

@@ -45,7 +45,7 @@ void StreamingTestInstance::setBufferLatency(std::uint32_t blocks) { QuorvinClie
 bool StreamingTestInstance::ProcessBlock(const VstTimeInfo& time, const float* input0, const float* input1,
                                          float* output0, float* output1, const VstEvents* events) {
   QuorvinClient::ProcessLock();
-  bufferCount_.store(QuorvinClient::NextBlock(this));
+  bufferCount_.store(QuorvinClient::NextBlock(this, time.nanoSeconds));
   if (events && unitAddress_ != 0) QuorvinClient::SendMidi(unitAddress_, &time, events);
   if (input0 && input1 && unitAddress_ != 0 && getAudioEnabled())
     QuorvinClient::SendAudio(unitAddress_, static_cast<std::uint32_t>(channel_), &time, input0, input1, frames_);
