@@ -20,6 +20,10 @@ QUORVIN_EXPORT void AddInstance(QuorvinInstance* instance);
 // re-check its channel (updateChannelBusy).
 QUORVIN_EXPORT void RemoveInstance(QuorvinInstance* instance);
 QUORVIN_EXPORT unsigned NumInstances();
+// The instance's unit or block size changed: the client gets a socket ready for its
+// unit, with room for a block of replies of every instance on it. Call it on the
+// thread that made the change, never on the audio thread.
+QUORVIN_EXPORT void InstanceChanged(QuorvinInstance* instance);
 
 // Moves the shared block counter on by one when timeValue is greater than any seen
 // before; answers the counter.

@@ -4,7 +4,14 @@
 // processing lock and the dropout flag. The exports of QuorvinClient.h reach the one
 // process-wide object; tests may build their own.
 //
-// The client mutex guards the instance registry, the packet buffer, the socket and
+// Each unit in use gets a socket of its own, from which its datagrams go out and to
+// which its replies come back (the wire is the same): the receive buffer an
+// unprivileged process may ask for holds one block of replies of a whole unit at
+// large block sizes, but not those of several units. The sockets and their buffers
+// are made and grown when instances register or change unit or block size, never on
+// the audio thread; a unit that has none yet uses the first socket.
+//
+// The client mutex guards the instance registry, the packet buffer, the sockets and
 // the counter. Every registry walk or change and every streaming operation holds it
 // for its whole length, so the shared buffer stays safe even when a plug-in skips
 // the processing lock. Under it the client calls only the instances' quick getters
@@ -21,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -62,6 +70,8 @@ class QuorvinClient {
 
   void AddInstance(QuorvinInstance* instance);
   void RemoveInstance(QuorvinInstance* instance);
+  // A registered instance's unit or block size changed.
+  void InstanceChanged(const QuorvinInstance* instance);
   unsigned NumInstances() const;
 
   std::uint32_t BufferCount(double timeValue);
@@ -105,6 +115,16 @@ class QuorvinClient {
   // With the mutex held: waits until no other thread is in a call-out to instance.
   void WaitForCallouts(std::unique_lock<std::mutex>& lock, const QuorvinInstance* instance);
 
+  // With the mutex held, off the audio thread: a socket for every unit in use, with
+  // room for a block of replies of all its instances; sockets of units no longer in
+  // use are closed.
+  void PrepareUnitSockets();
+  // The socket that streams to unit.
+  Client& SocketFor(std::uint32_t unit);
+  // Receives what waits on one socket, at most budget datagrams in all; an unknown
+  // unit error ends it.
+  void Drain(Client& socket, int& budget);
+
   void SendMidiPacket(std::uint32_t unitAddress, std::size_t count);
   void NoteUnitError(const ErrorPacket* packet, std::uint32_t sender);
   void FileAudio(const AudioPacket* packet, std::uint32_t sender);
@@ -120,6 +140,14 @@ class QuorvinClient {
   std::atomic<bool> destroyed_{false};
   std::vector<QuorvinInstance*> instances_;
   std::unique_ptr<Client> socket_;
+  struct UnitSocket {
+    std::uint32_t unit;
+    std::unique_ptr<Client> socket;
+    int receiveBytes;  // what was asked for
+  };
+  std::vector<UnitSocket> unitSockets_;
+  std::vector<std::pair<std::uint32_t, std::size_t>> replyBytes_;  // per unit, for PrepareUnitSockets
+  bool shortBufferLogged_ = false;
   double lastTime_ = 0.0;
   std::uint32_t counter_ = 0;
   // What NextBlock learns of the host's clock: the calls of the current block, whether

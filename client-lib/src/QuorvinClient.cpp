@@ -43,6 +43,10 @@ void RemoveInstance(QuorvinInstance* instance) {
   if (QuorvinClient* client = ProcessClient()) client->RemoveInstance(instance);
 }
 
+void InstanceChanged(QuorvinInstance* instance) {
+  if (QuorvinClient* client = ProcessClient()) client->InstanceChanged(instance);
+}
+
 unsigned NumInstances() {
   QuorvinClient* client = ProcessClient();
   return client ? client->NumInstances() : 0;

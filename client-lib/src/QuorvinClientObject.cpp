@@ -83,6 +83,7 @@ void QuorvinClient::Shutdown() {
   destroyed_.store(true, std::memory_order_release);
   instances_.clear();
   instances_.shrink_to_fit();
+  unitSockets_.clear();
   socket_.reset();
   packetBuffer_.reset();
   packetBufferSize_ = 0;
@@ -94,6 +95,7 @@ void QuorvinClient::AddInstance(QuorvinInstance* instance) {
   if (Destroyed() || !instance) return;
   instances_.push_back(instance);
   dropouts_.store(false, std::memory_order_relaxed);
+  PrepareUnitSockets();
 }
 
 void QuorvinClient::RemoveInstance(QuorvinInstance* instance) {
@@ -102,6 +104,7 @@ void QuorvinClient::RemoveInstance(QuorvinInstance* instance) {
     if (Destroyed()) return;
     const auto found = std::find(instances_.begin(), instances_.end(), instance);
     if (found != instances_.end()) instances_.erase(found);
+    PrepareUnitSockets();
     // Its owner frees it once this returns.
     WaitForCallouts(lock, instance);
   }

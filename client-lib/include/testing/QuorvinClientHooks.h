@@ -11,7 +11,13 @@ namespace QuorvinClientTesting {
 using CalloutWaitHook = void (*)(const QuorvinInstance* instance);
 void SetCalloutWaitHook(CalloutWaitHook hook);
 
+// Caps every receive buffer size a socket asks for, as a system whose
+// net.core.rmem_max is that many bytes does without privileges; 0, the default,
+// asks for what the client wants.
+void SetReceiveBufferCap(int bytes);
+
 // The client's side of the hooks.
 void NoteCalloutWait(const QuorvinInstance* instance);
+int CappedReceiveBuffer(int bytes);
 
 }  // namespace QuorvinClientTesting
