@@ -34,18 +34,11 @@ QUORVIN_EXPORT void SetBufferCount(std::uint32_t count);
 // counter moves on once per host block, whatever the host's clock does between
 // instances: an instance that already took part in the current block starts the
 // next one, and one a block behind joins it. An instance that was away (new, or not
-// processed for a while) starts a block when its time is later than any seen, once
-// the host's clock has shown that it marks blocks (two calls of one block with one
-// time); with a clock fresh on every query it joins the current block while another
-// active instance takes part in it, and starts one otherwise.
+// processed for a while) starts a block when its time differs from the last call's,
+// once the host's clock has shown that it marks blocks (two calls in a row of one
+// block with one time); with a clock fresh on every query it joins the current block
+// while another active instance takes part in it, and starts one otherwise.
 QUORVIN_EXPORT std::uint32_t NextBlock(QuorvinInstance* instance, double timeValue);
-// The block that the instance's next host block belongs to; the instance keeps it as
-// its own count. The shared counter moves on once per host block, whatever the host's
-// clock does between instances: an instance that already took part in the current
-// block starts the next one, and one a block behind joins it. An instance that was
-// away (new, or not processed for a while) starts a block once as many instances have
-// taken part in the current one as in the one before, and joins it otherwise.
-QUORVIN_EXPORT std::uint32_t NextBlock(QuorvinInstance* instance);
 
 // The latency in blocks. Setting it stores half of it in the user's settings and
 // tells every registered instance (setLatency), the caller included.

@@ -140,11 +140,11 @@ std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double t
   // Some hosts give every time query a fresh time, so the instances of one block see
   // different times; the time only decides for an instance that was away (new, or
   // not processed for a while), and only once the host's clock has shown that it
-  // marks blocks: two calls of one block with the same time.
+  // marks blocks: two calls in a row of one block with the same time.
   const std::uint32_t own = instance->getBufferCount();
   bool starts = own == counter_;
   if (!starts && own != counter_ - 1u) {
-    starts = clockMarksBlocks_ ? timeValue > lastTime_ : !CurrentBlockHasParticipants(instance);
+    starts = clockMarksBlocks_ ? timeValue != previousCallTime_ : !CurrentBlockHasParticipants(instance);
   }
   if (starts) {
     if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
@@ -156,7 +156,6 @@ std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double t
     if (timeValue == previousCallTime_) sameTimeInBlock_ = true;
   }
   previousCallTime_ = timeValue;
-  if (timeValue > lastTime_) lastTime_ = timeValue;
   return counter_;
 }
 
