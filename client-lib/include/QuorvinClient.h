@@ -17,7 +17,9 @@ namespace QuorvinClient {
 // AddInstance also clears the dropout flag.
 QUORVIN_EXPORT void AddInstance(QuorvinInstance* instance);
 // Removes the first entry equal to instance, then has every remaining instance
-// re-check its channel (updateChannelBusy).
+// re-check its channel (updateChannelBusy). It returns once no call-out to instance
+// runs on another thread, and the library never calls instance afterwards, so its
+// owner may free it at once.
 QUORVIN_EXPORT void RemoveInstance(QuorvinInstance* instance);
 QUORVIN_EXPORT unsigned NumInstances();
 // The instance's unit or block size changed: the client gets a socket ready for its

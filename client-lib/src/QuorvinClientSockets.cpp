@@ -35,7 +35,8 @@ void QuorvinClient::PrepareUnitSockets() {
   for (const QuorvinInstance* instance : instances_) {
     const std::uint32_t unit = instance->getUnitAddress();
     if (unit == 0) continue;
-    auto found = std::find_if(replyBytes_.begin(), replyBytes_.end(), [unit](const auto& e) { return e.first == unit; });
+    auto found =
+        std::find_if(replyBytes_.begin(), replyBytes_.end(), [unit](const auto& e) { return e.first == unit; });
     if (found == replyBytes_.end()) found = replyBytes_.insert(replyBytes_.end(), {unit, kErrorReplyBytes});
     found->second += ReplyBytes(instance->getBufferFrames());
   }
@@ -45,9 +46,8 @@ void QuorvinClient::PrepareUnitSockets() {
     return std::none_of(replyBytes_.begin(), replyBytes_.end(), [&s](const auto& e) { return e.first == s.unit; });
   });
   for (const auto& [unit, bytes] : replyBytes_) {
-    auto found = std::find_if(unitSockets_.begin(), unitSockets_.end(), [unit](const UnitSocket& s) {
-      return s.unit == unit;
-    });
+    auto found =
+        std::find_if(unitSockets_.begin(), unitSockets_.end(), [unit](const UnitSocket& s) { return s.unit == unit; });
     if (found == unitSockets_.end()) {
       auto socket = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);
       socket->SetSendBufferSize(kSocketBufferBytes);

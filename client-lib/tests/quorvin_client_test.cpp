@@ -135,8 +135,8 @@ TEST(QuorvinClient, NextBlockMovesTheCounterOncePerHostBlockInAnyOrderWithAnyClo
         FakeInstance& instance = instances[index];
         if (clock == HostClock::Fresh || index == order.front()) now += 1.0;
         instance.bufferCount = client.NextBlock(&instance, now);
-        ASSERT_EQ(instance.bufferCount, block) << "instance " << index << " in host block " << block
-                                               << (clock == HostClock::Fresh ? ", fresh clock" : "");
+        ASSERT_EQ(instance.bufferCount, block)
+            << "instance " << index << " in host block " << block << (clock == HostClock::Fresh ? ", fresh clock" : "");
       }
     }
     for (auto& instance : instances) client.RemoveInstance(&instance);
