@@ -3,8 +3,10 @@
 // Debian system (net.core.rmem_max 212992), whatever the test machine allows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "QuorvinClientObject.h"
@@ -58,14 +60,23 @@ TEST_P(UnitSockets, SixtyFourInstancesOnFourUnitsAt1024FramesLoseNoReply) {
       client.ReceiveAudio();
       client.RequestAudio(&time);
     }
-    // Every unit has sent all replies of the block before, and the first instance
-    // of this block drained them.
-    for (std::size_t i = 0; block > 1 && i < instances.size(); ++i) {
-      const AudioPacket* slot = instances[i]->Slot(static_cast<int>((block - 1) % FakeInstance::kSlots));
-      ASSERT_EQ(slot->header.sequence, block - 1) << "instance " << i << " lost the reply of block " << block - 1;
-      ASSERT_EQ(slot->frames, kFrames);
-    }
     for (auto& unit : units) ASSERT_TRUE(unit->WaitAnswered(block, kWait)) << unit->Address();
+    // All replies of the block are queued or on their way: drained until each is filed.
+    // A reply the kernel dropped never is; the time-out is only a safety net.
+    const int slot = static_cast<int>(block % FakeInstance::kSlots);
+    const auto filed = [&] {
+      return std::all_of(instances.begin(), instances.end(),
+                         [&](const auto& instance) { return instance->Slot(slot)->header.sequence == block; });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!filed() && std::chrono::steady_clock::now() < deadline) {
+      client.ReceiveAudio();
+      std::this_thread::yield();
+    }
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+      ASSERT_EQ(instances[i]->Slot(slot)->header.sequence, block) << "instance " << i << " lost the reply";
+      ASSERT_EQ(instances[i]->Slot(slot)->frames, kFrames);
+    }
   }
   EXPECT_FALSE(client.AudioDropouts());
   QuorvinClientTesting::SetReceiveBufferCap(0);
