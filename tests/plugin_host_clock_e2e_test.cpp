@@ -31,37 +31,44 @@ TEST_P(PluginHostClock, SixteenInstancesOnSeveralThreadsShareOneCounterStepPerBl
   settings.sampleRate = 48000.0f;
   settings.blockSize = kFrames;
   auto clock = std::make_shared<vsthost::FreshClock>();
-  std::vector<LoadedPlugin*> plugins;
-  for (int channel = 0; channel < kInstances; ++channel) {
-    LoadedPlugin* plugin = LoadOn(unit, static_cast<std::uint8_t>(channel), settings);
-    ASSERT_TRUE(plugin);
-    vsthost::HostTime& time = plugin->host->time();
-    time.setMode(playing ? vsthost::TimeMode::AdvancingNanosPerCall : vsthost::TimeMode::NanosPerCall);
-    time.setPlaying(playing);
-    time.shareClock(clock);
-    plugin->host->resume();
-    plugins.push_back(plugin);
-  }
-
   vsthost::AudioThreads threads(kThreads);
-  for (std::uint64_t cycle = 1; cycle <= kBlocks; ++cycle) {
-    threads.runCycle(plugins.size(), [&](std::size_t index) { plugins[index]->Process(kFrames); });
-    WaitAnswered(unit, cycle);
-    ASSERT_EQ(unit.Streaming().Recording().Counters().answered, cycle) << "host block " << cycle;
-  }
-
-  // One request per host block, for every channel, with consecutive block numbers.
-  const auto requests = unit.Streaming().Recording().Received(DatagramKind::AudioRequest);
-  ASSERT_EQ(requests.size(), static_cast<std::size_t>(kBlocks));
   std::vector<unsigned> everyChannel;
   for (unsigned channel = 0; channel < kInstances; ++channel) everyChannel.push_back(channel);
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    EXPECT_EQ(requests[i].request->Channels(), everyChannel) << "request " << i;
-    EXPECT_EQ(requests[i].request->head.sequence, requests[0].request->head.sequence + i) << "request " << i;
-  }
-  for (const LoadedPlugin* plugin : plugins) {
-    EXPECT_EQ(plugin->Instance()->getBufferCount(), requests.back().request->head.sequence);
-    ExpectNegatedEcho(*plugin, kLatency, kLatency);
+
+  // The session is opened, played, closed and opened again in the same process.
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session == 0 ? "first session" : "reopened session");
+    std::vector<LoadedPlugin*> plugins;
+    for (int channel = 0; channel < kInstances; ++channel) {
+      LoadedPlugin* plugin = LoadOn(unit, static_cast<std::uint8_t>(channel), settings);
+      ASSERT_TRUE(plugin);
+      vsthost::HostTime& time = plugin->host->time();
+      time.setMode(playing ? vsthost::TimeMode::AdvancingNanosPerCall : vsthost::TimeMode::NanosPerCall);
+      time.setPlaying(playing);
+      time.shareClock(clock);
+      plugin->host->resume();
+      plugins.push_back(plugin);
+    }
+    const std::uint64_t answeredBefore = unit.Streaming().Recording().Counters().answered;
+    for (std::uint64_t cycle = 1; cycle <= kBlocks; ++cycle) {
+      threads.runCycle(plugins.size(), [&](std::size_t index) { plugins[index]->Process(kFrames); });
+      WaitAnswered(unit, answeredBefore + cycle);
+      ASSERT_EQ(unit.Streaming().Recording().Counters().answered, answeredBefore + cycle) << "host block " << cycle;
+    }
+
+    // One request per host block, for every channel, with consecutive block numbers.
+    auto requests = unit.Streaming().Recording().Received(DatagramKind::AudioRequest);
+    ASSERT_GE(requests.size(), static_cast<std::size_t>(kBlocks));
+    requests.erase(requests.begin(), requests.end() - static_cast<std::ptrdiff_t>(kBlocks));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].request->Channels(), everyChannel) << "request " << i;
+      EXPECT_EQ(requests[i].request->head.sequence, requests[0].request->head.sequence + i) << "request " << i;
+    }
+    for (LoadedPlugin* plugin : plugins) {
+      EXPECT_EQ(plugin->Instance()->getBufferCount(), requests.back().request->head.sequence);
+      ExpectNegatedEcho(*plugin, kLatency, kLatency);
+      plugin->host->unload();
+    }
   }
 }
 

@@ -108,6 +108,11 @@ class QuorvinClient {
   // Whether an active instance other than caller has taken part in the current block
   // or is one block behind it, still to join.
   bool CurrentBlockHasParticipants(const QuorvinInstance* caller) const;
+  // The instance's block count as the client sees it: until the instance takes a
+  // block, the counter when it registered, so that the instances of a session opened
+  // while the counter stands at n take part in block n + 1 together and hold its
+  // request back until all have sent it.
+  std::uint32_t CountOf(const QuorvinInstance* instance) const;
   // Calls call(instance) for every registered instance but excluded, without the
   // mutex. An instance removed meanwhile is skipped.
   template <typename Call>
@@ -157,6 +162,14 @@ class QuorvinClient {
   bool sameTimeInBlock_ = false;
   double previousCallTime_ = 0.0;
   bool clockMarksBlocks_ = false;
+  // Registered instances that have not taken a block yet: the counter at their
+  // registration, and their own count then.
+  struct Uncounted {
+    const QuorvinInstance* instance;
+    std::uint32_t registeredAt;
+    std::uint32_t ownCount;
+  };
+  std::vector<Uncounted> uncounted_;
   std::unique_ptr<unsigned char[]> packetBuffer_;
   std::size_t packetBufferSize_ = 0;
   std::atomic<std::uint32_t> latency_{kDefaultLatency};

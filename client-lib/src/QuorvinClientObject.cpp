@@ -83,6 +83,7 @@ void QuorvinClient::Shutdown() {
   destroyed_.store(true, std::memory_order_release);
   instances_.clear();
   instances_.shrink_to_fit();
+  uncounted_.clear();
   unitSockets_.clear();
   socket_.reset();
   packetBuffer_.reset();
@@ -94,6 +95,7 @@ void QuorvinClient::AddInstance(QuorvinInstance* instance) {
   // Every walk calls into each entry, so a null one would crash the audio thread.
   if (Destroyed() || !instance) return;
   instances_.push_back(instance);
+  uncounted_.push_back({instance, counter_, instance->getBufferCount()});
   dropouts_.store(false, std::memory_order_relaxed);
   PrepareUnitSockets();
 }
@@ -104,6 +106,9 @@ void QuorvinClient::RemoveInstance(QuorvinInstance* instance) {
     if (Destroyed()) return;
     const auto found = std::find(instances_.begin(), instances_.end(), instance);
     if (found != instances_.end()) instances_.erase(found);
+    if (std::find(instances_.begin(), instances_.end(), instance) == instances_.end()) {
+      std::erase_if(uncounted_, [instance](const Uncounted& entry) { return entry.instance == instance; });
+    }
     PrepareUnitSockets();
     // Its owner frees it once this returns.
     WaitForCallouts(lock, instance);
@@ -141,7 +146,8 @@ std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double t
   // different times; the time only decides for an instance that was away (new, or
   // not processed for a while), and only once the host's clock has shown that it
   // marks blocks: two calls in a row of one block with the same time.
-  const std::uint32_t own = instance->getBufferCount();
+  const std::uint32_t own = CountOf(instance);
+  std::erase_if(uncounted_, [instance](const Uncounted& entry) { return entry.instance == instance; });
   bool starts = own == counter_;
   if (!starts && own != counter_ - 1u) {
     starts = clockMarksBlocks_ ? timeValue != previousCallTime_ : !CurrentBlockHasParticipants(instance);
@@ -162,10 +168,18 @@ std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double t
 bool QuorvinClient::CurrentBlockHasParticipants(const QuorvinInstance* caller) const {
   for (const QuorvinInstance* instance : instances_) {
     if (instance == caller || instance->isSuspended()) continue;
-    const std::uint32_t count = instance->getBufferCount();
+    const std::uint32_t count = CountOf(instance);
     if (count == counter_ || count == counter_ - 1u) return true;
   }
   return false;
+}
+
+std::uint32_t QuorvinClient::CountOf(const QuorvinInstance* instance) const {
+  const std::uint32_t own = instance->getBufferCount();
+  for (const Uncounted& entry : uncounted_) {
+    if (entry.instance == instance && entry.ownCount == own) return entry.registeredAt;
+  }
+  return own;
 }
 
 unsigned QuorvinClient::BufferLatency() const {

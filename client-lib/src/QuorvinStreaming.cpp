@@ -204,7 +204,7 @@ void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
   const std::uint32_t counter = counter_;
   for (const QuorvinInstance* instance : instances_) {
     if (instance->isSuspended()) continue;
-    const std::uint32_t count = instance->getBufferCount();
+    const std::uint32_t count = CountOf(instance);
     // Some active instance has not reached the current block yet.
     if (count >= counter - 1u && count != counter) return;
   }

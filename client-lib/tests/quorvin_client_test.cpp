@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -146,7 +147,8 @@ TEST(QuorvinClient, NextBlockMovesTheCounterOncePerHostBlockInAnyOrderWithAnyClo
 struct NextBlockCase {
   std::string name;
   // One group per host block; in a group an upper-case letter is an instance that
-  // runs (registered on first use), a lower-case one an instance that goes away.
+  // runs, a lower-case one an instance that goes away before the block. An instance
+  // is created and registered before the first block it runs in.
   std::string script;
   HostClock clock;
   std::uint32_t start;  // the counter set first
@@ -160,24 +162,27 @@ TEST_P(NextBlockTable, EveryInstanceOfAHostBlockTakesTheNextNumber) {
   QuorvinClient::QuorvinClient client;
   client.SetBufferCount(c.start);
   std::map<char, FakeInstance> instances;
-  std::uint32_t block = c.start + 1;
+  std::uint32_t block = c.start;
   double now = 1.0;
-  for (char who : c.script) {
-    if (who == ' ') {
-      ++block;
-      if (c.clock == HostClock::PerBlock) now += 1.0;
-      continue;
+  std::istringstream groups(c.script);
+  for (std::string group; groups >> group;) {
+    ++block;
+    if (c.clock == HostClock::PerBlock) now += 1.0;
+    for (char who : group) {
+      const auto upper = static_cast<char>(std::toupper(static_cast<unsigned char>(who)));
+      if (upper != who) {
+        client.RemoveInstance(&instances[upper]);
+      } else if (instances.find(who) == instances.end()) {
+        client.AddInstance(&instances[who]);
+      }
     }
-    if (std::islower(static_cast<unsigned char>(who))) {
-      client.RemoveInstance(&instances[static_cast<char>(std::toupper(static_cast<unsigned char>(who)))]);
-      continue;
+    for (char who : group) {
+      if (!std::isupper(static_cast<unsigned char>(who))) continue;
+      FakeInstance& instance = instances[who];
+      if (c.clock == HostClock::Fresh) now += 1.0;
+      instance.bufferCount = client.NextBlock(&instance, now);
+      EXPECT_EQ(instance.bufferCount, block) << who << " in host block " << block - c.start;
     }
-    const bool first = instances.find(who) == instances.end();
-    FakeInstance& instance = instances[who];
-    if (first) client.AddInstance(&instance);
-    if (c.clock == HostClock::Fresh) now += 1.0;
-    instance.bufferCount = client.NextBlock(&instance, now);
-    EXPECT_EQ(instance.bufferCount, block) << who << " in host block " << block - c.start;
   }
 }
 
