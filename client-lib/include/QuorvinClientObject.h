@@ -28,8 +28,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Client.h"

@@ -12,8 +12,9 @@ namespace QuorvinClient {
 namespace {
 
 // Besides its bytes, the kernel charges each queued datagram for its bookkeeping and
-// for the rounding of its memory; measured on loopback, a datagram of n bytes costs
-// about 2n + 400 of a buffer that Linux makes twice the size asked for.
+// for the rounding of its memory: measured on loopback, a datagram of n bytes costs
+// about 2n + 400 of a buffer that Linux makes twice the size asked for. Asking for
+// n + 1024 bytes per datagram leaves room for it.
 constexpr std::size_t kBookkeepingBytes = 1024;
 // The unit's error replies of one block.
 constexpr std::size_t kErrorReplyBytes = 4 * (sizeof(ErrorPacket) + kBookkeepingBytes);

@@ -108,8 +108,8 @@ void QuorvinClient::ReceiveAudio() {
   // Bounded, so that a peer flooding the sockets cannot hold the audio thread; what
   // is left waits for the next block.
   int budget = kMaxDatagramsPerDrain;
-  Drain(*socket_, budget);
   for (UnitSocket& unit : unitSockets_) Drain(*unit.socket, budget);
+  Drain(*socket_, budget);
 }
 
 void QuorvinClient::Drain(Client& socket, int& budget) {
