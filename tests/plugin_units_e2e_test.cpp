@@ -151,6 +151,33 @@ TEST_F(PluginUnits, InstancesOnTwoUnitsUnderSeveralAudioThreadsWhileUnitsComeAnd
   for (LoadedPlugin* plugin : active) ExpectNegatedEcho(*plugin, resumedAt + 2 * kLatency, kLatency);
 }
 
+// The plug-in tells the client library its unit and block size once it has them,
+// so each unit's replies get a socket with room for a whole block of them.
+TEST_F(PluginUnits, SixteenInstancesOnEachOfTwoUnitsAt1024FramesLoseNoReply) {
+  constexpr int kLargeFrames = 1024;
+  simunit::SimUnit& unitA = StartUnit();
+  simunit::SimUnit& unitB = StartUnit();
+  // Every instance exists before any of them gets its block size and unit.
+  std::vector<LoadedPlugin*> plugins;
+  for (int i = 0; i < 32; ++i) {
+    plugins.push_back(Load(Settings()));
+    ASSERT_TRUE(plugins.back());
+  }
+  for (std::size_t i = 0; i < plugins.size(); ++i) {
+    const simunit::SimUnit& unit = i < 16 ? unitA : unitB;
+    plugins[i]->host->setBlockSize(kLargeFrames);
+    ASSERT_EQ(plugins[i]->SetPreset(PresetImage::Manual(unit.AddressValue(), static_cast<std::uint8_t>(i % 16))), 120);
+    plugins[i]->host->resume();
+  }
+  constexpr int kSteps = 24;
+  for (int n = 1; n <= kSteps; ++n) {
+    RunBlock(plugins, kLargeFrames, &unitA, static_cast<std::uint64_t>(n));
+    WaitAnswered(unitB, static_cast<std::uint64_t>(n));
+  }
+  for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kLatency, kLatency);
+  EXPECT_FALSE(QuorvinClient::AudioDropouts());
+}
+
 TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   win::headless::UseVirtualClock(true);
   QuorvinClient::NumInstances();

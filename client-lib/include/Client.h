@@ -29,9 +29,13 @@ class Client : public Socket {
   // 0 when the socket did not become writable or the handle is invalid.
   int Write(const void* data, std::size_t length);
 
-  // 0, or -1 after writing "setsockopt: <reason>" to standard error.
+  // 0, or -1 after writing "setsockopt: <reason>" to standard error. The system may
+  // grant less than asked without an error (Linux: no more than net.core.rmem_max).
   int SetReceiveBufferSize(int bytes);
   int SetSendBufferSize(int bytes);
+  // What the system charges received datagrams against, bookkeeping included (Linux
+  // doubles the size asked for); 0 when it cannot be read.
+  int ReceiveBufferSize() const;
 
   // Waits until a datagram is waiting, then receives it: its byte count, with the sender
   // stored in from and fromLength when given; 0 when nothing came, the handle is invalid

@@ -17,14 +17,30 @@ namespace QuorvinClient {
 // AddInstance also clears the dropout flag.
 QUORVIN_EXPORT void AddInstance(QuorvinInstance* instance);
 // Removes the first entry equal to instance, then has every remaining instance
-// re-check its channel (updateChannelBusy).
+// re-check its channel (updateChannelBusy). It returns once no call-out to instance
+// runs on another thread, and the library never calls instance afterwards, so its
+// owner may free it at once.
 QUORVIN_EXPORT void RemoveInstance(QuorvinInstance* instance);
 QUORVIN_EXPORT unsigned NumInstances();
+// The instance's unit or block size changed: the client gets a socket ready for its
+// unit, with room for a block of replies of every instance on it. Call it on the
+// thread that made the change, never on the audio thread.
+QUORVIN_EXPORT void InstanceChanged(QuorvinInstance* instance);
 
 // Moves the shared block counter on by one when timeValue is greater than any seen
 // before; answers the counter.
 QUORVIN_EXPORT std::uint32_t BufferCount(double timeValue);
 QUORVIN_EXPORT void SetBufferCount(std::uint32_t count);
+// The block that the instance's next host block belongs to, with the host time of
+// the instance's time mode; the instance keeps it as its own count. The shared
+// counter moves on once per host block, whatever the host's clock does between
+// instances: an instance that already took part in the current block starts the
+// next one, and one a block behind joins it. An instance that was away (new, or not
+// processed for a while) starts a block when its time differs from the last call's,
+// once the host's clock has shown that it marks blocks (two calls in a row of one
+// block with one time); with a clock fresh on every query it joins the current block
+// while another active instance takes part in it, and starts one otherwise.
+QUORVIN_EXPORT std::uint32_t NextBlock(QuorvinInstance* instance, double timeValue);
 
 // The latency in blocks. Setting it stores half of it in the user's settings and
 // tells every registered instance (setLatency), the caller included.

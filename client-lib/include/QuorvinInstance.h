@@ -4,7 +4,8 @@
 // order, so both sides must be built from this one declaration.
 //
 // The library holds registered instances by pointer and never deletes one; an
-// instance unregisters (QuorvinClient::RemoveInstance) before it is destroyed.
+// instance unregisters (QuorvinClient::RemoveInstance) before it is destroyed, and
+// is never called after that returns.
 //
 // The library calls, with its processing lock held on the host's audio thread:
 // getUnitAddress, getAudioChannel, getBufferFrames, getReceiveSlot, getBufferCount,

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "DebugMessage.h"
+#include "testing/QuorvinClientHooks.h"
 
 namespace {
 
@@ -130,7 +131,16 @@ int Client::SetBufferSize(int option, int bytes) {
   return 0;
 }
 
-int Client::SetReceiveBufferSize(int bytes) { return SetBufferSize(SO_RCVBUF, bytes); }
+int Client::SetReceiveBufferSize(int bytes) {
+  return SetBufferSize(SO_RCVBUF, QuorvinClientTesting::CappedReceiveBuffer(bytes));
+}
+
+int Client::ReceiveBufferSize() const {
+  int bytes = 0;
+  socklen_t length = sizeof bytes;
+  if (!IsValid() || ::getsockopt(Handle(), SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) return 0;
+  return bytes;
+}
 
 int Client::SetSendBufferSize(int bytes) { return SetBufferSize(SO_SNDBUF, bytes); }
 

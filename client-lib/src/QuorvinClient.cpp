@@ -43,6 +43,10 @@ void RemoveInstance(QuorvinInstance* instance) {
   if (QuorvinClient* client = ProcessClient()) client->RemoveInstance(instance);
 }
 
+void InstanceChanged(QuorvinInstance* instance) {
+  if (QuorvinClient* client = ProcessClient()) client->InstanceChanged(instance);
+}
+
 unsigned NumInstances() {
   QuorvinClient* client = ProcessClient();
   return client ? client->NumInstances() : 0;
@@ -55,6 +59,11 @@ std::uint32_t BufferCount(double timeValue) {
 
 void SetBufferCount(std::uint32_t count) {
   if (QuorvinClient* client = ProcessClient()) client->SetBufferCount(count);
+}
+
+std::uint32_t NextBlock(QuorvinInstance* instance, double timeValue) {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->NextBlock(instance, timeValue) : 0;
 }
 
 unsigned BufferLatency() {

@@ -7,6 +7,7 @@
 #include "DebugMessage.h"
 #include "QuorvinInstance.h"
 #include "QuorvinServerList.h"
+#include "testing/QuorvinClientHooks.h"
 #include "win/registry.h"
 
 namespace QuorvinClient {
@@ -82,6 +83,8 @@ void QuorvinClient::Shutdown() {
   destroyed_.store(true, std::memory_order_release);
   instances_.clear();
   instances_.shrink_to_fit();
+  uncounted_.clear();
+  unitSockets_.clear();
   socket_.reset();
   packetBuffer_.reset();
   packetBufferSize_ = 0;
@@ -92,17 +95,25 @@ void QuorvinClient::AddInstance(QuorvinInstance* instance) {
   // Every walk calls into each entry, so a null one would crash the audio thread.
   if (Destroyed() || !instance) return;
   instances_.push_back(instance);
+  uncounted_.push_back({instance, counter_, instance->getBufferCount()});
   dropouts_.store(false, std::memory_order_relaxed);
+  PrepareUnitSockets();
 }
 
 void QuorvinClient::RemoveInstance(QuorvinInstance* instance) {
   {
-    std::lock_guard guard(mutex_);
+    std::unique_lock lock(mutex_);
     if (Destroyed()) return;
     const auto found = std::find(instances_.begin(), instances_.end(), instance);
     if (found != instances_.end()) instances_.erase(found);
+    if (std::find(instances_.begin(), instances_.end(), instance) == instances_.end()) {
+      std::erase_if(uncounted_, [instance](const Uncounted& entry) { return entry.instance == instance; });
+    }
+    PrepareUnitSockets();
+    // Its owner frees it once this returns.
+    WaitForCallouts(lock, instance);
   }
-  for (QuorvinInstance* remaining : InstancesExcept(nullptr)) remaining->updateChannelBusy();
+  CallEach(nullptr, [](QuorvinInstance* remaining) { remaining->updateChannelBusy(); });
 }
 
 unsigned QuorvinClient::NumInstances() const {
@@ -126,6 +137,51 @@ void QuorvinClient::SetBufferCount(std::uint32_t count) {
   counter_ = count;
 }
 
+std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue) {
+  std::lock_guard guard(mutex_);
+  if (Destroyed() || !instance) return 0;
+  // Each instance runs once per host block: one that comes again starts the next
+  // block, and one a block behind joins the current one, whatever the times say.
+  // Some hosts give every time query a fresh time, so the instances of one block see
+  // different times; the time only decides for an instance that was away (new, or
+  // not processed for a while), and only once the host's clock has shown that it
+  // marks blocks: two calls in a row of one block with the same time.
+  const std::uint32_t own = CountOf(instance);
+  std::erase_if(uncounted_, [instance](const Uncounted& entry) { return entry.instance == instance; });
+  bool starts = own == counter_;
+  if (!starts && own != counter_ - 1u) {
+    starts = clockMarksBlocks_ ? timeValue != previousCallTime_ : !CurrentBlockHasParticipants(instance);
+  }
+  if (starts) {
+    if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
+    ++counter_;
+    blockCalls_ = 1;
+    sameTimeInBlock_ = false;
+  } else {
+    ++blockCalls_;
+    if (timeValue == previousCallTime_) sameTimeInBlock_ = true;
+  }
+  previousCallTime_ = timeValue;
+  return counter_;
+}
+
+bool QuorvinClient::CurrentBlockHasParticipants(const QuorvinInstance* caller) const {
+  for (const QuorvinInstance* instance : instances_) {
+    if (instance == caller || instance->isSuspended()) continue;
+    const std::uint32_t count = CountOf(instance);
+    if (count == counter_ || count == counter_ - 1u) return true;
+  }
+  return false;
+}
+
+std::uint32_t QuorvinClient::CountOf(const QuorvinInstance* instance) const {
+  const std::uint32_t own = instance->getBufferCount();
+  for (const Uncounted& entry : uncounted_) {
+    if (entry.instance == instance && entry.ownCount == own) return entry.registeredAt;
+  }
+  return own;
+}
+
 unsigned QuorvinClient::BufferLatency() const {
   if (Destroyed()) return 0;
   return latency_.load(std::memory_order_relaxed);
@@ -139,7 +195,7 @@ void QuorvinClient::SetBufferLatency(unsigned blocks) {
     StoreHalfLatency(key, blocks / 2);
     win::RegCloseKey(key);
   }
-  for (QuorvinInstance* instance : InstancesExcept(nullptr)) instance->setLatency(blocks);
+  CallEach(nullptr, [blocks](QuorvinInstance* instance) { instance->setLatency(blocks); });
 }
 
 bool QuorvinClient::ChannelAvailable(std::uint32_t unitAddress, int channel, const QuorvinInstance* asker) const {
@@ -153,17 +209,55 @@ bool QuorvinClient::ChannelAvailable(std::uint32_t unitAddress, int channel, con
 }
 
 void QuorvinClient::UpdateChannelBusy(const QuorvinInstance* instance) {
-  for (QuorvinInstance* other : InstancesExcept(instance)) other->updateChannelBusy();
+  CallEach(instance, [](QuorvinInstance* other) { other->updateChannelBusy(); });
 }
 
-std::vector<QuorvinInstance*> QuorvinClient::InstancesExcept(const QuorvinInstance* excluded) const {
-  std::vector<QuorvinInstance*> copy;
-  std::lock_guard guard(mutex_);
-  copy.reserve(instances_.size());
+template <typename Call>
+void QuorvinClient::CallEach(const QuorvinInstance* excluded, Call call) {
+  std::unique_lock lock(mutex_);
+  if (Destroyed()) return;
+  std::vector<QuorvinInstance*> targets;
+  targets.reserve(instances_.size());
   for (QuorvinInstance* instance : instances_) {
-    if (instance != excluded) copy.push_back(instance);
+    if (instance != excluded) targets.push_back(instance);
   }
-  return copy;
+  const std::thread::id self = std::this_thread::get_id();
+  for (QuorvinInstance* instance : targets) {
+    // Removed since the walk began: its owner may have freed it already.
+    if (Destroyed() || std::find(instances_.begin(), instances_.end(), instance) == instances_.end()) continue;
+    callouts_.push_back({instance, self});
+    // Ends the call-out's note even when the call throws.
+    struct Ending {
+      QuorvinClient& client;
+      std::unique_lock<std::mutex>& lock;
+      const QuorvinInstance* instance;
+      std::thread::id thread;
+      ~Ending() {
+        lock.lock();
+        auto& notes = client.callouts_;
+        const auto note = std::find_if(notes.rbegin(), notes.rend(), [this](const Callout& c) {
+          return c.instance == instance && c.thread == thread;
+        });
+        if (note != notes.rend()) notes.erase(std::next(note).base());
+        client.calloutEnded_.notify_all();
+      }
+    } ending{*this, lock, instance, self};
+    lock.unlock();
+    call(instance);
+  }
+}
+
+void QuorvinClient::WaitForCallouts(std::unique_lock<std::mutex>& lock, const QuorvinInstance* instance) {
+  const std::thread::id self = std::this_thread::get_id();
+  // A call-out on this thread is the caller's own stack: waiting for it would never end.
+  const auto running = [&] {
+    return std::any_of(callouts_.begin(), callouts_.end(),
+                       [&](const Callout& c) { return c.instance == instance && c.thread != self; });
+  };
+  while (running()) {
+    QuorvinClientTesting::NoteCalloutWait(instance);
+    calloutEnded_.wait(lock);
+  }
 }
 
 // The processing lock outlives Shutdown, so a block that entered it before the

@@ -63,7 +63,7 @@ void QuorvinClient::SendMidiPacket(std::uint32_t unitAddress, std::size_t count)
   packet->count = static_cast<std::uint16_t>(count);
   packet->header.length = LengthFieldFor(bytes);
   MidiPacketToNetwork(packet);
-  socket_->Send(packet, bytes, unitAddress);
+  SocketFor(unitAddress).Send(packet, bytes, unitAddress);
 }
 
 void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo,
@@ -99,27 +99,37 @@ void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, 
     std::memset(samples + frames, 0, channelBytes);
   }
   AudioPacketToNetwork(packet);
-  socket_->Send(packet, bytes, unitAddress);
+  SocketFor(unitAddress).Send(packet, bytes, unitAddress);
 }
 
 void QuorvinClient::ReceiveAudio() {
   std::lock_guard guard(mutex_);
   if (!packetBuffer_) return;
+  // Bounded, so that a peer flooding the sockets cannot hold the audio thread; what
+  // is left waits for the next block.
+  int budget = kMaxDatagramsPerDrain;
+  for (UnitSocket& unit : unitSockets_) Drain(*unit.socket, budget);
+  Drain(*socket_, budget);
+}
+
+void QuorvinClient::Drain(Client& socket, int& budget) {
   unsigned char* buffer = packetBuffer_.get();
-  // Bounded, so that a peer flooding the socket cannot hold the audio thread; what is
-  // left waits for the next block.
-  for (int taken = 0; taken < kMaxDatagramsPerDrain; ++taken) {
+  for (; budget > 0; --budget) {
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const int received = socket_->Receive(buffer, packetBufferSize_, &from, &fromLength, 0);
+    const int received = socket.Receive(buffer, packetBufferSize_, &from, &fromLength, 0);
     if (received <= 0) return;
     const std::uint32_t sender = ntohl(from.sin_addr.s_addr);
     const ReceivedPacket outcome = ReceivedPacketToHost(buffer, static_cast<std::size_t>(received), packetBufferSize_);
     switch (outcome) {
       case ReceivedPacket::Error: {
         const auto* error = reinterpret_cast<const ErrorPacket*>(buffer);
-        // An unknown code ends this drain; the datagrams behind it wait for the next one.
-        if (error->code < kUnitErrorBufferSize || error->code > kUnitErrorBoth) return;
+        // An unknown code ends this socket's drain; the datagrams behind it wait for
+        // the next one.
+        if (error->code < kUnitErrorBufferSize || error->code > kUnitErrorBoth) {
+          --budget;
+          return;
+        }
         NoteUnitError(error, sender);
         break;
       }
@@ -194,7 +204,7 @@ void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
   const std::uint32_t counter = counter_;
   for (const QuorvinInstance* instance : instances_) {
     if (instance->isSuspended()) continue;
-    const std::uint32_t count = instance->getBufferCount();
+    const std::uint32_t count = CountOf(instance);
     // Some active instance has not reached the current block yet.
     if (count >= counter - 1u && count != counter) return;
   }
@@ -223,7 +233,7 @@ void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
       SetRequestChannel(&request, static_cast<unsigned>(instance->getAudioChannel()));
     }
     AudioRequestPacketToNetwork(&request);
-    socket_->Send(&request, sizeof request, unit);
+    SocketFor(unit).Send(&request, sizeof request, unit);
   }
 }
 

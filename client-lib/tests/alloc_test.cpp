@@ -96,7 +96,7 @@ TEST(SteadyStreaming, AllocatesNothingOnTheAudioThread) {
     {
       CountAllocations scope;
       client.ProcessLock();
-      instance.bufferCount = client.BufferCount(time.samplePos);
+      instance.bufferCount = client.NextBlock(&instance, time.samplePos);
       client.SendMidi(kUnit, &time, events);
       client.SendAudio(kUnit, 2, &time, left.data(), right.data(), kFrames);
       client.ReceiveAudio();

@@ -2,16 +2,25 @@
 // test runs in its own process with an empty registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Lock.h"
 #include "QuorvinClient.h"
 #include "QuorvinClientObject.h"
 #include "support/FakeInstance.h"
+#include "testing/QuorvinClientHooks.h"
 #include "win/registry.h"
 
 namespace {
@@ -109,6 +118,88 @@ TEST(QuorvinClient, BufferCountMovesOnlyForLaterTimes) {
   }
 }
 
+// The host's clock: the same time for every instance of a host block, or a fresh
+// time on every query.
+enum class HostClock { PerBlock, Fresh };
+
+TEST(QuorvinClient, NextBlockMovesTheCounterOncePerHostBlockInAnyOrderWithAnyClock) {
+  for (HostClock clock : {HostClock::PerBlock, HostClock::Fresh}) {
+    QuorvinClient::QuorvinClient client;
+    std::vector<FakeInstance> instances(4);
+    for (auto& instance : instances) client.AddInstance(&instance);
+    std::vector<std::size_t> order{0, 1, 2, 3};
+    double now = 0.0;
+    for (std::uint32_t block = 1; block <= 24; ++block) {
+      // Each host block runs every instance once, in an order of its own.
+      std::next_permutation(order.begin(), order.end());
+      for (std::size_t index : order) {
+        FakeInstance& instance = instances[index];
+        if (clock == HostClock::Fresh || index == order.front()) now += 1.0;
+        instance.bufferCount = client.NextBlock(&instance, now);
+        ASSERT_EQ(instance.bufferCount, block)
+            << "instance " << index << " in host block " << block << (clock == HostClock::Fresh ? ", fresh clock" : "");
+      }
+    }
+    for (auto& instance : instances) client.RemoveInstance(&instance);
+  }
+}
+
+struct NextBlockCase {
+  std::string name;
+  // One group per host block; in a group an upper-case letter is an instance that
+  // runs, a lower-case one an instance that goes away before the block. An instance
+  // is created and registered before the first block it runs in.
+  std::string script;
+  HostClock clock;
+  std::uint32_t start;  // the counter set first
+  friend void PrintTo(const NextBlockCase& c, std::ostream* os) { *os << c.name << " \"" << c.script << "\""; }
+};
+
+class NextBlockTable : public testing::TestWithParam<NextBlockCase> {};
+
+TEST_P(NextBlockTable, EveryInstanceOfAHostBlockTakesTheNextNumber) {
+  const NextBlockCase& c = GetParam();
+  QuorvinClient::QuorvinClient client;
+  client.SetBufferCount(c.start);
+  std::map<char, FakeInstance> instances;
+  std::uint32_t block = c.start;
+  double now = 1.0;
+  std::istringstream groups(c.script);
+  for (std::string group; groups >> group;) {
+    ++block;
+    if (c.clock == HostClock::PerBlock) now += 1.0;
+    for (char who : group) {
+      const auto upper = static_cast<char>(std::toupper(static_cast<unsigned char>(who)));
+      if (upper != who) {
+        client.RemoveInstance(&instances[upper]);
+      } else if (instances.find(who) == instances.end()) {
+        client.AddInstance(&instances[who]);
+      }
+    }
+    for (char who : group) {
+      if (!std::isupper(static_cast<unsigned char>(who))) continue;
+      FakeInstance& instance = instances[who];
+      if (c.clock == HostClock::Fresh) now += 1.0;
+      instance.bufferCount = client.NextBlock(&instance, now);
+      EXPECT_EQ(instance.bufferCount, block) << who << " in host block " << block - c.start;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, NextBlockTable,
+    testing::Values(NextBlockCase{"BackAfterAPauseFirst", "ABC ABC AB AB CAB ABC", HostClock::PerBlock, 0},
+                    NextBlockCase{"BackAfterAPauseInTheMiddle", "ABC ABC AB AB ACB BCA", HostClock::PerBlock, 0},
+                    NextBlockCase{"BackAfterAPauseInTheMiddleFresh", "ABC ABC AB AB ACB BCA", HostClock::Fresh, 0},
+                    NextBlockCase{"NewcomerFirst", "AB AB AB NAB ABN", HostClock::PerBlock, 0},
+                    NextBlockCase{"NewcomerInTheMiddle", "AB AB AB ANB NBA", HostClock::PerBlock, 0},
+                    NextBlockCase{"NewcomerInTheMiddleFresh", "AB AB AB ANB NBA", HostClock::Fresh, 0},
+                    NextBlockCase{"ReopenedSession", "AB AB AB abCD DC", HostClock::PerBlock, 0},
+                    NextBlockCase{"ReopenedSessionFresh", "AB AB AB abCD DC", HostClock::Fresh, 0},
+                    NextBlockCase{"CounterSetFromOutside", "AB BA AB", HostClock::Fresh, 500},
+                    NextBlockCase{"WrapsAround", "AB BA AB", HostClock::PerBlock, 0xfffffffeu}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(QuorvinClient, RegistryKeepsDuplicatesAndRemovesOneEntryAtATime) {
   QuorvinClient::QuorvinClient client;
   FakeInstance a, b, unknown;
@@ -162,6 +253,74 @@ TEST(QuorvinClient, UpdateChannelBusyAsksEveryOtherInstance) {
   EXPECT_EQ(a.updateChannelBusyCalls, 1);
   EXPECT_EQ(b.updateChannelBusyCalls, 0);
   EXPECT_EQ(c.updateChannelBusyCalls, 1);
+}
+
+// A host destroys an instance on one thread while another instance's change calls
+// every instance on another.
+TEST(QuorvinClient, InstanceRemovedDuringAWalkIsNeverCalledAfterRemoveReturns) {
+  QuorvinClient::QuorvinClient client;
+  FakeInstance asker, first, removed;
+  client.AddInstance(&asker);
+  client.AddInstance(&first);
+  client.AddInstance(&removed);
+  int removedCallsAtReturn = -1;
+  bool removing = false;
+  first.duringCallout = [&] {
+    if (std::exchange(removing, true)) return;  // the removal's own walk calls first again
+    std::thread([&] {
+      client.RemoveInstance(&removed);
+      removedCallsAtReturn = removed.updateChannelBusyCalls;
+    }).join();
+  };
+  client.UpdateChannelBusy(&asker);
+  EXPECT_EQ(removedCallsAtReturn, 0);
+  EXPECT_EQ(removed.updateChannelBusyCalls, 0) << "called after its removal";
+  EXPECT_EQ(first.updateChannelBusyCalls, 2) << "once by the walk, once by the removal";
+}
+
+// Event flags a hook without captures can reach.
+struct CalloutEvents {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool removerWaits = false;
+  bool removeReturned = false;
+
+  void Set(bool CalloutEvents::*flag) {
+    {
+      std::lock_guard lock(mutex);
+      this->*flag = true;
+    }
+    changed.notify_all();
+  }
+};
+CalloutEvents calloutEvents;
+
+TEST(QuorvinClient, RemoveInstanceWaitsForACalloutToItInProgress) {
+  QuorvinClient::QuorvinClient client;
+  FakeInstance asker, busy;
+  client.AddInstance(&asker);
+  client.AddInstance(&busy);
+  QuorvinClientTesting::SetCalloutWaitHook(
+      [](const QuorvinInstance*) { calloutEvents.Set(&CalloutEvents::removerWaits); });
+  std::thread remover;
+  bool endedBeforeRemoveReturned = false;
+  busy.duringCallout = [&] {
+    remover = std::thread([&] {
+      client.RemoveInstance(&busy);
+      calloutEvents.Set(&CalloutEvents::removeReturned);
+    });
+    std::unique_lock lock(calloutEvents.mutex);
+    // The time-out is only a safety net; either event ends the wait at once.
+    calloutEvents.changed.wait_for(lock, std::chrono::seconds(30),
+                                   [] { return calloutEvents.removerWaits || calloutEvents.removeReturned; });
+    endedBeforeRemoveReturned = !calloutEvents.removeReturned;
+  };
+  client.SetBufferLatency(6);
+  remover.join();
+  QuorvinClientTesting::SetCalloutWaitHook(nullptr);
+  EXPECT_TRUE(calloutEvents.removerWaits);
+  EXPECT_TRUE(endedBeforeRemoveReturned) << "RemoveInstance returned while its instance was being called";
+  EXPECT_EQ(client.NumInstances(), 1u);
 }
 
 TEST(QuorvinClient, AddingAnInstanceClearsTheDropoutFlag) {

@@ -184,7 +184,11 @@ void Quorvin::resume() {
 void Quorvin::setBlockSize(VstInt32 frames) {
   AudioEffectX::setBlockSize(frames);
   const int size = frames < 0 ? 0 : frames;
-  if (size != blockFrames_) allocateBuffers(size);
+  if (size != blockFrames_) {
+    allocateBuffers(size);
+    // Room for the larger replies, made here rather than on the audio thread.
+    QuorvinClient::InstanceChanged(this);
+  }
   reportInitialDelay(latency_ * blockFrames_);
   requestRefresh(kRebuildLatencyMenu);
 }

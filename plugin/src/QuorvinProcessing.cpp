@@ -34,15 +34,7 @@ const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
 void Quorvin::advanceBufferCount(const VstTimeInfo& time) {
   if (bufferCounted_) return;
   const double value = timeMode_ == 1 ? time.samplePos : timeMode_ == 2 ? time.ppqPos : time.nanoSeconds;
-  const std::uint32_t shared = QuorvinClient::BufferCount(value);
-  std::uint32_t count = bufferCount_.load(std::memory_order_relaxed);
-  if (shared > count) {
-    count = shared;
-  } else {
-    ++count;
-    QuorvinClient::SetBufferCount(count);
-  }
-  bufferCount_.store(count, std::memory_order_relaxed);
+  bufferCount_.store(QuorvinClient::NextBlock(this, value), std::memory_order_relaxed);
   bufferCounted_ = true;
 }
 

@@ -35,7 +35,10 @@ void Quorvin::publishSettings() {
     value.midiTarget = static_cast<std::uint8_t>(target);
   }
   if (pending & 4u) value.audioEnabled = pendingValues_[2] >= 0.5f;
+  const std::uint32_t before = settings_.load().address();
   settings_.publish(value);
+  // The client readies the new unit's socket here, off the audio thread.
+  if (value.address() != before) QuorvinClient::InstanceChanged(this);
 }
 
 // --- Queries ---

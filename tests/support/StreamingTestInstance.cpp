@@ -42,23 +42,10 @@ void StreamingTestInstance::setLatency(std::uint32_t blocks) {
 
 void StreamingTestInstance::setBufferLatency(std::uint32_t blocks) { QuorvinClient::SetBufferLatency(blocks); }
 
-// Once per block: follow the shared counter when another instance already moved it
-// for this block's time, else move it on ourselves.
-void StreamingTestInstance::AdvanceBufferCount(const VstTimeInfo& time) {
-  const std::uint32_t shared = QuorvinClient::BufferCount(time.nanoSeconds);
-  const std::uint32_t own = bufferCount_.load();
-  if (shared > own) {
-    bufferCount_.store(shared);
-  } else {
-    bufferCount_.store(own + 1);
-    QuorvinClient::SetBufferCount(own + 1);
-  }
-}
-
 bool StreamingTestInstance::ProcessBlock(const VstTimeInfo& time, const float* input0, const float* input1,
                                          float* output0, float* output1, const VstEvents* events) {
   QuorvinClient::ProcessLock();
-  AdvanceBufferCount(time);
+  bufferCount_.store(QuorvinClient::NextBlock(this, time.nanoSeconds));
   if (events && unitAddress_ != 0) QuorvinClient::SendMidi(unitAddress_, &time, events);
   if (input0 && input1 && unitAddress_ != 0 && getAudioEnabled())
     QuorvinClient::SendAudio(unitAddress_, static_cast<std::uint32_t>(channel_), &time, input0, input1, frames_);

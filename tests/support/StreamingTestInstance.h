@@ -31,8 +31,8 @@ class StreamingTestInstance final : public QuorvinInstance {
   void Unregister();
 
   // One host block of getBufferFrames() samples per channel, under the processing
-  // lock: advance the block counter with the host time (nanoseconds), send the
-  // events when there are any, send the input, drain the replies, ask for the next
+  // lock: take the block's number from the shared counter with the host time
+  // (nanoseconds), send the events when there are any, send the input, drain the replies, ask for the next
   // block, and play the block that is `latency` blocks old when its slot holds it,
   // else silence. Null inputs send nothing. Returns true when a block was played.
   bool ProcessBlock(const VstTimeInfo& time, const float* input0, const float* input1, float* output0, float* output1,
@@ -84,7 +84,6 @@ class StreamingTestInstance final : public QuorvinInstance {
   void resetDropoutState() override {}
 
  private:
-  void AdvanceBufferCount(const VstTimeInfo& time);
   bool PlayReceived(float* output0, float* output1);
 
   const std::uint32_t unitAddress_;

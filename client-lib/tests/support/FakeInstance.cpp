@@ -38,3 +38,13 @@ void FakeInstance::setSampleRateMismatch(bool mismatch) {
   sampleRateMismatch = mismatch;
   ++mismatchCalls;
 }
+
+void FakeInstance::setLatency(std::uint32_t blocks) {
+  latencies.push_back(blocks);
+  if (duringCallout) duringCallout();
+}
+
+void FakeInstance::updateChannelBusy() {
+  ++updateChannelBusyCalls;
+  if (duringCallout) duringCallout();
+}

@@ -6,6 +6,7 @@
 // thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,9 @@ class FakeInstance final : public QuorvinInstance {
   std::atomic<int> updateChannelBusyCalls{0};
   std::atomic<int> serverListChangedCalls{0};
   std::vector<std::uint32_t> latencies;  // setLatency, on the caller's thread
+  // Runs inside setLatency and updateChannelBusy, the call-outs made without the
+  // client's mutex, so a test can act while one is in progress.
+  std::function<void()> duringCallout;
 
   void applyProgram(const ProgramRecord*) override {}
   void onIdleTimer() override {}
@@ -68,11 +72,11 @@ class FakeInstance final : public QuorvinInstance {
   int getBufferFrames() const override { return frames_; }
   AudioPacket* getReceiveSlot(int index) override;
   std::uint32_t getLatency() const override { return latencies.empty() ? 0 : latencies.back(); }
-  void setLatency(std::uint32_t blocks) override { latencies.push_back(blocks); }
+  void setLatency(std::uint32_t blocks) override;
   void setBufferLatency(std::uint32_t) override {}
   void resetDropoutState() override {}
   bool isChannelFree(int channel) const override { return channel != claimedChannel; }
-  void updateChannelBusy() override { ++updateChannelBusyCalls; }
+  void updateChannelBusy() override;
 
  private:
   int frames_ = 0;

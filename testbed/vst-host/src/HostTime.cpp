@@ -4,10 +4,6 @@
 
 namespace vsthost {
 
-namespace {
-constexpr double kNanosPerCall = 1000.0;
-}
-
 HostTime::HostTime() {
   info_.tempo = 120.0;
   info_.timeSigNumerator = 4;
@@ -26,17 +22,18 @@ void HostTime::setPlaying(bool playing) {
 
 VstTimeInfo* HostTime::query(double sampleRate) {
   if (mode_ == TimeMode::Null) return nullptr;
-  if (mode_ == TimeMode::NanosPerCall) clockNanos_ += kNanosPerCall;
+  if (mode_ == TimeMode::NanosPerCall || mode_ == TimeMode::AdvancingNanosPerCall) clockNanos_ = clock_->next();
   info_.sampleRate = sampleRate;
   info_.nanoSeconds = clockNanos_;
   return &info_;
 }
 
 void HostTime::advance(std::int32_t frames, double sampleRate) {
-  if (mode_ != TimeMode::Advancing || frames <= 0 || sampleRate <= 0.0) return;
+  const bool moves = mode_ == TimeMode::Advancing || mode_ == TimeMode::AdvancingNanosPerCall;
+  if (!moves || frames <= 0 || sampleRate <= 0.0) return;
   info_.samplePos += frames;
   info_.ppqPos = info_.samplePos / sampleRate * info_.tempo / 60.0;
-  clockNanos_ += frames * 1e9 / sampleRate;
+  if (mode_ == TimeMode::Advancing) clockNanos_ += frames * 1e9 / sampleRate;
   info_.flags &= ~kVstTransportChanged;
 }
 

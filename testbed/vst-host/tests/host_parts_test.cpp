@@ -1,8 +1,16 @@
-// The host's own pieces: guarded buffers, WAV files, signals and scripted time.
+// The host's own pieces: guarded buffers, WAV files, signals, scripted time and the
+// audio threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
+#include "AudioThreads.h"
 #include "GuardedBuffer.h"
 #include "HostTime.h"
 #include "SignalGenerator.h"
@@ -105,6 +113,42 @@ TEST(HostTime, ModesAsScripted) {
 
   time.setMode(TimeMode::Null);
   EXPECT_EQ(time.query(48000.0), nullptr);
+}
+
+TEST(HostTime, PlayingWithAFreshClockSharedByItsInstances) {
+  auto clock = std::make_shared<FreshClock>();
+  HostTime first, second;
+  for (HostTime* time : {&first, &second}) {
+    time->setMode(TimeMode::AdvancingNanosPerCall);
+    time->shareClock(clock);
+  }
+  const double a = first.query(48000.0)->nanoSeconds;
+  const double b = second.query(48000.0)->nanoSeconds;
+  const double c = first.query(48000.0)->nanoSeconds;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c) << "every query, of either instance, is later";
+  first.advance(256, 48000.0);
+  second.advance(256, 48000.0);
+  EXPECT_EQ(first.query(48000.0)->samplePos, 256.0);
+  EXPECT_EQ(second.query(48000.0)->samplePos, 256.0) << "the transport moves by blocks";
+}
+
+TEST(AudioThreads, RunEveryBlockOfACycleOnceAndCyclesOneAfterAnother) {
+  constexpr std::size_t kInstances = 16;
+  AudioThreads threads(4);
+  std::vector<std::atomic<int>> runs(kInstances);
+  std::mutex mutex;
+  std::set<std::thread::id> workers;
+  for (int cycle = 1; cycle <= 50; ++cycle) {
+    threads.runCycle(kInstances, [&](std::size_t index) {
+      // A block of the next cycle never starts before every block of this one ended.
+      EXPECT_EQ(runs[index].fetch_add(1) + 1, cycle) << "instance " << index;
+      std::lock_guard lock(mutex);
+      workers.insert(std::this_thread::get_id());
+    });
+    for (std::size_t i = 0; i < kInstances; ++i) ASSERT_EQ(runs[i].load(), cycle) << "instance " << i;
+  }
+  EXPECT_EQ(workers.count(std::this_thread::get_id()), 0u) << "blocks run on the audio threads";
 }
 
 }  // namespace

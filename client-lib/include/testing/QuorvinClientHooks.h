@@ -1,0 +1,23 @@
+#pragma once
+// Interleaving hooks of the streaming client, for tests only. They are not exported
+// from the shared library; tests reach them through the static archive.
+class QuorvinInstance;
+
+namespace QuorvinClientTesting {
+
+// Called by RemoveInstance, with the client's mutex held, each time it waits for a
+// call-out to the instance it removes that still runs on another thread. The hook
+// must not call the client. Null, the default, turns it off.
+using CalloutWaitHook = void (*)(const QuorvinInstance* instance);
+void SetCalloutWaitHook(CalloutWaitHook hook);
+
+// Caps every receive buffer size a socket asks for, as a system whose
+// net.core.rmem_max is that many bytes does without privileges; 0, the default,
+// asks for what the client wants.
+void SetReceiveBufferCap(int bytes);
+
+// The client's side of the hooks.
+void NoteCalloutWait(const QuorvinInstance* instance);
+int CappedReceiveBuffer(int bytes);
+
+}  // namespace QuorvinClientTesting

@@ -1,0 +1,25 @@
+#include "testing/QuorvinClientHooks.h"
+
+#include <atomic>
+
+namespace QuorvinClientTesting {
+
+namespace {
+std::atomic<CalloutWaitHook> calloutWaitHook{nullptr};
+std::atomic<int> receiveBufferCap{0};
+}  // namespace
+
+void SetCalloutWaitHook(CalloutWaitHook hook) { calloutWaitHook.store(hook); }
+
+void SetReceiveBufferCap(int bytes) { receiveBufferCap.store(bytes); }
+
+int CappedReceiveBuffer(int bytes) {
+  const int cap = receiveBufferCap.load();
+  return cap > 0 && bytes > cap ? cap : bytes;
+}
+
+void NoteCalloutWait(const QuorvinInstance* instance) {
+  if (CalloutWaitHook hook = calloutWaitHook.load()) hook(instance);
+}
+
+}  // namespace QuorvinClientTesting
