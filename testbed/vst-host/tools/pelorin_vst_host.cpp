@@ -43,7 +43,7 @@ struct Options {
 void usage(std::FILE* to) {
   std::fprintf(
       to,
-      "usage: pelorin-vst-host PLUGIN.so [--list] [--in IN.wav | --signal silence|ramp|sine|impulse]\n"
+      "usage: pelorin-vst-host PLUGIN.so [--list] [--in IN.wav | --signal silence|ramp|sine|impulse|tones]\n"
       "         [--frames N] [--out OUT.wav] [--block N] [--piece N] [--rate HZ] [--product TEXT] [--vendor TEXT]\n"
       "         [--vendor-version N] [--host-version N] [--time advancing|frozen|nanos|null]\n"
       "         [--get-chunk FILE] [--set-chunk FILE] [--preset] [--editor] [--write-input FILE]\n"
