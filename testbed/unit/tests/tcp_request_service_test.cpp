@@ -76,7 +76,7 @@ TEST(TcpRequestServiceTest, AStallNeverEndsBeforeItsTime) {
   std::string why;
   ASSERT_TRUE(service.Start(ParseIPv4(address).value(), &why)) << why;
 
-  // Shorter than a millisecond past a whole one, shorter than one poll, and across several.
+  // A millisecond or two (where a wait rounded down ends at once), less than one poll, and several polls.
   for (const auto length : {1ms, 2ms, 37ms, 250ms}) {
     {
       std::lock_guard lock(mutex);

@@ -23,9 +23,8 @@ AudioData Renderer::render(VstHost& host, const AudioData& input, VstInt32 block
   for (std::size_t pos = 0; pos < total; pos += static_cast<std::size_t>(blockFrames)) {
     if (options.realtime) {
       // Each block is due when the previous one would have played.
-      std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                std::chrono::duration<double>(static_cast<double>(pos) /
-                                                                              input.sampleRate)));
+      const std::chrono::duration<double> played(static_cast<double>(pos) / input.sampleRate);
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(played));
     }
     auto frames = static_cast<VstInt32>(std::min<std::size_t>(static_cast<std::size_t>(blockFrames), total - pos));
     for (; nextMidi != options.midi.end() && frameOf(*nextMidi) < pos + static_cast<std::size_t>(frames); ++nextMidi)

@@ -56,11 +56,12 @@ TEST(MidiFile, ReadsTimesThroughTheTempoMapAndMergesTracks) {
   };
   const Case cases[] = {
       {"format 0, default tempo, running status, sysex and text skipped",
-       Header(0, 1, 480) + Track("00 F0 03 7E 7F F7  00 FF 01 02 68 69  83 60 90 3C 64  83 60 3C 00  00 C1 05  00 FF 2F 00"),
+       Header(0, 1, 480) +
+           Track("00 F0 03 7E 7F F7  00 FF 01 02 68 69  83 60 90 3C 64  83 60 3C 00  00 C1 05  00 FF 2F 00"),
        {{0.5, 0x90, 60, 100}, {1.0, 0x90, 60, 0}, {1.0, 0xC1, 5, 0}}},
       {"format 1, tempo changes in the first track, an unknown chunk between tracks",
-       Header(1, 2, 480) + Track("00 FF 51 03 0F 42 40  83 60 FF 51 03 03 D0 90  00 FF 2F 00") +
-           Chunk("XFIH", "abc") + Track("81 70 92 40 7F  81 70 82 40 00  83 60 E2 00 40  00 FF 2F 00"),
+       Header(1, 2, 480) + Track("00 FF 51 03 0F 42 40  83 60 FF 51 03 03 D0 90  00 FF 2F 00") + Chunk("XFIH", "abc") +
+           Track("81 70 92 40 7F  81 70 82 40 00  83 60 E2 00 40  00 FF 2F 00"),
        {{0.5, 0x92, 64, 127}, {1.0, 0x82, 64, 0}, {1.25, 0xE2, 0, 64}}},
       {"SMPTE time base: 25 frames of 40 ticks a second",
        Header(0, 1, 0xE728) + Track("87 68 B0 07 50"),  // no end of track: what it holds counts
@@ -144,8 +145,8 @@ std::size_t FirstSoundingFrame(const AudioData& audio) {
 TEST(HostProgram, PlaysNotesAndMidiFilesIntoAnInstrument) {
   const std::string root = testsupport::WinRoot();
   const std::string instrument = testsupport::BinDir() + "/vst_instrument.so";
-  ASSERT_TRUE(testsupport::WriteFile(root + "/song.mid", Header(1, 2, 480) + Track("00 FF 51 03 07 A1 20") +
-                                                             Track("82 68 90 3C 64  83 60 80 3C 40")));
+  ASSERT_TRUE(testsupport::WriteFile(
+      root + "/song.mid", Header(1, 2, 480) + Track("00 FF 51 03 07 A1 20") + Track("82 68 90 3C 64  83 60 80 3C 40")));
   struct Case {
     std::string midi;
     std::size_t firstFrame;  // at 48000 Hz in blocks of 256: inside the second block or later
