@@ -1,7 +1,11 @@
 // Plug-in instances on several units end to end: instances on two units, one of them
 // suspended, run by several host audio threads while discovery adds and removes
 // units; and a unit that is lost and comes back to get its patches again.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -69,6 +73,27 @@ bool WaitForServers(std::uint32_t count) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// The unit has handled every datagram sent to it so far: one it cannot decode, sent
+// after them, queues behind them on loopback, and once the unit has read that one it
+// has answered all that came before. Answers the unit's answered count then.
+std::uint64_t AnsweredOnceDrained(const simunit::SimUnit& unit) {
+  auto undecodable = [&] { return unit.Streaming().Recording().Counters().undecodable; };
+  const std::uint64_t before = undecodable();
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(simunit::kStreamingPort);
+  target.sin_addr.s_addr = htonl(unit.AddressValue());
+  const char fence = 'F';
+  EXPECT_EQ(::sendto(fd, &fence, 1, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target), 1);
+  ::close(fd);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (undecodable() == before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  EXPECT_GT(undecodable(), before) << "unit " << unit.Address() << " never read the fence";
+  return unit.Streaming().Recording().Counters().answered;
 }
 
 class PluginUnits : public PluginHarness {};
@@ -139,10 +164,11 @@ TEST_F(PluginUnits, InstancesOnTwoUnitsUnderSeveralAudioThreadsWhileUnitsComeAnd
 
   // Back in lock-step, every instance plays its own audio again, sample for sample.
   // The hosts processed equal numbers of blocks, so their clocks agree again.
+  // The units first work off what the flat-out threads sent: on a busy machine that
+  // may be hundreds of requests, whose answers must not pass for the blocks below.
   const std::size_t resumedAt = a2->outLeft.size();
-  const auto settledA = unitA.Streaming().Recording().Counters().answered;
-  const auto settledB = unitB.Streaming().Recording().Counters().answered;
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto settledA = AnsweredOnceDrained(unitA);
+  const auto settledB = AnsweredOnceDrained(unitB);
   for (int n = 1; n <= 40; ++n) {
     RunBlock(active, kFrames);
     WaitAnswered(unitA, settledA + static_cast<std::uint64_t>(n));

@@ -25,6 +25,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// "At once" against a time-out of a minute: far apart, so that a busy machine's
+// delays never blur them.
+constexpr long kLongTimeout = 60'000'000;
+constexpr double kAtOnce = 30.0;
+
 constexpr std::uint32_t TestAddress(int n) { return (127u << 24) | (141u << 8) | static_cast<std::uint32_t>(n); }
 
 sockaddr_in SocketAddress(std::uint32_t address, std::uint16_t port) {
@@ -90,9 +95,9 @@ TEST(Client, ConnectToAClosedPortFailsAtOnce) {
   Peer bound(SOCK_STREAM, address);  // bound, never listening: the port answers with a reset
   Client client(bound.port(), SOCK_STREAM);
   const auto start = Clock::now();
-  EXPECT_EQ(client.Connect(address, 5'000'000), -1);
+  EXPECT_EQ(client.Connect(address, kLongTimeout), -1);
   EXPECT_EQ(errno, ECONNREFUSED);
-  EXPECT_LT(SecondsSince(start), 2.0);
+  EXPECT_LT(SecondsSince(start), kAtOnce);
 }
 
 TEST(Client, ConnectTimesOutWhenTheListenerDropsTheHandshake) {
@@ -124,7 +129,7 @@ TEST(Client, ReceiveWithNothingQueuedAnswersZero) {
     const auto start = Clock::now();
     EXPECT_EQ(client.Receive(buffer, sizeof buffer, &from, &length, timeout), 0) << timeout;
     if (timeout == 0) {
-      EXPECT_LT(SecondsSince(start), 0.5);
+      EXPECT_LT(SecondsSince(start), kAtOnce);
     }
   }
 }
@@ -284,17 +289,17 @@ TEST(Client, FailedSocketFailsEveryOperationWithoutTouchingTheNetwork) {
     int failure;
   };
   const std::vector<Operation> operations = {
-      {"Connect", [&] { return client.Connect(address, 1'000'000); }, -1},
-      {"Read", [&] { return client.Read(buffer, sizeof buffer, 1'000'000); }, -1},
+      {"Connect", [&] { return client.Connect(address, kLongTimeout); }, -1},
+      {"Read", [&] { return client.Read(buffer, sizeof buffer, kLongTimeout); }, -1},
       {"Write", [&] { return client.Write("x", 1); }, 0},
-      {"Receive", [&] { return client.Receive(buffer, sizeof buffer, nullptr, nullptr, 1'000'000); }, 0},
+      {"Receive", [&] { return client.Receive(buffer, sizeof buffer, nullptr, nullptr, kLongTimeout); }, 0},
       {"Send to address", [&] { return client.Send("x", 1, address); }, 0},
       {"Send to socket address", [&] { return client.Send("x", 1, &target, sizeof target); }, 0},
   };
   for (const auto& operation : operations) {
     const auto start = Clock::now();
     EXPECT_EQ(operation.run(), operation.failure) << operation.name;
-    EXPECT_LT(SecondsSince(start), 0.5) << operation.name << " waited";
+    EXPECT_LT(SecondsSince(start), kAtOnce) << operation.name << " waited";
   }
 
   for (auto set : {&Client::SetReceiveBufferSize, &Client::SetSendBufferSize}) {

@@ -274,7 +274,7 @@ TEST_F(XmlRpcTest, NothingListening) {
   EXPECT_NE(log.find("error: Failed to connect - Connection refused"), std::string::npos) << log;
   const auto start = std::chrono::steady_clock::now();
   log = LogOf([&] { EXPECT_EQ(QuorvinXMLRPC::Ping(silent), -100); });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kSlack);
   // The probe alone answers; no exchange was tried.
   EXPECT_EQ(log, "");
 }

@@ -41,7 +41,7 @@ class Collector {
     self->arrived_.notify_all();
   }
 
-  bool WaitFor(std::size_t count, std::chrono::milliseconds timeout = 5s) {
+  bool WaitFor(std::size_t count, std::chrono::milliseconds timeout = 60s) {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, timeout, [&] { return events_.size() >= count; });
   }
@@ -82,7 +82,7 @@ TEST_F(ScriptedDnssd, ReportsPresentThenAnnouncedServicesOnTheWorkerThreadInOrde
   win::dnssd::script::Announce("Studio", 0x7F000002);
   win::dnssd::script::Withdraw("Never announced");
   win::dnssd::script::Withdraw("Studio");
-  ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(5000));
+  ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
 
   const auto events = collector.Events();
   ASSERT_EQ(events.size(), 5u);
@@ -156,7 +156,7 @@ TEST_F(ScriptedDnssd, FinalizeWaitsForARunningCallbackAndIsRefusedInsideOne) {
   };
   Browse(collector);
   win::dnssd::script::Announce("Studio", 0x7F000002);
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!inside && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(inside);
 
@@ -170,7 +170,7 @@ TEST_F(ScriptedDnssd, FinalizeWaitsForARunningCallbackAndIsRefusedInsideOne) {
 
   // Nothing reaches a finalized browser.
   win::dnssd::script::Announce("Late", 0x7F000004);
-  EXPECT_TRUE(win::dnssd::script::WaitUntilDelivered(1000));
+  EXPECT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
   EXPECT_EQ(collector.Events().size(), 1u);
 }
 

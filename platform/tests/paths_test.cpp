@@ -54,7 +54,7 @@ TEST(ExpandEnvironmentStrings, KnownFoldersUnknownNamesAndSetVariables) {
   unsetenv("TMP");
   const std::pair<const char*, std::string> cases[] = {
       {"%ProgramFiles%/Oramel Research/Pelorin", root + "/Program Files/Oramel Research/Pelorin"},
-      {"%COMMONPROGRAMFILES%/Digidesign", root + "/Program Files/Common Files/Digidesign"},
+      {"%COMMONPROGRAMFILES%/Velmar", root + "/Program Files/Common Files/Velmar"},
       {"%temp%", root + "/Temp"},
       {"%TMP%", root + "/Temp"},
       {"%PELORINTESTVAR%", "value"},

@@ -22,6 +22,19 @@ using namespace win;
 
 namespace {
 
+// Only a safety net: on a busy machine the X server may take seconds to show a window.
+constexpr auto kShowDeadline = std::chrono::seconds(60);
+constexpr DWORD kInputDeadlineMs = 60000;
+
+// The top-level X window under a point of the screen (0 when none).
+Window TopWindowAt(Display* display, int x, int y) {
+  Window child = 0;
+  int childX = 0, childY = 0;
+  XTranslateCoordinates(display, DefaultRootWindow(display), DefaultRootWindow(display), x, y, &childX, &childY,
+                        &child);
+  return child;
+}
+
 class X11Smoke : public testing::Test {
  protected:
   void SetUp() override {
@@ -51,6 +64,31 @@ class X11Smoke : public testing::Test {
   void Pump(int ms) {
     PumpUntil([] { return false; }, static_cast<DWORD>(ms));
   }
+  // Pixels of the screen at (x, y) that differ from what the layer composed for `hwnd`
+  // (-1: the screen could not be read).
+  int Differences(HWND hwnd, int x, int y) {
+    headless::Picture model = headless::Snapshot(hwnd);
+    XImage* image = XGetImage(x_, DefaultRootWindow(x_), x, y, static_cast<unsigned>(model.width),
+                              static_cast<unsigned>(model.height), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int differences = 0;
+    for (int row = 0; row < model.height; ++row)
+      for (int column = 0; column < model.width; ++column)
+        if ((XGetPixel(image, column, row) & 0xFFFFFF) != model.At(column, row)) ++differences;
+    XDestroyImage(image);
+    return differences;
+  }
+  // Pumps until the screen shows `hwnd` as composed, at (x, y): mapped and drawn.
+  // Answers the differences left when the deadline ran out (0: shown).
+  int WaitShown(HWND hwnd, int x, int y) {
+    const auto deadline = std::chrono::steady_clock::now() + kShowDeadline;
+    int differences = -1;
+    do {
+      Pump(20);
+      differences = Differences(hwnd, x, y);
+    } while (differences != 0 && std::chrono::steady_clock::now() < deadline);
+    return differences;
+  }
   // From another connection, as a person would.
   void ClickAt(int x, int y) {
     XTestFakeMotionEvent(x_, -1, x, y, CurrentTime);
@@ -76,23 +114,8 @@ TEST_F(X11Smoke, TheXWindowShowsTheComposedPixels) {
   HWND top = Top(50, 60, 120, 80);
   HWND edit = CreateWindowEx(0, "EDIT", "Pixels", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 100, 20, top, nullptr,
                              nullptr, nullptr);
-  headless::Picture model = headless::Snapshot(top);
-  ASSERT_EQ(model.width, 120);
-  // The server shows the window once it has mapped and drawn it: wait for that.
-  auto differences = [&] {
-    XImage* image = XGetImage(x_, DefaultRootWindow(x_), 50, 60, 120, 80, AllPlanes, ZPixmap);
-    if (!image) return -1;
-    int count = 0;
-    for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 120; ++x)
-        if ((XGetPixel(image, x, y) & 0xFFFFFF) != model.At(x, y)) ++count;
-    XDestroyImage(image);
-    return count;
-  };
-  int last = -1;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while ((last = differences()) != 0 && std::chrono::steady_clock::now() < end) Pump(20);
-  EXPECT_EQ(last, 0);
+  ASSERT_EQ(headless::Snapshot(top).width, 120);
+  EXPECT_EQ(WaitShown(top, 50, 60), 0);
   DestroyWindow(edit);
 }
 
@@ -100,9 +123,9 @@ TEST_F(X11Smoke, AClickAndTypedTextReachAnEditControl) {
   HWND top = Top(200, 100, 200, 60);
   HWND edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 150, 20, top, nullptr,
                              nullptr, nullptr);
-  Pump(200);
+  ASSERT_EQ(WaitShown(top, 200, 100), 0);
   ClickAt(220, 118);
-  PumpUntil([&] { return GetFocus() == edit; }, 3000);
+  PumpUntil([&] { return GetFocus() == edit; }, kInputDeadlineMs);
   ASSERT_EQ(GetFocus(), edit);
   for (KeySym k : {XK_1, XK_2, XK_7, XK_period, XK_a}) TypeKey(k);
   char text[64] = "";
@@ -111,19 +134,23 @@ TEST_F(X11Smoke, AClickAndTypedTextReachAnEditControl) {
         GetWindowText(edit, text, sizeof text);
         return std::string(text) == "127.a";
       },
-      3000);
+      kInputDeadlineMs);
   EXPECT_STREQ(text, "127.a");
 }
 
 TEST_F(X11Smoke, APopupMenuOpensAndTheChoiceComesBack) {
   HWND owner = Top(300, 300, 100, 100);
-  Pump(200);
+  ASSERT_EQ(WaitShown(owner, 300, 300), 0);
+  const Window ownerWindow = TopWindowAt(x_, 340, 340);
   HMENU menu = CreatePopupMenu();
   AppendMenu(menu, MF_STRING, 0, "Zero");
   AppendMenu(menu, MF_STRING, 7, "Seven");
   std::thread person([&] {
     Display* d = XOpenDisplay(name_.c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The person acts once the menu covers the owner, however long it takes to open.
+    const auto deadline = std::chrono::steady_clock::now() + kShowDeadline;
+    while (TopWindowAt(d, 340, 340) == ownerWindow && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     XTestFakeMotionEvent(d, -1, 340, 318, CurrentTime);  // over "Zero"
     XFlush(d);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -12,7 +12,8 @@
 namespace e2e {
 namespace {
 
-constexpr std::chrono::milliseconds kWait{5000};
+// Only a safety net for waits on the units: a busy machine may take seconds.
+constexpr std::chrono::milliseconds kWait{60000};
 
 void PutLittle32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));

@@ -18,7 +18,8 @@
 
 namespace e2e {
 
-inline constexpr std::chrono::milliseconds kWait{5000};
+// Only a safety net for waits on the units: a busy machine may take seconds.
+inline constexpr std::chrono::milliseconds kWait{60000};
 inline constexpr double kSampleRate = 48000.0;
 
 // Time information for one host block; nanoseconds never go back within a process,

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int kWaitMilliseconds = 2000;
+// Every wait here is for a datagram that is on its way: a safety net, not a verdict.
+constexpr int kWaitMilliseconds = 60000;
 
 sockaddr_in SocketAddress(std::uint32_t address, std::uint16_t port) {
   sockaddr_in result{};

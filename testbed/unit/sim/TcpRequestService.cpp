@@ -177,13 +177,12 @@ std::optional<std::string> TcpRequestService::ReadRequest(int fd) {
   const auto deadline = Clock::now() + kRequestDeadline;
   char piece[1024];
   while (!stopping_) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
+    if (Clock::now() >= deadline) {
       Log(options_.noun + " not finished in time");
       return std::nullopt;
     }
     pollfd waits[2] = {{fd, POLLIN, 0}, {wake_.Fd(), POLLIN, 0}};
-    if (::poll(waits, 2, PollWait(left)) <= 0) continue;
+    if (::poll(waits, 2, PollWait(deadline)) <= 0) continue;
     const ssize_t count = ::recv(fd, piece, sizeof piece, MSG_DONTWAIT);
     if (count < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
@@ -215,10 +214,9 @@ bool TcpRequestService::WaitQuietly(int fd, std::chrono::milliseconds duration) 
   const bool forever = duration.count() == 0;
   const auto deadline = Clock::now() + duration;
   while (!stopping_) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (!forever && left <= 0) return true;
+    if (!forever && Clock::now() >= deadline) return true;
     pollfd waits[2] = {{fd, POLLIN, 0}, {wake_.Fd(), POLLIN, 0}};
-    const int wait = PollWait(forever ? static_cast<long>(options_.pollInterval.count()) : left);
+    const int wait = forever ? static_cast<int>(options_.pollInterval.count()) : PollWait(deadline);
     if (::poll(waits, 2, wait) > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       // The client gave up: a read shows the close (or bytes it should not have sent).
       char scratch[256];
@@ -245,9 +243,11 @@ void TcpRequestService::Send(int fd, const std::string& bytes) {
   }
 }
 
-// Milliseconds to poll for: what is left, but never past the next look at stopping_.
-int TcpRequestService::PollWait(long left) const {
-  return static_cast<int>(std::min<long>(left, static_cast<long>(options_.pollInterval.count())));
+// Milliseconds to poll for: what is left until the deadline, rounded up so that a
+// wait never ends before its time, but never past the next look at stopping_.
+int TcpRequestService::PollWait(Clock::time_point deadline) const {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), options_.pollInterval).count());
 }
 
 void TcpRequestService::Log(const std::string& line) const {

@@ -77,7 +77,7 @@ class TcpRequestService {
   bool WaitQuietly(int fd, std::chrono::milliseconds duration);
   void Send(int fd, const std::string& bytes);
   void ReapConnections(bool all);
-  int PollWait(long left) const;
+  int PollWait(Clock::time_point deadline) const;
   void Log(const std::string& line) const;
 
   const Options options_;

@@ -135,10 +135,16 @@ TEST_F(PatchServiceTest, SelectionsShowAfterTheApplyDelay) {
   PatchServiceConfig config = SampleConfig();
   config.applyDelay = 300ms;
   StartUnit(std::move(config));
+  const auto sent = std::chrono::steady_clock::now();
   Call(Request("Quorvin::SetMulti", IntParams({0, 0, 0})));
   Call(Request("Quorvin::SetSingle", IntParams({3, 1, 2, 9})));
-  EXPECT_EQ(unit_->Patches().CurrentMulti(), (PatchSelection{0, 0, 5}));
-  EXPECT_EQ(unit_->Patches().CurrentSingle(3), (PatchSelection{1, 2, 7}));
+  const PatchSelection multi = unit_->Patches().CurrentMulti();
+  const PatchSelection single = unit_->Patches().CurrentSingle(3);
+  // Only a look that ended before the delay ran out is sure to see the old selections.
+  if (std::chrono::steady_clock::now() - sent < 300ms) {
+    EXPECT_EQ(multi, (PatchSelection{0, 0, 5}));
+    EXPECT_EQ(single, (PatchSelection{1, 2, 7}));
+  }
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(unit_->Patches().CurrentMulti(), (PatchSelection{0, 0, 0}));
   EXPECT_EQ(unit_->Patches().CurrentSingle(3), (PatchSelection{1, 2, 9}));

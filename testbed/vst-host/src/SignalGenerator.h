@@ -7,13 +7,15 @@
 
 namespace vsthost {
 
-enum class Signal { Silence, Ramp, Sine, Impulse };
+enum class Signal { Silence, Ramp, Sine, Impulse, Tones };
 
 class SignalGenerator {
  public:
-  // Ramp: -1 to 1 over the length; Sine: 440 Hz at half scale; Impulse: 1 at frame 0.
+  // Ramp: -1 to 1 over the length; Sine: 440 Hz at half scale; Impulse: 1 at frame 0;
+  // Tones: a sine at half scale of its own pitch on each channel, 220 Hz x (channel + 2),
+  // so that a swapped or duplicated channel shows.
   static AudioData generate(Signal signal, int channels, std::size_t frames, int sampleRate);
-  // Parses "silence", "ramp", "sine", "impulse".
+  // Parses "silence", "ramp", "sine", "impulse", "tones".
   static bool parse(const std::string& text, Signal& signal);
 };
 

@@ -83,6 +83,15 @@ std::string RunHost(const std::string& args, int& status) {
   return output;
 }
 
+TEST(HostProgram, HelpAloneShowsTheUsage) {
+  for (const char* help : {"--help", "-h"}) {
+    int status = -1;
+    const std::string out = RunHost(help, status);
+    EXPECT_EQ(status, 0) << help << "\n" << out;
+    EXPECT_THAT(out, testing::StartsWith("usage: pelorin-vst-host PLUGIN.so")) << help;
+  }
+}
+
 TEST(HostProgram, ListsProcessesAndKeepsChunks) {
   std::string root = testsupport::WinRoot();
   int status = -1;

@@ -92,6 +92,22 @@ TEST(SignalGenerator, Shapes) {
   EXPECT_EQ(impulse.channels[1], (std::vector<float>{1.0f, 0.0f, 0.0f}));
   AudioData sine = SignalGenerator::generate(Signal::Sine, 1, 100, 44000);
   EXPECT_NEAR(sine.channels[0][25], 0.5f, 1e-5);  // a quarter period of 440 Hz
+
+  Signal tones;
+  ASSERT_TRUE(SignalGenerator::parse("tones", tones));
+  AudioData chord = SignalGenerator::generate(tones, 3, 200, 44000);
+  EXPECT_NEAR(chord.channels[0][25], 0.5f, 1e-5);   // 440 Hz
+  EXPECT_NEAR(chord.channels[1][50], -0.5f, 1e-5);  // 660 Hz: three quarter periods
+  EXPECT_NEAR(chord.channels[2][25], 0.0f, 1e-5);   // 880 Hz: a half period
+  // No channel is another's, nor another's delayed by up to 100 frames.
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b)
+      for (std::size_t shift = 0; shift < 100; ++shift) {
+        if (a == b) continue;
+        bool same = true;
+        for (std::size_t i = shift; i < 200 && same; ++i) same = chord.channels[a][i] == chord.channels[b][i - shift];
+        EXPECT_FALSE(same) << a << " and " << b << " shifted by " << shift;
+      }
 }
 
 TEST(HostTime, ModesAsScripted) {

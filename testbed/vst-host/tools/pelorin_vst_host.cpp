@@ -1,8 +1,7 @@
 // pelorin-vst-host PLUGIN.so [options]: loads a VST 2.4 plug-in, optionally lists it,
-// runs audio through it and saves or restores its chunk, then prints what the plug-in
-// asked of the host and any damage to the guard bytes around the host's buffers.
+// runs audio and MIDI through it and saves or restores its chunk, then prints what the
+// plug-in asked of the host and any damage to the guard bytes around the host's buffers.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +10,10 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "ChunkFile.h"
+#include "MidiFile.h"
 #include "Renderer.h"
 #include "SignalGenerator.h"
 #include "VstHost.h"
@@ -24,7 +24,8 @@ namespace {
 using namespace vsthost;
 
 struct Options {
-  std::string plugin, inFile, outFile, inputCopy, getChunk, setChunk;
+  std::string plugin, inFile, outFile, inputCopy, getChunk, setChunk, midiFile;
+  std::vector<MidiMessage> notes;  // from --note, in the order given
   std::string signal = "ramp";
   bool list = false, preset = false, editor = false;
   bool run = false;
@@ -34,33 +35,65 @@ struct Options {
   VstInt32 piece = 0;  // frames per processing call when smaller than the declared block
   float rate = 44100.0f;
   std::size_t frames = 44100;
+  bool framesGiven = false;
   HostSettings settings;
   TimeMode time = TimeMode::Advancing;
 };
 
-void usage() {
+void usage(std::FILE* to) {
   std::fprintf(
-      stderr,
-      "usage: pelorin-vst-host PLUGIN.so [--list] [--in IN.wav | --signal silence|ramp|sine|impulse]\n"
+      to,
+      "usage: pelorin-vst-host PLUGIN.so [--list] [--in IN.wav | --signal silence|ramp|sine|impulse|tones]\n"
       "         [--frames N] [--out OUT.wav] [--block N] [--piece N] [--rate HZ] [--product TEXT] [--vendor TEXT]\n"
       "         [--vendor-version N] [--host-version N] [--time advancing|frozen|nanos|null]\n"
       "         [--get-chunk FILE] [--set-chunk FILE] [--preset] [--editor] [--write-input FILE]\n"
-      "         [--realtime] [--expect-gain G]\n"
+      "         [--realtime] [--expect-gain G] [--note TIME:KEY[:VELOCITY[:LENGTH]]]... [--midi FILE.mid]\n"
+      "       pelorin-vst-host --help | -h\n"
       "  --write-input F   write the input that was fed (a generated signal, say) to F\n"
       "  --realtime        process one block per block duration instead of as fast as possible\n"
       "  --expect-gain G   compare the output with G x the input delayed by the plug-in's initial\n"
-      "                    delay: print the latency, the dropped blocks and the largest difference\n");
+      "                    delay: print the latency, the dropped blocks and the largest difference\n"
+      "  --note T:K:V:L    play key K (0-127, 60 is middle C) on MIDI channel 1 at T seconds from\n"
+      "                    the start, velocity V (1-127, default 100), for L seconds (default 0.5);\n"
+      "                    may be given many times\n"
+      "  --midi FILE.mid   play the channel messages of a standard MIDI file (format 0 or 1)\n"
+      "  Without --frames, a run with MIDI lasts until one second after its last message.\n");
+}
+
+// "TIME:KEY[:VELOCITY[:LENGTH]]" as a note-on and its note-off.
+bool parseNote(const char* text, std::vector<MidiMessage>& notes) {
+  double fields[4] = {0.0, -1.0, 100.0, 0.5};
+  const char* at = text;
+  int count = 0;
+  for (; count < 4; ++count) {
+    char* end = nullptr;
+    fields[count] = std::strtod(at, &end);
+    if (end == at || !std::isfinite(fields[count])) return false;
+    at = end;
+    if (*at == 0) break;
+    if (*at != ':') return false;
+    ++at;
+  }
+  if (count == 4) return false;  // a fifth field
+  const double time = fields[0], key = fields[1], velocity = fields[2], length = fields[3];
+  if (time < 0.0 || key < 0.0 || key > 127.0 || key != std::floor(key) || velocity < 1.0 || velocity > 127.0 ||
+      velocity != std::floor(velocity) || length <= 0.0)
+    return false;
+  const auto k = static_cast<unsigned char>(key);
+  notes.push_back({time, 0x90, k, static_cast<unsigned char>(velocity)});
+  notes.push_back({time + length, 0x80, k, 64});
+  return true;
 }
 
 bool parse(int argc, char** argv, Options& o) {
-  if (argc < 2) return false;
+  if (argc < 2 || argv[1][0] == '-') return false;
   o.plugin = argv[1];
   const std::map<std::string, std::function<bool(const char*)>> withValue = {
       {"--in", [&](const char* v) { return o.inFile = v, o.run = true; }},
       {"--out", [&](const char* v) { return o.outFile = v, o.run = true; }},
       {"--write-input", [&](const char* v) { return o.inputCopy = v, o.run = true; }},
       {"--signal", [&](const char* v) { return o.signal = v, o.run = true; }},
-      {"--frames", [&](const char* v) { return o.frames = std::strtoul(v, nullptr, 10), true; }},
+      {"--frames", [&](const char* v) { return o.frames = std::strtoul(v, nullptr, 10), o.framesGiven = true; }},
       {"--block", [&](const char* v) { return o.block = std::atoi(v), true; }},
       {"--piece", [&](const char* v) { return o.piece = std::atoi(v), true; }},
       {"--rate", [&](const char* v) { return o.rate = std::strtof(v, nullptr), true; }},
@@ -71,6 +104,8 @@ bool parse(int argc, char** argv, Options& o) {
       {"--time", [&](const char* v) { return ParseTimeMode(v, o.time); }},
       {"--get-chunk", [&](const char* v) { return o.getChunk = v, true; }},
       {"--set-chunk", [&](const char* v) { return o.setChunk = v, true; }},
+      {"--note", [&](const char* v) { return o.run = true, parseNote(v, o.notes); }},
+      {"--midi", [&](const char* v) { return o.midiFile = v, o.run = true; }},
       {"--expect-gain",
        [&](const char* v) {
          char* end = nullptr;
@@ -139,29 +174,6 @@ const char* opcodeName(VstInt32 opcode) {
   }
 }
 
-// Renders block by block, each block due when the previous one would have played.
-AudioData renderInRealTime(VstHost& host, const AudioData& input, VstInt32 blockFrames) {
-  AudioData output;
-  output.sampleRate = input.sampleRate;
-  const std::size_t total = input.frames();
-  output.channels.assign(static_cast<std::size_t>(std::max(host.effect()->numOutputs, 0)), std::vector<float>(total));
-  std::vector<std::vector<float>> block;
-  const auto start = std::chrono::steady_clock::now();
-  for (std::size_t pos = 0; pos < total; pos += static_cast<std::size_t>(blockFrames)) {
-    const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double>(static_cast<double>(pos) / input.sampleRate));
-    std::this_thread::sleep_until(due);
-    const auto frames =
-        static_cast<VstInt32>(std::min<std::size_t>(static_cast<std::size_t>(blockFrames), total - pos));
-    std::vector<const float*> inputs;
-    for (const auto& channel : input.channels) inputs.push_back(channel.data() + pos);
-    host.processBlock(inputs, block, frames);
-    for (std::size_t c = 0; c < block.size() && c < output.channels.size(); ++c)
-      std::copy(block[c].begin(), block[c].end(), output.channels[c].begin() + static_cast<std::ptrdiff_t>(pos));
-  }
-  return output;
-}
-
 // How far the output is from gain x the input `delay` frames earlier (silence before).
 // A block that differs after the delay is counted as dropped.
 void compareWithInput(const AudioData& input, const AudioData& output, float gain, VstInt32 delay,
@@ -196,11 +208,27 @@ void compareWithInput(const AudioData& input, const AudioData& output, float gai
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    usage(stdout);
+    return 0;
+  }
   Options o;
   if (!parse(argc, argv, o)) {
-    usage();
+    usage(stderr);
     return 2;
   }
+  RenderOptions render;
+  render.realtime = o.realtime;
+  if (!o.midiFile.empty()) {
+    std::string error;
+    if (!MidiFile::read(o.midiFile, render.midi, error)) {
+      std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  render.midi.insert(render.midi.end(), o.notes.begin(), o.notes.end());
+  std::stable_sort(render.midi.begin(), render.midi.end(),
+                   [](const MidiMessage& a, const MidiMessage& b) { return a.seconds < b.seconds; });
   o.settings.sampleRate = o.rate;
   o.settings.blockSize = o.block;
   VstHost host(o.settings);
@@ -252,9 +280,12 @@ int main(int argc, char** argv) {
       }
       if (static_cast<float>(input.sampleRate) != o.rate) host.setSampleRate(static_cast<float>(input.sampleRate));
     } else if (SignalGenerator::parse(o.signal, signal)) {
-      input = SignalGenerator::generate(signal, std::max(e->numInputs, 1), o.frames, static_cast<int>(o.rate));
+      std::size_t frames = o.frames;
+      if (!o.framesGiven && !render.midi.empty())
+        frames = static_cast<std::size_t>(std::lround((render.midi.back().seconds + 1.0) * o.rate));
+      input = SignalGenerator::generate(signal, std::max(e->numInputs, 1), frames, static_cast<int>(o.rate));
     } else {
-      usage();
+      usage(stderr);
       return 2;
     }
     if (!o.inputCopy.empty() && !WavFile::write(o.inputCopy, input, WavFormat::Float32, error)) {
@@ -266,7 +297,7 @@ int main(int argc, char** argv) {
     const VstInt32 delay = e->initialDelay;
     // A host may declare one block size and process in smaller pieces, as the adapter does.
     VstInt32 frames = o.piece > 0 ? o.piece : o.block;
-    AudioData output = o.realtime ? renderInRealTime(host, input, frames) : Renderer::render(host, input, frames);
+    AudioData output = Renderer::render(host, input, frames, render);
     host.suspend();
     std::printf("processed %zu frames in blocks of %d\n", input.frames(), frames);
     if (o.expectedGain) compareWithInput(input, output, *o.expectedGain, delay, frames);
