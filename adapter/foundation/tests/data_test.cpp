@@ -14,7 +14,7 @@
 #include "VDate.h"
 #include "VException.h"
 #include "VFileManager.h"
-#include "MemoryStreams.h"
+#include "support/MemoryStreams.h"
 #include "VString.h"
 #include "test_support.h"
 

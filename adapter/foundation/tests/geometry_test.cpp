@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "MemoryStreams.h"
+#include "support/MemoryStreams.h"
 #include "SRect.h"
 #include "VAIFile.h"
 #include "VPoint.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FoundationLibrary.h"
-#include "MemoryStreams.h"
+#include "support/MemoryStreams.h"
 #include "VAIFile.h"
 #include "VBitString.h"
 #include "VClass.h"

@@ -23,7 +23,7 @@
 #include "VXMLFile.h"
 #include "VXMLFileIOTinyXml.h"
 #include "VXMLFileIOTinyXmlFactory.h"
-#include "XmlTestFiles.h"
+#include "support/XmlTestFiles.h"
 
 using namespace VFoundation;
 using xmltest::ReadText;

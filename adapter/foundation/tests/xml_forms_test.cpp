@@ -14,7 +14,7 @@
 #include "VString.h"
 #include "VValue.h"
 #include "VXMLFile.h"
-#include "XmlTestFiles.h"
+#include "support/XmlTestFiles.h"
 
 using namespace VFoundation;
 using xmltest::TempPath;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "RecordingListener.h"
-#include "WrapperTestSupport.h"
+#include "support/RecordingListener.h"
+#include "support/WrapperTestSupport.h"
 #include "win/clock.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "WrapperTestSupport.h"
+#include "support/WrapperTestSupport.h"
 #include "win/clock.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "RecordingListener.h"
-#include "WrapperTestSupport.h"
+#include "support/RecordingListener.h"
+#include "support/WrapperTestSupport.h"
 #include "win/clock.h"
 #include "win/message.h"
 #include "win/prompt.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "WrapperTestSupport.h"
+#include "support/WrapperTestSupport.h"
 #include "win/clock.h"
 
 namespace {
