@@ -10,12 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "PelorinPatches.h"
@@ -24,25 +21,15 @@
 #include "QuorvinServerList.h"
 #include "sim/SimUnit.h"
 #include "test_support.h"
-#include "win/dnssd.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using simunit::PatchSelection;
+using testsupport::WaitUntil;
 
 // Resolving through the daemon takes about a second; this is the limit.
 constexpr auto kDiscoveryDeadline = 30s;
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout,
-               std::chrono::milliseconds pause = 20ms) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(pause);
-  }
-  return true;
-}
 
 // A registered plug-in instance that only counts how often it was told of a new list.
 class ListWatchingInstance final : public QuorvinInstance {
@@ -164,20 +151,7 @@ simunit::PatchServiceConfig StagePatches() {
 class DiscoveryPatchesE2E : public testing::Test {
  protected:
   void SetUp() override {
-    const char* bus = std::getenv("PELORIN_TEST_DBUS");
-    if (!bus || !*bus) {
-      GTEST_SKIP() << "no private D-Bus with Avahi: PELORIN_TEST_DBUS is unset (scripts/test starts both inside "
-                      "its network namespace)";
-    }
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus, 1);
-    win::dnssd::UseDriver(win::dnssd::Driver::kAvahi);
-    const win::DNSStatus reachable = win::DNSServicesInitialize(win::kDNSFlagAdvertise, 0);
-    win::DNSServicesFinalize();
-    if (reachable != win::kDNSNoErr)
-      GTEST_SKIP() << "Avahi is not reachable on " << bus << " (status " << reachable << ")";
-
-    std::string why;
-    ASSERT_TRUE(testsupport::TakeRealDnssdTurn(bus, &why)) << why;
+    if (testsupport::UseRealDnssd().empty()) return;
     // The process's streaming client starts browsing with its first instance.
     QuorvinClient::AddInstance(&instance_);
     registered_ = true;

@@ -100,14 +100,58 @@ void ReadSingles(std::uint32_t unit, const char* function, bool forgetRest) {
   }
 }
 
+// The selection a load state stands for: the multi, or one channel's single.
+PatchAddress& SelectionOf(UnitPatches& patches, int stateIndex) {
+  return stateIndex == kMultiState ? patches.currentMulti : patches.currentSingles[stateIndex - 1];
+}
+
 // The selection's load state and cached address, creating the unit's entry.
 std::int32_t StateOf(std::uint32_t unit, int stateIndex, PatchAddress& cached) {
   std::int32_t state = UnitPatches::kUnknown;
   PatchCache::Instance().Change(unit, true, [&](UnitPatches& patches) {
     state = patches.loadStates[stateIndex];
-    cached = stateIndex == kMultiState ? patches.currentMulti : patches.currentSingles[stateIndex - 1];
+    cached = SelectionOf(patches, stateIndex);
   });
   return state;
+}
+
+// Asks the unit which selection it holds now.
+int ReadSelection(std::uint32_t unit, int stateIndex, PatchAddress& reported) {
+  if (stateIndex == kMultiState) return QuorvinXMLRPC::GetMulti(unit, reported.msb, reported.lsb, reported.program);
+  return QuorvinXMLRPC::GetSingle(unit, stateIndex - 1, reported.msb, reported.lsb, reported.program);
+}
+
+// The body of CheckMultiLoaded and CheckSingleLoaded: a selection that was only sent is
+// confirmed once the unit reports it. `confirmedNow` tells whether this call confirmed it.
+bool CheckLoaded(const char* function, bool* loaded, std::uint32_t unit, int stateIndex, bool& confirmedNow) {
+  PatchAddress cached;
+  switch (StateOf(unit, stateIndex, cached)) {
+    case UnitPatches::kUnknown:
+      return true;
+    case UnitPatches::kConfirmed:
+      if (loaded) *loaded = true;
+      return true;
+    case UnitPatches::kSet:
+      break;
+    default:
+      return false;
+  }
+  if (!CheckServer(unit)) return false;
+  PatchAddress reported;
+  const int result = ReadSelection(unit, stateIndex, reported);
+  if (result != QuorvinXMLRPC::kOk) {
+    LogFailure(function, __LINE__, stateIndex == kMultiState ? "GetMulti" : "GetSingle", result);
+    return false;
+  }
+  if (reported != cached) return true;
+  PatchCache::Instance().Change(unit, false, [&](UnitPatches& patches) {
+    // Another selection may have been sent while the unit was asked.
+    if (SelectionOf(patches, stateIndex) != reported) return;
+    patches.loadStates[stateIndex] = UnitPatches::kConfirmed;
+    confirmedNow = true;
+  });
+  if (confirmedNow && loaded) *loaded = true;
+  return true;
 }
 
 }  // namespace
@@ -218,72 +262,18 @@ bool SetSingle(std::uint32_t unit, std::int32_t channel, std::uint8_t msb, std::
 bool CheckMultiLoaded(bool* loaded, std::uint32_t unit) {
   constexpr const char* kFunction = "PelorinPatches::CheckMultiLoaded";
   if (loaded) *loaded = false;
-  PatchAddress cached;
-  switch (StateOf(unit, kMultiState, cached)) {
-    case UnitPatches::kUnknown:
-      return true;
-    case UnitPatches::kConfirmed:
-      if (loaded) *loaded = true;
-      return true;
-    case UnitPatches::kSet:
-      break;
-    default:
-      return false;
-  }
-  if (!CheckServer(unit)) return false;
-  PatchAddress reported;
-  const int result = QuorvinXMLRPC::GetMulti(unit, reported.msb, reported.lsb, reported.program);
-  if (result != QuorvinXMLRPC::kOk) {
-    LogFailure(kFunction, __LINE__, "GetMulti", result);
-    return false;
-  }
-  if (reported != cached) return true;
   bool confirmed = false;
-  PatchCache::Instance().Change(unit, false, [&](UnitPatches& patches) {
-    // Another selection may have been sent while the unit was asked.
-    if (patches.currentMulti != reported) return;
-    patches.loadStates[kMultiState] = UnitPatches::kConfirmed;
-    confirmed = true;
-  });
-  if (!confirmed) return true;
-  if (loaded) *loaded = true;
+  if (!CheckLoaded(kFunction, loaded, unit, kMultiState, confirmed)) return false;
   // A multi brings its own singles: read them again.
-  ReadSingles(unit, kFunction, true);
+  if (confirmed) ReadSingles(unit, kFunction, true);
   return true;
 }
 
 bool CheckSingleLoaded(bool* loaded, std::uint32_t unit, std::int32_t channel) {
-  constexpr const char* kFunction = "PelorinPatches::CheckSingleLoaded";
   if (loaded) *loaded = false;
   if (!ValidChannel(channel)) return false;
-  PatchAddress cached;
-  switch (StateOf(unit, SingleState(channel), cached)) {
-    case UnitPatches::kUnknown:
-      return true;
-    case UnitPatches::kConfirmed:
-      if (loaded) *loaded = true;
-      return true;
-    case UnitPatches::kSet:
-      break;
-    default:
-      return false;
-  }
-  if (!CheckServer(unit)) return false;
-  PatchAddress reported;
-  const int result = QuorvinXMLRPC::GetSingle(unit, channel, reported.msb, reported.lsb, reported.program);
-  if (result != QuorvinXMLRPC::kOk) {
-    LogFailure(kFunction, __LINE__, "GetSingle", result);
-    return false;
-  }
-  if (reported != cached) return true;
   bool confirmed = false;
-  PatchCache::Instance().Change(unit, false, [&](UnitPatches& patches) {
-    if (patches.currentSingles[channel] != reported) return;
-    patches.loadStates[SingleState(channel)] = UnitPatches::kConfirmed;
-    confirmed = true;
-  });
-  if (confirmed && loaded) *loaded = true;
-  return true;
+  return CheckLoaded("PelorinPatches::CheckSingleLoaded", loaded, unit, SingleState(channel), confirmed);
 }
 
 }  // namespace PelorinPatches

@@ -7,41 +7,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace streambytes {
 
 inline constexpr bool kHostIsBigEndian = std::endian::native == std::endian::big;
 
-// Host order <-> network order, in place; the same step in both directions.
-inline void Flip16(unsigned char* at) {
+// Host order <-> network order of one word, in place; the same step in both directions.
+template <typename Word>
+inline void Flip(unsigned char* at) {
+    static_assert(std::is_unsigned_v<Word> && (sizeof(Word) == 2 || sizeof(Word) == 4 || sizeof(Word) == 8));
     if constexpr (!kHostIsBigEndian) {
-        std::uint16_t value;
+        Word value;
         std::memcpy(&value, at, sizeof value);
-        value = __builtin_bswap16(value);
-        std::memcpy(at, &value, sizeof value);
-    }
-}
-
-inline void Flip32(unsigned char* at) {
-    if constexpr (!kHostIsBigEndian) {
-        std::uint32_t value;
-        std::memcpy(&value, at, sizeof value);
-        value = __builtin_bswap32(value);
-        std::memcpy(at, &value, sizeof value);
-    }
-}
-
-inline void Flip64(unsigned char* at) {
-    if constexpr (!kHostIsBigEndian) {
-        std::uint64_t value;
-        std::memcpy(&value, at, sizeof value);
-        value = __builtin_bswap64(value);
+        if constexpr (sizeof(Word) == 2)
+            value = __builtin_bswap16(value);
+        else if constexpr (sizeof(Word) == 4)
+            value = __builtin_bswap32(value);
+        else
+            value = __builtin_bswap64(value);
         std::memcpy(at, &value, sizeof value);
     }
 }
 
 inline void Flip32Words(unsigned char* at, std::size_t words) {
-    for (std::size_t i = 0; i < words; ++i) Flip32(at + 4 * i);
+    for (std::size_t i = 0; i < words; ++i) Flip<std::uint32_t>(at + 4 * i);
 }
 
 // Reads a big-endian field without changing the buffer.

@@ -7,10 +7,8 @@
 #include "StreamPacket.h"
 #include "StreamPacketBytes.h"
 
-using streambytes::Flip16;
-using streambytes::Flip32;
+using streambytes::Flip;
 using streambytes::Flip32Words;
-using streambytes::Flip64;
 
 namespace {
 
@@ -31,11 +29,11 @@ unsigned char* Bytes(void* record) { return static_cast<unsigned char*>(record);
 // Same step in both directions: magic and type are left as they are. Everything
 // here goes through bytes, so a received datagram need not be aligned.
 void FlipHeader(unsigned char* bytes) {
-    Flip32(bytes + offsetof(StreamPacketHeader, length));
-    Flip32(bytes + offsetof(StreamPacketHeader, version));
-    for (std::size_t i = 0; i < kTimeDoubles; ++i) Flip64(bytes + kTimeDoublesAt + 8 * i);
+    Flip<std::uint32_t>(bytes + offsetof(StreamPacketHeader, length));
+    Flip<std::uint32_t>(bytes + offsetof(StreamPacketHeader, version));
+    for (std::size_t i = 0; i < kTimeDoubles; ++i) Flip<std::uint64_t>(bytes + kTimeDoublesAt + 8 * i);
     Flip32Words(bytes + kTimeWordsAt, kTimeWords);
-    Flip32(bytes + offsetof(StreamPacketHeader, sequence));
+    Flip<std::uint32_t>(bytes + offsetof(StreamPacketHeader, sequence));
 }
 
 std::size_t SampleWords(const unsigned char* bytes) {
@@ -49,14 +47,14 @@ std::size_t SampleWords(const unsigned char* bytes) {
 void MidiPacketToNetwork(MidiPacket* packet) {
     unsigned char* bytes = Bytes(packet);
     FlipHeader(bytes);
-    Flip16(bytes + offsetof(MidiPacket, reserved));
+    Flip<std::uint16_t>(bytes + offsetof(MidiPacket, reserved));
     // count is read while still in host order, and swapped only after the loop.
     std::uint16_t claimed;
     std::memcpy(&claimed, bytes + offsetof(MidiPacket, count), sizeof claimed);
     const std::size_t count = std::min<std::size_t>(claimed, kMaxMidiEventsPerPacket);
     unsigned char* events = bytes + offsetof(MidiPacket, events);
     for (std::size_t i = 0; i < count; ++i) Flip32Words(events + sizeof(VstMidiEvent) * i, kMidiEventWords);
-    Flip16(bytes + offsetof(MidiPacket, count));
+    Flip<std::uint16_t>(bytes + offsetof(MidiPacket, count));
 }
 
 void AudioPacketToNetwork(AudioPacket* packet) {
@@ -64,23 +62,23 @@ void AudioPacketToNetwork(AudioPacket* packet) {
     FlipHeader(bytes);
     // Sample count comes from the fields before they are swapped.
     Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
-    Flip16(bytes + offsetof(AudioPacket, channel));
-    Flip16(bytes + offsetof(AudioPacket, frames));
-    Flip16(bytes + offsetof(AudioPacket, format));
+    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, channel));
+    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, frames));
+    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, format));
 }
 
 void AudioRequestPacketToNetwork(AudioRequestPacket* packet) {
     unsigned char* bytes = Bytes(packet);
     FlipHeader(bytes);
-    Flip16(bytes + offsetof(AudioRequestPacket, frames));
+    Flip<std::uint16_t>(bytes + offsetof(AudioRequestPacket, frames));
 }
 
 void AudioPacketToHost(AudioPacket* packet) {
     unsigned char* bytes = Bytes(packet);
     FlipHeader(bytes);
-    Flip16(bytes + offsetof(AudioPacket, channel));
-    Flip16(bytes + offsetof(AudioPacket, frames));
-    Flip16(bytes + offsetof(AudioPacket, format));
+    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, channel));
+    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, frames));
+    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, format));
     // Frames is in host order now.
     Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
 }
@@ -88,5 +86,5 @@ void AudioPacketToHost(AudioPacket* packet) {
 void ErrorPacketToHost(ErrorPacket* packet) {
     unsigned char* bytes = Bytes(packet);
     FlipHeader(bytes);
-    Flip32(bytes + offsetof(ErrorPacket, code));
+    Flip<std::uint32_t>(bytes + offsetof(ErrorPacket, code));
 }

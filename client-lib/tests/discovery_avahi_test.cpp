@@ -6,33 +6,21 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "QuorvinClientObject.h"
 #include "QuorvinServerList.h"
 #include "sim/SimUnit.h"
 #include "support/FakeInstance.h"
 #include "test_support.h"
-#include "win/dnssd.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::WaitUntil;
 
 constexpr const char* kUnitAddress = "10.213.0.1";
 constexpr std::uint32_t kUnitAddressValue = 0x0AD50001;
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // The list index of the unit with that exact name; -1 when it is not listed.
 int FindUnit(const std::string& name) {
@@ -45,19 +33,7 @@ int FindUnit(const std::string& name) {
 }
 
 TEST(DiscoveryAvahi, AnAdvertisedUnitIsListedAndDroppedWhenItStops) {
-  const char* bus = std::getenv("PELORIN_TEST_DBUS");
-  if (!bus || !*bus) {
-    GTEST_SKIP() << "no private D-Bus with Avahi: PELORIN_TEST_DBUS is unset (scripts/test starts both inside its "
-                    "network namespace)";
-  }
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", bus, 1);
-  win::dnssd::UseDriver(win::dnssd::Driver::kAvahi);
-  const win::DNSStatus reachable = win::DNSServicesInitialize(win::kDNSFlagAdvertise, 0);
-  win::DNSServicesFinalize();
-  if (reachable != win::kDNSNoErr)
-    GTEST_SKIP() << "Avahi is not reachable on " << bus << " (status " << reachable << ")";
-  std::string turnWhy;
-  ASSERT_TRUE(testsupport::TakeRealDnssdTurn(bus, &turnWhy)) << turnWhy;
+  if (testsupport::UseRealDnssd().empty()) return;
 
   simunit::UnitConfig config;
   config.address = kUnitAddress;

@@ -9,7 +9,7 @@
 
 #include "StreamPacket.h"
 #include "codec/DatagramCodec.h"
-#include "support/UnitTime.h"
+#include "testing/UnitTime.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -22,6 +22,7 @@
 
 namespace {
 
+using simunit::AsUnitTime;
 using unitcodec::Bytes;
 
 VstTimeInfo SampleTime() {

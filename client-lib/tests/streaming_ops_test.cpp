@@ -15,10 +15,11 @@
 #include "codec/DatagramCodec.h"
 #include "support/FakeInstance.h"
 #include "support/FakeUnit.h"
-#include "support/UnitTime.h"
+#include "testing/UnitTime.h"
 
 namespace {
 
+using simunit::AsUnitTime;
 using unitcodec::Bytes;
 
 constexpr std::uint32_t TestAddress(int n) {

@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "child_service.h"
+#include "current_directory.h"
 #include "win/error.h"
 
 extern char** environ;
@@ -128,15 +129,6 @@ DWORD ErrorFromReport(const FailureReport& report) {
     case ENOEXEC:
     case ELIBBAD: return ERROR_BAD_FORMAT;
     default: return ErrorFromErrno(report.err);
-  }
-}
-
-std::string CurrentDirectory() {
-  std::string buffer(256, '\0');
-  for (;;) {
-    if (getcwd(buffer.data(), buffer.size())) return buffer.c_str();
-    if (errno != ERANGE) return {};
-    buffer.resize(buffer.size() * 2);
   }
 }
 

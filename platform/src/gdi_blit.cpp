@@ -56,28 +56,20 @@ struct Placement {
   bool flipX, flipY;
 };
 
+// A negative extent mirrors the span: it then starts at origin + extent.
+void Unmirror(int& origin, int& extent, bool& flip) {
+  if (extent >= 0) return;
+  origin += extent;
+  extent = -extent;
+  flip = !flip;
+}
+
 bool Normalise(int x, int y, int w, int h, int sx, int sy, int sw, int sh, Placement& p) {
   p = Placement{x, y, w, h, sx, sy, sw, sh, false, false};
-  if (p.w < 0) {
-    p.x += p.w;
-    p.w = -p.w;
-    p.flipX = !p.flipX;
-  }
-  if (p.h < 0) {
-    p.y += p.h;
-    p.h = -p.h;
-    p.flipY = !p.flipY;
-  }
-  if (p.sw < 0) {
-    p.sx += p.sw;
-    p.sw = -p.sw;
-    p.flipX = !p.flipX;
-  }
-  if (p.sh < 0) {
-    p.sy += p.sh;
-    p.sh = -p.sh;
-    p.flipY = !p.flipY;
-  }
+  Unmirror(p.x, p.w, p.flipX);
+  Unmirror(p.y, p.h, p.flipY);
+  Unmirror(p.sx, p.sw, p.flipX);
+  Unmirror(p.sy, p.sh, p.flipY);
   return p.w > 0 && p.h > 0 && p.sw > 0 && p.sh > 0 && p.w <= 32768 && p.h <= 32768 && p.sw <= 32768 && p.sh <= 32768;
 }
 

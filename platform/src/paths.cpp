@@ -3,13 +3,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
+#include "current_directory.h"
 #include "win/error.h"
 
 extern char** environ;
@@ -109,13 +109,8 @@ std::string Expand(std::string_view src) {
 
 std::string FullPath(const std::string& path) {
   if (path.starts_with('/')) return path;
-  std::string result(256, '\0');
-  for (;;) {
-    if (getcwd(result.data(), result.size())) break;
-    if (errno != ERANGE) return path;
-    result.resize(result.size() * 2);
-  }
-  result.resize(std::strlen(result.c_str()));
+  std::string result = detail::CurrentDirectory();
+  if (result.empty()) return path;
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find('/', start);

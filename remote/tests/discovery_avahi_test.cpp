@@ -7,11 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "MDNSBrowser.h"
@@ -20,24 +17,16 @@
 #include "sim/SimUnit.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
-#include "win/dnssd.h"
 
 using namespace pelremote;
 using namespace std::chrono_literals;
 
 namespace {
 
+using testsupport::WaitUntil;
+
 // Taken from the pool scripts/test gives pel1, apart from the other discovery tests.
 constexpr const char* kUnitAddress = "10.213.0.20";
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 class ListOwner : public UnitReports {
  public:
@@ -64,17 +53,10 @@ class ListOwner : public UnitReports {
 void Ready(std::int32_t id, void* user) { static_cast<std::vector<std::int32_t>*>(user)->push_back(id); }
 
 TEST(RemoteDiscoveryAvahi, AUnitIsReadyOnlyAfterItAnsweredAndLeavesWhenItStops) {
-  const char* bus = std::getenv("PELORIN_TEST_DBUS");
-  if (!bus || !*bus) {
-    GTEST_SKIP() << "no private D-Bus with Avahi: PELORIN_TEST_DBUS is unset (scripts/test starts both inside its "
-                    "network namespace)";
-  }
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", bus, 1);
-  win::dnssd::UseDriver(win::dnssd::Driver::kAvahi);
-  remotetest::StartConsoleToolkit();
   // Streaming clients of other tests would call this unit's patch service: take turns.
-  std::string turnWhy;
-  ASSERT_TRUE(testsupport::TakeRealDnssdTurn(bus, &turnWhy)) << turnWhy;
+  const std::string bus = testsupport::UseRealDnssd();
+  if (bus.empty()) return;
+  remotetest::StartConsoleToolkit();
 
   simunit::UnitConfig config;
   config.address = kUnitAddress;

@@ -1,17 +1,20 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+#include <thread>
+
+#include "win/dnssd.h"
 
 namespace testsupport {
 
@@ -66,8 +69,7 @@ bool TakeTurn(const std::string& path, std::string* why) {
   return true;
 }
 
-}  // namespace
-
+// The lock file beside the private bus (the D-Bus address "unix:path=...").
 bool TakeRealDnssdTurn(const std::string& busAddress, std::string* why) {
   const std::string prefix = "unix:path=";
   if (busAddress.rfind(prefix, 0) != 0 || busAddress.find('/') == std::string::npos) {
@@ -76,6 +78,42 @@ bool TakeRealDnssdTurn(const std::string& busAddress, std::string* why) {
   }
   const std::string socket = busAddress.substr(prefix.size());
   return TakeTurn(socket.substr(0, socket.rfind('/') + 1) + "quorvin-clients.lock", why);
+}
+
+// Sets `bus` only when the daemon is ready and the turn taken; GTEST_SKIP and ASSERT
+// need a function without a result.
+void PrepareRealDnssd(std::string* bus) {
+  const char* address = std::getenv("PELORIN_TEST_DBUS");
+  if (!address || !*address) {
+    GTEST_SKIP() << "no private D-Bus with Avahi: PELORIN_TEST_DBUS is unset (scripts/test starts both inside its "
+                    "network namespace)";
+  }
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", address, 1);
+  win::dnssd::UseDriver(win::dnssd::Driver::kAvahi);
+  const win::DNSStatus reachable = win::DNSServicesInitialize(win::kDNSFlagAdvertise, 0);
+  win::DNSServicesFinalize();
+  if (reachable != win::kDNSNoErr)
+    GTEST_SKIP() << "Avahi is not reachable on " << address << " (status " << reachable << ")";
+  std::string why;
+  ASSERT_TRUE(TakeRealDnssdTurn(address, &why)) << why;
+  *bus = address;
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, std::chrono::milliseconds pause) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(pause);
+  }
+  return true;
+}
+
+std::string UseRealDnssd() {
+  std::string bus;
+  PrepareRealDnssd(&bus);
+  return bus;
 }
 
 bool TakeDisplayTurn(const std::string& display, std::string* why) {

@@ -1,5 +1,7 @@
 #pragma once
 // Helpers every test program shares.
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -16,13 +18,19 @@ std::string ReadFile(const std::string& path);
 // Writes a whole file, creating missing parent folders.
 bool WriteFile(const std::string& path, const std::string& bytes);
 
-// Every streaming client loads the patches of every unit it resolves, so a client in
-// one test process would add its calls to the units of another. Tests that run a
-// client against the test network's real DNS-SD daemon take turns through a lock file
-// beside its private bus (the D-Bus address "unix:path=..."); the turn lasts until the
-// process ends. False, with the reason, when the address is not a socket path or the
-// turn did not come within two minutes.
-bool TakeRealDnssdTurn(const std::string& busAddress, std::string* why);
+// Polls `done` every `pause` until it holds; false when `timeout` passed first. Only for
+// what happens outside the process (a DNS-SD daemon) and cannot be waited on as an event.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds pause = std::chrono::milliseconds(20));
+
+// Points the platform's DNS-SD calls at the test network's real Avahi daemon, on the
+// private D-Bus that scripts/test names in PELORIN_TEST_DBUS, and returns that address.
+// Every streaming client loads the patches of every unit it resolves, so a client in one
+// test process would add its calls to the units of another: tests that use the daemon
+// take turns through a lock file beside its bus, a turn lasting until the process ends.
+// Without a reachable daemon the running test is skipped; when the turn does not come
+// within two minutes it fails. Both return "", and the caller returns at once.
+std::string UseRealDnssd();
 
 // Tests that put windows on the shared test display (or read its pixels, pointer and
 // keyboard) take turns the same way, for the life of the process.

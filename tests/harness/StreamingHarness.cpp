@@ -30,23 +30,6 @@ VstTimeInfo NextBlockTime(int frames) {
   return time;
 }
 
-unitcodec::TimeInfo AsUnitTime(const VstTimeInfo& t) {
-  return {t.samplePos,
-          t.sampleRate,
-          t.nanoSeconds,
-          t.ppqPos,
-          t.tempo,
-          t.barStartPos,
-          t.cycleStartPos,
-          t.cycleEndPos,
-          t.timeSigNumerator,
-          t.timeSigDenominator,
-          t.smpteOffset,
-          t.smpteFrameRate,
-          t.samplesToNextClock,
-          t.flags};
-}
-
 std::vector<float> InputBlock(unsigned stream, unsigned block, int frames) {
   std::vector<float> samples(2 * static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i) {

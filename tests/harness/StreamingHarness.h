@@ -15,6 +15,7 @@
 #include "StreamingTestInstance.h"
 #include "codec/Datagrams.h"
 #include "sim/SimUnit.h"
+#include "testing/UnitTime.h"
 
 namespace e2e {
 
@@ -25,7 +26,7 @@ inline constexpr double kSampleRate = 48000.0;
 // Time information for one host block; nanoseconds never go back within a process,
 // so the shared block counter moves once per block.
 VstTimeInfo NextBlockTime(int frames);
-unitcodec::TimeInfo AsUnitTime(const VstTimeInfo& time);
+using simunit::AsUnitTime;
 
 // Both channels of one input block, distinct for every stream, block and frame and
 // exact in float: the first channel's frames, then the second's.

@@ -8,6 +8,7 @@
 #include "CPluginControl_Linear.h"
 #include "ControlValues.h"
 #include "host_abi.h"
+#include "support/ErrorCode.h"
 
 namespace {
 
@@ -29,15 +30,6 @@ std::string ValueText(const CPluginControl& control, std::int32_t maximum, std::
   std::memset(buffer, 'z', sizeof buffer);
   control.GetValueText(buffer, maximum, value);
   return buffer;
-}
-
-std::int32_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const CDAEError& error) {
-    return error.GetCode();
-  }
-  return 0;
 }
 
 }  // namespace

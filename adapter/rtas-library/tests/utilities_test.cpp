@@ -8,6 +8,7 @@
 #include "CDAEError.h"
 #include "ErrorChecks.h"
 #include "LibraryUtilities.h"
+#include "support/ErrorCode.h"
 
 namespace {
 
@@ -16,15 +17,6 @@ std::string Text(const std::uint8_t* p) { return std::string(reinterpret_cast<co
 void SetText(std::uint8_t* p, const std::string& text) {
   p[0] = static_cast<std::uint8_t>(text.size());
   std::memcpy(p + 1, text.data(), text.size());
-}
-
-std::int32_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const CDAEError& error) {
-    return error.GetCode();
-  }
-  return 0;
 }
 
 // A described DSP: each field holds its own number.

@@ -185,28 +185,52 @@ void CViewContainer::restoreDrawContext(CDrawContext* context, const std::int32_
 
 // ---- drawing
 
-void CViewContainer::draw(CDrawContext* context) {
-  if (!context) return;
-  makeOffscreenContext();
-  // Restore only offsets that were shifted: the offscreen context may be the one passed in.
+struct CViewContainer::DrawPass {
+  CDrawContext* target = nullptr;
   std::int32_t save[4] = {};
   bool shifted = false;
-  CDrawContext* target = context;
+  CRect oldClip;      // the context's clip, in the target's coordinates
+  CRect newClip;      // the area drawn, within oldClip
+  CRect contextClip;  // the context's clip as it was, put back at the end
+};
+
+CViewContainer::DrawPass CViewContainer::beginDrawPass(CDrawContext* context, const CRect& area) {
+  makeOffscreenContext();
+  DrawPass pass;
+  pass.target = context;
+  // Restore only offsets that were shifted: the offscreen context may be the one passed in.
   if (bDrawInOffscreen && pOffscreenContext) {
-    target = pOffscreenContext;
+    pass.target = pOffscreenContext;
   } else {
-    modifyDrawContext(save, context);
-    shifted = true;
+    modifyDrawContext(pass.save, context);
+    pass.shifted = true;
   }
 
+  context->getClipRect(pass.oldClip);
+  pass.contextClip = pass.oldClip;
+  if (pass.target != context && static_cast<const CView*>(pParentFrame) != this)
+    pass.oldClip.offset(-pass.oldClip.left, -pass.oldClip.top);
+  pass.newClip = area;
+  pass.newClip.bound(pass.oldClip);
+  pass.target->setClipRect(pass.newClip);
+  return pass;
+}
+
+void CViewContainer::endDrawPass(CDrawContext* context, const DrawPass& pass, const CRect& copied,
+                                 const CPoint& copiedFrom) {
+  pass.target->setClipRect(pass.contextClip);
+  if (pass.target != context)
+    pOffscreenContext->copyFrom(context, copied, copiedFrom);
+  else if (pass.shifted)
+    restoreDrawContext(context, pass.save);
+  setDirty(false);
+}
+
+void CViewContainer::draw(CDrawContext* context) {
+  if (!context) return;
   CRect r(0, 0, size.width(), size.height());
-  CRect oldClip;
-  context->getClipRect(oldClip);
-  CRect oldClip2 = oldClip;
-  if (target != context && static_cast<const CView*>(pParentFrame) != this) oldClip.offset(-oldClip.left, -oldClip.top);
-  CRect newClip = r;
-  newClip.bound(oldClip);
-  target->setClipRect(newClip);
+  const DrawPass pass = beginDrawPass(context, r);
+  CDrawContext* target = pass.target;
 
   if (pBackground) {
     if (bTransparencyEnabled)
@@ -220,45 +244,21 @@ void CViewContainer::draw(CDrawContext* context) {
 
   for (Entry* e = pFirstView; e; e = e->next) {
     CRect clip = e->view->size;
-    clip.bound(oldClip);
+    clip.bound(pass.oldClip);
     target->setClipRect(clip);
     e->view->draw(target);
   }
-  target->setClipRect(oldClip2);
-
-  if (target != context)
-    pOffscreenContext->copyFrom(context, size, CPoint(0, 0));
-  else if (shifted)
-    restoreDrawContext(context, save);
-  setDirty(false);
+  endDrawPass(context, pass, size, CPoint(0, 0));
 }
 
 void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
   if (!context) return;
-  makeOffscreenContext();
-  // Restore only offsets that were shifted: the offscreen context may be the one passed in.
-  std::int32_t save[4] = {};
-  bool shifted = false;
-  CDrawContext* target = context;
-  if (bDrawInOffscreen && pOffscreenContext) {
-    target = pOffscreenContext;
-  } else {
-    modifyDrawContext(save, context);
-    shifted = true;
-  }
-
   CRect update = updateRect;
   update.bound(size);
   CRect client = update;
   client.offset(-size.left, -size.top);
-
-  CRect oldClip;
-  context->getClipRect(oldClip);
-  CRect oldClip2 = oldClip;
-  if (target != context && static_cast<const CView*>(pParentFrame) != this) oldClip.offset(-oldClip.left, -oldClip.top);
-  CRect newClip = client;
-  newClip.bound(oldClip);
-  target->setClipRect(newClip);
+  const DrawPass pass = beginDrawPass(context, client);
+  CDrawContext* target = pass.target;
 
   drawBackgroundRect(target, client);
 
@@ -266,7 +266,7 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
     CView* child = e->view;
     if (!child->checkUpdate(client)) continue;
     CRect viewRect = child->size;
-    viewRect.bound(newClip);
+    viewRect.bound(pass.newClip);
     if (viewRect.width() == 0 || viewRect.height() == 0) continue;
     target->setClipRect(viewRect);
     bool wasDirty = child->isDirty();
@@ -274,13 +274,7 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
     // Drawn only in part: the rest comes later.
     if (wasDirty && child->size != viewRect) child->setDirty(true);
   }
-  target->setClipRect(oldClip2);
-
-  if (target != context)
-    pOffscreenContext->copyFrom(context, update, CPoint(client.left, client.top));
-  else if (shifted)
-    restoreDrawContext(context, save);
-  setDirty(false);
+  endDrawPass(context, pass, update, CPoint(client.left, client.top));
 }
 
 void CViewContainer::drawBackgroundRect(CDrawContext* context, CRect& rect) {

@@ -92,6 +92,13 @@ class CViewContainer : public CView {
   CPoint backgroundOffset;
   bool bDrawInOffscreen = true;
   CView* currentDragView = nullptr;
+
+ private:
+  // The set-up draw and drawRect share: the context drawn into (the offscreen one, or the
+  // one passed in moved to this container's origin) clipped to `area`, and what goes back.
+  struct DrawPass;
+  DrawPass beginDrawPass(CDrawContext* context, const CRect& area);
+  void endDrawPass(CDrawContext* context, const DrawPass& pass, const CRect& copied, const CPoint& copiedFrom);
 };
 
 }  // namespace VSTGUI

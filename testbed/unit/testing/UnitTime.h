@@ -1,7 +1,10 @@
 #pragma once
-// The library's time information in the shape the simulated unit's codec decodes.
+// For tests: a host's time information in the shape the simulated unit's codec decodes,
+// to compare what a client sent with what the unit received.
 #include "codec/Datagrams.h"
 #include "vst/vst24.h"
+
+namespace simunit {
 
 inline unitcodec::TimeInfo AsUnitTime(const VstTimeInfo& t) {
   return {t.samplePos,
@@ -19,3 +22,5 @@ inline unitcodec::TimeInfo AsUnitTime(const VstTimeInfo& t) {
           t.samplesToNextClock,
           t.flags};
 }
+
+}  // namespace simunit
