@@ -1,4 +1,4 @@
-#include "tools/SimUnitOptions.h"
+#include "SimUnitOptions.h"
 
 #include <charconv>
 #include <cmath>

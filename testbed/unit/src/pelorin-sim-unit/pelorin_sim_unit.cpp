@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sim/SimUnit.h"
-#include "tools/SimUnitOptions.h"
+#include "SimUnitOptions.h"
 
 namespace {
 
