@@ -22,9 +22,10 @@ namespace win {
 // is the one type compilers accept that cast from without a warning.
 using FARPROC = void (*)();
 
-// Takes a reference to the named module, loading it with dlopen (RTLD_NOW | RTLD_LOCAL) when
-// it is not loaded yet. A relative path is made absolute first. Failures: ERROR_MOD_NOT_FOUND, ERROR_BAD_FORMAT (not a
-// loadable ELF file for this machine), ERROR_PROC_NOT_FOUND (a symbol it needs is missing), ERROR_ACCESS_DENIED.
+// Takes a reference to the named module, loading it with dlopen (RTLD_NOW | RTLD_LOCAL)
+// when it is not loaded yet; a relative path is made absolute first. Failures:
+// ERROR_MOD_NOT_FOUND, ERROR_BAD_FORMAT (not a loadable ELF file for this machine),
+// ERROR_PROC_NOT_FOUND (a symbol it needs is missing), ERROR_ACCESS_DENIED.
 HMODULE LoadLibrary(const char* fileName);
 
 // Drops one reference taken by LoadLibrary.
