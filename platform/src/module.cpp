@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -81,6 +82,35 @@ std::string Undecorated(const char* name) {
   return text.substr(start, at - start);
 }
 
+// Stand-in modules this layer serves from its own library.
+constexpr const char* kBuiltInModules[] = {"msimg32.dll"};
+
+bool IsBuiltInModule(const char* name) {
+  for (const char* builtIn : kBuiltInModules) {
+    if (strcasecmp(name, builtIn) == 0) return true;
+  }
+  return false;
+}
+
+std::string OwnLibraryPath() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<const void*>(&LoadLibrary), &info) || !info.dli_fname) return {};
+  return info.dli_fname;
+}
+
+// What a non-empty module name stands for: the program itself, or the file the loader opens.
+struct ModuleTarget {
+  bool program = false;
+  std::string file;
+};
+
+ModuleTarget TargetOf(const char* name) {
+  if (std::strchr(name, '/')) return {false, name};
+  if (IsBuiltInModule(name)) return {false, OwnLibraryPath()};
+  if (IsProgramFileName(name)) return {true, {}};
+  return {false, SharedObjectName(name)};
+}
+
 // dlsym also searches a library's dependencies; an entry point must be the module's own.
 void* OwnSymbol(void* handle, const char* name) {
   dlerror();
@@ -99,7 +129,13 @@ HMODULE LoadLibrary(const char* fileName) {
     Fail(ERROR_INVALID_PARAMETER, "no library name given");
     return nullptr;
   }
-  std::string name = fileName;
+  ModuleTarget target = TargetOf(fileName);
+  if (target.program) return ToModule(ProgramHandle());
+  std::string name = target.file;
+  if (name.empty()) {
+    Fail(ERROR_MOD_NOT_FOUND, std::string(fileName) + ": the layer's own library cannot be found");
+    return nullptr;
+  }
   // A relative path is made absolute so that the module's file name stays a full path.
   if (name.find('/') != std::string::npos && name.front() != '/') name = FullPath(name);
   dlerror();
@@ -154,8 +190,10 @@ HMODULE GetModuleHandle(const char* moduleName) {
     Fail(ERROR_MOD_NOT_FOUND, "no module name given");
     return nullptr;
   }
+  ModuleTarget target = TargetOf(moduleName);
+  if (target.program) return ToModule(ProgramHandle());
   dlerror();
-  void* handle = dlopen(moduleName, RTLD_NOLOAD | RTLD_NOW);
+  void* handle = target.file.empty() ? nullptr : dlopen(target.file.c_str(), RTLD_NOLOAD | RTLD_NOW);
   if (!handle) {
     Fail(ERROR_MOD_NOT_FOUND, TakeDlError(std::string(moduleName) + ": not loaded"));
     return nullptr;

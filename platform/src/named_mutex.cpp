@@ -6,14 +6,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <memory>
 #include <new>
 #include <string>
 
 #include "win/error.h"
-#include "win/handle.h"
 #include "win/paths.h"
-#include "win/sync_handles.h"
 
 namespace win::detail {
 
@@ -37,21 +34,9 @@ std::string LockFileName(const char* name) {
   return out + ".lock";
 }
 
-class NamedMutexObject : public HandleObject {
- public:
-  explicit NamedMutexObject(int fd) : HandleObject(kMutexHandleKind), fd_(fd) {}
-  // Closing the descriptor drops the lock, as closing the last handle frees the name.
-  ~NamedMutexObject() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
-HANDLE CreateNamedMutex(BOOL /*initialOwner*/, const char* name) {
+std::unique_ptr<MutexName> MutexName::Open(const char* name) {
   std::error_code ec;
   std::string folder = WinRoot() + "/mutex";
   std::filesystem::create_directories(folder, ec);
@@ -61,22 +46,24 @@ HANDLE CreateNamedMutex(BOOL /*initialOwner*/, const char* name) {
     SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
-  // flock belongs to the open file description, so a second open in this process
-  // conflicts with the first just as another process does.
-  bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  if (taken) {
+  std::unique_ptr<MutexName> lock(new (std::nothrow) MutexName(fd));
+  if (!lock) {
     ::close(fd);
-    fd = -1;
-  }
-  std::shared_ptr<NamedMutexObject> object(new (std::nothrow) NamedMutexObject(fd));
-  if (!object) {
-    if (fd >= 0) ::close(fd);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  HANDLE handle = RegisterHandle(std::move(object));
-  if (handle) SetLastError(taken ? ERROR_ALREADY_EXISTS : 0);
-  return handle;
+  lock->TryTake();
+  return lock;
+}
+
+// Closing the descriptor drops the lock, as closing the last handle frees the name.
+MutexName::~MutexName() { ::close(fd_); }
+
+bool MutexName::TryTake() {
+  // flock belongs to the open file description, so a second open in this process
+  // conflicts with the first just as another process does.
+  if (!held_) held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  return held_;
 }
 
 }  // namespace win::detail

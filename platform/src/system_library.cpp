@@ -1,16 +1,12 @@
 #include "win/system_library.h"
 
-#include <dlfcn.h>
-#include <strings.h>
-
 #include <atomic>
-#include <cstring>
 
 #include "win/error.h"
 #include "win/gdi.h"
-#include "win/module_aliases.h"
 
-// The image library's entry points, found by name in this module.
+// The built-in image library "msimg32.dll" is this module (module.h); its entry points
+// are found here by name.
 extern "C" win::BOOL AlphaBlend(win::HDC dest, int x, int y, int width, int height, win::HDC src, int sx, int sy,
                                 int sw, int sh, win::BLENDFUNCTION blend) {
   return win::AlphaBlend(dest, x, y, width, height, src, sx, sy, sw, sh, blend);
@@ -29,19 +25,7 @@ std::atomic<DWORD> g_platformId{VER_PLATFORM_WIN32_NT};
 std::atomic<DWORD> g_major{5};
 std::atomic<DWORD> g_minor{1};
 
-// A new reference to this layer's own module.
-HMODULE OwnModule() {
-  Dl_info info;
-  if (!dladdr(reinterpret_cast<const void*>(&LoadSystemLibrary), &info) || !info.dli_fname) return nullptr;
-  return LoadLibrary(info.dli_fname);
-}
-
 }  // namespace
-
-HMODULE LoadSystemLibrary(const char* fileName) {
-  if (fileName && strcasecmp(fileName, "msimg32.dll") == 0) return OwnModule();
-  return LoadLibraryA(fileName);
-}
 
 BOOL GetVersionEx(OSVERSIONINFO* info) {
   if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFO)) {

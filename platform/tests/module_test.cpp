@@ -60,6 +60,58 @@ TEST(Module, OneLibraryGivesOneHandleWhateverFindsIt) {
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
+// Both calls read a name alike: paths as given, the built-in stand-ins, the program by its
+// Windows file name, and Windows library names as their shared objects.
+TEST(Module, LoadAndLookupReadNamesAlike) {
+  HMODULE probe = LoadLibrary(ProbePath().c_str());
+  ASSERT_NE(probe, nullptr) << LastModuleErrorText();
+  const HMODULE program = GetModuleHandle(nullptr);
+  const HMODULE layer = ModuleFromAddress(reinterpret_cast<const void*>(&LoadLibrary));
+  ASSERT_NE(layer, nullptr);
+  const std::string programName = std::filesystem::path(ProgramPath()).filename().string();
+  struct Case {
+    std::string name;
+    HMODULE module;  // null: neither call finds it
+  } const cases[] = {
+      {"msimg32.dll", layer},
+      {"MsImg32.DLL", layer},
+      {programName, program},
+      {programName + ".EXE", program},
+      {"module_probe_lib.dll", probe},
+      {"module_probe_lib.DLL", probe},
+      {kProbeName, probe},
+      {ProbePath(), probe},
+      {testsupport::BinDir() + "/module_probe_lib.dll", nullptr},
+      {"/msimg32.dll", nullptr},
+      {"msimg32", nullptr},
+      {"no-such-library.dll", nullptr},
+  };
+  for (const Case& c : cases) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetModuleHandle(c.name.c_str()), c.module) << c.name;
+    if (!c.module) {
+      EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << c.name;
+    }
+    HMODULE loaded = LoadLibrary(c.name.c_str());
+    EXPECT_EQ(loaded, c.module) << c.name << ": " << LastModuleErrorText();
+    if (loaded) {
+      EXPECT_TRUE(FreeLibrary(loaded)) << c.name;
+    }
+  }
+  EXPECT_EQ(GetModuleHandle(kProbeName), probe);  // every load above was released again
+  EXPECT_TRUE(FreeLibrary(probe));
+}
+
+// The image library is served by the layer, with its blits as entry points.
+TEST(Module, BuiltInImageLibraryHasTheBlits) {
+  HMODULE library = LoadLibrary("msimg32.dll");
+  ASSERT_NE(library, nullptr) << LastModuleErrorText();
+  EXPECT_NE(GetProcAddress(library, "AlphaBlend"), nullptr);
+  EXPECT_NE(GetProcAddress(library, "TransparentBlt"), nullptr);
+  EXPECT_TRUE(FreeLibrary(library));
+  EXPECT_NE(GetProcAddress(GetModuleHandle("msimg32.dll"), "AlphaBlend"), nullptr);
+}
+
 TEST(Module, EntryPointsByPlainAndDecoratedName) {
   HMODULE module = LoadLibrary(ProbePath().c_str());
   ASSERT_NE(module, nullptr) << LastModuleErrorText();
@@ -99,7 +151,10 @@ TEST(Module, LoadFailuresSayWhy) {
   testsupport::WriteFile(root + "/text.so", "this is not a library\n");
   testsupport::WriteFile(root + "/empty.so", "");
   // The start of a 32-bit ELF shared object: a well-formed file for another machine.
-  std::string elf32("\x7f" "ELF\x01\x01\x01", 7);
+  std::string elf32(
+      "\x7f"
+      "ELF\x01\x01\x01",
+      7);
   elf32.resize(52, '\0');
   elf32[16] = 3;  // ET_DYN
   elf32[18] = 3;  // EM_386
@@ -110,10 +165,8 @@ TEST(Module, LoadFailuresSayWhy) {
     std::string path;
     DWORD error;
   } const cases[] = {
-      {root + "/missing.so", ERROR_MOD_NOT_FOUND},
-      {"libno-such-library-anywhere.so", ERROR_MOD_NOT_FOUND},
-      {root + "/text.so", ERROR_BAD_FORMAT},
-      {root + "/empty.so", ERROR_BAD_FORMAT},
+      {root + "/missing.so", ERROR_MOD_NOT_FOUND}, {"libno-such-library-anywhere.so", ERROR_MOD_NOT_FOUND},
+      {root + "/text.so", ERROR_BAD_FORMAT},       {root + "/empty.so", ERROR_BAD_FORMAT},
       {root + "/elf32.so", ERROR_BAD_FORMAT},
   };
   for (const Case& c : cases) {

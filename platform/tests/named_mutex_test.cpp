@@ -33,3 +33,31 @@ TEST(NamedMutexTest, SecondHolderSeesTheNameTakenUntilTheFirstCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handle that found the name taken owns nothing, and its wait takes the name once the
+// holder has closed it.
+TEST(NamedMutexTest, AWaitOnATakenNameTakesItOnceTheHolderCloses) {
+  win::HANDLE first = win::CreateMutex(nullptr, win::TRUE, "SONDREL");
+  ASSERT_NE(first, nullptr);
+  win::HANDLE second = win::CreateMutex(nullptr, win::TRUE, "SONDREL");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(win::ReleaseMutex(second));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_OWNER);
+  EXPECT_EQ(win::WaitForSingleObject(second, 0), win::WAIT_TIMEOUT);
+
+  EXPECT_TRUE(win::ReleaseMutex(first));
+  EXPECT_EQ(win::WaitForSingleObject(second, 0), win::WAIT_TIMEOUT);  // the name stays with the open handle
+  EXPECT_TRUE(win::CloseHandle(first));
+  EXPECT_EQ(win::WaitForSingleObject(second, 0), win::WAIT_OBJECT_0);
+  win::HANDLE third = win::CreateMutex(nullptr, win::FALSE, "SONDREL");
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(win::ReleaseMutex(second));
+  EXPECT_TRUE(win::CloseHandle(third));
+  EXPECT_TRUE(win::CloseHandle(second));
+}
+
+}  // namespace

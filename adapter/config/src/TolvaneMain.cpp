@@ -13,7 +13,7 @@
 #include "VCriticalSectionLite.h"
 #include "VImage.h"
 #include "win/error.h"
-#include "win/program_module.h"
+#include "win/module.h"
 #include "win/sync_handles.h"
 
 namespace {
@@ -31,7 +31,7 @@ int Run(int argc, char** argv) {
   VApplication::InitializeLibrary();
   // The widget toolkit (VCtrl::InitializeLibrary) comes with the program's windows.
   // The program's own module, as the system hands it to a program at its start.
-  win::HINSTANCE module = win::GetNamedModuleHandle(nullptr);
+  win::HINSTANCE module = win::GetModuleHandle(nullptr);
   VFoundation::VImage::SetResourceInstance(module);
   VApplication::SetInstanceHandle(module);
   VApplication::SetApplicationName("Tolvane.exe", "Brantis");

@@ -11,8 +11,8 @@
 #include "SettingsRegistry.h"
 #include "VApplication.h"
 #include "VString.h"
+#include "win/module.h"
 #include "win/ole.h"
-#include "win/program_module.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   bool noStream = false;
   for (int i = 1; i < argc; ++i) noStream = noStream || strcasecmp(argv[i], "-nostream") == 0;
   VApplication::SetApplicationName("Sondrel.exe", "Brantis");
-  VApplication::SetInstanceHandle(win::GetNamedModuleHandle("Sondrel.exe"));
+  VApplication::SetInstanceHandle(win::GetModuleHandle("Sondrel.exe"));
   win::CoInitialize(nullptr);
   // A probe that dies from here on leaves an invalid record behind.
   WriteSettingDword(kDatabaseKey, CVstPluginInfo::ValueName(kExchangeRecordName, "isValidPlugin").c_str(), 0);

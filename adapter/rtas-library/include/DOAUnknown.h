@@ -1,29 +1,26 @@
 #pragma once
-// COM-style reference counting behind the interfaces the engine obtains by id.
+// COM-style reference counting behind the interfaces the engine obtains by id, on the
+// platform's COM vocabulary. CUnknown keeps its own counting rules: a plain count, no
+// locking, and the object deletes itself when a release brings the count to 0.
 #include <cstdint>
 #include <cstring>
 
+#include "win/com.h"
+
 namespace DOA {
 
-// 16-byte interface id, laid out and compared as the COM GUID.
-struct GUID {
-  std::uint32_t data1;
-  std::uint16_t data2;
-  std::uint16_t data3;
-  std::uint8_t data4[8];
-};
-static_assert(sizeof(GUID) == 16);
+// Interface ids are the platform's GUIDs, compared byte for byte.
+using GUID = win::GUID;
 
 inline bool IsEqualID(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
-inline constexpr GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-inline constexpr std::int32_t kNoInterface = static_cast<std::int32_t>(0x80004002u);
+using win::IID_IUnknown;
+inline constexpr std::int32_t kNoInterface = win::E_NOINTERFACE;
 
-class IUnknown {
+// The shape every host-facing interface starts with: the platform's IUnknown operations,
+// then a deleting destructor.
+class IUnknown : public win::IUnknown {
  public:
-  virtual std::int32_t QueryInterface(const GUID& id, void** out) = 0;
-  virtual std::uint32_t AddRef() = 0;
-  virtual std::uint32_t Release() = 0;
   virtual ~IUnknown() = default;
 };
 

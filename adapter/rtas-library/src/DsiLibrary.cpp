@@ -4,7 +4,7 @@
 
 #include "LibraryUtilities.h"
 #include "host_abi.h"
-#include "win/module_aliases.h"
+#include "win/module.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string DecoratedName(const char* name) {
 
 // The library lives beside the engine; without an engine there is nothing to bind.
 std::string DsiPathBesideEngine() {
-  win::HMODULE engine = win::GetModuleHandleA("DAE.dll");
+  win::HMODULE engine = win::GetModuleHandle("DAE.dll");
   if (!engine) return {};
   char path[win::MAX_PATH];
   win::DWORD length = win::GetModuleFileName(engine, path, sizeof path);

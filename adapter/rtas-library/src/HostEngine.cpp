@@ -1,7 +1,7 @@
 #include "HostEngine.h"
 
 #include "host_abi.h"
-#include "win/module_aliases.h"
+#include "win/module.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ constexpr std::int32_t kDefaultQuantum = 32;
 
 template <class Proc>
 Proc EngineEntry(const char* name) {
-  win::HMODULE engine = win::GetModuleHandleA(kEngineName);
+  win::HMODULE engine = win::GetModuleHandle(kEngineName);
   if (!engine) return nullptr;
   return reinterpret_cast<Proc>(win::GetProcAddress(engine, name));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "DOAUnknown.h"
 
 namespace {
@@ -86,4 +88,22 @@ TEST(COMStyleUnknown, AnAggregatedObjectKeepsTheOuterUnknownItIsGiven) {
   EXPECT_TRUE(inner.IsAggregated());
   EXPECT_EQ(inner.GetOuterUnknown()->AddRef(), 2u);
   EXPECT_EQ(inner.GetReferenceCount(), 1u);
+}
+
+// Code that knows only the platform's COM vocabulary can hold and query the object.
+TEST(COMStyleUnknown, TheObjectIsReachedThroughThePlatformsUnknown) {
+  static_assert(std::is_same_v<DOA::GUID, win::GUID>);
+  static_assert(std::is_base_of_v<win::IUnknown, DOA::IUnknown>);
+  bool deleted = false;
+  auto* object = new Counted(&deleted);
+  win::IUnknown* unknown = object->GetOuterUnknown();
+  void* out = nullptr;
+  EXPECT_EQ(unknown->QueryInterface(win::IID_IUnknown, &out), win::S_OK);
+  EXPECT_EQ(out, static_cast<DOA::INondelegatingUnknown*>(object));
+  EXPECT_EQ(unknown->QueryInterface(kOtherID, &out), win::E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(unknown->Release(), 1u);
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(unknown->Release(), 0u);
+  EXPECT_TRUE(deleted);
 }

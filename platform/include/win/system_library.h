@@ -1,16 +1,8 @@
 #pragma once
-// System libraries that this layer provides itself, and the system version. The image
-// library "msimg32.dll" is built in: loading it gives the layer's own module, whose
-// entry points "AlphaBlend" and "TransparentBlt" are the layer's blits. The module is
-// never unloaded, so entry points kept after FreeLibrary cannot dangle.
-#include "win/module.h"
+// The system version. The built-in system libraries are served by LoadLibrary (module.h).
 #include "win/types.h"
 
 namespace win {
-
-// "msimg32.dll" (any case) gives the built-in module; any other name goes to LoadLibraryA.
-// The result is released with FreeLibrary and searched with GetProcAddress as usual.
-HMODULE LoadSystemLibrary(const char* fileName);
 
 struct OSVERSIONINFO {
   DWORD dwOSVersionInfoSize;

@@ -14,6 +14,7 @@
 #include "win/cursor.h"
 #include "win/dragdrop.h"
 #include "win/input.h"
+#include "win/module.h"
 #include "win/ole.h"
 #include "win/system_library.h"
 
@@ -47,7 +48,7 @@ void loadImageLibrary(win::HMODULE& library) {
   ImageLibrary& entries = imageLibrary();
   entries.alphaBlend = nullptr;
   entries.transparentBlt = nullptr;
-  library = win::LoadSystemLibrary("msimg32.dll");
+  library = win::LoadLibrary("msimg32.dll");
   if (!library) return;
   entries.alphaBlend = reinterpret_cast<AlphaBlendProc>(win::GetProcAddress(library, "AlphaBlend"));
   win::OSVERSIONINFO version{};

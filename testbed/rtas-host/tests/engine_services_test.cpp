@@ -6,12 +6,12 @@
 #include "HostEngine.h"
 #include "LibraryUtilities.h"
 #include "RtasHostDriver.h"
-#include "win/module_aliases.h"
+#include "win/module.h"
 
 using rtashost::Engine;
 
 TEST(EngineServices, WithoutTheEngineEveryWrapperAnswersZeroAndWritesNothing) {
-  ASSERT_EQ(win::GetModuleHandleA("DAE.dll"), nullptr);
+  ASSERT_EQ(win::GetModuleHandle("DAE.dll"), nullptr);
   std::int32_t answer = 77;
   EXPECT_EQ(FicGestalt(FourCC("vqta"), &answer), 0);
   EXPECT_EQ(answer, 77);
@@ -24,7 +24,7 @@ TEST(EngineServices, WithoutTheEngineEveryWrapperAnswersZeroAndWritesNothing) {
 TEST(EngineServices, EntryPointsAreReachedByNameInTheLoadedEngine) {
   Engine engine;
   ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
-  ASSERT_NE(win::GetModuleHandleA("DAE.dll"), nullptr);
+  ASSERT_NE(win::GetModuleHandle("DAE.dll"), nullptr);
   engine.Reset();
   engine.SetGestalt(FourCC("test"), 0, 1234);
   std::int32_t answer = 0;
@@ -129,9 +129,9 @@ TEST(DsiBinding, CompleteLibraryBindsAllEntriesAndIsReleased) {
   EXPECT_EQ(DsiIsDSP321(1, 2), 0);
   EXPECT_EQ(DsiWaitHostFlag(0, 8), 0);
   EXPECT_EQ(DsiWaitHostFlag(0, 3), -1);
-  EXPECT_NE(win::GetModuleHandleA("DSI.dll"), nullptr);
+  EXPECT_NE(win::GetModuleHandle("DSI.dll"), nullptr);
   UnbindDsiLibrary();
-  EXPECT_EQ(win::GetModuleHandleA("DSI.dll"), nullptr);
+  EXPECT_EQ(win::GetModuleHandle("DSI.dll"), nullptr);
   EXPECT_EQ(DsiIsDSP321(1, 2), -1);
 }
 

@@ -1,10 +1,12 @@
-#include "win/program_module.h"
-
+// Windows module names on Linux: library names and the program's own file name.
 #include <strings.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "win/module.h"
 
 namespace win {
 
@@ -38,6 +40,21 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string SharedObjectName(const char* dllName) {
+  if (!dllName) return {};
+  std::string name = dllName;
+  std::size_t slash = name.rfind('/');
+  std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+  static constexpr char kSuffix[] = ".dll";
+  constexpr std::size_t kSuffixLength = sizeof kSuffix - 1;
+  if (name.size() - baseStart <= kSuffixLength) return name;
+  std::size_t dot = name.size() - kSuffixLength;
+  for (std::size_t i = 0; i < kSuffixLength; ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[dot + i])) != kSuffix[i]) return name;
+  }
+  return name.substr(0, baseStart) + "lib" + name.substr(baseStart, dot - baseStart) + ".so";
+}
+
 bool IsProgramFileName(const char* name) {
   if (!name || !*name) return false;
   std::string_view given = name;
@@ -45,11 +62,6 @@ bool IsProgramFileName(const char* name) {
   std::string program = ProgramFileName();
   if (program.empty()) return false;
   return EqualNoCase(WithoutExeSuffix(given), WithoutExeSuffix(program));
-}
-
-HMODULE GetNamedModuleHandle(const char* moduleName) {
-  if (!moduleName || IsProgramFileName(moduleName)) return GetModuleHandle(nullptr);
-  return GetModuleHandle(moduleName);
 }
 
 }  // namespace win
