@@ -25,6 +25,7 @@
 #include "sim/SimUnit.h"
 #include "test_support.h"
 #include "win/dnssd.h"
+#include "win/testing/dnssd.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "support/FakeInstance.h"
 #include "test_support.h"
 #include "win/dnssd.h"
+#include "win/testing/dnssd.h"
 
 namespace {
 

@@ -6,17 +6,19 @@
 #include <atomic>
 #include <cstring>
 
+#include "hook_resets.h"
 #include "win/error.h"
 #include "win/gdi.h"
 #include "win/module_aliases.h"
+#include "win/testing/headless.h"
 
 // The image library's entry points, found by name in this module.
-extern "C" win::BOOL AlphaBlend(win::HDC dest, int x, int y, int width, int height, win::HDC src, int sx, int sy,
+extern "C" [[gnu::visibility("default")]] win::BOOL AlphaBlend(win::HDC dest, int x, int y, int width, int height, win::HDC src, int sx, int sy,
                                 int sw, int sh, win::BLENDFUNCTION blend) {
   return win::AlphaBlend(dest, x, y, width, height, src, sx, sy, sw, sh, blend);
 }
 
-extern "C" win::BOOL TransparentBlt(win::HDC dest, int x, int y, int width, int height, win::HDC src, int sx, int sy,
+extern "C" [[gnu::visibility("default")]] win::BOOL TransparentBlt(win::HDC dest, int x, int y, int width, int height, win::HDC src, int sx, int sy,
                                     int sw, int sh, win::UINT key) {
   return win::TransparentBlt(dest, x, y, width, height, src, sx, sy, sw, sh, key);
 }
@@ -25,9 +27,13 @@ namespace win {
 
 namespace {
 
-std::atomic<DWORD> g_platformId{VER_PLATFORM_WIN32_NT};
-std::atomic<DWORD> g_major{5};
-std::atomic<DWORD> g_minor{1};
+constexpr DWORD kDefaultPlatformId = VER_PLATFORM_WIN32_NT;
+constexpr DWORD kDefaultMajor = 5;
+constexpr DWORD kDefaultMinor = 1;
+
+std::atomic<DWORD> g_platformId{kDefaultPlatformId};
+std::atomic<DWORD> g_major{kDefaultMajor};
+std::atomic<DWORD> g_minor{kDefaultMinor};
 
 // A new reference to this layer's own module.
 HMODULE OwnModule() {
@@ -65,5 +71,15 @@ void SetReportedVersion(DWORD platformId, DWORD majorVersion, DWORD minorVersion
 }
 
 }  // namespace headless
+
+namespace detail {
+
+void ResetReportedVersion() {
+  g_platformId = kDefaultPlatformId;
+  g_major = kDefaultMajor;
+  g_minor = kDefaultMinor;
+}
+
+}  // namespace detail
 
 }  // namespace win

@@ -21,6 +21,7 @@
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 #include "win/dnssd.h"
+#include "win/testing/dnssd.h"
 
 using namespace pelremote;
 using namespace std::chrono_literals;

@@ -7,6 +7,7 @@
 #include "RecordingListener.h"
 #include "WrapperTestSupport.h"
 #include "win/clock.h"
+#include "win/testing/clock.h"
 
 namespace {
 

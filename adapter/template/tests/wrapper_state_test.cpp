@@ -10,6 +10,7 @@
 
 #include "WrapperTestSupport.h"
 #include "win/clock.h"
+#include "win/testing/clock.h"
 
 namespace {
 

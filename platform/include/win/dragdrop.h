@@ -11,7 +11,7 @@
 #include "win/resource.h"
 #include "win/window.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 struct GUID {
   DWORD Data1;

@@ -5,7 +5,7 @@
 // window is created.
 #include <string>
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 enum class WindowDriver { Headless, X11 };
 

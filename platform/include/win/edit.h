@@ -4,7 +4,7 @@
 // limit counts bytes.
 #include "win/window.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_CENTER = 0x0001;
@@ -31,10 +31,5 @@ inline constexpr WPARAM EC_RIGHTMARGIN = 0x0002;
 
 // Limit of a new field, and of EM_LIMITTEXT(0).
 inline constexpr UINT kEditDefaultLimit = 30000;
-
-namespace headless {
-// Characters an EDIT refused (over its limit) since the process started.
-long EditBeeps();
-}  // namespace headless
 
 }  // namespace win

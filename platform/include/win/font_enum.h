@@ -3,7 +3,7 @@
 // reported, once per face; no device is needed to list them.
 #include "win/gdi.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 inline constexpr int LF_FULLFACESIZE = 64;
 inline constexpr DWORD RASTER_FONTTYPE = 0x0001;

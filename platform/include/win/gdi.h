@@ -6,7 +6,7 @@
 
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 struct HGDIOBJ__;
 using HGDIOBJ = HGDIOBJ__*;

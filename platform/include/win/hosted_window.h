@@ -5,7 +5,7 @@
 // toolkit. A prompt handler (win/prompt.h) turns the owner back into the toolkit's window.
 #include "win/window.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 // A handle standing for `toolkitWindow` (opaque here) until DestroyWindow.
 HWND CreateHostedWindow(void* toolkitWindow);

@@ -3,7 +3,7 @@
 // now (GetAsyncKeyState, GetCursorPos) and as of the message being handled (GetKeyState).
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 inline constexpr int VK_LBUTTON = 0x01;
 inline constexpr int VK_RBUTTON = 0x02;

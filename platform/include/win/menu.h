@@ -4,7 +4,7 @@
 // chosen id reaches the owner as WM_COMMAND, id 0 included.
 #include "win/window.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_GRAYED = 0x0001;

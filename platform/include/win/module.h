@@ -6,7 +6,7 @@
 
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 // The generic function pointer: callers cast it to the entry point's real type, and this
 // is the one type compilers accept that cast from without a warning.

@@ -5,7 +5,7 @@
 
 #include "win/module.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 // "DAE.dll" / "dae.DLL" → "libDAE.so" / "libdae.so"; any other name is returned unchanged.
 std::string SharedObjectName(const char* dllName);

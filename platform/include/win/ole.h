@@ -4,7 +4,7 @@
 // tests read them to check that every initialise has its uninitialise.
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -24,11 +24,5 @@ HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 HRESULT OleInitialize(void* reserved);
 void OleUninitialize();
-
-namespace headless {
-// Outstanding initialisations of the calling thread.
-LONG OleInitCount();
-LONG ComInitCount();
-}  // namespace headless
 
 }  // namespace win

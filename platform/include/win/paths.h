@@ -5,7 +5,7 @@
 
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 // $WIN_ROOT, else ${XDG_DATA_HOME:-$HOME/.local/share}/pelorin/winroot, without a
 // trailing '/'. The environment is read on every call; the folder is created when missing.

@@ -6,7 +6,7 @@
 
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 using LONGLONG = std::int64_t;
 

@@ -8,7 +8,7 @@
 #include "win/show_command.h"
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 inline constexpr DWORD STILL_ACTIVE = 259;
 

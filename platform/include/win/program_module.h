@@ -3,7 +3,7 @@
 // Windows way ("Sondrel.exe") while their Linux file carries no suffix ("Sondrel").
 #include "win/module.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 // True when `name` is the running program's file name, ignoring case and a ".exe"
 // suffix on either side. A name with a '/' is a path, never a bare file name.

@@ -7,7 +7,7 @@
 
 #include "win/gdi.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 struct HRSRC__;
 using HRSRC = HRSRC__*;

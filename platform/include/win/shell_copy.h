@@ -5,7 +5,7 @@
 #include "win/error.h"
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 inline constexpr UINT FO_MOVE = 0x0001;
 inline constexpr UINT FO_COPY = 0x0002;

@@ -1,6 +1,6 @@
 #pragma once
 // Show commands shared by window showing and program starting.
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;

@@ -4,7 +4,7 @@
 
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 // Opaque storage for a recursive mutex, built by Initialize and torn down by Delete.
 struct CRITICAL_SECTION {

@@ -4,7 +4,7 @@
 #include "win/handle.h"
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 // Kinds of the handle table for these objects.
 inline constexpr HandleKind kMutexHandleKind = HandleKind::Mutex;

@@ -6,7 +6,7 @@
 #include "win/module.h"
 #include "win/types.h"
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 // "msimg32.dll" (any case) gives the built-in module; any other name goes to LoadLibraryA.
 // The result is released with FreeLibrary and searched with GetProcAddress as usual.
@@ -26,10 +26,5 @@ inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 // Fails (ERROR_INVALID_PARAMETER) unless dwOSVersionInfoSize is sizeof(OSVERSIONINFO).
 // Reports the NT family, version 5.1, unless a test chose otherwise.
 BOOL GetVersionEx(OSVERSIONINFO* info);
-
-namespace headless {
-// The version GetVersionEx reports (Windows 98: platform 1, version 4.10).
-void SetReportedVersion(DWORD platformId, DWORD majorVersion, DWORD minorVersion);
-}  // namespace headless
 
 }  // namespace win

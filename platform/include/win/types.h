@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 using BOOL = int;
 using BYTE = std::uint8_t;

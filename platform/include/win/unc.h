@@ -3,7 +3,7 @@
 // $WIN_ROOT/unc/<host>/<share>; nothing here reaches a real file server.
 #include <string>
 
-namespace win {
+namespace [[gnu::visibility("default")]] win {
 
 // True for a text that starts with two backslashes.
 bool IsUncPath(const std::string& path);

@@ -15,7 +15,7 @@
 // both parse with TinyXML and both link this layer; it reads bytes only and does not
 // need TinyXML itself.
 
-namespace xml {
+namespace [[gnu::visibility("default")]] xml {
 
 // False when TinyXML, reading the terminated text, would hold more than limit elements
 // open inside one another (an empty-element tag opens nothing), or would step past the

@@ -5,10 +5,12 @@
 
 #include "win/types.h"
 
-namespace win::testing {
+namespace [[gnu::visibility("default")]] win {
+namespace testing {
 
 // Called on the sleeping thread as each Sleep begins, with its length, before the
 // wait. One observer per process; an empty function removes it.
 void SetSleepObserver(std::function<void(DWORD ms)> observer);
 
-}  // namespace win::testing
+}  // namespace testing
+}  // namespace win

@@ -5,7 +5,8 @@
 
 #include "win/gdi.h"
 
-namespace win::gdi_testing {
+namespace [[gnu::visibility("default")]] win {
+namespace gdi_testing {
 
 enum class ObjectKind { Pen, Brush, Font, Bitmap, Region, Dc, Count };
 
@@ -28,4 +29,5 @@ long FontsCreated();
 bool WritePng(HDC dc, const std::string& path);
 bool WriteBitmapPng(HBITMAP bitmap, const std::string& path);
 
-}  // namespace win::gdi_testing
+}  // namespace gdi_testing
+}  // namespace win
