@@ -7,19 +7,20 @@
 #include <cstring>
 
 #include "hook_resets.h"
+#include "win/api.h"
 #include "win/error.h"
 #include "win/gdi.h"
 #include "win/module_aliases.h"
 #include "win/testing/headless.h"
 
 // The image library's entry points, found by name in this module.
-extern "C" [[gnu::visibility("default")]] win::BOOL AlphaBlend(win::HDC dest, int x, int y, int width, int height, win::HDC src, int sx, int sy,
-                                int sw, int sh, win::BLENDFUNCTION blend) {
+extern "C" PELORIN_PLATFORM_API win::BOOL AlphaBlend(win::HDC dest, int x, int y, int width, int height, win::HDC src,
+                                                     int sx, int sy, int sw, int sh, win::BLENDFUNCTION blend) {
   return win::AlphaBlend(dest, x, y, width, height, src, sx, sy, sw, sh, blend);
 }
 
-extern "C" [[gnu::visibility("default")]] win::BOOL TransparentBlt(win::HDC dest, int x, int y, int width, int height, win::HDC src, int sx, int sy,
-                                    int sw, int sh, win::UINT key) {
+extern "C" PELORIN_PLATFORM_API win::BOOL TransparentBlt(win::HDC dest, int x, int y, int width, int height,
+                                                         win::HDC src, int sx, int sy, int sw, int sh, win::UINT key) {
   return win::TransparentBlt(dest, x, y, width, height, src, sx, sy, sw, sh, key);
 }
 

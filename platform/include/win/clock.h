@@ -12,9 +12,10 @@
 //   the holder its full time. The performance counter (perf.h) measures real time too.
 #include <cstdint>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 // Milliseconds since the layer started, as 32 bits: wraps after about 49.7 days.
 DWORD GetTickCount();

@@ -1,9 +1,10 @@
 #pragma once
 // Cursor shapes. The current shape is recorded (tests read it); the X11 driver shows it
 // as a font cursor on the process's top-level windows.
+#include "win/api.h"
 #include "win/window.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 // System cursors: LoadCursor(NULL, IDC_x).
 inline const char* const IDC_ARROW = reinterpret_cast<const char*>(32512);

@@ -1,8 +1,9 @@
 #pragma once
 // Debugger diagnostics: whether a debugger is attached and the debugger's message channel.
+#include "win/api.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 // TRUE when a tracer (a debugger) is attached to this process.
 BOOL IsDebuggerPresent();

@@ -3,9 +3,10 @@
 // scripted an answer. Under the X11 driver a person sees a small dialog with a path
 // field, OK and Cancel.
 
+#include "win/api.h"
 #include "win/window.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr DWORD OFN_READONLY = 0x00000001;
 inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;

@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace [[gnu::visibility("default")]] win {
+#include "win/api.h"
+
+namespace PELORIN_PLATFORM_API win {
 
 using DNSStatus = std::int32_t;
 using DNSFlags = std::uint32_t;

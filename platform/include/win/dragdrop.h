@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "win/api.h"
 #include "win/ole.h"
 #include "win/resource.h"
 #include "win/window.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 struct GUID {
   DWORD Data1;

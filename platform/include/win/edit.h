@@ -2,9 +2,10 @@
 // The built-in "EDIT" class: a single-line text field with selection, caret, margins and
 // a length limit. Colours come from the parent (WM_CTLCOLOREDIT). Text is UTF-8; the
 // limit counts bytes.
+#include "win/api.h"
 #include "win/window.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_CENTER = 0x0001;

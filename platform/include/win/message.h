@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 struct MSG {
   HWND hwnd;

@@ -4,9 +4,10 @@
 // ModuleFromAddress, and whatever name or path found it.
 #include <string>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 // The generic function pointer: callers cast it to the entry point's real type, and this
 // is the one type compilers accept that cast from without a warning.

@@ -3,9 +3,10 @@
 // engine or support library the Windows way finds it through these calls.
 #include <string>
 
+#include "win/api.h"
 #include "win/module.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 // "DAE.dll" / "dae.DLL" → "libDAE.so" / "libdae.so"; any other name is returned unchanged.
 std::string SharedObjectName(const char* dllName);

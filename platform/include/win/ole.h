@@ -2,9 +2,10 @@
 // COM and OLE initialisation of the calling thread. Nothing here starts a real COM
 // runtime: each thread keeps counters that the matching uninitialise calls undo, and
 // tests read them to check that every initialise has its uninitialise.
+#include "win/api.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;

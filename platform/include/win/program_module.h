@@ -1,9 +1,10 @@
 #pragma once
 // The program as a module found by its Windows file name. Programs name themselves the
 // Windows way ("Sondrel.exe") while their Linux file carries no suffix ("Sondrel").
+#include "win/api.h"
 #include "win/module.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 // True when `name` is the running program's file name, ignoring case and a ".exe"
 // suffix on either side. A name with a '/' is a path, never a bare file name.

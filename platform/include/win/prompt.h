@@ -5,9 +5,10 @@
 #include <functional>
 #include <optional>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 // Buttons.
 inline constexpr UINT MB_OK = 0x00000000;

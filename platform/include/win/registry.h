@@ -7,9 +7,10 @@
 // the thread's last error alone, as the system does.
 #include <cstdint>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 using REGSAM = DWORD;
 

@@ -1,10 +1,11 @@
 #pragma once
 // Mutex and semaphore handles. The system creates and closes them but never waits on
 // them, so they carry their state and no waiting yet.
+#include "win/api.h"
 #include "win/handle.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 // Kinds of the handle table for these objects.
 inline constexpr HandleKind kMutexHandleKind = HandleKind::Mutex;

@@ -3,10 +3,11 @@
 // library "msimg32.dll" is built in: loading it gives the layer's own module, whose
 // entry points "AlphaBlend" and "TransparentBlt" are the layer's blits. The module is
 // never unloaded, so entry points kept after FreeLibrary cannot dangle.
+#include "win/api.h"
 #include "win/module.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 
 // "msimg32.dll" (any case) gives the built-in module; any other name goes to LoadLibraryA.
 // The result is released with FreeLibrary and searched with GetProcAddress as usual.

@@ -3,9 +3,10 @@
 // variable PELORIN_VIRTUAL_CLOCK=1 selects it when the layer starts.
 #include <cstdint>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 namespace headless {
 
 // Switching keeps the tick continuous: it never jumps backwards.

@@ -3,7 +3,9 @@
 // what a debugger would get.
 #include <functional>
 
-namespace [[gnu::visibility("default")]] win {
+#include "win/api.h"
+
+namespace PELORIN_PLATFORM_API win {
 
 // Replaces the debugger channel.
 void SetDebugOutputSink(std::function<void(const char*)> sink);

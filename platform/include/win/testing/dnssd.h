@@ -2,7 +2,9 @@
 // The DNS-SD driver choice and the scripted network that tests announce services on.
 #include <cstdint>
 
-namespace [[gnu::visibility("default")]] win {
+#include "win/api.h"
+
+namespace PELORIN_PLATFORM_API win {
 namespace dnssd {
 
 enum class Driver { kAvahi, kScripted };

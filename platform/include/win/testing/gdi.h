@@ -3,9 +3,10 @@
 // stale handles) and pictures written as PNG files.
 #include <string>
 
+#include "win/api.h"
 #include "win/gdi.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 namespace gdi_testing {
 
 enum class ObjectKind { Pen, Brush, Font, Bitmap, Region, Dc, Count };

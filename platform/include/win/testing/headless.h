@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "win/api.h"
 #include "win/dragdrop.h"
 #include "win/testing/clock.h"
 #include "win/window.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 namespace headless {
 
 // Fresh state for a test: virtual clock on, input script and menu chooser cleared, the

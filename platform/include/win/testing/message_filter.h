@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "win/api.h"
 #include "win/message.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 namespace testing {
 
 struct MessageFilter {

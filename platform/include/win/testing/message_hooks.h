@@ -7,10 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "win/api.h"
 #include "win/message.h"
 #include "win/testing/message_filter.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 namespace testing {
 
 class MessageHooks {

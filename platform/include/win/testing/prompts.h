@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 namespace prompts {
 
 struct Shown {

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "win/api.h"
 #include "win/registry.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 namespace registry_debug {
 
 struct Value {

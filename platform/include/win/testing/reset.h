@@ -1,7 +1,9 @@
 #pragma once
 // Puts every test hook of the layer back as a process starts it, so that test cases
 // run one after another in a process do not see each other's scripts and settings.
-namespace [[gnu::visibility("default")]] win {
+#include "win/api.h"
+
+namespace PELORIN_PLATFORM_API win {
 namespace testing {
 
 // Clears the headless driver's input script, menu chooser and history, the pointer,

@@ -3,9 +3,10 @@
 // lock that the sleeping thread is polling for.
 #include <functional>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace [[gnu::visibility("default")]] win {
+namespace PELORIN_PLATFORM_API win {
 namespace testing {
 
 // Called on the sleeping thread as each Sleep begins, with its length, before the
