@@ -4,8 +4,8 @@
 // One rule decides which waits and queries follow the virtual clock:
 // - Tick queries and timers follow it: GetTickCount, GetTickCount64, message times,
 //   thread and window timers, and the clock-time deadlines of the pumps (PumpMessages,
-//   the virtual deadline of PumpUntil). A test moves it, or an idle pump moves it to the
-//   next due timer, so timer logic runs without waiting.
+//   the virtual deadline of PumpUntil). A test moves it (win/testing/clock.h), or an idle
+//   pump moves it to the next due timer, so timer logic runs without waiting.
 // - A wait that another real thread or process must end waits in real time whatever the
 //   clock: Sleep, WaitForSingleObject, and a pump or GetMessage waiting for another
 //   thread's post (message.h). Lock polling such as a timed try-lock therefore gives
