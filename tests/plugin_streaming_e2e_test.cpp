@@ -11,6 +11,7 @@
 #include "QuorvinServerList.h"
 #include "win/dnssd.h"
 #include "win/message.h"
+#include "win/testing/dnssd.h"
 
 namespace e2e {
 namespace {

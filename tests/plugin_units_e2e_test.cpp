@@ -21,6 +21,8 @@
 #include "win/clock.h"
 #include "win/dnssd.h"
 #include "win/message.h"
+#include "win/testing/clock.h"
+#include "win/testing/dnssd.h"
 
 namespace e2e {
 namespace {

@@ -22,6 +22,7 @@
 #include "support/FakeInstance.h"
 #include "testing/QuorvinClientHooks.h"
 #include "win/registry.h"
+#include "win/testing/registry.h"
 
 namespace {
 

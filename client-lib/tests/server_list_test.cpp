@@ -13,6 +13,7 @@
 #include "QuorvinServerList.h"
 #include "support/FakeInstance.h"
 #include "win/dnssd.h"
+#include "win/testing/dnssd.h"
 
 namespace {
 

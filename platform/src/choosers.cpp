@@ -11,6 +11,7 @@
 #include "window_driver.h"
 #include "win/dialogs.h"
 #include "win/error.h"
+#include "win/testing/headless.h"
 
 namespace win {
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tick_clock.h"
+#include "win/testing/clock.h"
 #include "win/testing/sleep_observer.h"
 
 namespace win {

@@ -2,10 +2,12 @@
 #include <mutex>
 #include <string>
 
+#include "hook_resets.h"
 #include "window_driver.h"
 #include "window_table.h"
 #include "win/cursor.h"
 #include "win/error.h"
+#include "win/testing/headless.h"
 
 namespace win {
 

@@ -1,4 +1,5 @@
 #include "win/debug.h"
+#include "win/testing/debug.h"
 
 #include <cstdio>
 #include <cstdlib>

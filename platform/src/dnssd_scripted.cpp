@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dnssd_backend.h"
+#include "win/testing/dnssd.h"
 
 namespace win::dnssd_internal {
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "dnssd_backend.h"
+#include "hook_resets.h"
 #include "win/dnssd.h"
+#include "win/testing/dnssd.h"
 
 namespace win {
 
@@ -88,6 +90,12 @@ void UseDriver(Driver driver) { SelectedDriver().store(driver); }
 Driver CurrentDriver() { return SelectedDriver().load(); }
 
 }  // namespace dnssd
+
+namespace detail {
+
+void ResetDnssdDriver() { SelectedDriver().store(DriverFromEnvironment()); }
+
+}  // namespace detail
 
 DNSStatus DNSServicesInitialize(DNSFlags, std::size_t) {
   LayerState& state = State();

@@ -9,6 +9,7 @@
 #include "window_table.h"
 #include "win/dragdrop.h"
 #include "win/error.h"
+#include "win/testing/headless.h"
 
 namespace win {
 

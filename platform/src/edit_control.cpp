@@ -7,6 +7,7 @@
 #include "window_table.h"
 #include "win/edit.h"
 #include "win/input.h"
+#include "win/testing/headless.h"
 
 namespace win::detail {
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "win/error.h"
+#include "win/testing/gdi.h"
 
 namespace win::gdi {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "win/gdi.h"
-#include "win/gdi_testing.h"
+#include "win/testing/gdi.h"
 
 namespace win::gdi {
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "headless_driver.h"
+#include "hook_resets.h"
 #include "input_state.h"
 #include "menu_render.h"
 #include "tick_clock.h"
@@ -14,16 +15,14 @@
 #include "window_table.h"
 #include "win/clock.h"
 #include "win/cursor.h"
-#include "win/headless.h"
 #include "win/input.h"
+#include "win/testing/headless.h"
 
 namespace win::detail {
 long LiveMenuCount();
 }  // namespace win::detail
 
 namespace win::headless {
-
-void ResetCursors();
 
 using detail::ActiveHeadless;
 using detail::InputState;

@@ -4,6 +4,7 @@
 
 #include "input_state.h"
 #include "tick_clock.h"
+#include "win/testing/headless.h"
 #include "window_table.h"
 
 namespace win::detail {

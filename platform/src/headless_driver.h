@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "window_driver.h"
-#include "win/headless.h"
+#include "win/testing/headless.h"
 
 namespace win::detail {
 

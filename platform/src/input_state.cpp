@@ -7,6 +7,7 @@
 #include "utf8.h"
 #include "window_table.h"
 #include "win/input.h"
+#include "win/testing/headless.h"
 
 namespace win::detail {
 

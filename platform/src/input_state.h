@@ -10,7 +10,7 @@
 #include <string>
 
 #include "message_filter.h"
-#include "win/headless.h"
+#include "win/testing/headless.h"
 
 namespace win::detail {
 

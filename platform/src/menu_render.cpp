@@ -4,6 +4,7 @@
 
 #include "gdi_objects.h"
 #include "win/menu.h"
+#include "win/testing/headless.h"
 
 namespace win::detail {
 

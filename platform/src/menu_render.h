@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "win/headless.h"
+#include "win/testing/headless.h"
 
 namespace win::detail {
 

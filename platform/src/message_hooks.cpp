@@ -2,11 +2,13 @@
 
 #include <atomic>
 
-namespace win::detail {
+namespace win {
 
 namespace {
-std::atomic<MessageHooks*> g_hooks{nullptr};
+std::atomic<testing::MessageHooks*> g_hooks{nullptr};
 }  // namespace
+
+namespace testing {
 
 DWORD MessageHooks::WindowThread(HWND) { return 0; }
 
@@ -28,6 +30,10 @@ POINT MessageHooks::CursorPos() { return POINT{0, 0}; }
 
 void InstallMessageHooks(MessageHooks* hooks) { g_hooks.store(hooks, std::memory_order_release); }
 
+}  // namespace testing
+
+namespace detail {
+
 MessageHooks& Hooks() {
   MessageHooks* hooks = g_hooks.load(std::memory_order_acquire);
   if (hooks) return *hooks;
@@ -35,4 +41,5 @@ MessageHooks& Hooks() {
   return *defaults;
 }
 
-}  // namespace win::detail
+}  // namespace detail
+}  // namespace win

@@ -1,5 +1,7 @@
 #include "win/ole.h"
 
+#include "win/testing/headless.h"
+
 namespace win {
 
 namespace {

@@ -1,4 +1,5 @@
 #include "win/prompt.h"
+#include "win/testing/prompts.h"
 
 #include <cstdio>
 #include <deque>

@@ -9,6 +9,7 @@
 #include "tick_clock.h"
 #include "win/error.h"
 #include "win/message.h"
+#include "win/testing/clock.h"
 
 namespace win {
 

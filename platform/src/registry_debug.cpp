@@ -2,6 +2,7 @@
 #include "registry_store.h"
 #include "win/error.h"
 #include "win/registry.h"
+#include "win/testing/registry.h"
 
 namespace win::registry_debug {
 

@@ -7,6 +7,7 @@
 #include "pump_limits.h"
 #include "tick_clock.h"
 #include "win/error.h"
+#include "win/testing/clock.h"
 
 namespace win::detail {
 

@@ -2,18 +2,21 @@
 
 #include <atomic>
 
+#include "hook_resets.h"
+#include "win/api.h"
 #include "win/error.h"
 #include "win/gdi.h"
+#include "win/testing/headless.h"
 
 // The built-in image library "msimg32.dll" is this module (module.h); its entry points
 // are found here by name.
-extern "C" win::BOOL AlphaBlend(win::HDC dest, int x, int y, int width, int height, win::HDC src, int sx, int sy,
-                                int sw, int sh, win::BLENDFUNCTION blend) {
+extern "C" PELORIN_PLATFORM_API win::BOOL AlphaBlend(win::HDC dest, int x, int y, int width, int height, win::HDC src,
+                                                     int sx, int sy, int sw, int sh, win::BLENDFUNCTION blend) {
   return win::AlphaBlend(dest, x, y, width, height, src, sx, sy, sw, sh, blend);
 }
 
-extern "C" win::BOOL TransparentBlt(win::HDC dest, int x, int y, int width, int height, win::HDC src, int sx, int sy,
-                                    int sw, int sh, win::UINT key) {
+extern "C" PELORIN_PLATFORM_API win::BOOL TransparentBlt(win::HDC dest, int x, int y, int width, int height,
+                                                         win::HDC src, int sx, int sy, int sw, int sh, win::UINT key) {
   return win::TransparentBlt(dest, x, y, width, height, src, sx, sy, sw, sh, key);
 }
 
@@ -21,9 +24,13 @@ namespace win {
 
 namespace {
 
-std::atomic<DWORD> g_platformId{VER_PLATFORM_WIN32_NT};
-std::atomic<DWORD> g_major{5};
-std::atomic<DWORD> g_minor{1};
+constexpr DWORD kDefaultPlatformId = VER_PLATFORM_WIN32_NT;
+constexpr DWORD kDefaultMajor = 5;
+constexpr DWORD kDefaultMinor = 1;
+
+std::atomic<DWORD> g_platformId{kDefaultPlatformId};
+std::atomic<DWORD> g_major{kDefaultMajor};
+std::atomic<DWORD> g_minor{kDefaultMinor};
 
 }  // namespace
 
@@ -49,5 +56,15 @@ void SetReportedVersion(DWORD platformId, DWORD majorVersion, DWORD minorVersion
 }
 
 }  // namespace headless
+
+namespace detail {
+
+void ResetReportedVersion() {
+  g_platformId = kDefaultPlatformId;
+  g_major = kDefaultMajor;
+  g_minor = kDefaultMinor;
+}
+
+}  // namespace detail
 
 }  // namespace win

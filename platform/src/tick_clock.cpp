@@ -15,9 +15,13 @@ TickClock& TickClock::Instance() {
   return *clock;
 }
 
-TickClock::TickClock() : start_(std::chrono::steady_clock::now()) {
+bool TickClock::StartsVirtual() {
   const char* env = std::getenv("PELORIN_VIRTUAL_CLOCK");
-  if (env && std::strcmp(env, "1") == 0) virtual_.store(true);
+  return env && std::strcmp(env, "1") == 0;
+}
+
+TickClock::TickClock() : start_(std::chrono::steady_clock::now()) {
+  if (StartsVirtual()) virtual_.store(true);
 }
 
 std::uint64_t TickClock::RealNow() const {

@@ -72,11 +72,11 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
 
 }  // namespace win
 
-namespace win::detail {
+namespace win::testing {
 
 void DropWindowTimers(HWND hwnd) {
-  DWORD owner = Hooks().WindowThread(hwnd);
-  if (auto queue = owner ? QueueRegistry::Instance().Find(owner) : nullptr) queue->KillWindowTimers(hwnd);
+  DWORD owner = detail::Hooks().WindowThread(hwnd);
+  if (auto queue = owner ? detail::QueueRegistry::Instance().Find(owner) : nullptr) queue->KillWindowTimers(hwnd);
 }
 
-}  // namespace win::detail
+}  // namespace win::testing

@@ -34,6 +34,11 @@ WindowDriverBase& Driver() {
   return *g_driver;
 }
 
+WindowDriverBase* ChosenDriver() {
+  std::lock_guard lock(g_mutex);
+  return g_driver;
+}
+
 std::unique_ptr<WindowDriverBase> MakeHeadlessDriver() { return std::make_unique<HeadlessDriver>(); }
 
 HeadlessDriver* ActiveHeadless() {

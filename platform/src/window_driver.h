@@ -45,6 +45,8 @@ class WindowDriverBase {
 };
 
 WindowDriverBase& Driver();
+// The driver if one has been chosen yet; never chooses one.
+WindowDriverBase* ChosenDriver();
 std::unique_ptr<WindowDriverBase> MakeHeadlessDriver();
 // Null with *why set when the display cannot be opened.
 std::unique_ptr<WindowDriverBase> MakeX11Driver(const char* display, std::string* why);

@@ -14,6 +14,7 @@
 #include "win/cursor.h"
 #include "win/error.h"
 #include "win/input.h"
+#include "win/testing/clock.h"
 
 namespace win::detail {
 

@@ -20,6 +20,7 @@
 #include "window_paint.h"
 #include "window_table.h"
 #include "win/input.h"
+#include "win/testing/headless.h"
 
 namespace win::detail {
 

@@ -10,6 +10,7 @@
 
 #include "test_support.h"
 #include "win/message.h"
+#include "win/testing/clock.h"
 
 using namespace win;
 

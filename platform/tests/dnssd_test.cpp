@@ -12,9 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "../src/dnssd_instance_tally.h"
+#include "dnssd_instance_tally.h"
 #include "test_support.h"
 #include "win/dnssd.h"
+#include "win/testing/dnssd.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "test_support.h"
 #include "win/gdi.h"
-#include "win/gdi_testing.h"
+#include "win/testing/gdi.h"
 
 using namespace win;
 using win::gdi_testing::ObjectKind;

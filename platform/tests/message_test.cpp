@@ -7,9 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "../src/message_hooks.h"
 #include "win/clock.h"
 #include "win/error.h"
+#include "win/testing/clock.h"
+#include "win/testing/message_hooks.h"
 
 using namespace win;
 
@@ -192,7 +193,7 @@ struct PumpCase {
 };
 void PrintTo(const PumpCase& c, std::ostream* os) { *os << c.name; }
 
-class IdlePumps : public testing::TestWithParam<PumpCase> {};
+class IdlePumps : public ::testing::TestWithParam<PumpCase> {};
 
 TEST_P(IdlePumps, ReturnByTheirDeadline) {
   headless::UseVirtualClock(GetParam().virtualClock);
@@ -210,7 +211,7 @@ TEST_P(IdlePumps, ReturnByTheirDeadline) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clocks, IdlePumps, testing::Values(PumpCase{"Real", false}, PumpCase{"Virtual", true}),
+INSTANTIATE_TEST_SUITE_P(Clocks, IdlePumps, ::testing::Values(PumpCase{"Real", false}, PumpCase{"Virtual", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pumps, LeaveQuitForTheOuterLoop) {
@@ -240,7 +241,7 @@ TEST(Pumps, PumpUntilWaitsForOtherThreadsUnderTheVirtualClock) {
 
 // A stand-in for the window area: two windows of this thread, the second a child of
 // the first, whose procedure records calls and can keep re-posting.
-class FakeWindows : public detail::MessageHooks {
+class FakeWindows : public win::testing::MessageHooks {
  public:
   static inline const HWND kParent = reinterpret_cast<HWND>(0x1000);
   static inline const HWND kChild = reinterpret_cast<HWND>(0x1001);
@@ -267,13 +268,13 @@ class FakeWindows : public detail::MessageHooks {
   DWORD thread_;
 };
 
-class WindowHooks : public testing::Test {
+class WindowHooks : public ::testing::Test {
  protected:
   void SetUp() override {
     MakeQueue();
-    detail::InstallMessageHooks(&windows_);
+    win::testing::InstallMessageHooks(&windows_);
   }
-  void TearDown() override { detail::InstallMessageHooks(nullptr); }
+  void TearDown() override { win::testing::InstallMessageHooks(nullptr); }
   FakeWindows windows_{GetCurrentThreadId()};
 };
 
@@ -304,7 +305,7 @@ TEST_F(WindowHooks, WindowTimersPostToTheWindowAndStopWithIt) {
   EXPECT_EQ(windows_.calls[0].message, WM_TIMER);
   EXPECT_EQ(windows_.calls[0].hwnd, FakeWindows::kParent);
   EXPECT_EQ(windows_.calls[0].wParam, 5u);
-  detail::DropWindowTimers(FakeWindows::kParent);
+  win::testing::DropWindowTimers(FakeWindows::kParent);
   ASSERT_TRUE(PumpMessages(1000));
   EXPECT_EQ(windows_.calls.size(), 3u);
   EXPECT_FALSE(KillTimer(FakeWindows::kParent, 5));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "win/hosted_window.h"
+#include "win/testing/prompts.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 
 #include "test_support.h"
 #include "win/error.h"
+#include "win/testing/registry.h"
 
 extern char** environ;
 

@@ -9,6 +9,7 @@
 #include "win/error.h"
 #include "win/prompt.h"
 #include "win/shell_copy.h"
+#include "win/testing/prompts.h"
 #include "win/unc.h"
 
 namespace {

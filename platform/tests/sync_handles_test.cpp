@@ -1,4 +1,5 @@
 #include "win/sync_handles.h"
+#include "win/testing/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "win/clock.h"
 #include "win/error.h"
 #include "win/message.h"
+#include "win/testing/clock.h"
 
 using namespace win;
 

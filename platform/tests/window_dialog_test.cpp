@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "win/dialogs.h"
+#include "win/testing/headless.h"
 #include "window_test_support.h"
 
 using namespace win;

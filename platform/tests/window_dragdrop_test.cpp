@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "win/dragdrop.h"
+#include "win/testing/headless.h"
 #include "window_test_support.h"
 
 using namespace win;

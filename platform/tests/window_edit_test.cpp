@@ -4,6 +4,7 @@
 
 #include "win/edit.h"
 #include "win/input.h"
+#include "win/testing/headless.h"
 #include "window_test_support.h"
 
 using namespace win;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "win/menu.h"
+#include "win/testing/headless.h"
 #include "window_test_support.h"
 
 using namespace win;

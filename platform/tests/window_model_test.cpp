@@ -7,6 +7,7 @@
 
 #include "win/cursor.h"
 #include "win/input.h"
+#include "win/testing/headless.h"
 #include "window_test_support.h"
 
 using namespace win;

@@ -10,6 +10,7 @@
 #include "win/driver.h"
 #include "win/edit.h"
 #include "win/menu.h"
+#include "win/testing/headless.h"
 #include "window_test_support.h"
 
 // Xlib last: its macros (None, Bool, Status) must not reach the other headers.

@@ -13,6 +13,7 @@
 #include "TestHost.h"
 #include "test_support.h"
 #include "win/dnssd.h"
+#include "win/testing/dnssd.h"
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include "win/clock.h"
 #include "win/dnssd.h"
 #include "win/message.h"
+#include "win/testing/clock.h"
+#include "win/testing/dnssd.h"
 #include "win/window.h"
 
 namespace {

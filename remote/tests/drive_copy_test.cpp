@@ -1,5 +1,6 @@
 // The drive launcher with the stand-in file manager, and copying onto a unit's share.
 #include "win/prompt.h"
+#include "win/testing/prompts.h"
 #include "win/unc.h"
 #include "win/window.h"
 

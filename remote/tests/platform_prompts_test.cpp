@@ -1,5 +1,6 @@
 // The platform's message boxes asked as the program's own message dialogs.
 #include "win/prompt.h"
+#include "win/testing/prompts.h"
 
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>

@@ -20,6 +20,7 @@
 #include "support/WxTestSupport.h"
 #include "testing/AllocateUnitAddress.h"
 #include "win/dnssd.h"
+#include "win/testing/dnssd.h"
 
 using namespace pelremote;
 

@@ -7,6 +7,7 @@
 #include "ConfigTestSupport.h"
 #include "SettingsRegistry.h"
 #include "win/registry.h"
+#include "win/testing/registry.h"
 
 namespace {
 

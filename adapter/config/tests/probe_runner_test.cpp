@@ -12,6 +12,7 @@
 #include "SettingsRegistry.h"
 #include "test_support.h"
 #include "win/prompt.h"
+#include "win/testing/prompts.h"
 
 namespace {
 

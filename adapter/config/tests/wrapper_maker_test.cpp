@@ -17,6 +17,7 @@
 #include "ProgramFolder.h"
 #include "test_support.h"
 #include "win/prompt.h"
+#include "win/testing/prompts.h"
 
 namespace fs = std::filesystem;
 

@@ -19,11 +19,13 @@
 #include "win/cursor.h"
 #include "win/dialogs.h"
 #include "win/gdi.h"
-#include "win/gdi_testing.h"
 #include "win/input.h"
 #include "win/module.h"
 #include "win/ole.h"
 #include "win/prompt.h"
+#include "win/testing/gdi.h"
+#include "win/testing/headless.h"
+#include "win/testing/prompts.h"
 #include "win/window.h"
 
 using namespace VFoundation;

@@ -17,9 +17,9 @@
 #include "VString.h"
 #include "test_support.h"
 #include "win/gdi.h"
-#include "win/gdi_testing.h"
 #include "win/module.h"
 #include "win/resource.h"
+#include "win/testing/gdi.h"
 
 using namespace VFoundation;
 

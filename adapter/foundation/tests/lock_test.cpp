@@ -14,6 +14,7 @@
 #include "VObjectRef.h"
 #include "VSemaphore.h"
 #include "win/clock.h"
+#include "win/testing/clock.h"
 #include "win/testing/sleep_observer.h"
 
 using namespace VFoundation;

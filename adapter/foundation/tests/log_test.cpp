@@ -14,6 +14,7 @@
 #include "VString.h"
 #include "test_support.h"
 #include "win/prompt.h"
+#include "win/testing/prompts.h"
 
 using namespace VFoundation;
 

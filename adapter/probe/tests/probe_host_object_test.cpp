@@ -10,6 +10,7 @@
 #include "ProbeLog.h"
 #include "test_support.h"
 #include "win/prompt.h"
+#include "win/testing/prompts.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "support/RecordingListener.h"
 #include "support/WrapperTestSupport.h"
 #include "win/clock.h"
+#include "win/testing/clock.h"
 
 namespace {
 

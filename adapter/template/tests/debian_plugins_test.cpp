@@ -9,6 +9,8 @@
 #include "CPluginWrapper.h"
 #include "win/clock.h"
 #include "win/prompt.h"
+#include "win/testing/clock.h"
+#include "win/testing/prompts.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "ScopedLiteLock.h"
 #include "VCriticalSectionLite.h"
 #include "win/clock.h"
+#include "win/testing/clock.h"
 #include "win/testing/sleep_observer.h"
 
 namespace {

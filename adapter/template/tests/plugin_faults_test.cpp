@@ -10,6 +10,7 @@
 
 #include "support/WrapperTestSupport.h"
 #include "win/clock.h"
+#include "win/testing/clock.h"
 
 namespace {
 

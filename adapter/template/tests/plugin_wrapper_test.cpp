@@ -12,6 +12,8 @@
 #include "win/clock.h"
 #include "win/message.h"
 #include "win/prompt.h"
+#include "win/testing/clock.h"
+#include "win/testing/prompts.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include "DebugMessage.h"
 #include "win/debug.h"
+#include "win/testing/debug.h"
 
 namespace {
 

@@ -4,17 +4,18 @@
 // One rule decides which waits and queries follow the virtual clock:
 // - Tick queries and timers follow it: GetTickCount, GetTickCount64, message times,
 //   thread and window timers, and the clock-time deadlines of the pumps (PumpMessages,
-//   the virtual deadline of PumpUntil). A test moves it, or an idle pump moves it to the
-//   next due timer, so timer logic runs without waiting.
+//   the virtual deadline of PumpUntil). A test moves it (win/testing/clock.h), or an idle
+//   pump moves it to the next due timer, so timer logic runs without waiting.
 // - A wait that another real thread or process must end waits in real time whatever the
 //   clock: Sleep, WaitForSingleObject, and a pump or GetMessage waiting for another
 //   thread's post (message.h). Lock polling such as a timed try-lock therefore gives
 //   the holder its full time. The performance counter (perf.h) measures real time too.
 #include <cstdint>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 // Milliseconds since the layer started, as 32 bits: wraps after about 49.7 days.
 DWORD GetTickCount();
@@ -24,18 +25,4 @@ std::uint64_t GetTickCount64();
 // the virtual clock.
 void Sleep(DWORD ms);
 
-// Control of the virtual clock, for tests and the headless driver. The variable
-// PELORIN_VIRTUAL_CLOCK=1 selects it when the layer starts.
-namespace headless {
-
-// Switching keeps the tick continuous: it never jumps backwards.
-void UseVirtualClock(bool on);
-bool IsVirtualClock();
-// Moves the virtual clock forward; no effect on the real clock.
-void AdvanceClock(DWORD ms);
-// Sets the virtual clock to an absolute tick, e.g. just below 2^32 to test the wrap.
-// Meant for the start of a test: timers keep their absolute due ticks.
-void SetVirtualTime(std::uint64_t tick);
-
-}  // namespace headless
 }  // namespace win

@@ -12,9 +12,10 @@
 //   the interface with one reference taken through it;
 // - whoever keeps an interface pointer (a registration, a field) takes its own reference
 //   and releases it when it lets go.
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 struct GUID {
   DWORD Data1;

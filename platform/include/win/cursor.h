@@ -1,9 +1,10 @@
 #pragma once
 // Cursor shapes. The current shape is recorded (tests read it); the X11 driver shows it
 // as a font cursor on the process's top-level windows.
+#include "win/api.h"
 #include "win/window.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 // System cursors: LoadCursor(NULL, IDC_x).
 inline const char* const IDC_ARROW = reinterpret_cast<const char*>(32512);
@@ -27,11 +28,5 @@ HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 // Display counter: the cursor shows while it is >= 0. Returns the new count.
 int ShowCursor(BOOL show);
-
-namespace headless {
-// The IDC_ number of the current cursor, 0 when none is set.
-unsigned CurrentCursorId();
-int CursorDisplayCount();
-}  // namespace headless
 
 }  // namespace win

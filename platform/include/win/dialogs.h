@@ -2,12 +2,11 @@
 // File and folder choosers. Headless they never block: they answer cancel unless a test
 // scripted an answer. Under the X11 driver a person sees a small dialog with a path
 // field, OK and Cancel.
-#include <string>
-#include <vector>
 
+#include "win/api.h"
 #include "win/window.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr DWORD OFN_READONLY = 0x00000001;
 inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
@@ -67,23 +66,4 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* info);
 BOOL SHGetPathFromIDList(PIDLIST_ABSOLUTE list, char* path);
 void CoTaskMemFree(void* memory);
 
-namespace headless {
-
-enum class ChooserKind { OpenFile, SaveFile, Folder };
-
-struct ChooserShown {
-  ChooserKind kind;
-  HWND owner;
-  std::string title;
-  std::string initial;  // initial file name or folder
-  std::string answer;   // empty: cancelled
-};
-
-// Queues answers for the next choosers, first in first out; an empty text cancels.
-// Choosers beyond the script cancel.
-void ScriptChooserAnswers(std::vector<std::string> answers);
-std::vector<ChooserShown> ChooserHistory();
-void ResetChoosers();
-
-}  // namespace headless
 }  // namespace win

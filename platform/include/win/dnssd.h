@@ -5,8 +5,8 @@
 //
 // Two drivers: Avahi (the default; the system's daemon over D-Bus) and a scripted one
 // for tests, where a test announces and withdraws services itself. PELORIN_DNSSD=
-// "scripted" or "avahi" picks one when the process starts; dnssd::UseDriver changes it
-// for later calls.
+// "scripted" or "avahi" picks one when the process starts; a test may change it for
+// later calls (win/testing/dnssd.h).
 //
 // Events reach the browser's callback on the layer's own worker thread, one at a time.
 // Texts in an event live only for the callback; names are data and may hold any byte
@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace win {
+#include "win/api.h"
+
+namespace PELORIN_PLATFORM_API win {
 
 using DNSStatus = std::int32_t;
 using DNSFlags = std::uint32_t;
@@ -88,29 +90,4 @@ DNSStatus DNSRegistrationCreate(const char* name, const char* type, const char* 
                                 std::uint32_t hostOrderIPv4, DNSRegistrationRef* outRegistration);
 void DNSRegistrationRelease(DNSRegistrationRef registration);
 
-namespace dnssd {
-
-enum class Driver { kAvahi, kScripted };
-
-// Takes effect at the next DNSServicesInitialize and DNSRegistrationCreate.
-void UseDriver(Driver driver);
-Driver CurrentDriver();
-
-// The scripted network: one per process, shared by every browse and registration
-// made with the scripted driver. A search sees every service present when it starts,
-// then each announcement and withdrawal in order.
-namespace script {
-
-// Adds or re-addresses a service; browsers get a resolved event.
-void Announce(const char* name, std::uint32_t hostOrderIPv4, const char* type = "_quorvin._tcp",
-              const char* domain = "local");
-// Removes it; browsers get a removed event even when it was not present, as a
-// network may report a removal it never announced.
-void Withdraw(const char* name, const char* type = "_quorvin._tcp", const char* domain = "local");
-// Waits until every event announced so far has been handed to the callbacks and the
-// last callback has returned. False when the deadline passes first.
-bool WaitUntilDelivered(std::uint32_t timeoutMs);
-
-}  // namespace script
-}  // namespace dnssd
 }  // namespace win

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "win/api.h"
 #include "win/com.h"
 #include "win/ole.h"
 #include "win/resource.h"
 #include "win/window.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr GUID IID_IDataObject{0x0000010E, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr GUID IID_IDropTarget{0x00000122, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};

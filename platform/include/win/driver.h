@@ -5,7 +5,9 @@
 // window is created.
 #include <string>
 
-namespace win {
+#include "win/api.h"
+
+namespace PELORIN_PLATFORM_API win {
 
 enum class WindowDriver { Headless, X11 };
 

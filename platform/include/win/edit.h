@@ -2,9 +2,10 @@
 // The built-in "EDIT" class: a single-line text field with selection, caret, margins and
 // a length limit. Colours come from the parent (WM_CTLCOLOREDIT). Text is UTF-8; the
 // limit counts bytes.
+#include "win/api.h"
 #include "win/window.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_CENTER = 0x0001;
@@ -31,10 +32,5 @@ inline constexpr WPARAM EC_RIGHTMARGIN = 0x0002;
 
 // Limit of a new field, and of EM_LIMITTEXT(0).
 inline constexpr UINT kEditDefaultLimit = 30000;
-
-namespace headless {
-// Characters an EDIT refused (over its limit) since the process started.
-long EditBeeps();
-}  // namespace headless
 
 }  // namespace win

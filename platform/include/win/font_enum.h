@@ -1,9 +1,10 @@
 #pragma once
 // Enumeration of the installed font faces, over fontconfig. Only TrueType faces are
 // reported, once per face; no device is needed to list them.
+#include "win/api.h"
 #include "win/gdi.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr int LF_FULLFACESIZE = 64;
 inline constexpr DWORD RASTER_FONTTYPE = 0x0001;

@@ -4,9 +4,10 @@
 // rasterises shapes and glyphs, every mix of colours is our own pixel code.
 #include <cstdint>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 struct HGDIOBJ__;
 using HGDIOBJ = HGDIOBJ__*;

@@ -4,9 +4,10 @@
 // foreign value is refused with ERROR_INVALID_HANDLE instead of being followed.
 #include <memory>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;

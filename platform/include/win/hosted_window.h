@@ -3,9 +3,10 @@
 // calls which take an owner window (message boxes, the shell's copy) can name them. The
 // handle is a window of this layer that is never shown; pixels and input stay with the
 // toolkit. A prompt handler (win/prompt.h) turns the owner back into the toolkit's window.
+#include "win/api.h"
 #include "win/window.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 // A handle standing for `toolkitWindow` (opaque here) until DestroyWindow.
 HWND CreateHostedWindow(void* toolkitWindow);

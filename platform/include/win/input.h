@@ -1,9 +1,10 @@
 #pragma once
 // Keyboard and pointer state: virtual-key codes, the state the pointer and keys are in
 // now (GetAsyncKeyState, GetCursorPos) and as of the message being handled (GetKeyState).
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr int VK_LBUTTON = 0x01;
 inline constexpr int VK_RBUTTON = 0x02;

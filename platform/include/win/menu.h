@@ -2,9 +2,10 @@
 // Popup menus: a tree of items built with AppendMenu and shown by TrackPopupMenu. The
 // driver finds the choice (headless: the test's chooser; X11: a real popup window); the
 // chosen id reaches the owner as WM_COMMAND, id 0 included.
+#include "win/api.h"
 #include "win/window.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_GRAYED = 0x0001;

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 struct MSG {
   HWND hwnd;
@@ -92,11 +93,5 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // Pumps until nothing is due now (future timers do not count) and no scripted input
 // is pending. False when timeoutMs passed first or WM_QUIT arrived.
 bool PumpUntilIdle(DWORD timeoutMs);
-
-namespace headless {
-// Real-time bound of waits under the virtual clock (default 30,000 ms).
-void SetWatchdogLimit(DWORD realMs);
-DWORD WatchdogLimit();
-}  // namespace headless
 
 }  // namespace win

@@ -14,9 +14,10 @@
 //   as dlopen searches. Callers that must not search pass an absolute path.
 #include <string>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 // The generic function pointer: callers cast it to the entry point's real type, and this
 // is the one type compilers accept that cast from without a warning.

@@ -2,10 +2,11 @@
 // COM and OLE initialisation of the calling thread. Nothing here starts a real COM
 // runtime: each thread keeps counters that the matching uninitialise calls undo, and
 // tests read them to check that every initialise has its uninitialise.
+#include "win/api.h"
 #include "win/com.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 // S_OK for the thread's first initialisation, S_FALSE when it was already initialised.
 // OleInitialize also initialises COM, as the system does.
@@ -13,11 +14,5 @@ HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 HRESULT OleInitialize(void* reserved);
 void OleUninitialize();
-
-namespace headless {
-// Outstanding initialisations of the calling thread.
-LONG OleInitCount();
-LONG ComInitCount();
-}  // namespace headless
 
 }  // namespace win

@@ -3,9 +3,10 @@
 // Paths are native Linux paths with '/'.
 #include <string>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 // $WIN_ROOT, else ${XDG_DATA_HOME:-$HOME/.local/share}/pelorin/winroot, without a
 // trailing '/'. The environment is read on every call; the folder is created when missing.

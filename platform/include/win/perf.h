@@ -4,9 +4,10 @@
 // between polls.
 #include <cstdint>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 using LONGLONG = std::int64_t;
 

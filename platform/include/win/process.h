@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "win/api.h"
 #include "win/handle.h"
 #include "win/show_command.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr DWORD STILL_ACTIVE = 259;
 

@@ -4,12 +4,11 @@
 // with dialogs of its own installs a prompt handler, and its boxes are then asked there.
 #include <functional>
 #include <optional>
-#include <string>
-#include <vector>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 // Buttons.
 inline constexpr UINT MB_OK = 0x00000000;
@@ -74,24 +73,4 @@ using PromptHandler = std::function<std::optional<int>(HWND owner, const char* t
 // answer). Returns the handler it replaces.
 PromptHandler SetPromptHandler(PromptHandler handler);
 
-// Test support: scripted answers and a record of every box shown.
-namespace prompts {
-
-struct Shown {
-  HWND owner;
-  std::string caption;
-  std::string text;
-  UINT type;
-  int answer;
-};
-
-// Queues answers for the next boxes, first in first out; boxes beyond the script take
-// the unattended answer.
-void ScriptAnswers(std::vector<int> answers);
-// Every box shown since the last Reset, oldest first.
-std::vector<Shown> History();
-// Forgets the history and the remaining scripted answers.
-void Reset();
-
-}  // namespace prompts
 }  // namespace win

@@ -6,12 +6,11 @@
 // before or after a write, never half of it. Functions return an error code and leave
 // the thread's last error alone, as the system does.
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 using REGSAM = DWORD;
 
@@ -93,21 +92,5 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* res
 LONG RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
                      DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values, DWORD* maxValueNameLength,
                      DWORD* maxValueSize, DWORD* securityDescriptorSize, FILETIME* lastWriteTime);
-
-// Test support: what a key holds, straight from the store.
-namespace registry_debug {
-
-struct Value {
-  std::string name;
-  DWORD type = REG_NONE;
-  std::string bytes;  // exactly as stored, without the NUL a text read adds
-};
-
-// The values and the subkey names of `subKey` below `key`, in enumeration order;
-// empty when the key cannot be opened.
-std::vector<Value> ListValues(HKEY key, const char* subKey);
-std::vector<std::string> ListSubKeys(HKEY key, const char* subKey);
-
-}  // namespace registry_debug
 
 }  // namespace win

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "win/api.h"
 #include "win/gdi.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 struct HRSRC__;
 using HRSRC = HRSRC__*;

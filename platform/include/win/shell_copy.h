@@ -2,10 +2,11 @@
 // The shell's file operation, copy only. Paths are native or network paths
 // ("\\host\share\rest", resolved through the share table). Questions go through
 // MessageBox, so unattended runs take its default answers and tests script them.
+#include "win/api.h"
 #include "win/error.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 inline constexpr UINT FO_MOVE = 0x0001;
 inline constexpr UINT FO_COPY = 0x0002;

@@ -2,9 +2,10 @@
 // Critical sections: recursive locks that live inside the caller's struct.
 #include <cstddef>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 // Opaque storage for a recursive mutex, built by Initialize and torn down by Delete.
 struct CRITICAL_SECTION {

@@ -2,10 +2,11 @@
 // Mutex, semaphore and event handles, waited on with WaitForSingleObject (handle.h) and
 // closed with CloseHandle. Their waits are ended by other threads, so they wait in real
 // time whatever the clock (clock.h).
+#include "win/api.h"
 #include "win/handle.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 // Kinds of the handle table for these objects.
 inline constexpr HandleKind kMutexHandleKind = HandleKind::Mutex;

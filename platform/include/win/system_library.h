@@ -1,8 +1,9 @@
 #pragma once
 // The system version. The built-in system libraries are served by LoadLibrary (module.h).
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 struct OSVERSIONINFO {
   DWORD dwOSVersionInfoSize;
@@ -18,10 +19,5 @@ inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 // Fails (ERROR_INVALID_PARAMETER) unless dwOSVersionInfoSize is sizeof(OSVERSIONINFO).
 // Reports the NT family, version 5.1, unless a test chose otherwise.
 BOOL GetVersionEx(OSVERSIONINFO* info);
-
-namespace headless {
-// The version GetVersionEx reports (Windows 98: platform 1, version 4.10).
-void SetReportedVersion(DWORD platformId, DWORD majorVersion, DWORD minorVersion);
-}  // namespace headless
 
 }  // namespace win

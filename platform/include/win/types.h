@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace win {
+#include "win/api.h"
+
+namespace PELORIN_PLATFORM_API win {
 
 using BOOL = int;
 using BYTE = std::uint8_t;

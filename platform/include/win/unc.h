@@ -3,7 +3,9 @@
 // $WIN_ROOT/unc/<host>/<share>; nothing here reaches a real file server.
 #include <string>
 
-namespace win {
+#include "win/api.h"
+
+namespace PELORIN_PLATFORM_API win {
 
 // True for a text that starts with two backslashes.
 bool IsUncPath(const std::string& path);

@@ -3,12 +3,13 @@
 // painting, focus, capture and system metrics. One window model serves both drivers
 // (headless and X11); child windows always live inside the layer and are composited
 // onto their top-level window.
+#include "win/api.h"
 #include "win/gdi.h"
 #include "win/message.h"
 #include "win/show_command.h"
 #include "win/types.h"
 
-namespace win {
+namespace PELORIN_PLATFORM_API win {
 
 using WNDPROC = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 using ATOM = WORD;

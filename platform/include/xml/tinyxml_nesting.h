@@ -14,8 +14,9 @@
 // It lives in the platform layer because the client library and the foundation library
 // both parse with TinyXML and both link this layer; it reads bytes only and does not
 // need TinyXML itself.
+#include "win/api.h"
 
-namespace xml {
+namespace PELORIN_PLATFORM_API xml {
 
 // False when TinyXML, reading the terminated text, would hold more than limit elements
 // open inside one another (an empty-element tag opens nothing), or would step past the

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "win/error.h"
-#include "win/headless.h"
 #include "win/message.h"
+#include "win/testing/headless.h"
 #include "win/window.h"
 
 namespace window_tests {

@@ -5,7 +5,7 @@
 #include "vstgui/COffscreenContext.h"
 #include "vstgui/ImageLibrary.h"
 #include "win/gdi.h"
-#include "win/gdi_testing.h"
+#include "win/testing/gdi.h"
 
 using namespace VSTGUI;
 

@@ -7,6 +7,7 @@
 #include "vstgui/CControl.h"
 #include "win/clock.h"
 #include "win/input.h"
+#include "win/testing/clock.h"
 
 using namespace toolkit_tests;
 

@@ -7,6 +7,7 @@
 
 #include "toolkit_test_support.h"
 #include "vstgui/CDragContainer.h"
+#include "win/testing/headless.h"
 
 using namespace toolkit_tests;
 

@@ -6,7 +6,7 @@
 #include "vstgui/CDrawContext.h"
 #include "vstgui/COffscreenContext.h"
 #include "win/gdi.h"
-#include "win/gdi_testing.h"
+#include "win/testing/gdi.h"
 
 using namespace VSTGUI;
 

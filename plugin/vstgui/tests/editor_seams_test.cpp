@@ -3,6 +3,7 @@
 
 #include "toolkit_test_support.h"
 #include "vst/AEffGUIEditor.h"
+#include "win/testing/headless.h"
 
 using namespace toolkit_tests;
 

@@ -9,6 +9,7 @@
 #include "win/clock.h"
 #include "win/cursor.h"
 #include "win/system_library.h"
+#include "win/testing/headless.h"
 
 using namespace toolkit_tests;
 

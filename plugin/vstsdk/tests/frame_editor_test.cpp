@@ -7,6 +7,7 @@
 #include "win/clock.h"
 #include "win/message.h"
 #include "win/ole.h"
+#include "win/testing/headless.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Test entry point: every test case runs with its own machine-state root
-// ($WIN_ROOT) and its own temporary folder inside it, removed afterwards.
+// ($WIN_ROOT) and its own temporary folder inside it, removed afterwards, and with
+// the platform layer's test hooks as a fresh process has them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,11 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "win/testing/reset.h"
+
 namespace {
 
 class FreshRootListener : public testing::EmptyTestEventListener {
  public:
   void OnTestStart(const testing::TestInfo&) override {
+    win::testing::ResetAll();
     // TMPDIR points into the previous test's root once one has run, so the parent
     // folder is the one captured at start-up.
     const char* parent = std::getenv("PELORIN_TEST_TMP");

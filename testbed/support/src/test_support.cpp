@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "win/dnssd.h"
+#include "win/testing/dnssd.h"
 
 namespace testsupport {
 

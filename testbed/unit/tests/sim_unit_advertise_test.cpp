@@ -10,6 +10,7 @@
 #include "sim/SimUnit.h"
 #include "testing/AllocateUnitAddress.h"
 #include "win/dnssd.h"
+#include "win/testing/dnssd.h"
 
 namespace {
 

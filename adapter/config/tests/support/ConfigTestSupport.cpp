@@ -13,6 +13,7 @@
 #include "SettingsRegistry.h"
 #include "test_support.h"
 #include "win/registry.h"
+#include "win/testing/registry.h"
 
 namespace fs = std::filesystem;
 

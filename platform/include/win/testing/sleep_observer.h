@@ -3,12 +3,15 @@
 // lock that the sleeping thread is polling for.
 #include <functional>
 
+#include "win/api.h"
 #include "win/types.h"
 
-namespace win::testing {
+namespace PELORIN_PLATFORM_API win {
+namespace testing {
 
 // Called on the sleeping thread as each Sleep begins, with its length, before the
 // wait. One observer per process; an empty function removes it.
 void SetSleepObserver(std::function<void(DWORD ms)> observer);
 
-}  // namespace win::testing
+}  // namespace testing
+}  // namespace win

@@ -1,6 +1,7 @@
 #include "toolkit_test_support.h"
 
 #include "vstgui/CDragContainer.h"
+#include "win/testing/headless.h"
 
 namespace toolkit_tests {
 

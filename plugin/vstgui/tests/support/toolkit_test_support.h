@@ -10,8 +10,8 @@
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CView.h"
-#include "win/headless.h"
 #include "win/message.h"
+#include "win/testing/headless.h"
 #include "win/window.h"
 
 namespace toolkit_tests {

@@ -1,17 +1,21 @@
 #pragma once
 // Control interface of the headless driver, for tests and the testbed: the virtual
 // screen, a scripted input timeline, the menu chooser, drags, the window tree, counters,
-// a log of selected calls and pictures of any window.
+// a log of selected calls and pictures of any window; scripted file and folder choosers,
+// the cursor, the reported system version and COM initialisation counts.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "win/api.h"
 #include "win/dragdrop.h"
+#include "win/testing/clock.h"
 #include "win/window.h"
 
-namespace win::headless {
+namespace PELORIN_PLATFORM_API win {
+namespace headless {
 
 // Fresh state for a test: virtual clock on, input script and menu chooser cleared, the
 // screen 1280 x 1024, buttons not swapped, double-click time 500 ms.
@@ -114,4 +118,36 @@ bool WriteSnapshotPng(HWND hwnd, const std::string& path);
 // A client pixel of the composited window; CLR_INVALID outside.
 COLORREF PixelAt(HWND hwnd, int x, int y);
 
-}  // namespace win::headless
+// File and folder choosers.
+enum class ChooserKind { OpenFile, SaveFile, Folder };
+
+struct ChooserShown {
+  ChooserKind kind;
+  HWND owner;
+  std::string title;
+  std::string initial;  // initial file name or folder
+  std::string answer;   // empty: cancelled
+};
+
+// Queues answers for the next choosers, first in first out; an empty text cancels.
+// Choosers beyond the script cancel.
+void ScriptChooserAnswers(std::vector<std::string> answers);
+std::vector<ChooserShown> ChooserHistory();
+void ResetChoosers();
+
+// The IDC_ number of the current cursor, 0 when none is set.
+unsigned CurrentCursorId();
+int CursorDisplayCount();
+
+// Characters an EDIT refused (over its limit) since the process started.
+long EditBeeps();
+
+// The version GetVersionEx reports (Windows 98: platform 1, version 4.10).
+void SetReportedVersion(DWORD platformId, DWORD majorVersion, DWORD minorVersion);
+
+// Outstanding COM and OLE initialisations of the calling thread.
+LONG OleInitCount();
+LONG ComInitCount();
+
+}  // namespace headless
+}  // namespace win

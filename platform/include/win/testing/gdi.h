@@ -3,9 +3,11 @@
 // stale handles) and pictures written as PNG files.
 #include <string>
 
+#include "win/api.h"
 #include "win/gdi.h"
 
-namespace win::gdi_testing {
+namespace PELORIN_PLATFORM_API win {
+namespace gdi_testing {
 
 enum class ObjectKind { Pen, Brush, Font, Bitmap, Region, Dc, Count };
 
@@ -28,4 +30,5 @@ long FontsCreated();
 bool WritePng(HDC dc, const std::string& path);
 bool WriteBitmapPng(HBITMAP bitmap, const std::string& path);
 
-}  // namespace win::gdi_testing
+}  // namespace gdi_testing
+}  // namespace win

@@ -1,0 +1,26 @@
+#pragma once
+// Control of the virtual clock (win/clock.h), for tests and the headless driver. The
+// variable PELORIN_VIRTUAL_CLOCK=1 selects it when the layer starts.
+#include <cstdint>
+
+#include "win/api.h"
+#include "win/types.h"
+
+namespace PELORIN_PLATFORM_API win {
+namespace headless {
+
+// Switching keeps the tick continuous: it never jumps backwards.
+void UseVirtualClock(bool on);
+bool IsVirtualClock();
+// Moves the virtual clock forward; no effect on the real clock.
+void AdvanceClock(DWORD ms);
+// Sets the virtual clock to an absolute tick, e.g. just below 2^32 to test the wrap.
+// Meant for the start of a test: timers keep their absolute due ticks.
+void SetVirtualTime(std::uint64_t tick);
+
+// Real-time bound of waits under the virtual clock (default 30,000 ms).
+void SetWatchdogLimit(DWORD realMs);
+DWORD WatchdogLimit();
+
+}  // namespace headless
+}  // namespace win

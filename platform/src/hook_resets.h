@@ -1,0 +1,18 @@
+#pragma once
+// Start-up state of the test hooks kept in other files, for win::testing::ResetAll.
+
+namespace win::detail {
+
+// The DNS-SD driver that PELORIN_DNSSD chose when the process started.
+void ResetDnssdDriver();
+// The system version GetVersionEx reports by default.
+void ResetReportedVersion();
+
+}  // namespace win::detail
+
+namespace win::headless {
+
+// No cursor set, display count 0.
+void ResetCursors();
+
+}  // namespace win::headless

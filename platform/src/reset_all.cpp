@@ -1,0 +1,33 @@
+#include "win/testing/reset.h"
+
+#include "headless_driver.h"
+#include "hook_resets.h"
+#include "input_state.h"
+#include "pump_limits.h"
+#include "tick_clock.h"
+#include "window_driver.h"
+#include "win/testing/clock.h"
+#include "win/testing/debug.h"
+#include "win/testing/headless.h"
+#include "win/testing/prompts.h"
+#include "win/testing/sleep_observer.h"
+
+namespace win::testing {
+
+void ResetAll() {
+  // A driver is never chosen here: a test may still pick X11 before its first window.
+  detail::WindowDriverBase* driver = detail::ChosenDriver();
+  if (driver && driver->Kind() == WindowDriver::Headless) static_cast<detail::HeadlessDriver*>(driver)->Reset();
+  detail::InputState::Instance().Reset();
+  headless::ResetCursors();
+  headless::ResetChoosers();
+  prompts::Reset();
+  SetSleepObserver(nullptr);
+  ResetDebugOutputSink();
+  headless::UseVirtualClock(detail::TickClock::StartsVirtual());
+  headless::SetWatchdogLimit(detail::kDefaultWatchdogMs);
+  detail::ResetDnssdDriver();
+  detail::ResetReportedVersion();
+}
+
+}  // namespace win::testing
