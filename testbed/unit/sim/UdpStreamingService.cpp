@@ -1,6 +1,8 @@
 #include "sim/UdpStreamingService.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,6 +35,8 @@ struct UdpStreamingService::RequestPlan {
 
 UdpStreamingService::UdpStreamingService(StreamingConfig config)
     : log_(std::move(config.log)),
+      busyPoll_(config.busyPoll),
+      busyPollCore_(config.busyPollCore),
       recorder_(config.recordLimit),
       render_{config.gain, std::move(config.processor), config.delayBlocks},
       expectedBlockSize_(config.expectedBlockSize),
@@ -54,7 +58,7 @@ bool UdpStreamingService::Start(std::uint32_t address, std::string* why) {
   }
   stopping_ = false;
   wake_.Reset();
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] { busyPoll_ ? RunBusy() : Run(); });
   return true;
 }
 
@@ -118,22 +122,43 @@ void UdpStreamingService::Run() {
       Log(std::string("poll failed: ") + std::strerror(errno));
       break;
     }
-    // A flood of datagrams must not hold off a stop.
-    while (!stopping_) {
-      const auto datagram = socket_.ReceiveNow(buffer);
-      if (!datagram) break;
-      try {
-        Handle(std::span(buffer.data(), datagram->size), datagram->address, datagram->port);
-      } catch (const std::exception& e) {
-        const std::string line =
-            std::string("datagram from ") + FormatIPv4(datagram->address) + " not handled: " + e.what();
-        if (log_)
-          Log(line);
-        else
-          std::fprintf(stderr, "simulated unit: %s\n", line.c_str());
-      }
+    HandleQueued(buffer);
+  }
+}
+
+void UdpStreamingService::RunBusy() {
+  if (busyPollCore_ >= 0 && busyPollCore_ < CPU_SETSIZE) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(static_cast<unsigned>(busyPollCore_), &cores);
+    if (const int error = pthread_setaffinity_np(pthread_self(), sizeof cores, &cores))
+      Log("cannot keep to core " + std::to_string(busyPollCore_) + ": " + std::strerror(error));
+  }
+  std::vector<std::uint8_t> buffer(kReceiveBytes);
+  while (!stopping_) {
+    if (!HandleQueued(buffer)) __builtin_ia32_pause();
+  }
+}
+
+bool UdpStreamingService::HandleQueued(std::vector<std::uint8_t>& buffer) {
+  bool handled = false;
+  // A flood of datagrams must not hold off a stop.
+  while (!stopping_) {
+    const auto datagram = socket_.ReceiveNow(buffer);
+    if (!datagram) break;
+    handled = true;
+    try {
+      Handle(std::span(buffer.data(), datagram->size), datagram->address, datagram->port);
+    } catch (const std::exception& e) {
+      const std::string line =
+          std::string("datagram from ") + FormatIPv4(datagram->address) + " not handled: " + e.what();
+      if (log_)
+        Log(line);
+      else
+        std::fprintf(stderr, "simulated unit: %s\n", line.c_str());
     }
   }
+  return handled;
 }
 
 void UdpStreamingService::Handle(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port) {
