@@ -135,18 +135,22 @@ void UdpStreamingService::RunBusy() {
       Log("cannot keep to core " + std::to_string(busyPollCore_) + ": " + std::strerror(error));
   }
   std::vector<std::uint8_t> buffer(kReceiveBytes);
+  // Looking with a zero time-out does not lock the socket's queue, as a receive does,
+  // so the spinning does not hold up the senders filling it.
+  pollfd look{socket_.Fd(), POLLIN, 0};
   while (!stopping_) {
-    if (!HandleQueued(buffer)) __builtin_ia32_pause();
+    if (::poll(&look, 1, 0) > 0)
+      HandleQueued(buffer);
+    else
+      __builtin_ia32_pause();
   }
 }
 
-bool UdpStreamingService::HandleQueued(std::vector<std::uint8_t>& buffer) {
-  bool handled = false;
+void UdpStreamingService::HandleQueued(std::vector<std::uint8_t>& buffer) {
   // A flood of datagrams must not hold off a stop.
   while (!stopping_) {
     const auto datagram = socket_.ReceiveNow(buffer);
     if (!datagram) break;
-    handled = true;
     try {
       Handle(std::span(buffer.data(), datagram->size), datagram->address, datagram->port);
     } catch (const std::exception& e) {
@@ -158,7 +162,6 @@ bool UdpStreamingService::HandleQueued(std::vector<std::uint8_t>& buffer) {
         std::fprintf(stderr, "simulated unit: %s\n", line.c_str());
     }
   }
-  return handled;
 }
 
 void UdpStreamingService::Handle(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port) {

@@ -55,8 +55,8 @@ class UdpStreamingService {
 
   void Run();
   void RunBusy();
-  // Handles what is queued; false when nothing was.
-  bool HandleQueued(std::vector<std::uint8_t>& buffer);
+  // Handles every datagram queued.
+  void HandleQueued(std::vector<std::uint8_t>& buffer);
   void Handle(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port);
   void Answer(const unitcodec::AudioRequestDatagram& request, std::uint32_t address, std::uint16_t port);
   std::optional<RequestPlan> PlanRequest(const unitcodec::AudioRequestDatagram& request);
