@@ -85,6 +85,12 @@ void BM_ProbeOnePlugIn(benchmark::State& state) {
   }
   g_probeMs = Median(runs);
   state.counters["median_ms"] = g_probeMs;
+  // The runner sees the probe gone only at its next poll, so a probe whose own work
+  // overruns the first poll by a little takes a whole poll more.
+  if (!runs.empty()) {
+    state.counters["min_ms"] = *std::min_element(runs.begin(), runs.end());
+    state.counters["max_ms"] = *std::max_element(runs.begin(), runs.end());
+  }
 }
 BENCHMARK(BM_ProbeOnePlugIn)->Unit(benchmark::kMillisecond)->Iterations(kProbeRuns);
 
