@@ -29,6 +29,8 @@ void PrintTable(UnitMode mode, const char* title) {
   std::printf("\n%s, %s\n", title, ModeDescription(mode));
   std::printf("medians and 99th percentiles in microseconds; budget: share of a block's time at %.1f kHz\n",
               kBudgetSampleRate / 1000.0);
+  std::printf("lost: replies dropped; silent: instance blocks that did not play the unit's answer; f_lost: the "
+              "floor's replies missing\n");
   std::printf("%9s %6s | %9s %9s %6s | %9s %9s %7s | %8s %8s | %6s %6s %6s | %6s\n", "instances", "frames",
               "median", "floor", "ratio", "p99", "floor_p99", "p99/med", "budget%", "p99_bud%", "blocks", "lost",
               "silent", "f_lost");
@@ -49,6 +51,12 @@ void PrintTable(UnitMode mode, const char* title) {
 }
 
 }  // namespace
+
+std::vector<float> InputLevels(int instances) {
+  std::vector<float> levels;
+  for (int i = 0; i < instances; ++i) levels.push_back(static_cast<float>(i + 1) / 128.0f);
+  return levels;
+}
 
 void Report(benchmark::State& state, UnitMode mode, BlockRole role, const RunOutcome& outcome) {
   const int instances = static_cast<int>(state.range(0));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BenchUnits.h"
 #include "BlockTimes.h"
@@ -27,6 +28,10 @@ inline constexpr int kMaxWarmUpBlocks = 400;
 inline constexpr int kSettledWarmUpBlocks = 50;
 
 enum class BlockRole { Measured, Floor };
+
+// A level of its own for every instance's input, so that a reply filed into the wrong
+// instance shows; the simulated unit answers with the input negated.
+std::vector<float> InputLevels(int instances);
 
 // What a run reports: block times, lost replies and silent instance blocks.
 struct RunOutcome {

@@ -53,14 +53,6 @@ std::vector<unsigned char> ManualPreset(std::uint32_t address, int routing) {
   return record;
 }
 
-// A level of its own for every instance's input, so that a reply filed into the wrong
-// instance shows; the simulated unit answers with the input negated.
-std::vector<float> Levels(int instances) {
-  std::vector<float> levels;
-  for (int i = 0; i < instances; ++i) levels.push_back(static_cast<float>(i + 1) / 128.0f);
-  return levels;
-}
-
 // Both channels of one instance's input and output.
 struct StereoBlock {
   StereoBlock(int frames, float level)
@@ -109,7 +101,7 @@ void PluginProcessReplacing(benchmark::State& state, UnitMode mode) {
   vsthost::HostSettings settings;
   settings.sampleRate = kSampleRate;
   settings.blockSize = frames;
-  const std::vector<float> levels = Levels(instanceCount);
+  const std::vector<float> levels = bench::InputLevels(instanceCount);
   std::vector<std::unique_ptr<vsthost::VstHost>> hosts;
   std::vector<StereoBlock> blocks;
   blocks.reserve(static_cast<std::size_t>(instanceCount));
@@ -167,7 +159,7 @@ void PluginFloor(benchmark::State& state, UnitMode mode) {
   const int frames = static_cast<int>(state.range(1));
   const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_plugin", instanceCount);
   if (units.empty()) return;
-  bench::StreamingFloor floor(units, frames, Levels(instanceCount));
+  bench::StreamingFloor floor(units, frames, bench::InputLevels(instanceCount));
   if (!floor.Valid()) {
     state.SkipWithError("no sockets for the floor");
     return;

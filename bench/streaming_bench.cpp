@@ -21,14 +21,6 @@ namespace {
 using bench::kChannelsPerUnit;
 using bench::UnitMode;
 
-// A level of its own for every instance's input, so that a reply filed into the wrong
-// instance shows; the simulated unit answers with the input negated.
-std::vector<float> Levels(int instances) {
-  std::vector<float> levels;
-  for (int i = 0; i < instances; ++i) levels.push_back(static_cast<float>(i + 1) / 128.0f);
-  return levels;
-}
-
 // The host clock: the shared block counter moves only when the time does.
 VstTimeInfo NextBlockTime(int frames) {
   static double block = 0;
@@ -46,7 +38,7 @@ void StreamingBlock(benchmark::State& state, UnitMode mode) {
   const int frames = static_cast<int>(state.range(1));
   const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_streaming", instanceCount);
   if (units.empty()) return;
-  const std::vector<float> levels = Levels(instanceCount);
+  const std::vector<float> levels = bench::InputLevels(instanceCount);
   std::vector<std::unique_ptr<StreamingTestInstance>> instances;
   std::vector<std::vector<float>> inputs, outputs;
   for (int i = 0; i < instanceCount; ++i) {
@@ -88,7 +80,7 @@ void StreamingFloor(benchmark::State& state, UnitMode mode) {
   const int frames = static_cast<int>(state.range(1));
   const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_streaming", instanceCount);
   if (units.empty()) return;
-  bench::StreamingFloor floor(units, frames, Levels(instanceCount));
+  bench::StreamingFloor floor(units, frames, bench::InputLevels(instanceCount));
   if (!floor.Valid()) {
     state.SkipWithError("no sockets for the floor");
     return;
