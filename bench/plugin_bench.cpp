@@ -1,10 +1,12 @@
 // What processReplacing of the streaming plug-in costs the host's audio thread, for
-// 1, 8 and 64 instances of the built module loaded in the testbed host, against
-// simulated units on loopback. Next to it, measured in the same run, the floor of
-// the streaming benchmark: the bare loopback system calls of the same datagrams
-// (per instance one send of the audio, one of the request and one receive).
+// every instance of the built module loaded in the testbed host, against simulated
+// units on loopback. Beside it the floor: the streaming floor's datagrams for the
+// same instances and units (StreamingFloor.h), each instance's share made inside a
+// processReplacing call of a stand-in plug-in, as the host calls every instance.
 //
-// Each block waits, untimed, until the units have answered it, as a real unit keeps up.
+// Each block waits, untimed, until the units have answered it, as a real unit keeps
+// up, and every instance's output is checked against the units' answer. The host
+// records none of the plug-in's calls while the blocks run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,23 +14,24 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "BlockRunner.h"
+#include "StreamingFloor.h"
 #include "VstHost.h"
-#include "loopback_floor.h"
 #include "sim/SimUnit.h"
 
 namespace {
 
 using bench::Clock;
 using bench::kChannelsPerUnit;
+using bench::UnitMode;
 
-constexpr auto kUnitWait = std::chrono::milliseconds(5000);
-constexpr int kWarmUpBlocks = 20;
-constexpr float kSampleRate = 48000.0f;
+constexpr float kSampleRate = static_cast<float>(bench::kBudgetSampleRate);
 
 std::string ModulePath() {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "QuorvinFX.so").string();
@@ -50,24 +53,58 @@ std::vector<unsigned char> ManualPreset(std::uint32_t address, int routing) {
   return record;
 }
 
-bool WaitAnswered(const simunit::SimUnit& unit, std::uint64_t answered) {
-  const auto deadline = Clock::now() + kUnitWait;
-  while (unit.Streaming().Recording().Counters().answered < answered) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+// Both channels of one instance's input and output.
+struct StereoBlock {
+  StereoBlock(int frames, float level)
+      : left(static_cast<std::size_t>(frames), level), right(left), outLeft(left.size()), outRight(left.size()) {}
+  std::vector<float> left, right, outLeft, outRight;
+  float* inputs[2] = {left.data(), right.data()};
+  float* outputs[2] = {outLeft.data(), outRight.data()};
 
-void BM_PluginProcessReplacing(benchmark::State& state) {
+  bool Played(float level) const {
+    for (const std::vector<float>* out : {&outLeft, &outRight})
+      for (float sample : *out)
+        if (sample != -level) return false;
+    return true;
+  }
+};
+
+// The units' answers to the requests so far. The untimed wait after a block lasts
+// until each unit has answered one request more.
+class AnswerCount {
+ public:
+  explicit AnswerCount(const std::vector<simunit::SimUnit*>& units) : units_(units) {
+    for (simunit::SimUnit* unit : units_) answered_.push_back(unit->Streaming().Recording().Counters().answered);
+  }
+  bool WaitNext() {
+    for (std::size_t u = 0; u < units_.size(); ++u) {
+      const std::uint64_t wanted = ++answered_[u];
+      const auto deadline = Clock::now() + bench::kUnitWait;
+      while (units_[u]->Streaming().Recording().Counters().answered < wanted) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::yield();
+      }
+    }
+    return true;
+  }
+
+ private:
+  const std::vector<simunit::SimUnit*>& units_;
+  std::vector<std::uint64_t> answered_;
+};
+
+void PluginProcessReplacing(benchmark::State& state, UnitMode mode) {
   const int instanceCount = static_cast<int>(state.range(0));
   const int frames = static_cast<int>(state.range(1));
-  const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, "bench_plugin", instanceCount);
+  const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_plugin", instanceCount);
   if (units.empty()) return;
   vsthost::HostSettings settings;
   settings.sampleRate = kSampleRate;
   settings.blockSize = frames;
+  const std::vector<float> levels = bench::InputLevels(instanceCount);
   std::vector<std::unique_ptr<vsthost::VstHost>> hosts;
+  std::vector<StereoBlock> blocks;
+  blocks.reserve(static_cast<std::size_t>(instanceCount));
   for (int i = 0; i < instanceCount; ++i) {
     auto host = std::make_unique<vsthost::VstHost>(settings);
     if (!host->load(ModulePath())) {
@@ -81,66 +118,72 @@ void BM_PluginProcessReplacing(benchmark::State& state) {
       return;
     }
     host->resume();
+    host->setRecordingCalls(false);
     hosts.push_back(std::move(host));
+    blocks.emplace_back(frames, levels[static_cast<std::size_t>(i)]);
   }
-  std::vector<float> left(static_cast<std::size_t>(frames), 0.25f), right(left);
-  std::vector<float> outLeft(left.size()), outRight(left.size());
-  float* inputs[] = {left.data(), right.data()};
-  float* outputs[] = {outLeft.data(), outRight.data()};
 
-  std::vector<std::uint64_t> answered;
-  for (simunit::SimUnit* unit : units) answered.push_back(unit->Streaming().Recording().Counters().answered);
-  // One block of every instance, as the host's audio thread runs them.
-  auto runBlock = [&] {
-    for (auto& host : hosts) {
-      AEffect* effect = host->effect();
-      effect->processReplacing(effect, inputs, outputs, frames);
+  AnswerCount answers(units);
+  auto block = [&] {
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      AEffect* effect = hosts[i]->effect();
+      effect->processReplacing(effect, blocks[i].inputs, blocks[i].outputs, frames);
     }
   };
-  // Untimed: the hosts' clocks move on and the units answer.
-  auto finishBlock = [&] {
+  auto settle = [&]() -> std::optional<int> {
+    int silent = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      if (!blocks[i].Played(levels[i])) ++silent;
     for (auto& host : hosts) host->time().advance(frames, kSampleRate);
-    for (std::size_t u = 0; u < units.size(); ++u)
-      if (!WaitAnswered(*units[u], ++answered[u])) return false;
-    return true;
+    if (!answers.WaitNext()) return std::nullopt;
+    return silent;
   };
-
-  for (int i = 0; i < kWarmUpBlocks; ++i) {
-    runBlock();
-    if (!finishBlock()) {
-      state.SkipWithError("a unit did not answer");
-      return;
-    }
-  }
-  std::vector<double> micros;
-  micros.reserve(1 << 16);
-  std::uint64_t silent = 0;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    runBlock();
-    const Clock::duration took = Clock::now() - start;
-    state.SetIterationTime(std::chrono::duration<double>(took).count());
-    micros.push_back(bench::Micros(took));
-    if (outLeft[0] == 0.0f) ++silent;  // the last instance's block played nothing
-    if (!finishBlock()) {
-      state.SkipWithError("a unit did not answer");
-      break;
-    }
-  }
+  bench::RunBlocks(state, mode, bench::BlockRole::Measured, block, settle);
   for (auto& host : hosts) host->unload();
-
-  bench::ReportBlock(state, micros);
-  state.counters["silent_blocks"] = static_cast<double>(silent);
 }
 
-void BM_LoopbackFloor(benchmark::State& state) { bench::MeasureLoopbackFloor(state, false); }
+// A plug-in whose processReplacing does one instance's share of the floor.
+struct FloorInstance {
+  AEffect effect{};
+  bench::StreamingFloor* floor = nullptr;
+  int index = 0;
+};
 
-BENCHMARK(BM_PluginProcessReplacing)->Apply(bench::Sizes);
-BENCHMARK(BM_LoopbackFloor)->Apply(bench::Sizes);
+void FloorProcessReplacing(AEffect* effect, float** /*inputs*/, float** /*outputs*/, VstInt32 /*frames*/) {
+  const auto* instance = static_cast<const FloorInstance*>(effect->object);
+  instance->floor->Step(instance->index);
+}
+
+void PluginFloor(benchmark::State& state, UnitMode mode) {
+  const int instanceCount = static_cast<int>(state.range(0));
+  const int frames = static_cast<int>(state.range(1));
+  const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_plugin", instanceCount);
+  if (units.empty()) return;
+  bench::StreamingFloor floor(units, frames, bench::InputLevels(instanceCount));
+  if (!floor.Valid()) {
+    state.SkipWithError("no sockets for the floor");
+    return;
+  }
+  std::vector<FloorInstance> instances(static_cast<std::size_t>(instanceCount));
+  for (int i = 0; i < instanceCount; ++i) {
+    FloorInstance& instance = instances[static_cast<std::size_t>(i)];
+    instance.effect.magic = kEffectMagic;
+    instance.effect.object = &instance;
+    instance.effect.processReplacing = FloorProcessReplacing;
+    instance.floor = &floor;
+    instance.index = i;
+  }
+  StereoBlock buffers(frames, 0.0f);
+  auto block = [&] {
+    for (FloorInstance& instance : instances)
+      instance.effect.processReplacing(&instance.effect, buffers.inputs, buffers.outputs, frames);
+  };
+  bench::RunBlocks(state, mode, bench::BlockRole::Floor, block, [&] { return floor.Settle(bench::kUnitWait); });
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatioTable(argc, argv, "processReplacing of every instance against the loopback floor",
-                                  "plugin_us");
+  return bench::RunWithFloorTables(argc, argv, "plugin_process_replacing", PluginProcessReplacing, PluginFloor,
+                                   "processReplacing of every instance against its floor");
 }

@@ -1,104 +1,99 @@
 // What one audio block costs the host's audio thread: for every instance, under the
 // processing lock, the counter, SendAudio, ReceiveAudio, RequestAudio and the copy
-// out of the receive ring, against simulated units on loopback. Next to it the
-// floor: the bare system calls of the same datagrams on loopback (per instance one
-// send of the audio, one of the request and one receive of the reply).
+// out of the receive ring, against simulated units on loopback. Beside it the floor:
+// the same datagrams to and from the same units with nothing else (StreamingFloor.h).
 //
-// Each block waits, untimed, until the units have answered it, as a real unit keeps up.
+// Each block waits, untimed, until the units have answered it, as a real unit keeps
+// up, and every instance's output is checked against the units' answer.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "BlockRunner.h"
+#include "StreamingFloor.h"
 #include "StreamingTestInstance.h"
-#include "loopback_floor.h"
 #include "sim/SimUnit.h"
 
 namespace {
 
-using bench::Clock;
 using bench::kChannelsPerUnit;
-
-constexpr auto kUnitWait = std::chrono::milliseconds(5000);
-constexpr int kWarmUpBlocks = 10;
+using bench::UnitMode;
 
 // The host clock: the shared block counter moves only when the time does.
 VstTimeInfo NextBlockTime(int frames) {
   static double block = 0;
   block += 1;
   VstTimeInfo time{};
-  time.sampleRate = 48000.0;
+  time.sampleRate = bench::kBudgetSampleRate;
   time.samplePos = block * frames;
   time.nanoSeconds = block * 1.0e6;
   time.tempo = 120.0;
   return time;
 }
 
-void BM_StreamingBlock(benchmark::State& state) {
+void StreamingBlock(benchmark::State& state, UnitMode mode) {
   const int instanceCount = static_cast<int>(state.range(0));
   const int frames = static_cast<int>(state.range(1));
-  const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, "bench_streaming", instanceCount);
+  const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_streaming", instanceCount);
   if (units.empty()) return;
+  const std::vector<float> levels = bench::InputLevels(instanceCount);
   std::vector<std::unique_ptr<StreamingTestInstance>> instances;
+  std::vector<std::vector<float>> inputs, outputs;
   for (int i = 0; i < instanceCount; ++i) {
     instances.push_back(std::make_unique<StreamingTestInstance>(
         units[static_cast<std::size_t>(i / kChannelsPerUnit)]->AddressValue(), i % kChannelsPerUnit, frames));
     instances.back()->Register();
+    inputs.emplace_back(2 * static_cast<std::size_t>(frames), levels[static_cast<std::size_t>(i)]);
+    outputs.emplace_back(inputs.back().size());
   }
-  std::vector<float> input(2 * static_cast<std::size_t>(frames), 0.25f);
-  std::vector<float> output(input.size());
 
-  auto runBlock = [&] {
+  auto block = [&] {
     const VstTimeInfo time = NextBlockTime(frames);
-    for (auto& instance : instances)
-      instance->ProcessBlock(time, input.data(), input.data() + frames, output.data(), output.data() + frames);
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+      float* in = inputs[i].data();
+      float* out = outputs[i].data();
+      instances[i]->ProcessBlock(time, in, in + frames, out, out + frames);
+    }
   };
-  auto unitsAnswered = [&] {
+  auto settle = [&]() -> std::optional<int> {
+    int silent = 0;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      for (float sample : outputs[i]) {
+        if (sample != -levels[i]) {
+          ++silent;
+          break;
+        }
+      }
+    }
     const std::uint32_t count = instances.front()->getBufferCount();
     for (simunit::SimUnit* unit : units)
-      if (!unit->WaitAnswered(count, kUnitWait)) return false;
-    return true;
+      if (!unit->WaitAnswered(count, bench::kUnitWait)) return std::nullopt;
+    return silent;
   };
-
-  for (int i = 0; i < kWarmUpBlocks; ++i) {
-    runBlock();
-    if (!unitsAnswered()) {
-      state.SkipWithError("a unit did not answer");
-      return;
-    }
-  }
-  std::uint64_t missedBefore = 0;
-  for (const auto& instance : instances) missedBefore += instance->Missed();
-
-  std::vector<double> micros;
-  micros.reserve(1 << 16);
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    runBlock();
-    const Clock::duration took = Clock::now() - start;
-    state.SetIterationTime(std::chrono::duration<double>(took).count());
-    micros.push_back(bench::Micros(took));
-    if (!unitsAnswered()) {
-      state.SkipWithError("a unit did not answer");
-      break;
-    }
-  }
-
-  std::uint64_t missed = 0;
-  for (const auto& instance : instances) missed += instance->Missed();
-  bench::ReportBlock(state, micros);
-  state.counters["missed_blocks"] = static_cast<double>(missed - missedBefore);
+  bench::RunBlocks(state, mode, bench::BlockRole::Measured, block, settle);
 }
 
-void BM_LoopbackFloor(benchmark::State& state) { bench::MeasureLoopbackFloor(state, true); }
-
-BENCHMARK(BM_StreamingBlock)->Apply(bench::Sizes);
-BENCHMARK(BM_LoopbackFloor)->Apply(bench::Sizes);
+void StreamingFloor(benchmark::State& state, UnitMode mode) {
+  const int instanceCount = static_cast<int>(state.range(0));
+  const int frames = static_cast<int>(state.range(1));
+  const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_streaming", instanceCount);
+  if (units.empty()) return;
+  bench::StreamingFloor floor(units, frames, bench::InputLevels(instanceCount));
+  if (!floor.Valid()) {
+    state.SkipWithError("no sockets for the floor");
+    return;
+  }
+  auto block = [&] {
+    for (int i = 0; i < instanceCount; ++i) floor.Step(i);
+  };
+  bench::RunBlocks(state, mode, bench::BlockRole::Floor, block, [&] { return floor.Settle(bench::kUnitWait); });
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatioTable(argc, argv, "streaming block against the loopback floor", "block_us");
+  return bench::RunWithFloorTables(argc, argv, "streaming_block", StreamingBlock, StreamingFloor,
+                                   "streaming block of every instance against its floor");
 }

@@ -219,6 +219,34 @@ INSTANTIATE_TEST_SUITE_P(Formats, MismatchTest,
                                            MismatchCase{"Both", 128, 44100.0, 3}),
                          [](const ::testing::TestParamInfo<MismatchCase>& info) { return info.param.name; });
 
+struct WaitCase {
+  const char* name;
+  bool busyPoll;
+  int core;
+};
+
+class WaitModeTest : public StreamingTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitModeTest, AnswersEachRequestAndStops) {
+  StreamingConfig config;
+  config.busyPoll = GetParam().busyPoll;
+  config.busyPollCore = GetParam().core;
+  auto unit = StartUnit(std::move(config));
+  for (std::uint32_t sequence = 1; sequence <= 3; ++sequence) {
+    peer_.Send(unit->Address(), unitcodec::EncodeAudio(MakeInput(sequence, 2, 16, 1.0f * sequence)));
+    const auto audio = AudioOf(Ask(*unit, MakeRequest(sequence, 16, {2})));
+    ASSERT_EQ(audio.size(), 1u) << "block " << sequence;
+    EXPECT_FLOAT_EQ(audio[0].Sample(0, 0), -1.0f * sequence);
+  }
+  unit->Stop();
+  EXPECT_FALSE(unit->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WaitModeTest,
+                         ::testing::Values(WaitCase{"Sleeping", false, -1}, WaitCase{"BusyPolling", true, -1},
+                                           WaitCase{"BusyPollingOnCore0", true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StreamingTest, LockStepWaitsEndAtTheirDeadline) {
   auto unit = StartUnit();
   EXPECT_FALSE(unit->WaitForRequest(1, 50ms));

@@ -78,6 +78,9 @@ class VstHost {
   std::vector<HostCall> calls() const;
   std::vector<HostCall> callsOf(VstInt32 opcode) const;
   void clearCalls();
+  // On by default. Off, the host answers without recording, so a timed loop of
+  // processReplacing neither allocates nor takes the host's lock for its calls.
+  void setRecordingCalls(bool recording) { recordingCalls_ = recording; }
   bool wantsMidi() const { return wantsMidi_; }
   // The effect's initialDelay as read at each audioMasterIOChanged.
   std::vector<VstInt32> reportedDelays() const;
@@ -103,6 +106,7 @@ class VstHost {
   bool editorOpen_ = false;
   ERect editorRect_{};
   std::atomic<bool> wantsMidi_{false};
+  std::atomic<bool> recordingCalls_{true};
   bool inIdle_ = false;
 
   std::vector<GuardedBuffer> inputBuffers_, outputBuffers_;

@@ -31,6 +31,13 @@ void copyHostString(void* ptr, const std::string& value) {
   out[n] = 0;
 }
 
+// The text of an audioMasterCanDo call, up to its terminator or 256 bytes.
+std::string canDoText(const void* ptr) {
+  if (!ptr) return {};
+  const char* text = static_cast<const char*>(ptr);
+  return std::string(text, strnlen(text, 256));
+}
+
 }  // namespace
 
 VstHost::VstHost(HostSettings settings) : settings_(std::move(settings)) {}
@@ -314,10 +321,7 @@ VstIntPtr VstHost::audioMaster(AEffect* effect, VstInt32 opcode, VstInt32 index,
 }
 
 VstIntPtr VstHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-  HostCall call{opcode, index, value, opt, {}};
-  if (opcode == audioMasterCanDo && ptr)
-    call.text.assign(static_cast<const char*>(ptr), strnlen(static_cast<const char*>(ptr), 256));
-  record(call);
+  if (recordingCalls_) record(HostCall{opcode, index, value, opt, opcode == audioMasterCanDo ? canDoText(ptr) : ""});
 
   switch (opcode) {
     case audioMasterVersion:
@@ -374,7 +378,7 @@ VstIntPtr VstHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
     case audioMasterGetVendorVersion:
       return settings_.vendorVersion;
     case audioMasterCanDo: {
-      auto it = settings_.canDo.find(call.text);
+      auto it = settings_.canDo.find(canDoText(ptr));
       return it == settings_.canDo.end() ? 0 : it->second;
     }
     case audioMasterGetLanguage:

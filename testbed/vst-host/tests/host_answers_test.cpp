@@ -62,6 +62,24 @@ TEST(HostAnswers, PoseAsTheConfiguredHost) {
   EXPECT_EQ(canDos[1].text, "SizeWindow");
 }
 
+TEST(HostAnswers, AnswerUnrecordedWhileRecordingIsOff) {
+  VstHost host;
+  ASSERT_TRUE(host.load(GainPath())) << host.error();
+  host.clearCalls();
+  host.setRecordingCalls(false);
+  AEffect* e = host.effect();
+  char sizeWindow[] = "sizeWindow";
+  EXPECT_NE(VstHost::audioMaster(e, audioMasterGetTime, 0, 0, nullptr, 0.0f), 0);
+  EXPECT_EQ(VstHost::audioMaster(e, audioMasterCanDo, 0, 0, sizeWindow, 0.0f), 1);
+  EXPECT_TRUE(host.calls().empty());
+
+  host.setRecordingCalls(true);
+  VstHost::audioMaster(e, audioMasterCanDo, 0, 0, sizeWindow, 0.0f);
+  const auto calls = host.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].text, "sizeWindow");
+}
+
 TEST(HostLoad, ReportsMissingModulesAndEntries) {
   VstHost host;
   EXPECT_FALSE(host.load(testsupport::WinRoot() + "/none.so"));

@@ -54,6 +54,9 @@ class UdpStreamingService {
   struct RequestPlan;
 
   void Run();
+  void RunBusy();
+  // Handles every datagram queued.
+  void HandleQueued(std::vector<std::uint8_t>& buffer);
   void Handle(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port);
   void Answer(const unitcodec::AudioRequestDatagram& request, std::uint32_t address, std::uint16_t port);
   std::optional<RequestPlan> PlanRequest(const unitcodec::AudioRequestDatagram& request);
@@ -66,6 +69,8 @@ class UdpStreamingService {
   void Log(const std::string& line) const;
 
   const LineSink log_;
+  const bool busyPoll_;
+  const int busyPollCore_;
   Recorder recorder_;
 
   // Settings and faults, shared with the test's thread.

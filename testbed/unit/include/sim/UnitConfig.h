@@ -42,6 +42,12 @@ struct StreamingConfig {
   std::uint32_t faultSeed = 1;          // seeds the chance of rules with a probability
   std::size_t recordLimit = 65536;      // the recorder keeps this many of the latest datagrams
   LineSink log{};
+  // The streaming thread sleeps until a datagram comes, and whoever sends it pays for
+  // the wake-up. A unit on the network costs its sender no such thing; busy polling
+  // stands in for it on this machine, at the price of a core kept busy while the
+  // unit runs, best one the sender does not use (busyPollCore, -1: any).
+  bool busyPoll = false;
+  int busyPollCore = -1;
 };
 
 struct UnitConfig {

@@ -1,6 +1,8 @@
 #include "sim/UdpStreamingService.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,6 +35,8 @@ struct UdpStreamingService::RequestPlan {
 
 UdpStreamingService::UdpStreamingService(StreamingConfig config)
     : log_(std::move(config.log)),
+      busyPoll_(config.busyPoll),
+      busyPollCore_(config.busyPollCore),
       recorder_(config.recordLimit),
       render_{config.gain, std::move(config.processor), config.delayBlocks},
       expectedBlockSize_(config.expectedBlockSize),
@@ -54,7 +58,7 @@ bool UdpStreamingService::Start(std::uint32_t address, std::string* why) {
   }
   stopping_ = false;
   wake_.Reset();
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] { busyPoll_ ? RunBusy() : Run(); });
   return true;
 }
 
@@ -118,20 +122,44 @@ void UdpStreamingService::Run() {
       Log(std::string("poll failed: ") + std::strerror(errno));
       break;
     }
-    // A flood of datagrams must not hold off a stop.
-    while (!stopping_) {
-      const auto datagram = socket_.ReceiveNow(buffer);
-      if (!datagram) break;
-      try {
-        Handle(std::span(buffer.data(), datagram->size), datagram->address, datagram->port);
-      } catch (const std::exception& e) {
-        const std::string line =
-            std::string("datagram from ") + FormatIPv4(datagram->address) + " not handled: " + e.what();
-        if (log_)
-          Log(line);
-        else
-          std::fprintf(stderr, "simulated unit: %s\n", line.c_str());
-      }
+    HandleQueued(buffer);
+  }
+}
+
+void UdpStreamingService::RunBusy() {
+  if (busyPollCore_ >= 0 && busyPollCore_ < CPU_SETSIZE) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(static_cast<unsigned>(busyPollCore_), &cores);
+    if (const int error = pthread_setaffinity_np(pthread_self(), sizeof cores, &cores))
+      Log("cannot keep to core " + std::to_string(busyPollCore_) + ": " + std::strerror(error));
+  }
+  std::vector<std::uint8_t> buffer(kReceiveBytes);
+  // Looking with a zero time-out does not lock the socket's queue, as a receive does,
+  // so the spinning does not hold up the senders filling it.
+  pollfd look{socket_.Fd(), POLLIN, 0};
+  while (!stopping_) {
+    if (::poll(&look, 1, 0) > 0)
+      HandleQueued(buffer);
+    else
+      __builtin_ia32_pause();
+  }
+}
+
+void UdpStreamingService::HandleQueued(std::vector<std::uint8_t>& buffer) {
+  // A flood of datagrams must not hold off a stop.
+  while (!stopping_) {
+    const auto datagram = socket_.ReceiveNow(buffer);
+    if (!datagram) break;
+    try {
+      Handle(std::span(buffer.data(), datagram->size), datagram->address, datagram->port);
+    } catch (const std::exception& e) {
+      const std::string line =
+          std::string("datagram from ") + FormatIPv4(datagram->address) + " not handled: " + e.what();
+      if (log_)
+        Log(line);
+      else
+        std::fprintf(stderr, "simulated unit: %s\n", line.c_str());
     }
   }
 }
