@@ -29,11 +29,12 @@ void PrintTable(UnitMode mode, const char* title) {
   std::printf("\n%s, %s\n", title, ModeDescription(mode));
   std::printf("medians and 99th percentiles in microseconds; budget: share of a block's time at %.1f kHz\n",
               kBudgetSampleRate / 1000.0);
-  std::printf("lost: replies dropped; silent: instance blocks that did not play the unit's answer; f_lost: the "
-              "floor's replies missing\n");
-  std::printf("%9s %6s | %9s %9s %6s | %9s %9s %7s | %8s %8s | %6s %6s %6s | %6s\n", "instances", "frames",
-              "median", "floor", "ratio", "p99", "floor_p99", "p99/med", "budget%", "p99_bud%", "blocks", "lost",
-              "silent", "f_lost");
+  std::printf(
+      "lost: replies dropped; silent: instance blocks that did not play the unit's answer; f_lost: the "
+      "floor's replies missing\n");
+  std::printf("%9s %6s | %9s %9s %6s | %9s %9s %7s | %8s %8s | %6s %6s %6s | %6s\n", "instances", "frames", "median",
+              "floor", "ratio", "p99", "floor_p99", "p99/med", "budget%", "p99_bud%", "blocks", "lost", "silent",
+              "f_lost");
   for (const auto& [size, pair] : results) {
     const auto& [sizeMode, instances, frames] = size;
     if (sizeMode != mode || !pair.measured) continue;
@@ -43,9 +44,8 @@ void PrintTable(UnitMode mode, const char* title) {
     const double tail = m.times.median > 0 ? m.times.p99 / m.times.median : 0;
     std::printf("%9d %6d | %9.2f %9.2f %6.2f | %9.2f %9.2f %7.2f | %8.2f %8.2f | %6llu %6llu %6llu | %6llu\n",
                 instances, frames, m.times.median, floor.times.median, ratio, m.times.p99, floor.times.p99, tail,
-                Share(m.times.median, frames), Share(m.times.p99, frames),
-                static_cast<unsigned long long>(m.blocks), static_cast<unsigned long long>(m.lostReplies),
-                static_cast<unsigned long long>(m.silentBlocks),
+                Share(m.times.median, frames), Share(m.times.p99, frames), static_cast<unsigned long long>(m.blocks),
+                static_cast<unsigned long long>(m.lostReplies), static_cast<unsigned long long>(m.silentBlocks),
                 static_cast<unsigned long long>(floor.lostReplies + floor.silentBlocks));
   }
 }

@@ -130,7 +130,8 @@ void StreamingFloor::SendRequests() {
 std::optional<int> StreamingFloor::Settle(std::chrono::milliseconds wait) {
   int silent = 0;
   for (std::size_t i = 0; i < levels_.size(); ++i) {
-    const bool answered = replyBytes_[i] == static_cast<long>(replies_[i].size()) && FirstSample(replies_[i]) == -levels_[i];
+    const bool answered =
+        replyBytes_[i] == static_cast<long>(replies_[i].size()) && FirstSample(replies_[i]) == -levels_[i];
     if (!answered) ++silent;
     replyBytes_[i] = -1;
   }

@@ -16,8 +16,8 @@ QUORVIN_EXPORT void DebugMessagePrintV(const char* format, va_list args) __attri
 
 // One line prefixed with "<source>::<function>[<line>]: ", cut to 255 characters and
 // ended with a newline when it has none.
-QUORVIN_EXPORT void PrettyDebugMessage(const char* sourceFile, const char* function, int line, const char* format,
-                                       ...) __attribute__((format(printf, 4, 5)));
+QUORVIN_EXPORT void PrettyDebugMessage(const char* sourceFile, const char* function, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 QUORVIN_EXPORT void PrettyDebugMessageV(const char* sourceFile, const char* function, int line, const char* format,
                                         va_list args) __attribute__((format(printf, 4, 0)));
 

@@ -42,44 +42,44 @@ inline constexpr char kErrorPacketType[4] = {'E', 'R', 'R', 'R'};
 #pragma pack(push, 4)
 
 struct StreamPacketHeader {
-    char magic[4];
-    std::uint32_t length;
-    std::uint32_t version;
-    char type[4];
-    VstTimeInfo timeInfo;
-    std::uint32_t sequence;
+  char magic[4];
+  std::uint32_t length;
+  std::uint32_t version;
+  char type[4];
+  VstTimeInfo timeInfo;
+  std::uint32_t sequence;
 };
 
 struct MidiPacket {
-    StreamPacketHeader header;
-    std::uint16_t reserved;
-    std::uint16_t count;
-    VstMidiEvent events[kMaxMidiEventsPerPacket];
+  StreamPacketHeader header;
+  std::uint16_t reserved;
+  std::uint16_t count;
+  VstMidiEvent events[kMaxMidiEventsPerPacket];
 };
 
 // The head of an AUDI datagram; channelCount x frames floats follow it in the
 // same buffer: all frames of the first channel, then all of the second.
 struct AudioPacket {
-    StreamPacketHeader header;
-    std::uint16_t channel;
-    std::uint16_t frames;
-    std::uint8_t channelCount;
-    std::uint8_t reserved;
-    std::uint16_t format;
+  StreamPacketHeader header;
+  std::uint16_t channel;
+  std::uint16_t frames;
+  std::uint8_t channelCount;
+  std::uint8_t reserved;
+  std::uint16_t format;
 };
 
 struct AudioRequestPacket {
-    StreamPacketHeader header;
-    std::uint16_t frames;
-    std::uint8_t halfLatency;
-    std::uint8_t constant;
-    // Channel c is bit (c mod 8) of byte (c div 8); bytes are never swapped.
-    std::uint8_t channelMask[kAudioRequestMaskBytes];
+  StreamPacketHeader header;
+  std::uint16_t frames;
+  std::uint8_t halfLatency;
+  std::uint8_t constant;
+  // Channel c is bit (c mod 8) of byte (c div 8); bytes are never swapped.
+  std::uint8_t channelMask[kAudioRequestMaskBytes];
 };
 
 struct ErrorPacket {
-    StreamPacketHeader header;
-    std::int32_t code;
+  StreamPacketHeader header;
+  std::int32_t code;
 };
 
 #pragma pack(pop)
@@ -121,20 +121,20 @@ static_assert(sizeof(ErrorPacket) == kErrorPacketBytes);
 // Datagram sizes in bytes.
 constexpr std::size_t MidiPacketBytes(std::size_t count) { return kMidiPacketHeadBytes + sizeof(VstMidiEvent) * count; }
 constexpr std::size_t AudioPacketBytes(std::size_t frames) {
-    return kAudioPacketHeadBytes + sizeof(float) * kAudioChannelCount * frames;
+  return kAudioPacketHeadBytes + sizeof(float) * kAudioChannelCount * frames;
 }
 // The value of the length field for a datagram of this many bytes.
 constexpr std::uint32_t LengthFieldFor(std::size_t datagramBytes) {
-    return static_cast<std::uint32_t>(datagramBytes - kLengthFieldExcludes);
+  return static_cast<std::uint32_t>(datagramBytes - kLengthFieldExcludes);
 }
 
 // The samples that follow an AUDI head. The packet must sit at the start of an
 // aligned buffer that holds them (AudioPacketBytes(frames)).
 inline float* AudioSamples(AudioPacket* packet) {
-    return reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(packet) + kAudioPacketHeadBytes);
+  return reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(packet) + kAudioPacketHeadBytes);
 }
 inline const float* AudioSamples(const AudioPacket* packet) {
-    return reinterpret_cast<const float*>(reinterpret_cast<const unsigned char*>(packet) + kAudioPacketHeadBytes);
+  return reinterpret_cast<const float*>(reinterpret_cast<const unsigned char*>(packet) + kAudioPacketHeadBytes);
 }
 
 enum class StreamPacketType { Midi, Audio, AudioRequest, Error, Unknown };
@@ -170,20 +170,20 @@ void ErrorPacketToHost(ErrorPacket* packet);
 // place; Ignored is a well-formed MIDI or AREQ, which only a unit reads; every
 // other value is a refusal, the buffer left as received.
 enum class ReceivedPacket {
-    Audio,
-    Error,
-    Ignored,
-    BeyondBuffer,
-    ShortHeader,
-    BadMagic,
-    BadVersion,
-    UnknownType,
-    ShortError,
-    ShortAudio,
-    BadChannelCount,
-    FramesBeyondBuffer,
-    FramesBeyondReceived,
-    LengthMismatch,
+  Audio,
+  Error,
+  Ignored,
+  BeyondBuffer,
+  ShortHeader,
+  BadMagic,
+  BadVersion,
+  UnknownType,
+  ShortError,
+  ShortAudio,
+  BadChannelCount,
+  FramesBeyondBuffer,
+  FramesBeyondReceived,
+  LengthMismatch,
 };
 
 // Checks `received` bytes at the start of a buffer of `capacity` bytes and

@@ -26,8 +26,7 @@ void DebugLogRing::Store(Fill fill) {
       current = slot.stamp.load(std::memory_order_acquire);
       continue;
     }
-    if (slot.stamp.compare_exchange_weak(current, mine | kBusy, std::memory_order_acquire,
-                                         std::memory_order_acquire)) {
+    if (slot.stamp.compare_exchange_weak(current, mine | kBusy, std::memory_order_acquire, std::memory_order_acquire)) {
       break;
     }
   }

@@ -29,62 +29,62 @@ unsigned char* Bytes(void* record) { return static_cast<unsigned char*>(record);
 // Same step in both directions: magic and type are left as they are. Everything
 // here goes through bytes, so a received datagram need not be aligned.
 void FlipHeader(unsigned char* bytes) {
-    Flip<std::uint32_t>(bytes + offsetof(StreamPacketHeader, length));
-    Flip<std::uint32_t>(bytes + offsetof(StreamPacketHeader, version));
-    for (std::size_t i = 0; i < kTimeDoubles; ++i) Flip<std::uint64_t>(bytes + kTimeDoublesAt + 8 * i);
-    Flip32Words(bytes + kTimeWordsAt, kTimeWords);
-    Flip<std::uint32_t>(bytes + offsetof(StreamPacketHeader, sequence));
+  Flip<std::uint32_t>(bytes + offsetof(StreamPacketHeader, length));
+  Flip<std::uint32_t>(bytes + offsetof(StreamPacketHeader, version));
+  for (std::size_t i = 0; i < kTimeDoubles; ++i) Flip<std::uint64_t>(bytes + kTimeDoublesAt + 8 * i);
+  Flip32Words(bytes + kTimeWordsAt, kTimeWords);
+  Flip<std::uint32_t>(bytes + offsetof(StreamPacketHeader, sequence));
 }
 
 std::size_t SampleWords(const unsigned char* bytes) {
-    std::uint16_t frames;
-    std::memcpy(&frames, bytes + offsetof(AudioPacket, frames), sizeof frames);
-    return std::size_t{bytes[offsetof(AudioPacket, channelCount)]} * frames;
+  std::uint16_t frames;
+  std::memcpy(&frames, bytes + offsetof(AudioPacket, frames), sizeof frames);
+  return std::size_t{bytes[offsetof(AudioPacket, channelCount)]} * frames;
 }
 
 }  // namespace
 
 void MidiPacketToNetwork(MidiPacket* packet) {
-    unsigned char* bytes = Bytes(packet);
-    FlipHeader(bytes);
-    Flip<std::uint16_t>(bytes + offsetof(MidiPacket, reserved));
-    // count is read while still in host order, and swapped only after the loop.
-    std::uint16_t claimed;
-    std::memcpy(&claimed, bytes + offsetof(MidiPacket, count), sizeof claimed);
-    const std::size_t count = std::min<std::size_t>(claimed, kMaxMidiEventsPerPacket);
-    unsigned char* events = bytes + offsetof(MidiPacket, events);
-    for (std::size_t i = 0; i < count; ++i) Flip32Words(events + sizeof(VstMidiEvent) * i, kMidiEventWords);
-    Flip<std::uint16_t>(bytes + offsetof(MidiPacket, count));
+  unsigned char* bytes = Bytes(packet);
+  FlipHeader(bytes);
+  Flip<std::uint16_t>(bytes + offsetof(MidiPacket, reserved));
+  // count is read while still in host order, and swapped only after the loop.
+  std::uint16_t claimed;
+  std::memcpy(&claimed, bytes + offsetof(MidiPacket, count), sizeof claimed);
+  const std::size_t count = std::min<std::size_t>(claimed, kMaxMidiEventsPerPacket);
+  unsigned char* events = bytes + offsetof(MidiPacket, events);
+  for (std::size_t i = 0; i < count; ++i) Flip32Words(events + sizeof(VstMidiEvent) * i, kMidiEventWords);
+  Flip<std::uint16_t>(bytes + offsetof(MidiPacket, count));
 }
 
 void AudioPacketToNetwork(AudioPacket* packet) {
-    unsigned char* bytes = Bytes(packet);
-    FlipHeader(bytes);
-    // Sample count comes from the fields before they are swapped.
-    Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
-    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, channel));
-    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, frames));
-    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, format));
+  unsigned char* bytes = Bytes(packet);
+  FlipHeader(bytes);
+  // Sample count comes from the fields before they are swapped.
+  Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
+  Flip<std::uint16_t>(bytes + offsetof(AudioPacket, channel));
+  Flip<std::uint16_t>(bytes + offsetof(AudioPacket, frames));
+  Flip<std::uint16_t>(bytes + offsetof(AudioPacket, format));
 }
 
 void AudioRequestPacketToNetwork(AudioRequestPacket* packet) {
-    unsigned char* bytes = Bytes(packet);
-    FlipHeader(bytes);
-    Flip<std::uint16_t>(bytes + offsetof(AudioRequestPacket, frames));
+  unsigned char* bytes = Bytes(packet);
+  FlipHeader(bytes);
+  Flip<std::uint16_t>(bytes + offsetof(AudioRequestPacket, frames));
 }
 
 void AudioPacketToHost(AudioPacket* packet) {
-    unsigned char* bytes = Bytes(packet);
-    FlipHeader(bytes);
-    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, channel));
-    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, frames));
-    Flip<std::uint16_t>(bytes + offsetof(AudioPacket, format));
-    // Frames is in host order now.
-    Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
+  unsigned char* bytes = Bytes(packet);
+  FlipHeader(bytes);
+  Flip<std::uint16_t>(bytes + offsetof(AudioPacket, channel));
+  Flip<std::uint16_t>(bytes + offsetof(AudioPacket, frames));
+  Flip<std::uint16_t>(bytes + offsetof(AudioPacket, format));
+  // Frames is in host order now.
+  Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
 }
 
 void ErrorPacketToHost(ErrorPacket* packet) {
-    unsigned char* bytes = Bytes(packet);
-    FlipHeader(bytes);
-    Flip<std::uint32_t>(bytes + offsetof(ErrorPacket, code));
+  unsigned char* bytes = Bytes(packet);
+  FlipHeader(bytes);
+  Flip<std::uint32_t>(bytes + offsetof(ErrorPacket, code));
 }

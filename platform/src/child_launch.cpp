@@ -117,18 +117,25 @@ void CloseOtherDescriptors(int keep) {
 
 DWORD ErrorFromReport(const FailureReport& report) {
   switch (report.stage) {
-    case Stage::Directory: return ERROR_DIRECTORY;
-    case Stage::Setup: return ErrorFromErrno(report.err);
-    case Stage::Exec: break;
+    case Stage::Directory:
+      return ERROR_DIRECTORY;
+    case Stage::Setup:
+      return ErrorFromErrno(report.err);
+    case Stage::Exec:
+      break;
   }
   switch (report.err) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case ETXTBSY: return ERROR_ACCESS_DENIED;
+    case ETXTBSY:
+      return ERROR_ACCESS_DENIED;
     case ENOEXEC:
-    case ELIBBAD: return ERROR_BAD_FORMAT;
-    default: return ErrorFromErrno(report.err);
+    case ELIBBAD:
+      return ERROR_BAD_FORMAT;
+    default:
+      return ErrorFromErrno(report.err);
   }
 }
 
@@ -149,8 +156,7 @@ void Reap(pid_t pid) {
 
 }  // namespace
 
-LaunchResult LaunchChild(const std::string& path, const std::vector<std::string>& args,
-                         const SpawnOptions& options) {
+LaunchResult LaunchChild(const std::string& path, const std::vector<std::string>& args, const SpawnOptions& options) {
   LaunchResult result;
   if (path.empty()) {
     result.error = ERROR_FILE_NOT_FOUND;

@@ -17,7 +17,6 @@ struct LaunchResult {
   DWORD error = 0;
 };
 
-LaunchResult LaunchChild(const std::string& path, const std::vector<std::string>& args,
-                         const SpawnOptions& options);
+LaunchResult LaunchChild(const std::string& path, const std::vector<std::string>& args, const SpawnOptions& options);
 
 }  // namespace win::detail

@@ -36,8 +36,8 @@ DWORD ClassifyLoadError(const std::string& name, const std::string& message) {
   std::string text = message;
   if (text.starts_with(name + ": ")) text.erase(0, name.size() + 2);
   static constexpr const char* kBadFormat[] = {
-      "invalid ELF header", "wrong ELF class", "file too short", "ELF file", "ELF load command",
-      "only ET_DYN and ET_EXEC", "not the expected size", "cannot dynamically load",
+      "invalid ELF header",  "wrong ELF class",         "file too short",        "ELF file",
+      "ELF load command",    "only ET_DYN and ET_EXEC", "not the expected size", "cannot dynamically load",
       "unsupported version",
   };
   for (const char* marker : kBadFormat) {

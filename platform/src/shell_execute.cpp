@@ -12,14 +12,20 @@ constexpr INT_PTR kLaunched = 42;
 
 INT_PTR ShellCodeFor(DWORD error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: return SE_ERR_FNF;
+    case ERROR_FILE_NOT_FOUND:
+      return SE_ERR_FNF;
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY: return SE_ERR_PNF;
-    case ERROR_ACCESS_DENIED: return SE_ERR_ACCESSDENIED;
+    case ERROR_DIRECTORY:
+      return SE_ERR_PNF;
+    case ERROR_ACCESS_DENIED:
+      return SE_ERR_ACCESSDENIED;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return SE_ERR_OOM;
-    case ERROR_NO_ASSOCIATION: return SE_ERR_NOASSOC;
-    default: return error <= 32 ? static_cast<INT_PTR>(error) : SE_ERR_ACCESSDENIED;
+    case ERROR_OUTOFMEMORY:
+      return SE_ERR_OOM;
+    case ERROR_NO_ASSOCIATION:
+      return SE_ERR_NOASSOC;
+    default:
+      return error <= 32 ? static_cast<INT_PTR>(error) : SE_ERR_ACCESSDENIED;
   }
 }
 
@@ -45,8 +51,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
   SpawnOptions options;
   options.hidden = info->nShow == SW_HIDE;
   if (info->lpDirectory) options.workingDirectory = info->lpDirectory;
-  HANDLE process =
-      SpawnProcess(info->lpFile, SplitCommandLine(info->lpParameters ? info->lpParameters : ""), options);
+  HANDLE process = SpawnProcess(info->lpFile, SplitCommandLine(info->lpParameters ? info->lpParameters : ""), options);
   if (!process) return Fail(info, GetLastError());
 
   info->hInstApp = reinterpret_cast<HINSTANCE>(kLaunched);

@@ -118,8 +118,8 @@ TEST(Process, ExitCodesReadAsSignedBytes) {
 TEST(Process, ArgumentsArriveExactlyWithoutAShell) {
   const std::string folder = FreshFolder("argv");
   const std::vector<std::string> args = {
-      "two words", "quote\"inside", "", "ünïcödé ✓", "$(touch x)", "`touch y`", "*", "back\\slash",
-      "'single'", ";", "a|b", "> z", "%PATH%", "  padded  ",
+      "two words",   "quote\"inside", "",  "ünïcödé ✓", "$(touch x)", "`touch y`", "*",
+      "back\\slash", "'single'",      ";", "a|b",       "> z",        "%PATH%",    "  padded  ",
   };
   SpawnOptions options;
   options.workingDirectory = folder;
@@ -381,9 +381,7 @@ TEST(Process, BadHandlesAreRefused) {
   CloseHandle(live);
 }
 
-TEST(Process, CurrentProcessId) {
-  EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
-}
+TEST(Process, CurrentProcessId) { EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid())); }
 
 TEST(CommandLine, SplitsAsTheCRuntimeDoes) {
   struct Case {

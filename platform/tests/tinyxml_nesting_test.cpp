@@ -66,8 +66,7 @@ TEST(TinyXmlNestingTest, EachConstructCountsTheLevelsTinyXmlReads) {
       {"an encoding named by a reference", "<?xml encoding=\"&#x55;TF-8\"?>", "<a>\xe0</a>", "</a>"},
       {"Latin-1 reads bytes singly", "<?xml encoding=\"ISO-8859-1\"?>", "<a>\xe0</a><a>", "</a>"},
       {"no declaration reads bytes singly", "", "<a>\xe0</a><a>", "</a>"},
-      {"only the first declaration chooses", "<?xml encoding='latin1'?><?xml version='1'?>", "<a>\xe0</a><a>",
-       "</a>"},
+      {"only the first declaration chooses", "<?xml encoding='latin1'?><?xml version='1'?>", "<a>\xe0</a><a>", "</a>"},
   };
   for (const LevelCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -245,8 +245,7 @@ TEST_F(ProcessingTest, CoalescingSendsEachEventWithTheBlockItFallsIn) {
     std::int32_t deltaFrames;
   };
   const Note notes[] = {
-      {0, 10, 1, 10},  {1, 50, 1, 242}, {1, 100, 2, 36}, {2, 0, 2, 128},
-      {2, 130, 3, 2},  {3, 191, 3, 255},
+      {0, 10, 1, 10}, {1, 50, 1, 242}, {1, 100, 2, 36}, {2, 0, 2, 128}, {2, 130, 3, 2}, {3, 191, 3, 255},
   };
   for (int hostBlock = 0; hostBlock < 4; ++hostBlock) {
     std::vector<VstMidiEvent> events;
@@ -279,8 +278,8 @@ TEST_F(ProcessingTest, CoalescingSendsEachEventWithTheBlockItFallsIn) {
   ASSERT_EQ(midi.size(), 3u);
   for (std::size_t i = 0; i < std::size(notes); ++i) {
     const Note& note = notes[i];
-    const std::string where = "note of host block " + std::to_string(note.hostBlock) + " at " +
-                              std::to_string(note.offset);
+    const std::string where =
+        "note of host block " + std::to_string(note.hostBlock) + " at " + std::to_string(note.offset);
     int found = 0;
     for (const auto& datagram : midi) {
       for (const auto& event : datagram.midi->events) {

@@ -161,8 +161,8 @@ TEST(RoutingTest, NotANumberFromTheHostChangesNothing) {
         plugin->setParameter(index, nan);
       }
       plugin->runDeferredWork();
-      const std::string where = (fromAudioThread ? "another thread, parameter " : "GUI thread, parameter ") +
-                                std::to_string(index);
+      const std::string where =
+          (fromAudioThread ? "another thread, parameter " : "GUI thread, parameter ") + std::to_string(index);
       EXPECT_EQ(plugin->getParameter(index), before) << where;
       EXPECT_EQ(Display(*plugin, index), display) << where;
       EXPECT_EQ(plugin->workingRecord().routing, 4) << where;

@@ -162,8 +162,7 @@ TEST_F(XmlRpcTest, RepliesNestedDeeperThanTheProtocolNeedsAreRefusedBeforeTheTre
       // Under the size cap, and far deeper than a tree freed by recursion survives.
       {"a megabyte of levels", ReplyWithLevels(static_cast<int>(PelorinXMLRPC::kMaxReplyBytes / 8)), false},
       // Under the size cap, and deeper than the parser's own expansion of entities survives.
-      {"entities within entities", ReplyWithEntityLevels(static_cast<int>(PelorinXMLRPC::kMaxReplyBytes / 24)),
-       false},
+      {"entities within entities", ReplyWithEntityLevels(static_cast<int>(PelorinXMLRPC::kMaxReplyBytes / 24)), false},
   };
   for (const Case& c : cases) {
     ASSERT_LE(c.reply.size(), PelorinXMLRPC::kMaxReplyBytes + 1) << c.what;

@@ -13,8 +13,7 @@ char* StringCopy(char* dest, const char* src, std::size_t n);
 // Bounded printf into dest (size bytes, always terminated). Returns the number of
 // characters stored, without the NUL.
 int StringPrintf(char* dest, std::size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-int StringPrintfV(char* dest, std::size_t size, const char* format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+int StringPrintfV(char* dest, std::size_t size, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
 
 // A heap copy (free it with std::free); null for null or when memory is short.
 char* StringDuplicate(const char* text);

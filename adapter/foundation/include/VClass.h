@@ -33,8 +33,8 @@ class VClass {
  public:
   // Registers the new record (building the registry first when it does not exist yet)
   // and counts it as an instance of "VClass".
-  VClass(const char* name, VClass* parent, VClassFactory factory, std::int32_t version,
-         VClassCallback initialiser, VClassCallback finaliser, std::size_t instanceSize);
+  VClass(const char* name, VClass* parent, VClassFactory factory, std::int32_t version, VClassCallback initialiser,
+         VClassCallback finaliser, std::size_t instanceSize);
   // The system never destroys a record. When it is done anyway, an exception from the
   // finaliser leaves as a VException.
   virtual ~VClass() noexcept(false);

@@ -65,8 +65,7 @@ VClass::VClass(const char* name, VClass* parent, VClassFactory factory, std::int
   RecordLockGuard guard;
   Register();
   // The "VClass" record counts itself.
-  VClass* meta = (m_name && std::strcmp(m_name, "VClass") == 0 && !g_classRecord.load()) ? this
-                                                                                          : VClass::StaticClass();
+  VClass* meta = (m_name && std::strcmp(m_name, "VClass") == 0 && !g_classRecord.load()) ? this : VClass::StaticClass();
   if (meta) meta->CountConstructed();
 }
 

@@ -24,8 +24,8 @@ struct VCriticalSection::Section {
 };
 
 VClass* VCriticalSection::StaticClass() {
-  return VClass::Obtain(g_record, {"VCriticalSection", &VObject::StaticClass, &MakeSection, nullptr, nullptr,
-                                   sizeof(VCriticalSection)});
+  return VClass::Obtain(
+      g_record, {"VCriticalSection", &VObject::StaticClass, &MakeSection, nullptr, nullptr, sizeof(VCriticalSection)});
 }
 
 VCriticalSection::VCriticalSection(VClass* record)

@@ -46,8 +46,7 @@ void VDate::TimeText(std::int64_t seconds, VString& out) {
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::time_t time = static_cast<std::time_t>(seconds);
   std::tm parts{};
-  if (!localtime_r(&time, &parts) || parts.tm_wday < 0 || parts.tm_wday > 6 || parts.tm_mon < 0 ||
-      parts.tm_mon > 11) {
+  if (!localtime_r(&time, &parts) || parts.tm_wday < 0 || parts.tm_wday > 6 || parts.tm_mon < 0 || parts.tm_mon > 11) {
     out.SetString(nullptr);
     return;
   }

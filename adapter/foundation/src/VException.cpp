@@ -15,8 +15,8 @@ VObject* MakeException(VClass*) { return new (std::nothrow) VException(); }
 }  // namespace
 
 VClass* VException::StaticClass() {
-  return VClass::Obtain(g_record, {"VException", &VObject::StaticClass, &MakeException, nullptr, nullptr,
-                                   sizeof(VException)});
+  return VClass::Obtain(g_record,
+                        {"VException", &VObject::StaticClass, &MakeException, nullptr, nullptr, sizeof(VException)});
 }
 
 VException::VException(std::int32_t id, VObject* source, const char* description, VClass* record)

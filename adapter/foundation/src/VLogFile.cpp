@@ -22,8 +22,7 @@ VObject* MakeLogFile(VClass*) { return new (std::nothrow) VLogFile(); }
 }  // namespace
 
 VClass* VLogFile::StaticClass() {
-  return VClass::Obtain(g_record,
-                        {"VLogFile", &VLog::StaticClass, &MakeLogFile, nullptr, nullptr, sizeof(VLogFile)});
+  return VClass::Obtain(g_record, {"VLogFile", &VLog::StaticClass, &MakeLogFile, nullptr, nullptr, sizeof(VLogFile)});
 }
 
 VLogFile::VLogFile(const char* path, VClass* record) : VLog(record ? record : VLogFile::StaticClass()) {

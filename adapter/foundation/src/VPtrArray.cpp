@@ -51,9 +51,7 @@ void VPtrArray::RemoveAll() {
   m_capacity = 0;
 }
 
-void* VPtrArray::ItemAt(std::int32_t index) const {
-  return (index >= 0 && index < m_count) ? m_items[index] : nullptr;
-}
+void* VPtrArray::ItemAt(std::int32_t index) const { return (index >= 0 && index < m_count) ? m_items[index] : nullptr; }
 
 void VPtrArray::DeleteItem(void* item) { ::operator delete(item); }
 

@@ -47,8 +47,8 @@ std::uint32_t RoundedCapacity(std::uint32_t size) {
 }  // namespace
 
 VClass* VString::StaticClass() {
-  return VClass::Obtain(g_record, {"VString", &VObject::StaticClass, &MakeString, &InitializeClass, &FinalizeClass,
-                                   sizeof(VString)});
+  return VClass::Obtain(
+      g_record, {"VString", &VObject::StaticClass, &MakeString, &InitializeClass, &FinalizeClass, sizeof(VString)});
 }
 
 VString::VString() : VObject(VString::StaticClass()) { Clear(kCapacityStep); }

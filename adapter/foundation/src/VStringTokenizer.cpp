@@ -9,8 +9,8 @@ VClassSlot g_record{nullptr};
 }
 
 VClass* VStringTokenizer::StaticClass() {
-  return VClass::Obtain(g_record, {"VStringTokenizer", &VObject::StaticClass, nullptr, nullptr, nullptr,
-                                   sizeof(VStringTokenizer)});
+  return VClass::Obtain(
+      g_record, {"VStringTokenizer", &VObject::StaticClass, nullptr, nullptr, nullptr, sizeof(VStringTokenizer)});
 }
 
 VStringTokenizer::VStringTokenizer(const char* text, char delimiter)

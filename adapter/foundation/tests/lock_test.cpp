@@ -24,12 +24,13 @@ namespace {
 // Holds a section on another thread until told to let go.
 class Holder {
  public:
-  explicit Holder(VCriticalSection& section) : m_thread([this, &section] {
-    section.Lock();
-    m_held.set_value();
-    m_release.get_future().wait();
-    section.Unlock();
-  }) {
+  explicit Holder(VCriticalSection& section)
+      : m_thread([this, &section] {
+          section.Lock();
+          m_held.set_value();
+          m_release.get_future().wait();
+          section.Unlock();
+        }) {
     m_held.get_future().wait();
   }
   ~Holder() { Let(); }
@@ -159,8 +160,8 @@ TEST(LockTest, HandleWrappersAreMadeAndDestroyed) {
   lock->Release();
   semaphore->Release();
 
-  for (VClass* record : {VMutex::StaticClass(), VLock::StaticClass(), VSemaphore::StaticClass(),
-                         VCriticalSection::StaticClass()}) {
+  for (VClass* record :
+       {VMutex::StaticClass(), VLock::StaticClass(), VSemaphore::StaticClass(), VCriticalSection::StaticClass()}) {
     VObject* made = record->CreateInstance();
     ASSERT_NE(made, nullptr) << record->GetName();
     EXPECT_TRUE(made->IsMemberOfClass(record));

@@ -37,7 +37,10 @@ TEST(LogTest, WriteAddsOneNewlineAndTakesTextVerbatim) {
     const char* written;
   };
   const Case cases[] = {
-      {"line", "line\n"}, {"line\n", "line\n"}, {"", ""}, {"100% %s %n done", "100% %s %n done\n"},
+      {"line", "line\n"},
+      {"line\n", "line\n"},
+      {"", ""},
+      {"100% %s %n done", "100% %s %n done\n"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();

@@ -54,11 +54,23 @@ TEST(StringTest, IntValueTable) {
     int expected;
   };
   const Case cases[] = {
-      {"2.5", true, 3},          {"2.4999", true, 2},      {"-2.5", true, -2},       {"-2.6", true, -3},
-      {"2.9", false, 2},         {"  42abc", false, 42},   {"-17", false, -17},      {"+8", false, 8},
-      {"", false, 0},            {"abc", true, 0},         {"0.5", true, 1},         {"-0.5", true, 0},
-      {"99999999999", false, 2147483647}, {"-99999999999", false, -2147483647 - 1},
-      {"1e300", true, 2147483647}, {"-1e300", true, -2147483647 - 1}, {"nan", true, 0},
+      {"2.5", true, 3},
+      {"2.4999", true, 2},
+      {"-2.5", true, -2},
+      {"-2.6", true, -3},
+      {"2.9", false, 2},
+      {"  42abc", false, 42},
+      {"-17", false, -17},
+      {"+8", false, 8},
+      {"", false, 0},
+      {"abc", true, 0},
+      {"0.5", true, 1},
+      {"-0.5", true, 0},
+      {"99999999999", false, 2147483647},
+      {"-99999999999", false, -2147483647 - 1},
+      {"1e300", true, 2147483647},
+      {"-1e300", true, -2147483647 - 1},
+      {"nan", true, 0},
   };
   for (const Case& c : cases) {
     VString text(c.text);
@@ -75,9 +87,17 @@ TEST(StringTest, SetDoubleTable) {
     const char* expected;
   };
   const Case cases[] = {
-      {2.0, "2"},          {0.125, "0.125"},       {-1.5, "-1.5"},        {2.5, "2.5"},
-      {1.00000001, "1.00000001"}, {-0.0, "0"},     {3e9, "3000000000"},   {-3e9, "-3000000000"},
-      {0.1, "0.1"},        {1e-9, "0.0"},          {1e20, "100000000000000000000.0"},
+      {2.0, "2"},
+      {0.125, "0.125"},
+      {-1.5, "-1.5"},
+      {2.5, "2.5"},
+      {1.00000001, "1.00000001"},
+      {-0.0, "0"},
+      {3e9, "3000000000"},
+      {-3e9, "-3000000000"},
+      {0.1, "0.1"},
+      {1e-9, "0.0"},
+      {1e20, "100000000000000000000.0"},
   };
   for (const Case& c : cases) {
     VString text;
@@ -178,8 +198,8 @@ TEST(StringTest, PathOperationsUseSlash) {
     const char* expected;
   };
   const AppendCase appends[] = {
-      {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/b", "a/b"}, {"", "b", "b"}, {"/x", "y", "/x/y"},
-      {"a\\", "b", "a\\/b"},  // a backslash is an ordinary file-name character here
+      {"a", "b", "a/b"},   {"a/", "b", "a/b"},    {"a", "/b", "a/b"}, {"", "b", "b"},
+      {"/x", "y", "/x/y"}, {"a\\", "b", "a\\/b"},  // a backslash is an ordinary file-name character here
   };
   for (const AppendCase& c : appends) {
     VString path(c.base);
@@ -331,7 +351,9 @@ TEST(StringTest, SerializeWritesACountedStringAndReadsItBack) {
   }
   std::fclose(out);
   ASSERT_EQ(size, 6u);
-  EXPECT_EQ(std::string(bytes, size), std::string("\x00\x04" "abc\x00", 6));
+  EXPECT_EQ(std::string(bytes, size), std::string("\x00\x04"
+                                                  "abc\x00",
+                                                  6));
 
   std::FILE* in = fmemopen(bytes, size, "rb");
   VString read("old");

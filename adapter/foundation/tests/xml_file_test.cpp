@@ -138,8 +138,9 @@ TEST_F(XMLFileTest, FilesWithNumbersInTheirPrintfFormsStillRead) {
     bool single;
   };
   const RealCase reals[] = {
-      {"tenth", 0.1, false},     {"precise", 0.123456789, false}, {"big", 1234567.0, false},
-      {"huge", 1e300, false},    {"tiny", -2.5e-7, false},        {"zero", 0.0, false},
+      {"tenth", 0.1, false},     {"precise", 0.123456789, false},
+      {"big", 1234567.0, false}, {"huge", 1e300, false},
+      {"tiny", -2.5e-7, false},  {"zero", 0.0, false},
       {"single", 0.3f, true},    {"subnormal", std::numeric_limits<float>::denorm_min(), true},
   };
   const std::int32_t ints[] = {std::numeric_limits<std::int32_t>::min(), -1, 0,

@@ -62,7 +62,7 @@ std::string ErrorText(DWORD code);
 // too small; the last error then says why.
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
-DWORD FormatMessage(DWORD flags, const void* source, DWORD messageId, DWORD languageId, char* buffer,
-                    DWORD size, void* arguments);
+DWORD FormatMessage(DWORD flags, const void* source, DWORD messageId, DWORD languageId, char* buffer, DWORD size,
+                    void* arguments);
 
 }  // namespace win

@@ -28,8 +28,7 @@ struct SpawnOptions {
 // caller's working directory, not the child's. Returns a process handle, or null with
 // the last error set: ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_BAD_FORMAT,
 // ERROR_DIRECTORY (working directory unusable), ERROR_INVALID_PARAMETER (NUL in a text).
-HANDLE SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                    const SpawnOptions& options = {});
+HANDLE SpawnProcess(const std::string& path, const std::vector<std::string>& args, const SpawnOptions& options = {});
 
 // STILL_ACTIVE while the child runs, then its exit code (see above).
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);

@@ -19,7 +19,6 @@ inline constexpr FILEOP_FLAGS FOF_NOCONFIRMATION = 0x0010;
 inline constexpr FILEOP_FLAGS FOF_NOCONFIRMMKDIR = 0x0200;
 inline constexpr FILEOP_FLAGS FOF_NOERRORUI = 0x0400;
 
-
 struct SHFILEOPSTRUCT {
   HWND hwnd;          // owner of the questions
   UINT wFunc;         // FO_COPY

@@ -90,110 +90,110 @@ static_assert(offsetof(VstSpeakerProperties, name) == 16);
 static_assert(offsetof(VstSpeakerProperties, type) == 80);
 
 struct Number {
-    const char* name;
-    VstInt32 inHeader;
-    VstInt32 expected;
+  const char* name;
+  VstInt32 inHeader;
+  VstInt32 expected;
 };
 
 void expectAll(std::initializer_list<Number> numbers) {
-    for (const Number& n : numbers) {
-        EXPECT_EQ(n.inHeader, n.expected) << n.name;
-    }
+  for (const Number& n : numbers) {
+    EXPECT_EQ(n.inHeader, n.expected) << n.name;
+  }
 }
 
 TEST(VstHeader, FourCharacterCodesPutTheFirstCharacterInTheHighByte) {
-    EXPECT_EQ(kEffectMagic, 0x56737450);
-    EXPECT_EQ(CCONST('N', 'v', 'E', 'f'), 0x4E764566);
-    EXPECT_EQ(CCONST('N', 'o', 'E', 'f'), 0x4E6F4566);
-    // High characters must not spill their sign into the other bytes.
-    EXPECT_EQ(CCONST('\xff', 'A', 'B', 'C'), static_cast<VstInt32>(0xff414243u));
-    EXPECT_EQ(CCONST('A', 'B', 'C', '\x80'), 0x41424380);
+  EXPECT_EQ(kEffectMagic, 0x56737450);
+  EXPECT_EQ(CCONST('N', 'v', 'E', 'f'), 0x4E764566);
+  EXPECT_EQ(CCONST('N', 'o', 'E', 'f'), 0x4E6F4566);
+  // High characters must not spill their sign into the other bytes.
+  EXPECT_EQ(CCONST('\xff', 'A', 'B', 'C'), static_cast<VstInt32>(0xff414243u));
+  EXPECT_EQ(CCONST('A', 'B', 'C', '\x80'), 0x41424380);
 }
 
 TEST(VstHeader, EffectOpcodesHaveTheirPublishedNumbers) {
-    expectAll({
-        {"effOpen", effOpen, 0},
-        {"effClose", effClose, 1},
-        {"effSetProgram", effSetProgram, 2},
-        {"effGetProgram", effGetProgram, 3},
-        {"effSetProgramName", effSetProgramName, 4},
-        {"effGetProgramName", effGetProgramName, 5},
-        {"effGetParamLabel", effGetParamLabel, 6},
-        {"effGetParamDisplay", effGetParamDisplay, 7},
-        {"effGetParamName", effGetParamName, 8},
-        {"effSetSampleRate", effSetSampleRate, 10},
-        {"effSetBlockSize", effSetBlockSize, 11},
-        {"effMainsChanged", effMainsChanged, 12},
-        {"effEditGetRect", effEditGetRect, 13},
-        {"effEditOpen", effEditOpen, 14},
-        {"effEditClose", effEditClose, 15},
-        {"effEditIdle", effEditIdle, 19},
-        {"effIdentify", effIdentify, 22},
-        {"effGetChunk", effGetChunk, 23},
-        {"effSetChunk", effSetChunk, 24},
-        {"effProcessEvents", effProcessEvents, 25},
-        {"effGetProgramNameIndexed", effGetProgramNameIndexed, 29},
-        {"effGetEffectName", effGetEffectName, 45},
-        {"effGetVendorString", effGetVendorString, 47},
-        {"effIdle", effIdle, 53},
-        {"effGetParameterProperties", effGetParameterProperties, 56},
-        {"effGetNumMidiOutputChannels", effGetNumMidiOutputChannels, 79},
-    });
+  expectAll({
+      {"effOpen", effOpen, 0},
+      {"effClose", effClose, 1},
+      {"effSetProgram", effSetProgram, 2},
+      {"effGetProgram", effGetProgram, 3},
+      {"effSetProgramName", effSetProgramName, 4},
+      {"effGetProgramName", effGetProgramName, 5},
+      {"effGetParamLabel", effGetParamLabel, 6},
+      {"effGetParamDisplay", effGetParamDisplay, 7},
+      {"effGetParamName", effGetParamName, 8},
+      {"effSetSampleRate", effSetSampleRate, 10},
+      {"effSetBlockSize", effSetBlockSize, 11},
+      {"effMainsChanged", effMainsChanged, 12},
+      {"effEditGetRect", effEditGetRect, 13},
+      {"effEditOpen", effEditOpen, 14},
+      {"effEditClose", effEditClose, 15},
+      {"effEditIdle", effEditIdle, 19},
+      {"effIdentify", effIdentify, 22},
+      {"effGetChunk", effGetChunk, 23},
+      {"effSetChunk", effSetChunk, 24},
+      {"effProcessEvents", effProcessEvents, 25},
+      {"effGetProgramNameIndexed", effGetProgramNameIndexed, 29},
+      {"effGetEffectName", effGetEffectName, 45},
+      {"effGetVendorString", effGetVendorString, 47},
+      {"effIdle", effIdle, 53},
+      {"effGetParameterProperties", effGetParameterProperties, 56},
+      {"effGetNumMidiOutputChannels", effGetNumMidiOutputChannels, 79},
+  });
 }
 
 TEST(VstHeader, HostOpcodesHaveTheirPublishedNumbers) {
-    expectAll({
-        {"audioMasterAutomate", audioMasterAutomate, 0},
-        {"audioMasterVersion", audioMasterVersion, 1},
-        {"audioMasterCurrentId", audioMasterCurrentId, 2},
-        {"audioMasterIdle", audioMasterIdle, 3},
-        {"audioMasterPinConnected", audioMasterPinConnected, 4},
-        {"audioMasterWantMidi", audioMasterWantMidi, 6},
-        {"audioMasterGetTime", audioMasterGetTime, 7},
-        {"audioMasterProcessEvents", audioMasterProcessEvents, 8},
-        {"audioMasterTempoAt", audioMasterTempoAt, 10},
-        {"audioMasterNeedIdle", audioMasterNeedIdle, 14},
-        {"audioMasterSizeWindow", audioMasterSizeWindow, 15},
-        {"audioMasterGetSampleRate", audioMasterGetSampleRate, 16},
-        {"audioMasterGetBlockSize", audioMasterGetBlockSize, 17},
-        {"audioMasterGetVendorString", audioMasterGetVendorString, 32},
-        {"audioMasterGetProductString", audioMasterGetProductString, 33},
-        {"audioMasterCanDo", audioMasterCanDo, 37},
-        {"audioMasterGetDirectory", audioMasterGetDirectory, 41},
-        {"audioMasterUpdateDisplay", audioMasterUpdateDisplay, 42},
-        {"audioMasterBeginEdit", audioMasterBeginEdit, 43},
-        {"audioMasterEndEdit", audioMasterEndEdit, 44},
-    });
+  expectAll({
+      {"audioMasterAutomate", audioMasterAutomate, 0},
+      {"audioMasterVersion", audioMasterVersion, 1},
+      {"audioMasterCurrentId", audioMasterCurrentId, 2},
+      {"audioMasterIdle", audioMasterIdle, 3},
+      {"audioMasterPinConnected", audioMasterPinConnected, 4},
+      {"audioMasterWantMidi", audioMasterWantMidi, 6},
+      {"audioMasterGetTime", audioMasterGetTime, 7},
+      {"audioMasterProcessEvents", audioMasterProcessEvents, 8},
+      {"audioMasterTempoAt", audioMasterTempoAt, 10},
+      {"audioMasterNeedIdle", audioMasterNeedIdle, 14},
+      {"audioMasterSizeWindow", audioMasterSizeWindow, 15},
+      {"audioMasterGetSampleRate", audioMasterGetSampleRate, 16},
+      {"audioMasterGetBlockSize", audioMasterGetBlockSize, 17},
+      {"audioMasterGetVendorString", audioMasterGetVendorString, 32},
+      {"audioMasterGetProductString", audioMasterGetProductString, 33},
+      {"audioMasterCanDo", audioMasterCanDo, 37},
+      {"audioMasterGetDirectory", audioMasterGetDirectory, 41},
+      {"audioMasterUpdateDisplay", audioMasterUpdateDisplay, 42},
+      {"audioMasterBeginEdit", audioMasterBeginEdit, 43},
+      {"audioMasterEndEdit", audioMasterEndEdit, 44},
+  });
 }
 
 TEST(VstHeader, FlagsAndCodesHaveTheirPublishedValues) {
-    expectAll({
-        {"effFlagsHasEditor", effFlagsHasEditor, 1},
-        {"effFlagsCanMono", effFlagsCanMono, 0x8},
-        {"effFlagsCanReplacing", effFlagsCanReplacing, 16},
-        {"effFlagsProgramChunks", effFlagsProgramChunks, 32},
-        {"effFlagsIsSynth", effFlagsIsSynth, 256},
-        {"kVstTransportChanged", kVstTransportChanged, 1},
-        {"kVstTransportPlaying", kVstTransportPlaying, 2},
-        {"kVstPpqPosValid | kVstTempoValid", kVstPpqPosValid | kVstTempoValid, 1536},
-        {"kVstTimeSigValid", kVstTimeSigValid, 8192},
-        {"time request nanoseconds to SMPTE",
-         kVstNanosValid | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid |
-             kVstSmpteValid,
-         0x7f00},
-        {"kVstMidiType", kVstMidiType, 1},
-        {"kVstSysExType", kVstSysExType, 6},
-        {"kVstParameterIsSwitch", kVstParameterIsSwitch, 1},
-        {"kVstPinIsActive | kVstPinIsStereo", kVstPinIsActive | kVstPinIsStereo, 3},
-        {"kSpeakerArrStereo", kSpeakerArrStereo, 1},
-        {"kVstVersion", kVstVersion, 2400},
-        {"VKEY_TAB", VKEY_TAB, 2},
-        {"VKEY_LEFT", VKEY_LEFT, 11},
-        {"VKEY_UP", VKEY_UP, 12},
-        {"VKEY_RIGHT", VKEY_RIGHT, 13},
-        {"VKEY_DOWN", VKEY_DOWN, 14},
-        {"MODIFIER_SHIFT", MODIFIER_SHIFT, 1},
-    });
+  expectAll({
+      {"effFlagsHasEditor", effFlagsHasEditor, 1},
+      {"effFlagsCanMono", effFlagsCanMono, 0x8},
+      {"effFlagsCanReplacing", effFlagsCanReplacing, 16},
+      {"effFlagsProgramChunks", effFlagsProgramChunks, 32},
+      {"effFlagsIsSynth", effFlagsIsSynth, 256},
+      {"kVstTransportChanged", kVstTransportChanged, 1},
+      {"kVstTransportPlaying", kVstTransportPlaying, 2},
+      {"kVstPpqPosValid | kVstTempoValid", kVstPpqPosValid | kVstTempoValid, 1536},
+      {"kVstTimeSigValid", kVstTimeSigValid, 8192},
+      {"time request nanoseconds to SMPTE",
+       kVstNanosValid | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid |
+           kVstSmpteValid,
+       0x7f00},
+      {"kVstMidiType", kVstMidiType, 1},
+      {"kVstSysExType", kVstSysExType, 6},
+      {"kVstParameterIsSwitch", kVstParameterIsSwitch, 1},
+      {"kVstPinIsActive | kVstPinIsStereo", kVstPinIsActive | kVstPinIsStereo, 3},
+      {"kSpeakerArrStereo", kSpeakerArrStereo, 1},
+      {"kVstVersion", kVstVersion, 2400},
+      {"VKEY_TAB", VKEY_TAB, 2},
+      {"VKEY_LEFT", VKEY_LEFT, 11},
+      {"VKEY_UP", VKEY_UP, 12},
+      {"VKEY_RIGHT", VKEY_RIGHT, 13},
+      {"VKEY_DOWN", VKEY_DOWN, 14},
+      {"MODIFIER_SHIFT", MODIFIER_SHIFT, 1},
+  });
 }
 
 }  // namespace
