@@ -136,7 +136,7 @@ class QuorvinClient {
   class RosterUse;
 
   // With the stream mutex held, on the audio thread.
-  Client* SocketFor(const Roster& roster, std::uint32_t unit) const;
+  Client* SocketFor(const Roster& roster, std::uint32_t unit);
   // The instance's block count as the client sees it: until the instance takes a
   // block, the counter when it registered, so that the instances of a session opened
   // while the counter stands at n take part in block n + 1 together and hold its
@@ -262,6 +262,9 @@ class QuorvinClient {
   mmsghdr receiveMessages_[kReceiveBatch]{};
   iovec receiveVectors_[kReceiveBatch]{};
   sockaddr_in receiveSenders_[kReceiveBatch]{};
+  // Whether the first socket ever sent: until then it has no port, and nothing can
+  // arrive on it.
+  bool firstSocketSent_ = false;
   // Received datagrams behind an unknown unit error, for the next call.
   int leftoverFrom_ = 0;
   int leftoverTo_ = 0;

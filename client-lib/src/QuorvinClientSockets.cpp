@@ -74,10 +74,11 @@ void QuorvinClient::PrepareUnitSockets() {
   PublishRoster();
 }
 
-Client* QuorvinClient::SocketFor(const Roster& roster, std::uint32_t unit) const {
+Client* QuorvinClient::SocketFor(const Roster& roster, std::uint32_t unit) {
   for (const auto& [socketUnit, socket] : roster.sockets) {
     if (socketUnit == unit) return socket;
   }
+  firstSocketSent_ = true;
   return socket_.get();
 }
 

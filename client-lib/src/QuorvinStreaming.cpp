@@ -125,7 +125,7 @@ void QuorvinClient::ReceiveAudio() {
   for (const auto& [unit, socket] : roster.sockets) {
     if (!Drain(roster, *socket, budget)) return;
   }
-  Drain(roster, *socket_, budget);
+  if (firstSocketSent_) Drain(roster, *socket_, budget);
 }
 
 bool QuorvinClient::Drain(const Roster& roster, Client& socket, int& budget) {
