@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <utility>
@@ -208,6 +209,8 @@ class QuorvinClient {
     // The audio thread takes out those that took their first block.
     mutable std::vector<Registration*> uncounted;
     std::vector<std::pair<std::uint32_t, Client*>> sockets;
+    // The unit sockets' handles, in that order, for one look at all of them.
+    mutable std::vector<pollfd> waiting;
     // Room the audio thread fills under the stream mutex, sized here so that it never
     // allocates: the routes sorted by unit and channel, each instance's route as it
     // was taken, and one request per unit.

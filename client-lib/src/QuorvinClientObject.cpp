@@ -121,7 +121,11 @@ void QuorvinClient::PublishRoster() {
   roster.uncounted.clear();
   for (const auto& registration : uncounted_) roster.uncounted.push_back(registration.get());
   roster.sockets.clear();
-  for (const UnitSocket& unit : unitSockets_) roster.sockets.emplace_back(unit.unit, unit.socket.get());
+  roster.waiting.clear();
+  for (const UnitSocket& unit : unitSockets_) {
+    roster.sockets.emplace_back(unit.unit, unit.socket.get());
+    roster.waiting.push_back({unit.socket->Handle(), POLLIN, 0});
+  }
   roster.routes.clear();
   roster.routes.reserve(instances_.size());
   roster.routeOf.assign(instances_.size(), Route{});

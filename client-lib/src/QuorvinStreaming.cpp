@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
+#include <poll.h>
 #include <tuple>
 
 #include "DebugMessage.h"
@@ -17,6 +18,8 @@ constexpr VstTimeInfo kNoTimeInfo{};
 constexpr auto kRefusalLogInterval = std::chrono::seconds(1);
 // Far more than the replies of one block for every channel of many units.
 constexpr int kMaxDatagramsPerDrain = 4096;
+// From this many unit sockets on, one readiness look costs less than a receive on each.
+constexpr std::size_t kSocketsWorthALook = 3;
 
 const VstTimeInfo& TimeInfoOrNone(const VstTimeInfo* timeInfo) { return timeInfo ? *timeInfo : kNoTimeInfo; }
 
@@ -122,8 +125,18 @@ void QuorvinClient::ReceiveAudio() {
   // Bounded, so that a peer flooding the sockets cannot hold the audio thread; what
   // is left waits for the next block.
   int budget = kMaxDatagramsPerDrain;
-  for (const auto& [unit, socket] : roster.sockets) {
-    if (!Drain(roster, *socket, budget)) return;
+  // With several units one look tells which sockets have anything, instead of one
+  // receive per socket.
+  const bool look = roster.sockets.size() >= kSocketsWorthALook;
+  if (look) {
+    const timespec now{0, 0};
+    if (::ppoll(roster.waiting.data(), roster.waiting.size(), &now, nullptr) < 0) {
+      for (pollfd& entry : roster.waiting) entry.revents = POLLIN;
+    }
+  }
+  for (std::size_t i = 0; i < roster.sockets.size(); ++i) {
+    if (look && roster.waiting[i].revents == 0) continue;
+    if (!Drain(roster, *roster.sockets[i].second, budget)) return;
   }
   if (firstSocketSent_) Drain(roster, *socket_, budget);
 }
