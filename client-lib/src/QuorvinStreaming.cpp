@@ -224,8 +224,9 @@ void QuorvinClient::RebuildRoutes(const Roster& roster) {
 void QuorvinClient::FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender) {
   if (routesStale_ || routesGeneration_ != roster.generation) RebuildRoutes(roster);
   const int channel = packet->channel;
-  auto route = std::lower_bound(roster.routes.begin(), roster.routes.end(), 0, [&](const Route& r, int) {
-    return RouteBefore(r.unit, r.channel, r.position, sender, channel, 0);
+  const Route first{sender, channel, 0};
+  auto route = std::lower_bound(roster.routes.begin(), roster.routes.end(), first, [](const Route& a, const Route& b) {
+    return RouteBefore(a.unit, a.channel, a.position, b.unit, b.channel, b.position);
   });
   bool filed = false;
   for (; route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {
