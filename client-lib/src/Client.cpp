@@ -147,7 +147,8 @@ int Client::SetSendBufferSize(int bytes) { return SetBufferSize(SO_SNDBUF, bytes
 int Client::Receive(void* buffer, std::size_t size, sockaddr_in* from, socklen_t* fromLength,
                     long timeoutMicroseconds) {
   if (!IsValid()) return 0;
-  if (WaitFor(POLLIN, timeoutMicroseconds) != Wait::Ready) return 0;
+  // The receive below never waits, so a zero wait needs no readiness check.
+  if (timeoutMicroseconds > 0 && WaitFor(POLLIN, timeoutMicroseconds) != Wait::Ready) return 0;
   sockaddr_in scratch{};
   socklen_t scratchLength = sizeof scratch;
   sockaddr_in* sender = from ? from : &scratch;
@@ -162,6 +163,20 @@ int Client::Receive(void* buffer, std::size_t size, sockaddr_in* from, socklen_t
   if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
   const int err = errno;
   PrettyDebugMessage("Client", "Client::Receive", __LINE__, "recvfrom failed: %s\n", ErrorText().c_str());
+  errno = err;
+  return 0;
+}
+
+int Client::ReceiveWaiting(mmsghdr* messages, unsigned count) {
+  if (!IsValid() || count == 0) return 0;
+  int received;
+  do {
+    received = ::recvmmsg(Handle(), messages, count, MSG_DONTWAIT, nullptr);
+  } while (received < 0 && errno == EINTR);
+  if (received >= 0) return received;
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+  const int err = errno;
+  PrettyDebugMessage("Client", "Client::Receive", __LINE__, "recvmmsg failed: %s\n", ErrorText().c_str());
   errno = err;
   return 0;
 }

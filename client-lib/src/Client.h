@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include "Socket.h"
 
@@ -39,8 +40,14 @@ class Client : public Socket {
 
   // Waits until a datagram is waiting, then receives it: its byte count, with the sender
   // stored in from and fromLength when given; 0 when nothing came, the handle is invalid
-  // or the receive failed (logged).
+  // or the receive failed (logged). With a time-out of 0 it only looks: the receive
+  // itself does not wait.
   int Receive(void* buffer, std::size_t size, sockaddr_in* from, socklen_t* fromLength, long timeoutMicroseconds);
+  // Receives what is waiting, up to count datagrams, without waiting, in one system
+  // call: how many, each one's length in its msg_len; 0 when nothing was waiting, the
+  // handle is invalid or the receive failed (logged). Fewer than count means the queue
+  // was empty.
+  int ReceiveWaiting(mmsghdr* messages, unsigned count);
 
   // Sends one datagram: the byte count; 0 when the handle is invalid, the address is
   // missing or empty, or the send failed (logged).

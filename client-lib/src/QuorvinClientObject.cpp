@@ -46,9 +46,20 @@ QuorvinClient::QuorvinClient() {
   RegisterUnitListHandler();
 
   packetBuffer_.reset(new (std::nothrow) unsigned char[kPacketBufferBytes]);
-  if (packetBuffer_) {
+  receiveBuffers_.reset(new (std::nothrow) unsigned char[kReceiveBatch * kPacketBufferBytes]);
+  if (packetBuffer_ && receiveBuffers_) {
     packetBufferSize_ = kPacketBufferBytes;
+    for (int i = 0; i < kReceiveBatch; ++i) {
+      receiveVectors_[i].iov_base = receiveBuffers_.get() + static_cast<std::size_t>(i) * kPacketBufferBytes;
+      receiveVectors_[i].iov_len = kPacketBufferBytes;
+      msghdr& header = receiveMessages_[i].msg_hdr;
+      header.msg_iov = &receiveVectors_[i];
+      header.msg_iovlen = 1;
+      header.msg_name = &receiveSenders_[i];
+    }
   } else {
+    packetBuffer_.reset();
+    receiveBuffers_.reset();
     PrettyDebugMessage("QuorvinClient", "QuorvinClient::QuorvinClient::QuorvinClient", __LINE__,
                        "cannot allocate data buffer\n");
   }
@@ -83,11 +94,52 @@ void QuorvinClient::Shutdown() {
   destroyed_.store(true, std::memory_order_release);
   instances_.clear();
   instances_.shrink_to_fit();
+  for (auto& registration : uncounted_) retiredRegistrations_.push_back(std::move(registration));
   uncounted_.clear();
+  for (UnitSocket& unit : unitSockets_) retiredSockets_.push_back(std::move(unit.socket));
   unitSockets_.clear();
+  PublishRoster();
+  // A block already inside a streaming operation finishes before the buffers go.
+  std::lock_guard stream(streamMutex_);
   socket_.reset();
   packetBuffer_.reset();
+  receiveBuffers_.reset();
   packetBufferSize_ = 0;
+}
+
+void QuorvinClient::PublishRoster() {
+  const int next = 1 - activeRoster_.load();
+  // Readers that came too late for the swap before last leave at once.
+  WaitForReaders(next);
+  for (auto& registration : uncounted_) {
+    if (registration->counted.load(std::memory_order_relaxed)) retiredRegistrations_.push_back(std::move(registration));
+  }
+  std::erase(uncounted_, nullptr);
+  Roster& roster = rosters_[next];
+  roster.generation = ++rosterGeneration_;
+  roster.instances = instances_;
+  roster.uncounted.clear();
+  for (const auto& registration : uncounted_) roster.uncounted.push_back(registration.get());
+  roster.sockets.clear();
+  roster.waiting.clear();
+  for (const UnitSocket& unit : unitSockets_) {
+    roster.sockets.emplace_back(unit.unit, unit.socket.get());
+    roster.waiting.push_back({unit.socket->Handle(), POLLIN, 0});
+  }
+  roster.routes.clear();
+  roster.routes.reserve(instances_.size());
+  roster.routeOf.assign(instances_.size(), Route{});
+  roster.requests.clear();
+  roster.requests.reserve(instances_.size());
+  activeRoster_.store(next);
+  WaitForReaders(1 - next);
+  retiredRegistrations_.clear();
+  retiredSockets_.clear();
+}
+
+void QuorvinClient::WaitForReaders(int roster) const {
+  // A reader holds a roster for one streaming operation: a few microseconds.
+  while (rosterReaders_[roster].load() != 0) std::this_thread::yield();
 }
 
 void QuorvinClient::AddInstance(QuorvinInstance* instance) {
@@ -95,7 +147,11 @@ void QuorvinClient::AddInstance(QuorvinInstance* instance) {
   // Every walk calls into each entry, so a null one would crash the audio thread.
   if (Destroyed() || !instance) return;
   instances_.push_back(instance);
-  uncounted_.push_back({instance, counter_, instance->getBufferCount()});
+  auto registration = std::make_unique<Registration>();
+  registration->instance = instance;
+  registration->registeredAt = counter_.load(std::memory_order_relaxed);
+  registration->ownCount = instance->getBufferCount();
+  uncounted_.push_back(std::move(registration));
   dropouts_.store(false, std::memory_order_relaxed);
   PrepareUnitSockets();
 }
@@ -107,7 +163,10 @@ void QuorvinClient::RemoveInstance(QuorvinInstance* instance) {
     const auto found = std::find(instances_.begin(), instances_.end(), instance);
     if (found != instances_.end()) instances_.erase(found);
     if (std::find(instances_.begin(), instances_.end(), instance) == instances_.end()) {
-      std::erase_if(uncounted_, [instance](const Uncounted& entry) { return entry.instance == instance; });
+      for (auto& registration : uncounted_) {
+        if (registration->instance == instance) retiredRegistrations_.push_back(std::move(registration));
+      }
+      std::erase(uncounted_, nullptr);
     }
     PrepareUnitSockets();
     // Its owner frees it once this returns.
@@ -122,39 +181,46 @@ unsigned QuorvinClient::NumInstances() const {
 }
 
 std::uint32_t QuorvinClient::BufferCount(double timeValue) {
-  std::lock_guard guard(mutex_);
+  std::lock_guard stream(streamMutex_);
   if (Destroyed()) return 0;
   if (timeValue > lastTime_) {
     lastTime_ = timeValue;
-    ++counter_;
+    counter_.fetch_add(1, std::memory_order_relaxed);
   }
-  return counter_;
+  return counter_.load(std::memory_order_relaxed);
 }
 
 void QuorvinClient::SetBufferCount(std::uint32_t count) {
-  std::lock_guard guard(mutex_);
+  std::lock_guard stream(streamMutex_);
   if (Destroyed()) return;
-  counter_ = count;
+  counter_.store(count, std::memory_order_relaxed);
 }
 
 std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue) {
-  std::lock_guard guard(mutex_);
+  std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return 0;
+  const RosterUse use(*this);
+  const Roster& roster = use.roster();
   // Each instance runs once per host block: one that comes again starts the next
   // block, and one a block behind joins the current one, whatever the times say.
   // Some hosts give every time query a fresh time, so the instances of one block see
   // different times; the time only decides for an instance that was away (new, or
   // not processed for a while), and only once the host's clock has shown that it
   // marks blocks: two calls in a row of one block with the same time.
-  const std::uint32_t own = CountOf(instance);
-  std::erase_if(uncounted_, [instance](const Uncounted& entry) { return entry.instance == instance; });
-  bool starts = own == counter_;
-  if (!starts && own != counter_ - 1u) {
-    starts = clockMarksBlocks_ ? timeValue != previousCallTime_ : !CurrentBlockHasParticipants(instance);
+  const std::uint32_t counter = counter_.load(std::memory_order_relaxed);
+  const std::uint32_t own = CountOf(roster, instance);
+  std::erase_if(roster.uncounted, [instance](Registration* registration) {
+    if (registration->instance != instance) return false;
+    registration->counted.store(true, std::memory_order_relaxed);
+    return true;
+  });
+  bool starts = own == counter;
+  if (!starts && own != counter - 1u) {
+    starts = clockMarksBlocks_ ? timeValue != previousCallTime_ : !CurrentBlockHasParticipants(roster, instance);
   }
   if (starts) {
     if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
-    ++counter_;
+    counter_.store(counter + 1u, std::memory_order_relaxed);
     blockCalls_ = 1;
     sameTimeInBlock_ = false;
   } else {
@@ -162,22 +228,26 @@ std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double t
     if (timeValue == previousCallTime_) sameTimeInBlock_ = true;
   }
   previousCallTime_ = timeValue;
-  return counter_;
+  return counter_.load(std::memory_order_relaxed);
 }
 
-bool QuorvinClient::CurrentBlockHasParticipants(const QuorvinInstance* caller) const {
-  for (const QuorvinInstance* instance : instances_) {
+bool QuorvinClient::CurrentBlockHasParticipants(const Roster& roster, const QuorvinInstance* caller) const {
+  const std::uint32_t counter = counter_.load(std::memory_order_relaxed);
+  for (const QuorvinInstance* instance : roster.instances) {
     if (instance == caller || instance->isSuspended()) continue;
-    const std::uint32_t count = CountOf(instance);
-    if (count == counter_ || count == counter_ - 1u) return true;
+    const std::uint32_t count = CountOf(roster, instance);
+    if (count == counter || count == counter - 1u) return true;
   }
   return false;
 }
 
-std::uint32_t QuorvinClient::CountOf(const QuorvinInstance* instance) const {
+std::uint32_t QuorvinClient::CountOf(const Roster& roster, const QuorvinInstance* instance) const {
   const std::uint32_t own = instance->getBufferCount();
-  for (const Uncounted& entry : uncounted_) {
-    if (entry.instance == instance && entry.ownCount == own) return entry.registeredAt;
+  for (const Registration* registration : roster.uncounted) {
+    if (registration->instance == instance && registration->ownCount == own &&
+        !registration->counted.load(std::memory_order_relaxed)) {
+      return registration->registeredAt;
+    }
   }
   return own;
 }

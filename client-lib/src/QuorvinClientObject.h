@@ -11,16 +11,24 @@
 // are made and grown when instances register or change unit or block size, never on
 // the audio thread; a unit that has none yet uses the first socket.
 //
-// The client mutex guards the instance registry, the packet buffer, the sockets and
-// the counter. Every registry walk or change and every streaming operation holds it
-// for its whole length, so the shared buffer stays safe even when a plug-in skips
-// the processing lock. Under it the client calls only the instances' quick getters
-// and flag setters; setLatency and updateChannelBusy, which reach the host and the
-// editor, are called without the mutex, one instance at a time. Each such call-out is
-// noted while it runs, and RemoveInstance waits for the call-outs to the instance it
-// removes, so no instance is called after RemoveInstance returns: a host may destroy
-// an instance on one thread while another instance's routing or latency changes on
-// another.
+// The client mutex guards the instance registry and the sockets, on the GUI side.
+// Every registry walk or change there holds it. Under it the client calls only the
+// instances' quick getters and flag setters; setLatency and updateChannelBusy, which
+// reach the host and the editor, are called without the mutex, one instance at a
+// time. Each such call-out is noted while it runs, and RemoveInstance waits for the
+// call-outs to the instance it removes, so no instance is called after RemoveInstance
+// returns: a host may destroy an instance on one thread while another instance's
+// routing or latency changes on another.
+//
+// The audio thread never takes the client mutex. It walks a roster: a copy of the
+// registry and the unit sockets, published by the GUI side under the mutex whenever
+// they change, and never changed after that. Two rosters take turns; publishing waits
+// until no audio thread still reads the one it replaces, so a removed instance or a
+// closed socket is out of every walk before RemoveInstance returns. What the audio
+// thread changes (the counter, the packet buffers, what it knows of the host's clock)
+// is guarded by the stream mutex, which only the streaming operations, the counter
+// exports and the exit-time teardown take: while the plug-ins hold the processing
+// lock it is never contended, and without it it keeps the shared buffers safe.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +36,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -105,14 +115,6 @@ class QuorvinClient {
   // with the resolved units, then tells every registered instance.
   static void OnUnitListChanged();
   void NotifyServerListChanged();
-  // Whether an active instance other than caller has taken part in the current block
-  // or is one block behind it, still to join.
-  bool CurrentBlockHasParticipants(const QuorvinInstance* caller) const;
-  // The instance's block count as the client sees it: until the instance takes a
-  // block, the counter when it registered, so that the instances of a session opened
-  // while the counter stands at n take part in block n + 1 together and hold its
-  // request back until all have sent it.
-  std::uint32_t CountOf(const QuorvinInstance* instance) const;
   // Calls call(instance) for every registered instance but excluded, without the
   // mutex. An instance removed meanwhile is skipped.
   template <typename Call>
@@ -121,18 +123,42 @@ class QuorvinClient {
   void WaitForCallouts(std::unique_lock<std::mutex>& lock, const QuorvinInstance* instance);
 
   // With the mutex held, off the audio thread: a socket for every unit in use, with
-  // room for a block of replies of all its instances; sockets of units no longer in
-  // use are closed.
+  // room for a block of replies of all its instances; then publishes the roster.
+  // Sockets of units no longer in use are closed once no audio thread can reach them.
   void PrepareUnitSockets();
-  // The socket that streams to unit.
-  Client& SocketFor(std::uint32_t unit);
-  // Receives what waits on one socket, at most budget datagrams in all; an unknown
-  // unit error ends it.
-  void Drain(Client& socket, int& budget);
 
-  void SendMidiPacket(std::uint32_t unitAddress, std::size_t count);
-  void NoteUnitError(const ErrorPacket* packet, std::uint32_t sender);
-  void FileAudio(const AudioPacket* packet, std::uint32_t sender);
+  struct Registration;
+  struct Roster;
+  // With the mutex held: makes the registry and sockets as they stand the roster the
+  // audio thread walks, and returns once the previous one is out of use.
+  void PublishRoster();
+  void WaitForReaders(int roster) const;
+  // The roster for one streaming operation, held until it ends.
+  class RosterUse;
+
+  // With the stream mutex held, on the audio thread.
+  Client* SocketFor(const Roster& roster, std::uint32_t unit);
+  // The instance's block count as the client sees it: until the instance takes a
+  // block, the counter when it registered, so that the instances of a session opened
+  // while the counter stands at n take part in block n + 1 together and hold its
+  // request back until all have sent it.
+  std::uint32_t CountOf(const Roster& roster, const QuorvinInstance* instance) const;
+  // Whether an active instance other than caller has taken part in the current block
+  // or is one block behind it, still to join.
+  bool CurrentBlockHasParticipants(const Roster& roster, const QuorvinInstance* caller) const;
+  // Receives what waits on one socket, at most budget datagrams in all; false when an
+  // unknown unit error ended the call.
+  bool Drain(const Roster& roster, Client& socket, int& budget);
+  // Handles received datagrams [from, to) of the batch; false when an unknown unit
+  // error ended the call, the datagrams behind it kept for the next call.
+  bool HandleReceived(const Roster& roster, int from, int to);
+  void SendMidiPacket(const Roster& roster, std::uint32_t unitAddress, std::size_t count);
+  void NoteUnitError(const Roster& roster, const ErrorPacket* packet, std::uint32_t sender);
+  void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender);
+  void FileInto(QuorvinInstance* instance, const AudioPacket* packet);
+  void RebuildRoutes(const Roster& roster);
+  // Whether an active instance has not reached the current block yet.
+  bool RequestHeldBack(const Roster& roster);
   void NoteRefusal(ReceivedPacket outcome, std::uint32_t sender);
 
   mutable std::mutex mutex_;
@@ -153,8 +179,77 @@ class QuorvinClient {
   std::vector<UnitSocket> unitSockets_;
   std::vector<std::pair<std::uint32_t, std::size_t>> replyBytes_;  // per unit, for PrepareUnitSockets
   bool shortBufferLogged_ = false;
+  // Registered instances that have not taken a block yet: the counter at their
+  // registration, and their own count then. The audio thread marks one counted when
+  // it takes its first block.
+  struct Registration {
+    const QuorvinInstance* instance;
+    std::uint32_t registeredAt;
+    std::uint32_t ownCount;
+    std::atomic<bool> counted{false};
+  };
+  std::vector<std::unique_ptr<Registration>> uncounted_;
+  // Taken out of the registry, freed once no roster reaches them.
+  std::vector<std::unique_ptr<Registration>> retiredRegistrations_;
+  std::vector<std::unique_ptr<Client>> retiredSockets_;
+
+  // Where the audio thread files a reply: by unit, channel and registry position.
+  struct Route {
+    std::uint32_t unit;
+    int channel;
+    std::size_t position;
+  };
+  struct UnitRequest {
+    std::uint32_t unit;
+    AudioRequestPacket packet;
+  };
+  struct Roster {
+    std::uint64_t generation = 0;
+    std::vector<QuorvinInstance*> instances;
+    // The audio thread takes out those that took their first block.
+    mutable std::vector<Registration*> uncounted;
+    std::vector<std::pair<std::uint32_t, Client*>> sockets;
+    // The unit sockets' handles, in that order, for one look at all of them.
+    mutable std::vector<pollfd> waiting;
+    // Room the audio thread fills under the stream mutex, sized here so that it never
+    // allocates: the routes sorted by unit and channel, each instance's route as it
+    // was taken, and one request per unit.
+    mutable std::vector<Route> routes;
+    mutable std::vector<Route> routeOf;
+    mutable std::vector<UnitRequest> requests;
+  };
+  Roster rosters_[2];
+  std::atomic<int> activeRoster_{0};
+  mutable std::atomic<int> rosterReaders_[2] = {0, 0};
+  std::uint64_t rosterGeneration_ = 0;
+
+  class RosterUse {
+   public:
+    explicit RosterUse(const QuorvinClient& client) : client_(client) {
+      // Counted as a reader of a roster that is still the current one once counted,
+      // so that publishing sees the count before it reuses that roster.
+      for (;;) {
+        index_ = client.activeRoster_.load();
+        client.rosterReaders_[index_].fetch_add(1);
+        if (client.activeRoster_.load() == index_) break;
+        client.rosterReaders_[index_].fetch_sub(1);
+      }
+    }
+    ~RosterUse() { client_.rosterReaders_[index_].fetch_sub(1, std::memory_order_release); }
+    RosterUse(const RosterUse&) = delete;
+    RosterUse& operator=(const RosterUse&) = delete;
+
+    const Roster& roster() const { return client_.rosters_[index_]; }
+
+   private:
+    const QuorvinClient& client_;
+    int index_ = 0;
+  };
+
+  // The audio side, under the stream mutex.
+  std::mutex streamMutex_;
   double lastTime_ = 0.0;
-  std::uint32_t counter_ = 0;
+  std::atomic<std::uint32_t> counter_{0};
   // What NextBlock learns of the host's clock: the calls of the current block, whether
   // two of them in a row had one time, the time of the last call, and whether the
   // last block with several calls showed the clock marking blocks.
@@ -162,16 +257,27 @@ class QuorvinClient {
   bool sameTimeInBlock_ = false;
   double previousCallTime_ = 0.0;
   bool clockMarksBlocks_ = false;
-  // Registered instances that have not taken a block yet: the counter at their
-  // registration, and their own count then.
-  struct Uncounted {
-    const QuorvinInstance* instance;
-    std::uint32_t registeredAt;
-    std::uint32_t ownCount;
-  };
-  std::vector<Uncounted> uncounted_;
   std::unique_ptr<unsigned char[]> packetBuffer_;
   std::size_t packetBufferSize_ = 0;
+  // Datagrams are received in batches, each into a buffer that holds the largest.
+  static constexpr int kReceiveBatch = 16;
+  std::unique_ptr<unsigned char[]> receiveBuffers_;
+  mmsghdr receiveMessages_[kReceiveBatch]{};
+  iovec receiveVectors_[kReceiveBatch]{};
+  sockaddr_in receiveSenders_[kReceiveBatch]{};
+  // Whether the first socket ever sent: until then it has no port, and nothing can
+  // arrive on it.
+  bool firstSocketSent_ = false;
+  // Received datagrams behind an unknown unit error, for the next call.
+  int leftoverFrom_ = 0;
+  int leftoverTo_ = 0;
+  // The routes are taken from this roster generation; stale when an instance was
+  // seen on another unit or channel.
+  std::uint64_t routesGeneration_ = 0;
+  bool routesStale_ = true;
+  // Where the last held-back request found an instance still to come.
+  std::uint64_t holdGeneration_ = 0;
+  std::size_t holdPosition_ = 0;
   std::atomic<std::uint32_t> latency_{kDefaultLatency};
   Lock processLock_;
   std::atomic<bool> dropouts_{false};

@@ -43,9 +43,12 @@ void QuorvinClient::PrepareUnitSockets() {
   }
   // Replies still on their way from a unit that nobody streams to any more are lost
   // with its socket; no instance would play them.
-  std::erase_if(unitSockets_, [this](const UnitSocket& s) {
-    return std::none_of(replyBytes_.begin(), replyBytes_.end(), [&s](const auto& e) { return e.first == s.unit; });
-  });
+  for (UnitSocket& s : unitSockets_) {
+    if (std::none_of(replyBytes_.begin(), replyBytes_.end(), [&s](const auto& e) { return e.first == s.unit; })) {
+      retiredSockets_.push_back(std::move(s.socket));
+    }
+  }
+  std::erase_if(unitSockets_, [](const UnitSocket& s) { return !s.socket; });
   for (const auto& [unit, bytes] : replyBytes_) {
     auto found =
         std::find_if(unitSockets_.begin(), unitSockets_.end(), [unit](const UnitSocket& s) { return s.unit == unit; });
@@ -68,13 +71,15 @@ void QuorvinClient::PrepareUnitSockets() {
                          wanted, granted / 2);
     }
   }
+  PublishRoster();
 }
 
-Client& QuorvinClient::SocketFor(std::uint32_t unit) {
-  for (UnitSocket& s : unitSockets_) {
-    if (s.unit == unit) return *s.socket;
+Client* QuorvinClient::SocketFor(const Roster& roster, std::uint32_t unit) {
+  for (const auto& [socketUnit, socket] : roster.sockets) {
+    if (socketUnit == unit) return socket;
   }
-  return *socket_;
+  firstSocketSent_ = true;
+  return socket_.get();
 }
 
 }  // namespace QuorvinClient

@@ -1,7 +1,10 @@
 // The four operations that move one audio block between the host and the units.
 // They run on the host's audio thread: no allocation, no waiting on the network.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
+#include <poll.h>
+#include <tuple>
 
 #include "DebugMessage.h"
 #include "QuorvinClientObject.h"
@@ -15,6 +18,8 @@ constexpr VstTimeInfo kNoTimeInfo{};
 constexpr auto kRefusalLogInterval = std::chrono::seconds(1);
 // Far more than the replies of one block for every channel of many units.
 constexpr int kMaxDatagramsPerDrain = 4096;
+// From this many unit sockets on, one readiness look costs less than a receive on each.
+constexpr std::size_t kSocketsWorthALook = 3;
 
 const VstTimeInfo& TimeInfoOrNone(const VstTimeInfo* timeInfo) { return timeInfo ? *timeInfo : kNoTimeInfo; }
 
@@ -33,14 +38,21 @@ bool IsStale(std::uint32_t sequence, std::uint32_t counter) {
   return sequence + QuorvinClient::kReceiveSlots <= counter;
 }
 
+bool RouteBefore(std::uint32_t unitA, int channelA, std::size_t positionA, std::uint32_t unitB, int channelB,
+                 std::size_t positionB) {
+  return std::tie(unitA, channelA, positionA) < std::tie(unitB, channelB, positionB);
+}
+
 }  // namespace
 
 void QuorvinClient::SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events) {
-  std::lock_guard guard(mutex_);
+  std::lock_guard stream(streamMutex_);
   if (!packetBuffer_ || !events) return;
+  const RosterUse use(*this);
   const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
   auto* packet = reinterpret_cast<MidiPacket*>(packetBuffer_.get());
-  StartMidiPacket(packet, time, counter_);
+  const std::uint32_t counter = counter_.load(std::memory_order_relaxed);
+  StartMidiPacket(packet, time, counter);
   std::size_t count = 0;
   // The host's list is longer than its declared two entries.
   VstEvent* const* list = events->events;
@@ -49,26 +61,26 @@ void QuorvinClient::SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeI
     if (!event || event->type != kVstMidiType) continue;
     std::memcpy(&packet->events[count], event, sizeof(VstMidiEvent));
     if (++count == kMaxMidiEventsPerPacket) {
-      SendMidiPacket(unitAddress, count);
-      StartMidiPacket(packet, time, counter_);
+      SendMidiPacket(use.roster(), unitAddress, count);
+      StartMidiPacket(packet, time, counter);
       count = 0;
     }
   }
-  if (count > 0) SendMidiPacket(unitAddress, count);
+  if (count > 0) SendMidiPacket(use.roster(), unitAddress, count);
 }
 
-void QuorvinClient::SendMidiPacket(std::uint32_t unitAddress, std::size_t count) {
+void QuorvinClient::SendMidiPacket(const Roster& roster, std::uint32_t unitAddress, std::size_t count) {
   auto* packet = reinterpret_cast<MidiPacket*>(packetBuffer_.get());
   const std::size_t bytes = MidiPacketBytes(count);
   packet->count = static_cast<std::uint16_t>(count);
   packet->header.length = LengthFieldFor(bytes);
   MidiPacketToNetwork(packet);
-  SocketFor(unitAddress).Send(packet, bytes, unitAddress);
+  if (Client* socket = SocketFor(roster, unitAddress)) socket->Send(packet, bytes, unitAddress);
 }
 
 void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo,
                               const float* first, const float* second, std::int32_t frames) {
-  std::lock_guard guard(mutex_);
+  std::lock_guard stream(streamMutex_);
   if (!packetBuffer_) return;
   const std::size_t bytes = frames < 0 ? 0 : AudioPacketBytes(static_cast<std::size_t>(frames));
   if (frames < 0 || bytes > kMaxDatagramBytes) {
@@ -79,9 +91,10 @@ void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, 
     }
     return;
   }
+  const RosterUse use(*this);
   auto* packet = reinterpret_cast<AudioPacket*>(packetBuffer_.get());
   BuildAudioPacket(packet);
-  StartHeader(&packet->header, TimeInfoOrNone(timeInfo), counter_);
+  StartHeader(&packet->header, TimeInfoOrNone(timeInfo), counter_.load(std::memory_order_relaxed));
   packet->header.length = LengthFieldFor(bytes);
   packet->frames = static_cast<std::uint16_t>(frames);
   packet->channel = static_cast<std::uint16_t>(channel);
@@ -99,46 +112,74 @@ void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, 
     std::memset(samples + frames, 0, channelBytes);
   }
   AudioPacketToNetwork(packet);
-  SocketFor(unitAddress).Send(packet, bytes, unitAddress);
+  if (Client* socket = SocketFor(use.roster(), unitAddress)) socket->Send(packet, bytes, unitAddress);
 }
 
 void QuorvinClient::ReceiveAudio() {
-  std::lock_guard guard(mutex_);
+  std::lock_guard stream(streamMutex_);
   if (!packetBuffer_) return;
+  const RosterUse use(*this);
+  const Roster& roster = use.roster();
+  // What an unknown unit error left behind is handled first, as if still queued.
+  if (leftoverFrom_ < leftoverTo_ && !HandleReceived(roster, leftoverFrom_, leftoverTo_)) return;
   // Bounded, so that a peer flooding the sockets cannot hold the audio thread; what
   // is left waits for the next block.
   int budget = kMaxDatagramsPerDrain;
-  for (UnitSocket& unit : unitSockets_) Drain(*unit.socket, budget);
-  Drain(*socket_, budget);
+  // With several units one look tells which sockets have anything, instead of one
+  // receive per socket.
+  const bool look = roster.sockets.size() >= kSocketsWorthALook;
+  if (look) {
+    const timespec now{0, 0};
+    if (::ppoll(roster.waiting.data(), roster.waiting.size(), &now, nullptr) < 0) {
+      for (pollfd& entry : roster.waiting) entry.revents = POLLIN;
+    }
+  }
+  for (std::size_t i = 0; i < roster.sockets.size(); ++i) {
+    if (look && roster.waiting[i].revents == 0) continue;
+    if (!Drain(roster, *roster.sockets[i].second, budget)) return;
+  }
+  if (firstSocketSent_) Drain(roster, *socket_, budget);
 }
 
-void QuorvinClient::Drain(Client& socket, int& budget) {
-  unsigned char* buffer = packetBuffer_.get();
-  for (; budget > 0; --budget) {
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    const int received = socket.Receive(buffer, packetBufferSize_, &from, &fromLength, 0);
-    if (received <= 0) return;
-    const std::uint32_t sender = ntohl(from.sin_addr.s_addr);
-    const ReceivedPacket outcome = ReceivedPacketToHost(buffer, static_cast<std::size_t>(received), packetBufferSize_);
+bool QuorvinClient::Drain(const Roster& roster, Client& socket, int& budget) {
+  while (budget > 0) {
+    const int wanted = std::min(budget, kReceiveBatch);
+    for (int i = 0; i < wanted; ++i) receiveMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    const int received = socket.ReceiveWaiting(receiveMessages_, static_cast<unsigned>(wanted));
+    if (received <= 0) return true;
+    budget -= received;
+    if (!HandleReceived(roster, 0, received)) return false;
+    // The queue is empty.
+    if (received < wanted) return true;
+  }
+  return true;
+}
+
+bool QuorvinClient::HandleReceived(const Roster& roster, int from, int to) {
+  leftoverFrom_ = leftoverTo_ = 0;
+  for (int i = from; i < to; ++i) {
+    auto* buffer = static_cast<unsigned char*>(receiveVectors_[i].iov_base);
+    const std::size_t received = receiveMessages_[i].msg_len;
+    const std::uint32_t sender = ntohl(receiveSenders_[i].sin_addr.s_addr);
+    const ReceivedPacket outcome = ReceivedPacketToHost(buffer, received, kPacketBufferBytes);
     switch (outcome) {
       case ReceivedPacket::Error: {
         const auto* error = reinterpret_cast<const ErrorPacket*>(buffer);
-        // An unknown code ends this socket's drain; the datagrams behind it wait for
-        // the next one.
+        // An unknown code ends the call; the datagrams behind it wait for the next one.
         if (error->code < kUnitErrorBufferSize || error->code > kUnitErrorBoth) {
-          --budget;
-          return;
+          leftoverFrom_ = i + 1;
+          leftoverTo_ = to;
+          return false;
         }
-        NoteUnitError(error, sender);
+        NoteUnitError(roster, error, sender);
         break;
       }
       case ReceivedPacket::Audio: {
         const auto* audio = reinterpret_cast<const AudioPacket*>(buffer);
         // Too old to play. Draining goes on: stopping here would leave a backlog whose
         // head is always stale, and the instances would never hear audio again.
-        if (IsStale(audio->header.sequence, counter_)) break;
-        FileAudio(audio, sender);
+        if (IsStale(audio->header.sequence, counter_.load(std::memory_order_relaxed))) break;
+        FileAudio(roster, audio, sender);
         break;
       }
       case ReceivedPacket::Ignored:
@@ -148,43 +189,84 @@ void QuorvinClient::Drain(Client& socket, int& budget) {
         break;
     }
   }
+  return true;
 }
 
-void QuorvinClient::NoteUnitError(const ErrorPacket* packet, std::uint32_t sender) {
+void QuorvinClient::NoteUnitError(const Roster& roster, const ErrorPacket* packet, std::uint32_t sender) {
   const bool bufferSize = packet->code == kUnitErrorBufferSize || packet->code == kUnitErrorBoth;
   const bool sampleRate = packet->code == kUnitErrorSampleRate || packet->code == kUnitErrorBoth;
-  for (QuorvinInstance* instance : instances_) {
+  for (QuorvinInstance* instance : roster.instances) {
     if (instance->getUnitAddress() != sender) continue;
     instance->setBufferSizeMismatch(bufferSize);
     instance->setSampleRateMismatch(sampleRate);
   }
 }
 
-void QuorvinClient::FileAudio(const AudioPacket* packet, std::uint32_t sender) {
+void QuorvinClient::RebuildRoutes(const Roster& roster) {
+  roster.routes.clear();
+  for (std::size_t position = 0; position < roster.instances.size(); ++position) {
+    const QuorvinInstance* instance = roster.instances[position];
+    const Route route{instance->getUnitAddress(), instance->getAudioChannel(), position};
+    roster.routeOf[position] = route;
+    roster.routes.push_back(route);
+  }
+  std::sort(roster.routes.begin(), roster.routes.end(), [](const Route& a, const Route& b) {
+    return RouteBefore(a.unit, a.channel, a.position, b.unit, b.channel, b.position);
+  });
+  routesGeneration_ = roster.generation;
+  routesStale_ = false;
+}
+
+// Every registered instance on the sender's unit and the datagram's channel gets
+// it, in registry order. The routes find them at once; an instance that moved to
+// another unit or channel since they were taken is found by a walk, as is a datagram
+// nobody asked for.
+void QuorvinClient::FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender) {
+  if (routesStale_ || routesGeneration_ != roster.generation) RebuildRoutes(roster);
+  const int channel = packet->channel;
+  const Route first{sender, channel, 0};
+  auto route = std::lower_bound(roster.routes.begin(), roster.routes.end(), first, [](const Route& a, const Route& b) {
+    return RouteBefore(a.unit, a.channel, a.position, b.unit, b.channel, b.position);
+  });
+  bool filed = false;
+  for (; route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {
+    QuorvinInstance* instance = roster.instances[route->position];
+    if (instance->getUnitAddress() != sender || instance->getAudioChannel() != channel) {
+      routesStale_ = true;
+      continue;
+    }
+    FileInto(instance, packet);
+    filed = true;
+  }
+  if (filed) return;
+  for (QuorvinInstance* instance : roster.instances) {
+    if (instance->getUnitAddress() != sender || instance->getAudioChannel() != channel) continue;
+    FileInto(instance, packet);
+    routesStale_ = true;
+  }
+}
+
+void QuorvinClient::FileInto(QuorvinInstance* instance, const AudioPacket* packet) {
   const std::uint32_t sequence = packet->header.sequence;
   const int slotIndex = static_cast<int>(sequence % kReceiveSlots);
-  for (QuorvinInstance* instance : instances_) {
-    if (instance->getUnitAddress() != sender || instance->getAudioChannel() != packet->channel) continue;
-    AudioPacket* slot = instance->getReceiveSlot(slotIndex);
-    const int slotFrames = instance->getBufferFrames();
-    if (!slot || slotFrames < 0) continue;
-    if (slotFrames == packet->frames) {
-      if (slot->header.sequence == sequence) {
-        dropouts_.store(true, std::memory_order_relaxed);
-      } else {
-        std::memcpy(static_cast<void*>(slot), packet, AudioPacketBytes(packet->frames));
-      }
+  AudioPacket* slot = instance->getReceiveSlot(slotIndex);
+  const int slotFrames = instance->getBufferFrames();
+  if (!slot || slotFrames < 0) return;
+  if (slotFrames == packet->frames) {
+    if (slot->header.sequence == sequence) {
+      dropouts_.store(true, std::memory_order_relaxed);
     } else {
-      // The slot only has room for the instance's own block size: keep the head and
-      // play the block as silence.
-      std::memcpy(static_cast<void*>(slot), packet, kAudioPacketHeadBytes);
-      slot->frames = static_cast<std::uint16_t>(slotFrames);
-      std::memset(AudioSamples(slot), 0,
-                  AudioPacketBytes(static_cast<std::size_t>(slotFrames)) - kAudioPacketHeadBytes);
+      std::memcpy(static_cast<void*>(slot), packet, AudioPacketBytes(packet->frames));
     }
-    instance->setBufferSizeMismatch(false);
-    instance->setSampleRateMismatch(false);
+  } else {
+    // The slot only has room for the instance's own block size: keep the head and
+    // play the block as silence.
+    std::memcpy(static_cast<void*>(slot), packet, kAudioPacketHeadBytes);
+    slot->frames = static_cast<std::uint16_t>(slotFrames);
+    std::memset(AudioSamples(slot), 0, AudioPacketBytes(static_cast<std::size_t>(slotFrames)) - kAudioPacketHeadBytes);
   }
+  instance->setBufferSizeMismatch(false);
+  instance->setSampleRateMismatch(false);
 }
 
 void QuorvinClient::NoteRefusal(ReceivedPacket outcome, std::uint32_t sender) {
@@ -198,42 +280,64 @@ void QuorvinClient::NoteRefusal(ReceivedPacket outcome, std::uint32_t sender) {
                      static_cast<unsigned long long>(refusedDatagrams_));
 }
 
-void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
-  std::lock_guard guard(mutex_);
-  if (Destroyed()) return;
-  const std::uint32_t counter = counter_;
-  for (const QuorvinInstance* instance : instances_) {
+// Some active instance has not reached the current block yet. The walk starts where
+// the last held-back request found one: the host runs the instances in a steady
+// order, so it is usually still there or just behind.
+bool QuorvinClient::RequestHeldBack(const Roster& roster) {
+  const std::size_t count = roster.instances.size();
+  const std::uint32_t counter = counter_.load(std::memory_order_relaxed);
+  const std::size_t start = holdGeneration_ == roster.generation && holdPosition_ < count ? holdPosition_ : 0;
+  for (std::size_t step = 0; step < count; ++step) {
+    const std::size_t position = start + step < count ? start + step : start + step - count;
+    const QuorvinInstance* instance = roster.instances[position];
     if (instance->isSuspended()) continue;
-    const std::uint32_t count = CountOf(instance);
-    // Some active instance has not reached the current block yet.
-    if (count >= counter - 1u && count != counter) return;
+    const std::uint32_t own = CountOf(roster, instance);
+    if (own >= counter - 1u && own != counter) {
+      holdGeneration_ = roster.generation;
+      holdPosition_ = position;
+      return true;
+    }
   }
+  return false;
+}
+
+// One request per unit, built by its first active instance, with the channels of
+// all its active, audio-enabled instances; sent in the order of those first instances.
+void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
+  std::lock_guard stream(streamMutex_);
+  if (Destroyed()) return;
+  const RosterUse use(*this);
+  const Roster& roster = use.roster();
+  if (RequestHeldBack(roster)) return;
+  const std::uint32_t counter = counter_.load(std::memory_order_relaxed);
   const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
   const std::uint32_t halfLatency = latency_.load(std::memory_order_relaxed) / 2;
-  for (auto first = instances_.begin(); first != instances_.end(); ++first) {
-    const QuorvinInstance* leader = *first;
-    if (leader->isSuspended()) continue;
-    const std::uint32_t unit = leader->getUnitAddress();
-    if (unit == 0) continue;
-    bool servedBefore = false;
-    for (auto earlier = instances_.begin(); earlier != first && !servedBefore; ++earlier) {
-      servedBefore = !(*earlier)->isSuspended() && (*earlier)->getUnitAddress() == unit;
+  const bool routesTaken = !routesStale_ && routesGeneration_ == roster.generation;
+  roster.requests.clear();
+  for (std::size_t position = 0; position < roster.instances.size(); ++position) {
+    const QuorvinInstance* instance = roster.instances[position];
+    const std::uint32_t unit = instance->getUnitAddress();
+    const int channel = instance->getAudioChannel();
+    // The replies to this request are filed by what the instances ask for now.
+    if (routesTaken && (roster.routeOf[position].unit != unit || roster.routeOf[position].channel != channel)) {
+      routesStale_ = true;
     }
-    if (servedBefore) continue;
-
-    AudioRequestPacket request;
-    BuildAudioRequestPacket(&request);
-    StartHeader(&request.header, time, counter);
-    request.frames = static_cast<std::uint16_t>(leader->getBufferFrames());
-    request.halfLatency = static_cast<std::uint8_t>(halfLatency);
-    for (auto member = first; member != instances_.end(); ++member) {
-      const QuorvinInstance* instance = *member;
-      if (instance->isSuspended() || !instance->getAudioEnabled() || instance->getUnitAddress() != unit) continue;
-      // Channels outside the 64-bit mask cannot be asked for and are left out.
-      SetRequestChannel(&request, static_cast<unsigned>(instance->getAudioChannel()));
+    if (unit == 0 || instance->isSuspended()) continue;
+    auto request = std::find_if(roster.requests.begin(), roster.requests.end(),
+                                [unit](const UnitRequest& r) { return r.unit == unit; });
+    if (request == roster.requests.end()) {
+      request = roster.requests.insert(roster.requests.end(), UnitRequest{unit, {}});
+      BuildAudioRequestPacket(&request->packet);
+      StartHeader(&request->packet.header, time, counter);
+      request->packet.frames = static_cast<std::uint16_t>(instance->getBufferFrames());
+      request->packet.halfLatency = static_cast<std::uint8_t>(halfLatency);
     }
-    AudioRequestPacketToNetwork(&request);
-    SocketFor(unit).Send(&request, sizeof request, unit);
+    // Channels outside the 64-bit mask cannot be asked for and are left out.
+    if (instance->getAudioEnabled()) SetRequestChannel(&request->packet, static_cast<unsigned>(channel));
+  }
+  for (UnitRequest& request : roster.requests) {
+    AudioRequestPacketToNetwork(&request.packet);
+    if (Client* socket = SocketFor(roster, request.unit)) socket->Send(&request.packet, sizeof request.packet, request.unit);
   }
 }
 

@@ -324,6 +324,56 @@ TEST(QuorvinClient, RemoveInstanceWaitsForACalloutToItInProgress) {
   EXPECT_EQ(client.NumInstances(), 1u);
 }
 
+// The audio thread never waits for the client mutex: a block runs to its end while
+// a host thread that removes an instance holds the mutex.
+struct HeldMutexEvents {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool blockDone = false;
+  bool blockRanWhileHeld = false;
+};
+HeldMutexEvents heldMutex;
+
+TEST(QuorvinClient, AudioBlockRunsWhileAHostThreadHoldsTheClientMutex) {
+  QuorvinClient::QuorvinClient client;
+  FakeInstance asker, busy, player(0x7f4d0199, 3);
+  client.AddInstance(&asker);
+  client.AddInstance(&busy);
+  client.AddInstance(&player);
+  // Called with the mutex held: keeps it until the block is done, or the safety net ends.
+  QuorvinClientTesting::SetCalloutWaitHook([](const QuorvinInstance*) {
+    std::unique_lock lock(heldMutex.mutex);
+    if (heldMutex.held) return;
+    heldMutex.held = true;
+    heldMutex.changed.notify_all();
+    heldMutex.blockRanWhileHeld =
+        heldMutex.changed.wait_for(lock, std::chrono::seconds(10), [] { return heldMutex.blockDone; });
+  });
+  std::thread remover;
+  busy.duringCallout = [&] {
+    remover = std::thread([&] { client.RemoveInstance(&busy); });
+    {
+      std::unique_lock lock(heldMutex.mutex);
+      heldMutex.changed.wait_for(lock, std::chrono::seconds(30), [] { return heldMutex.held; });
+    }
+    float samples[64] = {};
+    player.bufferCount = client.NextBlock(&player, 1.0);
+    client.SendAudio(player.unitAddress, 3, nullptr, samples, samples, 64);
+    client.ReceiveAudio();
+    client.RequestAudio(nullptr);
+    std::lock_guard lock(heldMutex.mutex);
+    heldMutex.blockDone = true;
+    heldMutex.changed.notify_all();
+  };
+  client.SetBufferLatency(6);
+  remover.join();
+  QuorvinClientTesting::SetCalloutWaitHook(nullptr);
+  EXPECT_TRUE(heldMutex.held);
+  EXPECT_TRUE(heldMutex.blockRanWhileHeld) << "the block waited for the client mutex";
+  EXPECT_EQ(client.NumInstances(), 2u);
+}
+
 TEST(QuorvinClient, AddingAnInstanceClearsTheDropoutFlag) {
   QuorvinClient::QuorvinClient client;
   FakeInstance a;

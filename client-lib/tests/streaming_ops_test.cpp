@@ -3,6 +3,7 @@
 // own unit address 127.77.2.<n>.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -566,5 +567,109 @@ TEST_F(StreamingOps, EachUnitGetsItsOwnRequestWithItsFirstInstancesFrames) {
   EXPECT_TRUE(unit_->ReceiveWaiting().empty()) << "one request per unit";
   EXPECT_TRUE(second.ReceiveWaiting().empty()) << "one request per unit";
 }
+
+// A request held back by an instance still to come goes out once every active
+// instance has reached the block, whichever of them was the last to come.
+TEST_F(StreamingOps, RequestWaitsForEveryLaggardWhereverItStands) {
+  StartUnit(90);
+  FakeInstance& first = AddInstance(unit_->address(), 1);
+  AddInstance(unit_->address(), 2);
+  FakeInstance& last = AddInstance(unit_->address(), 3);
+
+  last.bufferCount = kCounter - 1;
+  client_.RequestAudio(nullptr);
+  // The one it waited for has come, but another has fallen a block behind.
+  last.bufferCount = kCounter;
+  first.bufferCount = kCounter - 1;
+  client_.RequestAudio(nullptr);
+  EXPECT_TRUE(unit_->ReceiveWaiting().empty()) << "a request went out before every instance came";
+
+  first.bufferCount = kCounter;
+  client_.RequestAudio(nullptr);
+  const auto request = unit_->Receive();
+  ASSERT_TRUE(request);
+  const auto decoded = unitcodec::DecodeAudioRequest(*request);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->Channels(), (std::vector<unsigned>{1, 2, 3}));
+}
+
+// Where replies are filed follows the instances as they join, leave and move between
+// units and channels, also after the client has filed replies for them before. One
+// that moves onto a unit and channel another instance already streams from shares
+// its replies from the next request on.
+class RouteFixture : public StreamingOps {
+ public:
+  FakeUnit& Other() { return *other_; }
+  FakeInstance& At(std::size_t index) { return *instances_[index]; }
+  FakeInstance& Add(std::uint32_t unit, int channel) { return AddInstance(unit, channel); }
+  QuorvinClient::QuorvinClient& Client() { return client_; }
+
+ protected:
+  std::unique_ptr<FakeUnit> other_;
+};
+
+struct RouteCase {
+  const char* name;
+  int unit;
+  // Instances 0 (unit X, channel 2), 1 (X, 5) and 2 (Y, 2) have heard from their units.
+  std::function<void(RouteFixture&)> change;
+  bool fromOther;  // the reply comes from Y, else from X
+  std::uint16_t channel;
+  std::vector<std::size_t> filed;  // the instances that get it
+  bool dropout = false;
+  friend void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Routes : public RouteFixture, public testing::WithParamInterface<RouteCase> {};
+
+TEST_P(Routes, RepliesReachTheInstancesOnTheirUnitAndChannelNow) {
+  const RouteCase& c = GetParam();
+  StartUnit(c.unit);
+  other_ = std::make_unique<FakeUnit>(TestAddress(c.unit + 100));
+  AddInstance(unit_->address(), 2);
+  AddInstance(unit_->address(), 5);
+  AddInstance(other_->address(), 2);
+  Introduce();
+  other_->UseClientOf(*unit_);
+  unit_->Deliver({AudioBytes(kCounter - 1, 2, 64, 1.0f), AudioBytes(kCounter - 1, 5, 64, 1.0f)});
+  other_->Deliver({AudioBytes(kCounter - 1, 2, 64, 1.0f)});
+  client_.ReceiveAudio();
+  for (std::size_t i = 0; i < 3; ++i) ASSERT_EQ(At(i).Slot((kCounter - 1) % 17)->header.sequence, kCounter - 1) << i;
+
+  c.change(*this);
+  (c.fromOther ? *other_ : *unit_).Deliver({AudioBytes(kCounter, c.channel, 64, 2.0f)});
+  client_.ReceiveAudio();
+
+  for (std::size_t i = 0; i < instances_.size(); ++i) {
+    const bool wanted = std::find(c.filed.begin(), c.filed.end(), i) != c.filed.end();
+    EXPECT_EQ(At(i).Slot(kCounter % 17)->header.sequence, wanted ? kCounter : 0u) << "instance " << i;
+  }
+  EXPECT_EQ(client_.AudioDropouts(), c.dropout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Routes,
+    testing::Values(
+        RouteCase{"NothingChanged", 91, [](RouteFixture&) {}, false, 2, {0}},
+        RouteCase{"Joined", 92, [](RouteFixture& f) { f.Add(f.At(0).unitAddress, 2); }, false, 2, {0, 3}},
+        RouteCase{"JoinedAnotherChannel", 93, [](RouteFixture& f) { f.Add(f.At(0).unitAddress, 9); }, false, 9, {3}},
+        RouteCase{"Left", 94, [](RouteFixture& f) { f.Client().RemoveInstance(&f.At(0)); }, false, 2, {}},
+        RouteCase{"RegisteredTwice", 95, [](RouteFixture& f) { f.Client().AddInstance(&f.At(1)); }, false, 5, {1},
+                  true},
+        RouteCase{"MovedToAFreeChannel", 96, [](RouteFixture& f) { f.At(0).audioChannel = 7; }, false, 7, {0}},
+        RouteCase{"LeftItsChannel", 97, [](RouteFixture& f) { f.At(0).audioChannel = 7; }, false, 2, {}},
+        RouteCase{"MovedToAnotherUnit", 98,
+                  [](RouteFixture& f) {
+                    f.At(0).unitAddress = f.Other().address();
+                    f.At(0).audioChannel = 9;
+                  },
+                  true, 9, {0}},
+        RouteCase{"MovedOntoATakenChannelBeforeARequest", 99,
+                  [](RouteFixture& f) {
+                    f.At(1).audioChannel = 2;
+                    f.Client().RequestAudio(nullptr);
+                  },
+                  false, 2, {0, 1}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

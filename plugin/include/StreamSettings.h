@@ -26,6 +26,10 @@ struct StreamSettingsValue {
 class StreamSettings {
  public:
   StreamSettingsValue load() const { return decode(word_.load(std::memory_order_acquire)); }
+  // What the client library asks for on every walk, decoded once per change.
+  std::uint32_t address() const { return view_.load(std::memory_order_acquire).address; }
+  int audioChannel() const { return view_.load(std::memory_order_acquire).audioChannel; }
+  bool audioEnabled() const { return view_.load(std::memory_order_acquire).audioEnabled != 0; }
   // Replaces every field but the busy flag, which has its own writers.
   void publish(const StreamSettingsValue& value);
   // True when the flag changed.
@@ -40,6 +44,19 @@ class StreamSettings {
   static StreamSettingsValue decode(std::uint64_t word);
   template <typename Change>
   void update(Change change);
+  // Decodes the word as it now stands into the view; the last writer leaves the view
+  // of the last word.
+  void refreshView();
+
+  struct View {
+    std::uint32_t address = 0;
+    std::int16_t audioChannel = 0;
+    std::uint8_t audioEnabled = 0;
+    std::uint8_t unused = 0;
+  };
+  static View viewOf(const StreamSettingsValue& value);
 
   std::atomic<std::uint64_t> word_{0};
+  std::atomic<View> view_{viewOf(StreamSettingsValue{})};
+  static_assert(std::atomic<View>::is_always_lock_free);
 };

@@ -45,7 +45,7 @@ void Quorvin::publishSettings() {
 
 const char* Quorvin::getUnitName() const { return working_.unitNameValid ? working_.unitName : nullptr; }
 
-std::uint32_t Quorvin::getUnitAddress() const { return settings_.load().address(); }
+std::uint32_t Quorvin::getUnitAddress() const { return settings_.address(); }
 
 std::uint32_t Quorvin::getNumUnits() const { return QuorvinServerList::GetNumberOfServers(); }
 
@@ -61,11 +61,11 @@ int Quorvin::getRouting() const { return getConnectionState() == kStateReady ? w
 
 int Quorvin::getMidiTarget() const { return working_.midiTarget; }
 
-bool Quorvin::getAudioEnabled() const { return settings_.load().audioEnabled; }
+bool Quorvin::getAudioEnabled() const { return settings_.audioEnabled(); }
 
 int Quorvin::getUnitIndex() const { return working_.unitIndex; }
 
-int Quorvin::getAudioChannel() const { return settings_.load().audioChannel(); }
+int Quorvin::getAudioChannel() const { return settings_.audioChannel(); }
 
 bool Quorvin::isChannelFree(int channel) const {
   if (!kBuild.claimsChannel) return true;

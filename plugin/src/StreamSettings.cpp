@@ -38,7 +38,25 @@ void StreamSettings::update(Change change) {
   for (;;) {
     StreamSettingsValue value = decode(old);
     change(value);
-    if (word_.compare_exchange_weak(old, encode(value), std::memory_order_acq_rel, std::memory_order_relaxed)) return;
+    if (word_.compare_exchange_weak(old, encode(value), std::memory_order_acq_rel, std::memory_order_relaxed)) break;
+  }
+  refreshView();
+}
+
+StreamSettings::View StreamSettings::viewOf(const StreamSettingsValue& value) {
+  View view;
+  view.address = value.address();
+  view.audioChannel = static_cast<std::int16_t>(value.audioChannel());
+  view.audioEnabled = value.audioEnabled ? 1 : 0;
+  return view;
+}
+
+void StreamSettings::refreshView() {
+  for (;;) {
+    const std::uint64_t word = word_.load(std::memory_order_acquire);
+    view_.store(viewOf(decode(word)), std::memory_order_release);
+    // Another writer may have stored the view of an older word after ours.
+    if (word_.load(std::memory_order_acquire) == word) return;
   }
 }
 
@@ -48,6 +66,7 @@ void StreamSettings::publish(const StreamSettingsValue& value) {
   while (!word_.compare_exchange_weak(old, fields | (old & kBusyMask), std::memory_order_acq_rel,
                                       std::memory_order_relaxed)) {
   }
+  refreshView();
 }
 
 bool StreamSettings::setChannelBusy(bool busy) {
