@@ -185,8 +185,8 @@ int Client::Send(const void* data, std::size_t length, const sockaddr_in* to, so
   if (!IsValid() || !to || toLength == 0) return 0;
   ssize_t count;
   do {
-    count = ::sendto(Handle(), data, ClampLength(length), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(to),
-                     toLength);
+    count =
+        ::sendto(Handle(), data, ClampLength(length), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(to), toLength);
   } while (count < 0 && errno == EINTR);
   if (count >= 0) return static_cast<int>(count);
   const int err = errno;

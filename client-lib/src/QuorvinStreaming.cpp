@@ -337,7 +337,8 @@ void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
   }
   for (UnitRequest& request : roster.requests) {
     AudioRequestPacketToNetwork(&request.packet);
-    if (Client* socket = SocketFor(roster, request.unit)) socket->Send(&request.packet, sizeof request.packet, request.unit);
+    if (Client* socket = SocketFor(roster, request.unit))
+      socket->Send(&request.packet, sizeof request.packet, request.unit);
   }
 }
 

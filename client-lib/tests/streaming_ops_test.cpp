@@ -654,22 +654,28 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"Joined", 92, [](RouteFixture& f) { f.Add(f.At(0).unitAddress, 2); }, false, 2, {0, 3}},
         RouteCase{"JoinedAnotherChannel", 93, [](RouteFixture& f) { f.Add(f.At(0).unitAddress, 9); }, false, 9, {3}},
         RouteCase{"Left", 94, [](RouteFixture& f) { f.Client().RemoveInstance(&f.At(0)); }, false, 2, {}},
-        RouteCase{"RegisteredTwice", 95, [](RouteFixture& f) { f.Client().AddInstance(&f.At(1)); }, false, 5, {1},
-                  true},
+        RouteCase{
+            "RegisteredTwice", 95, [](RouteFixture& f) { f.Client().AddInstance(&f.At(1)); }, false, 5, {1}, true},
         RouteCase{"MovedToAFreeChannel", 96, [](RouteFixture& f) { f.At(0).audioChannel = 7; }, false, 7, {0}},
         RouteCase{"LeftItsChannel", 97, [](RouteFixture& f) { f.At(0).audioChannel = 7; }, false, 2, {}},
-        RouteCase{"MovedToAnotherUnit", 98,
+        RouteCase{"MovedToAnotherUnit",
+                  98,
                   [](RouteFixture& f) {
                     f.At(0).unitAddress = f.Other().address();
                     f.At(0).audioChannel = 9;
                   },
-                  true, 9, {0}},
-        RouteCase{"MovedOntoATakenChannelBeforeARequest", 99,
+                  true,
+                  9,
+                  {0}},
+        RouteCase{"MovedOntoATakenChannelBeforeARequest",
+                  99,
                   [](RouteFixture& f) {
                     f.At(1).audioChannel = 2;
                     f.Client().RequestAudio(nullptr);
                   },
-                  false, 2, {0, 1}}),
+                  false,
+                  2,
+                  {0, 1}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
