@@ -51,8 +51,8 @@ VURL* VURL::SetFromURL(const VURL& other) {
 }
 
 bool VURL::IsEqualToURL(const VURL& other) {
-  VString theirs(other.GetText());
-  return m_text ? m_text->IsEqualToString(theirs) : theirs.IsEmpty();
+  if (m_text) return m_text->IsEqualToCString(other.GetText());
+  return *other.GetText() == '\0';
 }
 
 const char* VURL::GetText() const { return m_text ? m_text->CString() : ""; }
