@@ -25,7 +25,8 @@ class VDictionary : public VObject {
   bool SerializeAsXML(VXMLFile& file) override;
   VString Description() override;
 
-  // Empties this dictionary and fills it with copies of the other's keys and values.
+  // Empties this dictionary and fills it with copies of the other's keys and values
+  // (none for null).
   virtual void SetFromDictionary(VDictionary* other);
 
   std::int32_t Count() const;

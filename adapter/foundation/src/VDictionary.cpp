@@ -53,9 +53,10 @@ VDictionary* VDictionary::Copy() {
 }
 
 void VDictionary::SetFromDictionary(VDictionary* other) {
-  if (!other || other == this || !m_keys || !m_values) return;
-  m_keys->SetCopiesFromArray(other->m_keys);
-  m_values->SetCopiesFromArray(other->m_values);
+  if (other == this || !m_keys || !m_values) return;
+  // A null dictionary leaves this one empty.
+  m_keys->SetCopiesFromArray(other ? other->m_keys : nullptr);
+  m_values->SetCopiesFromArray(other ? other->m_values : nullptr);
 }
 
 std::int32_t VDictionary::Count() const { return m_keys ? m_keys->Count() : 0; }

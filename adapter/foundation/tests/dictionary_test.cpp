@@ -78,6 +78,11 @@ TEST_F(DictionaryTest, CopyIsDeep) {
   }
   static_cast<VValue*>(copy->ObjectAtIndex(0))->SetInt(8);
   EXPECT_EQ(number.GetInt(), 7);
+  copy->SetFromDictionary(copy);
+  EXPECT_EQ(copy->Count(), 2) << "a dictionary set from itself keeps its entries";
+  copy->SetFromDictionary(nullptr);
+  EXPECT_EQ(copy->Count(), 0);
+  EXPECT_EQ(copy->ObjectAtIndex(0), nullptr);
   copy->Release();
 }
 
