@@ -13,6 +13,14 @@ class VObjectRef {
   VObjectRef(const VObjectRef&) = delete;
   VObjectRef& operator=(const VObjectRef&) = delete;
 
+  // Retains object, then lets go of the one held before.
+  void Set(T* object) {
+    if (object) object->Retain();
+    T* old = m_object;
+    m_object = object;
+    if (old) old->Release();
+  }
+
   T* Get() const { return m_object; }
   T* operator->() const { return m_object; }
   explicit operator bool() const { return m_object != nullptr; }

@@ -8,23 +8,43 @@
 #include "VColour.h"
 #include "VData.h"
 #include "VDate.h"
+#include "VDictionary.h"
 #include "VException.h"
+#include "VFileInfo.h"
 #include "VFileManager.h"
+#include "VFloatVector.h"
+#include "VFloatVectorMapXY.h"
+#include "VGraph.h"
+#include "VGraphEdge.h"
+#include "VGraphNode.h"
+#include "VHashTable.h"
 #include "VImage.h"
+#include "VJob.h"
+#include "VJobServer.h"
 #include "VLock.h"
 #include "VLog.h"
 #include "VLogFile.h"
 #include "VMutex.h"
+#include "VNotification.h"
+#include "VNotificationCenter.h"
+#include "VNotificationTuple.h"
 #include "VObject.h"
 #include "VObjectArray.h"
 #include "VObjectContainer.h"
+#include "VObjectQueue.h"
+#include "VObjectRingBuffer.h"
+#include "VObjectStack.h"
 #include "VPoint.h"
 #include "VPtrArray.h"
 #include "VRect.h"
 #include "VSemaphore.h"
 #include "VSize.h"
+#include "VStopWatch.h"
 #include "VString.h"
 #include "VStringTokenizer.h"
+#include "VTimeRange.h"
+#include "VTree.h"
+#include "VURL.h"
 #include "VValue.h"
 #include "VXMLFile.h"
 #include "VXMLFileIOTinyXmlFactory.h"
@@ -48,21 +68,40 @@ constexpr Accessor kStartupRecords[] = {
     &VBitString::StaticClass,
     &VColour::StaticClass,
     &VData::StaticClass,
+    &VDictionary::StaticClass,
     &VException::StaticClass,
+    &VFileInfo::StaticClass,
     &VFileManager::StaticClass,
+    &VFloatVector::StaticClass,
+    &VFloatVectorMapXY::StaticClass,
+    &VGraph::StaticClass,
+    &VGraphEdge::StaticClass,
+    &VGraphNode::StaticClass,
+    &VHashTable::StaticClass,
     &VImage::StaticClass,
+    &VJob::StaticClass,
+    &VJobServer::StaticClass,
     &VLock::StaticClass,
     &VLog::StaticClass,
     &VLogFile::StaticClass,
     &VMutex::StaticClass,
+    &VNotification::StaticClass,
+    &VNotificationCenter::StaticClass,
+    &VNotificationTuple::StaticClass,
     &VObjectArray::StaticClass,
     &VObjectContainer::StaticClass,
+    &VObjectRingBuffer::StaticClass,
+    &VObjectQueue::StaticClass,
+    &VObjectStack::StaticClass,
     &VPoint::StaticClass,
     &VPtrArray::StaticClass,
     &VRect::StaticClass,
     &VSemaphore::StaticClass,
     &VSize::StaticClass,
     &VString::StaticClass,
+    &VTimeRange::StaticClass,
+    &VTree::StaticClass,
+    &VURL::StaticClass,
     &VValue::StaticClass,
     &VDate::StaticClass,
     &VStringTokenizer::StaticClass,
@@ -78,6 +117,7 @@ void InitializeLibrary() {
   if (win::QueryPerformanceFrequency(&frequency)) {
     g_counterFrequency.store(frequency.QuadPart, std::memory_order_relaxed);
   }
+  VStopWatch::InitializeClass();
 
   int failures = 0;
   for (Accessor accessor : kStartupRecords) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "FoundationLibrary.h"
@@ -154,6 +155,64 @@ TEST(ObjectModelTest, PtrArrayDeletesItemsOnlyWhenItOwnsThem) {
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(static_cast<VPtrArray*>(made)->OwnsItems());
   made->Release();
+}
+
+TEST(ObjectModelTest, StartUpMakesEveryFoundationRecord) {
+  testing::internal::CaptureStderr();
+  InitializeLibrary();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("classes failed to initialize"), std::string::npos) << err;
+  const char* names[] = {
+      "VClass",
+      "VObject",
+      "VBitString",
+      "VColour",
+      "VData",
+      "VDictionary",
+      "VException",
+      "VFileInfo",
+      "VFileManager",
+      "VFloatVector",
+      "VFloatVectorMapXY",
+      "VGraph",
+      "VGraphEdge",
+      "VGraphNode",
+      "VHashTable",
+      "VImage",
+      "VJob",
+      "VJobServer",
+      "VLock",
+      "VLog",
+      "VLogFile",
+      "VMutex",
+      "VNotification",
+      "VNotificationCenter",
+      "VNotificationTuple",
+      "VObjectArray",
+      "VObjectContainer",
+      "VObjectRingBuffer",
+      "VObjectQueue",
+      "VObjectStack",
+      "VPoint",
+      "VPtrArray",
+      "VRect",
+      "VSemaphore",
+      "VSize",
+      "VString",
+      "VTimeRange",
+      "VTree",
+      "VURL",
+      "VValue",
+      "VDate",
+      "VStringTokenizer",
+      "VXMLFile",
+  };
+  EXPECT_EQ(std::size(names), 43u);
+  for (const char* name : names) {
+    VClass* record = VClass::FindClass(name);
+    ASSERT_NE(record, nullptr) << name;
+    EXPECT_EQ(record->GetParent() == nullptr, std::string(name) == "VObject" || std::string(name) == "VClass") << name;
+  }
 }
 
 TEST(ObjectModelTest, InitializeLibraryIsSilentAndCountsRepeatedCalls) {

@@ -1,0 +1,28 @@
+#include "VHashTable.h"
+
+#include <new>
+
+namespace VFoundation {
+
+namespace {
+
+VClassSlot g_record{nullptr};
+
+VObject* Make(VClass*) { return new (std::nothrow) VHashTable(); }
+
+}  // namespace
+
+VClass* VHashTable::StaticClass() {
+  return VClass::Obtain(g_record, {"VHashTable", &VObject::StaticClass, &Make, nullptr, nullptr, sizeof(VHashTable)});
+}
+
+VHashTable::VHashTable() : VObject(VHashTable::StaticClass()) {}
+
+VHashTable::~VHashTable() {
+  delete[] m_buckets;
+  m_buckets = nullptr;
+  m_count = 0;
+  m_capacity = 0;
+}
+
+}  // namespace VFoundation

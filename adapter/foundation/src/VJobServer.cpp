@@ -1,0 +1,19 @@
+#include "VJobServer.h"
+
+namespace VFoundation {
+
+namespace {
+
+VClassSlot g_record{nullptr};
+
+}  // namespace
+
+VClass* VJobServer::StaticClass() {
+  return VClass::Obtain(g_record, {"VJobServer", &VObject::StaticClass, nullptr, nullptr, nullptr, sizeof(VJobServer)});
+}
+
+VJobServer::VJobServer() : VObject(VJobServer::StaticClass()) {}
+
+VJobServer::~VJobServer() = default;
+
+}  // namespace VFoundation

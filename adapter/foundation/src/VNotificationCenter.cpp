@@ -1,0 +1,25 @@
+#include "VNotificationCenter.h"
+
+#include <new>
+
+namespace VFoundation {
+
+namespace {
+
+VClassSlot g_record{nullptr};
+
+VObject* MakeCenter(VClass*) { return new (std::nothrow) VNotificationCenter(); }
+
+}  // namespace
+
+VClass* VNotificationCenter::StaticClass() {
+  return VClass::Obtain(g_record, {"VNotificationCenter", &VObject::StaticClass, &MakeCenter, nullptr, nullptr,
+                                   sizeof(VNotificationCenter)});
+}
+
+VNotificationCenter::VNotificationCenter() : VObject(VNotificationCenter::StaticClass()) {}
+
+// The embedded array releases whatever it holds.
+VNotificationCenter::~VNotificationCenter() = default;
+
+}  // namespace VFoundation

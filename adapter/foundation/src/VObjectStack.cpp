@@ -1,0 +1,25 @@
+#include "VObjectStack.h"
+
+#include <new>
+
+namespace VFoundation {
+
+namespace {
+
+VClassSlot g_record{nullptr};
+
+VObject* Make(VClass*) { return new (std::nothrow) VObjectStack(); }
+
+}  // namespace
+
+VClass* VObjectStack::StaticClass() {
+  return VClass::Obtain(g_record,
+                        {"VObjectStack", &VObject::StaticClass, &Make, nullptr, nullptr, sizeof(VObjectStack)});
+}
+
+VObjectStack::VObjectStack() : VObject(VObjectStack::StaticClass()), m_items(VObjectArray::StaticClass()) {}
+
+// The embedded array releases the items.
+VObjectStack::~VObjectStack() = default;
+
+}  // namespace VFoundation
