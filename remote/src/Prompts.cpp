@@ -43,6 +43,11 @@ Prompts& Prompts::Current() {
                          },
                          [](wxWindow* parent, const wxString& message, const wxString& folder) {
                            return wxDirSelector(message, folder, wxDD_DEFAULT_STYLE, wxDefaultPosition, parent);
+                         },
+                         [](wxWindow* parent, const wxString& title, const wxString& folder, const wxString& file,
+                            const wxString& extension) {
+                           return wxFileSelector(title, folder, file, extension, extension,
+                                                 wxFD_SAVE | wxFD_OVERWRITE_PROMPT, parent);
                          }};
   return prompts;
 }
