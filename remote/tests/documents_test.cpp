@@ -8,6 +8,7 @@
 #include "ActionDocument.h"
 #include "EncodeQuery.h"
 #include "InstallData.h"
+#include "http/HttpServer.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 
@@ -188,6 +189,18 @@ TEST(EncodeQueryTest, StoreAlphabetAndLineBreaks) {
   };
   EXPECT_EQ(a54.size(), 72u);
   for (const auto& c : cases) EXPECT_EQ(encode(c.in, c.breaks), c.out) << c.in;
+}
+
+// Every length and byte value, read back by the store's side of the encoding.
+TEST(EncodeQueryTest, TheStoreReadsBackWhatWasEncoded) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) {
+    for (const bool breaks : {false, true}) {
+      const wxString encoded = EncodeQuery(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), breaks);
+      ASSERT_EQ(simhttp::DecodeStoreQuery(encoded.ToStdString()), bytes) << i << (breaks ? " with breaks" : "");
+    }
+    bytes += static_cast<char>(i * 37 + 11);
+  }
 }
 
 }  // namespace

@@ -154,6 +154,14 @@ TEST_F(DownloadTest, GetAcceptsOnlyAWholeBody) {
   }
 }
 
+TEST_F(DownloadTest, NothingListening) {
+  // Port 1 (tcpmux) has no listener on a loopback address.
+  const std::string url = "http://127.0.0.1:1/doc";
+  HTTPFetch fetch;
+  EXPECT_FALSE(fetch.Get(url, "", "", false));
+  EXPECT_EQ(log_.texts, (std::vector<wxString>{"Download of '" + url + "' failed (0x3)", kWebsite}));
+}
+
 TEST_F(DownloadTest, RequestCarriesTheQueryTheHeaderAndTheCredentials) {
   struct Case {
     const char* name;

@@ -78,6 +78,25 @@ std::string Request::Header(const std::string& name) const {
   return std::string();
 }
 
+std::string DecodeStoreQuery(const std::string& encoded) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789*-";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (const char c : encoded) {
+    if (c == '\r' || c == '\n') continue;
+    const std::size_t value = alphabet.find(c);
+    if (value == std::string::npos) break;
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
 HttpServer::HttpServer(const std::string& address) : address_(address) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;

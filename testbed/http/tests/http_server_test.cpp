@@ -66,4 +66,18 @@ TEST(HttpServerTest, AnswersFromItsTableAndRecords) {
   EXPECT_EQ(server.Url("/x"), "http://127.0.0.1:" + std::to_string(server.Port()) + "/x");
 }
 
+TEST(HttpServerTest, DecodesTheStoreQuery) {
+  struct Case {
+    std::string encoded, decoded;
+  } cases[] = {
+      {"YWJj", "abc"},
+      {"*-8=", "\xFB\xFF"},
+      {"YQ==", "a"},
+      {"", ""},
+      {"YWJj\r\nYWJj", "abcabc"},
+      {"dmVyc2lvbj0mcnQ9MS40LjIwMjYxMjEzJmlzb249MQ==", "version=&rt=1.4.20261213&ison=1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeStoreQuery(c.encoded), c.decoded) << c.encoded;
+}
+
 }  // namespace

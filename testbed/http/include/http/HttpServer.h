@@ -38,6 +38,12 @@ struct Request {
   std::string Header(const std::string& name) const;
 };
 
+// The store's query text as the program encoded it: base64 over the store's alphabet
+// ("*" and "-" for "+" and "/"). Written apart from the program's encoder, so that a
+// fault in one is not hidden by the same fault in the other. Line breaks are skipped;
+// decoding stops at the padding or at the first symbol outside the alphabet.
+std::string DecodeStoreQuery(const std::string& encoded);
+
 class HttpServer {
  public:
   // Binds address:0 and starts serving; Started() tells whether it could.
