@@ -70,8 +70,8 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
 
   const wxString scheme = url_.GetScheme().Lower();
   if (scheme != "http" && scheme != "forvane") {
-    wxLogError("%s", wxString::Format(wxGetTranslation("Cannot download '%s': only http addresses can be fetched."),
-                                      url));
+    wxLogError("%s",
+               wxString::Format(wxGetTranslation("Cannot download '%s': only http addresses can be fetched."), url));
     return false;
   }
 

@@ -14,8 +14,7 @@ namespace {
 wxString TextOf(const wxXmlNode* element) {
   if (!element) return wxString();
   for (const wxXmlNode* child = element->GetChildren(); child; child = child->GetNext())
-    if (child->GetType() == wxXML_TEXT_NODE || child->GetType() == wxXML_CDATA_SECTION_NODE)
-      return child->GetContent();
+    if (child->GetType() == wxXML_TEXT_NODE || child->GetType() == wxXML_CDATA_SECTION_NODE) return child->GetContent();
   return wxString();
 }
 

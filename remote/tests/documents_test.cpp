@@ -70,8 +70,8 @@ TEST_F(DocumentTest, InstallDataIsReadAsTheStoreWritesIt) {
       {"only 1 marks a disc",
        "<install-data><product>Verb</product><install><disc-installer>true</disc-installer></install></install-data>",
        true, "Verb", true, false, false, "", 0},
-      {"character data", "<install-data><product><![CDATA[A&B]]></product></install-data>", true, "A&B", false,
-       false, true, "", 0},
+      {"character data", "<install-data><product><![CDATA[A&B]]></product></install-data>", true, "A&B", false, false,
+       true, "", 0},
       {"install and validate",
        "<install-data><product>Verb</product><validate><plugin>a</plugin></validate><install>"
        "<fixer-file-url>http://s/a</fixer-file-url></install></install-data>",
@@ -80,8 +80,8 @@ TEST_F(DocumentTest, InstallDataIsReadAsTheStoreWritesIt) {
        true, "Verb", false, true, true, "", 0},
       {"other root", "<install-date><product>Verb</product></install-date>", false, "", false, false, true, "", 0},
       {"no product", "<install-data><install/></install-data>", false, "", false, false, true, "", 0},
-      {"empty product", "<install-data><product></product><install/></install-data>", false, "", false, false, true,
-       "", 0},
+      {"empty product", "<install-data><product></product><install/></install-data>", false, "", false, false, true, "",
+       0},
       {"not XML", "install-data", false, "", false, false, true, "", 0},
       {"too deep", "<install-data><product>Verb</product>" + Nested(100) + "</install-data>", false, "", false, false,
        true, "", 0},
@@ -110,10 +110,11 @@ TEST_F(DocumentTest, InstallDataIsReadAsTheStoreWritesIt) {
 
 TEST_F(DocumentTest, FixersKeepTheirOrderAndFolders) {
   InstallData data;
-  ASSERT_TRUE(data.Load(Write("<install-data><product>Verb</product><install>"
-                              "<fixer-file-url>http://s/fix?id=1&amp;file=a.zip</fixer-file-url>"
-                              "<fixer-file-url target-dir='c:\\Plugins'>http://s/b.dll</fixer-file-url>"
-                              "</install></install-data>")));
+  ASSERT_TRUE(
+      data.Load(Write("<install-data><product>Verb</product><install>"
+                      "<fixer-file-url>http://s/fix?id=1&amp;file=a.zip</fixer-file-url>"
+                      "<fixer-file-url target-dir='c:\\Plugins'>http://s/b.dll</fixer-file-url>"
+                      "</install></install-data>")));
   wxString folder = "stale";
   EXPECT_EQ(data.GetFixer(0, folder), "http://s/fix?id=1&file=a.zip");
   EXPECT_EQ(folder, "");
@@ -141,10 +142,13 @@ TEST_F(DocumentTest, ActionDocumentsNameAnActionAndItsParameters) {
        "nice-copy",
        {{"from", "c:\\a"}, {"optical", "1"}, {"to", ""}}},
       {"any root, no params", "<x><action>open-editor</action></x>", "open-editor", {{"from", ""}}},
-      {"first param wins", "<x><action>a</action><params><param name='p'>1</param><param name='p'>2</param></params></x>",
+      {"first param wins",
+       "<x><action>a</action><params><param name='p'>1</param><param name='p'>2</param></params></x>",
        "a",
        {{"p", "1"}}},
-      {"names are exact", "<x><action>a</action><params><param name='From'>1</param></params></x>", "a",
+      {"names are exact",
+       "<x><action>a</action><params><param name='From'>1</param></params></x>",
+       "a",
        {{"from", ""}, {"From", "1"}}},
       {"other elements ignored",
        "<x><note>n</note><action>a</action><params><value name='p'>9</value><param>nameless</param>"

@@ -87,7 +87,7 @@ struct GetCase {
   std::string scheme;  // what replaces "http" in the server's URL
   Response response;
   bool ok;
-  std::string saved;  // what the body holds after the download
+  std::string saved;              // what the body holds after the download
   std::vector<std::string> logs;  // "%u" stands for the URL
 };
 
@@ -122,7 +122,11 @@ TEST_F(DownloadTest, GetAcceptsOnlyAWholeBody) {
       {"404", "http", missing, false, "", {"Download of '%u' failed (0x6)", kWebsite}},
       {"500", "http", broken, false, "", {"Download of '%u' failed (0x6)", kWebsite}},
       {"a redirect's body is not the file", "http", moved, false, "", {"Download of '%u' failed (0x6)", kWebsite}},
-      {"https is refused", "https", Body("x"), false, "",
+      {"https is refused",
+       "https",
+       Body("x"),
+       false,
+       "",
        {"Cannot download '%u': only http addresses can be fetched."}},
       {"ftp is refused", "ftp", Body("x"), false, "", {"Cannot download '%u': only http addresses can be fetched."}},
   };
@@ -376,9 +380,8 @@ TEST_F(DownloadProgressTest, ShowsWhatArrivedAfterEveryBlock) {
   ASSERT_EQ(messages_.size(), size / 1024);
   for (std::size_t i = 0; i < messages_.size(); ++i) {
     const std::size_t received = (i + 1) * 1024;
-    const wxString expected = received < 1048576
-                                  ? wxString::Format("Downloaded %zu k of 3 MB", received / 1024)
-                                  : wxString::Format("Downloaded %zu MB of 3 MB", received / 1048576);
+    const wxString expected = received < 1048576 ? wxString::Format("Downloaded %zu k of 3 MB", received / 1024)
+                                                 : wxString::Format("Downloaded %zu MB of 3 MB", received / 1048576);
     ASSERT_EQ(messages_[i], expected) << i;
   }
 

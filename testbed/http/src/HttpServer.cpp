@@ -177,8 +177,8 @@ void HttpServer::Answer(int connection) {
   }
   std::string out = "HTTP/1.0 " + std::to_string(response.status) + " " + response.reason + "\r\n";
   for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
-  const long long length =
-      response.contentLength == Response::kBodySize ? static_cast<long long>(response.body.size()) : response.contentLength;
+  const long long length = response.contentLength == Response::kBodySize ? static_cast<long long>(response.body.size())
+                                                                         : response.contentLength;
   if (length != Response::kNoLength) out += "Content-Length: " + std::to_string(length) + "\r\n";
   out += "\r\n";
   // A client that stops reading (a cancelled download) ends the answer; that is no error.

@@ -24,7 +24,8 @@ std::string Exchange(const HttpServer& server, const std::string& request) {
   if (::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
       ::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
     char block[4096];
-    for (ssize_t got; (got = ::recv(fd, block, sizeof block, 0)) > 0;) answer.append(block, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::recv(fd, block, sizeof block, 0)) > 0;)
+      answer.append(block, static_cast<std::size_t>(got));
   }
   ::close(fd);
   return answer;
