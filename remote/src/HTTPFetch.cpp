@@ -118,7 +118,12 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
     http_.Close();
     return Fail(url, refused);
   }
-  if (known) contentLength_ = static_cast<std::int32_t>(length);
+  if (known) {
+    contentLength_ = static_cast<std::int32_t>(length);
+    // Room for the body at once, up to a bound: a length is only a claim until the
+    // bytes have come.
+    data_.SetBufSize(static_cast<std::size_t>(std::min<long long>(length, kMaxReservedBytes)));
+  }
 
   std::unique_ptr<DownloadProgress> progress;
   if (showProgress) progress = std::make_unique<DownloadProgress>(nullptr, m.downloading, wxPD_AUTO_HIDE);

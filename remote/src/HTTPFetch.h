@@ -21,6 +21,8 @@ class HTTPFetch : public wxEvtHandler {
  public:
   // The most a body may hold, said or unsaid; larger downloads fail.
   static constexpr std::int64_t kMaxBodyBytes = std::int64_t{1} << 30;
+  // The most room taken for a body before its bytes have come.
+  static constexpr std::int64_t kMaxReservedBytes = std::int64_t{64} << 20;
   static constexpr long kTimeoutSeconds = 45;
   static constexpr std::size_t kReadBlock = 1024;
 
