@@ -32,18 +32,22 @@ int ShowMessage(const MessageRequest& request) {
 }  // namespace
 
 Prompts& Prompts::Current() {
-  static Prompts prompts{[](wxWindow* parent, const wxString& text, const wxString& caption) {
-                           return wxMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, parent) == wxYES;
-                         },
-                         ShowMessage,
-                         [](wxWindow* parent, const wxString& title, const wxString& folder, const wxString& file,
-                            const wxString& filter) {
-                           return wxFileSelector(title, folder, file, wxString(), filter,
-                                                 wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
-                         },
-                         [](wxWindow* parent, const wxString& message, const wxString& folder) {
-                           return wxDirSelector(message, folder, wxDD_DEFAULT_STYLE, wxDefaultPosition, parent);
-                         }};
+  static Prompts prompts{
+      [](wxWindow* parent, const wxString& text, const wxString& caption) {
+        return wxMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, parent) == wxYES;
+      },
+      ShowMessage,
+      [](wxWindow* parent, const wxString& title, const wxString& folder, const wxString& file,
+         const wxString& filter) {
+        return wxFileSelector(title, folder, file, wxString(), filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
+      },
+      [](wxWindow* parent, const wxString& message, const wxString& folder) {
+        return wxDirSelector(message, folder, wxDD_DEFAULT_STYLE, wxDefaultPosition, parent);
+      },
+      [](wxWindow* parent, const wxString& title, const wxString& folder, const wxString& file,
+         const wxString& extension) {
+        return wxFileSelector(title, folder, file, extension, extension, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, parent);
+      }};
   return prompts;
 }
 

@@ -29,6 +29,11 @@ struct Prompts {
       chooseFile;
   // Empty when nothing was chosen.
   std::function<wxString(wxWindow* parent, const wxString& message, const wxString& folder)> chooseFolder;
+  // A file to write, the extension given as default and as filter; asks before
+  // overwriting. Empty when nothing was chosen.
+  std::function<wxString(wxWindow* parent, const wxString& title, const wxString& folder, const wxString& file,
+                         const wxString& extension)>
+      chooseSaveFile;
 
   // The prompts in force (the toolkit's dialogs unless replaced).
   static Prompts& Current();
