@@ -125,6 +125,18 @@ TEST(InstrumentTest, TwoInstrumentsOnOneChannelAreNeverBusy) {
   EXPECT_FALSE(second->isChannelBusy());
 }
 
+// In a process of its own, as a host scans it: found by its own soname lookups,
+// listed with the instrument flag and its own parameter texts.
+TEST(InstrumentTest, TheModuleLoadsInTheTestbedHost) {
+  const std::string listing = Output(testsupport::BinDir() + "/pelorin-vst-host " + testsupport::BinDir() +
+                                     "/QuorvinInstrument.so --list --block 256 2>&1");
+  EXPECT_THAT(listing, testing::HasSubstr("id 0x51564932, version 1, 0 inputs, 2 outputs"));
+  EXPECT_THAT(listing, testing::HasSubstr("3 parameters, 128 programs, flags 0x130"));
+  EXPECT_THAT(listing, testing::HasSubstr("effect \"Quorvin Instrument\""));
+  EXPECT_THAT(listing, testing::HasSubstr("parameter 0: \"Send MIDI to\" = Entire"));
+  EXPECT_THAT(listing, testing::HasSubstr("parameter 1: \"to control\" = Source"));
+}
+
 // The instrument never streams audio nor claims a channel, so the module does not
 // even import the client's calls for that.
 TEST(InstrumentTest, TheModuleImportsNoAudioSendingOrChannelClaims) {
