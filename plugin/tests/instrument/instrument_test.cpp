@@ -137,6 +137,23 @@ TEST(InstrumentTest, TheModuleLoadsInTheTestbedHost) {
   EXPECT_THAT(listing, testing::HasSubstr("parameter 1: \"to control\" = Source"));
 }
 
+// Each module names itself in its version record.
+TEST(InstrumentTest, EachModuleCarriesItsOwnVersionRecord) {
+  struct Case {
+    const char* module;
+    const char* record;
+  };
+  for (const Case& c : {Case{"QuorvinFX.so", "ProductName=Quorvin FX\nFileDescription=Quorvin FX Plug-In\n"},
+                        Case{"QuorvinInstrument.so",
+                             "ProductName=Quorvin Instrument\nFileDescription=Quorvin VST Instrument Plug-In\n"}}) {
+    const std::string bytes = testsupport::ReadFile(testsupport::BinDir() + "/" + c.module);
+    ASSERT_FALSE(bytes.empty()) << c.module;
+    EXPECT_NE(bytes.find(std::string(c.record) + "FileVersion=1.3.2009.817\nProductVersion=1.3.20090817\n"),
+              std::string::npos)
+        << c.module;
+  }
+}
+
 // The instrument never streams audio nor claims a channel, so the module does not
 // even import the client's calls for that.
 TEST(InstrumentTest, TheModuleImportsNoAudioSendingOrChannelClaims) {
