@@ -13,6 +13,9 @@ struct QuorvinBuildTraits {
   const char* productString;
   const char* inputPinLabel;  // null: no input pins
   const char* outputPinLabel;
+  // The module's version record (see QuorvinIdentity.cpp).
+  const char* versionName;
+  const char* versionDescription;
   // The "Init" record.
   std::uint8_t initRouting;
   std::uint8_t initMidiTarget;
@@ -39,6 +42,8 @@ inline constexpr QuorvinBuildTraits kEffectBuild{
     .productString = "Quorvin VST Effect by Oramel Research",
     .inputPinLabel = "Quorvin Effect Input",
     .outputPinLabel = "Quorvin Effect Output",
+    .versionName = "Quorvin FX",
+    .versionDescription = "Quorvin FX Plug-In",
     .initRouting = 0,
     .initMidiTarget = 1,
     .routingParameterName = "Send Data to",
@@ -60,6 +65,8 @@ inline constexpr QuorvinBuildTraits kInstrumentBuild{
     .productString = "Quorvin VST Instrument by Oramel Research",
     .inputPinLabel = nullptr,
     .outputPinLabel = "Quorvin Instrument Output",
+    .versionName = "Quorvin Instrument",
+    .versionDescription = "Quorvin VST Instrument Plug-In",
     .initRouting = 19,
     .initMidiTarget = 0,
     .routingParameterName = "Send MIDI to",

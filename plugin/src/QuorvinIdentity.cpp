@@ -1,4 +1,5 @@
 // What the plug-in tells the host about itself.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -6,6 +7,19 @@
 #include "vst/AEffEditor.h"
 
 namespace {
+
+// What a Windows module carries as its version resource: nothing reads it at run time,
+// file-information tools find it in its own section of the module.
+constexpr auto MakeVersionRecord() {
+  std::array<char, 160> record{};
+  std::size_t at = 0;
+  for (const char* part : {"ProductName=", kBuild.versionName, "\nFileDescription=", kBuild.versionDescription,
+                           "\nFileVersion=1.3.2009.817\nProductVersion=1.3.20090817\n"})
+    for (const char* c = part; *c; ++c) record[at++] = *c;
+  return record;
+}
+
+[[gnu::used, gnu::section(".quorvin_version")]] constexpr std::array<char, 160> kVersionRecord = MakeVersionRecord();
 
 // Texts the host asked for; hosts pass buffers of at least the published limit.
 bool WriteText(char* to, const char* text, std::size_t limit) {

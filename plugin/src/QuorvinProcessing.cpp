@@ -69,8 +69,10 @@ void Quorvin::processDirect(const StreamSettingsValue& settings, float** inputs,
   float* first = inputs ? inputs[0] : nullptr;
   float* second = inputs && kBuild.numInputs > 1 ? inputs[1] : nullptr;
   const std::uint32_t unit = settings.address();
-  if (kBuild.sendsAudio && first && second && unit && settings.audioEnabled && !settings.channelBusy) {
-    QuorvinClient::SendAudio(unit, static_cast<std::uint32_t>(settings.audioChannel()), &time, first, second, frames);
+  if constexpr (kBuild.sendsAudio) {
+    if (first && second && unit && settings.audioEnabled && !settings.channelBusy) {
+      QuorvinClient::SendAudio(unit, static_cast<std::uint32_t>(settings.audioChannel()), &time, first, second, frames);
+    }
   }
   QuorvinClient::ReceiveAudio();
   QuorvinClient::RequestAudio(&time);
@@ -174,10 +176,12 @@ void Quorvin::finishCoalescedBlock(const StreamSettingsValue& settings) {
       if (unit) QuorvinClient::SendMidi(unit, &savedTimeInfo_, due);
     });
   }
-  if (kBuild.sendsAudio && unit && settings.audioEnabled && !settings.channelBusy) {
-    QuorvinClient::SendAudio(unit, static_cast<std::uint32_t>(settings.audioChannel()), &savedTimeInfo_,
-                             coalesceIn_[0].data(), coalesceIn_[1].data(),
-                             blockFrames_.load(std::memory_order_relaxed));
+  if constexpr (kBuild.sendsAudio) {
+    if (unit && settings.audioEnabled && !settings.channelBusy) {
+      QuorvinClient::SendAudio(unit, static_cast<std::uint32_t>(settings.audioChannel()), &savedTimeInfo_,
+                               coalesceIn_[0].data(), coalesceIn_[1].data(),
+                               blockFrames_.load(std::memory_order_relaxed));
+    }
   }
   QuorvinClient::RequestAudio(&savedTimeInfo_);
   coalescePos_ = 0;

@@ -108,6 +108,6 @@ void Quorvin::applyProgram(const ProgramRecord* record) {
   std::memmove(static_cast<void*>(&working_), record, sizeof working_);
   TerminateRecordNames(working_);
   publishSettings();
-  if (kBuild.claimsChannel) QuorvinClient::UpdateChannelBusy(this);
+  if constexpr (kBuild.claimsChannel) QuorvinClient::UpdateChannelBusy(this);
   resolveUnit();
 }

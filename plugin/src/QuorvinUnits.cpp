@@ -68,33 +68,38 @@ int Quorvin::getUnitIndex() const { return working_.unitIndex; }
 int Quorvin::getAudioChannel() const { return settings_.audioChannel(); }
 
 bool Quorvin::isChannelFree(int channel) const {
-  if (!kBuild.claimsChannel) return true;
-  const StreamSettingsValue value = settings_.load();
-  return value.channelBusy || !IsChannelRouting(channel) || channel != value.routing;
+  if constexpr (!kBuild.claimsChannel) {
+    return true;
+  } else {
+    const StreamSettingsValue value = settings_.load();
+    return value.channelBusy || !IsChannelRouting(channel) || channel != value.routing;
+  }
 }
 
 // --- Channel claims ---
 
 void Quorvin::checkChannelBusy() {
-  if (!kBuild.claimsChannel) return;
-  // Only channels are claimed: off a channel nothing may hold this instance's audio back.
-  if (!IsChannelRouting(working_.routing)) {
-    settings_.setChannelBusy(false);
-    return;
+  if constexpr (kBuild.claimsChannel) {
+    // Only channels are claimed: off a channel nothing may hold this instance's audio back.
+    if (!IsChannelRouting(working_.routing)) {
+      settings_.setChannelBusy(false);
+      return;
+    }
+    const int routing = getRouting();
+    if (!IsChannelRouting(routing)) return;
+    settings_.setChannelBusy(
+        !QuorvinClient::ChannelAvailable(working_.unitAddressValid ? working_.unitAddress : 0, routing, this));
   }
-  const int routing = getRouting();
-  if (!IsChannelRouting(routing)) return;
-  settings_.setChannelBusy(
-      !QuorvinClient::ChannelAvailable(working_.unitAddressValid ? working_.unitAddress : 0, routing, this));
 }
 
 void Quorvin::updateChannelBusy() {
-  if (!kBuild.claimsChannel) return;
-  // Runs on whichever thread changed another instance: atomics only.
-  const StreamSettingsValue value = settings_.load();
-  if (!IsChannelRouting(value.routing)) return;
-  const bool busy = !QuorvinClient::ChannelAvailable(value.address(), value.routing, this);
-  if (settings_.setChannelBusy(busy)) requestRefresh(kRefreshControls);
+  if constexpr (kBuild.claimsChannel) {
+    // Runs on whichever thread changed another instance: atomics only.
+    const StreamSettingsValue value = settings_.load();
+    if (!IsChannelRouting(value.routing)) return;
+    const bool busy = !QuorvinClient::ChannelAvailable(value.address(), value.routing, this);
+    if (settings_.setChannelBusy(busy)) requestRefresh(kRefreshControls);
+  }
 }
 
 // --- Changes ---
@@ -238,13 +243,13 @@ void Quorvin::setRouting(int routing) {
   if (routing == getRouting()) return;
   resetDropoutState();
   if (routing >= 0 && routing < kRoutingNotReady) {
-    if (kBuild.claimsChannel) {
+    if constexpr (kBuild.claimsChannel) {
       settings_.setChannelBusy(IsChannelRouting(routing) &&
                                !QuorvinClient::ChannelAvailable(getUnitAddress(), routing, this));
     }
     working_.routing = static_cast<std::uint8_t>(routing);
     publishSettings();
-    if (kBuild.claimsChannel) QuorvinClient::UpdateChannelBusy(this);
+    if constexpr (kBuild.claimsChannel) QuorvinClient::UpdateChannelBusy(this);
   }
   const int now = getRouting();
   if (IsChannelRouting(now)) {

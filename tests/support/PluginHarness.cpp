@@ -44,6 +44,8 @@ bool IsNegatedEcho(const LoadedPlugin& plugin, std::size_t block, std::size_t so
 
 std::string QuorvinModulePath() { return testsupport::BinDir() + "/QuorvinFX.so"; }
 
+std::string InstrumentModulePath() { return testsupport::BinDir() + "/QuorvinInstrument.so"; }
+
 PresetImage PresetImage::Manual(std::uint32_t address, std::uint8_t routing) {
   PresetImage preset;
   preset.unitIndex = -1;
@@ -126,11 +128,11 @@ simunit::SimUnit& PluginHarness::StartUnit(simunit::UnitConfig config) {
   return *units_.back();
 }
 
-LoadedPlugin* PluginHarness::Load(vsthost::HostSettings settings) {
+LoadedPlugin* PluginHarness::Load(vsthost::HostSettings settings, const std::string& module) {
   auto plugin = std::make_unique<LoadedPlugin>();
   plugin->host = std::make_unique<vsthost::VstHost>(std::move(settings));
   plugin->stream = static_cast<unsigned>(plugins_.size());
-  if (!plugin->host->load(QuorvinModulePath())) {
+  if (!plugin->host->load(module)) {
     ADD_FAILURE() << plugin->host->error();
     return nullptr;
   }

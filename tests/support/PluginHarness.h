@@ -17,8 +17,9 @@ class QuorvinInstance;
 
 namespace e2e {
 
-// The plug-in module built beside the test program.
+// The plug-in modules built beside the test program: the effect and the instrument.
 std::string QuorvinModulePath();
+std::string InstrumentModulePath();
 
 // One program record as a project file holds it, written byte by byte from its
 // documented layout (not from the plug-in's own struct).
@@ -69,7 +70,7 @@ class PluginHarness : public testing::Test {
   // A unit on an address of this test's own.
   simunit::SimUnit& StartUnit(simunit::UnitConfig config = {});
   // Loads and opens the module; fails the test (null) when it does not load.
-  LoadedPlugin* Load(vsthost::HostSettings settings = {});
+  LoadedPlugin* Load(vsthost::HostSettings settings = {}, const std::string& module = QuorvinModulePath());
   LoadedPlugin* LoadOn(simunit::SimUnit& unit, std::uint8_t routing = 0, vsthost::HostSettings settings = {});
 
   // One block of every plug-in given, in order, then waits until `unit` has answered

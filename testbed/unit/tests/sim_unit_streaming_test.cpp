@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codec/DatagramCodec.h"
@@ -54,10 +55,21 @@ void ExpectLevel(const AudioDatagram& audio, float value) {
   for (float sample : audio.samples) ASSERT_FLOAT_EQ(sample, value) << "channel " << audio.channel;
 }
 
-unitcodec::MidiEvent Note(std::uint8_t status, std::uint8_t note, std::uint8_t velocity, std::uint8_t routing) {
+unitcodec::MidiEvent Note(std::uint8_t status, std::uint8_t note, std::uint8_t velocity, std::uint8_t routing,
+                          std::int32_t deltaFrames = 0) {
   unitcodec::MidiEvent event;
   event.midiData = {status, note, velocity, routing};
+  event.deltaFrames = deltaFrames;
   return event;
+}
+
+// Every sample of the block's two sides, as levels over frame ranges [from, to).
+void ExpectLevels(const AudioDatagram& audio, const std::vector<std::tuple<int, int, float>>& ranges) {
+  for (const auto& [from, to, value] : ranges)
+    for (int frame = from; frame < to; ++frame)
+      for (int side = 0; side < 2; ++side)
+        ASSERT_FLOAT_EQ(audio.Sample(side, static_cast<std::size_t>(frame)), value)
+            << "channel " << audio.channel << " frame " << frame << " side " << side;
 }
 
 unitcodec::MidiDatagram Midi(std::uint32_t sequence, std::vector<unitcodec::MidiEvent> events) {
@@ -150,6 +162,27 @@ TEST_F(StreamingTest, NotesSoundOnTheirRoutedChannelUntilReleased) {
   ASSERT_EQ(audio.size(), 2u);
   ExpectLevel(audio[0], 0.0f);
   ExpectLevel(audio[1], 0.375f);
+}
+
+TEST_F(StreamingTest, NotesStartAndStopAtTheFramesTheirEventsName) {
+  auto unit = StartUnit();
+  // Out of order within the block: the unit plays them by frame.
+  peer_.Send(unit->Address(), unitcodec::EncodeMidi(Midi(3, {Note(0x80, 64, 0, 5, 20), Note(0x90, 64, 100, 5, 10),
+                                                             Note(0x90, 32, 100, 5, 20), Note(0x90, 16, 100, 5, -4)})));
+  auto audio = AudioOf(Ask(*unit, MakeRequest(3, 32, {5})));
+  ASSERT_EQ(audio.size(), 1u);
+  ExpectLevels(audio[0], {{0, 10, 0.125f}, {10, 20, 0.625f}, {20, 32, 0.375f}});
+
+  // MIDI for a block already played sounds from the start of the next; a repeated
+  // request for a block hears it as before.
+  peer_.Send(unit->Address(), unitcodec::EncodeMidi(Midi(3, {Note(0x80, 16, 0, 5, 5)})));
+  peer_.Send(unit->Address(), unitcodec::EncodeMidi(Midi(4, {Note(0x80, 32, 0, 5, 8)})));
+  audio = AudioOf(Ask(*unit, MakeRequest(4, 32, {5})));
+  ASSERT_EQ(audio.size(), 1u);
+  ExpectLevels(audio[0], {{0, 8, 0.25f}, {8, 32, 0.0f}});
+  audio = AudioOf(Ask(*unit, MakeRequest(4, 32, {5})));
+  ASSERT_EQ(audio.size(), 1u);
+  ExpectLevels(audio[0], {{0, 8, 0.25f}, {8, 32, 0.0f}});
 }
 
 TEST_F(StreamingTest, RecorderDecodesWhatArrivedAndKeepsWhatDidNot) {

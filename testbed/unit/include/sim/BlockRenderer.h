@@ -1,6 +1,6 @@
 #pragma once
 // What the unit plays back: its processing of the input it received for a block,
-// plus the notes sounding in that block.
+// plus the notes sounding at each of its frames.
 
 #include <cstdint>
 

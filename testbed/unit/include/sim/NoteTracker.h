@@ -1,7 +1,9 @@
 #pragma once
-// The instrument side of the unit: which notes sound on which channel, block by
-// block, from the MIDI received for each sequence. Every sounding note adds a
-// constant (note / 128) to both sides of its channel.
+// The instrument side of the unit: which notes sound on which channel, frame by
+// frame, from the MIDI received for each sequence. Every sounding note adds a
+// constant (note / 128) to both sides of its channel from the frame its event
+// names within its block; MIDI that comes for a block already played takes effect
+// at the start of the next one.
 
 #include <array>
 #include <cstdint>
@@ -21,22 +23,28 @@ class NoteTracker {
   void Add(const unitcodec::MidiDatagram& midi);
   // Plays the MIDI of block `sequence` and earlier, and remembers what then sounds.
   void Advance(std::uint32_t sequence);
-  // What the notes give `channel` in block `sequence`: 0 when none sound or the
-  // block lies before every remembered one.
-  float Level(std::uint32_t sequence, unsigned channel) const;
+  // What the notes give `channel` at `frame` of block `sequence`: 0 when none sound
+  // or the block lies before every remembered one.
+  float Level(std::uint32_t sequence, unsigned channel, std::int32_t frame) const;
 
  private:
   struct Pending {
     std::uint32_t sequence;
     std::vector<unitcodec::MidiEvent> events;
   };
+  using Levels = std::array<float, kChannelCount>;
+  // What sounds from `frame` on, until the next step.
+  struct Step {
+    std::int32_t frame;
+    Levels levels;
+  };
   struct Snapshot {
     std::uint32_t sequence;
-    std::array<float, kChannelCount> levels;
+    std::vector<Step> steps;  // the first at frame 0, frames rising
   };
 
   void Play(const unitcodec::MidiEvent& event);
-  std::array<float, kChannelCount> Levels() const;
+  Levels Sounding() const;
 
   std::deque<Pending> pending_;
   std::set<std::tuple<unsigned, unsigned, unsigned>> sounding_;  // audio channel, MIDI channel, note

@@ -30,9 +30,11 @@ unitcodec::AudioDatagram BlockRenderer::Render(const unitcodec::AudioRequestData
     }
   }
 
-  const float level = notes_.Level(reply.head.sequence, channel);
-  if (level != 0.0f)
-    for (float& sample : reply.samples) sample += level;
+  for (std::size_t i = 0; i < reply.frames; ++i) {
+    const float level = notes_.Level(reply.head.sequence, channel, static_cast<std::int32_t>(i));
+    left[i] += level;
+    right[i] += level;
+  }
   return reply;
 }
 

@@ -42,42 +42,74 @@ void NoteTracker::Play(const unitcodec::MidiEvent& event) {
     sounding_.erase(key);
 }
 
-std::array<float, kChannelCount> NoteTracker::Levels() const {
-  std::array<float, kChannelCount> levels{};
+NoteTracker::Levels NoteTracker::Sounding() const {
+  Levels levels{};
   for (const auto& [channel, midiChannel, note] : sounding_) levels[channel] += static_cast<float>(note) / 128.0f;
   return levels;
 }
 
 void NoteTracker::Advance(std::uint32_t sequence) {
-  std::vector<Pending> due;
+  std::vector<Pending> late;
+  std::vector<unitcodec::MidiEvent> current;
   for (auto it = pending_.begin(); it != pending_.end();) {
-    if (Distance(it->sequence, sequence) >= 0) {
-      due.push_back(std::move(*it));
-      it = pending_.erase(it);
+    const std::int32_t age = Distance(it->sequence, sequence);
+    if (age > 0) {
+      late.push_back(std::move(*it));
+    } else if (age == 0) {
+      current.insert(current.end(), it->events.begin(), it->events.end());
     } else {
       ++it;
+      continue;
     }
+    it = pending_.erase(it);
   }
-  // Older blocks first; the datagrams of one block in the order they came.
-  std::stable_sort(due.begin(), due.end(), [sequence](const Pending& a, const Pending& b) {
+  // A repeated request for a block hears what it heard the first time.
+  const bool seen = std::any_of(snapshots_.begin(), snapshots_.end(),
+                                [sequence](const Snapshot& s) { return s.sequence == sequence; });
+  if (seen && late.empty() && current.empty()) return;
+
+  // Older blocks first, the datagrams of one block in the order they came; all of it
+  // sounds from the start of this block.
+  std::stable_sort(late.begin(), late.end(), [sequence](const Pending& a, const Pending& b) {
     return Distance(a.sequence, sequence) > Distance(b.sequence, sequence);
   });
-  for (const Pending& block : due)
+  for (const Pending& block : late)
     for (const unitcodec::MidiEvent& event : block.events) Play(event);
 
+  // This block's events at their frames; events of one frame in the order they came.
+  auto frameOf = [](const unitcodec::MidiEvent& event) { return std::max<std::int32_t>(event.deltaFrames, 0); };
+  std::stable_sort(current.begin(), current.end(), [&](const unitcodec::MidiEvent& a, const unitcodec::MidiEvent& b) {
+    return frameOf(a) < frameOf(b);
+  });
+  Snapshot snapshot{sequence, {Step{0, Sounding()}}};
+  for (const unitcodec::MidiEvent& event : current) {
+    Play(event);
+    if (snapshot.steps.back().frame == frameOf(event)) {
+      snapshot.steps.back().levels = Sounding();
+    } else {
+      snapshot.steps.push_back(Step{frameOf(event), Sounding()});
+    }
+  }
+
   std::erase_if(snapshots_, [sequence](const Snapshot& s) { return s.sequence == sequence; });
-  snapshots_.push_back(Snapshot{sequence, Levels()});
+  snapshots_.push_back(std::move(snapshot));
   if (snapshots_.size() > kSnapshotLimit) snapshots_.pop_front();
 }
 
-float NoteTracker::Level(std::uint32_t sequence, unsigned channel) const {
+float NoteTracker::Level(std::uint32_t sequence, unsigned channel, std::int32_t frame) const {
   if (channel >= kChannelCount) return 0.0f;
   const Snapshot* best = nullptr;
   for (const Snapshot& snapshot : snapshots_) {
     const std::int32_t age = Distance(snapshot.sequence, sequence);
     if (age >= 0 && (!best || age < Distance(best->sequence, sequence))) best = &snapshot;
   }
-  return best ? best->levels[channel] : 0.0f;
+  if (!best) return 0.0f;
+  // A later block hears what sounded at the end of the remembered one.
+  if (best->sequence != sequence) return best->steps.back().levels[channel];
+  const Step* at = &best->steps.front();
+  for (const Step& step : best->steps)
+    if (step.frame <= frame) at = &step;
+  return at->levels[channel];
 }
 
 }  // namespace simunit
