@@ -1,0 +1,25 @@
+#pragma once
+// What the bitmap-driven controls share: the rules a press passes before a control acts
+// on it, and painting one block of the background over the view.
+#include <cstdint>
+
+#include "vstgui/CControl.h"
+#include "vstgui/CDrawContext.h"
+
+namespace VSTGUI {
+
+// False when the press is not the control's to act on: mouse handling off, the listener
+// consumed it through the modifier hook, or the left button is not among the buttons.
+// `buttons` of -1 are read from the context first.
+bool acceptPress(CControl& control, CDrawContext* context, std::int32_t& buttons);
+
+// The background's block at `source`, of `rect`'s size, onto `rect`; transparently when
+// the view's transparency is on. Nothing without a background.
+void drawBackgroundBlock(const CView& view, CDrawContext* context, CRect rect, const CPoint& source);
+
+// Value report to the listener, when there is one.
+void report(CControl& control, CDrawContext* context);
+// Reports only when the value differs from the one last drawn.
+void reportWhenDirty(CControl& control, CDrawContext* context);
+
+}  // namespace VSTGUI
