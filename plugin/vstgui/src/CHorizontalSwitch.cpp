@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ControlPress.h"
+#include "ControlInput.h"
 #include "vstgui/CBitmap.h"
 
 namespace VSTGUI {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ControlPress.h"
+#include "ControlInput.h"
 
 namespace VSTGUI {
 

@@ -1,4 +1,4 @@
-#include "ControlPress.h"
+#include "ControlInput.h"
 
 #include "vstgui/CBitmap.h"
 
@@ -28,6 +28,45 @@ void report(CControl& control, CDrawContext* context) {
 
 void reportWhenDirty(CControl& control, CDrawContext* context) {
   if (control.isDirty()) report(control, context);
+}
+
+namespace {
+void step(CControl& control, CDrawContext* context, float amount) {
+  control.setValue(control.getValue() + amount);
+  control.bounceValue();
+  if (!control.isDirty()) return;
+  control.beginEdit();
+  report(control, context);
+  control.endEdit();
+}
+}  // namespace
+
+bool stepByWheel(CControl& control, CDrawContext* context, float distance) {
+  if (!control.getMouseEnabled()) return false;
+  float amount = control.getWheelInc() * distance;
+  if (context && (context->getMouseButtons() & kShiftKey)) amount *= 0.1f;
+  step(control, context, amount);
+  return true;
+}
+
+std::int32_t stepByKey(CControl& control, const VstKeyCode& key) {
+  float direction = 0.f;
+  switch (key.virt) {
+    case VKEY_LEFT:
+    case VKEY_DOWN:
+      direction = -1.f;
+      break;
+    case VKEY_UP:
+    case VKEY_RIGHT:
+      direction = 1.f;
+      break;
+    default:
+      return -1;
+  }
+  float amount = control.getWheelInc() * direction;
+  if (key.modifier & MODIFIER_SHIFT) amount *= 0.1f;
+  step(control, nullptr, amount);
+  return 1;
 }
 
 }  // namespace VSTGUI

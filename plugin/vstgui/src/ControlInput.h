@@ -1,6 +1,7 @@
 #pragma once
-// What the bitmap-driven controls share: the rules a press passes before a control acts
-// on it, and painting one block of the background over the view.
+// What the toolkit's controls share: the rules a press passes before a control acts on
+// it, painting one block of the background over the view, reports to the listener and
+// the wheel and arrow-key steps of the continuous controls.
 #include <cstdint>
 
 #include "vstgui/CControl.h"
@@ -21,5 +22,13 @@ void drawBackgroundBlock(const CView& view, CDrawContext* context, CRect rect, c
 void report(CControl& control, CDrawContext* context);
 // Reports only when the value differs from the one last drawn.
 void reportWhenDirty(CControl& control, CDrawContext* context);
+
+// Adds the wheel increment times `distance` (a tenth of it with Shift held), bounces the
+// value into its range and reports a change inside an edit bracket. False when mouse
+// handling is off.
+bool stepByWheel(CControl& control, CDrawContext* context, float distance);
+// The arrow keys step like one wheel notch, left and down back, up and right forward
+// (a tenth with the Shift modifier). 1 handled, -1 for any other key.
+std::int32_t stepByKey(CControl& control, const VstKeyCode& key);
 
 }  // namespace VSTGUI
