@@ -36,10 +36,11 @@ void CHorizontalSwitch::draw(CDrawContext* context) {
 void CHorizontalSwitch::mouse(CDrawContext* context, CPoint& where, std::int32_t buttons) {
   if (!acceptPress(*this, context, buttons)) return;
   if (checkDefaultValue(context, buttons)) return;
-  // The bands divide the whole bitmap's width; fewer than two positions, or nothing to
-  // divide, leave nothing to pick.
-  const std::int32_t width = pBackground ? pBackground->getWidth() : 0;
-  const float band = iMaxPositions > 0 ? static_cast<float>(width) / static_cast<float>(iMaxPositions) : 0.f;
+  // The bands divide one image's width, as the vertical switch divides one image's
+  // height (the whole bitmap is as wide as all positions together, so its width would
+  // put every point of the view in the first band). Fewer than two positions, or nothing
+  // to divide, leave nothing to pick.
+  const float band = iMaxPositions > 0 ? static_cast<float>(imageSize) / static_cast<float>(iMaxPositions) : 0.f;
   if (iMaxPositions < 2 || band <= 0.f) return;
   beginEdit();
   do {
