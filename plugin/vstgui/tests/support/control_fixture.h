@@ -106,12 +106,13 @@ class ControlFixture : public HostWindowTest {
     bitmaps.push_back(bitmap);
     return bitmap;
   }
-  // Adds the control, paints the frame once and starts with clean records.
+  // Adds the control, draws it and starts with clean records.
   template <class C>
   C* place(C* control) {
     frame->addView(control);
     control->setListener(&listener);
     EXPECT_TRUE(win::headless::RunUntilIdle());
+    redraw();  // the frame paints only once; later controls are drawn by the idle update
     listener = ReportingListener{};
     editor.log.clear();
     return control;
