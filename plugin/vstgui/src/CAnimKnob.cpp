@@ -7,8 +7,7 @@
 
 namespace VSTGUI {
 
-CAnimKnob::CAnimKnob(const CRect& rect, CControlListener* l, std::int32_t t, CBitmap* background,
-                     const CPoint& o)
+CAnimKnob::CAnimKnob(const CRect& rect, CControlListener* l, std::int32_t t, CBitmap* background, const CPoint& o)
     : CAnimKnob(rect, l, t, background && rect.height() > 0 ? background->getHeight() / rect.height() : 0,
                 rect.height(), background, o) {}
 

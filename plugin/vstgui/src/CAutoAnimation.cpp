@@ -23,7 +23,8 @@ CAutoAnimation::CAutoAnimation(const CRect& rect, CControlListener* l, std::int3
 CAutoAnimation::~CAutoAnimation() = default;
 
 void CAutoAnimation::draw(CDrawContext* context) {
-  if (bWindowOpened) drawBackgroundBlock(*this, context, size, CPoint(offset.h, offset.v + static_cast<std::int32_t>(value)));
+  if (bWindowOpened)
+    drawBackgroundBlock(*this, context, size, CPoint(offset.h, offset.v + static_cast<std::int32_t>(value)));
   setDirty(false);
 }
 

@@ -19,8 +19,7 @@ CHorizontalSwitch::CHorizontalSwitch(const CRect& rect, CControlListener* l, std
                         imagesAcross(background, rect.width()), background, o) {}
 
 CHorizontalSwitch::CHorizontalSwitch(const CRect& rect, CControlListener* l, std::int32_t t, std::int32_t images,
-                                     std::int32_t width, std::int32_t positions, CBitmap* background,
-                                     const CPoint& o)
+                                     std::int32_t width, std::int32_t positions, CBitmap* background, const CPoint& o)
     : CControl(rect, l, t, background), offset(o), subPixmaps(images), imageSize(width), iMaxPositions(positions) {
   setDefaultValue(0.f);
 }

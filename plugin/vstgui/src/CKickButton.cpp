@@ -6,8 +6,7 @@
 
 namespace VSTGUI {
 
-CKickButton::CKickButton(const CRect& rect, CControlListener* l, std::int32_t t, CBitmap* background,
-                         const CPoint& o)
+CKickButton::CKickButton(const CRect& rect, CControlListener* l, std::int32_t t, CBitmap* background, const CPoint& o)
     : CKickButton(rect, l, t, rect.height(), background, o) {}
 
 CKickButton::CKickButton(const CRect& rect, CControlListener* l, std::int32_t t, std::int32_t imageHeight,

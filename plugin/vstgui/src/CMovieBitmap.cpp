@@ -13,8 +13,7 @@ std::int32_t imagesIn(const CBitmap* bitmap, std::int32_t imageHeight) {
 }
 }  // namespace
 
-CMovieBitmap::CMovieBitmap(const CRect& rect, CControlListener* l, std::int32_t t, CBitmap* background,
-                           const CPoint& o)
+CMovieBitmap::CMovieBitmap(const CRect& rect, CControlListener* l, std::int32_t t, CBitmap* background, const CPoint& o)
     : CMovieBitmap(rect, l, t, imagesIn(background, rect.height()), rect.height(), background, o) {}
 
 CMovieBitmap::CMovieBitmap(const CRect& rect, CControlListener* l, std::int32_t t, std::int32_t images,

@@ -6,8 +6,7 @@
 
 namespace VSTGUI {
 
-CMovieButton::CMovieButton(const CRect& rect, CControlListener* l, std::int32_t t, CBitmap* background,
-                           const CPoint& o)
+CMovieButton::CMovieButton(const CRect& rect, CControlListener* l, std::int32_t t, CBitmap* background, const CPoint& o)
     : CMovieButton(rect, l, t, rect.height(), background, o) {}
 
 CMovieButton::CMovieButton(const CRect& rect, CControlListener* l, std::int32_t t, std::int32_t imageHeight,

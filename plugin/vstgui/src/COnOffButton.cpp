@@ -7,8 +7,7 @@
 
 namespace VSTGUI {
 
-COnOffButton::COnOffButton(const CRect& rect, CControlListener* l, std::int32_t t, CBitmap* background,
-                           std::int32_t s)
+COnOffButton::COnOffButton(const CRect& rect, CControlListener* l, std::int32_t t, CBitmap* background, std::int32_t s)
     : CControl(rect, l, t, background), style(s) {}
 
 COnOffButton::~COnOffButton() = default;

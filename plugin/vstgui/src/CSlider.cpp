@@ -22,8 +22,8 @@ CSlider::CSlider(const CRect& rect, CControlListener* l, std::int32_t t, std::in
   setWantsFocus(true);
 }
 
-CSlider::CSlider(const CRect& rect, CControlListener* l, std::int32_t t, const CPoint& handleOffset,
-                 std::int32_t range, CBitmap* handle, CBitmap* background, const CPoint& o, std::int32_t s)
+CSlider::CSlider(const CRect& rect, CControlListener* l, std::int32_t t, const CPoint& handleOffset, std::int32_t range,
+                 CBitmap* handle, CBitmap* background, const CPoint& o, std::int32_t s)
     : CControl(rect, l, t, background),
       offset(o),
       offsetHandle(handleOffset),
@@ -82,9 +82,12 @@ std::int32_t CSlider::handlePosition() const {
 }
 
 void CSlider::draw(CDrawContext* context) {
-  CDrawContext* target = pOScreen ? static_cast<CDrawContext*>(pOScreen) : context;
+  // Composed off screen only over a background: without one the off-screen picture
+  // would put a black block where nothing is meant to be drawn.
+  COffscreenContext* composed = pOScreen && pBackground && pBackground->isLoaded() ? pOScreen : nullptr;
+  CDrawContext* target = composed ? static_cast<CDrawContext*>(composed) : context;
   // Off screen the view starts at (0, 0).
-  const CPoint origin = pOScreen ? CPoint(0, 0) : CPoint(size.left, size.top);
+  const CPoint origin = composed ? CPoint(0, 0) : CPoint(size.left, size.top);
   CRect area(origin.h, origin.v, origin.h + widthControl, origin.v + heightControl);
   drawBackgroundBlock(*this, target, area, offset);
 
@@ -100,7 +103,7 @@ void CSlider::draw(CDrawContext* context) {
     else
       pHandle->draw(target, handle);
   }
-  if (pOScreen) pOScreen->copyFrom(context, size);
+  if (composed) composed->copyFrom(context, size);
   setDirty(false);
 }
 

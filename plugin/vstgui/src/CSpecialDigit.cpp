@@ -11,7 +11,9 @@ CSpecialDigit::CSpecialDigit(const CRect& rect, CControlListener* l, std::int32_
                              std::int32_t numbers, const std::int32_t* x, const std::int32_t* y, std::int32_t w,
                              std::int32_t h, CBitmap* background)
     : CControl(rect, l, t, background),
-      iNumbers(numbers < 0 ? 0 : numbers > kMaxDigits ? kMaxDigits : numbers),
+      iNumbers(numbers < 0            ? 0
+               : numbers > kMaxDigits ? kMaxDigits
+                                      : numbers),
       width(w),
       height(h) {
   const std::int32_t step = background ? background->getWidth() : 0;

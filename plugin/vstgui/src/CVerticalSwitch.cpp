@@ -19,8 +19,7 @@ CVerticalSwitch::CVerticalSwitch(const CRect& rect, CControlListener* l, std::in
                       imagesDown(background, rect.height()), background, o) {}
 
 CVerticalSwitch::CVerticalSwitch(const CRect& rect, CControlListener* l, std::int32_t t, std::int32_t images,
-                                 std::int32_t imageHeight, std::int32_t positions, CBitmap* background,
-                                 const CPoint& o)
+                                 std::int32_t imageHeight, std::int32_t positions, CBitmap* background, const CPoint& o)
     : CControl(rect, l, t, background),
       offset(o),
       subPixmaps(images),

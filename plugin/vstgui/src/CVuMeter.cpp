@@ -39,7 +39,7 @@ bool CVuMeter::removed(CView* parent) {
 }
 
 void CVuMeter::draw(CDrawContext* context) {
-  if (!onBitmap) return;
+  if (!onBitmap || !onBitmap->isLoaded()) return;
   bounceValue();
   float shown = oldValue - decreaseValue;
   if (shown < value) shown = value;
@@ -48,7 +48,9 @@ void CVuMeter::draw(CDrawContext* context) {
   CDrawContext* target = pOScreen ? static_cast<CDrawContext*>(pOScreen) : context;
   const float leds = static_cast<float>(nbLed > 0 ? nbLed : 1);
   // Whole LEDs only.
-  auto litFraction = [&](float level) { return static_cast<float>(static_cast<std::int32_t>(leds * level + 0.5f)) / leds; };
+  auto litFraction = [&](float level) {
+    return static_cast<float>(static_cast<std::int32_t>(leds * level + 0.5f)) / leds;
+  };
 
   if (style & 1) {
     const auto lit = static_cast<std::int32_t>(litFraction(shown) * static_cast<float>(rectOn.width()));

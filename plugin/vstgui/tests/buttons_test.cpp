@@ -151,8 +151,8 @@ TEST_F(ButtonsTest, DigitsSplitTheValueFromTheMostSignificant) {
   };
   CBitmap* strip = keep(stackedBitmap(10, 12, 10));
   for (const Case& c : cases) {
-    auto* digits = place(new CSpecialDigit(CRect(5, 5, 120, 20), nullptr, kTag, c.value, c.digits, nullptr, nullptr,
-                                           10, 12, strip));
+    auto* digits = place(
+        new CSpecialDigit(CRect(5, 5, 120, 20), nullptr, kTag, c.value, c.digits, nullptr, nullptr, 10, 12, strip));
     redraw();
     for (std::size_t i = 0; i < c.shown.size(); ++i)
       EXPECT_EQ(imageAt(5 + 10 * static_cast<int>(i) + 5, 10), c.shown[i]) << c.value << " digit " << i;
@@ -192,9 +192,7 @@ TEST_F(ButtonsTest, PressesReportInsideOneBracket) {
   auto kick = [this] { return new CKickButton(kArea, nullptr, kTag, stack(2)); };
   auto movieButton = [this] { return new CMovieButton(kArea, nullptr, kTag, stack(2)); };
   // 20 x 40, four positions in bands of 10 pixels.
-  auto vertical = [this] {
-    return new CVerticalSwitch(CRect(10, 10, 30, 50), nullptr, kTag, stack(4, false, 20, 40));
-  };
+  auto vertical = [this] { return new CVerticalSwitch(CRect(10, 10, 30, 50), nullptr, kTag, stack(4, false, 20, 40)); };
   auto horizontal = [this] {
     return new CHorizontalSwitch(CRect(10, 10, 50, 30), nullptr, kTag, stack(4, true, 40, 20));
   };
@@ -216,15 +214,39 @@ TEST_F(ButtonsTest, PressesReportInsideOneBracket) {
       {"movie button toggles on", movieButton, 0.f, {inside}, {}, {1.f}, 1.f, bracket},
       {"movie button toggles off", movieButton, 1.f, {inside}, {}, {0.f}, 0.f, bracket},
       // Held inside past an idle redraw, so that the way back to 0 differs from what is shown.
-      {"movie button released outside", movieButton, 0.f, {inside, inside, inside, inside, inside, inside, inside, outside},
-       {}, {1.f, 0.f}, 0.f, bracket},
-      {"vertical switch dragged down", vertical, 0.f, {{20, 12}, {20, 35}, {20, 49}, {20, 80}}, {},
-       {2.f / 3.f, 1.f}, 1.f, bracket},
-      {"vertical switch dragged up past the top", vertical, 1.f, {{20, 45}, {20, 22}, {20, 0}}, {},
-       {1.f / 3.f, 0.f}, 0.f, bracket},
+      {"movie button released outside",
+       movieButton,
+       0.f,
+       {inside, inside, inside, inside, inside, inside, inside, outside},
+       {},
+       {1.f, 0.f},
+       0.f,
+       bracket},
+      {"vertical switch dragged down",
+       vertical,
+       0.f,
+       {{20, 12}, {20, 35}, {20, 49}, {20, 80}},
+       {},
+       {2.f / 3.f, 1.f},
+       1.f,
+       bracket},
+      {"vertical switch dragged up past the top",
+       vertical,
+       1.f,
+       {{20, 45}, {20, 22}, {20, 0}},
+       {},
+       {1.f / 3.f, 0.f},
+       0.f,
+       bracket},
       {"vertical switch control-click", vertical, 1.f, {{20, 45}}, {win::VK_CONTROL}, {0.f}, 0.f, bracket},
-      {"horizontal switch dragged right", horizontal, 0.f, {{12, 20}, {25, 20}, {49, 20}}, {}, {1.f / 3.f, 1.f},
-       1.f, bracket},
+      {"horizontal switch dragged right",
+       horizontal,
+       0.f,
+       {{12, 20}, {25, 20}, {49, 20}},
+       {},
+       {1.f / 3.f, 1.f},
+       1.f,
+       bracket},
       {"vertical rocker", rocker(0), 0.f, {{20, 12}, {20, 28}, outside}, {}, {-1.f, 1.f, 0.f}, 0.f, bracket},
       {"horizontal rocker", rocker(1), 0.f, {{28, 20}, {12, 20}}, {}, {1.f, -1.f, 0.f}, 0.f, bracket},
   };
@@ -366,4 +388,37 @@ TEST_F(ButtonsTest, SplashShowsAsTheModalViewUntilClicked) {
   gesture({CPoint(80, 40)});
   splash->setBitmapTransparency(255);
   EXPECT_FALSE(splash->getTransparency());
+}
+
+TEST_F(ButtonsTest, MissingPictureDrawsNothing) {
+  CBitmap* missing = keep(new CBitmap(4242));  // no such resource
+  ASSERT_FALSE(missing->isLoaded());
+  std::function<CControl*(CBitmap*)> makers[] = {
+      [](CBitmap* b) { return new COnOffButton(kArea, nullptr, kTag, b); },
+      [](CBitmap* b) { return new CKickButton(kArea, nullptr, kTag, b); },
+      [](CBitmap* b) { return new CMovieBitmap(kArea, nullptr, kTag, b); },
+      [](CBitmap* b) { return new CMovieButton(kArea, nullptr, kTag, b); },
+      [](CBitmap* b) {
+        auto* a = new CAutoAnimation(kArea, nullptr, kTag, b);
+        a->openWindow();
+        return a;
+      },
+      [](CBitmap* b) { return new CVerticalSwitch(kArea, nullptr, kTag, b); },
+      [](CBitmap* b) { return new CHorizontalSwitch(kArea, nullptr, kTag, b); },
+      [](CBitmap* b) { return new CRockerSwitch(kArea, nullptr, kTag, b, CPoint(0, 0), 0); },
+      [](CBitmap* b) { return new CSpecialDigit(kArea, nullptr, kTag, 5, 2, nullptr, nullptr, 10, 20, b); },
+      [](CBitmap* b) { return new CSplashScreen(kArea, nullptr, kTag, b, kArea); },
+  };
+  for (CBitmap* picture : {missing, static_cast<CBitmap*>(nullptr)}) {
+    for (auto& make : makers) {
+      CControl* control = place(make(picture));
+      control->setValue(1.f);
+      control->setDirty();
+      redraw();
+      EXPECT_EQ(pixel(20, 20), MakeColorRef(kPaper));
+      gesture({CPoint(20, 20), CPoint(22, 22)});  // and a press changes state without a picture
+      frame->setModalView(nullptr);
+      frame->removeView(control);
+    }
+  }
 }

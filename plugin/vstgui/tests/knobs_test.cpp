@@ -49,9 +49,9 @@ TEST_F(KnobsTest, HandleFollowsTheAnglesAndBack) {
     float value;
     CPoint point;
   } toPoint[] = {
-      {0.f, CPoint(8, 33)},    // 225 degrees: lower left
-      {0.5f, CPoint(21, 3)},   // straight up
-      {1.f, CPoint(33, 33)},   // -45 degrees: lower right
+      {0.f, CPoint(8, 33)},   // 225 degrees: lower left
+      {0.5f, CPoint(21, 3)},  // straight up
+      {1.f, CPoint(33, 33)},  // -45 degrees: lower right
   };
   for (const ToPoint& c : toPoint) {
     knob->setValue(c.value);
@@ -63,11 +63,12 @@ TEST_F(KnobsTest, HandleFollowsTheAnglesAndBack) {
     CPoint point;
     float value;
   } fromPoint[] = {
-      {CPoint(20, 0), 0.5f},   {CPoint(0, 20), 1.f / 6.f}, {CPoint(41, 20), 5.f / 6.f},
-      {CPoint(15, 41), 0.f},   // dead zone, next to the start
-      {CPoint(26, 41), 1.f},   // dead zone, next to the end
+      {CPoint(20, 0), 0.5f},       {CPoint(0, 20), 1.f / 6.f},
+      {CPoint(41, 20), 5.f / 6.f}, {CPoint(15, 41), 0.f},  // dead zone, next to the start
+      {CPoint(26, 41), 1.f},                               // dead zone, next to the end
   };
-  for (FromPoint& c : fromPoint) EXPECT_NEAR(knob->valueFromPoint(c.point), c.value, 0.02f) << c.point.h << "," << c.point.v;
+  for (FromPoint& c : fromPoint)
+    EXPECT_NEAR(knob->valueFromPoint(c.point), c.value, 0.02f) << c.point.h << "," << c.point.v;
 
   // A quarter turn anticlockwise from the right.
   knob->setStartAngle(0.f);
@@ -145,7 +146,10 @@ TEST_F(KnobsTest, LinearDragFollowsRightAndUp) {
   } cases[] = {
       {"linear, right 100", 2, {}, {CPoint(30, 30), CPoint(80, 30), CPoint(130, 30)}, 0.7f},
       {"linear, up 40 and left 10", 2, {}, {CPoint(30, 30), CPoint(20, -10)}, 0.35f},
-      {"linear with shift: 300 pixels for the range", 2, {win::VK_SHIFT}, {CPoint(30, 30), CPoint(130, 30)},
+      {"linear with shift: 300 pixels for the range",
+       2,
+       {win::VK_SHIFT},
+       {CPoint(30, 30), CPoint(130, 30)},
        0.2f + 1.f / 3.f},
       {"Alt makes a circular knob linear", 0, {win::VK_MENU}, {CPoint(30, 30), CPoint(130, 30)}, 0.7f},
       {"bounced at the maximum", 2, {}, {CPoint(30, 30), CPoint(230, 30)}, 1.f},
@@ -258,9 +262,11 @@ TEST_F(KnobsTest, SliderHandleSitsAtItsValue) {
     slider->setDirty();
     redraw();
     EXPECT_EQ(imageAt(c.handleStart.h, c.handleStart.v), 5) << c.name;
-    const CPoint end = c.vertical ? CPoint(c.handleStart.h, c.handleStart.v + 9) : CPoint(c.handleStart.h + 9, c.handleStart.v);
+    const CPoint end =
+        c.vertical ? CPoint(c.handleStart.h, c.handleStart.v + 9) : CPoint(c.handleStart.h + 9, c.handleStart.v);
     EXPECT_EQ(imageAt(end.h, end.v), 5) << c.name;
-    const CPoint before = c.vertical ? CPoint(c.handleStart.h, c.handleStart.v - 1) : CPoint(c.handleStart.h - 1, c.handleStart.v);
+    const CPoint before =
+        c.vertical ? CPoint(c.handleStart.h, c.handleStart.v - 1) : CPoint(c.handleStart.h - 1, c.handleStart.v);
     const CPoint after = c.vertical ? CPoint(end.h, end.v + 1) : CPoint(end.h + 1, end.v);
     for (CPoint p : {before, after})
       if (slider->size.pointInside(p)) {
@@ -282,15 +288,36 @@ TEST_F(KnobsTest, SliderDrags) {
     float expected;
     const char* log;
   } cases[] = {
-      {"free click jumps, then follows", true, {}, {CPoint(20, 60), CPoint(20, 15)}, {0.5f, 1.f}, 1.f, "begin 7;end 7;"},
+      {"free click jumps, then follows",
+       true,
+       {},
+       {CPoint(20, 60), CPoint(20, 15)},
+       {0.5f, 1.f},
+       1.f,
+       "begin 7;end 7;"},
       {"past the end is bounced", true, {}, {CPoint(20, 60), CPoint(20, -40)}, {0.5f, 1.f}, 1.f, "begin 7;end 7;"},
-      {"without free click a press beside the handle does nothing", false, {}, {CPoint(20, 50), CPoint(20, 15)},
-       {}, 0.f, ""},
+      {"without free click a press beside the handle does nothing",
+       false,
+       {},
+       {CPoint(20, 50), CPoint(20, 15)},
+       {},
+       0.f,
+       ""},
       // Taking the focus marks the slider dirty, so an unchanged first value is reported.
-      {"without free click the handle keeps its grip", false, {}, {CPoint(20, 105), CPoint(20, 60)}, {0.f, 0.5f},
-       0.5f, "begin 7;end 7;"},
+      {"without free click the handle keeps its grip",
+       false,
+       {},
+       {CPoint(20, 105), CPoint(20, 60)},
+       {0.f, 0.5f},
+       0.5f,
+       "begin 7;end 7;"},
       // With Shift from the press the handle does not jump; it moves a tenth as far.
-      {"shift moves a tenth as far", true, {win::VK_SHIFT}, {CPoint(20, 60), CPoint(20, 15)}, {0.f, 0.05f}, 0.05f,
+      {"shift moves a tenth as far",
+       true,
+       {win::VK_SHIFT},
+       {CPoint(20, 60), CPoint(20, 15)},
+       {0.f, 0.05f},
+       0.05f,
        "begin 7;end 7;"},
   };
   for (const Case& c : cases) {
@@ -298,7 +325,8 @@ TEST_F(KnobsTest, SliderDrags) {
     slider->setFreeClick(c.freeClick);
     gesture(c.path, 20, c.held);
     ASSERT_EQ(listener.distinct().size(), c.reports.size()) << c.name;
-    for (std::size_t i = 0; i < c.reports.size(); ++i) EXPECT_NEAR(listener.distinct()[i], c.reports[i], 1e-5f) << c.name;
+    for (std::size_t i = 0; i < c.reports.size(); ++i)
+      EXPECT_NEAR(listener.distinct()[i], c.reports[i], 1e-5f) << c.name;
     EXPECT_NEAR(slider->getValue(), c.expected, 1e-5f) << c.name;
     EXPECT_EQ(editor.log, c.log) << c.name;
     frame->removeView(slider);
@@ -350,4 +378,26 @@ TEST_F(KnobsTest, MeterLightsWholeLedsAndDecays) {
   }
   EXPECT_FALSE(meter->isDirty()) << "decayed to the value";
   EXPECT_TRUE(meter->isTypeOf("CVuMeter"));
+}
+
+TEST_F(KnobsTest, MissingPicturesDrawOnlyTheDrawnHandle) {
+  CBitmap* missing = keep(new CBitmap(4242));
+  ASSERT_FALSE(missing->isLoaded());
+  std::function<CControl*()> makers[] = {
+      [missing] { return new CAnimKnob(CRect(10, 10, 30, 30), nullptr, kTag, missing); },
+      [missing] {
+        return new CVerticalSlider(CRect(10, 10, 30, 110), nullptr, kTag, CPoint(0, 0), 100, missing, missing);
+      },
+      [missing] { return new CVuMeter(CRect(10, 10, 30, 110), missing, missing, 10, 0); },
+      [] { return new CVuMeter(CRect(10, 10, 30, 110), nullptr, nullptr, 10, 0); },
+  };
+  for (auto& make : makers) {
+    CControl* control = place(make());
+    control->setValue(0.5f);
+    control->setDirty();
+    redraw();
+    EXPECT_EQ(pixel(20, 20), MakeColorRef(kPaper));
+    gesture({CPoint(20, 20), CPoint(20, 25)});
+    frame->removeView(control);
+  }
 }

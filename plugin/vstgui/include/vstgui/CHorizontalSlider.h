@@ -9,11 +9,11 @@ namespace VSTGUI {
 class CHorizontalSlider : public CSlider {
  public:
   CHorizontalSlider(const CRect& size, CControlListener* listener, std::int32_t tag, std::int32_t iMinPos,
-              std::int32_t iMaxPos, CBitmap* handle, CBitmap* background, const CPoint& offset = CPoint(0, 0),
-              std::int32_t style = kLeft);
+                    std::int32_t iMaxPos, CBitmap* handle, CBitmap* background, const CPoint& offset = CPoint(0, 0),
+                    std::int32_t style = kLeft);
   CHorizontalSlider(const CRect& size, CControlListener* listener, std::int32_t tag, const CPoint& offsetHandle,
-              std::int32_t rangeHandle, CBitmap* handle, CBitmap* background, const CPoint& offset = CPoint(0, 0),
-              std::int32_t style = kLeft);
+                    std::int32_t rangeHandle, CBitmap* handle, CBitmap* background, const CPoint& offset = CPoint(0, 0),
+                    std::int32_t style = kLeft);
   ~CHorizontalSlider() override;
 
   bool isTypeOf(const char* className) const override;

@@ -11,10 +11,10 @@ class CHorizontalSwitch : public CControl {
  public:
   // Images the view's width; one position per image the bitmap holds.
   CHorizontalSwitch(const CRect& size, CControlListener* listener, std::int32_t tag, CBitmap* background,
-              const CPoint& offset = CPoint(0, 0));
+                    const CPoint& offset = CPoint(0, 0));
   CHorizontalSwitch(const CRect& size, CControlListener* listener, std::int32_t tag, std::int32_t subPixmaps,
-              std::int32_t imageSize, std::int32_t iMaxPositions, CBitmap* background,
-              const CPoint& offset = CPoint(0, 0));
+                    std::int32_t imageSize, std::int32_t iMaxPositions, CBitmap* background,
+                    const CPoint& offset = CPoint(0, 0));
   ~CHorizontalSwitch() override;
 
   void draw(CDrawContext* context) override;

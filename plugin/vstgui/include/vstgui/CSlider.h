@@ -21,13 +21,12 @@ enum CSliderStyle : std::int32_t {
 class CSlider : public CControl {
  public:
   // The handle travels from iMinPos to iMaxPos, in the parent's coordinates like `size`.
-  CSlider(const CRect& size, CControlListener* listener, std::int32_t tag, std::int32_t iMinPos,
-          std::int32_t iMaxPos, CBitmap* handle, CBitmap* background, const CPoint& offset, std::int32_t style);
+  CSlider(const CRect& size, CControlListener* listener, std::int32_t tag, std::int32_t iMinPos, std::int32_t iMaxPos,
+          CBitmap* handle, CBitmap* background, const CPoint& offset, std::int32_t style);
   // The handle starts at offsetHandle inside the view and travels the range less its own
   // length.
   CSlider(const CRect& size, CControlListener* listener, std::int32_t tag, const CPoint& offsetHandle,
-          std::int32_t rangeHandle, CBitmap* handle, CBitmap* background, const CPoint& offset,
-          std::int32_t style);
+          std::int32_t rangeHandle, CBitmap* handle, CBitmap* background, const CPoint& offset, std::int32_t style);
   ~CSlider() override;
 
   void draw(CDrawContext* context) override;

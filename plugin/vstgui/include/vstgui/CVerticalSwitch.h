@@ -11,10 +11,10 @@ class CVerticalSwitch : public CControl {
  public:
   // Images the view's height; one position per image the bitmap holds.
   CVerticalSwitch(const CRect& size, CControlListener* listener, std::int32_t tag, CBitmap* background,
-              const CPoint& offset = CPoint(0, 0));
+                  const CPoint& offset = CPoint(0, 0));
   CVerticalSwitch(const CRect& size, CControlListener* listener, std::int32_t tag, std::int32_t subPixmaps,
-              std::int32_t heightOfOneImage, std::int32_t iMaxPositions, CBitmap* background,
-              const CPoint& offset = CPoint(0, 0));
+                  std::int32_t heightOfOneImage, std::int32_t iMaxPositions, CBitmap* background,
+                  const CPoint& offset = CPoint(0, 0));
   ~CVerticalSwitch() override;
 
   void draw(CDrawContext* context) override;

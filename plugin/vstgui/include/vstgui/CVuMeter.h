@@ -15,7 +15,7 @@ class CVuMeter : public CControl {
   CVuMeter(const CRect& size, CBitmap* onBitmap, CBitmap* offBitmap, std::int32_t nbLed, std::int32_t style);
   ~CVuMeter() override;
 
-  // Nothing without an on bitmap.
+  // Nothing without a loaded on bitmap.
   void draw(CDrawContext* context) override;
   // The view's flag only: the old value holds the level shown, which keeps the meter
   // redrawing until the shown level has reached the value.

@@ -20,9 +20,7 @@ namespace toolkit_tests {
 
 // Image i of a picture is filled with this colour; `imageOf` reads i back, -1 for any
 // colour that is not an image's.
-inline CColor imageColour(int image) {
-  return CColor{static_cast<std::uint8_t>(10 + 20 * image), 90, 160, 255};
-}
+inline CColor imageColour(int image) { return CColor{static_cast<std::uint8_t>(10 + 20 * image), 90, 160, 255}; }
 inline int imageOf(win::COLORREF c) {
   const int red = static_cast<int>(c & 0xFF), green = static_cast<int>((c >> 8) & 0xFF),
             blue = static_cast<int>((c >> 16) & 0xFF);
