@@ -5,8 +5,9 @@
 namespace VSTGUI {
 
 bool acceptPress(CControl& control, CDrawContext* context, std::int32_t& buttons) {
-  if (!control.getMouseEnabled()) return false;
-  if (buttons == -1) buttons = context ? context->getMouseButtons() : 0;
+  // Presses always come with the context the controls track the pointer through.
+  if (!control.getMouseEnabled() || !context) return false;
+  if (buttons == -1) buttons = context->getMouseButtons();
   if ((buttons & kModifierMask) && control.getListener() &&
       control.getListener()->controlModifierClicked(context, &control, buttons) != 0)
     return false;

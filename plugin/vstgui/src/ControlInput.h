@@ -10,8 +10,8 @@
 namespace VSTGUI {
 
 // False when the press is not the control's to act on: mouse handling off, the listener
-// consumed it through the modifier hook, or the left button is not among the buttons.
-// `buttons` of -1 are read from the context first.
+// consumed it through the modifier hook, the left button is not among the buttons, or
+// there is no context. `buttons` of -1 are read from the context first.
 bool acceptPress(CControl& control, CDrawContext* context, std::int32_t& buttons);
 
 // The background's block at `source`, of `rect`'s size, onto `rect`; transparently when

@@ -124,6 +124,47 @@ TEST_F(KnobsTest, DrawnHandleLiesTowardTheValue) {
   }
 }
 
+TEST_F(KnobsTest, HandleBitmapIsCentredOnTheHandlePoint) {
+  CBitmap* handle = keep(plainBitmap(6, 6, imageColour(3)));
+  auto* knob = place(new CKnob(kKnobArea, nullptr, kTag, nullptr, handle));
+  knob->setValue(0.5f);
+  CPoint point;
+  knob->valueToPoint(point);
+  EXPECT_EQ(point, CPoint(21, 5)) << "inset 6 / 2 + 2.5, truncated: 5";
+  knob->setDirty();
+  redraw();
+  const int left = kKnobArea.left + 21 - 3, top = kKnobArea.top + 5 - 3;
+  EXPECT_EQ(imageAt(left, top), 3);
+  EXPECT_EQ(imageAt(left + 5, top + 5), 3);
+  EXPECT_EQ(imageAt(left + 6, top + 6), -1);
+  EXPECT_EQ(imageAt(left - 1, top), -1);
+
+  // Without a handle bitmap the inset is 3 again.
+  knob->setHandleBitmap(nullptr);
+  knob->valueToPoint(point);
+  EXPECT_EQ(point, CPoint(21, 3));
+}
+
+TEST_F(KnobsTest, LinearDragReanchorsWhenShiftChanges) {
+  namespace h = win::headless;
+  editor.setKnobMode(2);
+  auto* knob = place(new CKnob(kKnobArea, nullptr, kTag, nullptr, nullptr));
+  knob->setValue(0.2f);
+  knob->setDirty();
+  redraw();
+  win::POINT p = screenOf(frame, 30, 30);
+  h::MoveTo(p.x, p.y);
+  h::Press(h::Button::Left);
+  h::MoveTo(p.x + 50, p.y, 20);  // + 50 / 200
+  h::QueueInput(keyEvent(h::InputEvent::Type::KeyDown, win::VK_SHIFT), 20);
+  h::MoveTo(p.x + 200, p.y, 20);  // + 150 / 300 from where Shift went down
+  h::Release(h::Button::Left, 20);
+  h::QueueInput(keyEvent(h::InputEvent::Type::KeyUp, win::VK_SHIFT));
+  ASSERT_TRUE(h::RunUntilIdle());
+  EXPECT_NEAR(knob->getValue(), 0.95f, 0.01f);
+  for (float v : listener.values) EXPECT_LE(v, 0.951f) << "no jump when Shift went down";
+}
+
 TEST_F(KnobsTest, CircularDragStopsAtTheEndInsteadOfCrossingTheDeadZone) {
   auto* knob = place(new CKnob(kKnobArea, nullptr, kTag, nullptr, nullptr));
   // Left, top, right, lower right, then across the bottom to the lower left.
@@ -242,21 +283,31 @@ TEST_F(KnobsTest, AnimatedKnobShowsTheImageOfItsValue) {
 }
 
 TEST_F(KnobsTest, SliderHandleSitsAtItsValue) {
+  // From 20 to 90 in the parent's coordinates, with the handle's travel given by its ends.
+  auto between = [this] {
+    return new CHorizontalSlider(CRect(10, 10, 110, 30), nullptr, kTag, 20, 90,
+                                 keep(plainBitmap(10, 20, imageColour(5))), keep(plainBitmap(100, 20, imageColour(0))));
+  };
+  auto vertical = [this] { return verticalSlider(); };
+  auto horizontal = [this] { return horizontalSlider(); };
   struct Case {
     const char* name;
+    std::function<CSlider*()> make;
     bool vertical;
     float value;
     CPoint handleStart;  // first handle pixel along the axis; the pixel before is background
   } cases[] = {
-      {"vertical at 0: bottom", true, 0.f, CPoint(20, 100)},
-      {"vertical at 0.5", true, 0.5f, CPoint(20, 55)},
-      {"vertical at 1: top", true, 1.f, CPoint(20, 10)},
-      {"vertical beyond 1 stays inside", true, 1.5f, CPoint(20, 10)},
-      {"horizontal at 0: left", false, 0.f, CPoint(10, 20)},
-      {"horizontal at 1: right", false, 1.f, CPoint(100, 20)},
+      {"vertical at 0: bottom", vertical, true, 0.f, CPoint(20, 100)},
+      {"vertical at 0.5", vertical, true, 0.5f, CPoint(20, 55)},
+      {"vertical at 1: top", vertical, true, 1.f, CPoint(20, 10)},
+      {"vertical beyond 1 stays inside", vertical, true, 1.5f, CPoint(20, 10)},
+      {"horizontal at 0: left", horizontal, false, 0.f, CPoint(10, 20)},
+      {"horizontal at 1: right", horizontal, false, 1.f, CPoint(100, 20)},
+      {"between two positions at 0", between, false, 0.f, CPoint(20, 20)},
+      {"between two positions at 1", between, false, 1.f, CPoint(90, 20)},
   };
   for (const Case& c : cases) {
-    CSlider* slider = c.vertical ? static_cast<CSlider*>(verticalSlider()) : horizontalSlider();
+    CSlider* slider = c.make();
     place(slider);
     slider->setValue(c.value);
     slider->setDirty();

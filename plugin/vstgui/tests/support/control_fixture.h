@@ -120,6 +120,7 @@ class ControlFixture : public HostWindowTest {
   win::COLORREF pixel(int x, int y) const { return win::headless::PixelAt(frame->getSystemWindow(), x, y); }
   int imageAt(int x, int y) const { return imageOf(pixel(x, y)); }
 
+  // A key going down or up, for scripts.
   static win::headless::InputEvent keyEvent(win::headless::InputEvent::Type type, int vk) {
     win::headless::InputEvent event;
     event.type = type;
