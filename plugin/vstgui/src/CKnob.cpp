@@ -69,9 +69,10 @@ void CKnob::setColorHandle(CColor colour) {
 }
 
 void CKnob::setHandleBitmap(CBitmap* bitmap) {
+  // Remembered before the old one is forgotten: they may be the same bitmap.
+  if (bitmap) bitmap->remember();
   if (pHandle) pHandle->forget();
   pHandle = bitmap;
-  if (pHandle) pHandle->remember();
   inset = insetFor(pHandle);
   setDirty();
 }

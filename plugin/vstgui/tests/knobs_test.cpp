@@ -139,6 +139,15 @@ TEST_F(KnobsTest, HandleBitmapIsCentredOnTheHandlePoint) {
   EXPECT_EQ(imageAt(left + 6, top + 6), -1);
   EXPECT_EQ(imageAt(left - 1, top), -1);
 
+  // Set again while the knob holds its only reference.
+  CBitmap* own = plainBitmap(6, 6, imageColour(4));
+  knob->setHandleBitmap(own);
+  own->forget();
+  knob->setHandleBitmap(own);
+  knob->setDirty();
+  redraw();
+  EXPECT_EQ(imageAt(left, top), 4);
+
   // Without a handle bitmap the inset is 3 again.
   knob->setHandleBitmap(nullptr);
   knob->valueToPoint(point);
