@@ -1,0 +1,22 @@
+#pragma once
+// A slider along the horizontal axis; by default with the value 0 at the left.
+#include <cstdint>
+
+#include "vstgui/CSlider.h"
+
+namespace VSTGUI {
+
+class CHorizontalSlider : public CSlider {
+ public:
+  CHorizontalSlider(const CRect& size, CControlListener* listener, std::int32_t tag, std::int32_t iMinPos,
+                    std::int32_t iMaxPos, CBitmap* handle, CBitmap* background, const CPoint& offset = CPoint(0, 0),
+                    std::int32_t style = kLeft);
+  CHorizontalSlider(const CRect& size, CControlListener* listener, std::int32_t tag, const CPoint& offsetHandle,
+                    std::int32_t rangeHandle, CBitmap* handle, CBitmap* background, const CPoint& offset = CPoint(0, 0),
+                    std::int32_t style = kLeft);
+  ~CHorizontalSlider() override;
+
+  bool isTypeOf(const char* className) const override;
+};
+
+}  // namespace VSTGUI
