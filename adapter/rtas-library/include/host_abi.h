@@ -183,4 +183,5 @@ inline constexpr std::int32_t kFalse = -7400;
 inline constexpr std::int32_t kGeneric = -7401;
 inline constexpr std::int32_t kOutOfMemory = -9006;
 inline constexpr std::int32_t kUnknownRoutine = -9007;
+inline constexpr std::int32_t kNullArgument = -9013;
 }  // namespace host_error
