@@ -177,9 +177,11 @@ inline constexpr std::int32_t kNoStemFormats = -7110;
 inline constexpr std::int32_t kUnknownType = -7125;
 inline constexpr std::int32_t kUnknownProcess = -7126;
 inline constexpr std::int32_t kNoChunk = -7157;
+inline constexpr std::int32_t kBadControlIndex = -7300;
 inline constexpr std::int32_t kRoutine156 = -7304;
 inline constexpr std::int32_t kFalse = -7400;
 inline constexpr std::int32_t kGeneric = -7401;
 inline constexpr std::int32_t kOutOfMemory = -9006;
 inline constexpr std::int32_t kUnknownRoutine = -9007;
+inline constexpr std::int32_t kNullArgument = -9013;
 }  // namespace host_error

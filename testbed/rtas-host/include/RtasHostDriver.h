@@ -35,6 +35,20 @@ class Engine {
   std::int32_t OpenCopy(std::int32_t copy);
   std::int32_t CloseCopy(std::int32_t copy);
 
+  // Message server: failure injection, live objects, names, listeners, records and tokens.
+  void FailAfter(const char* name, std::int32_t successes);
+  void SetAnswer(const char* name, std::intptr_t value);
+  std::int32_t LiveObjects() const;
+  std::int32_t NameCount() const;
+  std::int32_t NameMisuse() const;
+  std::string NamePath(std::intptr_t id) const;
+  std::vector<std::intptr_t> Listeners() const;
+  std::intptr_t ListenerSetting(std::intptr_t listener, DaeListenerSetting setting) const;
+  std::vector<std::vector<std::uint8_t>> Dispatched() const;
+  std::int32_t PostRecord(const std::uint8_t* record, std::int32_t size);
+  std::int32_t TokensQueued() const;
+  std::int32_t TokensOutstanding() const;
+
  private:
   template <class Proc>
   Proc Entry(const char* name) const {

@@ -1,7 +1,24 @@
 #pragma once
 // The engine stand-in's own test surface (not engine entry points): configuration, the call
 // log and the open/close procedures of the copies that registered.
+#include <cstddef>
 #include <cstdint>
+
+// What the stand-in keeps of each listener, one value per setter (the name setter has two).
+enum DaeListenerSetting : std::int32_t {
+  kDaeListenerName,
+  kDaeListenerNameSecond,
+  kDaeListenerType,
+  kDaeListenerSubType,
+  kDaeListenerProtocol,
+  kDaeListenerManufacturer,
+  kDaeListenerGoal,
+  kDaeListenerCriticalFlag,
+  kDaeListenerLatestFlag,
+  kDaeListenerTask,
+  kDaeListenerTaskVal,
+};
+inline constexpr std::size_t kListenerSettings = 11;
 
 extern "C" {
 
@@ -34,4 +51,27 @@ std::int32_t DaeTestLockMisuse();
 std::int32_t DaeTestRegisteredCopies();
 std::int32_t DaeTestOpenCopy(std::int32_t copy);
 std::int32_t DaeTestCloseCopy(std::int32_t copy);
+
+// Message server. The named entry (FicNewServer, FicNewObject, FicSDSReserveName) succeeds
+// `successes` more times, then fails; a negative count lets it succeed again.
+void DaeTestFailAfter(const char* name, std::int32_t successes);
+std::int32_t DaeTestLiveObjects();
+// Names: how many are reserved, frees of names never reserved, and a name's full path
+// ("parent/child"); -1 for an unknown id.
+std::int32_t DaeTestNameCount();
+std::int32_t DaeTestNameMisuse();
+std::int32_t DaeTestNamePath(std::intptr_t id, char* path, std::int32_t size);
+// Listeners in creation order, and one setting of one.
+std::int32_t DaeTestListeners(std::intptr_t* listeners, std::int32_t maximum);
+std::intptr_t DaeTestListenerSetting(std::intptr_t listener, std::int32_t setting);
+// Records handed to FicSDSDispatchToken, each as long as its length word says (at most 64).
+std::int32_t DaeTestDispatchedCount();
+std::int32_t DaeTestDispatched(std::int32_t index, std::uint8_t* record, std::int32_t size);
+// Queues an inbound record (at most 64 bytes) on the message object of the listener whose
+// name, type and subtype match its destination, type and class, with that listener's task
+// value; -1 when none matches.
+std::int32_t DaeTestPostRecord(const std::uint8_t* record, std::int32_t size);
+std::int32_t DaeTestTokensQueued();
+// Tokens handed out and not yet given back.
+std::int32_t DaeTestTokensOutstanding();
 }

@@ -1,5 +1,6 @@
 #include "RtasHostDriver.h"
 
+#include <algorithm>
 #include <array>
 
 #include "test_support.h"
@@ -105,6 +106,76 @@ std::int32_t Engine::LockDepth() const {
 
 std::int32_t Engine::LockMisuse() const {
   auto proc = Entry<std::int32_t (*)()>("DaeTestLockMisuse");
+  return proc ? proc() : 0;
+}
+
+void Engine::FailAfter(const char* name, std::int32_t successes) {
+  if (auto proc = Entry<void (*)(const char*, std::int32_t)>("DaeTestFailAfter")) proc(name, successes);
+}
+
+void Engine::SetAnswer(const char* name, std::intptr_t value) {
+  if (auto proc = Entry<void (*)(const char*, std::intptr_t)>("DaeTestSetAnswer")) proc(name, value);
+}
+
+std::int32_t Engine::LiveObjects() const {
+  auto proc = Entry<std::int32_t (*)()>("DaeTestLiveObjects");
+  return proc ? proc() : 0;
+}
+
+std::int32_t Engine::NameCount() const {
+  auto proc = Entry<std::int32_t (*)()>("DaeTestNameCount");
+  return proc ? proc() : 0;
+}
+
+std::int32_t Engine::NameMisuse() const {
+  auto proc = Entry<std::int32_t (*)()>("DaeTestNameMisuse");
+  return proc ? proc() : 0;
+}
+
+std::string Engine::NamePath(std::intptr_t id) const {
+  char path[1024] = {0};
+  auto proc = Entry<std::int32_t (*)(std::intptr_t, char*, std::int32_t)>("DaeTestNamePath");
+  return proc && proc(id, path, sizeof path) >= 0 ? std::string(path) : std::string();
+}
+
+std::vector<std::intptr_t> Engine::Listeners() const {
+  auto proc = Entry<std::int32_t (*)(std::intptr_t*, std::int32_t)>("DaeTestListeners");
+  if (!proc) return {};
+  std::vector<std::intptr_t> listeners(static_cast<std::size_t>(proc(nullptr, 0)));
+  proc(listeners.data(), static_cast<std::int32_t>(listeners.size()));
+  return listeners;
+}
+
+std::intptr_t Engine::ListenerSetting(std::intptr_t listener, DaeListenerSetting setting) const {
+  auto proc = Entry<std::intptr_t (*)(std::intptr_t, std::int32_t)>("DaeTestListenerSetting");
+  return proc ? proc(listener, setting) : -1;
+}
+
+std::vector<std::vector<std::uint8_t>> Engine::Dispatched() const {
+  std::vector<std::vector<std::uint8_t>> records;
+  auto count = Entry<std::int32_t (*)()>("DaeTestDispatchedCount");
+  auto record = Entry<std::int32_t (*)(std::int32_t, std::uint8_t*, std::int32_t)>("DaeTestDispatched");
+  if (!count || !record) return records;
+  for (std::int32_t i = 0, n = count(); i < n; ++i) {
+    std::uint8_t bytes[64];
+    std::int32_t length = record(i, bytes, sizeof bytes);
+    records.emplace_back(bytes, bytes + std::max(length, 0));
+  }
+  return records;
+}
+
+std::int32_t Engine::PostRecord(const std::uint8_t* record, std::int32_t size) {
+  auto proc = Entry<std::int32_t (*)(const std::uint8_t*, std::int32_t)>("DaeTestPostRecord");
+  return proc ? proc(record, size) : -1;
+}
+
+std::int32_t Engine::TokensQueued() const {
+  auto proc = Entry<std::int32_t (*)()>("DaeTestTokensQueued");
+  return proc ? proc() : 0;
+}
+
+std::int32_t Engine::TokensOutstanding() const {
+  auto proc = Entry<std::int32_t (*)()>("DaeTestTokensOutstanding");
   return proc ? proc() : 0;
 }
 

@@ -2,9 +2,13 @@
 // by name, each recorded in a call log, with settable answers.
 #include <pthread.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,17 @@ struct LockState {
   int depth = 0;
 };
 
+struct NameNode {
+  std::intptr_t parent;
+  std::string text;
+};
+
+// A token as the message object hands it out: the record first, then its task value.
+struct Token {
+  std::uint8_t record[64];
+  std::intptr_t taskValue;
+};
+
 struct State {
   std::mutex mutex;
   std::vector<DaeLogEntry> log;
@@ -33,6 +48,17 @@ struct State {
   std::uintptr_t nextHandle = 0x1000;
   std::int32_t lockMisuse = 0;
   std::vector<std::pair<engine_abi::OpenCloseProc, engine_abi::OpenCloseProc>> copies;
+  // Message server: handles below 2^32, live objects, a name tree, listener settings.
+  std::intptr_t nextObject = 0x10000;
+  std::set<std::intptr_t> liveObjects;
+  std::map<std::string, std::int32_t> successesLeft;
+  std::intptr_t nextName = 0x2000;
+  std::map<std::intptr_t, NameNode> names;
+  std::int32_t nameMisuse = 0;
+  std::map<std::intptr_t, std::array<std::intptr_t, kListenerSettings>> listeners;
+  std::vector<std::vector<std::uint8_t>> dispatched;
+  std::map<std::intptr_t, std::deque<Token*>> queues;
+  std::set<Token*> outstanding;
 };
 
 State& S() {
@@ -144,6 +170,34 @@ void ResetState() {
   s.lockVersion = 1;
   s.lockCreateFails = false;
   s.lockMisuse = 0;
+  s.liveObjects.clear();
+  s.successesLeft.clear();
+  s.names.clear();
+  s.nameMisuse = 0;
+  s.listeners.clear();
+  s.dispatched.clear();
+  for (auto& queue : s.queues) {
+    for (Token* token : queue.second) delete token;
+  }
+  s.queues.clear();
+  for (Token* token : s.outstanding) delete token;
+  s.outstanding.clear();
+}
+
+// False once the entry used up the successes a test allowed it.
+bool Succeeds(State& s, const char* name) {
+  auto found = s.successesLeft.find(name);
+  if (found == s.successesLeft.end()) return true;
+  if (found->second <= 0) return false;
+  --found->second;
+  return true;
+}
+
+std::string NamePath(const State& s, std::intptr_t id) {
+  auto found = s.names.find(id);
+  if (found == s.names.end()) return std::string();
+  std::string parent = NamePath(s, found->second.parent);
+  return parent.empty() ? found->second.text : parent + "/" + found->second.text;
 }
 
 __attribute__((constructor)) void Start() { ResetState(); }
@@ -195,34 +249,160 @@ DAE_EXPORT std::intptr_t FicGetMaximumRTASQuantum() {
     return Logged(#name, a, b, c, d);                                                                 \
   }
 
-DAE_ENTRY3(FicSDSSetListenerName)
-DAE_ENTRY2(FicSDSSetListenerType)
-DAE_ENTRY2(FicSDSSetListenerSubType)
-DAE_ENTRY2(FicSDSSetListenerProtocol)
-DAE_ENTRY2(FicSDSSetListenerManufacturer)
-DAE_ENTRY2(FicSDSSetListenerGoal)
-DAE_ENTRY2(FicSDSSetListenerCriticalFlag)
-DAE_ENTRY2(FicSDSSetListenerLatestFlag)
-DAE_ENTRY2(FicSDSSetListenerTask)
-DAE_ENTRY2(FicSDSSetListenerTaskVal)
-DAE_ENTRY1(FicSDSDispatchToken)
-DAE_ENTRY4(FicSDSGetTokenAndTaskVal)
-DAE_ENTRY1(FicSDSDoneWithToken)
 DAE_ENTRY0(FicPersonalityDoIdle)
-DAE_ENTRY0(FicNewServer)
 DAE_ENTRY0(FicIsAlive)
-DAE_ENTRY2(FicFindStandardType)
-DAE_ENTRY2(FicNewObject)
-DAE_ENTRY1(FicDelete)
 DAE_ENTRY2(FicPrepareForConnections)
 DAE_ENTRY1(FicPrepareForConnectionsStatus)
-DAE_ENTRY3(FicSDSReserveName)
-DAE_ENTRY2(FicSDSFreeName)
 DAE_ENTRY2(FicReactivateTalker)
 DAE_ENTRY2(FicDeactivateTalker)
 DAE_ENTRY2(FicReactivateListener)
 DAE_ENTRY2(FicDeactivateListener)
 DAE_ENTRY1(FicUnRegisterDirectMIDIClient)
+
+// Message server, names, listeners and tokens.
+DAE_EXPORT std::intptr_t FicNewServer() {
+  Log("FicNewServer");
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (!Succeeds(S(), "FicNewServer")) return 0;
+  std::intptr_t server = S().nextObject++;
+  S().liveObjects.insert(server);
+  return server;
+}
+
+DAE_EXPORT std::intptr_t FicFindStandardType(std::intptr_t server, std::intptr_t type) {
+  Log("FicFindStandardType", server, type);
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().liveObjects.count(server) ? 0x5000 + type : 0;
+}
+
+DAE_EXPORT std::intptr_t FicNewObject(std::intptr_t server, std::intptr_t type) {
+  Log("FicNewObject", server, type);
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (!S().liveObjects.count(server) || type == 0 || !Succeeds(S(), "FicNewObject")) return 0;
+  std::intptr_t object = S().nextObject++;
+  S().liveObjects.insert(object);
+  return object;
+}
+
+DAE_EXPORT std::intptr_t FicDelete(std::intptr_t object) {
+  Log("FicDelete", object);
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().listeners.erase(object);
+  return S().liveObjects.erase(object) ? 0 : -1;
+}
+
+DAE_EXPORT std::intptr_t FicSDSReserveName(std::intptr_t parent, std::intptr_t name, std::intptr_t id) {
+  Log("FicSDSReserveName", parent, name, id);
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (!Succeeds(S(), "FicSDSReserveName")) return -1;
+  std::intptr_t reserved = S().nextName++;
+  S().names[reserved] = NameNode{parent, name ? reinterpret_cast<const char*>(name) : ""};
+  *reinterpret_cast<std::intptr_t*>(id) = reserved;
+  return 0;
+}
+
+// Without a text the id itself is freed; with one, the child of that name under the id.
+DAE_EXPORT std::intptr_t FicSDSFreeName(std::intptr_t id, std::intptr_t name) {
+  Log("FicSDSFreeName", id, name);
+  std::lock_guard<std::mutex> lock(S().mutex);
+  State& s = S();
+  for (auto it = s.names.begin(); it != s.names.end(); ++it) {
+    bool match =
+        name ? it->second.parent == id && it->second.text == reinterpret_cast<const char*>(name) : it->first == id;
+    if (match) {
+      s.names.erase(it);
+      return 0;
+    }
+  }
+  ++s.nameMisuse;
+  return -1;
+}
+
+namespace {
+
+std::intptr_t SetListener(const char* entry, std::intptr_t listener, DaeListenerSetting setting, std::intptr_t value) {
+  Log(entry, listener, value);
+  std::lock_guard<std::mutex> lock(S().mutex);
+  auto& settings = S().listeners.try_emplace(listener).first->second;
+  settings[setting] = value;
+  return 0;
+}
+
+}  // namespace
+
+DAE_EXPORT std::intptr_t FicSDSSetListenerName(std::intptr_t listener, std::intptr_t name, std::intptr_t second) {
+  Log("FicSDSSetListenerName", listener, name, second);
+  std::lock_guard<std::mutex> lock(S().mutex);
+  auto& settings = S().listeners.try_emplace(listener).first->second;
+  settings[kDaeListenerName] = name;
+  settings[kDaeListenerNameSecond] = second;
+  return 0;
+}
+
+#define DAE_LISTENER_SETTER(entry, setting)                                     \
+  DAE_EXPORT std::intptr_t entry(std::intptr_t listener, std::intptr_t value) { \
+    return SetListener(#entry, listener, setting, value);                       \
+  }
+DAE_LISTENER_SETTER(FicSDSSetListenerType, kDaeListenerType)
+DAE_LISTENER_SETTER(FicSDSSetListenerSubType, kDaeListenerSubType)
+DAE_LISTENER_SETTER(FicSDSSetListenerProtocol, kDaeListenerProtocol)
+DAE_LISTENER_SETTER(FicSDSSetListenerManufacturer, kDaeListenerManufacturer)
+DAE_LISTENER_SETTER(FicSDSSetListenerGoal, kDaeListenerGoal)
+DAE_LISTENER_SETTER(FicSDSSetListenerCriticalFlag, kDaeListenerCriticalFlag)
+DAE_LISTENER_SETTER(FicSDSSetListenerLatestFlag, kDaeListenerLatestFlag)
+DAE_LISTENER_SETTER(FicSDSSetListenerTask, kDaeListenerTask)
+DAE_LISTENER_SETTER(FicSDSSetListenerTaskVal, kDaeListenerTaskVal)
+#undef DAE_LISTENER_SETTER
+
+namespace {
+
+std::uint32_t RecordWord(const std::uint8_t* record, int offset) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, record + offset, 4);
+  return word;
+}
+
+}  // namespace
+
+// Records are parsed and kept; the engine never calls back into the library from here.
+DAE_EXPORT std::intptr_t FicSDSDispatchToken(std::intptr_t record) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(record);
+  std::uint16_t length = 0;
+  std::memcpy(&length, bytes + 36, 2);
+  Log("FicSDSDispatchToken", RecordWord(bytes, 0), RecordWord(bytes, 4), RecordWord(bytes, 8), length);
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().dispatched.emplace_back(bytes, bytes + std::min<std::size_t>(length, 64));
+  auto found = S().answers.find("FicSDSDispatchToken");
+  return found == S().answers.end() ? 0 : found->second;
+}
+
+DAE_EXPORT std::intptr_t FicSDSGetTokenAndTaskVal(std::intptr_t object, std::intptr_t token, std::intptr_t taskValue,
+                                                  std::intptr_t spare) {
+  Log("FicSDSGetTokenAndTaskVal", object, token, taskValue, spare);
+  std::lock_guard<std::mutex> lock(S().mutex);
+  auto& queue = S().queues[object];
+  *reinterpret_cast<std::intptr_t*>(token) = 0;
+  if (queue.empty()) return 0;
+  Token* next = queue.front();
+  queue.pop_front();
+  S().outstanding.insert(next);
+  *reinterpret_cast<std::intptr_t*>(token) = reinterpret_cast<std::intptr_t>(next->record);
+  *reinterpret_cast<std::intptr_t*>(taskValue) = next->taskValue;
+  return 0;
+}
+
+DAE_EXPORT std::intptr_t FicSDSDoneWithToken(std::intptr_t token) {
+  Log("FicSDSDoneWithToken", token);
+  std::lock_guard<std::mutex> lock(S().mutex);
+  for (Token* held : S().outstanding) {
+    if (reinterpret_cast<std::intptr_t>(held->record) == token) {
+      S().outstanding.erase(held);
+      delete held;
+      return 0;
+    }
+  }
+  return -1;
+}
 
 // The engine completes bytes 0-31 of the plug-in spec record with a recognisable pattern.
 DAE_EXPORT std::intptr_t FicCreatePlugInSpec(std::intptr_t manufacturer, std::intptr_t product, std::intptr_t type,
@@ -345,4 +525,101 @@ DAE_EXPORT std::int32_t DaeTestCloseCopy(std::int32_t copy) {
     close = S().copies[static_cast<std::size_t>(copy)].second;
   }
   return close ? close() : -1;
+}
+
+DAE_EXPORT void DaeTestFailAfter(const char* name, std::int32_t successes) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (successes < 0) {
+    S().successesLeft.erase(name);
+  } else {
+    S().successesLeft[name] = successes;
+  }
+}
+
+DAE_EXPORT std::int32_t DaeTestLiveObjects() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return static_cast<std::int32_t>(S().liveObjects.size());
+}
+
+DAE_EXPORT std::int32_t DaeTestNameCount() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return static_cast<std::int32_t>(S().names.size());
+}
+
+DAE_EXPORT std::int32_t DaeTestNameMisuse() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().nameMisuse;
+}
+
+DAE_EXPORT std::int32_t DaeTestNamePath(std::intptr_t id, char* path, std::int32_t size) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (!S().names.count(id) || size <= 0) return -1;
+  std::string text = NamePath(S(), id);
+  std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(path, text.data(), count);
+  path[count] = 0;
+  return static_cast<std::int32_t>(count);
+}
+
+DAE_EXPORT std::int32_t DaeTestListeners(std::intptr_t* listeners, std::int32_t maximum) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  std::int32_t count = 0;
+  for (const auto& entry : S().listeners) {
+    if (count < maximum) listeners[count] = entry.first;
+    ++count;
+  }
+  return count;
+}
+
+DAE_EXPORT std::intptr_t DaeTestListenerSetting(std::intptr_t listener, std::int32_t setting) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  auto found = S().listeners.find(listener);
+  if (found == S().listeners.end() || setting < 0 || setting >= static_cast<std::int32_t>(kListenerSettings)) {
+    return -1;
+  }
+  return found->second[static_cast<std::size_t>(setting)];
+}
+
+DAE_EXPORT std::int32_t DaeTestDispatchedCount() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return static_cast<std::int32_t>(S().dispatched.size());
+}
+
+DAE_EXPORT std::int32_t DaeTestDispatched(std::int32_t index, std::uint8_t* record, std::int32_t size) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (index < 0 || index >= static_cast<std::int32_t>(S().dispatched.size())) return -1;
+  const auto& bytes = S().dispatched[static_cast<std::size_t>(index)];
+  std::size_t count = std::min(bytes.size(), static_cast<std::size_t>(std::max(size, 0)));
+  std::memcpy(record, bytes.data(), count);
+  return static_cast<std::int32_t>(bytes.size());
+}
+
+DAE_EXPORT std::int32_t DaeTestPostRecord(const std::uint8_t* record, std::int32_t size) {
+  if (size < 12 || size > 64) return -1;
+  std::lock_guard<std::mutex> lock(S().mutex);
+  for (const auto& entry : S().listeners) {
+    const auto& settings = entry.second;
+    if (settings[kDaeListenerName] == static_cast<std::intptr_t>(RecordWord(record, 0)) &&
+        settings[kDaeListenerType] == static_cast<std::intptr_t>(RecordWord(record, 4)) &&
+        settings[kDaeListenerSubType] == static_cast<std::intptr_t>(RecordWord(record, 8))) {
+      auto* token = new Token{};
+      std::memcpy(token->record, record, static_cast<std::size_t>(size));
+      token->taskValue = settings[kDaeListenerTaskVal];
+      S().queues[settings[kDaeListenerTask]].push_back(token);
+      return 0;
+    }
+  }
+  return -1;
+}
+
+DAE_EXPORT std::int32_t DaeTestTokensQueued() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  std::size_t count = 0;
+  for (const auto& queue : S().queues) count += queue.second.size();
+  return static_cast<std::int32_t>(count);
+}
+
+DAE_EXPORT std::int32_t DaeTestTokensOutstanding() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return static_cast<std::int32_t>(S().outstanding.size());
 }

@@ -1,0 +1,24 @@
+#pragma once
+// Library-wide facts about how this copy was opened, kept beside the processes.
+#include <cstdint>
+
+// True once the copy was opened through the Windows open entry (WinPlugInOpen with 73).
+bool GetWinPlugInOpenFlag();
+void SetWinPlugInOpenFlag(bool opened);
+// Nothing in the library behaves differently on the answer.
+bool IsWindowsHost();
+void SetWindowsHostFlag(bool windowsHost);
+
+// The resource companion's file record: volume, folder and a length-prefixed name.
+#pragma pack(push, 2)
+struct SResourceFileRecord {
+  std::int16_t volume;
+  std::int32_t folder;
+  std::uint8_t name[256];
+};
+#pragma pack(pop)
+static_assert(sizeof(SResourceFileRecord) == 262);
+
+// Built on first use from this module's own path with the extension replaced by ".rsr".
+const SResourceFileRecord* GetResourceFileName();
+void SetResourceFileRecord(const SResourceFileRecord* record);
