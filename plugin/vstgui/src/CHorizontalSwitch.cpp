@@ -37,23 +37,8 @@ void CHorizontalSwitch::mouse(CDrawContext* context, CPoint& where, std::int32_t
   if (checkDefaultValue(context, buttons)) return;
   // The bands divide one image's width, as the vertical switch divides one image's
   // height (the whole bitmap is as wide as all positions together, so its width would
-  // put every point of the view in the first band). Fewer than two positions, or nothing
-  // to divide, leave nothing to pick.
-  const float band = iMaxPositions > 0 ? static_cast<float>(imageSize) / static_cast<float>(iMaxPositions) : 0.f;
-  if (iMaxPositions < 2 || band <= 0.f) return;
-  beginEdit();
-  do {
-    const auto position = static_cast<std::int32_t>(static_cast<float>(where.h - size.left) / band);
-    value = static_cast<float>(position) / static_cast<float>(iMaxPositions - 1);
-    if (value > 1.f)
-      value = 1.f;
-    else if (value < 0.f)
-      value = 0.f;
-    reportWhenDirty(*this, context);
-    getMouseLocation(context, where);
-    doIdleStuff();
-  } while (context->getMouseButtons() == buttons);
-  endEdit();
+  // put every point of the view in the first band).
+  trackSwitchBands(*this, context, where, buttons, iMaxPositions, imageSize, true);
 }
 
 bool CHorizontalSwitch::isTypeOf(const char* className) const {

@@ -39,22 +39,7 @@ void CVerticalSwitch::draw(CDrawContext* context) {
 void CVerticalSwitch::mouse(CDrawContext* context, CPoint& where, std::int32_t buttons) {
   if (!acceptPress(*this, context, buttons)) return;
   if (checkDefaultValue(context, buttons)) return;
-  // Fewer than two positions, or no image to divide, leave nothing to pick.
-  const float band = iMaxPositions > 0 ? static_cast<float>(heightOfOneImage) / static_cast<float>(iMaxPositions) : 0.f;
-  if (iMaxPositions < 2 || band <= 0.f) return;
-  beginEdit();
-  do {
-    const auto position = static_cast<std::int32_t>(static_cast<float>(where.v - size.top) / band);
-    value = static_cast<float>(position) / static_cast<float>(iMaxPositions - 1);
-    if (value > 1.f)
-      value = 1.f;
-    else if (value < 0.f)
-      value = 0.f;
-    reportWhenDirty(*this, context);
-    getMouseLocation(context, where);
-    doIdleStuff();
-  } while (context->getMouseButtons() == buttons);
-  endEdit();
+  trackSwitchBands(*this, context, where, buttons, iMaxPositions, heightOfOneImage, false);
 }
 
 bool CVerticalSwitch::isTypeOf(const char* className) const {

@@ -42,6 +42,29 @@ void step(CControl& control, CDrawContext* context, float amount) {
 }
 }  // namespace
 
+void trackSwitchBands(CControl& control, CDrawContext* context, CPoint& where, std::int32_t buttons,
+                      std::int32_t positions, std::int32_t extent, bool horizontal) {
+  const float band = positions > 0 ? static_cast<float>(extent) / static_cast<float>(positions) : 0.f;
+  if (positions < 2 || band <= 0.f) return;
+  CRect area;
+  control.getViewSize(area);
+  control.beginEdit();
+  do {
+    const auto offset = horizontal ? where.h - area.left : where.v - area.top;
+    const auto position = static_cast<std::int32_t>(static_cast<float>(offset) / band);
+    float value = static_cast<float>(position) / static_cast<float>(positions - 1);
+    if (value > 1.f)
+      value = 1.f;
+    else if (value < 0.f)
+      value = 0.f;
+    control.setValue(value);
+    reportWhenDirty(control, context);
+    control.getMouseLocation(context, where);
+    control.doIdleStuff();
+  } while (context->getMouseButtons() == buttons);
+  control.endEdit();
+}
+
 bool stepByWheel(CControl& control, CDrawContext* context, float distance) {
   if (!control.getMouseEnabled()) return false;
   float amount = control.getWheelInc() * distance;

@@ -23,6 +23,13 @@ void report(CControl& control, CDrawContext* context);
 // Reports only when the value differs from the one last drawn.
 void reportWhenDirty(CControl& control, CDrawContext* context);
 
+// Follows the pointer while `buttons` stay down, inside an edit bracket: `positions`
+// bands divide `extent` pixels from the view's left edge (horizontal) or top edge, and
+// the band under the pointer sets the value; changes are reported. Fewer than two
+// positions, or nothing to divide, leave nothing to pick.
+void trackSwitchBands(CControl& control, CDrawContext* context, CPoint& where, std::int32_t buttons,
+                      std::int32_t positions, std::int32_t extent, bool horizontal);
+
 // Adds the wheel increment times `distance` (a tenth of it with Shift held), bounces the
 // value into its range and reports a change inside an edit bracket. False when mouse
 // handling is off.
