@@ -11,6 +11,7 @@
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CDropTarget.h"
 #include "vstgui/ImageLibrary.h"
+#include "vstgui/CTextEdit.h"
 #include "win/cursor.h"
 #include "win/dragdrop.h"
 #include "win/input.h"
@@ -197,6 +198,12 @@ win::LRESULT CFrame::windowProc(win::HWND hwnd, win::UINT message, win::WPARAM w
       context->forget();
       win::EndPaint(hwnd, &paint);
       return 0;
+    }
+    case win::WM_CTLCOLOREDIT: {
+      CView* focus = frame->getFocusView();
+      if (!focus || !focus->isTypeOf("CTextEdit")) break;
+      auto* edit = static_cast<CTextEdit*>(focus);
+      return reinterpret_cast<win::LRESULT>(edit->editFieldBrush(reinterpret_cast<win::HDC>(wParam)));
     }
     default:
       break;
