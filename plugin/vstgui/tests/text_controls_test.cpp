@@ -353,6 +353,7 @@ TEST_F(TextEditInFrame, TypingPastTheLimitIsRefused) {
 }
 
 TEST_F(TextEditInFrame, ClosingTheEditorWhileEditingEndsTheEditOnce) {
+  const long badHandles = win::headless::BadWindowHandles();
   CTextEdit* edit = addEdit(CRect(10, 10, 150, 30));
   clickAt(35, 45);
   ASSERT_NE(edit->getEditWindow(), nullptr);
@@ -362,5 +363,5 @@ TEST_F(TextEditInFrame, ClosingTheEditorWhileEditingEndsTheEditOnce) {
   EXPECT_EQ(edit->getEditWindow(), nullptr);
   EXPECT_EQ(editor.log, "begin 7;end 7;");
   EXPECT_EQ(listener.controls.size(), 1u);
-  EXPECT_EQ(win::headless::BadWindowHandles(), 0);
+  EXPECT_EQ(win::headless::BadWindowHandles(), badHandles);
 }
