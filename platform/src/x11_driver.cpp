@@ -481,12 +481,12 @@ class X11Menu {
     for (const auto& item : node->items) {
       MenuRequest sub{node, {0, 0}, 0, nullptr};
       (void)sub;
-      headless::MenuItemShown shown{item.flags, item.id, item.text, {}};
+      headless::MenuItemShown shown{item.flags, item.id, item.text, {}, item.itemData};
       if (item.submenu)
-        for (const auto& s : item.submenu->items) shown.submenu.push_back({s.flags, s.id, s.text, {}});
+        for (const auto& s : item.submenu->items) shown.submenu.push_back({s.flags, s.id, s.text, {}, s.itemData});
       level.items.push_back(shown);
     }
-    level.picture = RenderMenu(level.items);
+    level.picture = RenderMenu(level.items, -1, request_.owner);
     int w = level.picture.width, h = level.picture.height;
     if (align) {
       if (request_.flags & TPM_RIGHTALIGN)
@@ -519,7 +519,7 @@ class X11Menu {
   }
 
   void Draw(MenuLevel& level) {
-    level.picture = RenderMenu(level.items, level.highlighted);
+    level.picture = RenderMenu(level.items, level.highlighted, request_.owner);
     d_.PutPixels(level.window, level.picture.pixels, level.picture.width, level.picture.height);
   }
 
