@@ -7,6 +7,7 @@
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CFrame.h"
+#include "vstgui/COptionMenuScheme.h"
 #include "win/message.h"
 
 namespace VSTGUI {
@@ -233,7 +234,10 @@ void COptionMenu::mouse(CDrawContext* context, CPoint&, std::int32_t buttons) {
 
 void COptionMenu::looseFocus(CDrawContext*) { menu = nullptr; }
 
-win::HMENU COptionMenu::buildMenu(std::int32_t& running, std::vector<Block>& blocks) {
+COptionMenuScheme* COptionMenu::drawingScheme() const { return scheme ? scheme : gOptionMenuScheme; }
+
+win::HMENU COptionMenu::buildMenu(std::int32_t& running, std::vector<Block>& blocks,
+                                  std::deque<std::string>& shownTexts) {
   win::HMENU popup = win::CreatePopupMenu();
   if (!popup) return nullptr;
   menu = popup;
@@ -241,7 +245,7 @@ win::HMENU COptionMenu::buildMenu(std::int32_t& running, std::vector<Block>& blo
   running += nbEntries;
   remember();
   blocks.push_back(Block{this, first, changeCount});
-  const bool ownerDraw = scheme != nullptr;
+  const bool ownerDraw = drawingScheme() != nullptr;
   std::size_t nextSubmenu = 0;
   for (std::int32_t i = 0; i < nbEntries; ++i) {
     const Entry& entry = entries[i];
@@ -251,10 +255,13 @@ win::HMENU COptionMenu::buildMenu(std::int32_t& running, std::vector<Block>& blo
     }
     win::UINT flags = ownerDraw ? win::MF_OWNERDRAW : 0;
     if (nbItemsPerColumn > 0 && nbEntries < 160 && i != 0 && i % nbItemsPerColumn == 0) flags |= win::MF_MENUBARBREAK;
+    // Owner-drawn items carry their text as item data: a copy that outlives any change of
+    // the entries while the popup is open.
     const char* shown = entry.text.c_str();
+    if (ownerDraw) shown = shownTexts.emplace_back(entry.text).c_str();
     if (!entry.literal && entry.text.compare(0, 2, "-M") == 0) {
       if (nextSubmenu >= submenus.size()) continue;
-      win::HMENU sub = submenus[nextSubmenu++]->buildMenu(running, blocks);
+      win::HMENU sub = submenus[nextSubmenu++]->buildMenu(running, blocks, shownTexts);
       if (!sub) continue;
       win::AppendMenu(popup, flags | win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(sub), shown + 2);
     } else if (!entry.literal && entry.text.compare(0, 2, "-G") == 0) {
@@ -293,7 +300,8 @@ void COptionMenu::takeFocus(CDrawContext* context) {
 
   std::int32_t running = 0;
   std::vector<Block> blocks;
-  win::HMENU root = buildMenu(running, blocks);
+  std::deque<std::string> shownTexts;
+  win::HMENU root = buildMenu(running, blocks, shownTexts);
   std::int32_t result = -1;
   if (root) {
     const win::UINT flags = (lastButton & kRightButton) ? win::TPM_RIGHTBUTTON : win::TPM_LEFTBUTTON;

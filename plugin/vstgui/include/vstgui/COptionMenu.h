@@ -5,6 +5,7 @@
 // text make separators ("-"), titles ("-T"), grayed entries ("-G") and submenu entries
 // ("-M"); texts added as literal are never read as markers.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ class COptionMenu : public CParamDisplay {
   virtual void setNbItemsPerColumn(std::int32_t count) { nbItemsPerColumn = count; }
   virtual std::int32_t getNbItemsPerColumn() const { return nbItemsPerColumn; }
   virtual COptionMenuScheme* getScheme() const { return scheme; }
+  // The scheme that draws the popup: the menu's own, else the process's; null when the
+  // platform draws it.
+  COptionMenuScheme* drawingScheme() const;
   // 0, 2, 3 or 4: entries added afterwards are numbered with that many places.
   virtual void setPrefixNumbers(std::int32_t mode) { prefixNumbers = mode; }
 
@@ -73,8 +77,9 @@ class COptionMenu : public CParamDisplay {
 
   bool isSeparator(std::int32_t index) const;
   bool isTitle(std::int32_t index) const;
-  // The native popup of this menu and its submenus, numbered from `running`.
-  win::HMENU buildMenu(std::int32_t& running, std::vector<Block>& blocks);
+  // The native popup of this menu and its submenus, numbered from `running`. Owner-drawn
+  // items point into `shownTexts`, which must outlive the popup.
+  win::HMENU buildMenu(std::int32_t& running, std::vector<Block>& blocks, std::deque<std::string>& shownTexts);
   bool appendEntry(const char* text, bool literal, std::int32_t index);
 
   win::HMENU menu = nullptr;
