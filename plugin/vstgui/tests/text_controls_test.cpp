@@ -198,7 +198,7 @@ class TextEditInFrame : public HostWindowTest {
     frame->addView(container);
   }
   void TearDown() override {
-    frame->forget();
+    if (frame) frame->forget();
     EXPECT_EQ(win::headless::LiveWindows(), 1) << "only the host is left";
     HostWindowTest::TearDown();
   }
@@ -363,5 +363,14 @@ TEST_F(TextEditInFrame, ClosingTheEditorWhileEditingEndsTheEditOnce) {
   EXPECT_EQ(edit->getEditWindow(), nullptr);
   EXPECT_EQ(editor.log, "begin 7;end 7;");
   EXPECT_EQ(listener.controls.size(), 1u);
+  EXPECT_EQ(win::headless::BadWindowHandles(), badHandles);
+
+  // Closed with the field open: the edit ends once and no dead window is named.
+  editor.log.clear();
+  clickAt(35, 45);
+  ASSERT_NE(edit->getEditWindow(), nullptr);
+  frame->forget();
+  frame = nullptr;
+  EXPECT_EQ(editor.log, "begin 7;end 7;");
   EXPECT_EQ(win::headless::BadWindowHandles(), badHandles);
 }
