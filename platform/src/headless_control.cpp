@@ -168,7 +168,7 @@ std::vector<MenuShown> MenuHistory() {
 }
 
 bool WriteMenuPng(const MenuShown& menu, const std::string& path) {
-  detail::MenuPicture picture = detail::RenderMenu(menu.items);
+  detail::MenuPicture picture = detail::RenderMenu(menu.items, -1, menu.owner);
   cairo_surface_t* s =
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.pixels.data()), CAIRO_FORMAT_RGB24,
                                           picture.width, picture.height, picture.width * 4);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "input_state.h"
+#include "menu_render.h"
 #include "tick_clock.h"
 #include "win/testing/headless.h"
 #include "window_table.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr std::uint64_t kWatchdogMs = 10000;
 
 headless::MenuItemShown Describe(const MenuItem& item) {
-  headless::MenuItemShown shown{item.flags, item.id, item.text, {}};
+  headless::MenuItemShown shown{item.flags, item.id, item.text, {}, item.itemData};
   if (item.submenu)
     for (const auto& sub : item.submenu->items) shown.submenu.push_back(Describe(sub));
   return shown;
@@ -96,6 +97,12 @@ std::optional<UINT> HeadlessDriver::TrackMenu(const MenuRequest& request) {
     history_.push_back(shown);
     chooser = chooser_;
   }
+  // Shown as a real menu would be: an owner measures and draws its items.
+  for (const auto& item : shown.items)
+    if (item.flags & MF_OWNERDRAW) {
+      RenderMenu(shown.items, -1, request.owner);
+      break;
+    }
   // Whatever is due while the menu opens runs, as in the real menu loop.
   PumpMessages(0);
   if (!chooser) return std::nullopt;

@@ -79,7 +79,10 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubmenu, con
   } else {
     item.id = static_cast<UINT>(idOrSubmenu);
   }
-  if (!(flags & MF_SEPARATOR) && !(flags & MF_OWNERDRAW) && text) item.text = text;
+  if (flags & MF_OWNERDRAW)
+    item.itemData = reinterpret_cast<UINT_PTR>(text);
+  else if (!(flags & MF_SEPARATOR) && text)
+    item.text = text;
   std::lock_guard lock(detail::g_mutex);
   std::size_t at = node->items.size();
   if (flags & MF_BYPOSITION) {

@@ -4,6 +4,7 @@
 
 #include "gdi_objects.h"
 #include "win/menu.h"
+#include "win/window.h"
 #include "win/testing/headless.h"
 
 namespace win::detail {
@@ -14,8 +15,12 @@ constexpr int kSeparatorHeight = 8;
 constexpr int kSide = 20;
 }  // namespace
 
-MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int highlighted) {
+MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int highlighted, HWND owner) {
   MenuPicture pic;
+  if (owner && !IsWindow(owner)) owner = nullptr;
+  auto ownerDrawn = [&](const headless::MenuItemShown& item) {
+    return owner && (item.flags & MF_OWNERDRAW) && !(item.flags & MF_SEPARATOR);
+  };
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
@@ -24,6 +29,7 @@ MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int hi
   // Columns: widths from the widest text, heights from the items.
   std::vector<int> columnWidths{0};
   std::vector<int> columnOf;
+  std::vector<int> heights;
   int y = 2, maxY = 2;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if ((items[i].flags & (MF_MENUBARBREAK | MF_MENUBREAK)) && i > 0) {
@@ -31,10 +37,19 @@ MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int hi
       y = 2;
     }
     columnOf.push_back(static_cast<int>(columnWidths.size()) - 1);
-    SIZE size{0, 0};
-    GetTextExtentPoint32(dc, items[i].text.c_str(), static_cast<int>(items[i].text.size()), &size);
-    columnWidths.back() = std::max<int>(columnWidths.back(), size.cx + 2 * kSide);
-    y += (items[i].flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+    int itemHeight = (items[i].flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+    if (ownerDrawn(items[i])) {
+      MEASUREITEMSTRUCT measure{ODT_MENU, 0, items[i].id, 0, 0, items[i].itemData};
+      SendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+      itemHeight = static_cast<int>(measure.itemHeight);
+      columnWidths.back() = std::max<int>(columnWidths.back(), static_cast<int>(measure.itemWidth));
+    } else {
+      SIZE size{0, 0};
+      GetTextExtentPoint32(dc, items[i].text.c_str(), static_cast<int>(items[i].text.size()), &size);
+      columnWidths.back() = std::max<int>(columnWidths.back(), size.cx + 2 * kSide);
+    }
+    heights.push_back(itemHeight);
+    y += itemHeight;
     maxY = std::max(maxY, y);
   }
   int width = 4;
@@ -61,10 +76,18 @@ MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int hi
     int x = columnX[static_cast<std::size_t>(column)] + 2;
     int colW = std::max(columnWidths[static_cast<std::size_t>(column)], 60);
     const auto& item = items[i];
-    int h = (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+    int h = heights[i];
     RECT r{x, y, x + colW, y + h};
     pic.items.push_back(r);
-    if (item.flags & MF_SEPARATOR) {
+    if (ownerDrawn(item)) {
+      UINT state = 0;
+      if (static_cast<int>(i) == highlighted) state |= ODS_SELECTED;
+      if (item.flags & MF_GRAYED) state |= ODS_GRAYED;
+      if (item.flags & MF_DISABLED) state |= ODS_DISABLED;
+      if (item.flags & MF_CHECKED) state |= ODS_CHECKED;
+      DRAWITEMSTRUCT draw{ODT_MENU, 0, item.id, ODA_DRAWENTIRE, state, nullptr, dc, r, item.itemData};
+      SendMessage(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+    } else if (item.flags & MF_SEPARATOR) {
       RECT line{x + 2, y + h / 2, x + colW - 2, y + h / 2 + 1};
       FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
     } else {

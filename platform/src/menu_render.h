@@ -1,7 +1,8 @@
 #pragma once
 // Layout and picture of a popup menu, shared by the X11 popup and the PNG of the headless
 // chooser: items 20 px high, 12 px Arial, check marks, submenu arrows, grey entries,
-// separators, and columns started by MF_MENUBARBREAK.
+// separators, and columns started by MF_MENUBARBREAK. Owner-drawn items are sized and
+// drawn by `owner` (WM_MEASUREITEM, WM_DRAWITEM); without an owner they stay empty.
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,6 @@ struct MenuPicture {
   std::vector<RECT> items;            // one per item, picture coordinates
 };
 
-MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int highlighted = -1);
+MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int highlighted = -1, HWND owner = nullptr);
 
 }  // namespace win::detail

@@ -15,6 +15,7 @@ struct MenuItem {
   UINT id = 0;
   std::string text;
   std::shared_ptr<MenuNode> submenu;
+  UINT_PTR itemData = 0;  // MF_OWNERDRAW
 };
 
 struct MenuNode {

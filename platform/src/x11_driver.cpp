@@ -117,6 +117,8 @@ class X11Driver final : public WindowDriverBase {
     screen_ = DefaultScreen(display_);
     deleteAtom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     XSetErrorHandler(IgnoreXError);
+    // An input method turns key presses into UTF-8 text, any keyboard layout included.
+    inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
     int fd = ConnectionNumber(display_);
     // Wakes the GUI thread's wait when X events arrive.
     std::thread([this, fd] {
@@ -155,12 +157,21 @@ class X11Driver final : public WindowDriverBase {
     XSetWMNormalHints(display_, x, &hints);
     w.xwindow = x;
     windows_[x] = w.handle;
+    if (inputMethod_) {
+      XIC context = XCreateIC(inputMethod_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x,
+                              XNFocusWindow, x, nullptr);
+      if (context) inputContexts_[x] = context;
+    }
     XFlush(display_);
   }
 
   void TopLevelDestroyed(Window& w) override {
     if (!w.xwindow) return;
     windows_.erase(w.xwindow);
+    if (auto it = inputContexts_.find(w.xwindow); it != inputContexts_.end()) {
+      XDestroyIC(it->second);
+      inputContexts_.erase(it);
+    }
     XDestroyWindow(display_, w.xwindow);
     XFlush(display_);
     w.xwindow = 0;
@@ -201,6 +212,8 @@ class X11Driver final : public WindowDriverBase {
     while (XPending(display_) > 0) {
       XEvent e;
       XNextEvent(display_, &e);
+      // Events an input method takes for itself (a compose sequence) are not input yet.
+      if (XFilterEvent(&e, 0)) continue;
       Handle(e);
     }
   }
@@ -338,20 +351,25 @@ class X11Driver final : public WindowDriverBase {
       }
       case KeyPress:
       case KeyRelease: {
-        char buffer[32] = {};
-        KeySym sym = 0;
-        int n = XLookupString(&e.xkey, buffer, sizeof buffer - 1, &sym, nullptr);
         InputEvent ev;
         ev.type = e.type == KeyPress ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+        KeySym sym = 0;
+        const std::string text = KeyText(e.xkey, &sym);
         ev.vk = KeysymToVk(sym);
-        // XLookupString gives Latin-1 text.
-        for (int i = 0; i < n && e.type == KeyPress; ++i) {
-          auto c = static_cast<unsigned char>(buffer[i]);
-          if (c >= 0x20 && c != 0x7F) ev.text += EncodeUtf8(c);
+        if (e.type == KeyPress) {
+          // Control characters are keys, not text.
+          for (std::size_t i = 0; i < text.size(); ++i) {
+            auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x20 && c != 0x7F) ev.text += text[i];
+          }
         }
         input.Apply(ev);
         break;
       }
+      case MappingNotify:
+        // The keyboard layout changed: key lookups must use the new one.
+        XRefreshKeyboardMapping(&e.xmapping);
+        break;
       case ClientMessage:
         if (static_cast<Atom>(e.xclient.data.l[0]) == deleteAtom_)
           if (HWND h = ModelWindow(e.xclient.window)) PostMessage(h, WM_CLOSE, 0, 0);
@@ -361,9 +379,34 @@ class X11Driver final : public WindowDriverBase {
     }
   }
 
+  // The text a key event types, as UTF-8, and its key symbol. Through the window's input
+  // context when it has one; otherwise XLookupString's Latin-1, converted.
+  std::string KeyText(XKeyEvent& key, KeySym* sym) {
+    auto it = inputContexts_.find(key.window);
+    if (key.type == KeyPress && it != inputContexts_.end()) {
+      char small[64];
+      Status status = 0;
+      int n = Xutf8LookupString(it->second, &key, small, sizeof small, sym, &status);
+      if (status == XBufferOverflow) {
+        std::string big(static_cast<std::size_t>(n), '\0');
+        n = Xutf8LookupString(it->second, &key, big.data(), n, sym, &status);
+        return status == XLookupChars || status == XLookupBoth ? big.substr(0, static_cast<std::size_t>(n)) : "";
+      }
+      if (status != XLookupKeySym && status != XLookupBoth) *sym = 0;
+      return status == XLookupChars || status == XLookupBoth ? std::string(small, static_cast<std::size_t>(n)) : "";
+    }
+    char buffer[32] = {};
+    const int n = XLookupString(&key, buffer, sizeof buffer - 1, sym, nullptr);
+    std::string text;
+    for (int i = 0; i < n; ++i) text += EncodeUtf8(static_cast<unsigned char>(buffer[i]));
+    return text;
+  }
+
   Display* display_;
   int screen_;
   Atom deleteAtom_;
+  XIM inputMethod_ = nullptr;
+  std::map<::Window, XIC> inputContexts_;
   std::atomic<DWORD> guiThread_{0};
   std::map<::Window, HWND> windows_;
   std::map<unsigned, Cursor> cursors_;
@@ -438,12 +481,12 @@ class X11Menu {
     for (const auto& item : node->items) {
       MenuRequest sub{node, {0, 0}, 0, nullptr};
       (void)sub;
-      headless::MenuItemShown shown{item.flags, item.id, item.text, {}};
+      headless::MenuItemShown shown{item.flags, item.id, item.text, {}, item.itemData};
       if (item.submenu)
-        for (const auto& s : item.submenu->items) shown.submenu.push_back({s.flags, s.id, s.text, {}});
+        for (const auto& s : item.submenu->items) shown.submenu.push_back({s.flags, s.id, s.text, {}, s.itemData});
       level.items.push_back(shown);
     }
-    level.picture = RenderMenu(level.items);
+    level.picture = RenderMenu(level.items, -1, request_.owner);
     int w = level.picture.width, h = level.picture.height;
     if (align) {
       if (request_.flags & TPM_RIGHTALIGN)
@@ -476,7 +519,7 @@ class X11Menu {
   }
 
   void Draw(MenuLevel& level) {
-    level.picture = RenderMenu(level.items, level.highlighted);
+    level.picture = RenderMenu(level.items, level.highlighted, request_.owner);
     d_.PutPixels(level.window, level.picture.pixels, level.picture.width, level.picture.height);
   }
 

@@ -107,3 +107,83 @@ TEST_F(PopupMenu, BadArgumentsFail) {
 }
 
 }  // namespace
+
+namespace {
+
+struct OwnerDrawSeen {
+  std::vector<MEASUREITEMSTRUCT> measured;
+  std::vector<DRAWITEMSTRUCT> drawn;
+  std::vector<COLORREF> drawnPixel;  // read back inside each drawn item
+};
+
+OwnerDrawSeen& Seen() {
+  static OwnerDrawSeen seen;
+  return seen;
+}
+
+LRESULT OwnerDrawProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MEASUREITEM) {
+    auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    m->itemWidth = 50;
+    m->itemHeight = 30;
+    Seen().measured.push_back(*m);
+    return TRUE;
+  }
+  if (message == WM_DRAWITEM) {
+    auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    HBRUSH brush = CreateSolidBrush(RGB(10, 200, 30));
+    FillRect(d->hDC, &d->rcItem, brush);
+    DeleteObject(brush);
+    Seen().drawn.push_back(*d);
+    Seen().drawnPixel.push_back(GetPixel(d->hDC, d->rcItem.left + 3, d->rcItem.top + 3));
+    return TRUE;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(PopupMenu, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = OwnerDrawProc;
+  wc.lpszClassName = "OwnerDrawOwner";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND owner = CreateWindowEx(0, "OwnerDrawOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  Seen() = {};
+  static const char first[] = "first";
+  static const char second[] = "second";
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_OWNERDRAW, 7, first);
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, MF_OWNERDRAW | MF_CHECKED | MF_GRAYED, 8, second);
+  AppendMenu(menu, MF_STRING, 9, "plain");
+  headless::SetMenuChooser(nullptr);
+  EXPECT_TRUE(TrackPopupMenu(menu, 0, 10, 10, 0, owner, nullptr));
+
+  const auto shown = headless::MenuHistory();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].items[0].itemData, reinterpret_cast<UINT_PTR>(first)) << "the data is kept, not read as text";
+  EXPECT_EQ(shown[0].items[0].text, "");
+  ASSERT_EQ(Seen().measured.size(), 2u);
+  EXPECT_EQ(Seen().measured[0].CtlType, ODT_MENU);
+  EXPECT_EQ(Seen().measured[0].itemID, 7u);
+  EXPECT_EQ(Seen().measured[1].itemData, reinterpret_cast<UINT_PTR>(second));
+  ASSERT_EQ(Seen().drawn.size(), 2u);
+  const DRAWITEMSTRUCT& a = Seen().drawn[0];
+  const DRAWITEMSTRUCT& b = Seen().drawn[1];
+  EXPECT_EQ(a.itemID, 7u);
+  EXPECT_EQ(a.itemState, 0u);
+  EXPECT_EQ(b.itemState, ODS_CHECKED | ODS_GRAYED);
+  EXPECT_EQ(a.itemAction, ODA_DRAWENTIRE);
+  EXPECT_EQ(a.rcItem.bottom - a.rcItem.top, 30) << "the height the owner gave";
+  EXPECT_GE(a.rcItem.right - a.rcItem.left, 50);
+  EXPECT_EQ(b.rcItem.top, a.rcItem.bottom + 8) << "below the separator";
+  EXPECT_EQ(Seen().drawnPixel[0], RGB(10, 200, 30)) << "the owner draws on the menu's picture";
+
+  EXPECT_TRUE(headless::WriteMenuPng(shown[0], std::string(getenv("TMPDIR")) + "/owner.png"));
+  EXPECT_EQ(Seen().drawn.size(), 4u) << "every picture of the menu is the owner's drawing";
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+  UnregisterClass("OwnerDrawOwner", nullptr);
+}

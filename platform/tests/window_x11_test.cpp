@@ -139,6 +139,59 @@ TEST_F(X11Smoke, AClickAndTypedTextReachAnEditControl) {
   EXPECT_STREQ(text, "127.a");
 }
 
+TEST_F(X11Smoke, KeysBeyondLatin1TypeUtf8Text) {
+  // A spare key code carries each symbol in turn, as a keyboard layout would.
+  int minCode = 0, maxCode = 0;
+  XDisplayKeycodes(x_, &minCode, &maxCode);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(x_, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+  ASSERT_NE(map, nullptr);
+  int spare = 0;
+  for (int code = maxCode; code >= minCode && !spare; --code) {
+    bool empty = true;
+    for (int i = 0; i < perCode; ++i) empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
+    if (empty) spare = code;
+  }
+  XFree(map);
+  ASSERT_NE(spare, 0) << "no unused key code";
+
+  HWND top = Top(200, 100, 200, 60);
+  HWND edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 150, 20, top, nullptr,
+                             nullptr, nullptr);
+  ASSERT_EQ(WaitShown(top, 200, 100), 0);
+  ClickAt(220, 118);
+  PumpUntil([&] { return GetFocus() == edit; }, kInputDeadlineMs);
+  ASSERT_EQ(GetFocus(), edit);
+  struct Case {
+    KeySym sym;
+    const char* text;
+  } cases[] = {
+      {XK_eacute, "\xC3\xA9"},        // Latin-1
+      {XK_EuroSign, "\xE2\x82\xAC"},  // a legacy symbol outside Latin-1
+      {XK_Cyrillic_zhe, "\xD0\xB6"},  // another script
+      {0x1000142, "\xC5\x82"},        // a Unicode key symbol
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    KeySym sym = c.sym;
+    XChangeKeyboardMapping(x_, spare, 1, &sym, 1);
+    XSync(x_, False);
+    TypeKey(sym);
+    expected += c.text;
+    char text[64] = "";
+    PumpUntil(
+        [&] {
+          GetWindowText(edit, text, sizeof text);
+          return std::string(text) == expected;
+        },
+        kInputDeadlineMs);
+    EXPECT_EQ(std::string(text), expected) << std::hex << c.sym;
+  }
+  KeySym none = NoSymbol;
+  XChangeKeyboardMapping(x_, spare, 1, &none, 1);
+  XSync(x_, False);
+}
+
 TEST_F(X11Smoke, APopupMenuOpensAndTheChoiceComesBack) {
   HWND owner = Top(300, 300, 100, 100);
   ASSERT_EQ(WaitShown(owner, 300, 300), 0);

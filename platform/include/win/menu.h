@@ -1,7 +1,9 @@
 #pragma once
 // Popup menus: a tree of items built with AppendMenu and shown by TrackPopupMenu. The
 // driver finds the choice (headless: the test's chooser; X11: a real popup window); the
-// chosen id reaches the owner as WM_COMMAND, id 0 included.
+// chosen id reaches the owner as WM_COMMAND, id 0 included. An MF_OWNERDRAW item keeps
+// the text argument as its item data, and its owner sizes it (WM_MEASUREITEM) and draws
+// it (WM_DRAWITEM) whenever the menu is shown.
 #include "win/api.h"
 #include "win/window.h"
 
@@ -31,6 +33,37 @@ inline constexpr UINT TPM_VCENTERALIGN = 0x0010;
 inline constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 inline constexpr UINT TPM_NONOTIFY = 0x0080;
 inline constexpr UINT TPM_RETURNCMD = 0x0100;
+
+// Owner-drawn items.
+inline constexpr UINT ODT_MENU = 1;
+inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODS_SELECTED = 0x0001;
+inline constexpr UINT ODS_GRAYED = 0x0002;
+inline constexpr UINT ODS_DISABLED = 0x0004;
+inline constexpr UINT ODS_CHECKED = 0x0008;
+
+// lParam of WM_MEASUREITEM; the owner fills in the width and height.
+struct MEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  UINT_PTR itemData;
+};
+
+// lParam of WM_DRAWITEM; the DC is the menu picture's, valid only during the message.
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  UINT_PTR itemData;
+};
 
 HMENU CreatePopupMenu();
 HMENU CreateMenu();

@@ -32,6 +32,11 @@ std::int32_t standardFontSize(std::int32_t id) {
   return kFonts[id].size;
 }
 
+const char* standardFontName(std::int32_t id) {
+  if (id < 0 || id >= kNumFonts) id = kFontSystem;
+  return kFonts[id].face;
+}
+
 CDrawContext::CDrawContext(CFrame* frame, win::HDC systemContext, win::HWND window)
     : pSystemContext(systemContext), pWindow(window), pFrame(frame) {
   clipRect = CRect(0, 0, 1000, 1000);

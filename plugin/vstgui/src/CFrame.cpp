@@ -11,9 +11,13 @@
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CDropTarget.h"
 #include "vstgui/ImageLibrary.h"
+#include "vstgui/COptionMenu.h"
+#include "vstgui/COptionMenuScheme.h"
+#include "vstgui/CTextEdit.h"
 #include "win/cursor.h"
 #include "win/dragdrop.h"
 #include "win/input.h"
+#include "win/menu.h"
 #include "win/module.h"
 #include "win/ole.h"
 #include "win/system_library.h"
@@ -197,6 +201,43 @@ win::LRESULT CFrame::windowProc(win::HWND hwnd, win::UINT message, win::WPARAM w
       context->forget();
       win::EndPaint(hwnd, &paint);
       return 0;
+    }
+    case win::WM_MEASUREITEM:
+    case win::WM_DRAWITEM: {
+      // Owner-drawn items of the open option menu's popup, drawn by its scheme.
+      CView* focus = frame->getFocusView();
+      if (!focus || !focus->isTypeOf("COptionMenu")) break;
+      COptionMenuScheme* scheme = static_cast<COptionMenu*>(focus)->drawingScheme();
+      if (!scheme) break;
+      if (message == win::WM_MEASUREITEM) {
+        auto* item = reinterpret_cast<win::MEASUREITEMSTRUCT*>(lParam);
+        if (!item || item->CtlType != win::ODT_MENU || !item->itemData) break;
+        CDrawContext* context = new CDrawContext(frame, nullptr, hwnd);
+        CPoint itemSize;
+        scheme->getItemSize(reinterpret_cast<const char*>(item->itemData), context, itemSize);
+        context->forget();
+        item->itemWidth = static_cast<win::UINT>(itemSize.h);
+        item->itemHeight = static_cast<win::UINT>(itemSize.v);
+        return 1;
+      }
+      auto* item = reinterpret_cast<win::DRAWITEMSTRUCT*>(lParam);
+      if (!item || item->CtlType != win::ODT_MENU || !item->itemData) break;
+      std::int32_t state = 0;
+      if (item->itemState & win::ODS_CHECKED) state |= COptionMenuScheme::kChecked;
+      if (item->itemState & (win::ODS_GRAYED | win::ODS_DISABLED)) state |= COptionMenuScheme::kDisabled;
+      if (item->itemState & win::ODS_SELECTED) state |= COptionMenuScheme::kSelected;
+      CDrawContext* context = new CDrawContext(frame, item->hDC, nullptr);
+      const CRect rect(item->rcItem.left, item->rcItem.top, item->rcItem.right, item->rcItem.bottom);
+      scheme->drawItem(reinterpret_cast<const char*>(item->itemData), static_cast<std::int32_t>(item->itemID), state,
+                       context, rect);
+      context->forget();
+      return 1;
+    }
+    case win::WM_CTLCOLOREDIT: {
+      CView* focus = frame->getFocusView();
+      if (!focus || !focus->isTypeOf("CTextEdit")) break;
+      auto* edit = static_cast<CTextEdit*>(focus);
+      return reinterpret_cast<win::LRESULT>(edit->editFieldBrush(reinterpret_cast<win::HDC>(wParam)));
     }
     default:
       break;

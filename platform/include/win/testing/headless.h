@@ -64,6 +64,7 @@ struct MenuItemShown {
   UINT id = 0;
   std::string text;
   std::vector<MenuItemShown> submenu;
+  UINT_PTR itemData = 0;  // an owner-drawn item's data
 };
 struct MenuShown {
   HWND owner = nullptr;
@@ -81,7 +82,8 @@ MenuChooser ChooseText(const std::string& path);
 std::vector<MenuShown> MenuHistory();
 // The id of the item at `path` in `menu`, if any.
 std::optional<UINT> FindMenuItem(const MenuShown& menu, const std::string& path);
-// Writes a picture of the menu as the drivers draw it.
+// Writes a picture of the menu as the drivers draw it; owner-drawn items are sized and
+// drawn by the menu's owner.
 bool WriteMenuPng(const MenuShown& menu, const std::string& path);
 
 // Drags onto the drop target registered for the deepest window under a screen point

@@ -48,6 +48,8 @@ enum CButton : std::int32_t {
 
 // Standard pixel size of each font id.
 std::int32_t standardFontSize(std::int32_t fontId);
+// Face name of each font id.
+const char* standardFontName(std::int32_t fontId);
 
 class CDrawContext : public CReferenceCounter {
  public:
