@@ -7,22 +7,9 @@ namespace VSTGUI {
 
 CMovieMap::CMovieMap(const CRect& rect, CControlListener* l, std::int32_t t, std::int32_t images, std::int32_t height,
                      CBitmap* background, const CPoint& off)
-    : CControl(rect, l, t, background), subPixmaps(images), heightOfOneImage(height), offset(off) {}
+    : CMovieBitmap(rect, l, t, images, height, background, off) {}
 
 CMovieMap::~CMovieMap() = default;
-
-void CMovieMap::draw(CDrawContext* context) {
-  if (value > 1.f) value = 1.f;
-  CPoint where(offset.h, offset.v);
-  if (value > 0.f) where.v += static_cast<std::int32_t>((subPixmaps - 1) * value + 0.5f) * heightOfOneImage;
-  if (pBackground) {
-    if (bTransparencyEnabled)
-      pBackground->drawTransparent(context, size, where);
-    else
-      pBackground->draw(context, size, where);
-  }
-  setDirty(false);
-}
 
 std::int32_t CMovieMap::getIndex() {
   // Fewer than two images have only the first.

@@ -2,20 +2,17 @@
 // A control showing one of several images stacked in its background; pressing or
 // dragging over one of its hot spots shows the image of that hot spot's value (plus a
 // value offset).
-#include "vstgui/CControl.h"
+#include "vstgui/CMovieBitmap.h"
 #include "vstgui/HotSpots.h"
 
 namespace VSTGUI {
 
-class CMovieMap : public CControl, public HotSpots {
+class CMovieMap : public CMovieBitmap, public HotSpots {
  public:
   CMovieMap(const CRect& size, CControlListener* listener, std::int32_t tag, std::int32_t subPixmaps,
             std::int32_t heightOfOneImage, CBitmap* background, const CPoint& offset);
   ~CMovieMap() override;
 
-  // The image of the value: offset plus image (sub-images - 1) x value, rounded; a value
-  // above 1 is stored as 1.
-  void draw(CDrawContext* context) override;
   void mouse(CDrawContext* context, CPoint& where, std::int32_t buttons = -1) override;
 
   virtual std::int32_t getIndex();
@@ -27,9 +24,6 @@ class CMovieMap : public CControl, public HotSpots {
   // Shows the image of the enabled hot spot at `where`, reporting a change.
   void pick(CDrawContext* context, const CPoint& where);
 
-  std::int32_t subPixmaps;
-  std::int32_t heightOfOneImage;
-  CPoint offset;
   std::int32_t valueOffset = 0;
 };
 
