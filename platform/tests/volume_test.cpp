@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,8 +75,10 @@ TEST_F(VolumeTest, DrivesAreListedInLetterOrderWithTheirTypes) {
 
   win::testing::FailLogicalDriveStrings(true);
   char buffer[1024];
+  errno = 0;
   EXPECT_EQ(win::GetLogicalDriveStrings(sizeof(buffer), buffer), 0u);
   EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_READY);
+  EXPECT_EQ(errno, ENOMEDIUM);  // what the toolkit's system-error log shows
   win::testing::FailLogicalDriveStrings(false);
 }
 

@@ -2,8 +2,9 @@
 // Drives and volumes. A drive is a letter with a root folder below the machine-state
 // root ($WIN_ROOT/drives/<letter>/), a type, a label and a disc that is in or out; the
 // state lives under $WIN_ROOT/volumes/<letter>/, so every process of a test sees the
-// same drives. Roots are native paths ending in "/". Tests make drives, insert and
-// hold discs through win/testing/volumes.h; nothing here touches a real device.
+// same drives. Roots are native paths ending in "/". Failures leave errno matching the
+// last error. Tests make drives, insert and hold discs through win/testing/volumes.h;
+// nothing here touches a real device.
 #include "win/api.h"
 #include "win/types.h"
 
