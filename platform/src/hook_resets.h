@@ -7,6 +7,8 @@ namespace win::detail {
 void ResetDnssdDriver();
 // The system version GetVersionEx reports by default.
 void ResetReportedVersion();
+// GetLogicalDriveStrings answers again.
+void ResetVolumeHooks();
 
 }  // namespace win::detail
 

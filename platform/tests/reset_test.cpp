@@ -16,6 +16,8 @@
 #include "win/testing/headless.h"
 #include "win/testing/prompts.h"
 #include "win/testing/sleep_observer.h"
+#include "win/testing/volumes.h"
+#include "win/volume.h"
 
 namespace {
 
@@ -58,6 +60,8 @@ TEST(ResetAll, RestoresTheStartUpSettings) {
   win::dnssd::UseDriver(driverAtStart == win::dnssd::Driver::kAvahi ? win::dnssd::Driver::kScripted
                                                                     : win::dnssd::Driver::kAvahi);
   win::headless::SetReportedVersion(1, 4, 10);
+  win::testing::AddDrive('E', win::DRIVE_CDROM);
+  win::testing::FailLogicalDriveStrings(true);
 
   win::testing::ResetAll();
 
@@ -68,6 +72,8 @@ TEST(ResetAll, RestoresTheStartUpSettings) {
   EXPECT_EQ(version.dwPlatformId, versionAtStart.dwPlatformId);
   EXPECT_EQ(version.dwMajorVersion, versionAtStart.dwMajorVersion);
   EXPECT_EQ(version.dwMinorVersion, versionAtStart.dwMinorVersion);
+  char drives[64];
+  EXPECT_GT(win::GetLogicalDriveStrings(sizeof(drives), drives), 0u);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 
 // One entry per kind of kernel object; new kinds are added here.
-enum class HandleKind { Process, Mutex, Semaphore, Event };
+enum class HandleKind { Process, Mutex, Semaphore, Event, Volume };
 
 // Base of every object a HANDLE can stand for. CloseHandle takes the object out of the
 // table; its destructor is the close, and runs once the last call still using it returns.
