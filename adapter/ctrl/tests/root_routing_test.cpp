@@ -197,8 +197,7 @@ TEST_F(RootFixture, OneWheelNotchTowardsTheUserIsMinusOne) {
 
 TEST_F(RootFixture, AShellDropDeliversTheFirstPathWhole) {
   const std::string longPath = "/" + std::string(300, 'x') + "/first.wav";
-  win::HGLOBAL block = win::CreateFileListBlock({longPath, "/b/two", "/c/three"}, {15, 15});
-  win::PostMessage(window, win::WM_DROPFILES, reinterpret_cast<win::WPARAM>(block), 0);
+  ASSERT_TRUE(win::headless::DropFiles({longPath, "/b/two", "/c/three"}, Screen(15, 15)));
   ASSERT_TRUE(win::headless::RunUntilIdle());
   EXPECT_EQ(a->dropped, (std::vector<std::string>{longPath}));
   EXPECT_EQ(a->calls.back(), "drop 5,5");
