@@ -6,6 +6,7 @@
 #include "CtrlRoot.h"
 #include "VException.h"
 #include "support/ctrl_probes.h"
+#include "test_support.h"
 #include "win/clock.h"
 #include "win/dragdrop.h"
 #include "win/input.h"
@@ -272,6 +273,8 @@ TEST_F(RootFixture, PaintingDrawsTheBackgroundFrameAndChildrenAndAnEmptyUpdateOn
   EXPECT_EQ(win::headless::PixelAt(window, 49, 39), win::RGB(255, 0, 0));
   EXPECT_EQ(win::headless::PixelAt(window, 50, 40), win::RGB(255, 255, 255));
   EXPECT_FALSE(drawn.empty());
+  // A picture next to the test programs for a person to look at.
+  win::headless::WriteSnapshotPng(window, testsupport::BinDir() + "/ctrl_root.png");
 
   // An update of only b's area leaves a undrawn.
   drawn.clear();
