@@ -204,6 +204,46 @@ TEST_F(RootFixture, AShellDropDeliversTheFirstPathWhole) {
   EXPECT_EQ(a->calls.back(), "drop 5,5");
 }
 
+TEST_F(RootFixture, AnInternalDragEndsAtTheReleaseDroppedOnATargetThatAcceptsIt) {
+  struct Case {
+    const char* name;
+    bool accepts;
+    std::vector<std::string> bCalls;
+    std::size_t rootEvents;  // the release, when no one took it
+  };
+  const Case cases[] = {
+      {"accepted", true, {"drop 5,5"}, 0},
+      {"refused: a plain release", false, {"up 5,5"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b->calls.clear();
+    rootListener.events.clear();
+    b->acceptsDrop = c.accepts;
+    auto* data = new VString("payload");
+    SetCaptureCtrl(a);
+    ASSERT_TRUE(a->StartDrag(a, data));
+    EXPECT_EQ(GetCaptureCtrl(), nullptr) << "the drop target must be hit";
+    EXPECT_EQ(data->RetainCount(), 2);
+    win::SendMessage(window, win::WM_MOUSEMOVE, win::MK_LBUTTON, At(65, 15));
+    EXPECT_EQ(root->GetHoveredCtrl(), nullptr) << "no control sees moves during a drag";
+    win::SendMessage(window, win::WM_LBUTTONUP, 0, At(65, 15));
+    EXPECT_EQ(b->calls, c.bCalls);
+    EXPECT_EQ(rootListener.events.size(), c.rootEvents);
+    EXPECT_EQ(data->RetainCount(), 1) << "the drag is over";
+    data->Release();
+  }
+  EXPECT_FALSE(a->StartDrag(nullptr, a));
+
+  // The press point, seen from a control.
+  win::SendMessage(window, win::WM_LBUTTONDOWN, win::MK_LBUTTON, At(30, 25));
+  win::SendMessage(window, win::WM_LBUTTONUP, 0, At(30, 25));
+  SPoint where;
+  a->GetMousePosition(where, nullptr);
+  EXPECT_EQ(where.x, 20);
+  EXPECT_EQ(where.y, 15);
+}
+
 TEST_F(RootFixture, KeysGoToTheFocusControlAndWhatIsLeftToThePreviousFocusWindow) {
   Click(20, 20);  // a takes the focus, the root window the keyboard
   ASSERT_EQ(GetFocusCtrl(), a);

@@ -61,6 +61,7 @@ class Probe : public VCtrl::Ctrl {
     if (auto* path = dynamic_cast<VFoundation::VString*>(object)) dropped.push_back(path->CString());
     return Log("drop", p, m);
   }
+  bool AcceptsDrop(VFoundation::VObject*, VFoundation::VObject*) override { return acceptsDrop; }
   bool OnKeyDown(std::int32_t key, std::uint32_t m) override { return Log("key", {key, 0}, m); }
   bool OnKeyUp(std::int32_t key, std::uint32_t m) override { return Log("keyup", {key, 0}, m); }
   bool OnTimer(std::int32_t id) override {
@@ -83,6 +84,7 @@ class Probe : public VCtrl::Ctrl {
   void SetFloatValue(float v) override { values.push_back("float " + std::to_string(v)); }
 
   bool takes = true;
+  bool acceptsDrop = false;
   bool logMoves = false;
   bool throwOnPress = false;
   bool throwOnDraw = false;
