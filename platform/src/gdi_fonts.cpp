@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -79,7 +80,8 @@ FT_Face OpenFace(const char* file, int index) {
   return face;
 }
 
-cairo_scaled_font_t* MakeScaled(const std::string& family, double em, bool bold, bool italic) {
+// xScale stretches the glyphs horizontally (a requested average width).
+cairo_scaled_font_t* MakeScaled(const std::string& family, double em, bool bold, bool italic, double xScale = 1.0) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddDouble(pattern, FC_PIXEL_SIZE, em);
@@ -102,12 +104,15 @@ cairo_scaled_font_t* MakeScaled(const std::string& family, double em, bool bold,
   if (match) FcPatternDestroy(match);
   if (!face) face = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_matrix_t size, identity;
-  cairo_matrix_init_scale(&size, em, em);
+  cairo_matrix_init_scale(&size, em * xScale, em);
   cairo_matrix_init_identity(&identity);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+  // Hinting a stretched face moves its advances and heights by whole pixels; a face
+  // stretched to a requested width is laid out unhinted.
+  const bool stretched = xScale != 1.0;
+  cairo_font_options_set_hint_metrics(options, stretched ? CAIRO_HINT_METRICS_OFF : CAIRO_HINT_METRICS_ON);
+  cairo_font_options_set_hint_style(options, stretched ? CAIRO_HINT_STYLE_NONE : CAIRO_HINT_STYLE_FULL);
   cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &size, &identity, options);
   cairo_font_options_destroy(options);
   cairo_font_face_destroy(face);
@@ -164,14 +169,17 @@ int FontFace::Advance(const std::string& utf8) const {
 std::shared_ptr<FontFace> ResolveFont(const LOGFONT& request) {
   static std::mutex mutex;
   static auto* cache =
-      new std::map<std::tuple<std::string, int, bool, bool, bool, bool, bool>, std::shared_ptr<FontFace>>;
+      new std::map<std::tuple<std::string, int, int, bool, bool, bool, bool, bool>, std::shared_ptr<FontFace>>;
   std::string family = FamilyFor(request);
   bool bold = request.lfWeight >= 600;
   bool italic = request.lfItalic != 0;
   // Negative heights give the character (em) height, positive ones the cell height.
   int height = request.lfHeight == 0 ? 16 : std::min(std::abs(request.lfHeight), 2048);
   bool cell = request.lfHeight >= 0;
-  auto key = std::make_tuple(family, height, cell, bold, italic, request.lfUnderline != 0, request.lfStrikeOut != 0);
+  // A positive width asks for that average character width: the face is stretched to it.
+  int width = std::clamp(static_cast<int>(request.lfWidth), 0, 2048);
+  auto key =
+      std::make_tuple(family, height, width, cell, bold, italic, request.lfUnderline != 0, request.lfStrikeOut != 0);
   std::lock_guard lock(mutex);
   auto found = cache->find(key);
   if (found != cache->end()) return found->second;
@@ -183,7 +191,16 @@ std::shared_ptr<FontFace> ResolveFont(const LOGFONT& request) {
     if (fe.ascent + fe.descent > 0) em = height * height / (fe.ascent + fe.descent);
     cairo_scaled_font_destroy(probe);
   }
-  auto face = std::make_shared<FontFace>(MakeScaled(family, em, bold, italic), request);
+  double xScale = 1.0;
+  if (width > 0) {
+    cairo_scaled_font_t* probe = MakeScaled(family, em, bold, italic, 1.0 + 1e-9);
+    cairo_text_extents_t te;
+    cairo_scaled_font_text_extents(probe, "x", &te);
+    if (te.x_advance > 0) xScale = width / te.x_advance * (1.0 + 1e-9);
+    cairo_scaled_font_destroy(probe);
+  }
+  cairo_scaled_font_t* scaled = MakeScaled(family, em, bold, italic, xScale);
+  auto face = std::make_shared<FontFace>(scaled, request);
   (*cache)[key] = face;
   return face;
 }

@@ -233,6 +233,20 @@ HRESULT Drop(IDataObject* data, POINT screen, DWORD keyState, DWORD* effect) {
   return hr;
 }
 
+bool DropFiles(const std::vector<std::string>& paths, POINT screen) {
+  HWND target = WindowFromPoint(screen);
+  while (target && !(GetWindowLongPtr(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
+    target = (GetWindowLongPtr(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
+  if (!target) return false;
+  POINT client = screen;
+  ScreenToClient(target, &client);
+  HGLOBAL block = CreateFileListBlock(paths, client);
+  if (!block) return false;
+  if (PostMessage(target, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0)) return true;
+  GlobalFree(block);
+  return false;
+}
+
 namespace {
 
 // A data object with fixed contents; every GetData hands out a fresh copy.

@@ -34,6 +34,8 @@ UINT_PTR SetThreadTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
 
 std::shared_ptr<ThreadQueue> WindowQueue(HWND hwnd) {
   DWORD owner = Hooks().WindowThread(hwnd);
+  // A thread that made a window has a queue, even before it first pumps.
+  if (owner && owner == GetCurrentThreadId()) CurrentQueue();
   auto queue = owner ? QueueRegistry::Instance().Find(owner) : nullptr;
   if (!queue) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return queue;

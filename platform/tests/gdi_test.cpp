@@ -533,6 +533,38 @@ TEST(GdiText, ExtentsPlacementAlignmentAndOpaqueCell) {
   DeleteObject(arial);
 }
 
+TEST(GdiText, ARequestedAverageWidthNarrowsOrWidensTheFaceButNotItsHeight) {
+  Canvas c(10, 10);
+  struct Case {
+    int width;  // 0: the face's own
+  };
+  const char* text = "abcdefghijklmnopqrstuvwxyz";
+  SIZE natural{};
+  TEXTMETRIC naturalMetrics{};  // of the face's own width
+  for (const Case row : {Case{0}, Case{5}, Case{9}, Case{3}}) {
+    SCOPED_TRACE(row.width);
+    HFONT font = CreateFont(14, row.width, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_STRING_PRECIS,
+                            CLIP_STROKE_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, nullptr);
+    SelectObject(c.dc, font);
+    SIZE extent{};
+    TEXTMETRIC metrics{};
+    GetTextExtentPoint32(c.dc, text, 26, &extent);
+    GetTextMetrics(c.dc, &metrics);
+    if (row.width == 0) {
+      natural = extent;
+      naturalMetrics = metrics;
+    } else {
+      EXPECT_EQ(metrics.tmAveCharWidth, row.width);
+      EXPECT_EQ(metrics.tmHeight, naturalMetrics.tmHeight);
+      EXPECT_EQ(extent.cy, natural.cy);
+      // The lower-case alphabet averages about the requested width.
+      EXPECT_NEAR(extent.cx / 26.0, row.width, 0.5);
+    }
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
+}
+
 TEST(GdiText, SymbolResolvesToAnotherFaceThanArial) {
   Canvas c(10, 10);
   HFONT symbol = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_STRING_PRECIS, CLIP_STROKE_PRECIS,

@@ -9,6 +9,7 @@
 #include "win/error.h"
 #include "win/message.h"
 #include "win/testing/clock.h"
+#include "win/window.h"
 
 using namespace win;
 
@@ -197,4 +198,23 @@ TEST(ThreadTimers, GetMessageMovesTheVirtualClockToTheNextTimer) {
   EXPECT_EQ(GetTickCount64(), 6000u);
   DispatchMessage(&msg);
   EXPECT_EQ(g_fires.size(), 1u);
+}
+
+TEST(WindowTimers, ATimerSetBeforeTheFirstPumpFires) {
+  UseVirtualClockAt(1000);
+  // A fresh thread, so that nothing has made its queue yet.
+  std::thread([] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+      if (message == WM_TIMER) ++g_count;
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    };
+    wc.lpszClassName = "EarlyTimer";
+    RegisterClass(&wc);
+    HWND window = CreateWindowEx(0, "EarlyTimer", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(SetTimer(window, 1, 50, nullptr), 0u);
+    PumpMessages(175);
+    EXPECT_EQ(g_count.load(), 3);
+    DestroyWindow(window);
+  }).join();
 }

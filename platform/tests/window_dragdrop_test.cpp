@@ -11,6 +11,8 @@
 
 using namespace win;
 using window_tests::HeadlessWindows;
+using window_tests::Log;
+using window_tests::Seen;
 
 namespace {
 
@@ -155,3 +157,44 @@ TEST_F(DragDrop, WideTextRoundTrip) {
 }
 
 }  // namespace
+
+TEST_F(DragDrop, ShellDropsReachTheWindowThatAcceptsFilesInItsClientCoordinates) {
+  HWND top = TopLevel(10, 10, 100, 100);
+  HWND accepting = Child(top, 20, 20, 60, 60);
+  DragAcceptFiles(accepting, TRUE);
+  HWND inner = Child(accepting, 0, 0, 20, 20);  // does not accept: its parent takes the drop
+  struct Case {
+    const char* name;
+    POINT screen;
+    HWND receiver;  // null: nothing accepts there
+    POINT client;
+  };
+  const Case cases[] = {
+      {"on the accepting window", {45, 40}, accepting, {15, 10}},
+      {"on a child of it", {32, 32}, accepting, {2, 2}},
+      {"beside it", {15, 15}, nullptr, {0, 0}},
+  };
+  (void)inner;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log().clear();
+    EXPECT_EQ(headless::DropFiles({"/a/first", "/b/second"}, c.screen), c.receiver != nullptr);
+    PumpUntilIdle(1000);
+    const Seen* drop = nullptr;
+    for (const Seen& s : Log())
+      if (s.message == WM_DROPFILES) drop = &s;
+    if (!c.receiver) {
+      EXPECT_EQ(drop, nullptr);
+      continue;
+    }
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(drop->hwnd, c.receiver);
+    auto block = reinterpret_cast<HDROP>(drop->wParam);
+    POINT where{};
+    EXPECT_TRUE(DragQueryPoint(block, &where));
+    EXPECT_EQ(where.x, c.client.x);
+    EXPECT_EQ(where.y, c.client.y);
+    EXPECT_EQ(DragQueryFile(block, 0xFFFFFFFFu, nullptr, 0), 2u);
+    DragFinish(block);
+  }
+}

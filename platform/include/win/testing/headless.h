@@ -99,6 +99,11 @@ IDataObject* CreateDataObject(std::optional<std::string> text, std::vector<std::
                               bool terminate = true);
 // Drop targets registered now.
 int RegisteredDropTargets();
+// A shell drop of files at a screen point: WM_DROPFILES is posted to the deepest window
+// under the point that accepts files (WS_EX_ACCEPTFILES), or to its nearest such
+// ancestor, with the drop point in that window's client coordinates. False when no
+// window there accepts files.
+bool DropFiles(const std::vector<std::string>& paths, POINT screen);
 
 // Observation.
 std::string DumpWindowTree();
