@@ -88,8 +88,8 @@ HANDLE CreateFile(const char* name, DWORD /*access*/, DWORD /*shareMode*/, void*
   return RegisterHandle(std::make_shared<VolumeObject>(*letter));
 }
 
-BOOL DeviceIoControl(HANDLE device, DWORD controlCode, const void* in, DWORD inSize, void* /*out*/,
-                     DWORD /*outSize*/, DWORD* bytesReturned, void* /*overlapped*/) {
+BOOL DeviceIoControl(HANDLE device, DWORD controlCode, const void* in, DWORD inSize, void* /*out*/, DWORD /*outSize*/,
+                     DWORD* bytesReturned, void* /*overlapped*/) {
   std::shared_ptr<VolumeObject> volume = LookupHandleAs<VolumeObject>(device);
   if (!volume) return FALSE;
   if (bytesReturned) *bytesReturned = 0;

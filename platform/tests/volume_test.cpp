@@ -101,7 +101,8 @@ TEST_F(VolumeTest, APathLeadsToTheRootOfItsDrive) {
   for (const Case& c : cases) {
     char root[1024] = "unchanged";
     win::SetLastError(0);
-    EXPECT_EQ(win::GetVolumePathName(c.path.c_str(), root, sizeof(root)), c.root.empty() ? win::FALSE : win::TRUE) << c.path;
+    EXPECT_EQ(win::GetVolumePathName(c.path.c_str(), root, sizeof(root)), c.root.empty() ? win::FALSE : win::TRUE)
+        << c.path;
     if (c.root.empty()) {
       EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND) << c.path;
     } else {

@@ -73,7 +73,13 @@ TEST_F(OpticalTest, FindDriveAnswersTheFirstCdDriveHoldingThePath) {
   const std::string a = Disc("A", {"setup/setup.exe", "readme.txt"});
   const std::string b = Disc("B", {"data/b.bin"});
   const Case cases[] = {
-      {"no drive list", {{'E', win::DRIVE_CDROM}}, {{'E', a}}, true, "setup\\setup.exe", 0, "Cannot locate CD/DVD drive"},
+      {"no drive list",
+       {{'E', win::DRIVE_CDROM}},
+       {{'E', a}},
+       true,
+       "setup\\setup.exe",
+       0,
+       "Cannot locate CD/DVD drive"},
       {"no cd drive", {{'C', win::DRIVE_FIXED}}, {}, false, "setup\\setup.exe", 0, "Cannot find a CD/DVD drive."},
       {"file on the second cd drive",
        {{'C', win::DRIVE_FIXED}, {'E', win::DRIVE_CDROM}, {'F', win::DRIVE_CDROM}},
@@ -84,12 +90,22 @@ TEST_F(OpticalTest, FindDriveAnswersTheFirstCdDriveHoldingThePath) {
        nullptr},
       {"folder", {{'E', win::DRIVE_CDROM}}, {{'E', a}}, false, "setup", 'E', nullptr},
       {"forward slashes", {{'E', win::DRIVE_CDROM}}, {{'E', a}}, false, "setup/setup.exe", 'E', nullptr},
-      {"first of two", {{'E', win::DRIVE_CDROM}, {'F', win::DRIVE_CDROM}}, {{'E', a}, {'F', a}}, false,
-       "readme.txt", 'E', nullptr},
+      {"first of two",
+       {{'E', win::DRIVE_CDROM}, {'F', win::DRIVE_CDROM}},
+       {{'E', a}, {'F', a}},
+       false,
+       "readme.txt",
+       'E',
+       nullptr},
       {"empty path", {{'E', win::DRIVE_CDROM}}, {{'E', a}}, false, "", 0, nullptr},
       {"no disc in", {{'E', win::DRIVE_CDROM}}, {}, false, "setup\\setup.exe", 0, nullptr},
-      {"only on a hard disk", {{'C', win::DRIVE_FIXED}, {'E', win::DRIVE_CDROM}}, {{'C', a}}, false,
-       "setup\\setup.exe", 0, nullptr},
+      {"only on a hard disk",
+       {{'C', win::DRIVE_FIXED}, {'E', win::DRIVE_CDROM}},
+       {{'C', a}},
+       false,
+       "setup\\setup.exe",
+       0,
+       nullptr},
   };
   for (const Case& c : cases) {
     fs::remove_all(testsupport::WinRoot() + "/drives");
@@ -123,8 +139,8 @@ TEST_F(OpticalTest, OnlyPathsOnCdDrivesAreOptical) {
     bool optical;
   };
   const Case cases[] = {
-      {cdrom + "setup/setup.exe", true}, {cdrom, true},          {fixed + "setup/setup.exe", false},
-      {"/tmp/setup.exe", false},         {"setup.exe", false},   {"", false},
+      {cdrom + "setup/setup.exe", true}, {cdrom, true},        {fixed + "setup/setup.exe", false},
+      {"/tmp/setup.exe", false},         {"setup.exe", false}, {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(handler_.IsOnOpticalDrive(c.path), c.optical) << c.path;
   EXPECT_TRUE(handler_.Reserved1());

@@ -59,8 +59,8 @@ BOOL GetVolumeInformation(const char* root, char* volumeName, DWORD volumeNameSi
 // Opens a volume device "\\.\<letter>:" (OPEN_EXISTING only); other names fail with
 // ERROR_FILE_NOT_FOUND. Answers INVALID_HANDLE_VALUE on failure; CloseHandle releases
 // the volume and its lock.
-HANDLE CreateFile(const char* name, DWORD access, DWORD shareMode, void* security, DWORD disposition,
-                  DWORD flags, HANDLE templateFile);
+HANDLE CreateFile(const char* name, DWORD access, DWORD shareMode, void* security, DWORD disposition, DWORD flags,
+                  HANDLE templateFile);
 
 // Volume control on a handle from CreateFile:
 // - FSCTL_LOCK_VOLUME fails with ERROR_ACCESS_DENIED while the disc is in use;
