@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "net_table.h"
+#include "net_buffer.h"
+#include "state_table.h"
 #include "win/error.h"
 #include "win/testing/net_share.h"
 
@@ -13,9 +14,10 @@ namespace win {
 namespace {
 
 using detail::NarrowText;
-using detail::NetRecord;
-using detail::NetTable;
+using detail::StateRecord;
+using detail::StateTable;
 
+constexpr const char* kFolder = "net";
 constexpr const char* kTable = "shares";
 constexpr mode_t kTableMode = 0644;
 constexpr const char* kForbiddenInName = "\"/\\[]:|<>+=;,?*";
@@ -40,12 +42,12 @@ DWORD InvalidField(const SHARE_INFO_2& info) {
   return 0;
 }
 
-DWORD Number(const NetRecord& record, const char* key) {
+DWORD Number(const StateRecord& record, const char* key) {
   auto it = record.find(key);
   return it == record.end() ? 0 : static_cast<DWORD>(std::strtoul(it->second.c_str(), nullptr, 10));
 }
 
-const std::string& Text(const NetRecord& record, const char* key) {
+const std::string& Text(const StateRecord& record, const char* key) {
   static const std::string kEmpty;
   auto it = record.find(key);
   return it == record.end() ? kEmpty : it->second;
@@ -68,7 +70,7 @@ NET_API_STATUS NetShareAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, 
     if (parmErr) *parmErr = field;
     return ERROR_INVALID_PARAMETER;
   }
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   std::string name = NarrowText(info.shi2_netname);
   if (table.Find(name) != table.Records().end()) return NERR_DuplicateShare;
@@ -87,11 +89,11 @@ NET_API_STATUS NetShareGetInfo(LPCWSTR serverName, LPCWSTR netName, DWORD level,
   if (level != 2) return ERROR_INVALID_LEVEL;
   if (!buffer || !netName) return ERROR_INVALID_PARAMETER;
   *buffer = nullptr;
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(NarrowText(netName));
   if (it == table.Records().end()) return NERR_NetNameNotFound;
-  const NetRecord& record = *it;
+  const StateRecord& record = *it;
   detail::NetBuffer out(1, sizeof(SHARE_INFO_2), {Text(record, "name"), Text(record, "remark"), Text(record, "path")});
   if (!out.Data()) return ERROR_NOT_ENOUGH_MEMORY;
   auto* info = reinterpret_cast<SHARE_INFO_2*>(out.Record(0));
@@ -110,7 +112,7 @@ NET_API_STATUS NetShareGetInfo(LPCWSTR serverName, LPCWSTR netName, DWORD level,
 NET_API_STATUS NetShareDel(LPCWSTR serverName, LPCWSTR netName, DWORD /*reserved*/) {
   if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (!netName) return ERROR_INVALID_PARAMETER;
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(NarrowText(netName));
   if (it == table.Records().end()) return NERR_NetNameNotFound;
@@ -122,9 +124,9 @@ NET_API_STATUS NetShareCheck(LPCWSTR serverName, LPCWSTR device, DWORD* type) {
   if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (!device || !type) return ERROR_INVALID_PARAMETER;
   std::string wanted = DeviceKey(NarrowText(device));
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
-  for (const NetRecord& record : table.Records()) {
+  for (const StateRecord& record : table.Records()) {
     if (detail::SameNameIgnoringCase(DeviceKey(Text(record, "path")), wanted)) {
       *type = Number(record, "type");
       return NERR_Success;
@@ -139,7 +141,7 @@ namespace {
 
 // Adds `delta` to the share's current-use count within [0, its maximum].
 NET_API_STATUS ChangeUses(const std::string& netName, int delta) {
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(netName);
   if (it == table.Records().end()) return NERR_NetNameNotFound;

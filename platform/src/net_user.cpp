@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "net_table.h"
+#include "net_buffer.h"
+#include "state_table.h"
 #include "win/error.h"
 #include "win/testing/net_user.h"
 
@@ -19,9 +20,10 @@ namespace win {
 namespace {
 
 using detail::NarrowText;
-using detail::NetRecord;
-using detail::NetTable;
+using detail::StateRecord;
+using detail::StateTable;
 
+constexpr const char* kFolder = "net";
 constexpr const char* kTable = "accounts";
 constexpr mode_t kTableMode = 0600;
 constexpr const char* kForbiddenInName = "\"/\\[]:;|=,+*?<>@";
@@ -83,12 +85,12 @@ bool IsValidPassword(LPCWSTR text) {
 
 bool IsValidText(LPCWSTR text) { return detail::IsStorableText(NarrowText(text)); }
 
-DWORD Number(const NetRecord& record, const char* key) {
+DWORD Number(const StateRecord& record, const char* key) {
   auto it = record.find(key);
   return it == record.end() ? 0 : static_cast<DWORD>(std::strtoul(it->second.c_str(), nullptr, 10));
 }
 
-const std::string& Text(const NetRecord& record, const char* key) {
+const std::string& Text(const StateRecord& record, const char* key) {
   static const std::string kEmpty;
   auto it = record.find(key);
   return it == record.end() ? kEmpty : it->second;
@@ -126,7 +128,7 @@ NET_API_STATUS NetUserAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, D
   Secret password(info.usri1_password);
   std::string hash = HashPassword(password);
   if (hash.empty()) return ERROR_NOT_SUPPORTED;
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   std::string name = NarrowText(info.usri1_name);
   if (table.Find(name) != table.Records().end()) return NERR_UserExists;
@@ -148,11 +150,11 @@ NET_API_STATUS NetUserGetInfo(LPCWSTR serverName, LPCWSTR userName, DWORD level,
   if (level != 2) return ERROR_INVALID_LEVEL;
   if (!buffer || !userName) return ERROR_INVALID_PARAMETER;
   *buffer = nullptr;
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(NarrowText(userName));
   if (it == table.Records().end()) return NERR_UserNotFound;
-  const NetRecord& record = *it;
+  const StateRecord& record = *it;
   detail::NetBuffer out(1, sizeof(USER_INFO_2),
                         {Text(record, "name"), Text(record, "home_dir"), Text(record, "comment"),
                          Text(record, "script_path"), Text(record, "full_name"), "", "", "", ""});
@@ -196,11 +198,11 @@ NET_API_STATUS NetUserSetInfo(LPCWSTR serverName, LPCWSTR userName, DWORD level,
     hash = HashPassword(password);
     if (hash.empty()) return ERROR_NOT_SUPPORTED;
   }
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(NarrowText(userName));
   if (it == table.Records().end()) return NERR_UserNotFound;
-  NetRecord& record = *it;
+  StateRecord& record = *it;
   if (!hash.empty()) {
     record["hash"] = hash;
     record["password_set"] = std::to_string(Now());
@@ -218,7 +220,7 @@ NET_API_STATUS NetUserSetInfo(LPCWSTR serverName, LPCWSTR userName, DWORD level,
 NET_API_STATUS NetUserDel(LPCWSTR serverName, LPCWSTR userName) {
   if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (!userName) return ERROR_INVALID_PARAMETER;
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(NarrowText(userName));
   if (it == table.Records().end()) return NERR_UserNotFound;
@@ -234,10 +236,10 @@ NET_API_STATUS NetQueryDisplayInformation(LPCWSTR serverName, DWORD level, DWORD
   if (!returnedEntryCount || !sortedBuffer) return ERROR_INVALID_PARAMETER;
   *returnedEntryCount = 0;
   *sortedBuffer = nullptr;
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
-  std::vector<NetRecord> records = table.Records();
-  std::sort(records.begin(), records.end(), [](const NetRecord& a, const NetRecord& b) {
+  std::vector<StateRecord> records = table.Records();
+  std::sort(records.begin(), records.end(), [](const StateRecord& a, const StateRecord& b) {
     return strcasecmp(Text(a, "name").c_str(), Text(b, "name").c_str()) < 0;
   });
   std::size_t first = std::min<std::size_t>(index, records.size());
@@ -269,7 +271,7 @@ namespace testing {
 
 DWORD CheckAccountCredentials(const std::string& userName, const std::string& password) {
   Secret given(password);
-  NetTable table(kTable, kTableMode);
+  StateTable table(kFolder, kTable, kTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(userName);
   if (it == table.Records().end() || !PasswordMatches(given, Text(*it, "hash"))) return ERROR_LOGON_FAILURE;

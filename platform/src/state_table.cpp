@@ -1,4 +1,4 @@
-#include "net_table.h"
+#include "state_table.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "utf8.h"
 #include "win/error.h"
 #include "win/paths.h"
 
@@ -23,9 +22,9 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 // Records are blocks of "key=value" lines separated by an empty line; values hold no
 // control characters, so a line is always one field.
-std::vector<NetRecord> Parse(std::istream& in) {
-  std::vector<NetRecord> records;
-  NetRecord current;
+std::vector<StateRecord> Parse(std::istream& in) {
+  std::vector<StateRecord> records;
+  StateRecord current;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) {
@@ -53,7 +52,8 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-NetTable::NetTable(const char* name, mode_t mode) : dir_(WinRoot() + "/net"), file_(dir_ + "/" + name), mode_(mode) {
+StateTable::StateTable(const char* folder, const char* name, mode_t mode)
+    : dir_(WinRoot() + "/" + folder), file_(dir_ + "/" + name), mode_(mode) {
   if (::mkdir(dir_.c_str(), 0700) != 0 && errno != EEXIST) {
     status_ = ErrorFromErrno(errno);
     return;
@@ -73,11 +73,11 @@ NetTable::NetTable(const char* name, mode_t mode) : dir_(WinRoot() + "/net"), fi
   if (in) records_ = Parse(in);
 }
 
-NetTable::~NetTable() {
+StateTable::~StateTable() {
   if (lockFd_ >= 0) ::close(lockFd_);  // closing drops the lock
 }
 
-std::vector<NetRecord>::iterator NetTable::Find(const std::string& name) {
+std::vector<StateRecord>::iterator StateTable::Find(const std::string& name) {
   for (auto it = records_.begin(); it != records_.end(); ++it) {
     auto field = it->find("name");
     if (field != it->end() && SameNameIgnoringCase(field->second, name)) return it;
@@ -85,9 +85,9 @@ std::vector<NetRecord>::iterator NetTable::Find(const std::string& name) {
   return records_.end();
 }
 
-DWORD NetTable::Save() {
+DWORD StateTable::Save() {
   std::ostringstream out;
-  for (const NetRecord& record : records_) {
+  for (const StateRecord& record : records_) {
     for (const auto& [key, value] : record) out << key << '=' << value << '\n';
     out << '\n';
   }
@@ -121,47 +121,4 @@ bool IsStorableText(const std::string& text) {
   return true;
 }
 
-std::string NarrowText(LPCWSTR text) {
-  std::string out;
-  if (!text) return out;
-  for (; *text; ++text) out += EncodeUtf8(static_cast<char32_t>(*text));
-  return out;
-}
-
-std::wstring WidenText(const std::string& text) {
-  std::wstring out;
-  for (char32_t cp : DecodeUtf8(text)) out += static_cast<wchar_t>(cp);
-  return out;
-}
-
-NetBuffer::NetBuffer(std::size_t count, std::size_t recordSize, const std::vector<std::string>& texts)
-    : recordSize_(recordSize) {
-  std::size_t chars = 0;
-  for (const std::string& text : texts) {
-    texts_.push_back(WidenText(text));
-    chars += texts_.back().size() + 1;
-  }
-  std::size_t head = count * recordSize;
-  head = (head + alignof(wchar_t) - 1) / alignof(wchar_t) * alignof(wchar_t);
-  data_ = static_cast<BYTE*>(std::calloc(1, head + chars * sizeof(wchar_t) + 1));
-  if (data_) cursor_ = reinterpret_cast<wchar_t*>(data_ + head);
-}
-
-LPWSTR NetBuffer::NextText() {
-  const std::wstring& text = texts_.at(next_++);
-  wchar_t* out = cursor_;
-  std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-  cursor_ += text.size() + 1;
-  return out;
-}
-
 }  // namespace win::detail
-
-namespace win {
-
-NET_API_STATUS NetApiBufferFree(void* buffer) {
-  std::free(buffer);
-  return NERR_Success;
-}
-
-}  // namespace win
