@@ -31,6 +31,7 @@ constexpr ErrorEntry kTexts[] = {
     {ERROR_NOT_SUPPORTED, "The request is not supported."},
     {ERROR_FILE_EXISTS, "The file exists."},
     {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
+    {ERROR_BUFFER_OVERFLOW, "The file name is too long."},
     {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
     {ERROR_INVALID_LEVEL, "The system call level is not correct."},
     {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},

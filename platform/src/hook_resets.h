@@ -7,6 +7,8 @@ namespace win::detail {
 void ResetDnssdDriver();
 // The system version GetVersionEx reports by default.
 void ResetReportedVersion();
+// The computer name back to the host's.
+void ResetComputerName();
 
 }  // namespace win::detail
 

@@ -28,6 +28,7 @@ void ResetAll() {
   headless::SetWatchdogLimit(detail::kDefaultWatchdogMs);
   detail::ResetDnssdDriver();
   detail::ResetReportedVersion();
+  detail::ResetComputerName();
 }
 
 }  // namespace win::testing
