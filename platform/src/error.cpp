@@ -48,6 +48,7 @@ constexpr ErrorEntry kTexts[] = {
     {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {ERROR_CANCELLED, "The operation was canceled by the user."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
+    {ERROR_INVALID_INDEX, "Invalid index."},
     {ERROR_INVALID_THREAD_ID, "Invalid thread identifier."},
     {ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
     {ERROR_BAD_PATHNAME, "The specified path is invalid."},
