@@ -79,8 +79,14 @@ bool IsValidName(LPCWSTR text) {
          name.find_first_of(kForbiddenInName) == std::string::npos;
 }
 
+// Checked on the wide text itself, so that no narrow copy of the password is left behind.
 bool IsValidPassword(LPCWSTR text) {
-  return !text || (std::wcslen(text) <= PWLEN && detail::IsStorableText(NarrowText(text)));
+  if (!text) return true;
+  std::size_t length = 0;
+  for (; text[length]; ++length) {
+    if (text[length] < 0x20 || text[length] == 0x7F) return false;
+  }
+  return length <= PWLEN;
 }
 
 bool IsValidText(LPCWSTR text) { return detail::IsStorableText(NarrowText(text)); }
