@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "win/net_api.h"
+
 namespace win {
 
 namespace {
@@ -30,7 +32,9 @@ constexpr ErrorEntry kTexts[] = {
     {ERROR_NOT_SUPPORTED, "The request is not supported."},
     {ERROR_FILE_EXISTS, "The file exists."},
     {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
+    {ERROR_BUFFER_OVERFLOW, "The file name is too long."},
     {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
+    {ERROR_INVALID_LEVEL, "The system call level is not correct."},
     {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},
     {ERROR_MOD_NOT_FOUND, "The specified module could not be found."},
     {ERROR_PROC_NOT_FOUND, "The specified procedure could not be found."},
@@ -45,12 +49,22 @@ constexpr ErrorEntry kTexts[] = {
     {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {ERROR_CANCELLED, "The operation was canceled by the user."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
+    {ERROR_INVALID_INDEX, "Invalid index."},
     {ERROR_INVALID_THREAD_ID, "Invalid thread identifier."},
     {ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
     {ERROR_NOT_LOCKED, "The segment is already unlocked."},
     {ERROR_BAD_PATHNAME, "The specified path is invalid."},
     {ERROR_BADDB, "The configuration registry database is corrupt."},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
+    {ERROR_LOGON_FAILURE, "Logon failure: unknown user name or bad password."},
+    {ERROR_ACCOUNT_RESTRICTION, "Logon failure: user account restriction."},
+    {ERROR_ACCOUNT_DISABLED, "Logon failure: account currently disabled."},
+    {ERROR_ACCOUNT_EXPIRED, "Logon failure: user account expired."},
+    {NERR_DuplicateShare, "The share name is already in use on this server."},
+    {NERR_UserNotFound, "The user name could not be found."},
+    {NERR_UserExists, "The account already exists."},
+    {NERR_NetNameNotFound, "This shared resource does not exist."},
+    {NERR_DeviceNotShared, "The device is not shared."},
 };
 
 const char* FindText(DWORD code) {

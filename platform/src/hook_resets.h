@@ -9,6 +9,8 @@ void ResetDnssdDriver();
 void ResetReportedVersion();
 // GetLogicalDriveStrings answers again.
 void ResetVolumeHooks();
+// The computer name back to the host's.
+void ResetComputerName();
 
 }  // namespace win::detail
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "win/dialog_proc.h"
 #include "window_table.h"
 
 namespace win {
@@ -17,8 +18,9 @@ struct HostedState {
 
 void EnsureHostedClass() {
   static std::once_flag once;
-  std::call_once(
-      once, [] { detail::WindowTable::Instance().AddBuiltinClass(kHostedClass, DefWindowProc, nullptr, nullptr); });
+  std::call_once(once, [] {
+    detail::WindowTable::Instance().AddBuiltinClass(kHostedClass, DefDlgProc, nullptr, nullptr, DLGWINDOWEXTRA);
+  });
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ void ResetAll() {
   detail::ResetDnssdDriver();
   detail::ResetReportedVersion();
   detail::ResetVolumeHooks();
+  detail::ResetComputerName();
 }
 
 }  // namespace win::testing

@@ -66,6 +66,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
   c->instance = wc->hInstance;
   c->style = wc->style;
   c->proc = wc->lpfnWndProc;
+  c->windowExtra = std::max(0, wc->cbWndExtra);
   c->cursor = wc->hCursor;
   c->background = wc->hbrBackground;
   c->icon = wc->hIcon;
@@ -132,6 +133,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   w->style = style;
   w->exStyle = exStyle;
   w->proc = cls->proc;
+  w->extra.assign(static_cast<std::size_t>(cls->windowExtra), 0);
   w->instance = instance;
   w->thread = GetCurrentThreadId();
   if (x == CW_USEDEFAULT) x = y = 0;
@@ -321,9 +323,27 @@ HWND FindWindow(const char* className, const char* title) {
   return nullptr;
 }
 
+namespace {
+
+// A pointer-sized value at `index` lies inside the window's data; else the last error
+// says so.
+bool FitsWindowData(const Window& w, int index) {
+  if (static_cast<std::size_t>(index) + sizeof(LONG_PTR) <= w.extra.size()) return true;
+  SetLastError(ERROR_INVALID_INDEX);
+  return false;
+}
+
+}  // namespace
+
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   auto w = WindowTable::Instance().Find(hwnd);
   if (!w) return 0;
+  if (index >= 0) {
+    LONG_PTR value = 0;
+    if (!FitsWindowData(*w, index)) return 0;
+    std::memcpy(&value, w->extra.data() + index, sizeof value);
+    return value;
+  }
   switch (index) {
     case GWLP_WNDPROC:
       return reinterpret_cast<LONG_PTR>(w->proc);
@@ -349,6 +369,12 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   auto w = WindowTable::Instance().Find(hwnd);
   if (!w) return 0;
   LONG_PTR old = GetWindowLongPtr(hwnd, index);
+  if (index >= 0) {
+    if (!FitsWindowData(*w, index)) return 0;
+    std::memcpy(w->extra.data() + index, &value, sizeof value);
+    SetLastError(ERROR_SUCCESS);  // an old value of 0 is then told from a failure
+    return old;
+  }
   switch (index) {
     case GWLP_WNDPROC:
       if (!value) {

@@ -21,7 +21,8 @@ struct WindowClass {
   HICON icon = nullptr;
   ATOM atom = 0;
   bool builtin = false;
-  int windows = 0;  // live windows of the class
+  int windows = 0;      // live windows of the class
+  int windowExtra = 0;  // bytes of window data each window of the class carries
 };
 
 struct Window {
@@ -34,6 +35,7 @@ struct Window {
   HWND owner = nullptr;   // top-level windows only
   RECT rect{0, 0, 0, 0};  // children: parent client coordinates; top-levels: screen
   LONG_PTR userData = 0;
+  std::vector<BYTE> extra;  // the class's window data, reached by index 0 and up
   WNDPROC proc = nullptr;
   LONG_PTR id = 0;
   HINSTANCE instance = nullptr;

@@ -159,8 +159,10 @@ void WindowTable::RemoveClass(const std::shared_ptr<WindowClass>& cls) {
   std::erase(classes_, cls);
 }
 
-void WindowTable::AddBuiltinClass(const std::string& name, WNDPROC proc, HBRUSH background, HCURSOR cursor) {
+void WindowTable::AddBuiltinClass(const std::string& name, WNDPROC proc, HBRUSH background, HCURSOR cursor,
+                                  int windowExtra) {
   auto c = std::make_shared<WindowClass>();
+  c->windowExtra = windowExtra;
   c->name = name;
   c->proc = proc;
   c->background = background;

@@ -34,7 +34,7 @@ class WindowTable {
   std::shared_ptr<WindowClass> FindExactClass(const std::string& name, HINSTANCE instance);
   ATOM AddClass(std::shared_ptr<WindowClass> cls);
   void RemoveClass(const std::shared_ptr<WindowClass>& cls);
-  void AddBuiltinClass(const std::string& name, WNDPROC proc, HBRUSH background, HCURSOR cursor);
+  void AddBuiltinClass(const std::string& name, WNDPROC proc, HBRUSH background, HCURSOR cursor, int windowExtra = 0);
 
   HWND focus = nullptr;
   HWND capture = nullptr;

@@ -3,6 +3,8 @@
 // calls which take an owner window (message boxes, the shell's copy) can name them. The
 // handle is a window of this layer that is never shown; pixels and input stay with the
 // toolkit. A prompt handler (win/prompt.h) turns the owner back into the toolkit's window.
+// The handle carries dialog procedure slots (dialog_proc.h): a procedure set at
+// DWLP_DLGPROC sees the messages sent to it.
 #include "win/api.h"
 #include "win/window.h"
 

@@ -126,7 +126,8 @@ HWND GetWindow(HWND hwnd, UINT relation);
 // A top-level window of this process by class and title (either may be null).
 HWND FindWindow(const char* className, const char* title);
 
-// Window longs.
+// Window longs. Indices 0 and up reach the window data of its class (cbWndExtra bytes,
+// pointer-sized values at byte offsets); beyond it they fail with ERROR_INVALID_INDEX.
 inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr int GWLP_HINSTANCE = -6;
 inline constexpr int GWLP_HWNDPARENT = -8;
