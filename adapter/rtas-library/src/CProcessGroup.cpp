@@ -225,6 +225,7 @@ std::int32_t CProcessGroup::CreateProcess(std::uint32_t type, std::int32_t* newI
   if (!GetWinPlugInOpenFlag()) IncrementInstanceCount();
   std::int32_t result = CProcessGroupInterface::CreateProcess(type, newIndex);
   if (result != 0) return result;
+  // A creation that raises has failed as well: the server must not outlive it.
   try {
     result = GetType(type)->NewProcess(newIndex);
   } catch (...) {
