@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "CPluginControl_Discrete.h"
 #include "CProcessGroup.h"
 #include "HostMessageServer.h"
 #include "RtasHostDriver.h"
@@ -167,4 +168,45 @@ TEST_F(ProcessGroupEngineTest, DestroyedGroupReleasesLockAndServer) {
   EXPECT_EQ(engine.LockHandles(), handles);
   EXPECT_EQ(engine.LiveObjects(), 0);
   EXPECT_EQ(engine.LockMisuse(), 0);
+}
+
+TEST_F(ProcessGroupEngineTest, InstancesAreNamedByTheCreatedProcessCounter) {
+  auto group = MakeGroup();
+  group->types[0]->makeControls = [](TestProcess& process) {
+    process.AddControl(new CPluginControl_Discrete(FourCC("mode"), "Mode", 0, 3, 1, 0));
+  };
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  ASSERT_EQ(group->CreateProcess(kType, &first), 0);
+  ASSERT_EQ(group->CreateProcess(kType, &second), 0);
+  EXPECT_EQ(engine.CallCount("FicNewServer"), 1);
+  std::intptr_t names[2] = {};
+  group->types[0]->FindProcessByIndex(first)->GetInstanceNameID(&names[0]);
+  group->types[0]->FindProcessByIndex(second)->GetInstanceNameID(&names[1]);
+  EXPECT_EQ(engine.NamePath(names[0]), "Plug-Ins/Undefined BaseName/Inst0");
+  EXPECT_EQ(engine.NamePath(names[1]), "Plug-Ins/Undefined BaseName/Inst1");
+  EXPECT_EQ(engine.Listeners().size(), 6u);
+  // A deletion of a process that is not there leaves the server to the live ones.
+  EXPECT_EQ(group->DeleteProcess(kType, 7), -7126);
+  EXPECT_NE(GetMessageServer(), 0);
+  EXPECT_EQ(group->DeleteProcess(kType, first), 0);
+  EXPECT_EQ(group->DeleteProcess(kType, second), 0);
+  EXPECT_EQ(engine.LiveObjects(), 0);
+  EXPECT_EQ(engine.NameCount(), 0);
+  EXPECT_EQ(engine.NameMisuse(), 0);
+}
+
+TEST_F(ProcessGroupEngineTest, FirstProcessFailingItsRegistrationLeavesNothingBehind) {
+  auto group = MakeGroup();
+  group->types[0]->makeControls = [](TestProcess& process) {
+    process.AddControl(new CPluginControl_Discrete(FourCC("mode"), "Mode", 0, 3, 1, 0));
+  };
+  // The message object is made; the first listener is not.
+  engine.FailAfter("FicNewObject", 1);
+  std::int32_t index = 0;
+  EXPECT_EQ(CodeOf([&] { group->CreateProcess(kType, &index); }), -7053);
+  EXPECT_EQ(group->GetLiveProcessCount(), 0);
+  EXPECT_EQ(GetMessageServer(), 0);
+  EXPECT_EQ(engine.LiveObjects(), 0);
+  EXPECT_EQ(engine.NameCount(), 0);
 }

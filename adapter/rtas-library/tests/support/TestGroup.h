@@ -1,6 +1,7 @@
 #pragma once
 // A process group with types of chosen ids and kinds; the types create TestProcesses with the
-// lowest free index, or fail with a set status.
+// lowest free index and initialise them (a process that fails to initialise is removed), or
+// fail with a set status.
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -14,6 +15,7 @@ class IdType : public TestType {
  public:
   IdType(std::uint32_t id, std::int32_t kind) : m_id(id) { SetKind(kind); }
   std::int32_t createStatus = 0;
+  std::function<void(TestProcess&)> makeControls;
 
   std::int32_t GetTypeID(std::uint32_t* id) override {
     if (id) *id = m_id;
@@ -23,7 +25,14 @@ class IdType : public TestType {
     if (createStatus != 0) return createStatus;
     std::int16_t index = 1;
     while (FindProcessByIndex(index)) ++index;
-    Add(index);
+    TestProcess* process = Add(index);
+    if (makeControls) makeControls(*process);
+    try {
+      process->Initialize();
+    } catch (...) {
+      RemoveProcess(process);
+      throw;
+    }
     if (newIndex) *newIndex = index;
     return 0;
   }
