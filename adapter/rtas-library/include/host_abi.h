@@ -167,6 +167,7 @@ using SetOpenCloseProcs = void (*)(OpenCloseProc open, OpenCloseProc close);
 // Host error codes this library answers.
 namespace host_error {
 inline constexpr std::int32_t kNotAnEffectType = -77;
+inline constexpr std::int32_t kChunkWriteFailed = -333;
 inline constexpr std::int32_t kNotSupported = -7000;
 inline constexpr std::int32_t kGroupNotCreated = -7003;
 inline constexpr std::int32_t kNoGroup = -7026;
