@@ -5,6 +5,8 @@
 
 #include "CProcess.h"
 #include "CProcessGroup.h"
+#include "GroupSingleton.h"
+#include "RoutineTable.h"
 #include "LibraryHostState.h"
 #include "host_abi.h"
 #include "support/ErrorCode.h"
@@ -16,6 +18,20 @@ constexpr std::uint32_t kTypeA = FourCC("tyA_");
 constexpr std::uint32_t kTypeB = FourCC("tyB_");
 
 std::string Pascal(const std::uint8_t* text) { return std::string(reinterpret_cast<const char*>(text) + 1, text[0]); }
+
+// Calls a routine the way the host does, with pointer-sized slots.
+template <class... Slots>
+std::intptr_t CallRoutine(std::uint32_t selector, Slots... slots) {
+  PIRoutine routine = nullptr;
+  EXPECT_EQ(GetRoutineDescriptor(selector, &routine), 0);
+  using Proc = std::intptr_t (*)(decltype(static_cast<std::intptr_t>(slots))...);
+  return reinterpret_cast<Proc>(routine)(static_cast<std::intptr_t>(slots)...);
+}
+
+template <class T>
+std::intptr_t Slot(T* pointer) {
+  return reinterpret_cast<std::intptr_t>(pointer);
+}
 
 TestProcess* ProcessOf(IdType* type, std::int32_t index) {
   return static_cast<TestProcess*>(type->FindProcessByIndex(index));
@@ -222,4 +238,38 @@ TEST(ProcessGroup, KeyedTextTakesTheLastMatchingPair) {
     EXPECT_EQ(CProcessGroup::LookUpKeyedText(c.key, text, table), c.result) << c.key;
     EXPECT_EQ(Pascal(text), c.text) << c.key;
   }
+}
+
+TEST(ProcessGroup, HostRoutinesAnswerTheGroupsCodes) {
+  TestGroup group;
+  group.typeSpecs = {{kTypeA, 3}};
+  group.Initialize();
+  SetProcessGroup(&group);
+  std::int16_t count = -1;
+  std::int32_t index = 0;
+  struct Case {
+    const char* name;
+    std::function<std::intptr_t()> call;
+    std::intptr_t result;
+  };
+  const Case cases[] = {
+      {"types before selection", [&] { return CallRoutine(22, Slot(&count)); }, 0},
+      {"select kind 3", [&] { return CallRoutine(91, 3); }, 0},
+      {"unknown type", [&] { return CallRoutine(40, FourCC("none"), 1, Slot(&count)); }, -7125},
+      {"no such process", [&] { return CallRoutine(40, kTypeA, 1, Slot(&count)); }, -7126},
+      {"create", [&] { return CallRoutine(19, kTypeA, Slot(&index)); }, 0},
+      {"controls", [&] { return CallRoutine(40, kTypeA, 1, Slot(&count)); }, 0},
+      {"create for an unknown type", [&] { return CallRoutine(19, FourCC("none"), Slot(&index)); }, -7125},
+      {"delete", [&] { return CallRoutine(20, kTypeA, 1); }, 0},
+      {"delete again", [&] { return CallRoutine(20, kTypeA, 1); }, -7126},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), c.result) << c.name;
+    // Every routine leaves the host-call nesting as it found it.
+    EXPECT_EQ(group.GetHostCallDepth(), 0) << c.name;
+  }
+  EXPECT_EQ(CallRoutine(22, Slot(&count)), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(group.GetLiveProcessCount(), 0);
+  SetProcessGroup(nullptr);
 }
