@@ -32,7 +32,7 @@ class CProcessGroup : public CProcessGroupInterface {
 
   // Per-process routines: the type named by its id finds the process by its index.
 #define PI_TYPE_FORWARD_PARAMS(...) __VA_OPT__(, ) __VA_ARGS__
-#define PI_TYPE_FORWARD(name, processOp, params, args, missing)                                             \
+#define PI_TYPE_FORWARD(name, processOp, params, args, missing)                                        \
   process_group_detail::OperationResult<decltype(&CProcessGroupInterface::processOp)>::type processOp( \
       std::uint32_t type, std::int32_t index PI_TYPE_FORWARD_PARAMS params) override;
 #include "process_forwarders.def"
@@ -40,42 +40,42 @@ class CProcessGroup : public CProcessGroupInterface {
 #undef PI_TYPE_FORWARD_PARAMS
 
   // Type routines.
-  std::int32_t GetTypeName(std::uint32_t type, std::int32_t maximum, std::uint8_t* name) override;    // 5
-  std::int32_t Routine10(std::uint32_t type, std::int32_t unused, std::int16_t* count) override;      // 10
-  std::int32_t Routine15(std::uint32_t type, std::int32_t index, EventRecord* event) override;        // 15
-  std::int32_t Routine17(std::uint32_t type, std::int32_t unused, std::int16_t* count) override;      // 17
-  std::int32_t Routine25(std::uint32_t type, std::int32_t* value) override;                           // 25
+  std::int32_t GetTypeName(std::uint32_t type, std::int32_t maximum, std::uint8_t* name) override;  // 5
+  std::int32_t Routine10(std::uint32_t type, std::int32_t unused, std::int16_t* count) override;    // 10
+  std::int32_t Routine15(std::uint32_t type, std::int32_t index, EventRecord* event) override;      // 15
+  std::int32_t Routine17(std::uint32_t type, std::int32_t unused, std::int16_t* count) override;    // 17
+  std::int32_t Routine25(std::uint32_t type, std::int32_t* value) override;                         // 25
   std::int32_t Routine59(std::uint32_t type, std::int32_t index, std::int32_t first, std::int32_t fourth,
-                         std::int16_t* fifth) override;                                              // 59
-  std::int32_t Routine79(std::uint32_t type, std::int16_t* value) override;                           // 79
-  std::int32_t GetTypeKind(std::uint32_t type, std::int32_t* kind) override;                          // 92
+                         std::int16_t* fifth) override;                                                   // 59
+  std::int32_t Routine79(std::uint32_t type, std::int16_t* value) override;                               // 79
+  std::int32_t GetTypeKind(std::uint32_t type, std::int32_t* kind) override;                              // 92
   std::int32_t GetTypeGestalt(std::uint32_t type, std::int32_t selector, std::int32_t* answer) override;  // 93
   std::int32_t Routine133(std::uint32_t type, std::int32_t index, std::uint32_t a, std::uint32_t b,
-                          std::int32_t* out) override;                                               // 133
-  std::int32_t Routine134(std::uint32_t type, std::int32_t unused, std::uint32_t* mask) override;     // 134
+                          std::int32_t* out) override;                                                            // 133
+  std::int32_t Routine134(std::uint32_t type, std::int32_t unused, std::uint32_t* mask) override;                 // 134
   std::int32_t GetStemFormats(std::uint32_t type, std::int32_t unused, SFicPlugInStemFormats* formats) override;  // 137
   std::int32_t Routine166(std::uint32_t type, std::int32_t unused, std::uint8_t* text, std::int32_t* value) override;
   std::int32_t Routine167(std::uint32_t type, std::int32_t unused, std::int32_t* value) override;
 
   // Group-wide settings and broadcasts.
-  std::int32_t SetSampleRate(std::int32_t rate) override;                        // 7
-  std::int32_t Routine16() override;                                             // 16
-  std::int32_t Routine18() override;                                             // 18
-  std::int32_t Routine69(std::uint8_t flag) override;                            // 69
-  std::int32_t Routine72(std::uint8_t flag) override;                            // 72
-  std::int32_t SetTimeCodeInfo(SFicTimeCodeInfo* info) override;                 // 111
-  std::int32_t Routine122(std::int32_t ignored, std::int32_t value) override;    // 122
-  std::int32_t Routine125(std::int32_t value) override;                          // 125
-  std::int32_t Routine91(std::int32_t kind) override;                            // 91
-  std::int32_t GetNumTypes(std::int16_t* count) override;                        // 22
+  std::int32_t SetSampleRate(std::int32_t rate) override;                      // 7
+  std::int32_t Routine16() override;                                           // 16
+  std::int32_t Routine18() override;                                           // 18
+  std::int32_t Routine69(std::uint8_t flag) override;                          // 69
+  std::int32_t Routine72(std::uint8_t flag) override;                          // 72
+  std::int32_t SetTimeCodeInfo(SFicTimeCodeInfo* info) override;               // 111
+  std::int32_t Routine122(std::int32_t ignored, std::int32_t value) override;  // 122
+  std::int32_t Routine125(std::int32_t value) override;                        // 125
+  std::int32_t Routine91(std::int32_t kind) override;                          // 91
+  std::int32_t GetNumTypes(std::int16_t* count) override;                      // 22
 
   // Processes.
   std::int32_t CreateProcess(std::uint32_t type, std::int32_t* newIndex) override;  // 19
   std::int32_t DeleteProcess(std::uint32_t type, std::int32_t index) override;      // 20
   std::int32_t GetProcessFlags(std::int32_t* flags, std::int32_t* attributes, std::uint32_t type, std::int32_t index,
                                std::int32_t value) override;  // 36
-  std::int32_t GetProcessFlags2(std::int32_t* flags, std::int32_t* attributes, std::uint32_t type,
-                                std::int32_t index, std::int32_t value) override;  // 37
+  std::int32_t GetProcessFlags2(std::int32_t* flags, std::int32_t* attributes, std::uint32_t type, std::int32_t index,
+                                std::int32_t value) override;  // 37
 
   // The host's call lock, behind the host-call hooks.
   std::int32_t EnterHostCall() override;

@@ -66,22 +66,23 @@ void CProcessGroup::Initialize() {
 template <auto Op, class... A>
 std::int32_t CProcessGroup::AfterForward(std::int32_t result, std::uint32_t type, std::int32_t index, A... args) {
   if constexpr (std::is_same_v<decltype(Op), decltype(&CProcessGroupInterface::GetCustomString)>) {
-    if constexpr (Op == &CProcessGroupInterface::GetCustomString) return StereoModeFallback(result, type, index, args...);
+    if constexpr (Op == &CProcessGroupInterface::GetCustomString)
+      return StereoModeFallback(result, type, index, args...);
   }
   return result;
 }
 
 #define PI_TYPE_FORWARD_PARAMS(...) __VA_OPT__(, ) __VA_ARGS__
 #define PI_TYPE_FORWARD_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
-#define PI_TYPE_FORWARD(name, processOp, params, args, missing)                                                 \
-  process_group_detail::OperationResult<decltype(&CProcessGroupInterface::processOp)>::type                    \
-  CProcessGroup::processOp(std::uint32_t type, std::int32_t index PI_TYPE_FORWARD_PARAMS params) {              \
-    if constexpr (kDefaultFirst<&CProcessGroupInterface::processOp>) {                                         \
-      std::int32_t bare = CProcessGroupInterface::processOp(type, index PI_TYPE_FORWARD_ARGS args);           \
-      if (bare != 0) return bare;                                                                              \
-    }                                                                                                          \
-    std::int32_t result = GetType(type)->name(index PI_TYPE_FORWARD_ARGS args);                               \
-    return AfterForward<&CProcessGroupInterface::processOp>(result, type, index PI_TYPE_FORWARD_ARGS args); \
+#define PI_TYPE_FORWARD(name, processOp, params, args, missing)                                                       \
+  process_group_detail::OperationResult<decltype(&CProcessGroupInterface::processOp)>::type CProcessGroup::processOp( \
+      std::uint32_t type, std::int32_t index PI_TYPE_FORWARD_PARAMS params) {                                         \
+    if constexpr (kDefaultFirst<&CProcessGroupInterface::processOp>) {                                                \
+      std::int32_t bare = CProcessGroupInterface::processOp(type, index PI_TYPE_FORWARD_ARGS args);                   \
+      if (bare != 0) return bare;                                                                                     \
+    }                                                                                                                 \
+    std::int32_t result = GetType(type)->name(index PI_TYPE_FORWARD_ARGS args);                                       \
+    return AfterForward<&CProcessGroupInterface::processOp>(result, type, index PI_TYPE_FORWARD_ARGS args);           \
   }
 #include "process_forwarders.def"
 #undef PI_TYPE_FORWARD
@@ -92,8 +93,7 @@ std::int32_t CProcessGroup::StereoModeFallback(std::int32_t result, std::uint32_
                                                std::int32_t key, std::uint8_t* text) {
   if (result == 0 || key != kStereoModeKey || !text) return result;
   CProcess* process = GetType(type)->FindProcessByIndex(index);
-  if (!process || process->GetInputStemFormat() != kStereo || process->GetOutputStemFormat() != kStereo)
-    return result;
+  if (!process || process->GetInputStemFormat() != kStereo || process->GetOutputStemFormat() != kStereo) return result;
   CStrToStr255("stereo mode", text);
   return 0;
 }

@@ -177,8 +177,7 @@ void ChunkDataParser::Parse(const SFicPlugInChunk* chunk) {
     const std::size_t valueLength = tag == 'd' ? 8 : tag == 's' ? 2 : 4;
     // A record whose value would run past the data, or whose kind is unknown, ends the
     // reading: what follows cannot be placed.
-    if ((tag != 'd' && tag != 'f' && tag != 'l' && tag != 's') || valueAt > length ||
-        length - valueAt < valueLength)
+    if ((tag != 'd' && tag != 'f' && tag != 'l' && tag != 's') || valueAt > length || length - valueAt < valueLength)
       return;
     std::string name = textLength > kTagLength ? std::string(text + kTagLength, textLength - kTagLength) : "";
     const std::uint8_t* value = data + valueAt;

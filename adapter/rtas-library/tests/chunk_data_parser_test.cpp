@@ -41,8 +41,8 @@ TEST(ChunkDataParser, GoldenBytes) {
   EXPECT_EQ(parser.GetChunkSize(), 76);
   ChunkBuffer one = Written(parser);
   EXPECT_EQ(one.chunk()->size, 76);
-  const std::vector<std::uint8_t> gain = {1,   1,   1,   1,   'd', '_', 'g', 'a',  'i',  'n',
-                                          0,   0xAA, 0,  0,   0,   0,   0,   0,    0xE0, 0x3F};
+  const std::vector<std::uint8_t> gain = {1, 1,    1, 1, 'd', '_', 'g', 'a', 'i',  'n',
+                                          0, 0xAA, 0, 0, 0,   0,   0,   0,   0xE0, 0x3F};
   EXPECT_EQ(one.data(), gain);
 
   parser.Clear();
@@ -50,9 +50,9 @@ TEST(ChunkDataParser, GoldenBytes) {
   parser.AddLong("lv", -2);
   parser.AddShort("s", 0x1234);
   EXPECT_EQ(parser.GetDataSize(), 32);
-  const std::vector<std::uint8_t> mixed = {1,    1,    1,    1,    'f', '_', 'f', 0,   0x3F, 0x80, 0,
-                                           0,    'l',  '_',  'l',  'v', 0,   0xAA, 0xAA, 0xAA, 0xFF, 0xFF,
-                                           0xFF, 0xFE, 's',  '_',  's', 0,   0x12, 0x34, 0xAA, 0xAA};
+  const std::vector<std::uint8_t> mixed = {1,    1,    1,   1,   'f', '_', 'f',  0,    0x3F, 0x80, 0,
+                                           0,    'l',  '_', 'l', 'v', 0,   0xAA, 0xAA, 0xAA, 0xFF, 0xFF,
+                                           0xFF, 0xFE, 's', '_', 's', 0,   0x12, 0x34, 0xAA, 0xAA};
   ChunkBuffer three = Written(parser);
   EXPECT_EQ(three.data(), mixed);
 }
@@ -135,7 +135,8 @@ TEST(ChunkDataParser, CorruptDataReadsNoBytePastItsEnd) {
       {"value cut short", with({'l', '_', 'a', 0, 0, 0, 0}), {}},
       {"double cut short", with({'d', '_', 'a', 0, 1, 2, 3, 4, 5, 6, 7}), {}},
       {"name without end", with({'l', '_', 'a', 'b', 'c'}), {}},
-      {"unknown tag stops", with({'l', '_', 'a', 0, 0, 0, 0, 1, 'x', '_', 'b', 0, 0, 0, 0, 2, 'l', '_', 'c', 0, 0, 0, 0, 3}),
+      {"unknown tag stops",
+       with({'l', '_', 'a', 0, 0, 0, 0, 1, 'x', '_', 'b', 0, 0, 0, 0, 2, 'l', '_', 'c', 0, 0, 0, 0, 3}),
        {"a"}},
       {"empty text stops", with({0, 0, 0, 0, 0, 0, 0, 1}), {}},
       {"short at the end", with({'s', '_', 'a', 0, 0x00, 0x05}), {"a"}},

@@ -220,18 +220,15 @@ TEST(ProcessGroup, TypesAreAddedOnlyToAnInitialisedGroup) {
 
 TEST(ProcessGroup, KeyedTextTakesTheLastMatchingPair) {
   const CProcessGroup::KeyedText table[] = {
-      {1, "first"}, {2, "two"}, {1, "second"}, {3, ""}, {4, "a text that is much longer than thirty-one"}, {1, nullptr}};
+      {1, "first"}, {2, "two"}, {1, "second"}, {3, ""}, {4, "a text that is much longer than thirty-one"},
+      {1, nullptr}};
   struct Case {
     std::int32_t key;
     std::int32_t result;
     std::string text;
   };
   const Case cases[] = {
-      {1, 0, "second"},
-      {2, 0, "two"},
-      {3, -7000, ""},
-      {9, -7000, ""},
-      {4, 0, "a text that is much longer than"},
+      {1, 0, "second"}, {2, 0, "two"}, {3, -7000, ""}, {9, -7000, ""}, {4, 0, "a text that is much longer than"},
   };
   for (const Case& c : cases) {
     std::uint8_t text[64] = {};

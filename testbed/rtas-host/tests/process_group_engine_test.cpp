@@ -164,9 +164,11 @@ TEST_F(ProcessGroupEngineTest, DestroyedGroupReleasesLockAndServer) {
   std::int32_t index = 0;
   ASSERT_EQ(group->CreateProcess(kType, &index), 0);
   EXPECT_EQ(engine.LiveObjects(), 2);
+  EXPECT_EQ(engine.NameCount(), 1);
   group.reset();
   EXPECT_EQ(engine.LockHandles(), handles);
   EXPECT_EQ(engine.LiveObjects(), 0);
+  EXPECT_EQ(engine.NameCount(), 0);
   EXPECT_EQ(engine.LockMisuse(), 0);
 }
 
