@@ -11,6 +11,8 @@ void SetMessageServer(std::intptr_t server, std::intptr_t object);
 // Processes created so far; names each new instance ("<base name>/Inst<count>").
 std::int32_t GetCreatedProcessCount();
 void IncrementCreatedProcessCount();
+// The group starts the count again when it is made.
+void ResetCreatedProcessCount();
 
 // Message records the library exchanges with the host engine, little-endian.
 inline constexpr std::size_t kValueMessageLength = 42;

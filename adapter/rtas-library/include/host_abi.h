@@ -167,11 +167,14 @@ using SetOpenCloseProcs = void (*)(OpenCloseProc open, OpenCloseProc close);
 // Host error codes this library answers.
 namespace host_error {
 inline constexpr std::int32_t kNotAnEffectType = -77;
+inline constexpr std::int32_t kChunkWriteFailed = -333;
 inline constexpr std::int32_t kNotSupported = -7000;
 inline constexpr std::int32_t kGroupNotCreated = -7003;
 inline constexpr std::int32_t kNoGroup = -7026;
 inline constexpr std::int32_t kNullObject = -7053;
 inline constexpr std::int32_t kNotHandled = -7055;
+inline constexpr std::int32_t kLockServiceUnusable = -7060;
+inline constexpr std::int32_t kNoHostLock = -7075;
 inline constexpr std::int32_t kSpareQuery = -7102;
 inline constexpr std::int32_t kNoStemFormats = -7110;
 inline constexpr std::int32_t kUnknownType = -7125;

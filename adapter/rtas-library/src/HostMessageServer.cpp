@@ -31,6 +31,7 @@ void SetMessageServer(std::intptr_t server, std::intptr_t object) {
 
 std::int32_t GetCreatedProcessCount() { return g_createdProcesses; }
 void IncrementCreatedProcessCount() { ++g_createdProcesses; }
+void ResetCreatedProcessCount() { g_createdProcesses = 0; }
 
 void BuildControlMessage(std::uint8_t (&record)[kTouchMessageLength], std::uint32_t nameID, std::uint32_t type,
                          std::uint32_t messageClass, std::int32_t value) {

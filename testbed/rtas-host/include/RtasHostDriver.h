@@ -29,6 +29,8 @@ class Engine {
   void RemoveGestalt(std::uint32_t selector);
   void SetQuantum(std::int32_t quantum);
   void SetLockVersion(std::int32_t version);
+  void SetLockCreateFails(bool fails);
+  std::int32_t LockHandles() const;
   std::int32_t LockDepth() const;
   std::int32_t LockMisuse() const;
   std::int32_t RegisteredCopies() const;

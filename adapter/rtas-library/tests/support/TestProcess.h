@@ -17,7 +17,9 @@ class TestProcess : public CProcess {
   std::int32_t sampleRateAnswer = 0;
   std::vector<std::int32_t> sampleRates;
 
-  std::int32_t GetInputStemFormat() override { return 2; }
+  std::int32_t inputStemFormat = 2;
+
+  std::int32_t GetInputStemFormat() override { return inputStemFormat; }
   std::int32_t GetOutputStemFormat() override { return 2; }
   void ControlValueChanged(std::int32_t control, std::int32_t value) override { changed.emplace_back(control, value); }
   void ApplyControlToAlgorithm(std::int32_t control) override { applied.push_back(control); }

@@ -99,6 +99,15 @@ void Engine::SetLockVersion(std::int32_t version) {
   if (auto proc = Entry<void (*)(std::int32_t)>("DaeTestSetLockVersion")) proc(version);
 }
 
+void Engine::SetLockCreateFails(bool fails) {
+  if (auto proc = Entry<void (*)(std::int32_t)>("DaeTestSetLockCreateFails")) proc(fails ? 1 : 0);
+}
+
+std::int32_t Engine::LockHandles() const {
+  auto proc = Entry<std::int32_t (*)()>("DaeTestLockHandles");
+  return proc ? proc() : 0;
+}
+
 std::int32_t Engine::LockDepth() const {
   auto proc = Entry<std::int32_t (*)()>("DaeTestLockDepth");
   return proc ? proc() : 0;
