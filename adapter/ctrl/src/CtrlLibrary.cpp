@@ -4,7 +4,8 @@
 
 #include "Ctrl.h"
 #include "CtrlClassView.h"
-#include "CtrlStyle.h"
+#include "CtrlLabel.h"
+#include "CtrlLabelStyle.h"
 #include "VApplicationFrame.h"
 #include "VException.h"
 #include "VLog.h"
@@ -18,11 +19,13 @@ std::atomic<bool> g_initialized{false};
 
 using Accessor = VClass* (*)();
 
-// In start-up order; the root, the event and the timer record come on first use.
+// In start-up order. "CtrlStyle" comes with the first style record; the root, the event
+// and the timer record come on first use.
 constexpr Accessor kStartupRecords[] = {
     &Ctrl::StaticClass,
     &CtrlClassView::StaticClass,
-    &CtrlStyle::StaticClass,
+    &CtrlLabel::StaticClass,
+    &CtrlLabelStyle::StaticClass,
     &VApplicationFrame::StaticClass,
 };
 

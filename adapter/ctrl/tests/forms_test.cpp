@@ -17,7 +17,7 @@
 #include "VString.h"
 #include "VValue.h"
 #include "VXMLFile.h"
-#include "win/gdi.h"
+#include "support/surface.h"
 #include "win/testing/prompts.h"
 
 using namespace VCtrl;
@@ -91,7 +91,7 @@ TEST_F(FormsTest, StartUpMakesTheRecordsOnceAndCountsEveryCall) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(InitializeLibraryCallCount(), calls + 1);
   EXPECT_TRUE(IsLibraryInitialized());
-  for (const char* name : {"Ctrl", "CtrlClassView", "CtrlStyle", "VApplicationFrame"}) {
+  for (const char* name : {"Ctrl", "CtrlClassView", "CtrlLabel", "CtrlLabelStyle", "CtrlStyle", "VApplicationFrame"}) {
     SCOPED_TRACE(name);
     VClass* record = VClass::FindClass(name);
     ASSERT_NE(record, nullptr);
@@ -352,34 +352,20 @@ TEST_F(FormsTest, AClassViewDrawsAWhiteBoxWithABlackFrame) {
   };
   for (const Case& c : {Case{"default", 0, true}, Case{"no default drawing", kStyleNoDefaultDrawing, false}}) {
     SCOPED_TRACE(c.name);
-    win::HDC screen = win::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    win::HDC dc = win::CreateCompatibleDC(screen);
-    win::HBITMAP bitmap = win::CreateCompatibleBitmap(screen, 40, 20);
-    win::DeleteDC(screen);
-    win::HGDIOBJ old = win::SelectObject(dc, bitmap);
     const VColour grey(128, 128, 128, 255);
-    win::HBRUSH brush = win::CreateSolidBrush(grey.ToCOLORREF());
-    win::RECT all{0, 0, 40, 20};
-    win::FillRect(dc, &all, brush);
-    win::DeleteObject(brush);
+    ctrltest::Surface surface(40, 20, grey);
     auto* style = new CtrlStyle(nullptr, c.styleFlags);
     CtrlClassView view;
     view.SetStyle(style);
     style->Release();
     view.SetFrame(0, 0, 40, 20);
     view.SetText("");
-    GraphicsContext context;
-    context.Begin(nullptr, dc);
-    view.DrawContent(context);
-    context.End();
-    const win::COLORREF white = VColour(255, 255, 255, 255).ToCOLORREF();
-    const win::COLORREF black = VColour(0, 0, 0, 255).ToCOLORREF();
-    EXPECT_EQ(win::GetPixel(dc, 20, 10), c.boxed ? white : grey.ToCOLORREF());
-    EXPECT_EQ(win::GetPixel(dc, 0, 0), c.boxed ? black : grey.ToCOLORREF());
-    EXPECT_EQ(win::GetPixel(dc, 39, 19), c.boxed ? black : grey.ToCOLORREF());
-    win::SelectObject(dc, old);
-    win::DeleteDC(dc);
-    win::DeleteObject(bitmap);
+    view.DrawContent(surface.context);
+    const VColour white(255, 255, 255, 255);
+    const VColour black(0, 0, 0, 255);
+    EXPECT_TRUE(surface.Is(20, 10, c.boxed ? white : grey));
+    EXPECT_TRUE(surface.Is(0, 0, c.boxed ? black : grey));
+    EXPECT_TRUE(surface.Is(39, 19, c.boxed ? black : grey));
   }
 }
 
