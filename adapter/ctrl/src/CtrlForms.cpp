@@ -1,5 +1,4 @@
 // The two generic descriptions of a control: its property dictionary and its XML form.
-#include <cstdlib>
 
 #include "AlertMessage.h"
 #include "Ctrl.h"
@@ -8,7 +7,6 @@
 #include "PropertyText.h"
 #include "SRect.h"
 #include "VDictionary.h"
-#include "VException.h"
 #include "VLog.h"
 #include "VRect.h"
 #include "VXMLFile.h"

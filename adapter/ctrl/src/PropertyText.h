@@ -15,7 +15,7 @@ namespace VCtrl {
 VFoundation::VObject* FindProperty(VFoundation::VDictionary* properties, const char* name);
 // The text of a VString value; null when absent or not a string.
 const char* FindPropertyText(VFoundation::VDictionary* properties, const char* name);
-// Stores a new string value under a key made of name.
+// Stores a new string value under (a copy of) key.
 void PutPropertyText(VFoundation::VDictionary* properties, VFoundation::VString* key, const char* text);
 void PutPropertyInt(VFoundation::VDictionary* properties, VFoundation::VString* key, std::int32_t value);
 // The key strings of a control's dictionary, made on first use.
