@@ -16,6 +16,7 @@
 
 namespace VFoundation {
 class VCriticalSection;
+class VDictionary;
 class VFont;
 class VObjectContainer;
 class VValue;
@@ -64,6 +65,10 @@ class Ctrl : public VObject {
   VObject* Copy() override;
   // "%s (name: %s id:%i, Rect[%i,%i,%i,%i] AbsRect[%i,%i,%i,%i])"
   VString Description() override;
+  // Writing: "style", "parentCtrl", "rect" and every child as a named object. Reading
+  // rebuilds the children: an unregistered class becomes a CtrlClassView, the children of
+  // one load get consecutive ids counted up from this control's id.
+  bool SerializeAsXML(VFoundation::VXMLFile& file) override;
 
   virtual bool OnLeftButtonDown(const SPoint& point, std::uint32_t modifiers);
   virtual bool OnLeftButtonUp(const SPoint& point, std::uint32_t modifiers);
@@ -132,6 +137,15 @@ class Ctrl : public VObject {
   virtual bool OnKeyUp(std::int32_t key, std::uint32_t modifiers);
   // The top of the parent chain when it is exactly a CtrlRoot; null otherwise.
   virtual CtrlRoot* GetRoot();
+  // A new dictionary (the caller's) of VString values: "id", "name", "x", "y", "width",
+  // "height", "Z Order", "value", "text", "styleName".
+  virtual VFoundation::VDictionary* GetProperties();
+  // Missing keys leave their property as it was; then Create with the new id and frame.
+  virtual void SetProperties(VFoundation::VDictionary* properties);
+  // Replaces the children with those of the form.
+  virtual bool LoadFromXML(VFoundation::VXMLFile* file);
+  // Every registered style, then this control's form.
+  virtual bool SaveStylesToXML(VFoundation::VXMLFile* file);
   // Edges included; a disabled control never hits.
   virtual bool HitTest(const SPoint& point);
   virtual void SetLock(VCriticalSection* lock);

@@ -60,6 +60,12 @@ class CtrlRoot : public Ctrl {
 
   static VClass* StaticClass();
 
+  // The control's form and the background image as "imBackground".
+  bool SerializeAsXML(VFoundation::VXMLFile& file) override;
+  // A fresh start: the style registry, the children and every pointer into the old tree
+  // are dropped, then the form's "rootPanel" is read.
+  bool LoadFromXML(VFoundation::VXMLFile* file) override;
+
   bool OnLeftButtonDown(const SPoint& point, std::uint32_t modifiers) override;
   bool OnLeftButtonUp(const SPoint& point, std::uint32_t modifiers) override;
   bool OnRightButtonDown(const SPoint& point, std::uint32_t modifiers) override;

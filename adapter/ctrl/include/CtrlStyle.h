@@ -8,8 +8,10 @@
 #include "VObject.h"
 
 namespace VFoundation {
+class VDictionary;
 class VString;
-}
+class VXMLFile;
+}  // namespace VFoundation
 
 namespace VCtrl {
 
@@ -36,11 +38,18 @@ class CtrlStyle : public VObject {
 
   static VClass* StaticClass();
 
+  // "name" and the three flags.
+  bool SerializeAsXML(VFoundation::VXMLFile& file) override;
+
   // Indexes count from 1 (bit value 1 << (index - 1)); 0 or less means 1.
   virtual const char* GetFlagName(std::int32_t index);
   virtual bool GetFlag(std::int32_t index);
   // Only sets: with on false nothing changes.
   virtual void SetFlag(bool on, std::int32_t index);
+  // A new dictionary (the caller's): "Style name" and a boolean VValue per flag name.
+  virtual VFoundation::VDictionary* GetProperties();
+  // Clears the flags, then sets those whose name is present with a true value.
+  virtual void SetProperties(VFoundation::VDictionary* properties);
 
   std::uint32_t GetFlags() const { return m_flags; }
   bool HasFlag(std::uint32_t bits) const { return (m_flags & bits) != 0; }
@@ -53,6 +62,8 @@ class CtrlStyle : public VObject {
   // The first registered style of that name; null for a null name or none.
   static CtrlStyle* FindStyle(const char* name);
   static void ClearRegistry();
+  static std::int32_t RegisteredCount();
+  static CtrlStyle* RegisteredAt(std::int32_t index);
 
  protected:
   HitTestFunction m_hitTest = nullptr;

@@ -6,6 +6,7 @@
 #include "AlertMessage.h"
 #include "CtrlRoot.h"
 #include "IGraphicsContext.h"
+#include "PropertyText.h"
 #include "VApplication.h"
 #include "VCriticalSection.h"
 #include "VCriticalSectionLock.h"
@@ -36,6 +37,7 @@ void FinalizeClass(VClass*) {
   g_focus = nullptr;
   g_capture = nullptr;
   g_defaultFont = nullptr;
+  ReleaseControlPropertyKeys();
 }
 
 int CompareDepth(const void* a, const void* b) {

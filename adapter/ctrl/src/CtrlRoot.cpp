@@ -9,6 +9,7 @@
 #include "VImage.h"
 #include "VLog.h"
 #include "VMouseCursor.h"
+#include "VXMLFile.h"
 #include "win/cursor.h"
 #include "win/dragdrop.h"
 #include "win/input.h"
@@ -520,6 +521,26 @@ void CtrlRoot::AttachWindow(win::HWND window) {
   for (std::int32_t i = 0; i < m_running.Count(); ++i)
     if (auto* timer = static_cast<TimerInfo*>(m_running.ObjectAtIndex(i)))
       win::SetTimer(window, timer->windowTimer, static_cast<win::UINT>(timer->interval * 1000.0), nullptr);
+}
+
+bool CtrlRoot::SerializeAsXML(VFoundation::VXMLFile& file) {
+  Ctrl::SerializeAsXML(file);
+  file.SerializeImage("imBackground", &m_background);
+  return true;
+}
+
+bool CtrlRoot::LoadFromXML(VFoundation::VXMLFile* file) {
+  if (!file) return false;
+  CtrlStyle::ClearRegistry();
+  m_hovered = nullptr;
+  m_highlighted = nullptr;
+  SetFocusCtrl(nullptr);
+  SetCaptureCtrl(nullptr);
+  // Loading twice must not stack a second copy of the form over the first.
+  RemoveAllChildren();
+  file->SerializeObject("rootPanel", this);
+  Invalidate();
+  return true;
 }
 
 void CtrlRoot::SetBackgroundImage(VImage* image) {

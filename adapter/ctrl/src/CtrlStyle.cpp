@@ -2,8 +2,12 @@
 
 #include <new>
 
+#include "PropertyText.h"
+#include "VDictionary.h"
 #include "VObjectArray.h"
 #include "VString.h"
+#include "VValue.h"
+#include "VXMLFile.h"
 
 namespace VCtrl {
 
@@ -74,6 +78,55 @@ CtrlStyle* CtrlStyle::FindStyle(const char* name) {
 
 void CtrlStyle::ClearRegistry() {
   if (g_registry) g_registry->RemoveAllObjects();
+}
+
+std::int32_t CtrlStyle::RegisteredCount() { return g_registry ? g_registry->Count() : 0; }
+
+CtrlStyle* CtrlStyle::RegisteredAt(std::int32_t index) {
+  return g_registry ? static_cast<CtrlStyle*>(g_registry->ObjectAtIndex(index)) : nullptr;
+}
+
+bool CtrlStyle::SerializeAsXML(VFoundation::VXMLFile& file) {
+  VObject::SerializeAsXML(file);
+  if (file.IsWriting()) {
+    file.WriteString("name", *GetName());
+  } else {
+    VString name;
+    if (file.ReadString("name", name)) SetName(name.CString());
+  }
+  file.SerializeFlag("highlight", &m_flags, kStyleHighlight, false);
+  file.SerializeFlag("noDefaultDrawing", &m_flags, kStyleNoDefaultDrawing, false);
+  file.SerializeFlag("noMouseOverEvent", &m_flags, kStyleNoMouseOverEvent, false);
+  return true;
+}
+
+VFoundation::VDictionary* CtrlStyle::GetProperties() {
+  auto* properties = new VFoundation::VDictionary();
+  VString key;
+  key.SetString("Style name");
+  PutPropertyText(properties, &key, GetName()->CString());
+  for (std::int32_t index = 0;; ++index) {
+    const char* name = GetFlagName(index);
+    if (!name || name[0] == '\0') break;
+    auto* value = new VFoundation::VValue();
+    value->SetBool(GetFlag(index));
+    key.SetString(name);
+    properties->SetObjectForKey(value, &key);
+    value->Release();
+  }
+  return properties;
+}
+
+void CtrlStyle::SetProperties(VFoundation::VDictionary* properties) {
+  if (!properties) return;
+  m_flags = 0;
+  for (std::int32_t index = 0;; ++index) {
+    const char* name = GetFlagName(index);
+    if (!name || name[0] == '\0') break;
+    auto* value = dynamic_cast<VFoundation::VValue*>(FindProperty(properties, name));
+    if (value && value->GetBool()) SetFlag(true, index);
+  }
+  if (const char* name = FindPropertyText(properties, "Style name")) SetName(name);
 }
 
 }  // namespace VCtrl

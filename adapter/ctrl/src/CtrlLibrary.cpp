@@ -1,0 +1,55 @@
+#include "CtrlLibrary.h"
+
+#include <atomic>
+
+#include "Ctrl.h"
+#include "CtrlClassView.h"
+#include "CtrlLabel.h"
+#include "CtrlLabelStyle.h"
+#include "VApplicationFrame.h"
+#include "VException.h"
+#include "VLog.h"
+
+namespace VCtrl {
+
+namespace {
+
+std::atomic<std::int32_t> g_callCount{0};
+std::atomic<bool> g_initialized{false};
+
+using Accessor = VClass* (*)();
+
+// In start-up order. "CtrlStyle" comes with the first style record; the root, the event
+// and the timer record come on first use.
+constexpr Accessor kStartupRecords[] = {
+    &Ctrl::StaticClass,
+    &CtrlClassView::StaticClass,
+    &CtrlLabel::StaticClass,
+    &CtrlLabelStyle::StaticClass,
+    &VApplicationFrame::StaticClass,
+};
+
+}  // namespace
+
+void InitializeLibrary() {
+  g_callCount.fetch_add(1, std::memory_order_relaxed);
+  if (g_initialized.load(std::memory_order_acquire)) return;
+  try {
+    int failures = 0;
+    for (Accessor accessor : kStartupRecords) {
+      if (!accessor()) ++failures;
+    }
+    if (failures > 0) VFoundation::VLog::Log("%i classes failed to initialize.\n", failures);
+  } catch (const VFoundation::VException& exception) {
+    throw VFoundation::VException(exception);
+  } catch (...) {
+    throw VFoundation::VException(0, nullptr, "VCtrl::InitializeLibrary");
+  }
+  g_initialized.store(true, std::memory_order_release);
+}
+
+std::int32_t InitializeLibraryCallCount() { return g_callCount.load(std::memory_order_relaxed); }
+
+bool IsLibraryInitialized() { return g_initialized.load(std::memory_order_acquire); }
+
+}  // namespace VCtrl

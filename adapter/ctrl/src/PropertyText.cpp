@@ -1,0 +1,59 @@
+#include "PropertyText.h"
+
+#include <iterator>
+
+#include "VDictionary.h"
+#include "VString.h"
+
+namespace VCtrl {
+
+namespace {
+
+constexpr const char* kControlKeys[] = {"id", "name", "x", "y", "width", "height", "Z Order", "value", "text", "styleName"};
+VFoundation::VString* g_keys[std::size(kControlKeys)] = {};
+
+}  // namespace
+
+VFoundation::VObject* FindProperty(VFoundation::VDictionary* properties, const char* name) {
+  if (!properties) return nullptr;
+  for (std::int32_t i = 0; i < properties->Count(); ++i) {
+    auto* key = dynamic_cast<VFoundation::VString*>(properties->KeyAtIndex(i));
+    if (key && key->IsEqualToCString(name)) return properties->ObjectAtIndex(i);
+  }
+  return nullptr;
+}
+
+const char* FindPropertyText(VFoundation::VDictionary* properties, const char* name) {
+  auto* text = dynamic_cast<VFoundation::VString*>(FindProperty(properties, name));
+  return text ? text->CString() : nullptr;
+}
+
+void PutPropertyText(VFoundation::VDictionary* properties, VFoundation::VString* key, const char* text) {
+  auto* value = new VFoundation::VString();
+  value->SetString(text ? text : "");
+  properties->SetObjectForKey(value, key);
+  value->Release();
+}
+
+void PutPropertyInt(VFoundation::VDictionary* properties, VFoundation::VString* key, std::int32_t value) {
+  VFoundation::VString text;
+  text.Format("%i", value);
+  PutPropertyText(properties, key, text.CString());
+}
+
+VFoundation::VString* ControlPropertyKey(std::int32_t index) {
+  if (!g_keys[index]) {
+    g_keys[index] = new VFoundation::VString();
+    g_keys[index]->SetString(kControlKeys[index]);
+  }
+  return g_keys[index];
+}
+
+void ReleaseControlPropertyKeys() {
+  for (auto*& key : g_keys) {
+    if (key) key->Release();
+    key = nullptr;
+  }
+}
+
+}  // namespace VCtrl
