@@ -19,8 +19,8 @@ VObject* MakeClassView(VClass*) { return new (std::nothrow) CtrlClassView(); }
 CtrlClassView::CtrlClassView(VClass* record) : Ctrl(record ? record : CtrlClassView::StaticClass()) {}
 
 VClass* CtrlClassView::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlClassView", &Ctrl::StaticClass, &MakeClassView, nullptr, nullptr,
-                                   sizeof(CtrlClassView)});
+  return VClass::Obtain(g_record,
+                        {"CtrlClassView", &Ctrl::StaticClass, &MakeClassView, nullptr, nullptr, sizeof(CtrlClassView)});
 }
 
 bool CtrlClassView::SerializeAsXML(VFoundation::VXMLFile& file) {

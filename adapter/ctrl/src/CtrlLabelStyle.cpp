@@ -52,8 +52,8 @@ CtrlLabelStyle::~CtrlLabelStyle() {
 }
 
 VClass* CtrlLabelStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlLabelStyle", &CtrlStyle::StaticClass, &MakeLabelStyle, nullptr, nullptr,
-                                   sizeof(CtrlLabelStyle)});
+  return VClass::Obtain(
+      g_record, {"CtrlLabelStyle", &CtrlStyle::StaticClass, &MakeLabelStyle, nullptr, nullptr, sizeof(CtrlLabelStyle)});
 }
 
 bool CtrlLabelStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

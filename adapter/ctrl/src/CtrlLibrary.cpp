@@ -22,11 +22,8 @@ using Accessor = VClass* (*)();
 // In start-up order. "CtrlStyle" comes with the first style record; the root, the event
 // and the timer record come on first use.
 constexpr Accessor kStartupRecords[] = {
-    &Ctrl::StaticClass,
-    &CtrlClassView::StaticClass,
-    &CtrlLabel::StaticClass,
-    &CtrlLabelStyle::StaticClass,
-    &VApplicationFrame::StaticClass,
+    &Ctrl::StaticClass,           &CtrlClassView::StaticClass,     &CtrlLabel::StaticClass,
+    &CtrlLabelStyle::StaticClass, &VApplicationFrame::StaticClass,
 };
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace VCtrl {
 
 namespace {
 
-constexpr const char* kControlKeys[] = {"id", "name", "x", "y", "width", "height", "Z Order", "value", "text", "styleName"};
+constexpr const char* kControlKeys[] = {"id",     "name",    "x",     "y",    "width",
+                                        "height", "Z Order", "value", "text", "styleName"};
 VFoundation::VString* g_keys[std::size(kControlKeys)] = {};
 
 }  // namespace

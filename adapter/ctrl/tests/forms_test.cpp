@@ -77,9 +77,8 @@ std::string Children(Ctrl& control) {
     auto* child = static_cast<Ctrl*>(children->ObjectAtIndex(i));
     const SRect r = child->GetFrame();
     out += std::string(child->GetClassName()) + ":" + child->GetName()->CString() + ":" +
-           std::to_string(child->GetId()) + ":" + std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) +
-           "," + std::to_string(r.size.width) + "," + std::to_string(r.size.height) + ":" +
-           child->GetText().CString() + "\n";
+           std::to_string(child->GetId()) + ":" + std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) + "," +
+           std::to_string(r.size.width) + "," + std::to_string(r.size.height) + ":" + child->GetText().CString() + "\n";
   }
   return out;
 }
@@ -111,8 +110,8 @@ TEST_F(FormsTest, ControlPropertiesAreDecimalTextsUnderFixedKeys) {
   control.SetDepth(3);
   VDictionary* properties = control.GetProperties();
   const std::vector<std::pair<const char*, const char*>> expected = {
-      {"id", "7"},     {"name", "gain"},  {"x", "10"},   {"y", "20"},         {"width", "30"},
-      {"height", "40"}, {"Z Order", "3"}, {"value", ""}, {"text", "Gain"},    {"styleName", "plain"},
+      {"id", "7"},      {"name", "gain"}, {"x", "10"},   {"y", "20"},      {"width", "30"},
+      {"height", "40"}, {"Z Order", "3"}, {"value", ""}, {"text", "Gain"}, {"styleName", "plain"},
   };
   ASSERT_EQ(properties->Count(), static_cast<std::int32_t>(expected.size()));
   for (const auto& [key, value] : expected) EXPECT_EQ(Text(properties, key), value) << key;
@@ -131,8 +130,18 @@ TEST_F(FormsTest, SetPropertiesReadsWhatIsPresentAndRecreates) {
       {"negative depth becomes one", {{"Z Order", "-9"}}, "4", "1", "1,2,3,4", "old", "plain"},
       {"depth beyond the highest is held", {{"Z Order", "99999"}}, "4", "32767", "1,2,3,4", "old", "plain"},
       {"all of it",
-       {{"id", "12"}, {"x", "5"}, {"y", "6"}, {"width", "70"}, {"height", "80"}, {"text", "new"}, {"styleName", "bold"}},
-       "12", "2", "5,6,70,80", "new", "bold"},
+       {{"id", "12"},
+        {"x", "5"},
+        {"y", "6"},
+        {"width", "70"},
+        {"height", "80"},
+        {"text", "new"},
+        {"styleName", "bold"}},
+       "12",
+       "2",
+       "5,6,70,80",
+       "new",
+       "bold"},
       {"a bad number reads as zero", {{"x", "abc"}}, "4", "2", "0,2,3,4", "old", "plain"},
   };
   for (const Case& c : cases) {
@@ -253,9 +262,8 @@ TEST_F(FormsTest, AFrameObjectServesOnlyWhenNoRectAttributeWasRead) {
 VFoundation::VClassSlot g_unmakeable{nullptr};
 
 VClass* UnmakeableClass() {
-  return VClass::Obtain(g_unmakeable,
-                        {"CtrlUnmakeable", &Ctrl::StaticClass, [](VClass*) -> VObject* { return nullptr; }, nullptr,
-                         nullptr, sizeof(Ctrl)});
+  return VClass::Obtain(g_unmakeable, {"CtrlUnmakeable", &Ctrl::StaticClass,
+                                       [](VClass*) -> VObject* { return nullptr; }, nullptr, nullptr, sizeof(Ctrl)});
 }
 
 TEST_F(FormsTest, AControlThatCannotBeMadeStopsTheChildrenWithAnAlert) {
@@ -334,8 +342,8 @@ TEST_F(FormsTest, ALoadReplacesTheChildrenAndAMalformedFormIsRefused) {
   EXPECT_FALSE(panel.LoadFromXML(nullptr));
   ASSERT_TRUE(panel.LoadFromXML(&good));
   EXPECT_EQ(Children(panel), "Ctrl:new:0:0,0,0,0:\n");
-  for (const char* text : {"<form><object class='Ctrl' name='p'>", "<form><object class='Ctrl' name='p' rect=></form>",
-                           ""}) {
+  for (const char* text :
+       {"<form><object class='Ctrl' name='p'>", "<form><object class='Ctrl' name='p' rect=></form>", ""}) {
     SCOPED_TRACE(text);
     VXMLFile bad;
     testing::internal::CaptureStderr();

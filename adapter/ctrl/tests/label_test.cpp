@@ -159,8 +159,8 @@ TEST_F(LabelTest, StyleFormsKeepColoursAndMissingOnesTakeTheDefaults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = "<form><object class='CtrlLabelStyle' name='s'" +
-                             (c.body.empty() ? std::string("/") : c.body) + "></form>";
+    const std::string text =
+        "<form><object class='CtrlLabelStyle' name='s'" + (c.body.empty() ? std::string("/") : c.body) + "></form>";
     VFoundation::VXMLFile in;
     ASSERT_TRUE(in.OpenFromText("form", text.c_str(), static_cast<std::uint32_t>(text.size()), "form"));
     auto* style = new CtrlLabelStyle(nullptr, kPaper, kPaper);
