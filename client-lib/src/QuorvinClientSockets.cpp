@@ -50,8 +50,8 @@ void QuorvinClient::PrepareUnitSockets() {
   }
   std::erase_if(unitSockets_, [](const UnitSocket& s) { return !s.socket; });
   for (const auto& [unit, bytes] : replyBytes_) {
-    auto found =
-        std::find_if(unitSockets_.begin(), unitSockets_.end(), [unit](const UnitSocket& s) { return s.unit == unit; });
+    auto found = std::find_if(unitSockets_.begin(), unitSockets_.end(),
+                              [target = unit](const UnitSocket& s) { return s.unit == target; });
     if (found == unitSockets_.end()) {
       auto socket = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);
       socket->SetSendBufferSize(kSocketBufferBytes);

@@ -35,8 +35,9 @@ class VLog : public VObject {
 
  private:
   std::int32_t m_indentation = 0;
-  std::int32_t m_settingA = 0;
-  std::int32_t m_settingB = 1;
+  // Held for the object's layout; nothing reads them.
+  [[maybe_unused]] std::int32_t m_settingA = 0;
+  [[maybe_unused]] std::int32_t m_settingB = 1;
   VCriticalSection* m_lock;
 };
 

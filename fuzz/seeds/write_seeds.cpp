@@ -1,0 +1,281 @@
+// Writes the seed inputs of the fuzz targets with the project's own writers:
+// fuzz-write-seeds <corpus folder> [unit address]. Each target's seeds land in
+// <corpus folder>/<target>/seed-<name>. The patch replies come from a simulated
+// unit's patch service (default 127.0.0.250), the bitmaps from pelorin-bmpgen in the
+// build's bin folder.
+#include <arpa/inet.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "CommandLine.h"
+#include "QuorvinXMLRPC.h"
+#include "StreamPacket.h"
+#include "VData.h"
+#include "VImage.h"
+#include "VImageIOTarga.h"
+#include "VString.h"
+#include "codec/DatagramCodec.h"
+#include "registry_store.h"
+#include "sim/PatchService.h"
+#include "win/types.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_root;
+
+void Save(const char* target, const char* name, const void* bytes, std::size_t size) {
+  const fs::path folder = g_root / target;
+  fs::create_directories(folder);
+  std::ofstream out(folder / (std::string("seed-") + name), std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+}
+
+void Save(const char* target, const char* name, const std::vector<std::uint8_t>& bytes) {
+  Save(target, name, bytes.data(), bytes.size());
+}
+
+unitcodec::Head SomeHead() {
+  unitcodec::Head head;
+  head.time.sampleRate = 44100;
+  head.time.tempo = 120;
+  head.time.timeSigNumerator = 4;
+  head.time.timeSigDenominator = 4;
+  head.sequence = 7;
+  return head;
+}
+
+void UnitDatagrams() {
+  unitcodec::MidiDatagram midi{SomeHead(), 0, {}};
+  midi.events.resize(2);
+  midi.events[0].midiData = {0x90, 60, 100, 0};
+  midi.events[1].midiData = {0x80, 60, 0, 0};
+  unitcodec::AudioDatagram audio{SomeHead(), 3, 4, 2, 0, 321, {0, .5f, -.5f, 1, 0, .25f, -.25f, -1}};
+  unitcodec::AudioRequestDatagram request{SomeHead(), 64, 1, 4, {}};
+  request.AddChannel(0);
+  request.AddChannel(9);
+  unitcodec::ErrorDatagram error{SomeHead(), 3};
+  for (const char* target : {"unit_datagram", "client_datagram"}) {
+    Save(target, "midi", unitcodec::EncodeMidi(midi));
+    Save(target, "audio", unitcodec::EncodeAudio(audio));
+    Save(target, "audio-request", unitcodec::EncodeAudioRequest(request));
+    Save(target, "error", unitcodec::EncodeError(error));
+  }
+}
+
+void ClientDatagrams() {
+  constexpr std::size_t kFrames = 3;
+  std::vector<unsigned char> buffer(AudioPacketBytes(kFrames));
+  auto* audio = reinterpret_cast<AudioPacket*>(buffer.data());
+  BuildAudioPacket(audio);
+  audio->frames = kFrames;
+  audio->header.length = LengthFieldFor(buffer.size());
+  for (std::size_t i = 0; i < kAudioChannelCount * kFrames; ++i)
+    AudioSamples(audio)[i] = 0.125f * static_cast<float>(i);
+  AudioPacketToNetwork(audio);
+  Save("client_datagram", "client-audio", buffer.data(), buffer.size());
+
+  std::vector<unsigned char> midiBuffer(MidiPacketBytes(1));
+  auto* midi = reinterpret_cast<MidiPacket*>(midiBuffer.data());
+  BuildMidiPacket(midi);
+  midi->count = 1;
+  midi->header.length = LengthFieldFor(midiBuffer.size());
+  MidiPacketToNetwork(midi);
+  Save("client_datagram", "client-midi", midiBuffer.data(), midiBuffer.size());
+
+  AudioRequestPacket request{};
+  BuildAudioRequestPacket(&request);
+  SetRequestChannel(&request, 1);
+  AudioRequestPacketToNetwork(&request);
+  Save("client_datagram", "client-audio-request", &request, sizeof request);
+}
+
+bool PatchReplies(const char* addressText) {
+  in_addr address{};
+  if (inet_pton(AF_INET, addressText, &address) != 1) return false;
+  const std::uint32_t unit = ntohl(address.s_addr);
+  simunit::PatchServiceConfig config;
+  config.banks = {{"Factory Multis", 0, 0, {{"Grand", 0}, {"Strings & Pads", 5}}},
+                  {"User Singles", 1, 2, {{"Bass", 1}, {"<Lead>", 127}}}};
+  config.multi = {0, 0, 5};
+  config.singles[3] = {1, 2, 255};
+  simunit::PatchService service(config);
+  std::string why;
+  if (!service.Start(unit, &why)) {
+    std::fprintf(stderr, "fuzz-write-seeds: patch service on %s: %s\n", addressText, why.c_str());
+    return false;
+  }
+  struct Call {
+    const char* seed;
+    const char* method;
+    std::initializer_list<int> arguments;
+  };
+  const Call calls[] = {{"ping", "Quorvin::Ping", {}},
+                        {"get-multi", "Quorvin::GetMulti", {}},
+                        {"get-single", "Quorvin::GetSingle", {3}},
+                        {"get-single-none", "Quorvin::GetSingle", {4}},
+                        {"banks", "Quorvin::GetMultisAndSingles", {}},
+                        {"unknown-method", "Quorvin::NoSuchCall", {}}};
+  for (const Call& call : calls) {
+    std::string request;
+    std::string reply;
+    if (QuorvinXMLRPC::PrintRequest(call.method, call.arguments, request) != 0 ||
+        QuorvinXMLRPC::ExecuteXmlRpcRemote(unit, request, reply) != 0) {
+      std::fprintf(stderr, "fuzz-write-seeds: %s failed\n", call.method);
+      return false;
+    }
+    Save("xmlrpc_reply", call.seed, reply.data(), reply.size());
+  }
+  service.Stop();
+  return true;
+}
+
+std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 2x2 image goes in as hand-made bytes (24 and 32 bits) and comes back out through the writer.
+bool TgaImages() {
+  using namespace VFoundation;
+  bool written = true;
+  for (const std::uint8_t depth : {24, 32}) {
+    std::vector<std::uint8_t> file(18, 0);
+    file[2] = 2;
+    file[12] = 2;
+    file[14] = 2;
+    file[16] = depth;
+    file[17] = depth == 32 ? 8 : 0;
+    for (int pixel = 0; pixel < 4; ++pixel)
+      for (int channel = 0; channel < depth / 8; ++channel)
+        file.push_back(static_cast<std::uint8_t>(pixel * 60 + channel * 20 + (channel == 3 ? 135 : 0)));
+    // The TGA 2.0 footer: no extension area, no developer area, the signature and its NUL.
+    file.insert(file.end(), 8, 0);
+    const char signature[] = "TRUEVISION-XFILE.";
+    file.insert(file.end(), signature, signature + sizeof signature);
+    const std::string name = "hand-" + std::to_string(depth);
+    Save("tga_image", name.c_str(), file);
+
+    auto* data = new VData(static_cast<std::uint32_t>(file.size()));
+    std::memcpy(data->GetBytes(), file.data(), file.size());
+    auto* image = new VImage();
+    const fs::path out = g_root / "tga_image" / ("written-" + std::to_string(depth) + ".tga");
+    if (VImageIOTarga().Decode(data, image) && VImageIOTarga().WriteFile(image, VString(out.c_str()))) {
+      const std::vector<std::uint8_t> bytes = ReadAll(out);
+      Save("tga_image", ("written-" + std::to_string(depth)).c_str(), bytes);
+    } else {
+      written = false;
+    }
+    fs::remove(out);
+    image->Release();
+    data->Release();
+  }
+  return written;
+}
+
+// Values of each stored type, written by the registry itself into a scratch key folder.
+bool RegistryValues() {
+  const fs::path key = fs::temp_directory_path() / ("pelorin-seed-key-" + std::to_string(getpid()));
+  fs::create_directories(key);
+  struct Value {
+    const char* name;
+    win::DWORD type;
+    std::string data;
+  };
+  using namespace std::string_literals;
+  const Value values[] = {{"", 1, "default\0"s},
+                          {"Install Folder", 1, "C:\\Program Files\\Pelorin\0"s},
+                          {"Buffer Size", 4, "\x00\x02\x00\x00"s},
+                          {"Blob", 3, "\x01\x02\x03"s}};
+  bool written = true;
+  for (const Value& value : values)
+    written = win::regstore::WriteValue(key.string(), value.name, value.type, value.data) == 0 && written;
+  int index = 0;
+  for (const auto& entry : fs::directory_iterator(key)) {
+    if (!entry.is_regular_file() || entry.path().filename().string().front() == '.') continue;
+    Save("registry_value", ("value-" + std::to_string(index++)).c_str(), ReadAll(entry.path()));
+  }
+  fs::remove_all(key);
+  return written && index == 4;
+}
+
+// Placeholder artwork of two sizes, as files and as packed DIBs (no 14-byte file header).
+bool BitmapResources(const fs::path& generator) {
+  const fs::path out = fs::temp_directory_path() / ("pelorin-seed-" + std::to_string(getpid()) + ".bmp");
+  struct Picture {
+    const char* seed;
+    const char* width;
+    const char* height;
+    const char* images;
+  };
+  const Picture pictures[] = {{"small", "3", "2", "1"}, {"stacked", "5", "6", "2"}};
+  for (const Picture& picture : pictures) {
+    const std::string outText = out.string();
+    const std::string program = generator.string();
+    const char* argv[] = {program.c_str(), outText.c_str(), "1",    picture.width,
+                          picture.height,  picture.images,  "seed", nullptr};
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0 ||
+        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "fuzz-write-seeds: %s failed\n", program.c_str());
+      return false;
+    }
+    const std::vector<std::uint8_t> file = ReadAll(out);
+    fs::remove(out);
+    if (file.size() <= 14) return false;
+    Save("bmp_resource", picture.seed, file);
+    Save("bmp_resource", (std::string(picture.seed) + "-dib").c_str(),
+         std::vector<std::uint8_t>(file.begin() + 14, file.end()));
+  }
+  return true;
+}
+
+// Lines the program's own line maker gives for argument vectors.
+bool CommandLines() {
+  const std::vector<std::vector<const char*>> vectors = {
+      {"Tolvane.exe", "-auto", "-nosplash"},
+      {"Tolvane.exe", "-vendor:Pelorin Audio", "-path:C:\\VstPlugins\\"},
+      {"Tolvane.exe", "-plug:plug ins/gain\\x.dll", "-auto"},
+      {"Tolvane.exe", "-path:relative folder"}};
+  int index = 0;
+  for (const auto& argv : vectors) {
+    std::string raw;
+    std::string refusal;
+    if (!RawCommandLine(static_cast<int>(argv.size()), argv.data(), raw, refusal)) {
+      std::fprintf(stderr, "fuzz-write-seeds: %s\n", refusal.c_str());
+      return false;
+    }
+    Save("config_command_line", ("line-" + std::to_string(index++)).c_str(), raw.data(), raw.size());
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: fuzz-write-seeds <corpus folder> [unit address]\n");
+    return 2;
+  }
+  g_root = argv[1];
+  UnitDatagrams();
+  ClientDatagrams();
+  const bool replies = PatchReplies(argc == 3 ? argv[2] : "127.0.0.250");
+  const bool images = TgaImages();
+  const bool values = RegistryValues();
+  const bool bitmaps = BitmapResources(fs::canonical("/proc/self/exe").parent_path() / ".." / "bin" / "pelorin-bmpgen");
+  const bool lines = CommandLines();
+  return replies && images && values && bitmaps && lines ? 0 : 1;
+}
