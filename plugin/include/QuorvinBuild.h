@@ -2,8 +2,30 @@
 // What differs between the effect and the instrument build of the streaming plug-in.
 // One source tree; each build picks its trait set at compile time.
 #include <cstdint>
+#include <span>
 
 #include "vst/vst24.h"
+
+// The views each build's editor asks the view factory for, in the order it creates them.
+inline constexpr const char* kEffectEditorViews[] = {
+    "launchButton", "multiBankLabel", "multiBankMenu", "multiPatchLabel", "multiPatchMenu", "singleBankLabel",
+    "singleBankMenu", "singlePatchLabel", "singlePatchMenu", "refreshButton", "connectedToLabel", "connectedToMenu",
+    "latencyLabel", "latencyMenu", "bufferSizeMismatchLabel", "sampleRateMismatchLabel", "audioDropoutsLabel", "led1",
+    "led2", "led3", "audioDropoutsButton", "sendMidiTo", "audioIconIn", "midiDestination", "channelMenuButton",
+    "channelMenu", "toControl", "sourceFx", "routingMenuButton", "routingMenu2", "leftSide", "topLeft", "topMid",
+    "topRight", "topRightButton", "bottom", "audio", "receiveAudioFrom", "audioChannel", "enableAudio",
+    "enableAudioButton", "logoButton", "aboutBox", "aboutBoxButton", "aboutBoxVersion", "manualIP",
+    "manualIPCancelButton", "manualIPOKButton", "manualIPTextEdit"};
+// No audio input icon; the five-target routing menu serves the unit's channels.
+inline constexpr const char* kInstrumentEditorViews[] = {
+    "launchButton", "multiBankLabel", "multiBankMenu", "multiPatchLabel", "multiPatchMenu", "singleBankLabel",
+    "singleBankMenu", "singlePatchLabel", "singlePatchMenu", "refreshButton", "connectedToLabel", "connectedToMenu",
+    "latencyLabel", "latencyMenu", "bufferSizeMismatchLabel", "sampleRateMismatchLabel", "audioDropoutsLabel", "led1",
+    "led2", "led3", "audioDropoutsButton", "sendMidiTo", "midiDestination", "channelMenuButton", "channelMenu",
+    "toControl", "sourceFx", "routingMenuButton", "routingMenu", "routingMenu2", "leftSide", "topLeft", "topMid",
+    "topRight", "topRightButton", "bottom", "audio", "receiveAudioFrom", "audioChannel", "enableAudio",
+    "enableAudioButton", "logoButton", "aboutBox", "aboutBoxButton", "aboutBoxVersion", "manualIP",
+    "manualIPCancelButton", "manualIPOKButton", "manualIPTextEdit"};
 
 struct QuorvinBuildTraits {
   VstInt32 uniqueId;
@@ -32,6 +54,8 @@ struct QuorvinBuildTraits {
   // The effect streams its input and claims its unit channel; the instrument does neither.
   bool sendsAudio;
   bool claimsChannel;
+  // The editor's views after "frame", in creation order.
+  std::span<const char* const> editorViews;
 };
 
 inline constexpr QuorvinBuildTraits kEffectBuild{
@@ -55,6 +79,7 @@ inline constexpr QuorvinBuildTraits kEffectBuild{
     .targetPromotedFromRouting = 0,
     .sendsAudio = true,
     .claimsChannel = true,
+    .editorViews = kEffectEditorViews,
 };
 
 inline constexpr QuorvinBuildTraits kInstrumentBuild{
@@ -78,6 +103,7 @@ inline constexpr QuorvinBuildTraits kInstrumentBuild{
     .targetPromotedFromRouting = 16,
     .sendsAudio = false,
     .claimsChannel = false,
+    .editorViews = kInstrumentEditorViews,
 };
 
 #if defined(QUORVIN_INSTRUMENT_BUILD)
