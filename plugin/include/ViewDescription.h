@@ -17,20 +17,20 @@ struct ViewHotSpot {
 struct ViewDescription {
   const char* className;
   const char* viewName;
-  std::int32_t bitmapId;          // 0: none
-  std::int32_t secondBitmapId;    // highlight of a CMenuMap; 0: none
-  std::int32_t left;              // relative to the container the view goes into
+  std::int32_t bitmapId;        // 0: none
+  std::int32_t secondBitmapId;  // highlight of a CMenuMap; 0: none
+  std::int32_t left;            // relative to the container the view goes into
   std::int32_t top;
   std::int32_t width;
   std::int32_t height;
-  std::int32_t tag;               // -1: none
-  std::int32_t subImages;         // images stacked in the bitmap; entries of a CMenuMap
-  std::int32_t imageHeight;       // -1: not used
+  std::int32_t tag;          // -1: none
+  std::int32_t subImages;    // images stacked in the bitmap; entries of a CMenuMap
+  std::int32_t imageHeight;  // -1: not used
   std::int32_t offsetX;
   std::int32_t offsetY;
   std::int32_t hotSpotCount;
   ViewHotSpot hotSpots[kMaxHotSpots];
-  const char* parentName;         // documentation only: nothing reads it
+  const char* parentName;  // documentation only: nothing reads it
 };
 
 inline constexpr int kNumViewDescriptions = 53;

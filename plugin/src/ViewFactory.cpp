@@ -61,8 +61,7 @@ CView* ViewFactory::createFromRow(const ViewDescription& row) {
     if (frame) frame->setBackground(getBitmap(row.bitmapId));
     return frame;
   }
-  if (is("COnOffButton"))
-    return new (std::nothrow) COnOffButton(rect, listener(), row.tag, getBitmap(row.bitmapId), 0);
+  if (is("COnOffButton")) return new (std::nothrow) COnOffButton(rect, listener(), row.tag, getBitmap(row.bitmapId), 0);
   if (is("CPushButton")) return new (std::nothrow) CPushButton(rect, listener(), row.tag, getBitmap(row.bitmapId));
   if (is("CPushDownButton"))
     return new (std::nothrow) CPushDownButton(rect, listener(), row.tag, getBitmap(row.bitmapId));
