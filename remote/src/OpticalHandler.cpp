@@ -1,14 +1,21 @@
 // The platform's headers first: the toolkit defines TRUE and FALSE as macros.
+#include "win/computer_name.h"
+#include "win/clock.h"
 #include "win/error.h"
+#include "win/handle.h"
+#include "win/net_share.h"
+#include "win/system_library.h"
 #include "win/volume.h"
 
 #include "OpticalHandler.h"
+#include "testing/EjectTiming.h"
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <wx/intl.h>
 #include <wx/log.h>
 
 namespace pelremote {
@@ -33,7 +40,42 @@ bool LogicalDrives(std::vector<std::string>* roots) {
 
 bool IsCdrom(const std::string& root) { return win::GetDriveType(root.c_str()) == win::DRIVE_CDROM; }
 
+constexpr wchar_t kShareName[] = L"PELORIN_REMOTE";
+constexpr wchar_t kShareRemark[] = L"Shared by PelorinRemote";
+constexpr win::DWORD kSharePermissions = win::ACCESS_READ | win::ACCESS_EXEC;
+constexpr win::DWORD kShareMaxUsers = 4;
+
+constexpr int kLockAttempts = 20;
+win::DWORD lockRetryMs = optical_testing::kDefaultLockRetryMs;
+
+// Drive roots are native folders named after their drive letter.
+std::string DriveLetter(const wxString& root) { return fs::path(root.utf8_string()).parent_path().filename().string(); }
+
+// The device the system shares a drive root under: its letter followed by ":\".
+std::wstring ShareDevice(const wxString& root) { return wxString::FromUTF8(DriveLetter(root) + ":\\").ToStdWstring(); }
+
+bool VolumeControl(win::HANDLE volume, win::DWORD code, const void* in = nullptr, win::DWORD inSize = 0) {
+  win::DWORD returned = 0;
+  return win::DeviceIoControl(volume, code, in, inSize, nullptr, 0, &returned, nullptr) != 0;
+}
+
+wxString ErrorText(win::DWORD code) { return wxString::FromUTF8(win::ErrorText(code)); }
+
+// Deletes the share; one that is already gone counts as deleted.
+bool DeleteShare() {
+  const win::NET_API_STATUS status = win::NetShareDel(nullptr, kShareName, 0);
+  if (status == win::NERR_Success || status == win::NERR_NetNameNotFound) return true;
+  wxLogError(_("Cannot unshare CD/DVD drive. Error: %s"), ErrorText(status));
+  return false;
+}
+
 }  // namespace
+
+namespace optical_testing {
+
+void SetLockRetryInterval(win::DWORD ms) { lockRetryMs = ms; }
+
+}  // namespace optical_testing
 
 wxString OpticalHandler::FindDrive(const wxString& relativePath) {
   std::vector<std::string> roots;
@@ -80,6 +122,121 @@ bool OpticalHandler::HasDisc() {
   std::error_code error;
   const fs::path root = fs::path(discRoot_.utf8_string());
   return fs::is_directory(root, error) && fs::directory_iterator(root, error) != fs::directory_iterator();
+}
+
+bool OpticalHandler::Eject() {
+  if (sharedRoot_.empty()) return false;
+  const std::string device = "\\\\.\\" + DriveLetter(sharedRoot_) + ":";
+  const win::HANDLE volume =
+      win::CreateFile(device.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
+                      win::OPEN_EXISTING, 0, nullptr);
+  if (volume == win::INVALID_HANDLE_VALUE) return false;
+  // The unit may still be letting go of the disc after the share is gone.
+  bool locked = false;
+  for (int attempt = 0; attempt < kLockAttempts && !locked; ++attempt) {
+    locked = VolumeControl(volume, win::FSCTL_LOCK_VOLUME);
+    if (!locked) win::Sleep(lockRetryMs);
+  }
+  bool ejected = false;
+  if (locked && VolumeControl(volume, win::FSCTL_DISMOUNT_VOLUME)) {
+    const win::PREVENT_MEDIA_REMOVAL allow{0};
+    VolumeControl(volume, win::IOCTL_STORAGE_MEDIA_REMOVAL, &allow, sizeof(allow));
+    ejected = VolumeControl(volume, win::IOCTL_STORAGE_EJECT_MEDIA);
+  }
+  const bool closed = win::CloseHandle(volume) != 0;
+  return ejected && closed;
+}
+
+bool OpticalHandler::IsShared() const {
+  if (sharedRoot_.empty()) return false;
+  win::DWORD type = 0;
+  return win::NetShareCheck(nullptr, ShareDevice(sharedRoot_).c_str(), &type) == win::NERR_Success;
+}
+
+wxString OpticalHandler::GetVolumeName() {
+  if (sharedRoot_.empty()) return wxString();
+  char label[261];
+  if (!win::GetVolumeInformation(sharedRoot_.utf8_string().c_str(), label, sizeof(label), nullptr, nullptr, nullptr,
+                                 nullptr, 0)) {
+    wxLogSysError("Cannot determine volume name");
+    return wxString();
+  }
+  return wxString::FromUTF8(label);
+}
+
+bool OpticalHandler::Share(const wxString& path) {
+  if (!IsOnOpticalDrive(path)) return false;
+  if (IsShared()) return true;
+  sharedRoot_.clear();
+  char rootBuffer[1024];
+  if (!win::GetVolumePathName(path.utf8_string().c_str(), rootBuffer, sizeof(rootBuffer))) return false;
+  const wxString root = wxString::FromUTF8(rootBuffer);
+  std::wstring device = ShareDevice(root);
+
+  // A share left by an earlier run is kept when it is this drive's, else replaced.
+  win::BYTE* buffer = nullptr;
+  if (win::NetShareGetInfo(nullptr, kShareName, 2, &buffer) == win::NERR_Success) {
+    const auto* info = reinterpret_cast<const win::SHARE_INFO_2*>(buffer);
+    const bool same = wxString(info->shi2_path).IsSameAs(wxString(device), false);
+    win::NetApiBufferFree(buffer);
+    if (same) {
+      sharedRoot_ = root;
+      return true;
+    }
+    if (!DeleteShare()) return false;
+  }
+
+  std::wstring name = kShareName;
+  std::wstring remark = kShareRemark;
+  win::SHARE_INFO_2 info{};
+  info.shi2_netname = name.data();
+  info.shi2_type = win::STYPE_DISKTREE;
+  info.shi2_remark = remark.data();
+  info.shi2_permissions = kSharePermissions;
+  info.shi2_max_uses = kShareMaxUsers;
+  info.shi2_path = device.data();
+  info.shi2_passwd = nullptr;
+  win::DWORD parmErr = 0;
+  const win::NET_API_STATUS status = win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&info), &parmErr);
+  if (status != win::NERR_Success && status != win::NERR_DuplicateShare) {
+    wxLogError("Disk sharing error: %s (%x/%u)", ErrorText(status), status, parmErr);
+    return false;
+  }
+  sharedRoot_ = root;
+  return true;
+}
+
+bool OpticalHandler::Unshare() { return !IsShared() || DeleteShare(); }
+
+bool OpticalHandler::ShareInUse() {
+  if (!IsShared()) return false;
+  win::BYTE* buffer = nullptr;
+  const win::NET_API_STATUS status = win::NetShareGetInfo(nullptr, kShareName, 2, &buffer);
+  if (status != win::NERR_Success) {
+    wxLogError("Internal error: NetShareGetInfo error %s (0x%x)", ErrorText(status), status);
+    return false;
+  }
+  const bool inUse = reinterpret_cast<const win::SHARE_INFO_2*>(buffer)->shi2_current_uses != 0;
+  win::NetApiBufferFree(buffer);
+  return inUse;
+}
+
+bool OpticalHandler::GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,
+                                 const wxString& fallbackHost) {
+  if (!IsShared()) return false;
+  // Units before 1.8 reach a PC of version 6 or later by its computer name.
+  wxString host = fallbackHost;
+  win::OSVERSIONINFO version{};
+  version.dwOSVersionInfoSize = sizeof(version);
+  const wxString unitVersion = unit.GetVersion();
+  if (win::GetVersionEx(&version) && version.dwMajorVersion >= 6 && unitVersion.StartsWith("1") &&
+      !unitVersion.StartsWith("1.8")) {
+    char name[129];
+    win::DWORD size = sizeof(name);
+    if (win::GetComputerName(name, &size)) host = wxString::FromUTF8(name);
+  }
+  *unc = wxString::Format("\\\\%s\\%s", host, wxString(kShareName));
+  return path.StartsWith(sharedRoot_, rest);
 }
 
 }  // namespace pelremote

@@ -1,8 +1,10 @@
 #pragma once
-// Finds the PC's CD/DVD drive that holds an installer, and tells whether a disc is in,
-// for the Forvane installation. Drives and volumes come from the platform layer.
-// GUI thread only.
+// Finds the PC's CD/DVD drive that holds an installer, tells whether a disc is in, and
+// shares that drive's disc with the unit, for the Forvane installation. Drives, volumes
+// and shares come from the platform layer. GUI thread only.
 #include <wx/string.h>
+
+#include "PelorinDescription.h"
 
 namespace pelremote {
 
@@ -17,8 +19,23 @@ class OpticalHandlerInterface {
   // Two operations that have no work here and report true.
   virtual bool Reserved1() = 0;
   virtual bool Reserved2() = 0;
+  // Locks, dismounts and ejects the shared disc, retrying the lock for about 10 seconds
+  // while it is in use; true only when the disc came out.
+  virtual bool Eject() = 0;
   // True when the disc root found last is a folder with at least one entry.
   virtual bool HasDisc() = 0;
+  // The label of the shared disc; empty without a share or when it cannot be read.
+  virtual wxString GetVolumeName() = 0;
+  // Shares the root of the CD/DVD drive that holds `path` as "PELORIN_REMOTE".
+  virtual bool Share(const wxString& path) = 0;
+  // Removes the share; the shared root stays remembered for ejecting.
+  virtual bool Unshare() = 0;
+  // True while someone is connected to the share.
+  virtual bool ShareInUse() = 0;
+  // The share's UNC name as `unit` reaches it, and the part of `path` below the shared
+  // root; false (outputs untouched) without a share, false when `path` is not on it.
+  virtual bool GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,
+                           const wxString& fallbackHost) = 0;
 };
 
 class OpticalHandler : public OpticalHandlerInterface {
@@ -31,9 +48,19 @@ class OpticalHandler : public OpticalHandlerInterface {
   bool IsOnOpticalDrive(const wxString& path) override;
   bool Reserved1() override { return true; }
   bool Reserved2() override { return true; }
+  bool Eject() override;
   bool HasDisc() override;
+  wxString GetVolumeName() override;
+  bool Share(const wxString& path) override;
+  bool Unshare() override;
+  bool ShareInUse() override;
+  bool GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,
+                   const wxString& fallbackHost) override;
 
  private:
+  bool IsShared() const;
+
+  wxString sharedRoot_;  // the drive root as a native folder, empty until shared
   wxString discRoot_;
 };
 

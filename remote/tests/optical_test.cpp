@@ -1,8 +1,16 @@
 // Finding the CD/DVD drive that holds an installer, on the platform's drives.
 // The platform's headers come first: the toolkit's headers define TRUE and FALSE as macros.
+#include "win/clock.h"
 #include "win/handle.h"
+#include "win/net_share.h"
+#include "win/testing/computer_name.h"
+#include "win/testing/headless.h"
+#include "win/testing/net_share.h"
 #include "win/testing/prompts.h"
+#include "win/testing/reset.h"
+#include "win/testing/sleep_observer.h"
 #include "win/testing/volumes.h"
+#include "win/system_library.h"
 #include "win/volume.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +23,8 @@
 #include <wx/log.h>
 
 #include "OpticalHandler.h"
+#include "PelorinDescription.h"
+#include "testing/EjectTiming.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 
@@ -54,6 +64,8 @@ class OpticalTest : public testing::Test {
   void TearDown() override {
     wxLog::SetActiveTarget(previous_);
     win::prompts::Reset();
+    win::testing::ResetAll();
+    pelremote::optical_testing::SetLockRetryInterval(pelremote::optical_testing::kDefaultLockRetryMs);
   }
   LogRecorder log_;
   wxLog* previous_ = nullptr;
@@ -165,6 +177,197 @@ TEST_F(OpticalTest, HasDiscFollowsTheDiscAndStaysQuietWithoutOne) {
   ASSERT_TRUE(win::DeviceIoControl(volume, win::IOCTL_STORAGE_EJECT_MEDIA, nullptr, 0, nullptr, 0, nullptr, nullptr));
   win::CloseHandle(volume);
   EXPECT_FALSE(handler_.HasDisc());
+}
+
+// The share "PELORIN_REMOTE" as the system keeps it; an empty path when there is none.
+struct ShareFacts {
+  std::wstring path;
+  std::wstring remark;
+  win::DWORD type = 0;
+  win::DWORD permissions = 0;
+  win::DWORD maxUses = 0;
+};
+
+ShareFacts RemoteShare() {
+  ShareFacts facts;
+  win::BYTE* buffer = nullptr;
+  if (win::NetShareGetInfo(nullptr, L"PELORIN_REMOTE", 2, &buffer) != win::NERR_Success) return facts;
+  const auto* info = reinterpret_cast<const win::SHARE_INFO_2*>(buffer);
+  facts = {info->shi2_path, info->shi2_remark, info->shi2_type, info->shi2_permissions, info->shi2_max_uses};
+  win::NetApiBufferFree(buffer);
+  return facts;
+}
+
+// A share "PELORIN_REMOTE" on `path`, as an earlier run would have left it.
+void LeaveShare(const wchar_t* path) {
+  std::wstring name = L"PELORIN_REMOTE";
+  std::wstring remark = L"left over";
+  std::wstring device = path;
+  win::SHARE_INFO_2 info{};
+  info.shi2_netname = name.data();
+  info.shi2_remark = remark.data();
+  info.shi2_permissions = win::ACCESS_ALL;
+  info.shi2_max_uses = win::SHI_USES_UNLIMITED;
+  info.shi2_path = device.data();
+  ASSERT_EQ(win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&info), nullptr), win::NERR_Success);
+}
+
+TEST_F(OpticalTest, ShareMakesOrReusesTheShareOnTheDiscRoot) {
+  struct Case {
+    const char* name;
+    const char* onDrive;      // the drive the shared path is on
+    const wchar_t* leftOver;  // a share left by an earlier run, or none
+    bool shared;
+    const wchar_t* path;  // the share's path afterwards; empty: no share
+    const wchar_t* remark;
+  };
+  const Case cases[] = {
+      {"cd drive", "E", nullptr, true, L"E:\\", L"Shared by PelorinRemote"},
+      {"hard disk", "C", nullptr, false, L"", L""},
+      {"left over on this drive", "E", L"E:\\", true, L"E:\\", L"left over"},
+      {"left over on this drive, other case", "E", L"e:\\", true, L"e:\\", L"left over"},
+      {"left over on another drive", "E", L"F:\\", true, L"E:\\", L"Shared by PelorinRemote"},
+      {"left over, hard disk", "C", L"F:\\", false, L"F:\\", L"left over"},
+  };
+  const std::string disc = Disc("share", {"setup/setup.exe"});
+  for (const Case& c : cases) {
+    fs::remove_all(testsupport::WinRoot() + "/drives");
+    fs::remove_all(testsupport::WinRoot() + "/volumes");
+    win::NetShareDel(nullptr, L"PELORIN_REMOTE", 0);
+    const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
+    const std::string fixed = win::testing::AddDrive('C', win::DRIVE_FIXED);
+    ASSERT_TRUE(win::testing::InsertDisc('E', disc, "DISC"));
+    if (c.leftOver) LeaveShare(c.leftOver);
+    OpticalHandler handler;
+
+    const bool shared = handler.Share((std::string(c.onDrive) == "E" ? cdrom : fixed) + "setup/setup.exe");
+
+    EXPECT_EQ(shared, c.shared) << c.name;
+    const ShareFacts share = RemoteShare();
+    EXPECT_EQ(share.path, c.path) << c.name;
+    EXPECT_EQ(share.remark, c.remark) << c.name;
+    if (c.shared && !c.leftOver) {
+      EXPECT_EQ(share.type, win::STYPE_DISKTREE) << c.name;
+      EXPECT_EQ(share.permissions, 9u) << c.name;
+      EXPECT_EQ(share.maxUses, 4u) << c.name;
+    }
+    EXPECT_EQ(handler.GetVolumeName(), c.shared ? "DISC" : "") << c.name;
+    EXPECT_TRUE(log_.texts.empty()) << c.name;
+  }
+}
+
+// The installation polls the share while the unit mounts it, then lets it go.
+TEST_F(OpticalTest, ShareInUseAndUnshareFollowTheUnitsConnections) {
+  const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
+  ASSERT_TRUE(win::testing::InsertDisc('E', Disc("use", {"setup.exe"}), "DISC"));
+  EXPECT_FALSE(handler_.ShareInUse());
+  EXPECT_TRUE(handler_.Unshare());  // nothing shared yet
+
+  ASSERT_TRUE(handler_.Share(cdrom + "setup.exe"));
+  EXPECT_TRUE(handler_.Share(cdrom));  // already shared
+  EXPECT_FALSE(handler_.ShareInUse());
+  ASSERT_EQ(win::testing::OpenShareConnection("PELORIN_REMOTE"), win::NERR_Success);
+  EXPECT_TRUE(handler_.ShareInUse());
+  ASSERT_EQ(win::testing::CloseShareConnection("PELORIN_REMOTE"), win::NERR_Success);
+  EXPECT_FALSE(handler_.ShareInUse());
+
+  EXPECT_TRUE(handler_.Unshare());
+  EXPECT_TRUE(RemoteShare().path.empty());
+  EXPECT_FALSE(handler_.ShareInUse());
+  EXPECT_TRUE(handler_.Unshare());
+  EXPECT_EQ(handler_.GetVolumeName(), "DISC");  // the root stays remembered
+  EXPECT_TRUE(log_.texts.empty());
+
+  // A disc taken out leaves a label that cannot be read.
+  ASSERT_TRUE(handler_.Eject());
+  EXPECT_EQ(handler_.GetVolumeName(), "");
+  ASSERT_EQ(log_.texts.size(), 1u);
+  EXPECT_TRUE(log_.texts[0].StartsWith("Cannot determine volume name")) << log_.texts[0];
+}
+
+TEST_F(OpticalTest, GetShareUncNamesThePcAsTheUnitReachesIt) {
+  struct Case {
+    win::DWORD windowsMajor;
+    const char* unitVersion;
+    const char* path;  // below the drive root of E: or C:
+    bool onShare;
+    const char* unc;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {6, "1.7.3", "E/setup/setup.exe", true, R"(\\STUDIO-PC\PELORIN_REMOTE)", "setup/setup.exe"},
+      {6, "1.8.20090101", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
+      {6, "2.0", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
+      {6, "", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
+      {5, "1.7.3", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
+      {6, "1.7.3", "C/setup.exe", false, R"(\\STUDIO-PC\PELORIN_REMOTE)", "untouched"},
+  };
+  win::testing::AddDrive('C', win::DRIVE_FIXED);
+  const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
+  ASSERT_TRUE(win::testing::InsertDisc('E', Disc("unc", {"setup.exe"}), "DISC"));
+  ASSERT_TRUE(win::testing::SetComputerNameOverride("STUDIO-PC"));
+  PelorinDescription unit(1, "Studio", "10.0.0.9");
+  wxString unc = "untouched";
+  wxString rest = "untouched";
+  EXPECT_FALSE(handler_.GetShareUNC(&unc, &rest, unit, cdrom + "setup.exe", "10.0.0.5"));
+  EXPECT_EQ(unc, "untouched");
+  EXPECT_EQ(rest, "untouched");
+
+  ASSERT_TRUE(handler_.Share(cdrom));
+  for (const Case& c : cases) {
+    win::headless::SetReportedVersion(win::VER_PLATFORM_WIN32_NT, c.windowsMajor, 1);
+    unit.SetInfo(c.unitVersion, "");
+    unc = "untouched";
+    rest = "untouched";
+    const std::string path = testsupport::WinRoot() + "/drives/" + c.path;
+    EXPECT_EQ(handler_.GetShareUNC(&unc, &rest, unit, path, "10.0.0.5"), c.onShare) << c.path << c.unitVersion;
+    EXPECT_EQ(unc, c.unc) << c.windowsMajor << " " << c.unitVersion;
+    EXPECT_EQ(rest, c.rest) << c.path;
+  }
+}
+
+TEST_F(OpticalTest, EjectSucceedsOnlyWhenTheDiscComesOut) {
+  struct Case {
+    const char* name;
+    bool share;
+    int releasedAfterWaits;  // the unit lets go of the disc after this many waits; -1: never
+    bool ejected;
+    std::vector<std::string> steps;
+  };
+  const std::vector<std::string> refused(20, "lock refused");
+  std::vector<std::string> lateSteps(3, "lock refused");
+  lateSteps.insert(lateSteps.end(), {"lock", "dismount", "allow removal", "eject", "unlock"});
+  const Case cases[] = {
+      {"not shared", false, 0, false, {}},
+      {"free disc", true, 0, true, {"lock", "dismount", "allow removal", "eject", "unlock"}},  // closing unlocks
+      {"let go during the wait", true, 3, true, lateSteps},
+      {"held throughout", true, -1, false, refused},
+  };
+  const std::string disc = Disc("eject", {"setup.exe"});
+  pelremote::optical_testing::SetLockRetryInterval(1);
+  for (const Case& c : cases) {
+    fs::remove_all(testsupport::WinRoot() + "/drives");
+    fs::remove_all(testsupport::WinRoot() + "/volumes");
+    const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
+    ASSERT_TRUE(win::testing::InsertDisc('E', disc, "DISC"));
+    OpticalHandler handler;
+    if (c.share) {
+      ASSERT_TRUE(handler.Share(cdrom));
+    }
+    win::testing::SetDiscInUse('E', c.releasedAfterWaits != 0);
+    int waits = 0;
+    win::testing::SetSleepObserver([&](win::DWORD ms) {
+      EXPECT_EQ(ms, 1u);
+      if (++waits == c.releasedAfterWaits) win::testing::SetDiscInUse('E', false);
+    });
+
+    EXPECT_EQ(handler.Eject(), c.ejected) << c.name;
+
+    win::testing::SetSleepObserver({});
+    win::testing::SetDiscInUse('E', false);
+    EXPECT_EQ(win::testing::VolumeSteps('E'), c.steps) << c.name;
+    EXPECT_EQ(fs::exists(cdrom + "setup.exe"), !c.ejected) << c.name;
+  }
 }
 
 }  // namespace
