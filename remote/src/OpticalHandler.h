@@ -32,8 +32,9 @@ class OpticalHandlerInterface {
   virtual bool Unshare() = 0;
   // True while someone is connected to the share.
   virtual bool ShareInUse() = 0;
-  // The share's UNC name as `unit` reaches it, and the part of `path` below the shared
-  // root; false (outputs untouched) without a share, false when `path` is not on it.
+  // Without a share: false, outputs untouched. Otherwise `unc` is the share's name as
+  // `unit` reaches it, and the answer is whether `path` lies below the shared root, whose
+  // remainder then goes to `rest`.
   virtual bool GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,
                            const wxString& fallbackHost) = 0;
 };
