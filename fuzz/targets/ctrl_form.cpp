@@ -12,10 +12,15 @@
 
 using VFoundation::VXMLFile;
 
+// Start-up allocates for good; done here, every input can be checked for leaks.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  VFoundation::InitializeLibrary();
+  VCtrl::InitializeLibrary();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 1u << 20) return 0;
-  static const bool initialized = (VFoundation::InitializeLibrary(), VCtrl::InitializeLibrary(), true);
-  (void)initialized;
   VXMLFile file;
   if (!file.OpenFromText("form", reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size), nullptr))
     return 0;

@@ -24,10 +24,14 @@ std::string ScratchPath() {
 
 }  // namespace
 
+// Start-up allocates for good; done here, every input can be checked for leaks.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitializeLibrary();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 1u << 20) return 0;
-  static const bool initialized = (InitializeLibrary(), true);
-  (void)initialized;
   static const std::string path = ScratchPath();
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) std::abort();
