@@ -18,12 +18,29 @@
 #include <tinyxml.h>
 
 #include "CommandLine.h"
+#include "Ctrl.h"
+#include "CtrlClassView.h"
+#include "CtrlLabel.h"
+#include "CtrlLabelStyle.h"
+#include "CtrlLibrary.h"
+#include "CtrlRoot.h"
+#include "CtrlStyle.h"
+#include "FoundationLibrary.h"
 #include "QuorvinXMLRPC.h"
 #include "StreamPacket.h"
+#include "VColour.h"
 #include "VData.h"
+#include "VDictionary.h"
+#include "VGraph.h"
+#include "VGraphEdge.h"
+#include "VGraphNode.h"
 #include "VImage.h"
 #include "VImageIOTarga.h"
+#include "VObjectArray.h"
+#include "VRect.h"
 #include "VString.h"
+#include "VValue.h"
+#include "VXMLFile.h"
 #include "codec/DatagramCodec.h"
 #include "registry_store.h"
 #include "sim/PatchService.h"
@@ -262,6 +279,102 @@ bool CommandLines() {
   return true;
 }
 
+// Saves the file the writer left at path as a seed, and removes it.
+bool SaveWrittenFile(const char* target, const char* name, const fs::path& path) {
+  std::error_code missing;
+  if (!fs::is_regular_file(path, missing)) return false;
+  Save(target, name, ReadAll(path));
+  fs::remove(path);
+  return true;
+}
+
+// Objects of the library's own classes, one file each, written by VXMLFile.
+bool XmlObjectFiles() {
+  using namespace VFoundation;
+  VString text("a \"quoted\" <text> & more");
+  VRect rect(1, -2, 30, 40);
+  VColour colour(10, 20, 30, 255, "dusk");
+  VValue value(-7);
+  VObjectArray array;
+  array.AddObject(&text);
+  array.AddObject(&rect);
+  VDictionary dictionary;
+  VString key("key");
+  dictionary.SetObjectForKey(&value, &key);
+  VGraph graph;
+  auto* from = new VGraphNode();
+  auto* to = new VGraphNode();
+  from->SetTag(1);
+  to->SetTag(2);
+  graph.AddNode(from);
+  graph.AddNode(to);
+  auto* edge = new VGraphEdge();
+  edge->SetNodes(from, to);
+  graph.AddEdge(edge);
+  edge->Release();
+  to->Release();
+  from->Release();
+  struct File {
+    const char* seed;
+    VObject* object;
+  };
+  const File files[] = {{"string", &text}, {"rect", &rect},   {"colour", &colour},
+                        {"value", &value}, {"array", &array}, {"dictionary", &dictionary},
+                        {"graph", &graph}};
+  const fs::path path = fs::temp_directory_path() / ("pelorin-seed-" + std::to_string(getpid()) + ".xml");
+  bool written = true;
+  for (const File& file : files) {
+    VXMLFile out;
+    written = out.OpenForWriting(path.c_str(), "root") && out.WriteObject(file.seed, file.object) &&
+              out.SaveAndClose() && SaveWrittenFile("xml_object_file", file.seed, path) && written;
+  }
+  return written;
+}
+
+// A root form with its styles, a plain control, a label and a view of a class not built
+// here, saved as the configuration program's forms are.
+bool CtrlForms() {
+  using namespace VCtrl;
+  VCtrl::InitializeLibrary();
+  CtrlStyle::ClearRegistry();
+  auto* quiet = new CtrlStyle(nullptr, kStyleNoDefaultDrawing);
+  quiet->SetName("quiet");
+  auto* caption = new CtrlLabelStyle(nullptr, VColour(0, 0, 128, 255));
+  caption->SetName("caption");
+  bool written = false;
+  {
+    CtrlRoot root;
+    root.SetName("rootPanel");
+    root.SetFrame(0, 0, 200, 100);
+    auto* plain = new Ctrl(nullptr, quiet);
+    plain->SetName("plain");
+    plain->Create(1, {{3, 4}, {50, 60}}, &root, nullptr);
+    auto* label = new CtrlLabel(caption);
+    label->SetName("title");
+    label->SetText("Pelorin <&> settings");
+    label->Create(2, {{5, 6}, {120, 16}}, plain, nullptr);
+    auto* view = new CtrlClassView();
+    view->SetName("odd");
+    view->SetText("CtrlNotBuiltHere");
+    view->Create(3, {{7, 8}, {9, 10}}, &root, nullptr);
+    view->Release();
+    label->Release();
+    plain->Release();
+    const fs::path path = fs::temp_directory_path() / ("pelorin-seed-" + std::to_string(getpid()) + ".form");
+    VFoundation::VXMLFile out;
+    written = out.OpenForWriting(path.c_str(), "form") && out.FindElementWithName("object", "rootPanel") &&
+              out.WriteCString("class", "CtrlRoot") && root.SaveStylesToXML(&out) && out.GoToParent() &&
+              out.SaveAndClose() && SaveWrittenFile("ctrl_form", "root", path);
+    // The same controls as a panel's form, without the styles.
+    written = out.OpenForWriting(path.c_str(), "form") && out.WriteObject("panel", &root) && out.SaveAndClose() &&
+              SaveWrittenFile("ctrl_form", "panel", path) && written;
+  }
+  caption->Release();
+  quiet->Release();
+  CtrlStyle::ClearRegistry();
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,6 +383,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_root = argv[1];
+  VFoundation::InitializeLibrary();
   UnitDatagrams();
   ClientDatagrams();
   const bool replies = PatchReplies(argc == 3 ? argv[2] : "127.0.0.250");
@@ -277,5 +391,7 @@ int main(int argc, char** argv) {
   const bool values = RegistryValues();
   const bool bitmaps = BitmapResources(fs::canonical("/proc/self/exe").parent_path() / ".." / "bin" / "pelorin-bmpgen");
   const bool lines = CommandLines();
-  return replies && images && values && bitmaps && lines ? 0 : 1;
+  const bool objects = XmlObjectFiles();
+  const bool forms = CtrlForms();
+  return replies && images && values && bitmaps && lines && objects && forms ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #include "Ctrl.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 #include "AlertMessage.h"
@@ -29,6 +31,13 @@ Ctrl* g_capture = nullptr;
 VFont* g_defaultFont = nullptr;
 
 VObject* MakeCtrl(VClass*) { return new (std::nothrow) Ctrl(); }
+
+// Positions come from forms; a sum beyond the coordinate range stops at its edge.
+std::int32_t Sum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, INT32_MIN, INT32_MAX));
+}
+
+SPoint Offset(const SPoint& origin, std::int32_t x, std::int32_t y) { return {Sum(origin.x, x), Sum(origin.y, y)}; }
 
 void FinalizeClass(VClass*) {
   if (g_focus) g_focus->Release();
@@ -363,17 +372,17 @@ void Ctrl::SetTagString(const char* tag) {
 void Ctrl::SetFrame(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
   m_position = {x, y};
   m_size = {w, h};
-  m_absolute = m_parent ? SPoint{m_parent->m_absolute.x + x, m_parent->m_absolute.y + y} : m_position;
+  m_absolute = m_parent ? Offset(m_parent->m_absolute, x, y) : m_position;
   UpdateAbsolutePositions();
 }
 
 void Ctrl::MoveBy(std::int32_t dx, std::int32_t dy) {
-  SetFrame(m_position.x + dx, m_position.y + dy, m_size.width, m_size.height);
+  SetFrame(Sum(m_position.x, dx), Sum(m_position.y, dy), m_size.width, m_size.height);
 }
 
 SPoint Ctrl::GetAbsolutePosition() const {
   SPoint sum;
-  for (const Ctrl* c = this; c; c = c->m_parent) sum = {sum.x + c->m_position.x, sum.y + c->m_position.y};
+  for (const Ctrl* c = this; c; c = c->m_parent) sum = Offset(sum, c->m_position.x, c->m_position.y);
   return sum;
 }
 
@@ -382,7 +391,7 @@ void Ctrl::UpdateAbsolutePositions() {
   for (std::int32_t i = 0; i < m_children->Count(); ++i) {
     auto* child = static_cast<Ctrl*>(m_children->ObjectAtIndex(i));
     if (!child) continue;
-    child->m_absolute = {m_absolute.x + child->m_position.x, m_absolute.y + child->m_position.y};
+    child->m_absolute = Offset(m_absolute, child->m_position.x, child->m_position.y);
     child->UpdateAbsolutePositions();
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -350,6 +351,22 @@ TEST_F(FormsTest, ALoadReplacesTheChildrenAndAMalformedFormIsRefused) {
     EXPECT_FALSE(bad.OpenFromText("bad", text, static_cast<std::uint32_t>(std::string(text).size()), "form"));
     testing::internal::GetCapturedStderr();
   }
+}
+
+TEST_F(FormsTest, PositionsBeyondTheCoordinateRangeStopAtItsEdges) {
+  Ctrl panel;
+  VXMLFile form;
+  ASSERT_TRUE(Open(form,
+                   "<object class='Ctrl' name='p'><object class='Ctrl' name='far' rect='[x:2147483647 y:-2147483648 "
+                   "w:5 h:5]'><object class='Ctrl' name='beyond' rect='[x:3 y:-4 w:1 h:1]'/></object></object>"));
+  ASSERT_TRUE(form.EnterElement("object"));
+  ASSERT_TRUE(panel.LoadFromXML(&form));
+  Ctrl* beyond = panel.FindChildByName("beyond", true);
+  ASSERT_NE(beyond, nullptr);
+  EXPECT_EQ(beyond->GetAbsoluteRect().origin.x, INT32_MAX);
+  EXPECT_EQ(beyond->GetAbsoluteRect().origin.y, INT32_MIN);
+  EXPECT_EQ(beyond->GetAbsolutePosition().x, INT32_MAX);
+  EXPECT_EQ(beyond->GetAbsolutePosition().y, INT32_MIN);
 }
 
 TEST_F(FormsTest, AClassViewDrawsAWhiteBoxWithABlackFrame) {
