@@ -104,6 +104,8 @@ class CProcess {
   virtual std::int32_t GetMeterOfType(EMeterType meterType, std::int32_t n, std::int32_t* meter);  // 148
   virtual std::int32_t HasMeterClipped(std::uint8_t* clipped);                                     // 149
   virtual std::int32_t ClearMeterClips() { return 0; }                                             // 150
+  // Fills one level and one clip byte per meter for the meter cache; the base has no meters.
+  virtual void ReadMeterLevels(std::int32_t*, std::uint8_t*) {}
   virtual void SpareHookA() {}
   virtual std::int32_t Routine160(std::int32_t, std::int32_t, std::uint8_t) { return 0; }
   virtual std::int32_t Routine161(std::uint8_t*) { return 0; }
