@@ -176,6 +176,7 @@ inline constexpr std::int32_t kNotHandled = -7055;
 inline constexpr std::int32_t kLockServiceUnusable = -7060;
 inline constexpr std::int32_t kNoHostLock = -7075;
 inline constexpr std::int32_t kSpareQuery = -7102;
+inline constexpr std::int32_t kNoSuchStem = -7103;
 inline constexpr std::int32_t kNoStemFormats = -7110;
 inline constexpr std::int32_t kUnknownType = -7125;
 inline constexpr std::int32_t kUnknownProcess = -7126;
