@@ -79,6 +79,23 @@ class PluginCopy {
   std::int32_t GetNumProcessTypes(std::int16_t* count) const;
   std::int32_t SetSampleRate(std::int32_t rate) const;
 
+  // Meters of an instance (53, 54, 146 to 150); meter indexes are 1-based, -1 for all in 54.
+  std::int32_t GetNumMeters(std::uint32_t type, std::int32_t index, std::int32_t* count) const;
+  std::int32_t GetMeterValues(std::uint32_t type, std::int32_t index, std::int32_t meter, std::int32_t* value) const;
+  std::int32_t GetMeterOrientation(std::uint32_t type, std::int32_t index, std::int32_t meter,
+                                   EMeterOrientation* orientation) const;
+  std::int32_t GetNumMetersOfType(std::uint32_t type, std::int32_t index, EMeterType meterType,
+                                  std::int32_t* count) const;
+  std::int32_t GetMeterOfType(std::uint32_t type, std::int32_t index, EMeterType meterType, std::int32_t n,
+                              std::int32_t* meter) const;
+  std::int32_t HasMeterClipped(std::uint32_t type, std::int32_t index, std::uint8_t* clipped) const;
+  std::int32_t ClearMeterClips(std::uint32_t type, std::int32_t index) const;
+
+  // Aux output stems of an instance (158, 159); stems are 0-based.
+  std::int32_t GetNumAuxOutputStems(std::uint32_t type, std::int32_t index, std::int32_t* count) const;
+  std::int32_t GetAuxOutputStemInfo(std::uint32_t type, std::int32_t index, std::int32_t stem,
+                                    SFicPlugInStemInfo* info) const;
+
   template <class Proc>
   Proc Export(const char* name) const {
     return m_module ? reinterpret_cast<Proc>(win::GetProcAddress(m_module, name)) : nullptr;

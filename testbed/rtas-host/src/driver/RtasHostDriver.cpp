@@ -255,4 +255,45 @@ std::int32_t PluginCopy::GetNumProcessTypes(std::int16_t* count) const {
 
 std::int32_t PluginCopy::SetSampleRate(std::int32_t rate) const { return static_cast<std::int32_t>(Call(7, {rate})); }
 
+std::int32_t PluginCopy::GetNumMeters(std::uint32_t type, std::int32_t index, std::int32_t* count) const {
+  return static_cast<std::int32_t>(Call(53, {W(type), index, Word(count)}));
+}
+
+std::int32_t PluginCopy::GetMeterValues(std::uint32_t type, std::int32_t index, std::int32_t meter,
+                                        std::int32_t* value) const {
+  return static_cast<std::int32_t>(Call(54, {W(type), index, meter, Word(value)}));
+}
+
+std::int32_t PluginCopy::GetMeterOrientation(std::uint32_t type, std::int32_t index, std::int32_t meter,
+                                             EMeterOrientation* orientation) const {
+  return static_cast<std::int32_t>(Call(146, {W(type), index, meter, Word(orientation)}));
+}
+
+std::int32_t PluginCopy::GetNumMetersOfType(std::uint32_t type, std::int32_t index, EMeterType meterType,
+                                            std::int32_t* count) const {
+  return static_cast<std::int32_t>(Call(147, {W(type), index, meterType, Word(count)}));
+}
+
+std::int32_t PluginCopy::GetMeterOfType(std::uint32_t type, std::int32_t index, EMeterType meterType, std::int32_t n,
+                                        std::int32_t* meter) const {
+  return static_cast<std::int32_t>(Call(148, {W(type), index, meterType, n, Word(meter)}));
+}
+
+std::int32_t PluginCopy::HasMeterClipped(std::uint32_t type, std::int32_t index, std::uint8_t* clipped) const {
+  return static_cast<std::int32_t>(Call(149, {W(type), index, Word(clipped)}));
+}
+
+std::int32_t PluginCopy::ClearMeterClips(std::uint32_t type, std::int32_t index) const {
+  return static_cast<std::int32_t>(Call(150, {W(type), index}));
+}
+
+std::int32_t PluginCopy::GetNumAuxOutputStems(std::uint32_t type, std::int32_t index, std::int32_t* count) const {
+  return static_cast<std::int32_t>(Call(158, {W(type), index, Word(count)}));
+}
+
+std::int32_t PluginCopy::GetAuxOutputStemInfo(std::uint32_t type, std::int32_t index, std::int32_t stem,
+                                              SFicPlugInStemInfo* info) const {
+  return static_cast<std::int32_t>(Call(159, {W(type), index, stem, Word(info)}));
+}
+
 }  // namespace rtashost
