@@ -50,6 +50,12 @@ class Engine {
   std::int32_t PostRecord(const std::uint8_t* record, std::int32_t size);
   std::int32_t TokensQueued() const;
   std::int32_t TokensOutstanding() const;
+  // The platform clock's step for every token handed out.
+  void SetClockStepPerToken(std::uint32_t milliseconds);
+  // Called on the host's render thread to mark it (or to clear the mark); lock service
+  // calls made on it are counted.
+  void MarkRenderThread(bool isRenderThread);
+  std::int32_t LockCallsOnRenderThread() const;
 
  private:
   template <class Proc>

@@ -74,4 +74,12 @@ std::int32_t DaeTestPostRecord(const std::uint8_t* record, std::int32_t size);
 std::int32_t DaeTestTokensQueued();
 // Tokens handed out and not yet given back.
 std::int32_t DaeTestTokensOutstanding();
+// The platform clock moves this many milliseconds for every token handed out (0 by
+// default), so that the drain's time budget shows on the virtual clock.
+void DaeTestSetClockStepPerToken(std::uint32_t milliseconds);
+
+// Marks the calling thread as the host's render thread (non-zero) or clears the mark;
+// lock service calls made on it are counted.
+void DaeTestSetRenderThread(std::int32_t isRenderThread);
+std::int32_t DaeTestLockCallsOnRenderThread();
 }

@@ -2,6 +2,8 @@
 // every call, nothing found and nothing written without the engine.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "DsiLibrary.h"
 #include "HostEngine.h"
 #include "LibraryUtilities.h"
@@ -100,6 +102,37 @@ TEST(EngineServices, HostServiceObjectIsCachedOnceFound) {
   EXPECT_EQ(engine.LockDepth(), 2);
   service->leave(handle);
   service->leave(handle);
+  service->release(handle);
+  EXPECT_EQ(engine.LockMisuse(), 0);
+}
+
+// The host's render thread must never reach the lock service; the stand-in counts when it does.
+TEST(EngineServices, LockCallsOnTheRenderThreadAreCounted) {
+  Engine engine;
+  ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+  engine.Reset();
+  HostLockService* service = GetHostServiceObject();
+  ASSERT_NE(service, nullptr);
+  std::uintptr_t handle = service->create();
+  service->enter(handle);
+  service->leave(handle);
+  std::thread render([&] {
+    engine.MarkRenderThread(true);
+    service->enter(handle);
+    service->leave(handle);
+  });
+  render.join();
+  EXPECT_EQ(engine.LockCallsOnRenderThread(), 2);
+  service->enter(handle);  // the main thread is not the render thread
+  service->leave(handle);
+  EXPECT_EQ(engine.LockCallsOnRenderThread(), 2);
+  std::thread cleared([&] {
+    engine.MarkRenderThread(true);
+    engine.MarkRenderThread(false);
+    service->version();
+  });
+  cleared.join();
+  EXPECT_EQ(engine.LockCallsOnRenderThread(), 2);
   service->release(handle);
   EXPECT_EQ(engine.LockMisuse(), 0);
 }

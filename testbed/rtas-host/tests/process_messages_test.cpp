@@ -284,3 +284,31 @@ TEST_F(MessageServerTest, DrainStopsAfterTwoMilliseconds) {
   EXPECT_EQ(engine.TokensOutstanding(), 0);
   process.Uninitialize();
 }
+
+// The engine's own clock step: every token the drain takes costs 1 ms, whatever the
+// token is, so each idle takes two and the rest wait for the next one.
+TEST_F(MessageServerTest, EngineClockStepSlicesTheDrain) {
+  win::headless::UseVirtualClock(true);
+  win::headless::SetVirtualTime(1000);
+  engine.SetClockStepPerToken(1);
+  MessageProcess process;
+  process.Initialize();
+  process.GetControl(1)->SetValue(3);
+  for (int i = 0; i < 3; ++i) {
+    Post(NameID(process, 2), "CURV", "CAVL", i);
+    Post(NameID(process, 1), "GETV", "CAVL", 0);
+  }
+  Post(NameID(process, 1), "SETV", "CHIL", 0, 44);
+  const std::int32_t queuedAfterEachIdle[] = {5, 3, 1, 0};
+  for (std::int32_t queued : queuedAfterEachIdle) {
+    const win::DWORD before = win::GetTickCount();
+    process.ProcessHostMessages();
+    EXPECT_EQ(engine.TokensQueued(), queued);
+    EXPECT_EQ(win::GetTickCount() - before, queued ? 2u : 1u);
+  }
+  EXPECT_EQ(process.changed.size(), 3u);
+  EXPECT_EQ(engine.Dispatched().size(), 3u);
+  EXPECT_EQ(process.others, 1);
+  EXPECT_EQ(engine.TokensOutstanding(), 0);
+  process.Uninitialize();
+}

@@ -188,6 +188,19 @@ std::int32_t Engine::TokensOutstanding() const {
   return proc ? proc() : 0;
 }
 
+void Engine::SetClockStepPerToken(std::uint32_t milliseconds) {
+  if (auto proc = Entry<void (*)(std::uint32_t)>("DaeTestSetClockStepPerToken")) proc(milliseconds);
+}
+
+void Engine::MarkRenderThread(bool isRenderThread) {
+  if (auto proc = Entry<void (*)(std::int32_t)>("DaeTestSetRenderThread")) proc(isRenderThread ? 1 : 0);
+}
+
+std::int32_t Engine::LockCallsOnRenderThread() const {
+  auto proc = Entry<std::int32_t (*)()>("DaeTestLockCallsOnRenderThread");
+  return proc ? proc() : 0;
+}
+
 std::int32_t Engine::RegisteredCopies() const {
   auto proc = Entry<std::int32_t (*)()>("DaeTestRegisteredCopies");
   return proc ? proc() : 0;

@@ -14,6 +14,7 @@
 
 #include "dae_test_surface.h"
 #include "host_abi.h"
+#include "win/testing/clock.h"
 
 #define DAE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -59,6 +60,12 @@ struct State {
   std::vector<std::vector<std::uint8_t>> dispatched;
   std::map<std::intptr_t, std::deque<Token*>> queues;
   std::set<Token*> outstanding;
+  // The platform clock moves this far for every token handed out.
+  std::uint32_t clockStepPerToken = 0;
+  // The host's render thread, which must never reach the lock service.
+  bool renderThreadSet = false;
+  pthread_t renderThread{};
+  std::int32_t lockCallsOnRenderThread = 0;
 };
 
 State& S() {
@@ -90,6 +97,12 @@ std::intptr_t Logged(const char* name, std::intptr_t a = 0, std::intptr_t b = 0,
   return Answer(name);
 }
 
+// Every call of the lock service comes through here first.
+void NoteLockCall() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (S().renderThreadSet && pthread_equal(S().renderThread, pthread_self())) ++S().lockCallsOnRenderThread;
+}
+
 LockState* FindLock(std::uintptr_t handle) {
   std::lock_guard<std::mutex> lock(S().mutex);
   auto found = S().locks.find(handle);
@@ -102,12 +115,14 @@ LockState* FindLock(std::uintptr_t handle) {
 
 std::int32_t LockVersion() {
   Log("lock.version");
+  NoteLockCall();
   std::lock_guard<std::mutex> lock(S().mutex);
   return S().lockVersion;
 }
 
 std::uintptr_t LockCreate() {
   Log("lock.create");
+  NoteLockCall();
   std::lock_guard<std::mutex> lock(S().mutex);
   if (S().lockCreateFails) return 0;
   std::uintptr_t handle = S().nextHandle++;
@@ -117,6 +132,7 @@ std::uintptr_t LockCreate() {
 
 void LockRelease(std::uintptr_t handle) {
   Log("lock.release", static_cast<std::intptr_t>(handle));
+  NoteLockCall();
   std::lock_guard<std::mutex> lock(S().mutex);
   auto found = S().locks.find(handle);
   if (found == S().locks.end()) {
@@ -129,6 +145,7 @@ void LockRelease(std::uintptr_t handle) {
 
 void LockEnter(std::uintptr_t handle) {
   Log("lock.enter", static_cast<std::intptr_t>(handle));
+  NoteLockCall();
   if (LockState* state = FindLock(handle)) {
     state->mutex.lock();
     ++state->depth;
@@ -137,6 +154,7 @@ void LockEnter(std::uintptr_t handle) {
 
 bool LockTryEnter(std::uintptr_t handle) {
   Log("lock.tryEnter", static_cast<std::intptr_t>(handle));
+  NoteLockCall();
   LockState* state = FindLock(handle);
   if (!state || !state->mutex.try_lock()) return false;
   ++state->depth;
@@ -145,6 +163,7 @@ bool LockTryEnter(std::uintptr_t handle) {
 
 void LockLeave(std::uintptr_t handle) {
   Log("lock.leave", static_cast<std::intptr_t>(handle));
+  NoteLockCall();
   LockState* state = FindLock(handle);
   if (!state) return;
   if (state->depth == 0) {
@@ -182,6 +201,9 @@ void ResetState() {
   s.queues.clear();
   for (Token* token : s.outstanding) delete token;
   s.outstanding.clear();
+  s.clockStepPerToken = 0;
+  s.renderThreadSet = false;
+  s.lockCallsOnRenderThread = 0;
 }
 
 // False once the entry used up the successes a test allowed it.
@@ -379,15 +401,20 @@ DAE_EXPORT std::intptr_t FicSDSDispatchToken(std::intptr_t record) {
 DAE_EXPORT std::intptr_t FicSDSGetTokenAndTaskVal(std::intptr_t object, std::intptr_t token, std::intptr_t taskValue,
                                                   std::intptr_t spare) {
   Log("FicSDSGetTokenAndTaskVal", object, token, taskValue, spare);
-  std::lock_guard<std::mutex> lock(S().mutex);
-  auto& queue = S().queues[object];
-  *reinterpret_cast<std::intptr_t*>(token) = 0;
-  if (queue.empty()) return 0;
-  Token* next = queue.front();
-  queue.pop_front();
-  S().outstanding.insert(next);
-  *reinterpret_cast<std::intptr_t*>(token) = reinterpret_cast<std::intptr_t>(next->record);
-  *reinterpret_cast<std::intptr_t*>(taskValue) = next->taskValue;
+  std::uint32_t step = 0;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto& queue = S().queues[object];
+    *reinterpret_cast<std::intptr_t*>(token) = 0;
+    if (queue.empty()) return 0;
+    Token* next = queue.front();
+    queue.pop_front();
+    S().outstanding.insert(next);
+    *reinterpret_cast<std::intptr_t*>(token) = reinterpret_cast<std::intptr_t>(next->record);
+    *reinterpret_cast<std::intptr_t*>(taskValue) = next->taskValue;
+    step = S().clockStepPerToken;
+  }
+  if (step) win::headless::AdvanceClock(step);
   return 0;
 }
 
@@ -622,4 +649,20 @@ DAE_EXPORT std::int32_t DaeTestTokensQueued() {
 DAE_EXPORT std::int32_t DaeTestTokensOutstanding() {
   std::lock_guard<std::mutex> lock(S().mutex);
   return static_cast<std::int32_t>(S().outstanding.size());
+}
+
+DAE_EXPORT void DaeTestSetClockStepPerToken(std::uint32_t milliseconds) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().clockStepPerToken = milliseconds;
+}
+
+DAE_EXPORT void DaeTestSetRenderThread(std::int32_t isRenderThread) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().renderThreadSet = isRenderThread != 0;
+  if (S().renderThreadSet) S().renderThread = pthread_self();
+}
+
+DAE_EXPORT std::int32_t DaeTestLockCallsOnRenderThread() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().lockCallsOnRenderThread;
 }
