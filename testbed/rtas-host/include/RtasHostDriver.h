@@ -2,7 +2,9 @@
 // The testbed RTAS host: loads the engine stand-in and plug-in copies through their
 // exports and calls routines by selector with the host's argument order.
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dae_test_surface.h"
@@ -56,6 +58,9 @@ class Engine {
   // calls made on it are counted.
   void MarkRenderThread(bool isRenderThread);
   std::int32_t LockCallsOnRenderThread() const;
+  // Echo mode (DaeEchoMode) and its pending applies, oldest first; false when none is left.
+  void SetEchoMode(DaeEchoMode mode);
+  bool TakeEcho(std::intptr_t* nameID, std::int32_t* value);
 
  private:
   template <class Proc>
@@ -102,6 +107,13 @@ class PluginCopy {
   std::int32_t GetAuxOutputStemInfo(std::uint32_t type, std::int32_t index, std::int32_t stem,
                                     SFicPlugInStemInfo* info) const;
 
+  // Learns the name ids of an instance's controls 1..controls through routine 86, so that
+  // echoed values find their control. Answers the first non-zero result, else 0.
+  std::int32_t MapControlNames(std::uint32_t type, std::int32_t index, std::int32_t controls);
+  // Applies a value the host echoes for a name id through routine 99; false when this copy
+  // does not know the name.
+  bool ApplyEcho(std::intptr_t nameID, std::int32_t value) const;
+
   template <class Proc>
   Proc Export(const char* name) const {
     return m_module ? reinterpret_cast<Proc>(win::GetProcAddress(m_module, name)) : nullptr;
@@ -109,7 +121,14 @@ class PluginCopy {
 
  private:
   win::HMODULE m_module = nullptr;
+  // Name id -> (type, process index, control).
+  std::map<std::intptr_t, std::tuple<std::uint32_t, std::int32_t, std::int32_t>> m_controlNames;
 };
+
+// One main-loop turn in echo mode: every pending apply goes to the copy that knows its name
+// id; one that no copy knows is dropped. Never called from inside a routine, so a routine
+// never re-enters the plug-in. Answers the number of values applied.
+std::int32_t RunEchoes(Engine& engine, const std::vector<const PluginCopy*>& copies);
 
 // Slot count of each selector's routine in the host's table; -1 for none.
 int RoutineSlots(std::uint32_t selector);

@@ -20,6 +20,16 @@ enum DaeListenerSetting : std::int32_t {
 };
 inline constexpr std::size_t kListenerSettings = 11;
 
+// What the stand-in does with an outbound 'SETV'/'CAVL' record (a value the plug-in asks
+// the host to set): nothing more than logging it; keep it as a pending apply for the
+// driver's next main-loop turn (routine 99); or queue a 'CURV'/'CAVL' token with the value
+// on the plug-in's listener, as a host would answer.
+enum DaeEchoMode : std::int32_t {
+  kDaeEchoOff,
+  kDaeEchoApply,
+  kDaeEchoToken,
+};
+
 extern "C" {
 
 struct DaeLogEntry {
@@ -74,6 +84,10 @@ std::int32_t DaeTestPostRecord(const std::uint8_t* record, std::int32_t size);
 std::int32_t DaeTestTokensQueued();
 // Tokens handed out and not yet given back.
 std::int32_t DaeTestTokensOutstanding();
+// Echo mode (DaeEchoMode); setting it drops pending applies.
+void DaeTestSetEchoMode(std::int32_t mode);
+// Takes the oldest pending apply: 1 with its name id and value, 0 when none is pending.
+std::int32_t DaeTestTakeEcho(std::intptr_t* nameID, std::int32_t* value);
 // The platform clock moves this many milliseconds for every token handed out (0 by
 // default), so that the drain's time budget shows on the virtual clock.
 void DaeTestSetClockStepPerToken(std::uint32_t milliseconds);

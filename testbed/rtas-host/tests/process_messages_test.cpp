@@ -312,3 +312,18 @@ TEST_F(MessageServerTest, EngineClockStepSlicesTheDrain) {
   EXPECT_EQ(engine.TokensOutstanding(), 0);
   process.Uninitialize();
 }
+
+// Echo mode, token form: the value a control asks the host to set comes back as the host's
+// current-value message and is applied when the process next drains its messages.
+TEST_F(MessageServerTest, EchoedValueComesBackAsTheCurrentValue) {
+  engine.SetEchoMode(kDaeEchoToken);
+  MessageProcess process;
+  process.Initialize();
+  EXPECT_EQ(process.SetControlValue(2, 4321), 0);
+  EXPECT_TRUE(process.changed.empty());
+  EXPECT_EQ(engine.TokensQueued(), 1);
+  process.ProcessHostMessages();
+  EXPECT_EQ(process.changed, (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 4321}}));
+  EXPECT_EQ(engine.TokensOutstanding(), 0);
+  process.Uninitialize();
+}

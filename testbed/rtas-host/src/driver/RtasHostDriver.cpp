@@ -201,6 +201,15 @@ std::int32_t Engine::LockCallsOnRenderThread() const {
   return proc ? proc() : 0;
 }
 
+void Engine::SetEchoMode(DaeEchoMode mode) {
+  if (auto proc = Entry<void (*)(std::int32_t)>("DaeTestSetEchoMode")) proc(mode);
+}
+
+bool Engine::TakeEcho(std::intptr_t* nameID, std::int32_t* value) {
+  auto proc = Entry<std::int32_t (*)(std::intptr_t*, std::int32_t*)>("DaeTestTakeEcho");
+  return proc && proc(nameID, value) == 1;
+}
+
 std::int32_t Engine::RegisteredCopies() const {
   auto proc = Entry<std::int32_t (*)()>("DaeTestRegisteredCopies");
   return proc ? proc() : 0;
@@ -307,6 +316,39 @@ std::int32_t PluginCopy::GetNumAuxOutputStems(std::uint32_t type, std::int32_t i
 std::int32_t PluginCopy::GetAuxOutputStemInfo(std::uint32_t type, std::int32_t index, std::int32_t stem,
                                               SFicPlugInStemInfo* info) const {
   return static_cast<std::int32_t>(Call(159, {W(type), index, stem, Word(info)}));
+}
+
+std::int32_t PluginCopy::MapControlNames(std::uint32_t type, std::int32_t index, std::int32_t controls) {
+  for (std::int32_t control = 1; control <= controls; ++control) {
+    std::intptr_t nameID = 0;
+    auto result = static_cast<std::int32_t>(Call(86, {W(type), index, control, Word(&nameID)}));
+    if (result != 0) return result;
+    if (nameID) m_controlNames[nameID] = {type, index, control};
+  }
+  return 0;
+}
+
+bool PluginCopy::ApplyEcho(std::intptr_t nameID, std::int32_t value) const {
+  auto found = m_controlNames.find(nameID);
+  if (found == m_controlNames.end()) return false;
+  const auto& [type, index, control] = found->second;
+  Call(99, {W(type), index, control, value});
+  return true;
+}
+
+std::int32_t RunEchoes(Engine& engine, const std::vector<const PluginCopy*>& copies) {
+  std::int32_t applied = 0;
+  std::intptr_t nameID = 0;
+  std::int32_t value = 0;
+  while (engine.TakeEcho(&nameID, &value)) {
+    for (const PluginCopy* copy : copies) {
+      if (copy->ApplyEcho(nameID, value)) {
+        ++applied;
+        break;
+      }
+    }
+  }
+  return applied;
 }
 
 }  // namespace rtashost

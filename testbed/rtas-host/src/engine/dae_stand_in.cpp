@@ -60,6 +60,9 @@ struct State {
   std::vector<std::vector<std::uint8_t>> dispatched;
   std::map<std::intptr_t, std::deque<Token*>> queues;
   std::set<Token*> outstanding;
+  // Outbound value messages turned back towards the plug-in (DaeEchoMode).
+  std::int32_t echoMode = kDaeEchoOff;
+  std::deque<std::pair<std::intptr_t, std::int32_t>> echoes;
   // The platform clock moves this far for every token handed out.
   std::uint32_t clockStepPerToken = 0;
   // The host's render thread, which must never reach the lock service.
@@ -201,6 +204,8 @@ void ResetState() {
   s.queues.clear();
   for (Token* token : s.outstanding) delete token;
   s.outstanding.clear();
+  s.echoMode = kDaeEchoOff;
+  s.echoes.clear();
   s.clockStepPerToken = 0;
   s.renderThreadSet = false;
   s.lockCallsOnRenderThread = 0;
@@ -384,6 +389,46 @@ std::uint32_t RecordWord(const std::uint8_t* record, int offset) {
   return word;
 }
 
+// Queues a record on the message object of the listener whose name, type and subtype match
+// its destination, type and class, with that listener's task value. False when none matches.
+bool QueueRecord(State& s, const std::uint8_t* record, std::size_t size) {
+  for (const auto& entry : s.listeners) {
+    const auto& settings = entry.second;
+    if (settings[kDaeListenerName] == static_cast<std::intptr_t>(RecordWord(record, 0)) &&
+        settings[kDaeListenerType] == static_cast<std::intptr_t>(RecordWord(record, 4)) &&
+        settings[kDaeListenerSubType] == static_cast<std::intptr_t>(RecordWord(record, 8))) {
+      auto* token = new Token{};
+      std::memcpy(token->record, record, size);
+      token->taskValue = settings[kDaeListenerTaskVal];
+      s.queues[settings[kDaeListenerTask]].push_back(token);
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr std::size_t kValueRecordLength = 42;
+constexpr int kRecordValueOffset = 38;
+
+// A value the plug-in asks the host to set comes back as the host would send it: as a
+// pending apply for the driver, or as a current-value token on the plug-in's listener.
+void Echo(State& s, const std::uint8_t* record, std::size_t length) {
+  if (s.echoMode == kDaeEchoOff || length < kValueRecordLength || RecordWord(record, 4) != FourCC("SETV") ||
+      RecordWord(record, 8) != FourCC("CAVL")) {
+    return;
+  }
+  const auto value = static_cast<std::int32_t>(RecordWord(record, kRecordValueOffset));
+  if (s.echoMode == kDaeEchoApply) {
+    s.echoes.emplace_back(static_cast<std::intptr_t>(RecordWord(record, 0)), value);
+    return;
+  }
+  std::uint8_t current[kValueRecordLength];
+  std::memcpy(current, record, sizeof current);
+  const std::uint32_t type = FourCC("CURV");
+  std::memcpy(current + 4, &type, 4);
+  QueueRecord(s, current, sizeof current);
+}
+
 }  // namespace
 
 // Records are parsed and kept; the engine never calls back into the library from here.
@@ -393,7 +438,9 @@ DAE_EXPORT std::intptr_t FicSDSDispatchToken(std::intptr_t record) {
   std::memcpy(&length, bytes + 36, 2);
   Log("FicSDSDispatchToken", RecordWord(bytes, 0), RecordWord(bytes, 4), RecordWord(bytes, 8), length);
   std::lock_guard<std::mutex> lock(S().mutex);
-  S().dispatched.emplace_back(bytes, bytes + std::min<std::size_t>(length, 64));
+  const std::size_t kept = std::min<std::size_t>(length, 64);
+  S().dispatched.emplace_back(bytes, bytes + kept);
+  Echo(S(), bytes, kept);
   auto found = S().answers.find("FicSDSDispatchToken");
   return found == S().answers.end() ? 0 : found->second;
 }
@@ -624,19 +671,7 @@ DAE_EXPORT std::int32_t DaeTestDispatched(std::int32_t index, std::uint8_t* reco
 DAE_EXPORT std::int32_t DaeTestPostRecord(const std::uint8_t* record, std::int32_t size) {
   if (size < 12 || size > 64) return -1;
   std::lock_guard<std::mutex> lock(S().mutex);
-  for (const auto& entry : S().listeners) {
-    const auto& settings = entry.second;
-    if (settings[kDaeListenerName] == static_cast<std::intptr_t>(RecordWord(record, 0)) &&
-        settings[kDaeListenerType] == static_cast<std::intptr_t>(RecordWord(record, 4)) &&
-        settings[kDaeListenerSubType] == static_cast<std::intptr_t>(RecordWord(record, 8))) {
-      auto* token = new Token{};
-      std::memcpy(token->record, record, static_cast<std::size_t>(size));
-      token->taskValue = settings[kDaeListenerTaskVal];
-      S().queues[settings[kDaeListenerTask]].push_back(token);
-      return 0;
-    }
-  }
-  return -1;
+  return QueueRecord(S(), record, static_cast<std::size_t>(size)) ? 0 : -1;
 }
 
 DAE_EXPORT std::int32_t DaeTestTokensQueued() {
@@ -665,4 +700,19 @@ DAE_EXPORT void DaeTestSetRenderThread(std::int32_t isRenderThread) {
 DAE_EXPORT std::int32_t DaeTestLockCallsOnRenderThread() {
   std::lock_guard<std::mutex> lock(S().mutex);
   return S().lockCallsOnRenderThread;
+}
+
+DAE_EXPORT void DaeTestSetEchoMode(std::int32_t mode) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().echoMode = mode;
+  S().echoes.clear();
+}
+
+DAE_EXPORT std::int32_t DaeTestTakeEcho(std::intptr_t* nameID, std::int32_t* value) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (S().echoes.empty()) return 0;
+  if (nameID) *nameID = S().echoes.front().first;
+  if (value) *value = S().echoes.front().second;
+  S().echoes.pop_front();
+  return 1;
 }
