@@ -48,8 +48,8 @@ TEST(EchoMode, PendingValuesAreAppliedOnTheNextTurn) {
   Dispatch(kTestControlNameBase + 1, "SETV", "CHIL", 5, 56);  // not a value request
   Dispatch(kTestControlNameBase + 1, "SETV", "CAVL", 6, 38);  // too short to carry a value
   Dispatch(kTestControlNameBase + 1, "CURV", "CAVL", 7);      // a report, not a request
-  Dispatch(0x9999, "SETV", "CAVL", 8);                         // a name no copy knows
-  EXPECT_EQ(State(copy).applyCalls, 0);  // nothing reaches the plug-in from the dispatch
+  Dispatch(0x9999, "SETV", "CAVL", 8);                        // a name no copy knows
+  EXPECT_EQ(State(copy).applyCalls, 0);                       // nothing reaches the plug-in from the dispatch
 
   EXPECT_EQ(rtashost::RunEchoes(engine, {&copy}), 1);
   TestGroupStateRecord state = State(copy);
