@@ -17,6 +17,7 @@
 
 #include <tinyxml.h>
 
+#include "CPluginWrapper.h"
 #include "CommandLine.h"
 #include "Ctrl.h"
 #include "CtrlClassView.h"
@@ -39,6 +40,7 @@
 #include "VObjectArray.h"
 #include "VRect.h"
 #include "VString.h"
+#include "VstHost.h"
 #include "VValue.h"
 #include "VXMLFile.h"
 #include "codec/DatagramCodec.h"
@@ -377,6 +379,64 @@ bool CtrlForms() {
 
 }  // namespace
 
+// Replies as a unit sends them, behind the byte that tells how many datagrams follow.
+void ClientReplies() {
+  auto audio = [](std::uint32_t sequence, std::uint16_t channel, std::uint16_t frames) {
+    unitcodec::AudioDatagram datagram{SomeHead(), channel, frames, 2, 0, 321, {}};
+    datagram.head.sequence = sequence;
+    datagram.samples.assign(2u * frames, 0.25f);
+    return unitcodec::EncodeAudio(datagram);
+  };
+  auto joined = [](const std::vector<unitcodec::Bytes>& datagrams) {
+    std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(datagrams.size() - 1)};
+    for (const auto& datagram : datagrams) seed.insert(seed.end(), datagram.begin(), datagram.end());
+    return seed;
+  };
+  unitcodec::ErrorDatagram error{SomeHead(), 2};
+  Save("client_reply_filing", "audio", joined({audio(999, 0, 64)}));
+  Save("client_reply_filing", "repeated", joined({audio(998, 3, 64), audio(998, 3, 64)}));
+  Save("client_reply_filing", "other-frames", joined({audio(997, 0, 128)}));
+  Save("client_reply_filing", "error", joined({unitcodec::EncodeError(error)}));
+}
+
+// A fresh effect's program and bank chunks, each behind the byte that chooses the form.
+bool PluginChunks() {
+  vsthost::VstHost host;
+  host.setRecordingCalls(false);
+  if (!host.load(PELORIN_QUORVIN_FX)) {
+    std::fprintf(stderr, "fuzz-write-seeds: %s\n", host.error().c_str());
+    return false;
+  }
+  host.open();
+  for (const bool preset : {true, false}) {
+    std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(preset ? 1 : 0)};
+    const std::vector<unsigned char> chunk = host.getChunk(preset);
+    seed.insert(seed.end(), chunk.begin(), chunk.end());
+    Save("plugin_chunk", preset ? "program" : "bank", seed);
+  }
+  host.unload();
+  return true;
+}
+
+// The host object's saved state of both test plug-ins, behind the byte that chooses one.
+bool HostObjectStates() {
+  for (const bool chunked : {true, false}) {
+    CPluginWrapper wrapper;
+    if (!wrapper.Load(chunked ? PELORIN_TEST_PLUGIN_CHUNKED : PELORIN_TEST_PLUGIN_PROGRAMS)) {
+      std::fprintf(stderr, "fuzz-write-seeds: cannot load a test plug-in into the host object\n");
+      return false;
+    }
+    wrapper.Dispatcher(effSetProgram, 0, 1, nullptr, 0.0f);
+    const int room = wrapper.GetStateSize(nullptr);
+    std::vector<std::uint8_t> seed(static_cast<std::size_t>(room) + 1, 0);
+    seed[0] = chunked ? 1 : 0;
+    seed.resize(static_cast<std::size_t>(wrapper.SaveState(seed.data() + 1, room)) + 1);
+    Save("host_object_state", chunked ? "chunk" : "programs", seed);
+    wrapper.Unload();
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: fuzz-write-seeds <corpus folder> [unit address]\n");
@@ -386,6 +446,7 @@ int main(int argc, char** argv) {
   VFoundation::InitializeLibrary();
   UnitDatagrams();
   ClientDatagrams();
+  ClientReplies();
   const bool replies = PatchReplies(argc == 3 ? argv[2] : "127.0.0.250");
   const bool images = TgaImages();
   const bool values = RegistryValues();
@@ -393,5 +454,7 @@ int main(int argc, char** argv) {
   const bool lines = CommandLines();
   const bool objects = XmlObjectFiles();
   const bool forms = CtrlForms();
-  return replies && images && values && bitmaps && lines && objects && forms ? 0 : 1;
+  const bool chunks = PluginChunks();
+  const bool states = HostObjectStates();
+  return replies && images && values && bitmaps && lines && objects && forms && chunks && states ? 0 : 1;
 }

@@ -48,7 +48,9 @@ class StreamSettings {
   // of the last word.
   void refreshView();
 
-  struct View {
+  // Aligned as the word it is stored in, so that every compiler stores it in one
+  // instruction rather than through the atomic library.
+  struct alignas(std::uint64_t) View {
     std::uint32_t address = 0;
     std::int16_t audioChannel = 0;
     std::uint8_t audioEnabled = 0;

@@ -25,8 +25,7 @@ SizeUnitText SizeUnit(long long bytes) {
 }
 
 DownloadProgress::DownloadProgress(wxWindow* parent, const wxString& title, int extraStyle)
-    : parent_(parent),
-      dialog_(std::make_unique<wxProgressDialog>(title, RemoteMessages::Get().initializing, 100, parent,
+    : dialog_(std::make_unique<wxProgressDialog>(title, RemoteMessages::Get().initializing, 100, parent,
                                                  wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_SMOOTH | extraStyle)) {}
 
 DownloadProgress::~DownloadProgress() = default;

@@ -35,7 +35,6 @@ class DownloadProgress {
  private:
   bool Shown(const wxString& message);
 
-  wxWindow* parent_;
   std::unique_ptr<wxProgressDialog> dialog_;
 };
 

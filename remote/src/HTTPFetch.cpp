@@ -171,19 +171,7 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
 wxString HTTPFetch::GetContentType() const { return http_.GetHeader("Content-Type"); }
 
 wxString HTTPFetch::DispositionName(bool* found) const {
-  const wxString header = http_.GetHeader("Content-Disposition");
-  const int at = header.Find("filename=");
-  *found = at != wxNOT_FOUND;
-  if (!*found) return wxString();
-  wxString rest = header.Mid(static_cast<size_t>(at) + 9);
-  if (rest.StartsWith("\"")) {
-    rest = rest.Mid(1);
-    const size_t quote = rest.find('"');
-    return quote == wxString::npos ? rest : rest.Left(quote);
-  }
-  const size_t semicolon = rest.find(';');
-  if (semicolon != wxString::npos) rest = rest.Left(semicolon);
-  return rest.Trim();
+  return DispositionFileName(http_.GetHeader("Content-Disposition"), found);
 }
 
 wxString HTTPFetch::SaveAs(const wxString& folder, bool askReplace) {

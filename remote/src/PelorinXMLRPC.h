@@ -56,12 +56,15 @@ class PelorinXMLRPC {
 
   // The request's bytes without the NUL, as they go on the wire.
   static wxCharBuffer BuildRequest(const wxString& method, const XmlRpcParams& params);
+  // Reads a reply's bytes (without the NUL) as a call does: parsed when they are a
+  // method response the call understands, fault when the unit answered with a fault
+  // (its text then in GetLastError), the first two values into the results given.
+  void Interpret(const std::string& reply, bool& parsed, bool& fault, wxString* result1, wxString* result2);
 
  private:
   bool Connect(wxSocketClient& socket, const wxString& host);
   bool Fail(const wxString& text);
   bool ReadReply(wxSocketClient& socket, std::string& reply);
-  void Interpret(const std::string& reply, bool& parsed, bool& fault, wxString* result1, wxString* result2);
   bool ParseFault(wxXmlNode* fault);
 
   wxString lastError_;

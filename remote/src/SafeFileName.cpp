@@ -11,6 +11,21 @@ wxString SafeFileName(const wxString& name) {
   return base;
 }
 
+wxString DispositionFileName(const wxString& header, bool* found) {
+  const int at = header.Find("filename=");
+  *found = at != wxNOT_FOUND;
+  if (!*found) return wxString();
+  wxString rest = header.Mid(static_cast<size_t>(at) + 9);
+  if (rest.StartsWith("\"")) {
+    rest = rest.Mid(1);
+    const size_t quote = rest.find('"');
+    return quote == wxString::npos ? rest : rest.Left(quote);
+  }
+  const size_t semicolon = rest.find(';');
+  if (semicolon != wxString::npos) rest = rest.Left(semicolon);
+  return rest.Trim();
+}
+
 wxString JoinPath(const wxString& folder, const wxString& name) {
   if (folder.empty() || folder.EndsWith("/")) return folder + name;
   return folder + "/" + name;

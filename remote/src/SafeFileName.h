@@ -9,6 +9,10 @@ namespace pelremote {
 // control character.
 wxString SafeFileName(const wxString& name);
 
+// The file name a Content-Disposition header value gives, quoted or not, as the server
+// sent it (still to be made safe); found tells whether the value names one at all.
+wxString DispositionFileName(const wxString& header, bool* found);
+
 // Folder and name joined by exactly one separator.
 wxString JoinPath(const wxString& folder, const wxString& name);
 

@@ -33,6 +33,12 @@ template <>
 constexpr bool kDefaultFirst<&CProcessGroupInterface::SetViewPort> = true;
 template <>
 constexpr bool kDefaultFirst<&CProcessGroupInterface::Routine48> = true;
+// The custom-string routine falls back to the stereo-mode names. Marked by specialising,
+// since not every compiler compares pointers to virtual members in constant expressions.
+template <auto Op>
+constexpr bool kStereoModeFallback = false;
+template <>
+constexpr bool kStereoModeFallback<&CProcessGroupInterface::GetCustomString> = true;
 
 HostLockService* UsableLockService() {
   HostLockService* service = GetHostServiceObject();
@@ -65,10 +71,7 @@ void CProcessGroup::Initialize() {
 // Per-process routines.
 template <auto Op, class... A>
 std::int32_t CProcessGroup::AfterForward(std::int32_t result, std::uint32_t type, std::int32_t index, A... args) {
-  if constexpr (std::is_same_v<decltype(Op), decltype(&CProcessGroupInterface::GetCustomString)>) {
-    if constexpr (Op == &CProcessGroupInterface::GetCustomString)
-      return StereoModeFallback(result, type, index, args...);
-  }
+  if constexpr (kStereoModeFallback<Op>) return StereoModeFallback(result, type, index, args...);
   return result;
 }
 
