@@ -539,6 +539,14 @@ void Ctrl::SendEvent(std::int32_t type, std::int32_t value) {
   if (m_listener) m_listener->OnEvent(GetSharedEvent(this, type, value));
 }
 
+void Ctrl::SendEventAt(std::int32_t type, std::int32_t value, const SPoint& point) {
+  if (!m_listener) return;
+  CtrlEvent* event = GetSharedEvent(this, type, value);
+  event->x = point.x;
+  event->y = point.y;
+  m_listener->OnEvent(event);
+}
+
 void SetFocusCtrl(Ctrl* control) {
   if (control == g_focus) return;
   if (Ctrl* old = g_focus) {
