@@ -58,6 +58,9 @@ class CtrlListBox : public Ctrl, public ICtrlListener {
   CtrlSlider* GetSlider() const { return m_slider; }
 
  private:
+  // The first line shown, held to the lines there are; the slider is left where it is.
+  void ShowFrom(std::int32_t first);
+
   std::int32_t m_selected = 0;
   std::int32_t m_first = 0;
   std::int32_t m_rows = 10;

@@ -93,6 +93,12 @@ void CtrlListBox::AddItem(const char* text) {
 }
 
 void CtrlListBox::ScrollTo(std::int32_t first) {
+  ShowFrom(first);
+  const std::int32_t hidden = GetLineCount() - m_rows;
+  if (m_slider && hidden > 0) m_slider->SetFloatValue(static_cast<float>(m_first) / static_cast<float>(hidden));
+}
+
+void CtrlListBox::ShowFrom(std::int32_t first) {
   const std::int32_t hidden = GetLineCount() - m_rows;
   if (first > hidden) first = hidden;
   if (first < 0) first = 0;
@@ -100,7 +106,6 @@ void CtrlListBox::ScrollTo(std::int32_t first) {
     m_first = first;
     Invalidate();
   }
-  if (m_slider && hidden > 0) m_slider->SetFloatValue(static_cast<float>(m_first) / static_cast<float>(hidden));
 }
 
 void CtrlListBox::UpdateSlider() {
@@ -166,7 +171,9 @@ void CtrlListBox::SetIntValue(std::int32_t index) { Select(index, false); }
 std::int32_t CtrlListBox::OnEvent(CtrlEvent* event) {
   if (!event || event->type != kEventActivated || !m_slider || event->source != m_slider) return 0;
   const std::int32_t hidden = std::max(GetLineCount() - m_rows, 0);
-  ScrollTo(Truncate(static_cast<double>(m_slider->GetFloatValue()) * hidden));
+  // The slider keeps the user's position: snapping it back to the first line would undo
+  // every wheel notch worth less than a line.
+  ShowFrom(Truncate(static_cast<double>(m_slider->GetFloatValue()) * hidden));
   return 0;
 }
 

@@ -36,13 +36,14 @@ bool CtrlListBoxStyle::SerializeAsXML(VFoundation::VXMLFile& file) {
   SerializeColour(file, "colText", m_text);
   SerializeColour(file, "colHighlight", m_highlight);
   SerializeColour(file, "colBorder", m_border);
+  // A style writes its own name over the element's, so the slider style is read back as
+  // the one slider style inside this one, whatever its name.
   if (file.IsWriting()) {
     if (m_sliderStyle) file.WriteObject("sliderStyle", m_sliderStyle);
   } else if (m_sliderStyle) {
-    file.ReadObject("sliderStyle", m_sliderStyle);
+    file.ReadObject(nullptr, m_sliderStyle);
   } else {
-    m_sliderStyle =
-        dynamic_cast<CtrlSliderStyle*>(file.ReadNewObjectOfClass("sliderStyle", CtrlSliderStyle::StaticClass()));
+    m_sliderStyle = dynamic_cast<CtrlSliderStyle*>(file.ReadNewObjectOfClass(nullptr, CtrlSliderStyle::StaticClass()));
   }
   return true;
 }
