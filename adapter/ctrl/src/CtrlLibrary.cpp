@@ -13,6 +13,11 @@
 #include "CtrlListBoxStyle.h"
 #include "CtrlSlider.h"
 #include "CtrlSliderStyle.h"
+#include "CtrlTableColumn.h"
+#include "CtrlTableHeaderCell.h"
+#include "CtrlTableHeaderView.h"
+#include "CtrlTableView.h"
+#include "CtrlTableViewStyle.h"
 #include "CtrlView.h"
 #include "VApplicationFrame.h"
 #include "VException.h"
@@ -42,6 +47,11 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlImageView::StaticClass,
     &CtrlListBox::StaticClass,
     &CtrlListBoxStyle::StaticClass,
+    &CtrlTableView::StaticClass,
+    &CtrlTableViewStyle::StaticClass,
+    &CtrlTableHeaderView::StaticClass,
+    &CtrlTableColumn::StaticClass,
+    &CtrlTableHeaderCell::StaticClass,
     &VApplicationFrame::StaticClass,
 };
 
