@@ -220,7 +220,7 @@ bool Ctrl::Create(std::int32_t id, const SRect& rect, Ctrl* parent, ICtrlListene
 bool Ctrl::HasMouseCapture() { return g_capture == this; }
 
 void Ctrl::InvalidateRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Ctrl* source) {
-  if (m_parent) m_parent->InvalidateRect(x + m_position.x, y + m_position.y, w, h, source ? source : this);
+  if (m_parent) m_parent->InvalidateRect(Sum(x, m_position.x), Sum(y, m_position.y), w, h, source ? source : this);
 }
 
 void Ctrl::InvalidateArea(const SRect& rect, Ctrl* source) {

@@ -23,6 +23,8 @@
 #include "VClass.h"
 #include "VXMLFile.h"
 #include "support/forms.h"
+#include "support/root_window.h"
+#include "win/input.h"
 
 using namespace VCtrl;
 using VFoundation::VXMLFile;
@@ -156,6 +158,31 @@ TEST_F(WidgetFormsTest, AFormOfWidgetsRoundTripsWithItsStylesAndClassViews) {
   auto* paths = dynamic_cast<CtrlListBox*>(root.FindChildByName("paths", false));
   ASSERT_NE(paths, nullptr);
   EXPECT_EQ(paths->GetRowCount(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
+  for (const char* rect : {"[x:0 y:0 w:0 h:0]", "[x:-5 y:-5 w:3 h:2]", "[x:0 y:0 w:40000 h:40000]",
+                           "[x:2147483647 y:2147483647 w:5 h:5]"}) {
+    SCOPED_TRACE(rect);
+    std::string text = "<form><object class='CtrlRoot' name='rootPanel'>";
+    for (const char* name : {"CtrlButton", "CtrlSlider", "CtrlListBox", "CtrlView", "CtrlImageView", "CtrlTableView",
+                             "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell"})
+      text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
+    text += "</object></form>";
+    ctrltest::RootWindow window(120, 90);
+    VXMLFile in;
+    ASSERT_TRUE(ctrltest::OpenForm(in, text));
+    ASSERT_TRUE(window.root->LoadFromXML(&in));
+    EXPECT_EQ(window.root->GetChildren()->Count(), 9);
+    window.Repaint();
+    window.Click(5, 5);
+    window.Wheel(-120);
+    window.Key(win::VK_NEXT);
+  }
 }
 
 }  // namespace
