@@ -97,8 +97,10 @@ bool CtrlTableColumn::OnLeftButtonDown(const SPoint& point, std::uint32_t modifi
   Held self(this);
   const std::int32_t index = point.y / CtrlTableView::kRowHeight;
   m_table->SelectRow(index + m_table->GetFirstVisibleRow());
-  ICtrlTableViewDelegate* delegate = m_table->GetDelegate();
+  // The delegate may take the table down meanwhile: it then lets go of its columns.
+  ICtrlTableViewDelegate* delegate = m_table ? m_table->GetDelegate() : nullptr;
   if (!delegate || !delegate->BeginEditCell(m_table, this, m_table->GetSelectedRow())) return true;
+  if (!m_table || !m_editCtrl) return true;
   Held edit(m_editCtrl);
   Ctrl* control = m_editCtrl;
   OpenEditCtrl(index);
@@ -122,8 +124,9 @@ bool CtrlTableColumn::OnDoubleClick(const SPoint&, std::uint32_t modifiers) {
   if (!m_editable || !m_editCtrl || !m_table) return true;
   ICtrlTableViewDelegate* delegate = m_table->GetDelegate();
   const std::int32_t selected = m_table->GetSelectedRow();
-  if (!delegate || !delegate->BeginEditCell(m_table, this, selected)) return true;
   Held self(this);
+  if (!delegate || !delegate->BeginEditCell(m_table, this, selected)) return true;
+  if (!m_table || !m_editCtrl) return true;
   Held edit(m_editCtrl);
   Ctrl* control = m_editCtrl;
   OpenEditCtrl(selected - m_table->GetFirstVisibleRow());

@@ -491,6 +491,28 @@ TEST_F(TableViewTest, CommittingAnEditThatRemovesTheWholeTableIsSafe) {
   edit->Release();
 }
 
+TEST_F(TableViewTest, AClickWhoseSelectionTakesTheTableDownEditsNothing) {
+  auto* edit = new EditProbe();
+  Editing e;
+  e.columns[0]->SetEditCtrl(edit);
+  auto* column = e.columns[0];
+  column->Retain();
+  // The last references of the table go while it tells of the new selection.
+  e.delegate.onChange = [&] {
+    e.delegate.onChange = nullptr;
+    CtrlTableView* doomed = e.table;
+    e.table = new CtrlTableView();
+    e.parent.RemoveChild(doomed);
+    doomed->Release();
+  };
+  EXPECT_TRUE(column->OnLeftButtonDown({5, 2 * 15 + 1}, 0));
+  EXPECT_EQ(column->GetTable(), nullptr);
+  EXPECT_EQ(edit->GetParent(), nullptr);
+  EXPECT_TRUE(edit->calls.empty());
+  column->Release();
+  edit->Release();
+}
+
 TEST_F(TableViewTest, ARefusedOrImpossibleEditOnlySelects) {
   struct Case {
     const char* name;

@@ -61,7 +61,10 @@ class TableSource : public VCtrl::ICtrlTableViewDataSource {
 
 class TableDelegate : public VCtrl::ICtrlTableViewDelegate {
  public:
-  void SelectionChanged(VCtrl::CtrlTableView* table) override { changes.push_back(table->GetSelectedRow()); }
+  void SelectionChanged(VCtrl::CtrlTableView* table) override {
+    changes.push_back(table->GetSelectedRow());
+    if (onChange) onChange();
+  }
   bool BeginEditCell(VCtrl::CtrlTableView*, VCtrl::CtrlTableColumn* column, std::int32_t row) override {
     asked.push_back(std::to_string(column->GetId()) + ":" + std::to_string(row));
     return allowEdit;
@@ -74,6 +77,7 @@ class TableDelegate : public VCtrl::ICtrlTableViewDelegate {
   std::vector<std::int32_t> changes;
   std::vector<std::string> asked;
   std::vector<std::string> clipboard;
+  std::function<void()> onChange;
 };
 
 // An edit control that ends its own edits from inside its own handlers, the way a text box
