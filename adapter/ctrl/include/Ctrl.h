@@ -210,6 +210,8 @@ class Ctrl : public VObject {
  protected:
   void SetFlagBits(std::uint32_t bits, bool on);
   void SendEvent(std::int32_t type, std::int32_t value);
+  // The same with the point (in this control's coordinates) as the event's x and y.
+  void SendEventAt(std::int32_t type, std::int32_t value, const SPoint& point);
 
   std::uint32_t m_flags = kCtrlEnabled | kCtrlVisible;
   CtrlStyle* m_style = nullptr;

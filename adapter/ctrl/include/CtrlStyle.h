@@ -8,6 +8,7 @@
 #include "VObject.h"
 
 namespace VFoundation {
+class VColour;
 class VDictionary;
 class VString;
 class VXMLFile;
@@ -50,6 +51,10 @@ class CtrlStyle : public VObject {
   virtual VFoundation::VDictionary* GetProperties();
   // Clears the flags, then sets those whose name is present with a true value.
   virtual void SetProperties(VFoundation::VDictionary* properties);
+
+  // The colours a style leads with, for widgets that take any style (the image view: 0 the
+  // border, 1 the background). Null where the style has no such colour.
+  virtual const VFoundation::VColour* GetColourAt(std::int32_t index);
 
   std::uint32_t GetFlags() const { return m_flags; }
   bool HasFlag(std::uint32_t bits) const { return (m_flags & bits) != 0; }

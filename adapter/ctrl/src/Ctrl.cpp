@@ -220,7 +220,7 @@ bool Ctrl::Create(std::int32_t id, const SRect& rect, Ctrl* parent, ICtrlListene
 bool Ctrl::HasMouseCapture() { return g_capture == this; }
 
 void Ctrl::InvalidateRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Ctrl* source) {
-  if (m_parent) m_parent->InvalidateRect(x + m_position.x, y + m_position.y, w, h, source ? source : this);
+  if (m_parent) m_parent->InvalidateRect(Sum(x, m_position.x), Sum(y, m_position.y), w, h, source ? source : this);
 }
 
 void Ctrl::InvalidateArea(const SRect& rect, Ctrl* source) {
@@ -537,6 +537,14 @@ void Ctrl::SetFlagBits(std::uint32_t bits, bool on) {
 
 void Ctrl::SendEvent(std::int32_t type, std::int32_t value) {
   if (m_listener) m_listener->OnEvent(GetSharedEvent(this, type, value));
+}
+
+void Ctrl::SendEventAt(std::int32_t type, std::int32_t value, const SPoint& point) {
+  if (!m_listener) return;
+  CtrlEvent* event = GetSharedEvent(this, type, value);
+  event->x = point.x;
+  event->y = point.y;
+  m_listener->OnEvent(event);
 }
 
 void SetFocusCtrl(Ctrl* control) {

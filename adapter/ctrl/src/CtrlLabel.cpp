@@ -40,12 +40,7 @@ bool CtrlLabel::SerializeAsXML(VFoundation::VXMLFile& file) {
 }
 
 bool CtrlLabel::OnLeftButtonDown(const SPoint& point, std::uint32_t modifiers) {
-  if (m_listener) {
-    CtrlEvent* event = GetSharedEvent(this, kEventLeftButtonDown, static_cast<std::int32_t>(modifiers));
-    event->x = point.x;
-    event->y = point.y;
-    m_listener->OnEvent(event);
-  }
+  SendEventAt(kEventLeftButtonDown, static_cast<std::int32_t>(modifiers), point);
   return true;
 }
 

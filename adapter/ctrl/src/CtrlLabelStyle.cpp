@@ -16,25 +16,9 @@ VFoundation::VClassSlot g_record{nullptr};
 
 VObject* MakeLabelStyle(VClass*) { return new (std::nothrow) CtrlLabelStyle(); }
 
-// A colour object of a form; a missing one reads as the fallback.
-void SerializeColour(VFoundation::VXMLFile& file, const char* name, VColour& colour, const VColour& fallback) {
-  if (file.IsWriting()) {
-    if (!colour.IsEqual(const_cast<VColour*>(&fallback))) file.WriteObject(name, &colour);
-  } else if (!file.ReadObject(name, &colour)) {
-    colour = fallback;
-  }
-}
-
-void PutColour(VFoundation::VDictionary* properties, const char* name, VColour& colour) {
-  VString key;
-  key.SetString(name);
-  VColour* copy = colour.Copy();
-  properties->SetObjectForKey(copy, &key);
-  copy->Release();
-}
-
-void TakeColour(VFoundation::VDictionary* properties, const char* name, VColour& colour) {
-  if (auto* given = dynamic_cast<VColour*>(FindProperty(properties, name))) colour = *given;
+// A colour missing from a form reads as its default.
+void SerializeColourOrDefault(VFoundation::VXMLFile& file, const char* name, VColour& colour, const VColour& fallback) {
+  if (!SerializeColour(file, name, colour, &fallback) && file.IsReading()) colour = fallback;
 }
 
 }  // namespace
@@ -59,8 +43,8 @@ VClass* CtrlLabelStyle::StaticClass() {
 bool CtrlLabelStyle::SerializeAsXML(VFoundation::VXMLFile& file) {
   CtrlStyle::SerializeAsXML(file);
   file.SerializeFlag("centeredText", &m_flags, kLabelCenteredText, false);
-  SerializeColour(file, "colText", m_textColour, VColour(0, 0, 0, 255));
-  SerializeColour(file, "colTextHighlight", m_highlightColour, VColour(255, 0, 0, 255));
+  SerializeColourOrDefault(file, "colText", m_textColour, VColour(0, 0, 0, 255));
+  SerializeColourOrDefault(file, "colTextHighlight", m_highlightColour, VColour(255, 0, 0, 255));
   return true;
 }
 
@@ -70,16 +54,16 @@ const char* CtrlLabelStyle::GetFlagName(std::int32_t index) {
 
 VFoundation::VDictionary* CtrlLabelStyle::GetProperties() {
   VFoundation::VDictionary* properties = CtrlStyle::GetProperties();
-  PutColour(properties, "colText", m_textColour);
-  PutColour(properties, "colTextHighlight", m_highlightColour);
+  PutPropertyColour(properties, "colText", m_textColour);
+  PutPropertyColour(properties, "colTextHighlight", m_highlightColour);
   return properties;
 }
 
 void CtrlLabelStyle::SetProperties(VFoundation::VDictionary* properties) {
   if (!properties) return;
   CtrlStyle::SetProperties(properties);
-  TakeColour(properties, "colText", m_textColour);
-  TakeColour(properties, "colTextHighlight", m_highlightColour);
+  TakePropertyColour(properties, "colText", m_textColour);
+  TakePropertyColour(properties, "colTextHighlight", m_highlightColour);
 }
 
 }  // namespace VCtrl

@@ -3,9 +3,22 @@
 #include <atomic>
 
 #include "Ctrl.h"
+#include "CtrlButton.h"
+#include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
+#include "CtrlImageView.h"
 #include "CtrlLabel.h"
 #include "CtrlLabelStyle.h"
+#include "CtrlListBox.h"
+#include "CtrlListBoxStyle.h"
+#include "CtrlSlider.h"
+#include "CtrlSliderStyle.h"
+#include "CtrlTableColumn.h"
+#include "CtrlTableHeaderCell.h"
+#include "CtrlTableHeaderView.h"
+#include "CtrlTableView.h"
+#include "CtrlTableViewStyle.h"
+#include "CtrlView.h"
 #include "VApplicationFrame.h"
 #include "VException.h"
 #include "VLog.h"
@@ -22,8 +35,24 @@ using Accessor = VClass* (*)();
 // In start-up order. "CtrlStyle" comes with the first style record; the root, the event
 // and the timer record come on first use.
 constexpr Accessor kStartupRecords[] = {
-    &Ctrl::StaticClass,           &CtrlClassView::StaticClass,     &CtrlLabel::StaticClass,
-    &CtrlLabelStyle::StaticClass, &VApplicationFrame::StaticClass,
+    &Ctrl::StaticClass,
+    &CtrlButton::StaticClass,
+    &CtrlButtonStyle::StaticClass,
+    &CtrlClassView::StaticClass,
+    &CtrlLabel::StaticClass,
+    &CtrlLabelStyle::StaticClass,
+    &CtrlSlider::StaticClass,
+    &CtrlSliderStyle::StaticClass,
+    &CtrlView::StaticClass,
+    &CtrlImageView::StaticClass,
+    &CtrlListBox::StaticClass,
+    &CtrlListBoxStyle::StaticClass,
+    &CtrlTableView::StaticClass,
+    &CtrlTableViewStyle::StaticClass,
+    &CtrlTableHeaderView::StaticClass,
+    &CtrlTableColumn::StaticClass,
+    &CtrlTableHeaderCell::StaticClass,
+    &VApplicationFrame::StaticClass,
 };
 
 }  // namespace

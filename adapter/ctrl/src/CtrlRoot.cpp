@@ -1,5 +1,7 @@
 #include "CtrlRoot.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "AlertMessage.h"
@@ -334,7 +336,11 @@ void CtrlRoot::DrawContent(IGraphicsContext& context) {
 
 void CtrlRoot::InvalidateRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Ctrl*) {
   if (!m_window) return;
-  const win::RECT rect{x, y, x + w + 1, y + h + 1};
+  // Controls from forms may lie anywhere in the coordinate range: the far edges stop at it.
+  auto edge = [](std::int32_t from, std::int32_t size) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{from} + size + 1, INT32_MIN, INT32_MAX));
+  };
+  const win::RECT rect{x, y, edge(x, w), edge(y, h)};
   win::InvalidateRect(m_window, &rect, win::FALSE);
 }
 

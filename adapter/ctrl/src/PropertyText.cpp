@@ -2,8 +2,11 @@
 
 #include <iterator>
 
+#include "VColour.h"
 #include "VDictionary.h"
+#include "VImage.h"
 #include "VString.h"
+#include "VXMLFile.h"
 
 namespace VCtrl {
 
@@ -55,6 +58,38 @@ void ReleaseControlPropertyKeys() {
     if (key) key->Release();
     key = nullptr;
   }
+}
+
+void PutPropertyColour(VFoundation::VDictionary* properties, const char* name, const VFoundation::VColour& colour) {
+  VFoundation::VString key;
+  key.SetString(name);
+  auto* copy = new VFoundation::VColour(colour);
+  properties->SetObjectForKey(copy, &key);
+  copy->Release();
+}
+
+void TakePropertyColour(VFoundation::VDictionary* properties, const char* name, VFoundation::VColour& colour) {
+  if (auto* given = dynamic_cast<VFoundation::VColour*>(FindProperty(properties, name))) colour = *given;
+}
+
+void PutPropertyImageName(VFoundation::VDictionary* properties, const char* name, VFoundation::VImage* image) {
+  VFoundation::VString key;
+  key.SetString(name);
+  PutPropertyText(properties, &key, image ? image->GetName()->CString() : "");
+}
+
+VFoundation::VImage* LoadPropertyImage(VFoundation::VDictionary* properties, const char* name) {
+  const char* file = FindPropertyText(properties, name);
+  return file && file[0] != '\0' ? VFoundation::VImage::ImageFromFile(file) : nullptr;
+}
+
+bool SerializeColour(VFoundation::VXMLFile& file, const char* name, VFoundation::VColour& colour,
+                     const VFoundation::VColour* skip) {
+  if (file.IsWriting()) {
+    if (skip && colour.IsEqual(const_cast<VFoundation::VColour*>(skip))) return false;
+    return file.WriteObject(name, &colour);
+  }
+  return file.ReadObject(name, &colour);
 }
 
 }  // namespace VCtrl

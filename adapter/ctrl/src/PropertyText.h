@@ -4,9 +4,12 @@
 #include <cstdint>
 
 namespace VFoundation {
+class VColour;
 class VDictionary;
+class VImage;
 class VObject;
 class VString;
+class VXMLFile;
 }  // namespace VFoundation
 
 namespace VCtrl {
@@ -21,5 +24,29 @@ void PutPropertyInt(VFoundation::VDictionary* properties, VFoundation::VString* 
 // The key strings of a control's dictionary, made on first use.
 VFoundation::VString* ControlPropertyKey(std::int32_t index);
 void ReleaseControlPropertyKeys();
+
+// Styles' colours and images. A colour is stored as a copy; taking one copies components
+// and name when the key is present.
+void PutPropertyColour(VFoundation::VDictionary* properties, const char* name, const VFoundation::VColour& colour);
+void TakePropertyColour(VFoundation::VDictionary* properties, const char* name, VFoundation::VColour& colour);
+// The image's file name, empty without an image.
+void PutPropertyImageName(VFoundation::VDictionary* properties, const char* name, VFoundation::VImage* image);
+// The image of the file the key names, loaded afresh (the caller's); null when the key is
+// absent or the file does not load.
+VFoundation::VImage* LoadPropertyImage(VFoundation::VDictionary* properties, const char* name);
+
+// Writing: the colour as a named object, skipped when it equals `skip`. Reading: the
+// named colour object. Answers whether it was written or found.
+bool SerializeColour(VFoundation::VXMLFile& file, const char* name, VFoundation::VColour& colour,
+                     const VFoundation::VColour* skip = nullptr);
+
+// Retains the new object and releases the old one, unless they are the same.
+template <class T>
+void ReplaceRetained(T*& slot, T* object) {
+  if (slot == object) return;
+  if (object) object->Retain();
+  if (slot) slot->Release();
+  slot = object;
+}
 
 }  // namespace VCtrl

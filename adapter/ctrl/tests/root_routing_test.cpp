@@ -12,6 +12,7 @@
 #include "win/input.h"
 #include "win/message.h"
 #include "win/show_command.h"
+#include "win/testing/clock.h"
 #include "win/testing/headless.h"
 #include "win/testing/prompts.h"
 #include "win/window.h"
@@ -273,6 +274,8 @@ TEST_F(RootFixture, KeysGoToTheFocusControlAndWhatIsLeftToThePreviousFocusWindow
 }
 
 TEST_F(RootFixture, ControlTimersStartAtTheNextTickAndStopWhenTheyAskOrAreStopped) {
+  // Fire times are checked to the millisecond: only the virtual clock keeps them on a busy machine.
+  win::headless::UseVirtualClock(true);
   const win::DWORD start = win::GetTickCount();
   a->keepTimer = false;
   ASSERT_TRUE(a->StartTimer(1, 200, nullptr));
