@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "QuorvinEditor.h"
 #include "ViewDescription.h"
 #include "vst/AEffGUIEditor.h"
 #include "vstgui/CBitmap.h"
@@ -30,18 +31,32 @@ void addHotSpots(HotSpots& view, const ViewDescription& row) {
   }
 }
 
+ViewFactory* instance = nullptr;
+
+// Its bitmaps outlive every editor of the module; they go when the module does, so that
+// nothing is left behind by a host that unloads it.
+struct ModuleRelease {
+  ~ModuleRelease() {
+    delete instance;
+    instance = nullptr;
+  }
+} moduleRelease;
+
 }  // namespace
 
 ViewFactory* ViewFactory::get() {
-  // Never destroyed: its bitmaps outlive every editor of the module.
-  static ViewFactory* const factory = new (std::nothrow) ViewFactory;
-  return factory;
+  if (!instance) instance = new (std::nothrow) ViewFactory;
+  return instance;
 }
 
-CControlListener* ViewFactory::listener() const {
-  // The editor listens to its own controls; an editor that is not a listener gets none.
-  return dynamic_cast<CControlListener*>(editor);
+ViewFactory* ViewFactory::find() { return instance; }
+
+ViewFactory::~ViewFactory() {
+  for (auto& [id, bitmap] : bitmaps)
+    if (bitmap) bitmap->forget();
 }
+
+CControlListener* ViewFactory::listener() const { return editor; }
 
 CView* ViewFactory::createView(const char* viewName) {
   if (!viewName) return nullptr;
@@ -112,11 +127,11 @@ void* ViewFactoryGetSystemWindow() {
   return factory ? factory->getSystemWindow() : nullptr;
 }
 
-void ViewFactorySetEditor(AEffGUIEditor* editor) {
+void ViewFactorySetEditor(QuorvinEditor* editor) {
   if (ViewFactory* factory = ViewFactory::get()) factory->setEditor(editor);
 }
 
-AEffGUIEditor* ViewFactoryGetEditor() {
+QuorvinEditor* ViewFactoryGetEditor() {
   ViewFactory* factory = ViewFactory::get();
   return factory ? factory->getEditor() : nullptr;
 }

@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "QuorvinEditor.h"
+#include "TestHost.h"
 #include "ViewDescription.h"
 #include "ViewFactory.h"
 #include "vst/AEffGUIEditor.h"
@@ -33,10 +36,10 @@ using namespace VSTGUI;
 
 namespace {
 
-class ListeningEditor : public AEffGUIEditor, public CControlListener {
- public:
-  ListeningEditor() : AEffGUIEditor(nullptr) {}
-  void valueChanged(CDrawContext*, CControl*) override {}
+// The editor of a real plug-in, which listens to its own controls.
+struct PluginEditor {
+  std::unique_ptr<Quorvin> plugin = quorvintest::MakePlugin();
+  QuorvinEditor* get() const { return plugin ? dynamic_cast<QuorvinEditor*>(plugin->getEditor()) : nullptr; }
 };
 
 win::LRESULT hostProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -90,7 +93,9 @@ bool IsOfClass(CView* view, const std::string& className) {
 }
 
 TEST_F(ViewFactoryTest, EveryRowBecomesAViewOfItsClass) {
-  ListeningEditor editor;
+  PluginEditor owner;
+  ASSERT_TRUE(owner.get());
+  QuorvinEditor& editor = *owner.get();
   ViewFactorySetSystemWindow(host);
   ViewFactorySetEditor(&editor);
   for (const ViewDescription& row : kViewDescriptions) {
@@ -183,7 +188,9 @@ TEST_F(ViewFactoryTest, ControlsReportToTheStoredEditor) {
   EXPECT_FALSE(menu->isMenuEnabled());
   lonely->forget();
 
-  ListeningEditor editor;
+  PluginEditor owner;
+  ASSERT_TRUE(owner.get());
+  QuorvinEditor& editor = *owner.get();
   int window = 0;
   ViewFactorySetSystemWindow(&window);
   ViewFactorySetEditor(&editor);
