@@ -33,8 +33,10 @@ class ViewFactory {
   // The same for one row, whatever table it comes from.
   VSTGUI::CView* createFromRow(const ViewDescription& row);
   // The cached bitmap of `resourceId`, loaded on first request and cached even when its
-  // resource is missing; null for id 0.
+  // resource is missing (it then draws nothing); null for id 0.
   VSTGUI::CBitmap* getBitmap(std::int32_t resourceId);
+  // Resource ids asked for that the module does not carry.
+  int missingBitmaps() const { return missing; }
 
   void setSystemWindow(void* window) { systemWindow = window; }
   void* getSystemWindow() const { return systemWindow; }
@@ -49,6 +51,7 @@ class ViewFactory {
   std::map<std::int32_t, VSTGUI::CBitmap*> bitmaps;
   void* systemWindow = nullptr;
   QuorvinEditor* editor = nullptr;
+  int missing = 0;
 };
 
 void ViewFactorySetSystemWindow(void* window);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "DebugMessage.h"
 #include "QuorvinEditor.h"
 #include "ViewDescription.h"
 #include "vst/AEffGUIEditor.h"
@@ -21,6 +22,8 @@
 #include "vstgui/CViewContainer.h"
 
 using namespace VSTGUI;
+
+#define LOG(function, ...) PrettyDebugMessage(__FILE_NAME__, function, __LINE__, __VA_ARGS__)
 
 namespace {
 
@@ -114,7 +117,12 @@ CBitmap* ViewFactory::getBitmap(std::int32_t resourceId) {
   if (resourceId == 0) return nullptr;
   // Cached even when the resource is missing: it is looked for once per process.
   auto* bitmap = new (std::nothrow) CBitmap(resourceId);
-  if (bitmap) bitmaps.emplace(resourceId, bitmap);
+  if (!bitmap) return nullptr;
+  bitmaps.emplace(resourceId, bitmap);
+  if (!bitmap->isLoaded()) {
+    ++missing;
+    LOG("ViewFactory::getBitmap", "No bitmap %d in the module.\n", static_cast<int>(resourceId));
+  }
   return bitmap;
 }
 

@@ -225,4 +225,33 @@ TEST_F(ViewFactoryTest, ControlsDrawTheirArtwork) {
   context->forget();
 }
 
+// A row whose picture the module lacks: its view draws nothing, and the lack is counted
+// once, however often the picture is asked for.
+TEST_F(ViewFactoryTest, MissingBitmapDrawsNothingAndIsCountedOnce) {
+  ViewFactory* factory = ViewFactory::get();
+  ASSERT_NE(factory, nullptr);
+  const int before = factory->missingBitmaps();
+  ViewDescription row{};
+  for (const ViewDescription& candidate : kViewDescriptions)
+    if (std::strcmp(candidate.viewName, "led1") == 0) row = candidate;
+  row.bitmapId = 4321;
+
+  auto* context = new COffscreenContext(static_cast<CFrame*>(nullptr), 750, 534, kColorBlack);
+  context->setFillColor(kColorBlack);
+  context->drawRect(CRect(0, 0, 750, 534), kDrawFilled);
+  for (int i = 0; i < 2; ++i) {
+    CView* view = factory->createFromRow(row);
+    ASSERT_NE(view, nullptr);
+    view->draw(context);
+    view->forget();
+  }
+  const CColor shown = context->getPoint(CPoint(row.left + 2, row.top + 2));
+  EXPECT_EQ(shown, kColorBlack);
+  EXPECT_EQ(factory->missingBitmaps(), before + 1);
+  // Bitmaps the module carries are not counted.
+  ViewFactoryGetBitmap(10007);
+  EXPECT_EQ(factory->missingBitmaps(), before + 1);
+  context->forget();
+}
+
 }  // namespace
