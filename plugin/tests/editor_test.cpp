@@ -435,10 +435,12 @@ TEST(EditorTest, LatencyEntriesNameSamplesAndMillisecondsAndFollowTheBlockSize) 
   // A latency chosen in one instance is every instance's.
   auto other = quorvintest::MakePlugin();
   ASSERT_TRUE(other);
-  latency->setCurrent(3);
+  ASSERT_NE(other->getLatency(), 4u);
+  latency->setCurrent(1);
   h.editor().valueChanged(nullptr, latency);
-  EXPECT_EQ(other->getLatency(), 8u);
-  EXPECT_EQ(latency->getCurrent(), 3);
+  EXPECT_EQ(other->getLatency(), 4u);
+  EXPECT_EQ(h.plugin().getLatency(), 4u);
+  EXPECT_EQ(latency->getCurrent(), 1);
 }
 
 // --- Unit menu ---
