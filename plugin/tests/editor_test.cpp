@@ -16,10 +16,14 @@
 #include <vector>
 
 #include "EditorHarness.h"
+#include "PelorinPatches.h"
 #include "QuorvinClient.h"
 #include "QuorvinServerList.h"
 #include "TestHost.h"
+#include "sim/SimUnit.h"
 #include "test_support.h"
+#include "testing/AllocateUnitAddress.h"
+#include "testing/ExchangeWorkerProbe.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CMenuMap.h"
 #include "vstgui/CMovieMap.h"
@@ -507,6 +511,97 @@ TEST(EditorTest, ManualFlagWithAddressZeroListsNoAddressAndUnitsKeepTheirEntries
   units->setCurrent(3);
   h.editor().valueChanged(nullptr, units);
   EXPECT_EQ(h.plugin().getUnitIndex(), 0) << "not the manual address 0.0.0.0";
+}
+
+// --- Patch menus ---
+
+std::vector<std::string> Entries(VSTGUI::COptionMenu* menu) {
+  std::vector<std::string> entries;
+  char text[256];
+  for (int i = 0; i < menu->getNbEntries(); ++i)
+    if (menu->getEntry(i, text)) entries.emplace_back(text);
+  return entries;
+}
+
+bool WaitForCalls(simunit::SimUnit& unit, const char* method, std::size_t count) {
+  return quorvintest::WaitUntil([&] { return unit.Patches().Count(method) >= count; });
+}
+
+TEST(EditorPatchTest, MenusShowTheUnitsBanksAndChoicesReachTheUnit) {
+  simunit::UnitConfig config;
+  config.address = simunit::AllocateUnitAddress();
+  config.name = "Studio";
+  config.patches.banks = {
+      {"Studio Multis", 0, 0, {{"Grand Stage", 0}, {"Strings Split", 1}}},
+      {"Studio Multis 2", 0, 1, {{"Layered Pad", 64}}},
+      {"Studio Keys", 1, 0, {{"Rhodes", 0}, {"Wurli", 1}}},
+      {"-T Bass", 1, 1, {{"Fretless", 5}}},
+  };
+  config.patches.multi = {0, 1, 64};
+  config.patches.singles[0] = {1, 0, 1};
+  simunit::SimUnit unit(config);
+  std::string why;
+  ASSERT_TRUE(unit.Start(&why)) << why;
+
+  EditorHarness h;
+  h.SelectManualUnit(config.address);
+  ASSERT_TRUE(h.Open());
+  // A manual unit's patches are loaded by the refresh button.
+  ASSERT_TRUE(h.Click(E::kRefreshButton));
+  ASSERT_TRUE(ExchangeWorkerProbe::WaitSettled(quorvintest::kWait));
+  h.Idle();
+
+  auto* multiBanks = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kMultiBankMenu));
+  auto* multiPatches = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kMultiPatchMenu));
+  auto* singleBanks = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kSingleBankMenu));
+  auto* singlePatches = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kSinglePatchMenu));
+  ASSERT_TRUE(multiBanks && multiPatches && singleBanks && singlePatches);
+  EXPECT_EQ(Entries(multiBanks), (std::vector<std::string>{"(none)", "-", "Studio Multis", "Studio Multis 2"}));
+  EXPECT_EQ(multiBanks->getCurrent(), 3);
+  const std::vector<std::string> patches = Entries(multiPatches);
+  ASSERT_EQ(patches.size(), 130u);
+  EXPECT_EQ(patches[0], "(none)");
+  EXPECT_EQ(patches[1], "-");
+  EXPECT_EQ(patches[2], "001: (empty)");
+  EXPECT_EQ(patches[66], "065: Layered Pad");
+  EXPECT_EQ(patches[129], "128: (empty)");
+  EXPECT_EQ(multiPatches->getCurrent(), 66);
+  // A bank name from the unit is a name, never a menu marker.
+  EXPECT_EQ(Entries(singleBanks), (std::vector<std::string>{"(none)", "-", "Studio Keys", "-T Bass"}));
+  EXPECT_EQ(singleBanks->getCurrent(), 2);
+  EXPECT_EQ(singlePatches->getCurrent(), 3);
+  EXPECT_EQ(Entries(singlePatches)[3], "002: Wurli");
+  EXPECT_TRUE(singlePatches->isMenuEnabled());
+
+  // A patch goes out with the stored bank; choosing a bank alone sends nothing.
+  multiPatches->setCurrent(2);
+  h.editor().valueChanged(nullptr, multiPatches);
+  ASSERT_TRUE(WaitForCalls(unit, "Quorvin::SetMulti", 1));
+  EXPECT_EQ(unit.Patches().Requests().back().arguments, (std::vector<int>{0, 1, 0}));
+  multiBanks->setCurrent(2);
+  h.editor().valueChanged(nullptr, multiBanks);
+  EXPECT_EQ(h.plugin().workingRecord().multiLsb, 0);
+  multiBanks->setCurrent(1);  // the separator
+  h.editor().valueChanged(nullptr, multiBanks);
+  EXPECT_EQ(h.plugin().workingRecord().multiLsb, 0);
+  singlePatches->setCurrent(2);
+  h.editor().valueChanged(nullptr, singlePatches);
+  ASSERT_TRUE(WaitForCalls(unit, "Quorvin::SetSingle", 1));
+  EXPECT_EQ(unit.Patches().Requests().back().arguments.back(), 0);
+  // "(none)" passes 255, which the plug-in neither stores nor sends.
+  singlePatches->setCurrent(0);
+  h.editor().valueChanged(nullptr, singlePatches);
+  ASSERT_TRUE(ExchangeWorkerProbe::WaitSettled(quorvintest::kWait));
+  EXPECT_EQ(unit.Patches().Count("Quorvin::SetSingle"), 1u);
+  EXPECT_EQ(h.plugin().workingRecord().singleProgram, 0);
+  EXPECT_EQ(unit.Patches().Count("Quorvin::SetMulti"), 1u);
+
+  // Off the channels there are no singles to choose.
+  h.plugin().setRouting(17);
+  EXPECT_FALSE(singleBanks->isMenuEnabled());
+  EXPECT_FALSE(singlePatches->isMenuEnabled());
+  EXPECT_EQ(Entries(singleBanks), std::vector<std::string>{"(none)"});
+  EXPECT_TRUE(multiBanks->isMenuEnabled());
 }
 
 // --- The manual-address box ---
