@@ -113,7 +113,8 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
   SpawnOptions options;
   options.hidden = info->nShow == SW_HIDE;
   if (info->lpDirectory) options.workingDirectory = info->lpDirectory;
-  HANDLE process = SpawnProcess(FindProgram(info->lpFile), SplitCommandLine(info->lpParameters ? info->lpParameters : ""), options);
+  HANDLE process =
+      SpawnProcess(FindProgram(info->lpFile), SplitCommandLine(info->lpParameters ? info->lpParameters : ""), options);
   if (!process) return Fail(info, GetLastError());
 
   info->hInstApp = reinterpret_cast<HINSTANCE>(kLaunched);

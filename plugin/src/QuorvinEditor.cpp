@@ -27,8 +27,8 @@ constexpr const char* kVersionText = "Version 1.3.20090817";
 
 // Views that stay out of the frame until they are shown.
 bool KeptAside(QuorvinEditor::ViewId id) {
-  return id == QuorvinEditor::kChannelMenu || id == QuorvinEditor::kRoutingMenu ||
-         id == QuorvinEditor::kRoutingMenu2 || id == QuorvinEditor::kAboutBox;
+  return id == QuorvinEditor::kChannelMenu || id == QuorvinEditor::kRoutingMenu || id == QuorvinEditor::kRoutingMenu2 ||
+         id == QuorvinEditor::kAboutBox;
 }
 
 // The box a view goes into, or kViewCount for the frame.
@@ -117,8 +117,7 @@ QuorvinEditor::~QuorvinEditor() {
   // are left to release.
   if (opened) releaseViews();
   opened = false;
-  if (ViewFactory* factory = ViewFactory::find(); factory && factory->getEditor() == this)
-    factory->setEditor(nullptr);
+  if (ViewFactory* factory = ViewFactory::find(); factory && factory->getEditor() == this) factory->setEditor(nullptr);
 }
 
 // --- The server source of the unit menu ---

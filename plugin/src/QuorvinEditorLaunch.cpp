@@ -24,7 +24,8 @@ constexpr const char* kLaunchTitle = "Launch Pelorin Remote";
 constexpr const char* kAppPathsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe";
 
 win::INT_PTR ShellOpen(win::HWND owner, const char* file, const char* parameters) {
-  return reinterpret_cast<win::INT_PTR>(win::ShellExecute(owner, "open", file, parameters, nullptr, win::SW_SHOWNORMAL));
+  return reinterpret_cast<win::INT_PTR>(
+      win::ShellExecute(owner, "open", file, parameters, nullptr, win::SW_SHOWNORMAL));
 }
 
 void SetText(win::HKEY key, const char* name, const std::string& value) {

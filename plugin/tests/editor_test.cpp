@@ -150,70 +150,143 @@ TEST_P(EditorModeTest, ShowsTheModesPictures) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EditorModeTest,
-    testing::Values(
-        ModeCase{"normal, channel 5, FX B, audio on",
-                 [](Quorvin& p) {
-                   p.setRouting(5);
-                   p.setMidiTarget(2);
-                 },
-                 {{E::kMultiBankLabel, 0}, {E::kMultiPatchLabel, 0}, {E::kSingleBankLabel, 0},
-                  {E::kSinglePatchLabel, 0}, {E::kLatencyLabel, 0}, {E::kBufferSizeMismatchLabel, 0},
-                  {E::kSampleRateMismatchLabel, 0}, {E::kAudioDropoutsLabel, 0}, {E::kMidiDestination, 5},
-                  {E::kSendMidiTo, 1}, {E::kAudioIconIn, 0}, {E::kToControl, 6}, {E::kSourceFx, 2},
-                  {E::kLeftSide, 2}, {E::kTopLeft, 2}, {E::kTopMid, 5}, {E::kTopRight, 0}, {E::kBottom, 5},
-                  {E::kAudio, 5}, {E::kReceiveAudioFrom, 0}, {E::kAudioChannel, 5}, {E::kEnableAudio, 0},
-                  {E::kLed1, 0}, {E::kLed2, 0}},
-                 true,
-                 {{E::kLeftSide, true}, {E::kTopLeft, true}, {E::kTopRight, true}, {E::kBottom, true},
-                  {E::kAudio, true}, {E::kChannelMenuButton, true}, {E::kRoutingMenuButton, true}},
-                 true},
-        ModeCase{"normal, FX bus 2, Mix, audio off",
-                 [](Quorvin& p) {
-                   p.setRouting(17);
-                   p.setMidiTarget(4);
-                   p.setAudioEnabled(false);
-                 },
-                 {{E::kMultiBankLabel, 0}, {E::kSingleBankLabel, 1}, {E::kSinglePatchLabel, 1},
-                  {E::kMidiDestination, 17}, {E::kSendMidiTo, 0}, {E::kAudioIconIn, 1}, {E::kToControl, 0},
-                  {E::kSourceFx, 4}, {E::kLeftSide, 4}, {E::kTopLeft, 8}, {E::kTopMid, 17}, {E::kTopRight, 0},
-                  {E::kBottom, 36}, {E::kAudio, 19}, {E::kReceiveAudioFrom, 1}, {E::kAudioChannel, 19},
-                  {E::kEnableAudio, 1}},
-                 true,
-                 {{E::kLeftSide, true}, {E::kTopLeft, true}, {E::kAudio, false}, {E::kRoutingMenuButton, true}},
-                 true},
-        ModeCase{"entire unit, audio on",
-                 [](Quorvin& p) { p.setRouting(19); },
-                 {{E::kMultiBankLabel, 0}, {E::kSingleBankLabel, 1}, {E::kSinglePatchLabel, 1},
-                  {E::kLatencyLabel, 0}, {E::kMidiDestination, 19}, {E::kSendMidiTo, 0}, {E::kAudioIconIn, 1},
-                  {E::kToControl, 1}, {E::kLeftSide, 5}, {E::kTopLeft, 9}, {E::kTopMid, 0}, {E::kTopRight, 1},
-                  {E::kBottom, 38}, {E::kAudio, 18}, {E::kReceiveAudioFrom, 0}, {E::kAudioChannel, 18},
-                  {E::kEnableAudio, 0}},
-                 false,
-                 {{E::kLeftSide, false}, {E::kTopLeft, false}, {E::kTopRight, true}, {E::kBottom, true},
-                  {E::kAudio, true}, {E::kChannelMenuButton, true}, {E::kRoutingMenuButton, false}},
-                 true},
-        ModeCase{"entire unit, audio off",
-                 [](Quorvin& p) {
-                   p.setRouting(19);
-                   p.setAudioEnabled(false);
-                 },
-                 {{E::kAudio, 19}, {E::kReceiveAudioFrom, 1}, {E::kAudioChannel, 19}, {E::kEnableAudio, 1}},
-                 false,
-                 {{E::kAudio, false}},
-                 true},
-        ModeCase{"not ready: no unit selected",
-                 [](Quorvin& p) { p.selectUnit(kUnitIndexNone); },
-                 {{E::kMultiBankLabel, 1}, {E::kMultiPatchLabel, 1}, {E::kSingleBankLabel, 1},
-                  {E::kSinglePatchLabel, 1}, {E::kLatencyLabel, 1}, {E::kBufferSizeMismatchLabel, 1},
-                  {E::kSampleRateMismatchLabel, 1}, {E::kAudioDropoutsLabel, 1}, {E::kMidiDestination, 20},
-                  {E::kSendMidiTo, 2}, {E::kAudioIconIn, 1}, {E::kToControl, 3}, {E::kLeftSide, 5},
-                  {E::kTopLeft, 10}, {E::kTopMid, 19}, {E::kTopRight, 2}, {E::kBottom, 39}, {E::kAudio, 19},
-                  {E::kReceiveAudioFrom, 1}, {E::kAudioChannel, 19}, {E::kEnableAudio, 2}, {E::kLed1, 2},
-                  {E::kLed2, 2}, {E::kLed3, 2}},
-                 false,
-                 {{E::kLeftSide, false}, {E::kTopLeft, false}, {E::kTopRight, false}, {E::kBottom, false},
-                  {E::kAudio, false}, {E::kChannelMenuButton, false}, {E::kRoutingMenuButton, false}},
-                 false}));
+    testing::Values(ModeCase{"normal, channel 5, FX B, audio on",
+                             [](Quorvin& p) {
+                               p.setRouting(5);
+                               p.setMidiTarget(2);
+                             },
+                             {{E::kMultiBankLabel, 0},
+                              {E::kMultiPatchLabel, 0},
+                              {E::kSingleBankLabel, 0},
+                              {E::kSinglePatchLabel, 0},
+                              {E::kLatencyLabel, 0},
+                              {E::kBufferSizeMismatchLabel, 0},
+                              {E::kSampleRateMismatchLabel, 0},
+                              {E::kAudioDropoutsLabel, 0},
+                              {E::kMidiDestination, 5},
+                              {E::kSendMidiTo, 1},
+                              {E::kAudioIconIn, 0},
+                              {E::kToControl, 6},
+                              {E::kSourceFx, 2},
+                              {E::kLeftSide, 2},
+                              {E::kTopLeft, 2},
+                              {E::kTopMid, 5},
+                              {E::kTopRight, 0},
+                              {E::kBottom, 5},
+                              {E::kAudio, 5},
+                              {E::kReceiveAudioFrom, 0},
+                              {E::kAudioChannel, 5},
+                              {E::kEnableAudio, 0},
+                              {E::kLed1, 0},
+                              {E::kLed2, 0}},
+                             true,
+                             {{E::kLeftSide, true},
+                              {E::kTopLeft, true},
+                              {E::kTopRight, true},
+                              {E::kBottom, true},
+                              {E::kAudio, true},
+                              {E::kChannelMenuButton, true},
+                              {E::kRoutingMenuButton, true}},
+                             true},
+                    ModeCase{
+                        "normal, FX bus 2, Mix, audio off",
+                        [](Quorvin& p) {
+                          p.setRouting(17);
+                          p.setMidiTarget(4);
+                          p.setAudioEnabled(false);
+                        },
+                        {{E::kMultiBankLabel, 0},
+                         {E::kSingleBankLabel, 1},
+                         {E::kSinglePatchLabel, 1},
+                         {E::kMidiDestination, 17},
+                         {E::kSendMidiTo, 0},
+                         {E::kAudioIconIn, 1},
+                         {E::kToControl, 0},
+                         {E::kSourceFx, 4},
+                         {E::kLeftSide, 4},
+                         {E::kTopLeft, 8},
+                         {E::kTopMid, 17},
+                         {E::kTopRight, 0},
+                         {E::kBottom, 36},
+                         {E::kAudio, 19},
+                         {E::kReceiveAudioFrom, 1},
+                         {E::kAudioChannel, 19},
+                         {E::kEnableAudio, 1}},
+                        true,
+                        {{E::kLeftSide, true}, {E::kTopLeft, true}, {E::kAudio, false}, {E::kRoutingMenuButton, true}},
+                        true},
+                    ModeCase{"entire unit, audio on",
+                             [](Quorvin& p) { p.setRouting(19); },
+                             {{E::kMultiBankLabel, 0},
+                              {E::kSingleBankLabel, 1},
+                              {E::kSinglePatchLabel, 1},
+                              {E::kLatencyLabel, 0},
+                              {E::kMidiDestination, 19},
+                              {E::kSendMidiTo, 0},
+                              {E::kAudioIconIn, 1},
+                              {E::kToControl, 1},
+                              {E::kLeftSide, 5},
+                              {E::kTopLeft, 9},
+                              {E::kTopMid, 0},
+                              {E::kTopRight, 1},
+                              {E::kBottom, 38},
+                              {E::kAudio, 18},
+                              {E::kReceiveAudioFrom, 0},
+                              {E::kAudioChannel, 18},
+                              {E::kEnableAudio, 0}},
+                             false,
+                             {{E::kLeftSide, false},
+                              {E::kTopLeft, false},
+                              {E::kTopRight, true},
+                              {E::kBottom, true},
+                              {E::kAudio, true},
+                              {E::kChannelMenuButton, true},
+                              {E::kRoutingMenuButton, false}},
+                             true},
+                    ModeCase{"entire unit, audio off",
+                             [](Quorvin& p) {
+                               p.setRouting(19);
+                               p.setAudioEnabled(false);
+                             },
+                             {{E::kAudio, 19}, {E::kReceiveAudioFrom, 1}, {E::kAudioChannel, 19}, {E::kEnableAudio, 1}},
+                             false,
+                             {{E::kAudio, false}},
+                             true},
+                    ModeCase{"not ready: no unit selected",
+                             [](Quorvin& p) { p.selectUnit(kUnitIndexNone); },
+                             {{E::kMultiBankLabel, 1},
+                              {E::kMultiPatchLabel, 1},
+                              {E::kSingleBankLabel, 1},
+                              {E::kSinglePatchLabel, 1},
+                              {E::kLatencyLabel, 1},
+                              {E::kBufferSizeMismatchLabel, 1},
+                              {E::kSampleRateMismatchLabel, 1},
+                              {E::kAudioDropoutsLabel, 1},
+                              {E::kMidiDestination, 20},
+                              {E::kSendMidiTo, 2},
+                              {E::kAudioIconIn, 1},
+                              {E::kToControl, 3},
+                              {E::kLeftSide, 5},
+                              {E::kTopLeft, 10},
+                              {E::kTopMid, 19},
+                              {E::kTopRight, 2},
+                              {E::kBottom, 39},
+                              {E::kAudio, 19},
+                              {E::kReceiveAudioFrom, 1},
+                              {E::kAudioChannel, 19},
+                              {E::kEnableAudio, 2},
+                              {E::kLed1, 2},
+                              {E::kLed2, 2},
+                              {E::kLed3, 2}},
+                             false,
+                             {{E::kLeftSide, false},
+                              {E::kTopLeft, false},
+                              {E::kTopRight, false},
+                              {E::kBottom, false},
+                              {E::kAudio, false},
+                              {E::kChannelMenuButton, false},
+                              {E::kRoutingMenuButton, false}},
+                             false}));
 
 TEST(EditorTest, NormalModeNeverOffersTheSourceAsTarget) {
   EditorHarness h;
@@ -407,8 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"audio strip", Nothing, E::kAudio, 9, [](Quorvin& p) { return p.getRouting() == 9; }},
         ActionCase{"audio switch picture", Nothing, E::kEnableAudio, -1,
                    [](Quorvin& p) { return !p.getAudioEnabled(); }},
-        ActionCase{"audio switch button twice", [](Quorvin& p) { p.setAudioEnabled(false); }, E::kEnableAudioButton,
-                   -1, [](Quorvin& p) { return p.getAudioEnabled(); }},
+        ActionCase{"audio switch button twice", [](Quorvin& p) { p.setAudioEnabled(false); }, E::kEnableAudioButton, -1,
+                   [](Quorvin& p) { return p.getAudioEnabled(); }},
         ActionCase{"latency entry 3 is 8 blocks", Nothing, E::kLatencyMenu, 3,
                    [](Quorvin& p) { return p.getLatency() == 8; }},
         ActionCase{"unit menu entry 0 deselects", Nothing, E::kConnectedToMenu, 0,
@@ -480,14 +553,12 @@ TEST_P(EditorUnitMenuTest, ShowsTheSelectedUnitsEntry) {
   EXPECT_EQ(h.plugin().getUnitIndex(), c.selected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EditorUnitMenuTest,
-                         testing::Values(UnitMenuCase{"manual, none", true, -2, 0},
-                                         UnitMenuCase{"manual, the address", true, -1, 3},
-                                         UnitMenuCase{"manual, unit 0", true, 0, 4},
-                                         UnitMenuCase{"manual, unit 1", true, 1, 5},
-                                         UnitMenuCase{"no manual, none", false, -2, 0},
-                                         UnitMenuCase{"no manual, unit 0", false, 0, 3},
-                                         UnitMenuCase{"no manual, unit 1", false, 1, 4}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorUnitMenuTest,
+    testing::Values(UnitMenuCase{"manual, none", true, -2, 0}, UnitMenuCase{"manual, the address", true, -1, 3},
+                    UnitMenuCase{"manual, unit 0", true, 0, 4}, UnitMenuCase{"manual, unit 1", true, 1, 5},
+                    UnitMenuCase{"no manual, none", false, -2, 0}, UnitMenuCase{"no manual, unit 0", false, 0, 3},
+                    UnitMenuCase{"no manual, unit 1", false, 1, 4}));
 
 TEST(EditorTest, ManualFlagWithAddressZeroListsNoAddressAndUnitsKeepTheirEntries) {
   EditorHarness h;
@@ -770,8 +841,9 @@ std::string ReadWhenWritten(const std::string& path) {
 
 std::string AppPathValue(const char* name) {
   win::HKEY key = nullptr;
-  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe",
-                        0, win::KEY_READ, &key) != 0)
+  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE,
+                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe", 0, win::KEY_READ,
+                        &key) != 0)
     return "(no key)";
   char data[1024] = {};
   win::DWORD size = sizeof data - 1;

@@ -26,7 +26,7 @@ struct TestHost {
 
   std::mutex mutex;
   std::vector<VstInt32> calls;
-  std::vector<VstInt32> reportedDelays;  // initialDelay at each audioMasterIOChanged
+  std::vector<VstInt32> reportedDelays;               // initialDelay at each audioMasterIOChanged
   std::vector<std::pair<VstInt32, float>> automated;  // parameter index and value of each audioMasterAutomate
   int callsOnAudioThread = 0;
 
