@@ -31,10 +31,12 @@
 #include "vstgui/CQuorvinServerMenu.h"
 #include "vstgui/CTextEdit.h"
 #include "win/dnssd.h"
+#include "win/message.h"
 #include "win/paths.h"
 #include "win/testing/dnssd.h"
 #include "win/prompt.h"
 #include "win/registry.h"
+#include "win/testing/clock.h"
 #include "win/testing/headless.h"
 #include "win/testing/prompts.h"
 
@@ -365,6 +367,33 @@ TEST(EditorTest, HostChangesShowAtTheNextIdle) {
   h.Idle();
   EXPECT_EQ(h.Image(E::kMidiDestination), 11);
   EXPECT_EQ(h.Image(E::kEnableAudio), 1);
+}
+
+TEST(EditorTest, AUnitFoundMeanwhileShowsAfterTheNextTick) {
+  EditorHarness h;
+  win::headless::UseVirtualClock(true);
+  ASSERT_TRUE(h.Open());
+  EXPECT_EQ(h.Image(E::kMidiDestination), 20);
+  auto* units = dynamic_cast<VSTGUI::CQuorvinServerMenu*>(h.editor().view(E::kConnectedToMenu));
+  ASSERT_NE(units, nullptr);
+  char entry[256];
+  ASSERT_TRUE(units->getEntry(0, entry));
+  EXPECT_STREQ(entry, "No Pelorins Found");
+
+  // Discovery reports on its own thread; the plug-in takes the unit at its next tick.
+  win::dnssd::script::Announce("Unit A", Address("127.0.96.27"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
+  ASSERT_TRUE(quorvintest::WaitUntil([&] {
+    win::PumpMessages(1000);
+    EXPECT_TRUE(ExchangeWorkerProbe::WaitSettled(quorvintest::kWait));
+    h.Idle();
+    return h.plugin().getUnitIndex() == 0;
+  }));
+  EXPECT_EQ(h.Image(E::kMidiDestination), 0);
+  EXPECT_EQ(h.Image(E::kLed1), 0);
+  ASSERT_TRUE(units->getEntry(3, entry));
+  EXPECT_STREQ(entry, "Unit A");
+  EXPECT_EQ(units->getCurrent(), 3);
 }
 
 struct ClampCase {
