@@ -71,7 +71,11 @@ TEST(EditorTest, OpensWithEveryViewOfTheEffectAndClosesWithoutATrace) {
   for (E::ViewId aside : {E::kChannelMenu, E::kRoutingMenu2, E::kAboutBox, E::kManualIP})
     EXPECT_FALSE(h.InFrame(aside)) << E::kViewNames[aside];
   EXPECT_TRUE(h.InFrame(E::kLaunchButton));
-  EXPECT_GT(win::headless::LiveWindows(), windowsBefore);
+  const long windowsOpen = win::headless::LiveWindows();
+  EXPECT_GT(windowsOpen, windowsBefore);
+  // A second opening while open starts afresh instead of stacking a second frame.
+  ASSERT_TRUE(h.Open());
+  EXPECT_EQ(win::headless::LiveWindows(), windowsOpen);
 
   h.Close();
   EXPECT_FALSE(h.editor().isOpen());
