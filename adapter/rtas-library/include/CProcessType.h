@@ -80,6 +80,8 @@ class CProcessType {
   virtual std::int32_t CreateProcessInstance(std::int32_t* newIndex);
 
   CProcessGroupInterface* GetGroup() const { return m_group; }
+  // The type's processes in creation order; null after ReleaseProcesses.
+  const std::vector<CProcess*>* GetProcesses() const { return m_processes.get(); }
   std::int32_t GetSampleRate() const { return m_sampleRate; }
   std::int32_t GetPairValue() const { return m_pairValue; }
   std::int32_t GetSettingValue() const { return m_settingValue; }

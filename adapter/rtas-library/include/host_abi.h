@@ -141,6 +141,10 @@ static_assert(offsetof(SDSPInfoRecord, name) == 30);
 // Component callback handed over with selector 14.
 using HostComponentCallback = std::int16_t (*)(std::int16_t selector, ComponentRecord* component, void** out);
 
+// The engine's precondition hook, answered by its gestalt 'prec'; called with the gestalt's
+// status.
+using HostPreconditionProc = std::int16_t (*)(std::int32_t status);
+
 // Host-call lock service, answered by the engine's gestalt 'pisi'. Handles are pointer-sized.
 struct HostLockService {
   std::int32_t (*version)();
@@ -172,6 +176,9 @@ inline constexpr std::int32_t kNotSupported = -7000;
 inline constexpr std::int32_t kGroupNotCreated = -7003;
 inline constexpr std::int32_t kNoGroup = -7026;
 inline constexpr std::int32_t kNullObject = -7053;
+inline constexpr std::int32_t kNoDSPList = -7027;
+inline constexpr std::int32_t kNoDSPResource = -7077;
+inline constexpr std::int32_t kNoProcessManager = -7080;
 inline constexpr std::int32_t kNotHandled = -7055;
 inline constexpr std::int32_t kLockServiceUnusable = -7060;
 inline constexpr std::int32_t kNoHostLock = -7075;
