@@ -71,6 +71,8 @@ class CDSPProcess : public DOA::CUnknown, public IProcess2, public CProcess {
  private:
   // Back to detached: flags, attributes and the DSP cleared, the type told.
   void ClearAttachment();
+  // Detached: the DSP cleared, then flags and attributes, the type told.
+  void ForgetDSP();
 
   IDSPObject* m_dspObject = nullptr;
   CDSPProcessType* m_dspType = nullptr;

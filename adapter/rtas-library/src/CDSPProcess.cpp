@@ -67,8 +67,16 @@ void CDSPProcess::ClearAttachment() {
   SetDSP(0, nullptr);
 }
 
+void CDSPProcess::ForgetDSP() {
+  SetDSP(0, nullptr);
+  SetProcessFlags(0);
+  SetProcessAttributes(0);
+  if (m_dspType) m_dspType->AttachmentChanged(this);
+}
+
 std::int32_t CDSPProcess::AttachDSP(IDSPObject* object) {
   bool prepared = false;
+  bool recorded = false;
   try {
     ThrowIfNull(object);
     std::int32_t number = object->GetDSPNumber();
@@ -77,6 +85,7 @@ std::int32_t CDSPProcess::AttachDSP(IDSPObject* object) {
     SetProcessAttributes(number);
     if (m_dspType) m_dspType->AttachmentChanged(this);
     SetDSP(number, object);
+    recorded = true;
     if (EngineOffersConnections()) {
       prepared = PrepareConnections();
       if (std::int32_t error = Check4(); error != 0) {
@@ -97,6 +106,8 @@ std::int32_t CDSPProcess::AttachDSP(IDSPObject* object) {
     return 0;
   } catch (...) {
     if (prepared) FicPrepareForConnections(0, 0);
+    // A failed preparation leaves no half attachment behind either.
+    if (recorded && m_dspObject) ClearAttachment();
     return CodeOfCurrentException();
   }
 }
@@ -118,13 +129,12 @@ std::int32_t CDSPProcess::DetachDSP() {
       prepared = false;
       ThrowIfError(static_cast<std::int16_t>(FicPrepareForConnections(0, 0)));
     }
-    SetDSP(0, nullptr);
-    SetProcessFlags(0);
-    SetProcessAttributes(0);
-    if (m_dspType) m_dspType->AttachmentChanged(this);
+    ForgetDSP();
     return result;
   } catch (...) {
     if (prepared) FicPrepareForConnections(0, 0);
+    // Once detached, a failure to end the preparation must not leave the object behind.
+    if (!m_attached && m_dspObject) ForgetDSP();
     return CodeOfCurrentException();
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CDAEError.h"
 #include "CDSPProcess.h"
 #include "CDSPProcessGroup.h"
 #include "CDSPProcessType.h"
