@@ -138,6 +138,18 @@ static_assert(sizeof(SDSPInfoRecord) == 286);
 static_assert(offsetof(SDSPInfoRecord, tdmSlot) == 24);
 static_assert(offsetof(SDSPInfoRecord, name) == 30);
 
+// Set-up record an RTAS type hands the adaptor of a new process: status 0, the type's product
+// id and type id (taken from the type itself), the group context of selector 38 and the new
+// process index. Five pointer-sized words, so that the group context travels whole.
+struct SAdaptorSpecRecord {
+  std::uintptr_t status;
+  std::uintptr_t productID;
+  std::uintptr_t typeID;
+  std::uintptr_t groupContext;
+  std::uintptr_t processIndex;
+};
+static_assert(sizeof(SAdaptorSpecRecord) == 5 * sizeof(std::uintptr_t));
+
 // Component callback handed over with selector 14.
 using HostComponentCallback = std::int16_t (*)(std::int16_t selector, ComponentRecord* component, void** out);
 

@@ -23,6 +23,7 @@ constexpr std::int32_t kStereoModeKey = 2;
 constexpr std::int32_t kStereo = 2;
 constexpr std::int32_t kDspIdQuery = 0x47892354;
 constexpr std::intptr_t kMessageObjectType = 57;
+constexpr std::int32_t kRealTimeKind = 3;
 
 // Routines whose bare default runs first and is answered when it is not 0.
 template <auto Op>
@@ -368,6 +369,7 @@ CProcessType* CProcessGroup::FindTypeByIndex(std::int32_t typeIndex) {
 
 void CProcessGroup::AddProcessType(CProcessType* type) {
   if (!type || !m_types) throw AddProcessTypeEx{};
+  if (KindOf(type) == kRealTimeKind) type->SetGroupValueReference(GroupContextAddress());
   type->Initialize();
   m_types->push_back({type, false});
 }
