@@ -30,7 +30,7 @@ class CEffectGroup : public CDSPProcessGroup {
   std::int32_t GetManufacturerName(std::int32_t maximum, std::uint8_t* name) override;  // 12
   std::int32_t GetTypeIDs(std::int32_t typeIndex, std::uint32_t* manufacturer, std::uint32_t* product,
                           std::uint32_t* typeID) override;  // 6
-  std::int32_t Routine75() override { return 3; }       // 75
+  std::int32_t Routine75() override { return 3; }           // 75
   std::int32_t GetChunk(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
                         SFicPlugInChunk* chunk) override;  // 66
   std::int32_t SetChunk(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
@@ -46,7 +46,7 @@ class CEffectGroup : public CDSPProcessGroup {
   // matches, with the spec as it was.
   std::int32_t GetStemPlugInSpec(SFicPlugInSpec* spec, std::int32_t kind, std::int32_t inputChannels,
                                  std::int32_t outputChannels, std::int32_t inputFormat,
-                                 std::int32_t outputFormat) override;  // 138
+                                 std::int32_t outputFormat) override;                                     // 138
   std::int32_t GetTypeGestalt(std::uint32_t type, std::int32_t selector, std::int32_t* answer) override;  // 93
   void CreateProcessTypes() override { CreateEffectTypes(); }
   std::int32_t GetProductName(std::uint8_t* name, std::int32_t maximum) override;

@@ -43,13 +43,13 @@ class CEffectProcess : public CDSPProcess {
 
   // CProcess.
   void Initialize() override;
-  std::int32_t ViewKeyDown(EventRecord* event, std::uint8_t* handled) override;    // 2
-  std::int32_t SetBypassed(std::int32_t value, std::uint8_t on) override;          // 39
+  std::int32_t ViewKeyDown(EventRecord* event, std::uint8_t* handled) override;  // 2
+  std::int32_t SetBypassed(std::int32_t value, std::uint8_t on) override;        // 39
   std::int32_t GetInputStemFormat() override { return m_numInputs; }
   std::int32_t GetOutputStemFormat() override { return m_numOutputs; }
-  std::int32_t GetMasterBypassControl(std::int32_t* control) override;             // 132
-  std::int32_t GetBypassed(std::int32_t value, std::uint8_t* bypassed) override;   // 51
-  std::int32_t GetNumChunks(std::int32_t* count) override;                         // 62
+  std::int32_t GetMasterBypassControl(std::int32_t* control) override;                // 132
+  std::int32_t GetBypassed(std::int32_t value, std::uint8_t* bypassed) override;      // 51
+  std::int32_t GetNumChunks(std::int32_t* count) override;                            // 62
   std::int32_t GetChunkID(std::int32_t chunkIndex, std::uint32_t* chunkID) override;  // 63
   std::int32_t GetChunkName(std::uint32_t chunkID, std::uint8_t* name) override;      // 64
   std::int32_t GetChunkSize(std::uint32_t chunkID, std::int32_t* size) override;      // 65

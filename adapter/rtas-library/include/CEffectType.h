@@ -57,9 +57,9 @@ class CEffectType : public CDSPProcessType {
   // CDSPProcessType and CProcessType.
   std::int32_t GetTypeID(std::uint32_t* id) override;
   CProcess* CreateProcessObject() override;
-  std::int32_t ProcessEvent(std::int32_t index, EventRecord* event) override;        // 15
-  std::int32_t GetTypeName(std::int32_t maximum, std::uint8_t* name) override;       // 5
-  std::int32_t GetStemFormats(SFicPlugInStemFormats* formats) override;              // 137
+  std::int32_t ProcessEvent(std::int32_t index, EventRecord* event) override;           // 15
+  std::int32_t GetTypeName(std::int32_t maximum, std::uint8_t* name) override;          // 5
+  std::int32_t GetStemFormats(SFicPlugInStemFormats* formats) override;                 // 137
   std::int32_t GetNumInputChannels(std::int32_t index, std::int16_t* count) override;   // 10
   std::int32_t GetNumOutputChannels(std::int32_t index, std::int16_t* count) override;  // 17
   // Fills the header's product id, type id and chunk id, clears the name's first four bytes,

@@ -16,8 +16,7 @@ constexpr std::int32_t kAuxOutputGestalt = 41;
 
 }  // namespace
 
-CEffectType::CEffectType(std::uint32_t typeID, std::uint32_t productID, std::int32_t kind,
-                         std::int32_t selector21Value)
+CEffectType::CEffectType(std::uint32_t typeID, std::uint32_t productID, std::int32_t kind, std::int32_t selector21Value)
     : m_typeID(typeID), m_productID(productID), m_typeGroupID(FourCC("grID")), m_selector21Value(selector21Value) {
   SetKind(kind);
   // A virtual call reaches this class's own form here; 7 brings nothing more in any form.
@@ -205,8 +204,7 @@ std::int32_t CEffectTypeRTAS::NewProcess(std::int32_t* newIndex) {
   std::uint32_t productID = 0;
   GetTypeID(&typeID);
   GetProductAndGroupIDs(&productID, nullptr);
-  const SAdaptorSpecRecord record{0, productID, typeID,
-                                  static_cast<std::uintptr_t>(m_groupValue ? *m_groupValue : 0),
+  const SAdaptorSpecRecord record{0, productID, typeID, static_cast<std::uintptr_t>(m_groupValue ? *m_groupValue : 0),
                                   static_cast<std::uintptr_t>(index)};
   CProcess* process = FindProcessByIndex(index);
   auto* effect = dynamic_cast<CEffectProcess*>(process);

@@ -161,7 +161,8 @@ TEST(DSPProcessType, NumbersItsProcessesWithinRunsOfEqualAttributes) {
   }
   type.RenumberDSPProcesses();
   std::vector<std::int32_t> positions;
-  for (CProcess* process : *type.GetProcesses()) positions.push_back(static_cast<CDSPProcess*>(process)->GetDSPPosition());
+  for (CProcess* process : *type.GetProcesses())
+    positions.push_back(static_cast<CDSPProcess*>(process)->GetDSPPosition());
   EXPECT_EQ(positions, (std::vector<std::int32_t>{1, 2, 1, 2, 3, 1}));
   type.ReleaseProcesses();
 }

@@ -116,13 +116,13 @@ TEST(EffectChunks, WritesTheControlsStateBytes) {
   std::vector<std::uint8_t> bytes = ChunkOf(process);
   ASSERT_EQ(bytes.size(), 104u);
   const std::uint8_t expectedData[] = {
-      0x01, 0x01, 0x01, 0x01,                                                  // marker
-      'd',  '_',  'g',  'a',  'i', 'n', 0,    0,                               // gain
-      0,    0,    0,    0,    0,   0,   0,    0,                               // 0.0
-      'd',  '_',  'f',  'r',  'e', 'q', 0,    0,                               // freq
-      0,    0,    0,    0,    0,   0x88, 0xD3, 0x40,                           // 20000.0
-      'l',  '_',  'm',  'o',  'd', 'e', 0,    0,                               // mode
-      0,    0,    0,    3,                                                     // 3
+      0x01, 0x01, 0x01, 0x01,                         // marker
+      'd',  '_',  'g',  'a',  'i', 'n',  0,    0,     // gain
+      0,    0,    0,    0,    0,   0,    0,    0,     // 0.0
+      'd',  '_',  'f',  'r',  'e', 'q',  0,    0,     // freq
+      0,    0,    0,    0,    0,   0x88, 0xD3, 0x40,  // 20000.0
+      'l',  '_',  'm',  'o',  'd', 'e',  0,    0,     // mode
+      0,    0,    0,    3,                            // 3
   };
   std::int32_t size = 0;
   std::memcpy(&size, bytes.data(), 4);

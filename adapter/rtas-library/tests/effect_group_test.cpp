@@ -241,7 +241,8 @@ TEST(EffectGroup, GivesItsProcessesTheBaseNameAndItsRtasTypesTheGroupContext) {
   EXPECT_EQ(process->records[0].groupContext, 0x7654321012u);
   // An AudioSuite type is given nothing.
   ASSERT_EQ(group->CreateProcess(kSuiteStereo, &index), 0);
-  EXPECT_TRUE(static_cast<TestEffectProcess*>(group->FindType(kSuiteStereo)->FindProcessByIndex(index))->records.empty());
+  EXPECT_TRUE(
+      static_cast<TestEffectProcess*>(group->FindType(kSuiteStereo)->FindProcessByIndex(index))->records.empty());
 }
 
 TEST(EffectGroup, MidiGroupNumbersNodesAndRunsWithoutBracketing) {

@@ -112,8 +112,12 @@ TEST(EffectProcess, OnlyADiscreteControlWithAnIdIsLeftOutOfTheControlsState) {
     std::int32_t control;
     bool excluded;
   };
-  const Case cases[] = {{TestEffectProcess::kBypass, true}, {TestEffectProcess::kMode, true},
-                        {TestEffectProcess::kGain, false}, {5, false}, {0, false}, {99, false}};
+  const Case cases[] = {{TestEffectProcess::kBypass, true},
+                        {TestEffectProcess::kMode, true},
+                        {TestEffectProcess::kGain, false},
+                        {5, false},
+                        {0, false},
+                        {99, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(process.SetMasterBypassControl(c.control), c.excluded) << c.control;
     std::int32_t stored = -1;

@@ -51,8 +51,8 @@ TEST_F(DSPAttachTest, PreparesTheEngineAroundTheChecks) {
   EXPECT_EQ(process->AttachDSP(&object), 0);
   EXPECT_TRUE(process->IsAttached());
   EXPECT_EQ(process->checks, (std::vector<int>{4, 3}));
-  EXPECT_EQ(Preparation(), (std::vector<std::string>{"FicPrepareForConnectionsStatus 0",
-                                                     "FicPrepareForConnections 0,1", "FicPrepareForConnections 0,0"}));
+  EXPECT_EQ(Preparation(), (std::vector<std::string>{"FicPrepareForConnectionsStatus 0", "FicPrepareForConnections 0,1",
+                                                     "FicPrepareForConnections 0,0"}));
   process->checks.clear();
   engine.Reset();
   engine.SetGestalt(FourCC("cmvc"), 0, 0x4000);
@@ -80,10 +80,16 @@ TEST_F(DSPAttachTest, AFailedAttachmentIsUndone) {
     std::vector<std::string> preparation;
   };
   const Case cases[] = {
-      {"check 4", 4, 0, {4}, {"FicPrepareForConnectionsStatus 0", "FicPrepareForConnections 0,1",
-                              "FicPrepareForConnections 0,0"}},
-      {"check 3", 3, 0, {4, 3, 2}, {"FicPrepareForConnectionsStatus 0", "FicPrepareForConnections 0,1",
-                                    "FicPrepareForConnections 0,0"}},
+      {"check 4",
+       4,
+       0,
+       {4},
+       {"FicPrepareForConnectionsStatus 0", "FicPrepareForConnections 0,1", "FicPrepareForConnections 0,0"}},
+      {"check 3",
+       3,
+       0,
+       {4, 3, 2},
+       {"FicPrepareForConnectionsStatus 0", "FicPrepareForConnections 0,1", "FicPrepareForConnections 0,0"}},
       {"preparation", 0, -44, {}, {"FicPrepareForConnectionsStatus 0", "FicPrepareForConnections 0,1"}},
   };
   for (const Case& c : cases) {

@@ -117,9 +117,9 @@ TEST_F(EffectPluginTest, ShowsItsTypesOnceTheHostSelectsTheirKinds) {
     std::int32_t maximum;
     const char* name;
   };
-  const Names names[] = {{kStereoType, 31, "Fixture Stereo"}, {kStereoType, 8, "Stereo"},
-                         {kMonoToStereoType, 7, "Mono/St"},   {0x3F3F3F3F, 31, "Fixture"},
-                         {0x3F3F3F3F, 4, "Fxtr"},             {kSuiteMonoType, 12, "Fixture Mono"}};
+  const Names names[] = {
+      {kStereoType, 31, "Fixture Stereo"}, {kStereoType, 8, "Stereo"}, {kMonoToStereoType, 7, "Mono/St"},
+      {0x3F3F3F3F, 31, "Fixture"},         {0x3F3F3F3F, 4, "Fxtr"},    {kSuiteMonoType, 12, "Fixture Mono"}};
   for (const Names& n : names) {
     std::string name;
     EXPECT_EQ(copy.GetTypeName(n.type, n.maximum, &name), 0);
@@ -144,8 +144,10 @@ TEST_F(EffectPluginTest, AnswersLayoutsAndGestaltsPerType) {
     std::int32_t kind;
     std::int32_t sideInput;
   };
-  const Layout layouts[] = {{kStereoType, 2, 2, {1, 1, 0}, 3, 3},         {kMonoType, 1, 1, {0, 0, 0}, 3, 0},
-                            {kMonoToStereoType, 1, 2, {0, 1, 0}, 3, 0},   {kSuiteStereoType, 2, 2, {1, 1, 0}, 1, 0},
+  const Layout layouts[] = {{kStereoType, 2, 2, {1, 1, 0}, 3, 3},
+                            {kMonoType, 1, 1, {0, 0, 0}, 3, 0},
+                            {kMonoToStereoType, 1, 2, {0, 1, 0}, 3, 0},
+                            {kSuiteStereoType, 2, 2, {1, 1, 0}, 1, 0},
                             {kSuiteMonoToStereoType, 1, 2, {0, 1, 0}, 1, 0}};
   for (const Layout& l : layouts) {
     std::int16_t inputs = 0, outputs = 0;
@@ -172,11 +174,15 @@ TEST_F(EffectPluginTest, AnswersLayoutsAndGestaltsPerType) {
     std::int32_t answer;
   };
   const Gestalt gestalts[] = {
-      {kStereoType, 7, 0, 0, 1},       {kStereoType, 8, 0, 0, 1},
-      {kStereoType, 41, 0, 0, 0},      {kStereoType, 21, 0, 0, 4096},
-      {kStereoType, 32, 0, 0, 6},      {kStereoType, 29, 0, 0, 1},
+      {kStereoType, 7, 0, 0, 1},
+      {kStereoType, 8, 0, 0, 1},
+      {kStereoType, 41, 0, 0, 0},
+      {kStereoType, 21, 0, 0, 4096},
+      {kStereoType, 32, 0, 0, 6},
+      {kStereoType, 29, 0, 0, 1},
       {kStereoType, 28, static_cast<std::int32_t>(FourCC("midi")), 0, 2},
-      {kStereoType, 28, 1, 0, 0},      {kUnknownType, 7, 0, -7125, 0},
+      {kStereoType, 28, 1, 0, 0},
+      {kUnknownType, 7, 0, -7125, 0},
   };
   for (const Gestalt& g : gestalts) {
     std::int32_t answer = g.in;
@@ -201,10 +207,10 @@ TEST_F(EffectPluginTest, FindsSiblingTypes) {
       {"2 to 1", kStereoType, [&](SFicPlugInSpec* s) { return copy.CompareStemSpec(s, 2, 1); }, -7055, 0},
       {"AudioSuite of mono", kMonoType, [&](SFicPlugInSpec* s) { return copy.CompareStemSpec(s, -3, 1); }, 0,
        kSuiteMonoType},
-      {"RTAS of AudioSuite", kSuiteMonoToStereoType,
-       [&](SFicPlugInSpec* s) { return copy.CompareStemSpec(s, -3, 3); }, 0, kMonoToStereoType},
-      {"stem mono to stereo", kStereoType,
-       [&](SFicPlugInSpec* s) { return copy.CompareStemFormats(s, 1, 0, 1, 1, 2); }, 0, kSuiteMonoToStereoType},
+      {"RTAS of AudioSuite", kSuiteMonoToStereoType, [&](SFicPlugInSpec* s) { return copy.CompareStemSpec(s, -3, 3); },
+       0, kMonoToStereoType},
+      {"stem mono to stereo", kStereoType, [&](SFicPlugInSpec* s) { return copy.CompareStemFormats(s, 1, 0, 1, 1, 2); },
+       0, kSuiteMonoToStereoType},
       {"stem of no type", kStereoType, [&](SFicPlugInSpec* s) { return copy.CompareStemFormats(s, 3, 1, 2, 0, 1); },
        -7055, 0},
   };
@@ -309,12 +315,11 @@ TEST_F(EffectPluginTest, WritesTheControlsStateChunk) {
   std::vector<std::uint8_t> chunk;
   ASSERT_EQ(copy.GetChunk(kStereoType, index, kElck, &chunk), 0);
   const std::vector<std::uint8_t> expected = {
-      104, 0, 0, 0,  1, 0, 0, 0,  'm', 'l', 'e', 'V',  'f', 'e', 'x', 'F',  's', '2', 'x', 'F',  'k', 'c', 'l', 'e',
-      0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,
-      1, 1, 1, 1,
-      'd', '_', 'g', 'a', 'i', 'n', 0, 0,  0, 0, 0, 0, 0, 0, 0, 0,
-      'd', '_', 'f', 'r', 'e', 'q', 0, 0,  0, 0, 0, 0, 0, 0x88, 0xD3, 0x40,
-      'l', '_', 'm', 'o', 'd', 'e', 0, 0,  0, 0, 0, 5,
+      104, 0,   0,   0, 1, 0,    0,    0,    'm', 'l', 'e', 'V', 'f', 'e', 'x', 'F', 's', '2', 'x', 'F', 'k',
+      'c', 'l', 'e', 0, 0, 0,    0,    0,    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+      0,   0,   0,   0, 0, 0,    0,    0,    0,   0,   0,   0,   0,   0,   1,   1,   1,   1,   'd', '_', 'g',
+      'a', 'i', 'n', 0, 0, 0,    0,    0,    0,   0,   0,   0,   0,   'd', '_', 'f', 'r', 'e', 'q', 0,   0,
+      0,   0,   0,   0, 0, 0x88, 0xD3, 0x40, 'l', '_', 'm', 'o', 'd', 'e', 0,   0,   0,   0,   0,   5,
   };
   EXPECT_EQ(chunk, expected);
 
@@ -453,8 +458,7 @@ TEST(EffectPluginCopies, KeepTheirOwnGroups) {
   Engine engine;
   ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
   engine.Reset();
-  const std::filesystem::path second =
-      std::filesystem::path(testsupport::WinRoot()) / "librtas_effect_plugin_copy.so";
+  const std::filesystem::path second = std::filesystem::path(testsupport::WinRoot()) / "librtas_effect_plugin_copy.so";
   std::filesystem::copy_file(EffectPlugInPath(), second, std::filesystem::copy_options::overwrite_existing);
   PluginCopy a, b;
   ASSERT_TRUE(a.Load(EffectPlugInPath()));

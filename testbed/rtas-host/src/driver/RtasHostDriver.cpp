@@ -257,7 +257,9 @@ std::int32_t PluginCopy::SetSampleRate(std::int32_t rate) const { return static_
 
 namespace {
 
-std::string LengthPrefixed(const std::uint8_t* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+std::string LengthPrefixed(const std::uint8_t* text) {
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
 
 std::int32_t Status(std::intptr_t result) { return static_cast<std::int32_t>(result); }
 
