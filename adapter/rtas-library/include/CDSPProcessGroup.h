@@ -94,7 +94,6 @@ class CDSPProcessGroup : public CProcessGroup, public IProcessGroup, public DOA:
   std::unique_ptr<InstanceList> m_instances;
   std::unique_ptr<DSPObjectList> m_dspObjects;
   std::unique_ptr<AssignmentList> m_assignments;
-  std::int32_t m_unused = 0;
 };
 
 template <class Action>

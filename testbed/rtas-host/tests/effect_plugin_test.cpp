@@ -182,6 +182,12 @@ TEST_F(EffectPluginTest, AnswersLayoutsAndGestaltsPerType) {
       {kStereoType, 29, 0, 0, 1},
       {kStereoType, 28, static_cast<std::int32_t>(FourCC("midi")), 0, 2},
       {kStereoType, 28, 1, 0, 0},
+      {kMonoToStereoType, 41, 0, 0, 1},
+      {kMonoToStereoType, 30, 0, 0, 1},
+      {kMonoToStereoType, 38, 0, 0, 1},
+      {kSuiteMonoToStereoType, 41, 0, 0, 1},
+      {kSuiteMonoToStereoType, 30, 0, 0, 1},
+      {kSuiteMonoToStereoType, 38, 0, 0, 0},
       {kUnknownType, 7, 0, -7125, 0},
   };
   for (const Gestalt& g : gestalts) {

@@ -108,6 +108,8 @@ class EffectGroup final : public CEffectGroup {
     type->SetGeneralGestaltValue(6);
     for (std::int32_t selector : {8, 48, 30, 7}) type->AddGestalt(selector);
     if (sideInput) type->AddGestalt(5);
+    // The mono-to-stereo layouts announce aux outputs.
+    if (input != output) type->AddGestalt(41);
     type->DefineStemFormats(input, output, 0);
     type->SetProcessFactory(&MakeEffectProcess);
     return type;

@@ -13,7 +13,8 @@ inline constexpr std::int32_t kEffectProductNumber = 1;
 // The base name of every instance's settings.
 inline constexpr const char* kEffectBaseName = "Plug-Ins/Velmar/Fixture/1";
 
-// RTAS types: stereo (with a side input), mono, mono to stereo; AudioSuite siblings.
+// RTAS types: stereo (with a side input), mono, mono to stereo (announcing aux outputs);
+// AudioSuite siblings.
 inline constexpr std::uint32_t kStereoType = FourCC("Fx2s");
 inline constexpr std::uint32_t kMonoType = FourCC("Fx1m");
 inline constexpr std::uint32_t kMonoToStereoType = FourCC("Fx12");
