@@ -490,3 +490,48 @@ TEST(EffectPluginCopies, KeepTheirOwnGroups) {
   EXPECT_EQ(controls, 4);
   EXPECT_EQ(engine.CloseCopy(1), 0);
 }
+
+// Routines take the engine's lock by the version-99 rule; idle work inside a routine leaves
+// the lock and takes it again, and every routine ends with the lock as it found it.
+TEST_F(EffectPluginTest, BracketsHostCallsWithTheEnginesLock) {
+  Open();
+  const std::int32_t index = New();
+  ASSERT_EQ(engine.LockHandles(), 1);
+  struct Case {
+    const char* name;
+    std::uint32_t selector;
+    std::vector<std::intptr_t> slots;
+    std::int32_t enters;
+  };
+  const std::intptr_t type = kStereoType;
+  std::int32_t value = 0;
+  const Case cases[] = {
+      {"control value", 45, {type, index, 1, reinterpret_cast<std::intptr_t>(&value)}, 1},
+      {"draw", 0, {type, index, 0}, 1},
+      {"prepare for removal", 144, {type, index}, 0},
+      {"render step", 105, {type, index, 0}, 0},
+      {"group kind", 75, {}, 0},
+      {"idle", 3, {type, index, 0}, 3},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t enters = engine.CallCount("lock.enter");
+    const std::int32_t leaves = engine.CallCount("lock.leave");
+    copy.Call(c.selector, c.slots);
+    EXPECT_EQ(engine.CallCount("lock.enter") - enters, c.enters) << c.name;
+    EXPECT_EQ(engine.CallCount("lock.leave") - leaves, c.enters) << c.name;
+    EXPECT_EQ(engine.LockDepth(), 0) << c.name;
+  }
+  EXPECT_EQ(engine.LockMisuse(), 0);
+}
+
+TEST_F(EffectPluginTest, RunsWithoutLockingWhenTheLockServiceIsUnusable) {
+  engine.SetLockVersion(0);
+  Open();
+  const std::int32_t index = New();
+  std::int32_t value = 0;
+  EXPECT_EQ(copy.GetControlValue(kStereoType, index, kGainControl, &value), 0);
+  copy.Call(3, {static_cast<std::intptr_t>(kStereoType), index, 0});
+  EXPECT_EQ(engine.LockHandles(), 0);
+  EXPECT_EQ(engine.CallCount("lock.enter"), 0);
+  EXPECT_EQ(engine.LockMisuse(), 0);
+}
