@@ -33,9 +33,9 @@ class CEffectGroup : public CDSPProcessGroup {
   std::int32_t Routine75() override { return 3; }           // 75
   std::int32_t GetChunk(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
                         SFicPlugInChunk* chunk) override;  // 66
+  // Both answer -7157 for a chunk of another manufacturer.
   std::int32_t SetChunk(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
                         SFicPlugInChunk* chunk) override;  // 67
-  // -7157 for a chunk of another manufacturer.
   std::int32_t CompareChunk(std::uint32_t type, std::int32_t index, SFicPlugInChunk* chunk,
                             std::uint8_t* equal) override;  // 128
   // The sibling of the spec's type for another channel layout (1 or 2 each), or with -3

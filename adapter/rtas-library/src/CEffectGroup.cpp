@@ -86,6 +86,8 @@ std::int32_t CEffectGroup::GetChunk(std::uint32_t type, std::int32_t index, std:
 
 std::int32_t CEffectGroup::SetChunk(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
                                     SFicPlugInChunk* chunk) {
+  // A chunk of another manufacturer names controls of another plug-in: it restores nothing.
+  if (!chunk || chunk->manufacturerID != m_manufacturerID) return host_error::kNoChunk;
   return CDSPProcessGroup::SetChunk(type, index, chunkID, chunk);
 }
 

@@ -225,6 +225,16 @@ TEST(EffectGroup, StampsAndChecksChunkHeaders) {
   equal = 5;
   EXPECT_EQ(group->CompareChunk(kStereo, index, chunk, &equal), -7157);
   EXPECT_EQ(equal, 5);
+  // Nor does a chunk of another manufacturer restore anything.
+  auto* process = static_cast<TestEffectProcess*>(group->FindType(kStereo)->FindProcessByIndex(index));
+  const std::int32_t mode = process->Value(TestEffectProcess::kMode);
+  const std::size_t modeAt = bytes.size() - 1;
+  bytes[modeAt] = static_cast<std::uint8_t>(bytes[modeAt] + 4);
+  EXPECT_EQ(group->SetChunk(kStereo, index, FourCC("elck"), chunk), -7157);
+  EXPECT_EQ(process->Value(TestEffectProcess::kMode), mode);
+  chunk->manufacturerID = kManufacturer;
+  EXPECT_EQ(group->SetChunk(kStereo, index, FourCC("elck"), chunk), 0);
+  EXPECT_NE(process->Value(TestEffectProcess::kMode), mode);
   EXPECT_EQ(group->GetChunk(kStereo, index + 1, FourCC("elck"), chunk), -7126);
 }
 

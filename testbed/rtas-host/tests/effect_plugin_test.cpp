@@ -364,6 +364,10 @@ TEST_F(EffectPluginTest, RestoresTheControlsStateDirectly) {
   equal = 5;
   EXPECT_EQ(copy.CompareChunk(kStereoType, target, &foreign, &equal), -7157);
   EXPECT_EQ(equal, 5);
+  const std::int32_t mode = Value(target, kModeControl);
+  foreign[foreign.size() - 1] = 1;
+  EXPECT_EQ(copy.SetChunk(kStereoType, target, kElck, &foreign), -7157);
+  EXPECT_EQ(Value(target, kModeControl), mode);
 }
 
 TEST_F(EffectPluginTest, RestoresTheControlsStateThroughTheHost) {
