@@ -356,3 +356,125 @@ TEST(DSPProcessGroup, DeletingAProcessReleasesOnlyItsOwnDSPObjects) {
   ASSERT_EQ(group->GetDSPObjectList()->size(), 1u);
   EXPECT_EQ(group->GetDSPObjectList()->front().object, second);
 }
+
+namespace {
+
+// A DSP group that hands out instance 5 and assignment 9, with room for `capacity`.
+class GivingGroup : public TestDSPGroup {
+ public:
+  std::int32_t capacity = 10;
+  std::vector<std::string> calls;
+  std::int32_t AllocateDSPInstance(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
+                                   std::intptr_t* instance) override {
+    calls.push_back("allocate " + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," +
+                    std::to_string(d));
+    *instance = 5;
+    return 0;
+  }
+  std::int32_t CreateDSPAssignment(std::int32_t* id) override {
+    *id = 9;
+    return 0;
+  }
+  std::int32_t FreeDSPInstance(std::intptr_t instance) override {
+    calls.push_back("free " + std::to_string(instance));
+    return 0;
+  }
+  std::int32_t ReleaseFixedAllocation(std::intptr_t instance) override {
+    calls.push_back("releaseFixed " + std::to_string(instance));
+    return 0;
+  }
+  std::int32_t ReleaseSetting(std::intptr_t instance) override {
+    calls.push_back("releaseSetting " + std::to_string(instance));
+    return 0;
+  }
+  std::int32_t GetDSPCapacity(std::int32_t) override { return capacity; }
+};
+
+// A type with a fixed allocation (answer 2) and a setting (gestalt 35 answers 1), whose
+// allocation notice can fail.
+class AllocatingType : public FactoryType {
+ public:
+  std::int32_t tellAnswer = 0;
+  std::int32_t IsFixedAllocation() override { return 2; }
+  std::int32_t GetGestalt(std::int32_t selector, std::int32_t* answer) override {
+    *answer = selector == 35 ? 1 : 0;
+    return 0;
+  }
+  std::int32_t TellAllocation(std::intptr_t, IDSPObject*) override { return tellAnswer; }
+};
+
+}  // namespace
+
+TEST(DSPProcessType, RegistersWhatAGroupHandsOut) {
+  std::vector<std::string> log;
+  GivingGroup group;
+  group.makeObjects = true;
+  group.objectLog = &log;
+  group.Initialize();
+  // Added after initialisation, so it is given the lists here.
+  auto* type = new AllocatingType;
+  group.AddProcessType(type);
+  type->SetDSPGroup(&group);
+  type->SetInstanceList(group.GetInstanceList());
+  type->SetAssignmentList(group.GetAssignmentList());
+  type->SetDSPObjectList(group.GetDSPObjectList());
+
+  IDSPObject* object = nullptr;
+  EXPECT_EQ(type->AcquireDSPObject(&object, 0), 0);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(group.calls, (std::vector<std::string>{"allocate 1,1,0,0"}));
+  EXPECT_EQ(*group.GetInstanceList(), (CDSPProcessGroup::InstanceList{5}));
+  EXPECT_EQ(log, (std::vector<std::string>{"number 1", "value 0", "slot 0,0", "fixed -1024,-1024", "setting -1024"}));
+
+  // Handing the allocation back releases each part and forgets the object and instance.
+  group.calls.clear();
+  EXPECT_EQ(type->FreeDSPAllocation(5, object, 5), 0);
+  EXPECT_EQ(group.calls, (std::vector<std::string>{"releaseFixed 5", "releaseSetting 5", "free 5"}));
+  EXPECT_TRUE(group.GetInstanceList()->empty());
+  EXPECT_TRUE(group.GetDSPObjectList()->empty());
+  object->Release();
+  delete object;
+
+  // A failure after the group allocated hands everything back.
+  log.clear();
+  group.calls.clear();
+  type->tellAnswer = -61;
+  object = reinterpret_cast<IDSPObject*>(1);
+  EXPECT_EQ(type->AcquireDSPObject(&object, 0), -61);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(group.calls, (std::vector<std::string>{"allocate 1,1,0,0", "free 5"}));
+  EXPECT_TRUE(group.GetInstanceList()->empty());
+  EXPECT_TRUE(group.GetDSPObjectList()->empty());
+  EXPECT_EQ(log.back(), "deleted");
+}
+
+TEST(DSPProcessType, ReusesAnAssignmentWithRoom) {
+  GivingGroup group;
+  group.typeIDs = {kType};
+  group.Initialize();
+  FactoryType& type = *group.types[0];
+  std::int32_t id = 0;
+  EXPECT_EQ(type.AcquireDSPAssignment(&id, 0), 0);
+  EXPECT_EQ(id, 9);
+  EXPECT_EQ(*group.GetAssignmentList(), (CDSPProcessGroup::AssignmentList{9}));
+  // Room enough: the assignment is used again.
+  EXPECT_EQ(type.AcquireDSPAssignment(&id, 0), 0);
+  EXPECT_EQ(group.GetAssignmentList()->size(), 1u);
+  // Processes on the assignment fill its channels (2 each, and 2 for the next): a new one
+  // is made.
+  std::int32_t index = 0;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(group.CreateProcess(kType, &index), 0);
+    static_cast<CDSPProcess*>(type.FindProcessByIndex(index))->SetDSPId(9);
+  }
+  EXPECT_FALSE(type.HasChannelRoom(9));
+  EXPECT_TRUE(type.HasChannelRoom(8));
+  EXPECT_EQ(type.AcquireDSPAssignment(&id, 0), 0);
+  EXPECT_EQ(group.GetAssignmentList()->size(), 2u);
+  // An instance in use by a process is not released.
+  EXPECT_EQ(type.ReleaseDSPInstance(9), 0);
+  EXPECT_EQ(group.GetAssignmentList()->size(), 2u);
+  group.capacity = 0;
+  EXPECT_FALSE(type.HasObjectRoom(9));
+  EXPECT_FALSE(type.HasAssignmentRoom(9));
+}
