@@ -539,3 +539,28 @@ TEST_F(EffectPluginTest, RunsWithoutLockingWhenTheLockServiceIsUnusable) {
   EXPECT_EQ(engine.CallCount("lock.enter"), 0);
   EXPECT_EQ(engine.LockMisuse(), 0);
 }
+
+// An instance whose registration fails on the way goes again entirely, and a deletion the
+// plug-in refuses leaves the server to the instances that live.
+TEST_F(EffectPluginTest, AFailedRegistrationLeavesNothingAndABogusDeleteLeavesTheServer) {
+  OfferMessageServer();
+  Open();
+  engine.FailAfter("FicSDSReserveName", 2);
+  std::int32_t index = 0;
+  EXPECT_NE(copy.NewProcess(kStereoType, &index), 0);
+  EXPECT_EQ(State(copy).processes, 0);
+  EXPECT_EQ(engine.LiveObjects(), 0);
+  EXPECT_EQ(engine.NameCount(), 0);
+  EXPECT_EQ(engine.NameMisuse(), 0);
+
+  engine.FailAfter("FicSDSReserveName", -1);
+  const std::int32_t live = New();
+  const std::int32_t objects = engine.LiveObjects();
+  EXPECT_EQ(copy.DeleteProcess(kStereoType, live + 1), -7126);
+  EXPECT_EQ(copy.DeleteProcess(kMonoType, live), -7126);
+  EXPECT_EQ(copy.DeleteProcess(kUnknownType, live), -7125);
+  EXPECT_EQ(engine.LiveObjects(), objects);
+  EXPECT_EQ(State(copy).processes, 1);
+  EXPECT_EQ(copy.DeleteProcess(kStereoType, live), 0);
+  EXPECT_EQ(engine.LiveObjects(), 0);
+}
