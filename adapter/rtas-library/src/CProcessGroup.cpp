@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "CDAEError.h"
+#include "CDSPProcess.h"
 #include "CProcess.h"
 #include "CProcessType.h"
 #include "DsiLibrary.h"
@@ -255,8 +256,11 @@ std::int32_t CProcessGroup::DeleteProcess(std::uint32_t type, std::int32_t index
 std::int32_t CProcessGroup::GetProcessFlags(std::int32_t* flags, std::int32_t* attributes, std::uint32_t type,
                                             std::int32_t index, std::int32_t value) {
   CProcessType* found = GetType(type);
-  // The DSP-id query is answered 0 and writes only for a DSP process; no process here is one.
-  if (attributes && *attributes == kDspIdQuery) return 0;
+  // The DSP-id query is answered 0 and writes only for a DSP process.
+  if (attributes && *attributes == kDspIdQuery) {
+    if (auto* dsp = dynamic_cast<CDSPProcess*>(found->FindProcessByIndex(index))) *attributes = dsp->GetDSPId();
+    return 0;
+  }
   std::int32_t result = CProcessGroupInterface::GetProcessFlags(flags, attributes, type, index, value);
   if (result != 0) return result;
   result = found->GetProcessInfoFirst(index, flags);

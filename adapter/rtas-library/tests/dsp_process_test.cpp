@@ -478,3 +478,18 @@ TEST(DSPProcessType, ReusesAnAssignmentWithRoom) {
   EXPECT_FALSE(type.HasObjectRoom(9));
   EXPECT_FALSE(type.HasAssignmentRoom(9));
 }
+
+TEST(DSPProcessGroup, AnswersTheDSPIdOfADSPProcess) {
+  auto group = MakeGroup();
+  std::int32_t index = 0;
+  ASSERT_EQ(group->CreateProcess(kType, &index), 0);
+  static_cast<CDSPProcess*>(group->types[0]->FindProcessByIndex(index))->SetDSPId(41);
+  std::int32_t flags = -1;
+  std::int32_t attributes = 0x47892354;
+  EXPECT_EQ(group->GetProcessFlags(&flags, &attributes, kType, index, 0), 0);
+  EXPECT_EQ(attributes, 41);
+  EXPECT_EQ(flags, -1);
+  attributes = 0x47892354;
+  EXPECT_EQ(group->GetProcessFlags2(&flags, &attributes, kType, index + 1, 0), 0);
+  EXPECT_EQ(attributes, 0x47892354);
+}
