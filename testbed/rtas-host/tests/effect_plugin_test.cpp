@@ -454,6 +454,8 @@ TEST_F(EffectPluginTest, AnswersErrorsForMissingTypesProcessesAndGroup) {
   EXPECT_EQ(copy.Call(73, {static_cast<std::intptr_t>(kUnknownType), index, 1, 0}), 0);
   std::int32_t flags = 1, attributes = 0x47892354;
   EXPECT_EQ(copy.GetProcessInfo(&flags, &attributes, kStereoType, index), 0);
+  EXPECT_EQ(attributes, 0);  // the DSP id of a process no DSP holds
+  EXPECT_EQ(flags, 1);
   std::int32_t answer = 0;
   std::uint32_t value = 0;
   EXPECT_EQ(copy.QueryGroupFeature(21, &answer, 1, &value), 0);
