@@ -138,8 +138,24 @@ static_assert(sizeof(SDSPInfoRecord) == 286);
 static_assert(offsetof(SDSPInfoRecord, tdmSlot) == 24);
 static_assert(offsetof(SDSPInfoRecord, name) == 30);
 
+// Set-up record an RTAS type hands the adaptor of a new process: status 0, the type's product
+// id and type id (taken from the type itself), the group context of selector 38 and the new
+// process index. Five pointer-sized words, so that the group context travels whole.
+struct SAdaptorSpecRecord {
+  std::uintptr_t status;
+  std::uintptr_t productID;
+  std::uintptr_t typeID;
+  std::uintptr_t groupContext;
+  std::uintptr_t processIndex;
+};
+static_assert(sizeof(SAdaptorSpecRecord) == 5 * sizeof(std::uintptr_t));
+
 // Component callback handed over with selector 14.
 using HostComponentCallback = std::int16_t (*)(std::int16_t selector, ComponentRecord* component, void** out);
+
+// The engine's precondition hook, answered by its gestalt 'prec'; called with the gestalt's
+// status.
+using HostPreconditionProc = std::int16_t (*)(std::int32_t status);
 
 // Host-call lock service, answered by the engine's gestalt 'pisi'. Handles are pointer-sized.
 struct HostLockService {
@@ -172,6 +188,9 @@ inline constexpr std::int32_t kNotSupported = -7000;
 inline constexpr std::int32_t kGroupNotCreated = -7003;
 inline constexpr std::int32_t kNoGroup = -7026;
 inline constexpr std::int32_t kNullObject = -7053;
+inline constexpr std::int32_t kNoDSPList = -7027;
+inline constexpr std::int32_t kNoDSPResource = -7077;
+inline constexpr std::int32_t kNoProcessManager = -7080;
 inline constexpr std::int32_t kNotHandled = -7055;
 inline constexpr std::int32_t kLockServiceUnusable = -7060;
 inline constexpr std::int32_t kNoHostLock = -7075;
