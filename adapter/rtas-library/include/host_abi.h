@@ -151,6 +151,24 @@ struct HostLockService {
   void (*leave)(std::uintptr_t handle);
 };
 
+// Host structure service of the older plug-in model, answered by the component callback
+// for selector 18. Objects register with a kind, unregister, and describe themselves as a
+// list of pointer-sized words: 1 describes one object, 2 and 3 open and close a batch.
+struct SPlugInDescriptor {
+  std::int32_t byteSize;  // sizeof(std::uintptr_t) per word
+  std::uintptr_t* words;
+};
+struct HostStructureService {
+  std::int32_t (*registerObject)(void* object, std::int32_t kind);
+  std::int32_t (*unregisterObject)(void* object);
+  std::int32_t (*describe)(void* object, SPlugInDescriptor* descriptor);
+};
+inline constexpr std::int16_t kStructureServiceSelector = 18;
+
+// A plug-in worker's render routine, called by the host on its audio thread.
+struct SRenderContext;
+using PlugInRenderRoutine = void (*)(std::uintptr_t* instanceBlock, SRenderContext* context);
+
 // Engine entry points, bound by name in the loaded engine module. Every integer the library
 // passes through travels pointer-sized; statuses are sign-extended 16-bit values.
 namespace engine_abi {
