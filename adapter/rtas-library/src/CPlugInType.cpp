@@ -23,8 +23,8 @@ CPlugInType::~CPlugInType() {
 }
 
 SPlugInSpec CPlugInType::BaseSpec() const {
-  return SPlugInSpec{model_error::kNotHandled, FourCC("    "), FourCC("    "), m_group ? m_group->GetManufacturerID() : 0,
-                     0};
+  return SPlugInSpec{model_error::kNotHandled, FourCC("    "), FourCC("    "),
+                     m_group ? m_group->GetManufacturerID() : 0, 0};
 }
 
 CPlugIn* CPlugInType::FindPlugIn(std::int32_t id) {

@@ -117,8 +117,8 @@ TEST(PlugInNames, TheFirstNameShorterThanTheTargetCapacityFits) {
     std::int32_t capacity;
     const char* expected;
   };
-  for (const Case& test : {Case{8, "Short"}, Case{31, "Seventeen letters"}, Case{17, "Short"}, Case{18, "Seventeen letters"},
-                           Case{5, "Short"}, Case{3, "Sho"}, Case{0, ""}}) {
+  for (const Case& test : {Case{8, "Short"}, Case{31, "Seventeen letters"}, Case{17, "Short"},
+                           Case{18, "Seventeen letters"}, Case{5, "Short"}, Case{3, "Sho"}, Case{0, ""}}) {
     char text[64];
     SPlugInName target(text, test.capacity);
     GetFittingName(names, target);

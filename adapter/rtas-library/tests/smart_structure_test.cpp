@@ -60,8 +60,8 @@ TEST(DescriptorBuilder, BuildCopiesTheWordsAndReplacesTheLastDescriptor) {
   set.Add(&x);
   CDescriptorBuilder sets;
   sets.AddSet(set);
-  EXPECT_EQ(WordsOf(sets.Build()),
-            (std::vector<std::uintptr_t>{2, reinterpret_cast<std::uintptr_t>(&y), reinterpret_cast<std::uintptr_t>(&x)}));
+  EXPECT_EQ(WordsOf(sets.Build()), (std::vector<std::uintptr_t>{2, reinterpret_cast<std::uintptr_t>(&y),
+                                                                reinterpret_cast<std::uintptr_t>(&x)}));
 }
 
 TEST(SmartStructure, FieldsTakeTheNextOffsetAndChain) {

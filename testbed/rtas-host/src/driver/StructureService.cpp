@@ -25,7 +25,8 @@ Words ReadSet(const Words& words, std::size_t& at) {
   if (at >= words.size()) return elements;
   std::uintptr_t count = words[at++];
   if (count > words.size() - at) return elements;
-  elements.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.begin() + static_cast<std::ptrdiff_t>(at + count));
+  elements.assign(words.begin() + static_cast<std::ptrdiff_t>(at),
+                  words.begin() + static_cast<std::ptrdiff_t>(at + count));
   at += count;
   return elements;
 }
