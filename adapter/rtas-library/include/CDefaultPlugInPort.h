@@ -2,6 +2,7 @@
 // What a plug-in hands out for a port it does not have: number 0, in no set, and it refuses
 // every change with -7106.
 #include "CPlugInPort.h"
+#include "PlugInModelError.h"
 
 class CDefaultPlugInPort : public CPlugInPort {
  public:
@@ -12,4 +13,6 @@ class CDefaultPlugInPort : public CPlugInPort {
   std::int32_t SetBuffer(void* buffer) override;
   std::int32_t ClearBuffer() override;
   std::int32_t GetBufferInfo(std::int32_t* first, std::int32_t* second) override;
+  std::int32_t Slot7(std::intptr_t) override { return model_error::kBadPort; }
+  std::int32_t Slot8(std::intptr_t) override { return model_error::kBadPort; }
 };

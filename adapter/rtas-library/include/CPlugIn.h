@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CSet.h"
+#include "PlugInModelError.h"
 #include "PlugInNames.h"
 #include "PlugInSpec.h"
 #include "host_abi.h"
@@ -68,6 +69,49 @@ class CPlugIn {
   virtual CPlugInPort* CreateInput(std::int32_t number);  // null when it cannot be made
   virtual bool CanChangeOutputs() { return false; }
   virtual CPlugInPort* CreateOutput(std::int32_t number);
+
+  // Entries the model leaves unnamed, by their place in the plug-in table; nothing here
+  // calls them.
+  virtual std::int32_t Slot11() { return 0; }
+  virtual std::int32_t Slot12(std::intptr_t) { return 0; }
+  virtual void Slot13(SPlugInName& text) { text.SetText(""); }
+  virtual std::int32_t Slot14(std::int32_t* out);
+  virtual std::int32_t Slot15(std::intptr_t) { return 0; }
+  virtual std::int32_t Slot16(std::intptr_t, std::intptr_t) { return 0; }
+  virtual bool Slot17() { return false; }
+  virtual void Slot18() {}
+  virtual void Slot19(std::intptr_t, std::intptr_t, std::intptr_t) {}
+  virtual void Slot20(std::intptr_t) {}
+  virtual void Slot21(std::intptr_t, std::intptr_t, std::intptr_t) {}
+  virtual void Slot22() {}
+  virtual void Slot23(std::intptr_t, std::intptr_t) {}
+  virtual std::int32_t Slot24() { return 0; }
+  virtual std::int32_t Slot25(std::intptr_t, std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual bool Slot26(std::intptr_t) { return false; }
+  virtual std::int32_t Slot27(std::intptr_t, std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual bool Slot28(std::intptr_t) { return false; }
+  virtual std::int32_t Slot29() { return model_error::kUnknownRoutine; }
+  virtual std::int32_t Slot30(std::intptr_t, std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual std::intptr_t Slot31(std::intptr_t, std::intptr_t second) { return second; }
+  virtual std::int32_t Slot32(std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual std::int32_t Slot33(std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual std::int32_t Slot34(std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual void Slot35(SPlugInName& text) { text.SetText(""); }
+  virtual std::int32_t Slot36() { return 0; }
+  virtual std::int32_t Slot37() { return 0; }
+  virtual std::int32_t Slot38() { return 0; }
+  virtual std::int32_t Slot39() { return 0; }
+  virtual void Slot40() {}
+  virtual std::int32_t Slot41() { return 0; }
+  virtual void Slot43(SPlugInName& text) { text.SetText(""); }
+  virtual std::int32_t Slot44(std::intptr_t) { return 0; }
+  // Chunk requests.
+  virtual std::int32_t Slot45(std::intptr_t, std::intptr_t) { return model_error::kNoChunk; }
+  virtual std::int32_t Slot46(std::intptr_t, std::intptr_t) { return model_error::kNoChunk; }
+  virtual bool Slot47(std::intptr_t) { return false; }
+  virtual std::int32_t Slot57(std::intptr_t, std::intptr_t, std::int32_t* out);
+  virtual std::int32_t Slot58(std::intptr_t, std::intptr_t, std::int32_t* out);
+  virtual std::int32_t Slot59(std::intptr_t) { return 0; }
 
   CPlugInType* GetType() const { return m_type; }
   CSet<CPlugInPort*>& InputSet() { return m_inputs; }

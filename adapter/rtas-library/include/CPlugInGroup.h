@@ -6,6 +6,7 @@
 
 #include "CDefaultPlugInType.h"
 #include "CSet.h"
+#include "PlugInModelError.h"
 #include "PlugInNames.h"
 #include "PlugInSpec.h"
 
@@ -40,6 +41,15 @@ class CPlugInGroup {
   virtual std::int32_t Broadcast5(std::uint8_t value);
   virtual std::int32_t Broadcast6(std::uint8_t value);
   virtual std::int32_t Broadcast7(std::uint8_t value);
+
+  // Entries the model leaves unnamed, by their place in the group table; nothing here calls
+  // them.
+  virtual std::int32_t Slot6(std::intptr_t, std::intptr_t, std::intptr_t) { return model_error::kNotHandled; }
+  virtual void Slot8(std::intptr_t) {}
+  virtual void Slot12(std::int32_t* out) {
+    if (out) *out = 0;
+  }
+  virtual std::int32_t Slot13() { return 0; }
 
   std::uint32_t GetManufacturerID() const { return m_manufacturerID; }
   CNameSet& NameList() { return m_names; }

@@ -3,6 +3,8 @@
 // host binds to it. Inputs and outputs join their owner's sets themselves.
 #include <cstdint>
 
+#include "PlugInModelError.h"
+
 class CPlugIn;
 
 class CPlugInPort {
@@ -20,6 +22,19 @@ class CPlugInPort {
   virtual std::int32_t GetBufferInfo(std::int32_t* first, std::int32_t* second);
   // The words 1, owner, number.
   virtual std::int32_t DescribeToHost();
+
+  // Entries the model leaves unnamed, by their place in the port table; nothing here calls
+  // them.
+  virtual std::int32_t Slot6() { return 0; }
+  virtual std::int32_t Slot7(std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual std::int32_t Slot8(std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual std::int32_t Slot9(std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual std::int32_t Slot10(std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual std::int32_t Slot11(std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual std::int32_t Slot12(std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual std::int32_t Slot13(std::intptr_t) { return model_error::kUnknownRoutine; }
+  virtual std::int32_t Slot14() { return 0; }
+  virtual void Slot15() {}
 
   CPlugIn* GetOwner() const { return m_owner; }
   std::int32_t GetNumber() const { return m_number; }

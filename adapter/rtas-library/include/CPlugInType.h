@@ -47,6 +47,12 @@ class CPlugInType {
   // Concrete types make their plug-in here and may change the identifier.
   virtual CPlugIn* CreatePlugIn(std::int32_t* id);
 
+  // Entries the model leaves unnamed, by their place in the type table; nothing here calls
+  // them.
+  virtual std::int32_t Slot4() { return 0; }
+  virtual bool Slot6() { return false; }
+  virtual std::int32_t Slot8(std::intptr_t, std::int32_t* out);
+
   CPlugInGroup* GetGroup() const { return m_group; }
   CNameSet& NameList() { return m_names; }
   CSet<CPlugIn*>& PlugInSet() { return m_plugIns; }

@@ -23,6 +23,11 @@ class CSmartStructure {
   // Pointer-sized, so that a pointer the host reads back is whole.
   CSmartStructure& AddPointerField(std::int32_t* offset);
 
+  // Entries the model leaves unnamed, by their place in the structure table; nothing here
+  // calls them.
+  virtual std::intptr_t Slot6(std::intptr_t first, std::intptr_t, std::intptr_t) { return first; }
+  virtual void Slot11(std::intptr_t, std::intptr_t) {}
+
   virtual double GetDouble(std::int32_t offset);
   virtual float GetFloat(std::int32_t offset);
   virtual std::int32_t GetLong(std::int32_t offset);

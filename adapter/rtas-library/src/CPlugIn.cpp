@@ -83,6 +83,14 @@ std::int32_t CPlugIn::OnBroadcast5(std::uint8_t) { return 0; }
 std::int32_t CPlugIn::OnBroadcast6(std::uint8_t) { return 0; }
 std::int32_t CPlugIn::OnBroadcast7(std::uint8_t) { return 0; }
 
+std::int32_t CPlugIn::Slot14(std::int32_t* out) {
+  if (out) *out = 0;
+  return 0;
+}
+
+std::int32_t CPlugIn::Slot57(std::intptr_t, std::intptr_t, std::int32_t* out) { return Slot14(out); }
+std::int32_t CPlugIn::Slot58(std::intptr_t, std::intptr_t, std::int32_t* out) { return Slot14(out); }
+
 std::int32_t CPlugIn::SetNumPorts(PortSide side, std::int32_t count) {
   const bool inputs = side == PortSide::kInputs;
   if (count < 0) return 0;

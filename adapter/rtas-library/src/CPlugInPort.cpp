@@ -2,7 +2,6 @@
 
 #include "CDescriptorBuilder.h"
 #include "HostStructureService.h"
-#include "PlugInModelError.h"
 
 CPlugInPort::CPlugInPort(CPlugIn* owner, std::int32_t number) : m_owner(owner), m_number(number) {}
 

@@ -83,4 +83,9 @@ std::int32_t CPlugInType::RemovePlugIn(std::int32_t id) {
   return 0;
 }
 
+std::int32_t CPlugInType::Slot8(std::intptr_t, std::int32_t* out) {
+  if (out) *out = 0;
+  return 0;
+}
+
 CPlugIn* CPlugInType::CreatePlugIn(std::int32_t*) { return nullptr; }

@@ -1,11 +1,14 @@
 // The older plug-in model (group, types, plug-ins, ports, controls, workers) against the
 // testbed host's structure service.
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CDefaultPlugInControl.h"
 #include "CDefaultPlugInPort.h"
+#include "CDefaultPlugInUserInterface.h"
 #include "CPlugIn.h"
 #include "CPlugInData.h"
 #include "CPlugInGroup.h"
@@ -14,6 +17,7 @@
 #include "CPlugInType.h"
 #include "CPlugInUserInterface.h"
 #include "CPlugInWorker.h"
+#include "CSmartStructure.h"
 #include "CSNPlugInControl.h"
 #include "HostStructureService.h"
 #include "ModelHostFixture.h"
@@ -550,4 +554,144 @@ TEST_F(PlugInModelTest, BroadcastsStopAtTheFirstAnswerWithNonZeroLowBits) {
                                              "a1:7(1)", "a2:7(1)", "b1:7(1)"}));
   plugIns[2]->answer = 0;
   EXPECT_EQ(group.Broadcast4(0, 0), 0);
+}
+
+TEST_F(PlugInModelTest, UnnamedEntriesOfPortsControlsAndUserInterfaces) {
+  TestPlugIn plugIn(kSpec);
+  CPlugInOutput port(&plugIn, 1);
+  CDefaultPlugInPort substitutePort(&plugIn);
+  CSNPlugInControl control(&plugIn);
+  CDefaultPlugInControl substituteControl(&plugIn);
+  CPlugInUserInterface ui(&plugIn);
+  CDefaultPlugInUserInterface substituteUi(&plugIn);
+  struct Row {
+    const char* entry;
+    std::function<std::intptr_t(bool substitute)> call;
+    std::intptr_t base;
+    std::intptr_t substitute;
+  };
+  auto P = [&](bool s) -> CPlugInPort& { return s ? static_cast<CPlugInPort&>(substitutePort) : port; };
+  auto C = [&](bool s) -> CSNPlugInControl& { return s ? substituteControl : control; };
+  auto U = [&](bool s) -> CPlugInUserInterface& { return s ? substituteUi : ui; };
+  const std::vector<Row> rows = {
+      {"port 6", [&](bool s) { return P(s).Slot6(); }, 0, 0},
+      {"port 7", [&](bool s) { return P(s).Slot7(1); }, -9007, -7106},
+      {"port 8", [&](bool s) { return P(s).Slot8(1); }, -9007, -7106},
+      {"port 9", [&](bool s) { return P(s).Slot9(1); }, -9007, -9007},
+      {"port 13", [&](bool s) { return P(s).Slot13(1); }, -9007, -9007},
+      {"port 14", [&](bool s) { return P(s).Slot14(); }, 0, 0},
+      {"control 2", [&](bool s) { return C(s).Slot2(); }, 0, 0},
+      {"control 4", [&](bool s) { return C(s).Slot4(1); }, -9007, -7300},
+      {"control 7", [&](bool s) { return C(s).Slot7(1); }, -9007, -7300},
+      {"control 8", [&](bool s) { return std::intptr_t{C(s).Slot8()}; }, 0, 0},
+      {"control 9", [&](bool s) { return C(s).Slot9(1); }, -9007, -7300},
+      {"control 13", [&](bool s) { return C(s).Slot13(); }, 0, 0},
+      {"control 18", [&](bool s) { return C(s).Slot18(); }, 1, 1},
+      {"control 19", [&](bool s) { return C(s).Slot19(); }, 0, 0},
+      {"control 21", [&](bool s) { return C(s).Slot21(1, 2); }, -9007, -7300},
+      {"ui 1", [&](bool s) { return U(s).Slot1(); }, -9007, -7026},
+      {"ui 2 null", [&](bool s) { return U(s).Slot2(nullptr); }, -9007, -7026},
+      {"ui 3", [&](bool s) { return U(s).Slot3(); }, -9007, -7026},
+      {"ui 4", [&](bool s) { return U(s).Slot4(); }, 0, 0},
+      {"ui 5", [&](bool s) { return U(s).Slot5(1); }, -9007, -7026},
+      {"ui 8", [&](bool s) { return U(s).Slot8(1); }, -9007, -7026},
+      {"ui 9", [&](bool s) { return U(s).Slot9(); }, -9007, -7026},
+      {"ui 10", [&](bool s) { return U(s).Slot10(); }, -9007, -7026},
+      {"ui 11", [&](bool s) { return U(s).Slot11(1, 2); }, -9007, -9007},
+      {"ui 12", [&](bool s) { return U(s).Slot12(1, 2, 3, 4); }, -9007, -9007},
+      {"ui 13", [&](bool s) { return std::intptr_t{U(s).Slot13(1, 2)}; }, 0, 0},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.call(false), row.base) << row.entry;
+    EXPECT_EQ(row.call(true), row.substitute) << row.entry << " (substitute)";
+  }
+  for (CPlugInUserInterface* form : {&ui, static_cast<CPlugInUserInterface*>(&substituteUi)}) {
+    std::uint8_t flag = 1;
+    form->Slot2(&flag);
+    EXPECT_EQ(flag, 0);
+  }
+}
+
+TEST_F(PlugInModelTest, UnnamedEntriesOfPlugInsTypesGroupsAndStructures) {
+  CPlugInGroup group(FourCC("Velm"));
+  TestType type(&group, FourCC("typA"));
+  TestPlugIn plugIn(kSpec, &type);
+  CPlugIn& substitute = *type.GetDefaultPlugIn();
+  struct Row {
+    const char* entry;
+    std::function<std::intptr_t(CPlugIn&)> call;
+    std::intptr_t base;
+    std::intptr_t substitute;
+  };
+  const std::vector<Row> rows = {
+      {"11", [](CPlugIn& p) { return p.Slot11(); }, 0, 0},
+      {"12", [](CPlugIn& p) { return p.Slot12(5); }, 0, 0},
+      {"15", [](CPlugIn& p) { return p.Slot15(5); }, 0, 0},
+      {"16", [](CPlugIn& p) { return p.Slot16(5, 6); }, 0, 0},
+      {"17", [](CPlugIn& p) { return std::intptr_t{p.Slot17()}; }, 0, 0},
+      {"24", [](CPlugIn& p) { return p.Slot24(); }, 0, 0},
+      {"25", [](CPlugIn& p) { return p.Slot25(1, 2); }, -9007, -7026},
+      {"26", [](CPlugIn& p) { return std::intptr_t{p.Slot26(1)}; }, 0, 0},
+      {"27", [](CPlugIn& p) { return p.Slot27(1, 2); }, -9007, -7026},
+      {"28", [](CPlugIn& p) { return std::intptr_t{p.Slot28(1)}; }, 0, 0},
+      {"29", [](CPlugIn& p) { return p.Slot29(); }, -9007, -7026},
+      {"30", [](CPlugIn& p) { return p.Slot30(1, 2); }, -9007, -7026},
+      {"31", [](CPlugIn& p) { return p.Slot31(1, 0x123456789); }, 0x123456789, 0x123456789},
+      {"32", [](CPlugIn& p) { return p.Slot32(1); }, -9007, -7026},
+      {"34", [](CPlugIn& p) { return p.Slot34(1); }, -9007, -7026},
+      {"36", [](CPlugIn& p) { return p.Slot36(); }, 0, 0},
+      {"39", [](CPlugIn& p) { return p.Slot39(); }, 0, 0},
+      {"41", [](CPlugIn& p) { return p.Slot41(); }, 0, 0},
+      {"44", [](CPlugIn& p) { return p.Slot44(1); }, 0, 0},
+      {"45", [](CPlugIn& p) { return p.Slot45(1, 2); }, -7157, -7026},
+      {"46", [](CPlugIn& p) { return p.Slot46(1, 2); }, -7157, -7026},
+      {"47", [](CPlugIn& p) { return std::intptr_t{p.Slot47(1)}; }, 0, 0},
+      {"59", [](CPlugIn& p) { return p.Slot59(1); }, 0, 0},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.call(plugIn), row.base) << "plug-in entry " << row.entry;
+    EXPECT_EQ(row.call(substitute), row.substitute) << "substitute entry " << row.entry;
+  }
+  for (CPlugIn* form : {static_cast<CPlugIn*>(&plugIn), &substitute}) {
+    std::int32_t out = 7;
+    EXPECT_EQ(form->Slot14(&out), 0);
+    EXPECT_EQ(out, 0);
+    out = 7;
+    EXPECT_EQ(form->Slot57(1, 2, &out), 0);
+    EXPECT_EQ(out, 0);
+    out = 7;
+    EXPECT_EQ(form->Slot58(1, 2, &out), 0);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(form->Slot58(1, 2, nullptr), 0);
+    for (auto slot : {&CPlugIn::Slot13, &CPlugIn::Slot35, &CPlugIn::Slot43}) {
+      SPlugInName text;
+      text.SetText("stale");
+      (form->*slot)(text);
+      EXPECT_STREQ(text.text, "");
+    }
+    form->Slot18();
+    form->Slot19(1, 2, 3);
+    form->Slot20(1);
+    form->Slot21(1, 2, 3);
+    form->Slot22();
+    form->Slot23(1, 2);
+    form->Slot40();
+  }
+
+  EXPECT_EQ(type.Slot4(), 0);
+  EXPECT_FALSE(type.Slot6());
+  std::int32_t out = 7;
+  EXPECT_EQ(type.Slot8(1, &out), 0);
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(group.Slot6(1, 2, 3), -7055);
+  group.Slot8(1);
+  out = 7;
+  group.Slot12(&out);
+  EXPECT_EQ(out, 0);
+  group.Slot12(nullptr);
+  EXPECT_EQ(group.Slot13(), 0);
+  CSmartStructure structure;
+  EXPECT_EQ(structure.Slot6(0x123456789, 2, 3), 0x123456789);
+  structure.Slot11(1, 2);
+  EXPECT_EQ(structure.GetSize(), 0);
 }
