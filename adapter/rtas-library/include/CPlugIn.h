@@ -1,8 +1,9 @@
 #pragma once
 // A plug-in of the older model: its spec, its owning type (or none), its input and output
 // ports, controls, user interface and render workers. Ports, controls and workers join and
-// leave its sets themselves; the plug-in registers with the host (kind 3) while it lives and
-// describes its whole layout on DescribeToHost. Main thread only.
+// leave its sets themselves; ports still in its sets when it goes are deleted with it. The
+// plug-in registers with the host (kind 3) while it lives and describes its whole layout on
+// DescribeToHost. Main thread only.
 #include <cstdint>
 #include <memory>
 
