@@ -10,7 +10,6 @@
 #include "CSet.h"
 #include "PlugInModelError.h"
 #include "PlugInNames.h"
-#include "PlugInSpec.h"
 #include "host_abi.h"
 
 class CPlugInPort;

@@ -8,7 +8,6 @@
 #include "CSet.h"
 #include "PlugInModelError.h"
 #include "PlugInNames.h"
-#include "PlugInSpec.h"
 
 class CPlugInGroup {
  public:

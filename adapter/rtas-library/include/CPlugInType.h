@@ -12,7 +12,6 @@
 #include "CSet.h"
 #include "CVoidPtrMap.h"
 #include "PlugInNames.h"
-#include "PlugInSpec.h"
 
 class CPlugInGroup;
 

@@ -165,6 +165,18 @@ struct HostStructureService {
 };
 inline constexpr std::int16_t kStructureServiceSelector = 18;
 
+// The older model's plug-in spec: five words identifying a plug-in (20 bytes on the 32-bit
+// host), pointer-sized since the fifth carries a plug-in pointer. Adaptor plug-ins fill it
+// from their type: status 0, product id, type id, then the group's routine-38 value in the
+// manufacturer word and the process index in the fifth.
+struct SPlugInSpec {
+  std::intptr_t status;
+  std::uintptr_t productID;
+  std::uintptr_t typeID;  // the identifier a group searches its types for
+  std::uintptr_t manufacturerID;
+  std::uintptr_t firstPlugIn;  // the type's first plug-in when made through its type, else 0
+};
+
 // A plug-in worker's render routine, called by the host on its audio thread.
 struct SRenderContext;
 using PlugInRenderRoutine = void (*)(std::uintptr_t* instanceBlock, SRenderContext* context);
