@@ -167,6 +167,36 @@ struct HostLockService {
   void (*leave)(std::uintptr_t handle);
 };
 
+// Host structure service of the older plug-in model, answered by the component callback
+// for selector 18. Objects register with a kind, unregister, and describe themselves as a
+// list of pointer-sized words: 1 describes one object, 2 and 3 open and close a batch.
+struct SPlugInDescriptor {
+  std::int32_t byteSize;  // sizeof(std::uintptr_t) per word
+  std::uintptr_t* words;
+};
+struct HostStructureService {
+  std::int32_t (*registerObject)(void* object, std::int32_t kind);
+  std::int32_t (*unregisterObject)(void* object);
+  std::int32_t (*describe)(void* object, SPlugInDescriptor* descriptor);
+};
+inline constexpr std::int16_t kStructureServiceSelector = 18;
+
+// The older model's plug-in spec: five words identifying a plug-in (20 bytes on the 32-bit
+// host), pointer-sized since the fifth carries a plug-in pointer. Adaptor plug-ins fill it
+// from their type: status 0, product id, type id, then the group's routine-38 value in the
+// manufacturer word and the process index in the fifth.
+struct SPlugInSpec {
+  std::intptr_t status;
+  std::uintptr_t productID;
+  std::uintptr_t typeID;  // the identifier a group searches its types for
+  std::uintptr_t manufacturerID;
+  std::uintptr_t firstPlugIn;  // the type's first plug-in when made through its type, else 0
+};
+
+// A plug-in worker's render routine, called by the host on its audio thread.
+struct SRenderContext;
+using PlugInRenderRoutine = void (*)(std::uintptr_t* instanceBlock, SRenderContext* context);
+
 // Engine entry points, bound by name in the loaded engine module. Every integer the library
 // passes through travels pointer-sized; statuses are sign-extended 16-bit values.
 namespace engine_abi {
