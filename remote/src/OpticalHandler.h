@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "PelorinDescription.h"
+#include "win/window.h"
 
 namespace pelremote {
 
@@ -32,6 +33,12 @@ class OpticalHandlerInterface {
   virtual bool Unshare() = 0;
   // True while someone is connected to the share.
   virtual bool ShareInUse() = 0;
+  // Puts a procedure in the dialog procedure slot of `window` that cancels the shell's
+  // AutoPlay for a disc inserted while it is there, handing every other message to the
+  // procedure it replaced. One window at a time: hooking another first restores the last.
+  virtual void SuppressAutoPlay(win::HWND window) = 0;
+  // Puts the replaced procedure back.
+  virtual void RestoreAutoPlay() = 0;
   // Without a share: false, outputs untouched. Otherwise `unc` is the share's name as
   // `unit` reaches it, and the answer is whether `path` lies below the shared root, whose
   // remainder then goes to `rest`.
@@ -55,12 +62,15 @@ class OpticalHandler : public OpticalHandlerInterface {
   bool Share(const wxString& path) override;
   bool Unshare() override;
   bool ShareInUse() override;
+  void SuppressAutoPlay(win::HWND window) override;
+  void RestoreAutoPlay() override;
   bool GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,
                    const wxString& fallbackHost) override;
 
  private:
   bool IsShared() const;
 
+  win::HWND hooked_ = nullptr;  // the window whose dialog procedure was replaced
   wxString sharedRoot_;  // the drive root as a native folder, empty until shared
   wxString discRoot_;
 };
