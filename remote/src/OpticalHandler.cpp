@@ -123,6 +123,9 @@ wxString OpticalHandler::FindDrive(const wxString& relativePath) {
       return discRoot_;
     }
   }
+  // The disc is to go into the first drive: remembering it lets a prompt name the drive
+  // and tell a wrong disc in it from none.
+  discRoot_ = wxString::FromUTF8(optical.front());
   return wxString();
 }
 
@@ -145,8 +148,10 @@ bool OpticalHandler::HasDisc() {
 }
 
 bool OpticalHandler::Eject() {
-  if (sharedRoot_.empty()) return false;
-  const std::string device = "\\\\.\\" + DriveLetter(sharedRoot_) + ":";
+  // Before anything is shared, a wrong disc found in the drive is the one to eject.
+  const wxString root = sharedRoot_.empty() ? discRoot_ : sharedRoot_;
+  if (root.empty()) return false;
+  const std::string device = "\\\\.\\" + DriveLetter(root) + ":";
   const win::HANDLE volume =
       win::CreateFile(device.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
                       win::OPEN_EXISTING, 0, nullptr);

@@ -13,14 +13,16 @@ class OpticalHandlerInterface {
  public:
   virtual ~OpticalHandlerInterface() = default;
   // The root of the first CD/DVD drive that holds `relativePath` (a file or folder; "\"
-  // or "/" separated), remembered as the disc root; empty when none does or the path is empty.
+  // or "/" separated), remembered as the disc root; empty when none does or the path is
+  // empty. When none does, the first CD/DVD drive is remembered as the disc root.
   virtual wxString FindDrive(const wxString& relativePath) = 0;
   // True when the path lies on a CD/DVD drive.
   virtual bool IsOnOpticalDrive(const wxString& path) = 0;
   // Two operations that have no work here and report true.
   virtual bool Reserved1() = 0;
   virtual bool Reserved2() = 0;
-  // Locks, dismounts and ejects the shared disc, retrying the lock for about 10 seconds
+  // Locks, dismounts and ejects the shared disc (before a share, the disc in the disc
+  // root's drive), retrying the lock for about 10 seconds
   // while it is in use; true only when the disc came out.
   virtual bool Eject() = 0;
   // True when the disc root found last is a folder with at least one entry.
@@ -64,6 +66,8 @@ class OpticalHandler : public OpticalHandlerInterface {
   bool ShareInUse() override;
   void SuppressAutoPlay(win::HWND window) override;
   void RestoreAutoPlay() override;
+  // The drive root FindDrive remembered last; empty before.
+  const wxString& GetDiscRoot() const { return discRoot_; }
   bool GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,
                    const wxString& fallbackHost) override;
 

@@ -421,3 +421,17 @@ TEST_F(OpticalTest, SuppressingTwiceStillHandsOnToTheDialogsOwnProcedure) {
   EXPECT_EQ(win::GetWindowLongPtr(dialog, win::DWLP_DLGPROC), own);
   win::DestroyWindow(dialog);
 }
+
+TEST_F(OpticalTest, AWrongDiscIsFoundInTheFirstDriveAndCanBeEjected) {
+  win::testing::AddDrive('C', win::DRIVE_FIXED);
+  const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
+  win::testing::AddDrive('F', win::DRIVE_CDROM);
+  ASSERT_TRUE(win::testing::InsertDisc('E', Disc("wrong", {"other.txt"}), "OTHER"));
+  EXPECT_TRUE(handler_.FindDrive("setup\\setup.exe").empty());
+  EXPECT_EQ(handler_.GetDiscRoot(), cdrom);
+  EXPECT_TRUE(handler_.HasDisc());
+  EXPECT_TRUE(handler_.Eject());
+  EXPECT_FALSE(handler_.HasDisc());
+  EXPECT_FALSE(fs::exists(cdrom + "other.txt"));
+  EXPECT_TRUE(log_.texts.empty());
+}
