@@ -83,10 +83,4 @@ std::string InstallerTest::PcFile(const std::string& name, const std::string& by
   return path;
 }
 
-std::vector<wxString> InstallerTest::Texts(const std::vector<pelremote::MessageRequest>& boxes) const {
-  std::vector<wxString> texts;
-  for (const auto& box : boxes) texts.push_back(box.text);
-  return texts;
-}
-
 }  // namespace remotetest

@@ -80,7 +80,6 @@ class InstallerTest : public testing::Test {
   std::string PcFile(const std::string& name, const std::string& bytes);
   std::string OnShare(const std::string& relative) const { return share_ + "/" + relative; }
   simunit::ControlService& Control() { return unit_->Control(); }
-  std::vector<wxString> Texts(const std::vector<pelremote::MessageRequest>& boxes) const;
 
   simunit::UnitConfig config_;
   std::unique_ptr<simunit::SimUnit> unit_;

@@ -143,6 +143,12 @@ TEST_F(ShareMountTest, AMountNeedsTheSharedFolderAndHoldsItsDiscUntilUnmounted) 
   win::CloseHandle(volume);
   EXPECT_EQ(PcShareUses(L"PELORIN_REMOTE"), 0);
   EXPECT_FALSE(unit_->Control().Mounted());
+
+  // A unit that stops drops its connection.
+  ASSERT_TRUE(Answered(Mount("guest"), "X"));
+  EXPECT_EQ(PcShareUses(L"PELORIN_REMOTE"), 1);
+  unit_->Stop();
+  EXPECT_EQ(PcShareUses(L"PELORIN_REMOTE"), 0);
 }
 
 TEST_F(ShareMountTest, AnInstallerUsesEachDiscAndEndsAfterItsLast) {

@@ -88,7 +88,12 @@ ControlService::~ControlService() { Stop(); }
 
 bool ControlService::Start(std::uint32_t address, std::string* why) { return tcp_.Start(address, why); }
 
-void ControlService::Stop() { tcp_.Stop(); }
+void ControlService::Stop() {
+  tcp_.Stop();
+  // A unit that goes away drops its connection to the PC's share.
+  std::lock_guard lock(mutex_);
+  Unmount();
+}
 
 void ControlService::SetVersion(std::string version, std::string model) {
   std::lock_guard lock(mutex_);
@@ -242,7 +247,8 @@ std::string ControlService::MountShare(const ControlCall& call) {
     if (status != win::ERROR_SUCCESS) return Refuse("logon refused (" + std::to_string(status) + ")");
   }
   Unmount();
-  if (win::testing::OpenShareConnection(share) != win::NERR_Success) return Refuse("no share " + share);
+  const win::NET_API_STATUS opened = win::testing::OpenShareConnection(share);
+  if (opened != win::NERR_Success) return Refuse("cannot connect to " + share + " (" + std::to_string(opened) + ")");
   mountedShare_ = share;
   if (const char letter = ShareDriveLetter(share)) win::testing::SetDiscInUse(letter, true);
   mounts_.push_back({path, options, call.params.size() > 2 ? call.params[2].text : std::string(), credentials->user});
