@@ -1,6 +1,7 @@
 // The platform's headers come first: the toolkit's headers define TRUE and FALSE as macros.
 #include "win/error.h"
 #include "win/net_api.h"
+#include "win/net_share.h"
 #include "win/net_user.h"
 #include "win/system_library.h"
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "PelorinDescription.h"
 #include "PelorinXMLRPC.h"
@@ -25,6 +27,8 @@
 namespace pelremote {
 
 namespace {
+
+constexpr int kAccountLifetimeSeconds = 60;
 
 // A number below `bound` from the system's cryptographic source, without modulo bias;
 // false when the source fails.
@@ -121,7 +125,7 @@ bool TemporaryAccount::Create() {
   if (win::NetUserGetInfo(nullptr, name_.c_str(), 2, &buffer) != win::NERR_Success) return false;
   auto* info = reinterpret_cast<win::USER_INFO_2*>(buffer);
   info->usri2_priv = win::USER_PRIV_GUEST;
-  info->usri2_acct_expires = static_cast<win::DWORD>(std::time(nullptr) + 60);
+  info->usri2_acct_expires = static_cast<win::DWORD>(std::time(nullptr) + kAccountLifetimeSeconds);
   const bool set = win::NetUserSetInfo(nullptr, name_.c_str(), 2, buffer, &parmErr) == win::NERR_Success;
   win::NetApiBufferFree(buffer);
   return set;
@@ -134,6 +138,23 @@ void MajorMinor(const wxString& version, long* major, long* minor) {
 }
 
 bool busyTick = false;
+
+constexpr wchar_t kShareName[] = L"PELORIN_REMOTE";
+constexpr wchar_t kShareRemark[] = L"Shared by PelorinRemote";
+
+// An account this program made for a mount: "Pelorin" and two digits, a guest, expiring
+// within the lifetime it is given.
+bool IsTemporaryAccount(const wxString& name, std::time_t now) {
+  if (name.length() != 9 || !name.Left(7).IsSameAs("Pelorin", false) || !wxIsdigit(name[7]) || !wxIsdigit(name[8]))
+    return false;
+  win::BYTE* buffer = nullptr;
+  if (win::NetUserGetInfo(nullptr, name.wc_str(), 2, &buffer) != win::NERR_Success) return false;
+  const auto* info = reinterpret_cast<const win::USER_INFO_2*>(buffer);
+  const bool temporary = info->usri2_priv == win::USER_PRIV_GUEST && info->usri2_acct_expires != win::TIMEQ_FOREVER &&
+                         static_cast<std::time_t>(info->usri2_acct_expires) <= now + kAccountLifetimeSeconds;
+  win::NetApiBufferFree(buffer);
+  return temporary;
+}
 
 }  // namespace
 
@@ -195,6 +216,36 @@ void DiscCycle::EndOfInstallation() {
   OpticalHandlerInterface& optical = installer_.GetOpticalHandler();
   if (ejectAtEnd_ && optical.HasDisc()) optical.Eject();
   setStatus_(wxString());
+}
+
+void DiscCycle::RemoveLeftovers() {
+  std::vector<wxString> names;
+  win::DWORD index = 0;
+  for (;;) {
+    win::DWORD count = 0;
+    void* buffer = nullptr;
+    const win::NET_API_STATUS status =
+        win::NetQueryDisplayInformation(nullptr, 1, index, 100, win::MAX_PREFERRED_LENGTH, &count, &buffer);
+    if (status != win::NERR_Success && status != win::ERROR_MORE_DATA) break;
+    const auto* users = static_cast<const win::NET_DISPLAY_USER*>(buffer);
+    for (win::DWORD i = 0; i < count; ++i) {
+      names.emplace_back(users[i].usri1_name);
+      index = users[i].usri1_next_index;
+    }
+    if (buffer) win::NetApiBufferFree(buffer);
+    if (status != win::ERROR_MORE_DATA || count == 0) break;
+  }
+  const std::time_t now = std::time(nullptr);
+  for (const wxString& name : names) {
+    if (IsTemporaryAccount(name, now)) win::NetUserDel(nullptr, name.wc_str());
+  }
+
+  win::BYTE* buffer = nullptr;
+  if (win::NetShareGetInfo(nullptr, kShareName, 2, &buffer) != win::NERR_Success) return;
+  const auto* share = reinterpret_cast<const win::SHARE_INFO_2*>(buffer);
+  const bool ours = share->shi2_current_uses == 0 && share->shi2_remark && wxString(share->shi2_remark) == kShareRemark;
+  win::NetApiBufferFree(buffer);
+  if (ours) win::NetShareDel(nullptr, kShareName, 0);
 }
 
 void DiscCycle::OnDiscTimer() {

@@ -42,6 +42,10 @@ class DiscCycle {
   // One tick of the disc timer.
   void OnDiscTimer();
 
+  // Removes what a cycle that never finished (the program ended mid-cycle) left behind:
+  // its temporary accounts and a disc share that nobody uses. Run at start-up.
+  static void RemoveLeftovers();
+
   int GetState() const { return state_; }
   bool IsShareSeen() const { return shareSeen_; }
   bool IsEjectAtEnd() const { return ejectAtEnd_; }

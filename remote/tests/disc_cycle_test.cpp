@@ -6,6 +6,7 @@
 #include "win/net_user.h"
 #include "win/testing/autoplay.h"
 #include "win/testing/headless.h"
+#include "win/testing/net_share.h"
 #include "win/testing/volumes.h"
 #include "win/volume.h"
 
@@ -261,6 +262,54 @@ TEST_F(DiscCycleTest, ClosingWithoutARunningTimerOnlyAsksTheUnitToLetGo) {
   EXPECT_TRUE(installer_.ReleaseDisc());
   EXPECT_EQ(Control().Count("Pelorin::UnmountShare"), unmounts + 1);
   EXPECT_TRUE(asked_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiscCycleTest, WhatAnUnfinishedCycleLeftIsRemovedAtTheNextStart) {
+  const std::time_t now = std::time(nullptr);
+  ASSERT_TRUE(simunit::AddPcAccount("Pelorin07", "aB3dE6gH", win::USER_PRIV_GUEST, now + 40));  // made just now
+  ASSERT_TRUE(simunit::AddPcAccount("pelorin08", "aB3dE6gH", win::USER_PRIV_GUEST, now - 3600));
+  ASSERT_TRUE(simunit::AddPcAccount("Pelorin09", "aB3dE6gH", win::USER_PRIV_USER, now - 3600));   // a user's
+  ASSERT_TRUE(simunit::AddPcAccount("Pelorin10", "aB3dE6gH", win::USER_PRIV_GUEST, now + 86400));  // a user's
+  ASSERT_TRUE(simunit::AddPcAccount("Pelorin123", "aB3dE6gH", win::USER_PRIV_GUEST, now - 3600));  // a user's
+  std::wstring name = L"PELORIN_REMOTE", path = L"E:\\", remark = L"Shared by PelorinRemote";
+  win::SHARE_INFO_2 info{};
+  info.shi2_netname = name.data();
+  info.shi2_remark = remark.data();
+  info.shi2_permissions = 9;
+  info.shi2_max_uses = 4;
+  info.shi2_path = path.data();
+  ASSERT_EQ(win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&info), nullptr), win::NERR_Success);
+
+  DiscCycle::RemoveLeftovers();
+  EXPECT_EQ(AccountNames(), (std::vector<std::string>{"Pelorin09", "Pelorin10", "Pelorin123"}));
+  win::BYTE* buffer = nullptr;
+  EXPECT_EQ(win::NetShareGetInfo(nullptr, L"PELORIN_REMOTE", 2, &buffer), win::NERR_NetNameNotFound);
+}
+
+TEST_F(DiscCycleTest, AShareSomeoneUsesOrThatIsNotOursStays) {
+  for (const bool used : {true, false}) {
+    win::NetShareDel(nullptr, L"PELORIN_REMOTE", 0);
+    ASSERT_TRUE(simunit::AddPcShare(L"PELORIN_REMOTE", L"E:\\"));  // no remark of ours
+    if (used) {
+      ASSERT_EQ(win::NetShareDel(nullptr, L"PELORIN_REMOTE", 0), win::NERR_Success);
+      std::wstring name = L"PELORIN_REMOTE", path = L"E:\\", remark = L"Shared by PelorinRemote";
+      win::SHARE_INFO_2 info{};
+      info.shi2_netname = name.data();
+      info.shi2_remark = remark.data();
+      info.shi2_max_uses = 4;
+      info.shi2_path = path.data();
+      ASSERT_EQ(win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&info), nullptr), win::NERR_Success);
+      ASSERT_EQ(win::testing::OpenShareConnection("PELORIN_REMOTE"), win::NERR_Success);
+    }
+    DiscCycle::RemoveLeftovers();
+    win::BYTE* buffer = nullptr;
+    EXPECT_EQ(win::NetShareGetInfo(nullptr, L"PELORIN_REMOTE", 2, &buffer), win::NERR_Success) << used;
+    win::NetApiBufferFree(buffer);
+  }
 }
 
 }  // namespace
