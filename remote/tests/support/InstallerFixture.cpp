@@ -24,8 +24,14 @@ RecordingOwner::~RecordingOwner() {
   if (handle) win::DestroyWindow(handle);
 }
 
-void InstallerTest::SetUp() {
+bool InstallerTest::StartToolkit() {
   StartConsoleToolkit();
+  return true;
+}
+
+void InstallerTest::SetUp() {
+  if (!StartToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+  ready_ = true;
   pelremote::PelorinXMLRPC::Timeouts() = {};
   saved_ = pelremote::Prompts::Current();
   auto& prompts = pelremote::Prompts::Current();
@@ -54,6 +60,7 @@ void InstallerTest::SetUp() {
 }
 
 void InstallerTest::TearDown() {
+  if (!ready_) return;
   owner_.reset();
   unit_.reset();
   wxLog::SetActiveTarget(previous_);

@@ -74,6 +74,8 @@ class InstallerTest : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The console toolkit; window tests start the GUI toolkit and answer false without a display.
+  virtual bool StartToolkit();
   // Starts the unit; its share "Studio HD" is a folder of the test.
   void StartUnit(const std::string& version = "1.8.20090115");
   // A file on the PC with `bytes`; answers its path.
@@ -93,6 +95,7 @@ class InstallerTest : public testing::Test {
   std::vector<wxString> chooserTitles_, chooserFilters_;
   LogRecorder log_;
   wxLog* previous_ = nullptr;
+  bool ready_ = false;
 };
 
 }  // namespace remotetest
