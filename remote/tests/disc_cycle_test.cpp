@@ -313,3 +313,40 @@ TEST_F(DiscCycleTest, AShareSomeoneUsesOrThatIsNotOursStays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DiscCycleTest, WithoutADiscThePromptNamesTheDriveAndCancelStopsTheRun) {
+  StartUnit();
+  boxes_ = {{"Please insert the disc containing 'setup\\setup.exe'\nin the CD/DVD drive '" + cdrom_ + "' and click OK.",
+             wxID_CANCEL}};
+  installer_.RunInstallData(wxString::FromUTF8(
+      PcFile("ihlp5.xml",
+             "<install-data><product>Verb</product><install><installer-file-name>setup\\setup.exe"
+             "</installer-file-name><disc-installer>1</disc-installer></install></install-data>")));
+  EXPECT_EQ(asked_.back().caption, "Forvane");
+  EXPECT_EQ(asked_.back().style, wxOK | wxCANCEL | wxICON_ERROR);
+  EXPECT_EQ(Control().Count("Pelorin::RunUtility"), 0u);
+  EXPECT_EQ(Control().Count("Pelorin::MountShare"), 0u);
+  win::BYTE* buffer = nullptr;
+  EXPECT_EQ(win::NetShareGetInfo(nullptr, L"PELORIN_REMOTE", 2, &buffer), win::NERR_NetNameNotFound);
+  EXPECT_EQ(owner_->statuses.back(), "");
+  EXPECT_FALSE(owner_->cycle.IsRunning());
+  EXPECT_TRUE(log_.texts.empty());
+}
+
+TEST_F(DiscCycleTest, ACopyOfTheWholeDiscTakesEveryEntryOfItsRoot) {
+  StartUnit();
+  ASSERT_TRUE(win::testing::InsertDisc('E', Disc("A", {"setup/setup.exe", "readme.txt"}), "DISC A"));
+  const std::string document =
+      "<doc><action>nice-copy</action><params><param name='from'>setup\\setup.exe</param>"
+      "<param name='to'>Disc copy</param><param name='optical'>1</param><param name='copyEntireDisc'>1</param>"
+      "</params></doc>";
+  EXPECT_TRUE(installer_.RunAction(wxString::FromUTF8(PcFile("whole.xml", document))));
+  EXPECT_EQ(testsupport::ReadFile(OnShare("Disc copy/setup/setup.exe")), "setup/setup.exe");
+  EXPECT_EQ(testsupport::ReadFile(OnShare("Disc copy/readme.txt")), "readme.txt");
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_TRUE(log_.texts.empty());
+}
+
+}  // namespace
