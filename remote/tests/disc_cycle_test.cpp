@@ -350,3 +350,28 @@ TEST_F(DiscCycleTest, ACopyOfTheWholeDiscTakesEveryEntryOfItsRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DiscCycleTest, TheEndOfUtilityModeEndsTheWatchAndAShareKeptByTheUnitIsReported) {
+  StartUnit();
+  Control().SetUtilityMode(true);
+  owner_->StartDiscTimer(false);
+  ASSERT_EQ(owner_->cycle.GetState(), DiscCycle::kWatchOnly);
+  for (int tick = 0; tick < DiscCycle::kQuietTicks + 1; ++tick) owner_->cycle.OnDiscTimer();
+  EXPECT_EQ(Control().Count("Pelorin::IsUtilityMode"), 1u);
+  EXPECT_TRUE(owner_->cycle.IsRunning());
+  EXPECT_TRUE(owner_->statuses.empty());
+
+  Control().SetUtilityMode(false);
+  Control().Script("Pelorin::UnmountShare", simunit::ScriptedReply::Fault(3, "still mounted"));
+  owner_->cycle.OnDiscTimer();
+  EXPECT_FALSE(owner_->cycle.IsRunning());
+  EXPECT_TRUE(owner_->cycle.IsShareSeen());
+  EXPECT_EQ(owner_->statuses, (std::vector<wxString>{"Ejecting...", ""}));
+  ASSERT_EQ(log_.texts.size(), 1u);
+  EXPECT_TRUE(log_.texts[0].StartsWith("Pelorin did not release the disk (")) << log_.texts[0];
+  EXPECT_TRUE(log_.texts[0].Contains("still mounted")) << log_.texts[0];
+}
+
+}  // namespace
