@@ -162,8 +162,8 @@ DiscCycle::DiscCycle(wxEvtHandler* timerOwner, PluginInstaller& installer,
                      std::function<void(const wxString&)> setStatus)
     : timer_(timerOwner, kTimerId), installer_(installer), setStatus_(std::move(setStatus)) {}
 
-bool DiscCycle::MountShareOnUnit(const PelorinDescription& unit, const wxString& sharePath,
-                                 const wxString& volumeLabel, wxString& drive) {
+bool DiscCycle::MountShareOnUnit(const PelorinDescription& unit, const wxString& sharePath, const wxString& volumeLabel,
+                                 wxString& drive) {
   win::OSVERSIONINFO version{};
   version.dwOSVersionInfoSize = sizeof(version);
   PelorinXMLRPC client;

@@ -75,7 +75,7 @@ class OpticalHandler : public OpticalHandlerInterface {
   bool IsShared() const;
 
   win::HWND hooked_ = nullptr;  // the window whose dialog procedure was replaced
-  wxString sharedRoot_;  // the drive root as a native folder, empty until shared
+  wxString sharedRoot_;         // the drive root as a native folder, empty until shared
   wxString discRoot_;
 };
 

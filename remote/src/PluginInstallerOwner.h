@@ -25,8 +25,8 @@ class PluginInstallerOwner {
   // The store web server's host (with its port, if any).
   virtual wxString GetStoreHost() = 0;
   // Has the unit mount the disc share; true with the unit's drive name for it.
-  virtual bool MountShareOnUnit(const PelorinDescription& unit, const wxString& sharePath,
-                                const wxString& volumeLabel, wxString& drive) = 0;
+  virtual bool MountShareOnUnit(const PelorinDescription& unit, const wxString& sharePath, const wxString& volumeLabel,
+                                wxString& drive) = 0;
   virtual void StartDiscTimer(bool ejectAtEnd) = 0;
   virtual bool IsDiscTimerRunning() = 0;
   // Whether the unit has been seen using the disc share, and whether the last disc is

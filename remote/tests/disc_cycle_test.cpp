@@ -179,8 +179,8 @@ TEST_F(TwoDiscTest, TheInstallerReadsBothDiscsAndEverythingIsRemovedAfter) {
   EXPECT_FALSE(win::testing::QueryAutoPlay('E', owner_->GetHandle()));  // the run is over
   EXPECT_EQ(owner_->statuses,
             (Statuses{"Setting up installation...", "Downloading extra installer information from store.test...",
-                   "Copying installer to Pelorin...", "Sharing CD/DVD drive with Pelorin...",
-                   "Starting installer on Pelorin...", "Installer started"}));
+                      "Copying installer to Pelorin...", "Sharing CD/DVD drive with Pelorin...",
+                      "Starting installer on Pelorin...", "Installer started"}));
   ASSERT_EQ(Control().Runs().size(), 1u);
   EXPECT_EQ(Control().Runs()[0].words,
             (std::vector<std::string>{"forvane.sh", "--data=c:\\My Documents\\di\\ihlp7.xml", "X:\\setup\\setup.exe"}));
@@ -216,8 +216,8 @@ TEST_F(TwoDiscTest, TheInstallerReadsBothDiscsAndEverythingIsRemovedAfter) {
   });
   EXPECT_EQ(owner_->statuses,
             (Statuses{"Disc ready; waiting for installer", "Disc in use...", "Checking disc...", "Ejecting...",
-                   "Ready for next disc", "Ready for next disc", "Disc ready; waiting for installer", "Disc in use...",
-                   "Checking disc...", "Ejecting...", ""}));
+                      "Ready for next disc", "Ready for next disc", "Disc ready; waiting for installer",
+                      "Disc in use...", "Checking disc...", "Ejecting...", ""}));
   const auto mounts = Control().Mounts();
   ASSERT_EQ(mounts.size(), 2u);
   EXPECT_EQ(mounts[1].label, "DISC B");
@@ -272,7 +272,7 @@ TEST_F(DiscCycleTest, WhatAnUnfinishedCycleLeftIsRemovedAtTheNextStart) {
   const std::time_t now = std::time(nullptr);
   ASSERT_TRUE(simunit::AddPcAccount("Pelorin07", "aB3dE6gH", win::USER_PRIV_GUEST, now + 40));  // made just now
   ASSERT_TRUE(simunit::AddPcAccount("pelorin08", "aB3dE6gH", win::USER_PRIV_GUEST, now - 3600));
-  ASSERT_TRUE(simunit::AddPcAccount("Pelorin09", "aB3dE6gH", win::USER_PRIV_USER, now - 3600));   // a user's
+  ASSERT_TRUE(simunit::AddPcAccount("Pelorin09", "aB3dE6gH", win::USER_PRIV_USER, now - 3600));    // a user's
   ASSERT_TRUE(simunit::AddPcAccount("Pelorin10", "aB3dE6gH", win::USER_PRIV_GUEST, now + 86400));  // a user's
   ASSERT_TRUE(simunit::AddPcAccount("Pelorin123", "aB3dE6gH", win::USER_PRIV_GUEST, now - 3600));  // a user's
   std::wstring name = L"PELORIN_REMOTE", path = L"E:\\", remark = L"Shared by PelorinRemote";
@@ -320,10 +320,10 @@ TEST_F(DiscCycleTest, WithoutADiscThePromptNamesTheDriveAndCancelStopsTheRun) {
   StartUnit();
   boxes_ = {{"Please insert the disc containing 'setup\\setup.exe'\nin the CD/DVD drive '" + cdrom_ + "' and click OK.",
              wxID_CANCEL}};
-  installer_.RunInstallData(wxString::FromUTF8(
-      PcFile("ihlp5.xml",
-             "<install-data><product>Verb</product><install><installer-file-name>setup\\setup.exe"
-             "</installer-file-name><disc-installer>1</disc-installer></install></install-data>")));
+  installer_.RunInstallData(
+      wxString::FromUTF8(PcFile("ihlp5.xml",
+                                "<install-data><product>Verb</product><install><installer-file-name>setup\\setup.exe"
+                                "</installer-file-name><disc-installer>1</disc-installer></install></install-data>")));
   EXPECT_EQ(asked_.back().caption, "Forvane");
   EXPECT_EQ(asked_.back().style, wxOK | wxCANCEL | wxICON_ERROR);
   EXPECT_EQ(Control().Count("Pelorin::RunUtility"), 0u);

@@ -86,8 +86,12 @@ TEST_F(ForvaneInstallTest, AnInstallFromTheStoreCopiesItsFixersAndStartsTheInsta
 
   const std::string document =
       "<install-data><product>Verb</product><install><installer-file-name>setup.exe</installer-file-name>"
-      "<fixer-file-url>" + server_.Url("/fix?id=12&amp;file=fix1.zip") + "</fixer-file-url>"
-      "<fixer-file-url>" + server_.Url("/fix?id=13&amp;file=fix2.zip") + "</fixer-file-url>"
+      "<fixer-file-url>" +
+      server_.Url("/fix?id=12&amp;file=fix1.zip") +
+      "</fixer-file-url>"
+      "<fixer-file-url>" +
+      server_.Url("/fix?id=13&amp;file=fix2.zip") +
+      "</fixer-file-url>"
       "</install></install-data>";
   installer_.RunInstallData(wxString::FromUTF8(PcFile("ihlp31.xml", document)));
 
@@ -98,9 +102,9 @@ TEST_F(ForvaneInstallTest, AnInstallFromTheStoreCopiesItsFixersAndStartsTheInsta
   ASSERT_EQ(server_.Requests().size(), 1u);
   EXPECT_EQ(server_.Requests()[0].query, "id=12&file=fix1.zip");
   ASSERT_EQ(Control().Runs().size(), 1u);
-  EXPECT_EQ(Control().Runs()[0].words, (std::vector<std::string>{"forvane.sh",
-                                                                 "--data=c:\\My Documents\\di\\ihlp31.xml",
-                                                                 "c:\\My Documents\\di\\setup.exe"}));
+  EXPECT_EQ(Control().Runs()[0].words,
+            (std::vector<std::string>{"forvane.sh", "--data=c:\\My Documents\\di\\ihlp31.xml",
+                                      "c:\\My Documents\\di\\setup.exe"}));
   EXPECT_EQ(owner_->statuses,
             (std::vector<wxString>{"Setting up installation...",
                                    "Downloading extra installer information from " + owner_->storeHost + "...",

@@ -63,9 +63,8 @@ TEST_F(PluginInstallerTest, APlainInstallerIsCopiedAndItsNameArrivesIntact) {
       EXPECT_EQ(LastCommand(), c.command);
     }
     EXPECT_EQ(testsupport::ReadFile(OnShare("My Documents/di/" + c.name)), "installer") << c.name;
-    EXPECT_EQ(owner_->statuses,
-              (std::vector<wxString>{"Setting up installation...", "Copying installer to Pelorin...",
-                                     "Starting installer on Pelorin...", "Installer started"}));
+    EXPECT_EQ(owner_->statuses, (std::vector<wxString>{"Setting up installation...", "Copying installer to Pelorin...",
+                                                       "Starting installer on Pelorin...", "Installer started"}));
   }
   EXPECT_EQ(Control().Runs().size(), std::size(cases));
   EXPECT_TRUE(Control().Refusals().empty());
@@ -154,7 +153,8 @@ TEST_F(PluginInstallerTest, InstallDataDocumentsGiveTheirCommandLines) {
     EXPECT_EQ(owner_->statuses.back(), "Installer started") << c.name;
     EXPECT_TRUE(boxes_.empty()) << c.name;
   }
-  EXPECT_EQ(chooserTitles_, (std::vector<wxString>{"Find the installer file for Verb", "Find the installer file for Verb"}));
+  EXPECT_EQ(chooserTitles_,
+            (std::vector<wxString>{"Find the installer file for Verb", "Find the installer file for Verb"}));
   EXPECT_EQ(chooserFilters_[0], "Installer File (*.exe)|*.exe|All (*.*)|*.*");
   EXPECT_TRUE(log_.texts.empty());
   EXPECT_FALSE(owner_->cycle.IsEjectAtEnd());
@@ -163,10 +163,10 @@ TEST_F(PluginInstallerTest, InstallDataDocumentsGiveTheirCommandLines) {
 TEST_F(PluginInstallerTest, ARunStopsQuietlyWhenTheChooserIsCancelledOrTheDocumentIsBad) {
   StartUnit();
   chosenFile_.clear();
-  installer_.RunInstallData(wxString::FromUTF8(PcFile(
-      "ihlp1.xml",
-      "<install-data><product>Verb</product><install><installer-file-name>setup.exe</installer-file-name>"
-      "</install></install-data>")));
+  installer_.RunInstallData(wxString::FromUTF8(
+      PcFile("ihlp1.xml",
+             "<install-data><product>Verb</product><install><installer-file-name>setup.exe</installer-file-name>"
+             "</install></install-data>")));
   EXPECT_TRUE(log_.texts.empty());
   const std::string bad = PcFile("ihlp2.XML", "<not-install-data/>");
   installer_.RunInstallData(wxString::FromUTF8(bad));
@@ -234,8 +234,7 @@ TEST_F(PluginInstallerTest, ActionDocumentsAreHandledWhateverTheirActionDid) {
   StartUnit();
   const std::string source = PcFile("readme.txt", "read me");
   auto action = [&](const std::string& name, const std::string& act, const std::string& params = "") {
-    return wxString::FromUTF8(
-        PcFile(name, "<doc><action>" + act + "</action><params>" + params + "</params></doc>"));
+    return wxString::FromUTF8(PcFile(name, "<doc><action>" + act + "</action><params>" + params + "</params></doc>"));
   };
   const std::string copyParams = "<param name=\"from\">" + source + "</param><param name=\"to\">Docs</param>";
   // Copies onto the unit's share; ".XML" counts like ".xml".

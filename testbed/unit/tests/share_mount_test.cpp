@@ -133,8 +133,8 @@ TEST_F(ShareMountTest, AMountNeedsTheSharedFolderAndHoldsItsDiscUntilUnmounted) 
   ASSERT_TRUE(Answered(Mount("guest"), "X"));
   EXPECT_TRUE(unit_->Control().Mounted());
   // The unit reads from the disc: it cannot be locked out from under it.
-  const win::HANDLE volume = win::CreateFile("\\\\.\\E:", win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                             win::OPEN_EXISTING, 0, nullptr);
+  const win::HANDLE volume =
+      win::CreateFile("\\\\.\\E:", win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(volume, win::INVALID_HANDLE_VALUE);
   win::DWORD returned = 0;
   EXPECT_FALSE(win::DeviceIoControl(volume, win::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
