@@ -9,6 +9,7 @@
 #include "VApplicationFrame.h"
 #include "VException.h"
 #include "VLog.h"
+#include "win/window.h"
 
 namespace VCtrl {
 
@@ -31,6 +32,9 @@ constexpr Accessor kStartupRecords[] = {
 void InitializeLibrary() {
   g_callCount.fetch_add(1, std::memory_order_relaxed);
   if (g_initialized.load(std::memory_order_acquire)) return;
+  // The toolkit's frames are decorated by the window manager, so a frame sized with the
+  // edge and caption metrics has exactly the client area asked for.
+  win::SetLayerNonClientArea(win::FALSE);
   try {
     int failures = 0;
     for (Accessor accessor : kStartupRecords) {
