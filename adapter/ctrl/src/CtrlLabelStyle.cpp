@@ -25,18 +25,6 @@ void SerializeColour(VFoundation::VXMLFile& file, const char* name, VColour& col
   }
 }
 
-void PutColour(VFoundation::VDictionary* properties, const char* name, VColour& colour) {
-  VString key;
-  key.SetString(name);
-  VColour* copy = colour.Copy();
-  properties->SetObjectForKey(copy, &key);
-  copy->Release();
-}
-
-void TakeColour(VFoundation::VDictionary* properties, const char* name, VColour& colour) {
-  if (auto* given = dynamic_cast<VColour*>(FindProperty(properties, name))) colour = *given;
-}
-
 }  // namespace
 
 CtrlLabelStyle::CtrlLabelStyle(VFoundation::VFont* font, const VColour& text, const VColour& highlight, VClass* record)
@@ -70,16 +58,16 @@ const char* CtrlLabelStyle::GetFlagName(std::int32_t index) {
 
 VFoundation::VDictionary* CtrlLabelStyle::GetProperties() {
   VFoundation::VDictionary* properties = CtrlStyle::GetProperties();
-  PutColour(properties, "colText", m_textColour);
-  PutColour(properties, "colTextHighlight", m_highlightColour);
+  PutPropertyColour(properties, "colText", m_textColour);
+  PutPropertyColour(properties, "colTextHighlight", m_highlightColour);
   return properties;
 }
 
 void CtrlLabelStyle::SetProperties(VFoundation::VDictionary* properties) {
   if (!properties) return;
   CtrlStyle::SetProperties(properties);
-  TakeColour(properties, "colText", m_textColour);
-  TakeColour(properties, "colTextHighlight", m_highlightColour);
+  TakePropertyColour(properties, "colText", m_textColour);
+  TakePropertyColour(properties, "colTextHighlight", m_highlightColour);
 }
 
 }  // namespace VCtrl

@@ -6,6 +6,8 @@
 #include "CtrlClassView.h"
 #include "CtrlLabel.h"
 #include "CtrlLabelStyle.h"
+#include "CtrlTextBox.h"
+#include "CtrlTextBoxStyle.h"
 #include "VApplicationFrame.h"
 #include "VException.h"
 #include "VLog.h"
@@ -24,7 +26,8 @@ using Accessor = VClass* (*)();
 // and the timer record come on first use.
 constexpr Accessor kStartupRecords[] = {
     &Ctrl::StaticClass,           &CtrlClassView::StaticClass,     &CtrlLabel::StaticClass,
-    &CtrlLabelStyle::StaticClass, &VApplicationFrame::StaticClass,
+    &CtrlLabelStyle::StaticClass, &VApplicationFrame::StaticClass, &CtrlTextBoxStyle::StaticClass,
+    &CtrlTextBox::StaticClass,
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "VColour.h"
 #include "VDictionary.h"
 #include "VString.h"
 
@@ -40,6 +41,18 @@ void PutPropertyInt(VFoundation::VDictionary* properties, VFoundation::VString* 
   VFoundation::VString text;
   text.Format("%i", value);
   PutPropertyText(properties, key, text.CString());
+}
+
+void PutPropertyColour(VFoundation::VDictionary* properties, const char* name, VFoundation::VColour& colour) {
+  VFoundation::VString key;
+  key.SetString(name);
+  VFoundation::VColour* copy = colour.Copy();
+  properties->SetObjectForKey(copy, &key);
+  copy->Release();
+}
+
+void TakePropertyColour(VFoundation::VDictionary* properties, const char* name, VFoundation::VColour& colour) {
+  if (auto* given = dynamic_cast<VFoundation::VColour*>(FindProperty(properties, name))) colour = *given;
 }
 
 VFoundation::VString* ControlPropertyKey(std::int32_t index) {

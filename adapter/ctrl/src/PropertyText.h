@@ -4,6 +4,7 @@
 #include <cstdint>
 
 namespace VFoundation {
+class VColour;
 class VDictionary;
 class VObject;
 class VString;
@@ -18,6 +19,10 @@ const char* FindPropertyText(VFoundation::VDictionary* properties, const char* n
 // Stores a new string value under (a copy of) key.
 void PutPropertyText(VFoundation::VDictionary* properties, VFoundation::VString* key, const char* text);
 void PutPropertyInt(VFoundation::VDictionary* properties, VFoundation::VString* key, std::int32_t value);
+// A copy of the colour (components and name) under name; a present colour value is taken
+// back the same way, an absent one leaves the colour as it was.
+void PutPropertyColour(VFoundation::VDictionary* properties, const char* name, VFoundation::VColour& colour);
+void TakePropertyColour(VFoundation::VDictionary* properties, const char* name, VFoundation::VColour& colour);
 // The key strings of a control's dictionary, made on first use.
 VFoundation::VString* ControlPropertyKey(std::int32_t index);
 void ReleaseControlPropertyKeys();
