@@ -4,8 +4,14 @@
 
 #include "Ctrl.h"
 #include "CtrlClassView.h"
+#include "CtrlComboBox.h"
 #include "CtrlLabel.h"
 #include "CtrlLabelStyle.h"
+#include "CtrlMenuItem.h"
+#include "CtrlMenuItemStyle.h"
+#include "CtrlPopUpMenu.h"
+#include "CtrlPopUpMenuStyle.h"
+#include "CtrlScrollPanel.h"
 #include "CtrlTextBox.h"
 #include "CtrlTextBoxStyle.h"
 #include "VApplicationFrame.h"
@@ -27,7 +33,9 @@ using Accessor = VClass* (*)();
 constexpr Accessor kStartupRecords[] = {
     &Ctrl::StaticClass,           &CtrlClassView::StaticClass,     &CtrlLabel::StaticClass,
     &CtrlLabelStyle::StaticClass, &VApplicationFrame::StaticClass, &CtrlTextBoxStyle::StaticClass,
-    &CtrlTextBox::StaticClass,
+    &CtrlTextBox::StaticClass,    &CtrlMenuItemStyle::StaticClass, &CtrlMenuItem::StaticClass,
+    &CtrlScrollPanel::StaticClass, &CtrlPopUpMenuStyle::StaticClass, &CtrlPopUpMenu::StaticClass,
+    &CtrlComboBox::StaticClass,
 };
 
 }  // namespace
