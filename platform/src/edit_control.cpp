@@ -252,8 +252,17 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (start < 0) {
         s.anchor = s.caret;  // no selection
       } else {
+        // Positions are bytes; one inside a character goes back to its start, so that no
+        // edit can split a character.
         auto clampPos = [&](std::ptrdiff_t v) {
-          return v < 0 ? text.size() : std::min<std::size_t>(static_cast<std::size_t>(v), text.size());
+          const std::size_t pos = v < 0 ? text.size() : static_cast<std::size_t>(v);
+          std::size_t start = 0;
+          while (start < text.size()) {
+            const std::size_t next = start + std::max<std::size_t>(1, Utf8CharLength(text, start));
+            if (next > pos) break;
+            start = next;
+          }
+          return start;
         };
         s.anchor = clampPos(start);
         s.caret = clampPos(end);

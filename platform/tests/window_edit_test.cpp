@@ -225,4 +225,32 @@ TEST_F(EditControl, CutCopyAndPasteGoThroughTheSharedClipboard) {
   EXPECT_EQ(Text(to), "abab");
 }
 
+TEST_F(EditControl, ASelectionInsideACharacterSnapsToItsStart) {
+  HWND top = TopLevel(0, 0, 200, 50);
+  HWND edit = Edit(top, "\xC3\xA9\xE2\x82\xAC" "x");  // two bytes, three bytes, one
+  struct Case {
+    LPARAM start, end;
+    DWORD selStart, selEnd;
+    const char* after;  // once "y" replaces the selection
+  };
+  const Case cases[] = {
+      {1, 4, 0, 2, "y\xE2\x82\xAC" "x"},
+      {3, 6, 2, 6, "\xC3\xA9y"},
+      {4, 4, 2, 2, "\xC3\xA9y\xE2\x82\xAC" "x"},
+  };
+  SetFocus(edit);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    SetWindowText(edit, "\xC3\xA9\xE2\x82\xAC" "x");
+    SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
+    DWORD a = 9, b = 9;
+    SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a, c.selStart);
+    EXPECT_EQ(b, c.selEnd);
+    headless::Type("y");
+    ASSERT_TRUE(headless::RunUntilIdle());
+    EXPECT_EQ(Text(edit), c.after);
+  }
+}
+
 }  // namespace
