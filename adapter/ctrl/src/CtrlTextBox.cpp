@@ -1,6 +1,7 @@
 #include "CtrlTextBox.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -133,7 +134,12 @@ void CtrlTextBox::SetEnabled(bool enabled) {
   Invalidate();
 }
 
-std::int32_t CtrlTextBox::GetIntValue() { return std::atoi(m_value->CString()); }
+std::int32_t CtrlTextBox::GetIntValue() {
+  // As atoi reads it, but a number beyond the 32-bit range stops at its end instead of
+  // wrapping (atoi leaves that undefined).
+  const long value = std::strtol(m_value->CString(), nullptr, 10);
+  return static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
 
 const char* CtrlTextBox::GetStringValue() { return m_value->CString(); }
 

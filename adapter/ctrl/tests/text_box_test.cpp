@@ -103,7 +103,8 @@ TEST_F(TextBoxTest, TextsIntegersAndRefusedTexts) {
     const char* text;
     std::int32_t value;
   };
-  for (const Case& c : {Case{"12ab", 12}, Case{"ab", 0}, Case{"  +7", 7}, Case{"", 0}, Case{"-2147483648", -2147483647 - 1}}) {
+  for (const Case& c : {Case{"12ab", 12}, Case{"ab", 0}, Case{"  +7", 7}, Case{"", 0}, Case{"-2147483648", -2147483647 - 1},
+                      Case{"99999999999", 2147483647}, Case{"-99999999999x", -2147483647 - 1}}) {
     SCOPED_TRACE(c.text);
     VString text;
     text.SetString(c.text);
