@@ -48,8 +48,6 @@ class CtrlComboBox : public CtrlTextBox, public ICtrlListener {
   virtual void RemoveAllItems();
   virtual CtrlPopUpMenu* GetMenu();
 
-  void SetShownItems(std::int32_t count) { m_shownItems = count; }
-
  private:
   std::int32_t m_shownItems = kDefaultShownItems;
   CtrlPopUpMenu* m_menu;

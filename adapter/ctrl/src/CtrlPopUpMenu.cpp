@@ -120,7 +120,8 @@ void CtrlPopUpMenu::Popup(const SPoint& point, std::int32_t maximum, Ctrl* paren
   m_entered = false;
   m_openSize = m_size;
   const std::int32_t count = GetItemCount();
-  std::int32_t n = maximum != 0 ? std::min(count, maximum) : count;
+  // A negative maximum shows nothing rather than a negative number of rows.
+  std::int32_t n = maximum != 0 ? std::clamp(maximum, 0, count) : count;
   for (std::int32_t i = 0; i < count; ++i)
     if (VFoundation::VImage* image = ItemAt(i)->GetImage()) m_itemHeight = std::max(m_itemHeight, image->GetHeight() - 1);
   m_shownCount = n;

@@ -92,6 +92,7 @@ TEST_F(PopUpMenuTest, TheMenuOpensBelowThePointOrAboveTheOwnerWhenItDoesNotFit) 
       {"all items", 3, 0, 10, 320, 18, 80, 10, 3 * 12 + 4 + 1},
       {"no width: no border rows", 3, 0, 10, 320, 18, 0, 10, 3 * 12 + 1},
       {"no items", 0, 5, 10, 320, 18, 80, 10, 1},
+      {"a negative maximum", 10, -3, 10, 320, 18, 80, 10, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
