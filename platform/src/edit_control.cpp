@@ -30,9 +30,9 @@ struct EditState {
   bool focused = false;
   bool hasFormatRect = false;
   RECT formatRect{0, 0, 0, 0};
-  int scroll = 0;  // pixels the text is shifted left to keep the caret visible
-  bool selecting = false;     // a left press inside moves the caret with the pointer
-  bool ownsCapture = false;   // that press took the capture, so its release gives it back
+  int scroll = 0;            // pixels the text is shifted left to keep the caret visible
+  bool selecting = false;    // a left press inside moves the caret with the pointer
+  bool ownsCapture = false;  // that press took the capture, so its release gives it back
 };
 
 EditState& State(const std::shared_ptr<Window>& w) {

@@ -192,11 +192,11 @@ TEST_F(EditControl, CutCopyAndPasteGoThroughTheSharedClipboard) {
     const char* toText;
   };
   const Step steps[] = {
-      {from, 0, 5, "\x03", "first line", ""},           // copy "first"
+      {from, 0, 5, "\x03", "first line", ""},              // copy "first"
       {to, 0, 0, "\x16\x16", "first line", "firstfirst"},  // paste twice
-      {from, 5, -1, "\x18", "first", "firstfirst"},      // cut " line"
-      {to, 0, -1, "\x16", "first", " line"},             // paste over the selection
-      {to, 0, 0, "\x01x", "first", "x"},                 // select all, then type over it
+      {from, 5, -1, "\x18", "first", "firstfirst"},        // cut " line"
+      {to, 0, -1, "\x16", "first", " line"},               // paste over the selection
+      {to, 0, 0, "\x01x", "first", "x"},                   // select all, then type over it
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.typed);
@@ -227,21 +227,29 @@ TEST_F(EditControl, CutCopyAndPasteGoThroughTheSharedClipboard) {
 
 TEST_F(EditControl, ASelectionInsideACharacterSnapsToItsStart) {
   HWND top = TopLevel(0, 0, 200, 50);
-  HWND edit = Edit(top, "\xC3\xA9\xE2\x82\xAC" "x");  // two bytes, three bytes, one
+  HWND edit = Edit(top,
+                   "\xC3\xA9\xE2\x82\xAC"
+                   "x");  // two bytes, three bytes, one
   struct Case {
     LPARAM start, end;
     DWORD selStart, selEnd;
     const char* after;  // once "y" replaces the selection
   };
   const Case cases[] = {
-      {1, 4, 0, 2, "y\xE2\x82\xAC" "x"},
+      {1, 4, 0, 2,
+       "y\xE2\x82\xAC"
+       "x"},
       {3, 6, 2, 6, "\xC3\xA9y"},
-      {4, 4, 2, 2, "\xC3\xA9y\xE2\x82\xAC" "x"},
+      {4, 4, 2, 2,
+       "\xC3\xA9y\xE2\x82\xAC"
+       "x"},
   };
   SetFocus(edit);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.after);
-    SetWindowText(edit, "\xC3\xA9\xE2\x82\xAC" "x");
+    SetWindowText(edit,
+                  "\xC3\xA9\xE2\x82\xAC"
+                  "x");
     SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
     DWORD a = 9, b = 9;
     SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));

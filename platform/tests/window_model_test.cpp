@@ -120,10 +120,9 @@ TEST_F(WindowModel, WithoutTheLayersNonClientAreaMetricsAreZeroAndClientIsWhole)
   for (int index : metrics) EXPECT_EQ(GetSystemMetrics(index), 0) << index;
   EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 1) << "a bordered child keeps its border";
   // A frame sized for an 888 x 515 client with edges and caption is exactly that.
-  HWND top = CreateWindowEx(0, "TestRecorder", "top", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0,
-                            888 + 2 * GetSystemMetrics(SM_CXEDGE),
-                            515 + 2 * GetSystemMetrics(SM_CYEDGE) + GetSystemMetrics(SM_CYCAPTION), nullptr,
-                            nullptr, nullptr, nullptr);
+  HWND top = CreateWindowEx(
+      0, "TestRecorder", "top", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0, 888 + 2 * GetSystemMetrics(SM_CXEDGE),
+      515 + 2 * GetSystemMetrics(SM_CYEDGE) + GetSystemMetrics(SM_CYCAPTION), nullptr, nullptr, nullptr, nullptr);
   windows_.push_back(top);
   RECT window, client;
   GetWindowRect(top, &window);

@@ -33,9 +33,10 @@ class CtrlTextBoxStyle : public CtrlStyle {
   explicit CtrlTextBoxStyle(const VColour& text = VColour(0, 0, 0, 255),
                             const VColour& selectedText = VColour(0, 0, 0, 255),
                             const VColour& background = VColour(255, 255, 255, 255),
-                            const VColour& border = VColour(0, 0, 0, 255), VFoundation::VImage* backgroundImage = nullptr,
-                            VFoundation::VFont* font = nullptr, VFoundation::VMouseCursor* cursor = nullptr,
-                            std::int32_t option = 0, std::uint32_t flags = 0, VClass* record = nullptr);
+                            const VColour& border = VColour(0, 0, 0, 255),
+                            VFoundation::VImage* backgroundImage = nullptr, VFoundation::VFont* font = nullptr,
+                            VFoundation::VMouseCursor* cursor = nullptr, std::int32_t option = 0,
+                            std::uint32_t flags = 0, VClass* record = nullptr);
   ~CtrlTextBoxStyle() override;
 
   static VClass* StaticClass();

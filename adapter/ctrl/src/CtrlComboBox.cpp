@@ -30,8 +30,8 @@ CtrlComboBox::~CtrlComboBox() {
 }
 
 VClass* CtrlComboBox::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlComboBox", &CtrlTextBox::StaticClass, &MakeComboBox, nullptr, nullptr,
-                                   sizeof(CtrlComboBox)});
+  return VClass::Obtain(
+      g_record, {"CtrlComboBox", &CtrlTextBox::StaticClass, &MakeComboBox, nullptr, nullptr, sizeof(CtrlComboBox)});
 }
 
 bool CtrlComboBox::Create(std::int32_t id, const SRect& rect, Ctrl* parent, ICtrlListener* listener) {

@@ -31,10 +31,18 @@ using Accessor = VClass* (*)();
 // In start-up order. "CtrlStyle" comes with the first style record; the root, the event
 // and the timer record come on first use.
 constexpr Accessor kStartupRecords[] = {
-    &Ctrl::StaticClass,           &CtrlClassView::StaticClass,     &CtrlLabel::StaticClass,
-    &CtrlLabelStyle::StaticClass, &VApplicationFrame::StaticClass, &CtrlTextBoxStyle::StaticClass,
-    &CtrlTextBox::StaticClass,    &CtrlMenuItemStyle::StaticClass, &CtrlMenuItem::StaticClass,
-    &CtrlScrollPanel::StaticClass, &CtrlPopUpMenuStyle::StaticClass, &CtrlPopUpMenu::StaticClass,
+    &Ctrl::StaticClass,
+    &CtrlClassView::StaticClass,
+    &CtrlLabel::StaticClass,
+    &CtrlLabelStyle::StaticClass,
+    &VApplicationFrame::StaticClass,
+    &CtrlTextBoxStyle::StaticClass,
+    &CtrlTextBox::StaticClass,
+    &CtrlMenuItemStyle::StaticClass,
+    &CtrlMenuItem::StaticClass,
+    &CtrlScrollPanel::StaticClass,
+    &CtrlPopUpMenuStyle::StaticClass,
+    &CtrlPopUpMenu::StaticClass,
     &CtrlComboBox::StaticClass,
 };
 

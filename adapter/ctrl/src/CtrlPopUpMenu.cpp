@@ -123,7 +123,8 @@ void CtrlPopUpMenu::Popup(const SPoint& point, std::int32_t maximum, Ctrl* paren
   // A negative maximum shows nothing rather than a negative number of rows.
   std::int32_t n = maximum != 0 ? std::clamp(maximum, 0, count) : count;
   for (std::int32_t i = 0; i < count; ++i)
-    if (VFoundation::VImage* image = ItemAt(i)->GetImage()) m_itemHeight = std::max(m_itemHeight, image->GetHeight() - 1);
+    if (VFoundation::VImage* image = ItemAt(i)->GetImage())
+      m_itemHeight = std::max(m_itemHeight, image->GetHeight() - 1);
   m_shownCount = n;
   std::int32_t height = std::max(0, n * m_itemHeight);
   if (m_size.width != 0 && n != 0) {
@@ -169,14 +170,12 @@ bool CtrlPopUpMenu::Close(std::int32_t type, const SPoint& point, std::uint32_t 
 
 bool CtrlPopUpMenu::OnLeftButtonUp(const SPoint& point, std::uint32_t modifiers) {
   const bool outside = !PointInRect(point, {{0, 0}, m_size});
-  return Close(outside || m_selected == m_selectionAtOpening ? kEventLeftButtonUp : kEventActivated, point,
-               modifiers);
+  return Close(outside || m_selected == m_selectionAtOpening ? kEventLeftButtonUp : kEventActivated, point, modifiers);
 }
 
 bool CtrlPopUpMenu::OnRightButtonUp(const SPoint& point, std::uint32_t modifiers) {
   const bool outside = !PointInRect(point, {GetAbsolutePosition(), m_size});
-  return Close(outside || m_selected == m_selectionAtOpening ? kEventRightButtonUp : kEventActivated, point,
-               modifiers);
+  return Close(outside || m_selected == m_selectionAtOpening ? kEventRightButtonUp : kEventActivated, point, modifiers);
 }
 
 bool CtrlPopUpMenu::OnMouseMove(const SPoint& point, std::uint32_t) {

@@ -33,8 +33,8 @@ CtrlPopUpMenuStyle::CtrlPopUpMenuStyle(const VColour* border, const VColour* fil
 CtrlPopUpMenuStyle::~CtrlPopUpMenuStyle() { m_font->Release(); }
 
 VClass* CtrlPopUpMenuStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlPopUpMenuStyle", &CtrlStyle::StaticClass, &MakePopUpMenuStyle, nullptr,
-                                   nullptr, sizeof(CtrlPopUpMenuStyle)});
+  return VClass::Obtain(g_record, {"CtrlPopUpMenuStyle", &CtrlStyle::StaticClass, &MakePopUpMenuStyle, nullptr, nullptr,
+                                   sizeof(CtrlPopUpMenuStyle)});
 }
 
 bool CtrlPopUpMenuStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

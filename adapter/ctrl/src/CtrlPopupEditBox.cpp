@@ -54,10 +54,10 @@ bool CtrlPopupEditBox::Show(const SRect& rect, win::HWND parent, CtrlTextBox* bo
   if (m_box && m_box != box) m_box->m_editing = false;
   m_box = nullptr;
   DestroyWindow();
-  win::HWND window = win::CreateWindowEx(
-      win::WS_EX_TOPMOST, "EDIT", "", win::WS_CHILD | win::WS_VISIBLE | win::WS_BORDER | win::ES_AUTOHSCROLL,
-      rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, parent, nullptr,
-      VApplication::GetInstanceHandle(), nullptr);
+  win::HWND window = win::CreateWindowEx(win::WS_EX_TOPMOST, "EDIT", "",
+                                         win::WS_CHILD | win::WS_VISIBLE | win::WS_BORDER | win::ES_AUTOHSCROLL,
+                                         rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, parent,
+                                         nullptr, VApplication::GetInstanceHandle(), nullptr);
   if (!window) return false;
   m_window = window;
   m_previous = reinterpret_cast<win::WNDPROC>(

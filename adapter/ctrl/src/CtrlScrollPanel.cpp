@@ -16,8 +16,8 @@ CtrlScrollPanel::CtrlScrollPanel(CtrlStyle* style, VClass* record)
     : Ctrl(record ? record : CtrlScrollPanel::StaticClass(), style) {}
 
 VClass* CtrlScrollPanel::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlScrollPanel", &Ctrl::StaticClass, &MakeScrollPanel, nullptr, nullptr,
-                                   sizeof(CtrlScrollPanel)});
+  return VClass::Obtain(
+      g_record, {"CtrlScrollPanel", &Ctrl::StaticClass, &MakeScrollPanel, nullptr, nullptr, sizeof(CtrlScrollPanel)});
 }
 
 void CtrlScrollPanel::ScrollToPoint(const SPoint& point) { ScrollTo(point.x, point.y); }

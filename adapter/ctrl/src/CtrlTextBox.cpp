@@ -43,8 +43,8 @@ CtrlTextBox::~CtrlTextBox() {
 }
 
 VClass* CtrlTextBox::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlTextBox", &Ctrl::StaticClass, &MakeTextBox, nullptr, &FinishTextBoxes,
-                                   sizeof(CtrlTextBox)});
+  return VClass::Obtain(
+      g_record, {"CtrlTextBox", &Ctrl::StaticClass, &MakeTextBox, nullptr, &FinishTextBoxes, sizeof(CtrlTextBox)});
 }
 
 CtrlTextBoxStyle* CtrlTextBox::GetTextBoxStyle() const { return dynamic_cast<CtrlTextBoxStyle*>(m_style); }
@@ -119,8 +119,7 @@ bool CtrlTextBox::SetParent(Ctrl* parent) {
 
 bool CtrlTextBox::Create(std::int32_t id, const SRect& rect, Ctrl* parent, ICtrlListener* listener) {
   const bool made = Ctrl::Create(id, rect, parent, listener);
-  const bool bare =
-      m_style && m_style->HasFlag(kTextBoxNoBackground) && m_style->HasFlag(kStyleNoDefaultDrawing);
+  const bool bare = m_style && m_style->HasFlag(kTextBoxNoBackground) && m_style->HasFlag(kStyleNoDefaultDrawing);
   const std::int32_t inset = bare ? 0 : kInset;
   const std::int32_t width = m_size.width - (m_style ? inset : 2 * inset);
   m_textArea = {{inset, 0}, {width < 0 ? 0 : width, m_size.height}};

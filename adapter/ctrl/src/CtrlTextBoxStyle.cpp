@@ -21,8 +21,8 @@ CtrlTextBoxStyle* g_shared = nullptr;
 VObject* MakeTextBoxStyle(VClass*) { return new (std::nothrow) CtrlTextBoxStyle(); }
 
 // Flag names by index (bit 1 << (index - 1)), from index 4.
-constexpr const char* kFlagNames[] = {"centeredText",       "optEditable", "optNoBackground",   "optGreyOutDisabled",
-                                      "dragable",           "optSingleClickEdit", "optNoDragSendValue"};
+constexpr const char* kFlagNames[] = {"centeredText", "optEditable",        "optNoBackground",   "optGreyOutDisabled",
+                                      "dragable",     "optSingleClickEdit", "optNoDragSendValue"};
 constexpr std::int32_t kFirstOwnFlag = 4;
 
 void Hold(VObject* object) {

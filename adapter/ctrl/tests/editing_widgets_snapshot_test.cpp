@@ -29,7 +29,8 @@ TEST(EditingWidgetsSnapshot, TextBoxesAnOpenEditAComboListAndMenuItemsShareOneWi
   auto* label = new CtrlLabel();
   label->Create(1, {{10, 8}, {140, 16}}, window.root, nullptr);
   label->SetText("Editing widgets");
-  auto* boxStyle = new CtrlTextBoxStyle(black, black, pale, blue, nullptr, nullptr, nullptr, 0, kTextBoxSingleClickEdit);
+  auto* boxStyle =
+      new CtrlTextBoxStyle(black, black, pale, blue, nullptr, nullptr, nullptr, 0, kTextBoxSingleClickEdit);
   auto* box = new CtrlTextBox(boxStyle);
   box->Create(2, {{10, 30}, {140, 18}}, window.root, nullptr);
   box->SetText("A text box");

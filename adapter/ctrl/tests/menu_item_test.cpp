@@ -211,8 +211,8 @@ TEST_F(MenuItemTest, TheScrollPanelMovesItsChildrenAndBack) {
     std::int32_t x, y;  // scrolled to; reset when both are -1
     std::int32_t secondX, secondY;
   };
-  for (const Step& s : {Step{0, 30, 0, -17}, Step{5, 10, -5, 3}, Step{0, 0, 0, 13}, Step{4, 20, -4, -7},
-                        Step{-1, -1, 0, 13}}) {
+  for (const Step& s :
+       {Step{0, 30, 0, -17}, Step{5, 10, -5, 3}, Step{0, 0, 0, 13}, Step{4, 20, -4, -7}, Step{-1, -1, 0, 13}}) {
     SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y));
     if (s.x == -1) {
       panel.ResetScroll();

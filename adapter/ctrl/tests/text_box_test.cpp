@@ -76,7 +76,10 @@ TEST_F(TextBoxTest, BoxesWithoutAStyleShareTheDefaultAndTextAreasFollowTheStyle)
   const std::vector<Case> cases = {
       {"a style", 0, false, {{2, 0}, {98, 18}}},
       {"no style", 0, true, {{2, 0}, {96, 18}}},
-      {"no background, no default drawing", kTextBoxNoBackground | std::uint32_t{kStyleNoDefaultDrawing}, false, {{0, 0}, {100, 18}}},
+      {"no background, no default drawing",
+       kTextBoxNoBackground | std::uint32_t{kStyleNoDefaultDrawing},
+       false,
+       {{0, 0}, {100, 18}}},
       {"no background only", kTextBoxNoBackground, false, {{2, 0}, {98, 18}}},
   };
   for (const Case& c : cases) {
@@ -103,8 +106,9 @@ TEST_F(TextBoxTest, TextsIntegersAndRefusedTexts) {
     const char* text;
     std::int32_t value;
   };
-  for (const Case& c : {Case{"12ab", 12}, Case{"ab", 0}, Case{"  +7", 7}, Case{"", 0}, Case{"-2147483648", -2147483647 - 1},
-                      Case{"99999999999", 2147483647}, Case{"-99999999999x", -2147483647 - 1}}) {
+  for (const Case& c :
+       {Case{"12ab", 12}, Case{"ab", 0}, Case{"  +7", 7}, Case{"", 0}, Case{"-2147483648", -2147483647 - 1},
+        Case{"99999999999", 2147483647}, Case{"-99999999999x", -2147483647 - 1}}) {
     SCOPED_TRACE(c.text);
     VString text;
     text.SetString(c.text);
@@ -124,9 +128,9 @@ TEST_F(TextBoxTest, TheBoxDrawsItsFaceAndTextInsideItsArea) {
     std::uint32_t flags;
     bool withoutStyle;
     bool enabled;
-    std::uint32_t fill;       // inside the frame, away from the text
-    std::uint32_t frame;      // at the top-left corner
-    std::uint32_t ink;        // the text's colour
+    std::uint32_t fill;   // inside the frame, away from the text
+    std::uint32_t frame;  // at the top-left corner
+    std::uint32_t ink;    // the text's colour
   };
   const std::uint32_t paper = RootWindow::Rgb(kPaper), white = 0xFFFFFF, black = 0, blue = 0x0000FF, grey = 0x808080;
   const std::vector<Case> cases = {
