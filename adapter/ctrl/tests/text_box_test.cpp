@@ -438,6 +438,21 @@ TEST_F(InPlaceEdit, DisablingReparentingOrDestroyingTheBoxEndsTheEditSilently) {
   }
 }
 
+TEST_F(InPlaceEdit, ClosingTheWindowUnderAnOpenEditEndsItOnce) {
+  Make(kTextBoxSingleClickEdit | kTextBoxCommitOnFocusLoss);
+  window.Click(30, 35);
+  win::HWND edit = Edit();
+  ASSERT_NE(edit, nullptr);
+  window.Type("last words");
+  win::SetWindowLongPtr(window.window, win::GWLP_USERDATA, 0);
+  win::DestroyWindow(window.main);
+  window.root->AttachWindow(nullptr);  // as the frame leaves its root when its window is gone
+  EXPECT_FALSE(win::IsWindow(edit));
+  EXPECT_FALSE(box->IsEditing());
+  EXPECT_EQ(log.Types(), std::vector<std::int32_t>{kEventActivated});
+  EXPECT_STREQ(box->GetText().CString(), "last words");
+}
+
 TEST_F(InPlaceEdit, TheOpenEditIsDrawnOverTheBox) {
   Make(kTextBoxSingleClickEdit, "");
   window.Click(30, 35);

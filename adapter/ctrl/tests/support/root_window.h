@@ -82,9 +82,10 @@ class RootWindow {
     VCtrl::SetCaptureCtrl(nullptr);
     VCtrl::SetFocusCtrl(nullptr);
     root->RemoveAllChildren();
-    win::SetWindowLongPtr(window, win::GWLP_USERDATA, 0);
+    // A test may have destroyed the windows already.
+    if (win::IsWindow(window)) win::SetWindowLongPtr(window, win::GWLP_USERDATA, 0);
     root->Release();
-    win::DestroyWindow(main);
+    if (win::IsWindow(main)) win::DestroyWindow(main);
     EXPECT_EQ(win::headless::BadWindowHandles(), badHandles_) << "no call named a dead window";
   }
   RootWindow(const RootWindow&) = delete;
