@@ -48,7 +48,7 @@ bool CtrlMenuItem::SerializeAsXML(VFoundation::VXMLFile& file) {
   } else {
     VString text;
     if (file.ReadString("text", text)) SetText(text.CString());
-    if (VObject* identifier = file.ReadNewObjectOfClass("identifier", nullptr)) {
+    if (VObject* identifier = file.ReadNewObjectOfClass("identifier", VObject::StaticClass())) {
       if (m_identifier) m_identifier->Release();
       m_identifier = identifier;
     }

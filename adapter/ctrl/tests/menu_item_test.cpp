@@ -231,6 +231,36 @@ TEST_F(MenuItemTest, TheScrollPanelMovesItsChildrenAndBack) {
   second->Release();
 }
 
+TEST_F(MenuItemTest, AnItemKeepsItsTextAndIdentifierThroughAForm) {
+  const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/item.xml";
+  {
+    Ctrl panel;
+    auto* item = new CtrlMenuItem("Wrap");
+    item->SetName("item");
+    auto* identifier = new VString();
+    identifier->SetString("record 7");
+    item->SetIdentifier(identifier);
+    identifier->Release();
+    item->Create(0, {{0, 0}, {80, 13}}, &panel, nullptr);
+    item->Release();
+    VFoundation::VXMLFile out;
+    ASSERT_TRUE(out.OpenForWriting(path.c_str(), "form"));
+    ASSERT_TRUE(out.WriteObject("panel", &panel));
+    ASSERT_TRUE(out.SaveAndClose());
+  }
+  Ctrl panel;
+  VFoundation::VXMLFile in;
+  ASSERT_TRUE(in.OpenForReading(path.c_str(), "form"));
+  ASSERT_TRUE(in.ReadObject("panel", &panel));
+  auto* item = dynamic_cast<CtrlMenuItem*>(panel.FindChildByName("item", false));
+  ASSERT_NE(item, nullptr);
+  EXPECT_STREQ(item->GetText().CString(), "Wrap");
+  auto* identifier = dynamic_cast<VString*>(item->GetIdentifier());
+  ASSERT_NE(identifier, nullptr);
+  EXPECT_STREQ(identifier->CString(), "record 7");
+  EXPECT_EQ(panel.GetChildren()->Count(), 1) << "the identifier is no child control";
+}
+
 TEST_F(MenuItemTest, FormsMakeEveryMenuClassByName) {
   const std::string text =
       "<form><object class='Ctrl' name='p'>"
