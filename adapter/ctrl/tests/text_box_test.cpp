@@ -453,6 +453,32 @@ TEST_F(InPlaceEdit, ClosingTheWindowUnderAnOpenEditEndsItOnce) {
   EXPECT_STREQ(box->GetText().CString(), "last words");
 }
 
+TEST_F(InPlaceEdit, InsideTheEditTheMouseSelectsAndTheClipboardCarriesTextToTheNextEdit) {
+  Make(kTextBoxSingleClickEdit, "abcdefgh");
+  window.Click(30, 35);
+  win::HWND edit = Edit();
+  ASSERT_NE(edit, nullptr);
+  // Drag from the left end of the text to past its right end, then copy and type over it.
+  window.Pause();
+  window.MoveTo(23, 38);
+  win::headless::Press(win::headless::Button::Left);
+  window.MoveTo(115, 38, 10);
+  win::headless::Release(win::headless::Button::Left, 10);
+  ASSERT_TRUE(win::headless::RunUntilIdle());
+  EXPECT_EQ(win::GetCapture(), edit) << "the edit keeps the capture it was given";
+  window.Type(
+      "\x03"
+      "X");
+  window.Key(win::VK_RETURN, "\r");
+  EXPECT_STREQ(box->GetText().CString(), "X");
+  // The next edit pastes what was copied.
+  window.Pause();
+  window.Click(30, 35);
+  window.Type("\x16");
+  window.Key(win::VK_RETURN, "\r");
+  EXPECT_STREQ(box->GetText().CString(), "abcdefgh");
+}
+
 TEST_F(InPlaceEdit, TheOpenEditIsDrawnOverTheBox) {
   Make(kTextBoxSingleClickEdit, "");
   window.Click(30, 35);
