@@ -178,9 +178,6 @@ std::string Clipboard() {
   return g_clipboard;
 }
 
-// The caret under a client x, with the field's font and scroll.
-std::size_t CaretAt(HWND hwnd, const std::shared_ptr<Window>& w, EditState& s, int clientX);
-
 std::size_t CaretFromX(HDC dc, const std::string& text, int x) {
   std::size_t best = 0;
   for (std::size_t i = 0; i <= text.size(); i += std::max<std::size_t>(1, Utf8CharLength(text, i))) {
@@ -198,6 +195,7 @@ std::size_t CaretFromX(HDC dc, const std::string& text, int x) {
   return text.size();
 }
 
+// The caret under a client x, with the field's font and scroll.
 std::size_t CaretAt(HWND hwnd, const std::shared_ptr<Window>& w, EditState& s, int clientX) {
   HDC dc = GetDC(hwnd);
   SelectObject(dc, s.font ? s.font : GetStockObject(DEFAULT_GUI_FONT));
