@@ -6,11 +6,17 @@
 #include "CtrlButton.h"
 #include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
+#include "CtrlComboBox.h"
 #include "CtrlImageView.h"
 #include "CtrlLabel.h"
 #include "CtrlLabelStyle.h"
 #include "CtrlListBox.h"
 #include "CtrlListBoxStyle.h"
+#include "CtrlMenuItem.h"
+#include "CtrlMenuItemStyle.h"
+#include "CtrlPopUpMenu.h"
+#include "CtrlPopUpMenuStyle.h"
+#include "CtrlScrollPanel.h"
 #include "CtrlSlider.h"
 #include "CtrlSliderStyle.h"
 #include "CtrlTableColumn.h"
@@ -18,10 +24,13 @@
 #include "CtrlTableHeaderView.h"
 #include "CtrlTableView.h"
 #include "CtrlTableViewStyle.h"
+#include "CtrlTextBox.h"
+#include "CtrlTextBoxStyle.h"
 #include "CtrlView.h"
 #include "VApplicationFrame.h"
 #include "VException.h"
 #include "VLog.h"
+#include "win/window.h"
 
 namespace VCtrl {
 
@@ -53,6 +62,14 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlTableColumn::StaticClass,
     &CtrlTableHeaderCell::StaticClass,
     &VApplicationFrame::StaticClass,
+    &CtrlTextBoxStyle::StaticClass,
+    &CtrlTextBox::StaticClass,
+    &CtrlMenuItemStyle::StaticClass,
+    &CtrlMenuItem::StaticClass,
+    &CtrlScrollPanel::StaticClass,
+    &CtrlPopUpMenuStyle::StaticClass,
+    &CtrlPopUpMenu::StaticClass,
+    &CtrlComboBox::StaticClass,
 };
 
 }  // namespace
@@ -60,6 +77,9 @@ constexpr Accessor kStartupRecords[] = {
 void InitializeLibrary() {
   g_callCount.fetch_add(1, std::memory_order_relaxed);
   if (g_initialized.load(std::memory_order_acquire)) return;
+  // The toolkit's frames are decorated by the window manager, so a frame sized with the
+  // edge and caption metrics has exactly the client area asked for.
+  win::SetLayerNonClientArea(win::FALSE);
   try {
     int failures = 0;
     for (Accessor accessor : kStartupRecords) {
