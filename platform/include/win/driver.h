@@ -6,6 +6,7 @@
 #include <string>
 
 #include "win/api.h"
+#include "win/types.h"
 
 namespace PELORIN_PLATFORM_API win {
 
@@ -16,5 +17,10 @@ enum class WindowDriver { Headless, X11 };
 // already exist; the driver then stays as it was.
 bool SelectWindowDriver(WindowDriver driver, const char* display = nullptr, std::string* why = nullptr);
 WindowDriver CurrentWindowDriver();
+
+// True when `hwnd` lies inside a window of another X client: the parent an outside host
+// handed over (an X window id given where a parent window is asked for). Such a host
+// never pumps this layer's queue, so whoever owns the window has to.
+bool InForeignWindow(HWND hwnd);
 
 }  // namespace win

@@ -1,0 +1,159 @@
+// The editor in a real Linux host: the host hands over an X window of its own and only
+// ever calls effEditIdle. Under Xvfb (scripts/test names it in PELORIN_TEST_DISPLAY);
+// without a display those tests skip.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "VstHost.h"
+#include "X11EditorWindow.h"
+#include "test_support.h"
+#include "win/driver.h"
+#include "win/testing/headless.h"
+#include "win/testing/input.h"
+#include "win/testing/x11.h"
+
+// Xlib last: its macros (None, Bool, Status) must not reach the other headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using namespace vsthost;
+
+// Only a safety net: on a busy machine the X server may take seconds.
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+// A plug-in whose editor a click changes: where its control lies in the editor, and the
+// parameter and value the click leads to.
+struct EditorCase {
+  const char* plugin;
+  int x, y;
+  VstInt32 parameter;
+  float before, after;
+};
+
+// The test plug-in's on/off button lies at (70, 50)-(130, 70) and switches "Mute".
+const EditorCase kEditors[] = {
+    {"vst_gui_editor.so", 100, 60, 1, 0.0f, 1.0f},
+};
+
+// The host's error handler, in place before the plug-in first talks to X as in a host
+// that sets it up at start: it must hear of its own errors only, never of the editor's.
+std::atomic<int> g_hostErrors{0};
+
+int CountHostError(::Display*, XErrorEvent*) {
+  ++g_hostErrors;
+  return 0;
+}
+
+class OutsideHostX11 : public ::testing::TestWithParam<EditorCase> {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("PELORIN_TEST_DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "PELORIN_TEST_DISPLAY is not set: no X display for the X11 tests";
+    std::string why;
+    ASSERT_TRUE(testsupport::TakeDisplayTurn(display, &why)) << why;
+    // The environment of a desktop session: the layer finds the display as the host did.
+    setenv("DISPLAY", display, 1);
+    unsetenv("PELORIN_X11_DISPLAY");
+    unsetenv("PELORIN_WINDOW_DRIVER");
+    name_ = display;
+    person_ = XOpenDisplay(display);
+    ASSERT_NE(person_, nullptr);
+    static std::once_flag once;
+    std::call_once(once, [] { XSetErrorHandler(CountHostError); });
+  }
+  void TearDown() override {
+    if (person_) XCloseDisplay(person_);
+  }
+
+  // Loads and opens the editor in a host window at (100, 100).
+  void OpenEditor(VstHost& host, X11EditorWindow& window, const EditorCase& row) {
+    ASSERT_TRUE(host.load(testsupport::BinDir() + "/" + row.plugin)) << host.error();
+    host.open();
+    ASSERT_TRUE(window.connected()) << window.error();
+    ASSERT_TRUE(window.open(100, 100)) << window.error();
+  }
+
+  // Frames until the host's window shows what the layer composed for it.
+  bool Shown(X11EditorWindow& window) {
+    return window.runUntil(
+        [&] {
+          win::HWND inside = win::testing::ForeignParentWindow(window.window());
+          if (!inside) return false;
+          win::headless::Picture model = win::headless::Snapshot(inside);
+          return model.width == window.width() && model.height == window.height() && window.capture() == model.pixels;
+        },
+        kDeadline);
+  }
+
+  // A person's click at a screen point from another connection: pressed until the code
+  // has seen the button down, then let go.
+  void Click(int x, int y) {
+    const long seen = win::testing::ButtonDownReads();
+    XTestFakeMotionEvent(person_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(person_, 1, True, CurrentTime);
+    XFlush(person_);
+    testsupport::WaitUntil([&] { return win::testing::ButtonDownReads() > seen; }, kDeadline,
+                           std::chrono::milliseconds(2));
+    XTestFakeButtonEvent(person_, 1, False, CurrentTime);
+    XFlush(person_);
+  }
+
+  std::string name_;
+  ::Display* person_ = nullptr;
+};
+
+TEST_P(OutsideHostX11, TheEditorOpensInTheHostsWindowAndTakesAClick) {
+  const EditorCase& row = GetParam();
+  VstHost host;
+  X11EditorWindow window(host, name_.c_str());
+  OpenEditor(host, window, row);
+  if (HasFatalFailure()) return;
+  // The size the editor reports is the window's, and the editor fills it.
+  ERect rect = host.editorRect();
+  EXPECT_EQ(window.width(), rect.right - rect.left);
+  EXPECT_EQ(window.height(), rect.bottom - rect.top);
+  ASSERT_TRUE(Shown(window));
+  EXPECT_EQ(host.effect()->getParameter(host.effect(), row.parameter), row.before);
+
+  // The person's hand runs beside the host: a control may hold the host's thread in
+  // its loop until the button comes up.
+  std::thread person([&] { Click(window.screenX() + row.x, window.screenY() + row.y); });
+  const bool changed = window.runUntil(
+      [&] { return host.effect()->getParameter(host.effect(), row.parameter) == row.after; }, kDeadline);
+  person.join();
+  ASSERT_TRUE(changed);
+  bool automated = false;
+  for (const HostCall& call : host.callsOf(audioMasterAutomate))
+    automated = automated || (call.index == row.parameter && call.opt == row.after);
+  EXPECT_TRUE(automated);
+
+  // The new state shows, and a picture of it stays beside the test programs.
+  ASSERT_TRUE(Shown(window));
+  const std::string name = std::string(row.plugin).substr(0, std::string(row.plugin).find('.'));
+  EXPECT_TRUE(window.savePng(testsupport::BinDir() + "/outside_host_" + name + ".png"));
+
+  // Closed, nothing of the editor is left in the host's window or in the layer.
+  window.closeEditor();
+  EXPECT_TRUE(window.runUntil([&] { return window.childWindows() == 0; }, kDeadline));
+  EXPECT_EQ(win::testing::ForeignParentWindow(window.window()), nullptr);
+  EXPECT_EQ(g_hostErrors.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, OutsideHostX11, ::testing::ValuesIn(kEditors),
+                         [](const ::testing::TestParamInfo<EditorCase>& info) {
+                           std::string name = info.param.plugin;
+                           name = name.substr(0, name.find('.'));
+                           std::string out;
+                           for (char c : name)
+                             if (c != '_') out += c;
+                           return out;
+                         });
+
+}  // namespace
