@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -37,6 +40,8 @@ struct EditorCase {
   float before, after;
 };
 
+void PrintTo(const EditorCase& row, std::ostream* out) { *out << row.plugin; }
+
 // The test plug-in's on/off button lies at (70, 50)-(130, 70) and switches "Mute".
 const EditorCase kEditors[] = {
     {"vst_gui_editor.so", 100, 60, 1, 0.0f, 1.0f},
@@ -56,8 +61,10 @@ class OutsideHostX11 : public ::testing::TestWithParam<EditorCase> {
   void SetUp() override {
     const char* display = std::getenv("PELORIN_TEST_DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "PELORIN_TEST_DISPLAY is not set: no X display for the X11 tests";
-    std::string why;
-    ASSERT_TRUE(testsupport::TakeDisplayTurn(display, &why)) << why;
+    // The turn lasts as long as the process: taken once, however many tests it runs.
+    static std::string why;
+    static const bool turn = testsupport::TakeDisplayTurn(display, &why);
+    ASSERT_TRUE(turn) << why;
     // The environment of a desktop session: the layer finds the display as the host did.
     setenv("DISPLAY", display, 1);
     unsetenv("PELORIN_X11_DISPLAY");
@@ -146,6 +153,70 @@ TEST_P(OutsideHostX11, TheEditorOpensInTheHostsWindowAndTakesAClick) {
   EXPECT_EQ(g_hostErrors.load(), 0);
 }
 
+// A window the plug-in is handed that is no window (any more): the editor stays closed.
+TEST_P(OutsideHostX11, AWindowThatIsGoneIsRefused) {
+  const EditorCase& row = GetParam();
+  VstHost host;
+  ASSERT_TRUE(host.load(testsupport::BinDir() + "/" + row.plugin)) << host.error();
+  host.open();
+  const long windowsBefore = win::headless::LiveWindows();
+  const ::Window gone = XCreateSimpleWindow(person_, DefaultRootWindow(person_), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(person_, gone);
+  XSync(person_, False);
+  EXPECT_FALSE(host.openEditor(reinterpret_cast<void*>(static_cast<std::uintptr_t>(gone))));
+  host.idleEditor();
+  EXPECT_EQ(win::headless::LiveWindows(), windowsBefore);
+  EXPECT_EQ(g_hostErrors.load(), 0);
+}
+
+// Hosts may destroy their window before they close the editor, with idle calls between
+// or none. Nothing crashes, the host's error handler hears nothing of it, the layer
+// keeps nothing, and the editor opens again in a new window.
+TEST_P(OutsideHostX11, TheHostDestroysItsWindowBeforeClosingTheEditor) {
+  const EditorCase& row = GetParam();
+  for (bool idleBetween : {true, false}) {
+    SCOPED_TRACE(idleBetween ? "idle calls before the close" : "closed at once");
+    VstHost host;
+    X11EditorWindow window(host, name_.c_str());
+    OpenEditor(host, window, row);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Shown(window));
+    const unsigned long gone = window.window();
+    window.destroyWindow();
+    if (idleBetween) {
+      EXPECT_TRUE(window.runUntil([&] { return win::testing::ForeignParentWindow(gone) == nullptr; }, kDeadline));
+    }
+    window.closeEditor();
+    EXPECT_EQ(win::testing::ForeignParentWindow(gone), nullptr);
+
+    // Whatever the layer's connection still had to hear of the old window, it hears
+    // while the new one is shown.
+    X11EditorWindow again(host, name_.c_str());
+    ASSERT_TRUE(again.open(120, 120)) << again.error();
+    EXPECT_TRUE(Shown(again));
+    again.closeEditor();
+    EXPECT_TRUE(again.runUntil([&] { return again.childWindows() == 0; }, kDeadline));
+    EXPECT_EQ(g_hostErrors.load(), 0);
+  }
+}
+
+// The layer handles the errors of its own connection only: the host's error handler
+// still hears of its own.
+TEST_P(OutsideHostX11, TheHostsErrorHandlerStillHearsItsOwnErrors) {
+  const EditorCase& row = GetParam();
+  VstHost host;
+  X11EditorWindow window(host, name_.c_str());
+  OpenEditor(host, window, row);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Shown(window));
+  const int before = g_hostErrors.load();
+  const ::Window gone = XCreateSimpleWindow(person_, DefaultRootWindow(person_), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(person_, gone);
+  XMapWindow(person_, gone);
+  XSync(person_, False);
+  EXPECT_EQ(g_hostErrors.load(), before + 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Editors, OutsideHostX11, ::testing::ValuesIn(kEditors),
                          [](const ::testing::TestParamInfo<EditorCase>& info) {
                            std::string name = info.param.plugin;
@@ -155,5 +226,22 @@ INSTANTIATE_TEST_SUITE_P(Editors, OutsideHostX11, ::testing::ValuesIn(kEditors),
                              if (c != '_') out += c;
                            return out;
                          });
+
+// A desktop session without a display: the editor stays closed, nothing crashes and
+// the layer keeps its headless driver.
+TEST(OutsideHostWithoutDisplay, OpeningTheEditorFailsCleanly) {
+  unsetenv("DISPLAY");
+  unsetenv("PELORIN_X11_DISPLAY");
+  unsetenv("PELORIN_WINDOW_DRIVER");
+  VstHost host;
+  ASSERT_TRUE(host.load(testsupport::BinDir() + "/" + kEditors[0].plugin)) << host.error();
+  host.open();
+  const long windowsBefore = win::headless::LiveWindows();
+  EXPECT_EQ(host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x1200007})), 0);
+  host.dispatch(effEditIdle);
+  host.dispatch(effEditClose);
+  EXPECT_EQ(win::headless::LiveWindows(), windowsBefore);
+  EXPECT_EQ(win::CurrentWindowDriver(), win::WindowDriver::Headless);
+}
 
 }  // namespace
