@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "win/edit.h"
 #include "win/menu.h"
 #include "win/testing/headless.h"
+#include "win/testing/x11.h"
 #include "window_test_support.h"
 
 // Xlib last: its macros (None, Bool, Status) must not reach the other headers.
@@ -36,7 +38,7 @@ Window TopWindowAt(Display* display, int x, int y) {
   return child;
 }
 
-class X11Smoke : public testing::Test {
+class X11Smoke : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("PELORIN_TEST_DISPLAY");
@@ -189,6 +191,82 @@ TEST_F(X11Smoke, KeysBeyondLatin1TypeUtf8Text) {
   }
   KeySym none = NoSymbol;
   XChangeKeyboardMapping(x_, spare, 1, &none, 1);
+  XSync(x_, False);
+}
+
+// An outside host's window: ours sit inside it, take its size, borrow its keys only
+// while one of ours has the focus, and leave nothing behind.
+TEST_F(X11Smoke, AnOutsideHostsWindowHoldsOurWindows) {
+  const Window host = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 300, 200, 160, 40, 0, 0, 0xFF00FF);
+  XSelectInput(x_, host, StructureNotifyMask);
+  XMapWindow(x_, host);
+  XSync(x_, False);
+  XSetInputFocus(x_, host, RevertToParent, CurrentTime);
+  XSync(x_, False);
+
+  HWND edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 140, 20,
+                             reinterpret_cast<HWND>(static_cast<std::uintptr_t>(host)), nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(InForeignWindow(edit));
+  HWND inside = win::testing::ForeignParentWindow(host);
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(GetParent(edit), inside);
+  RECT client{};
+  GetClientRect(inside, &client);
+  EXPECT_EQ(client.right, 160);
+  EXPECT_EQ(client.bottom, 40);
+  EXPECT_EQ(WaitShown(inside, 300, 200), 0);
+
+  // Keys: the edit field takes the focus, typing reaches it, and the host gets its focus
+  // back when ours goes.
+  auto focusNow = [&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x_, &focus, &revert);
+    return focus;
+  };
+  SetFocus(edit);
+  PumpUntil([&] { return focusNow() != host; }, kInputDeadlineMs);
+  EXPECT_NE(focusNow(), host);
+  for (KeySym k : {XK_1, XK_2, XK_7, XK_period, XK_a}) TypeKey(k);
+  char text[64] = "";
+  PumpUntil(
+      [&] {
+        GetWindowText(edit, text, sizeof text);
+        return std::string(text) == "127.a";
+      },
+      kInputDeadlineMs);
+  EXPECT_STREQ(text, "127.a");
+  SetFocus(nullptr);
+  PumpUntil([&] { return focusNow() == host; }, kInputDeadlineMs);
+  EXPECT_EQ(focusNow(), host);
+
+  // The host resizes its window: ours follows.
+  XResizeWindow(x_, host, 200, 60);
+  XSync(x_, False);
+  PumpUntil(
+      [&] {
+        GetClientRect(inside, &client);
+        return client.right == 200 && client.bottom == 60;
+      },
+      kInputDeadlineMs);
+  EXPECT_EQ(client.right, 200);
+  EXPECT_EQ(client.bottom, 60);
+  EXPECT_EQ(WaitShown(inside, 300, 200), 0);
+
+  // The last of ours gone, nothing is left in the host's window.
+  DestroyWindow(edit);
+  EXPECT_EQ(win::testing::ForeignParentWindow(host), nullptr);
+  auto children = [&] {
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    XQueryTree(x_, host, &root, &parent, &list, &count);
+    if (list) XFree(list);
+    return count;
+  };
+  PumpUntil([&] { return children() == 0; }, kInputDeadlineMs);
+  EXPECT_EQ(children(), 0u);
+  XDestroyWindow(x_, host);
   XSync(x_, False);
 }
 
