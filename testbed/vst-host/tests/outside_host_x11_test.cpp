@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <ostream>
@@ -215,6 +216,21 @@ TEST_P(OutsideHostX11, TheHostsErrorHandlerStillHearsItsOwnErrors) {
   XMapWindow(person_, gone);
   XSync(person_, False);
   EXPECT_EQ(g_hostErrors.load(), before + 1);
+}
+
+// The command-line host in that mode, for a person to try a plug-in's editor.
+TEST_P(OutsideHostX11, TheHostProgramOpensTheEditorInItsOwnWindow) {
+  const std::string command = testsupport::BinDir() + "/pelorin-vst-host " + testsupport::BinDir() + "/" +
+                              GetParam().plugin + " --x11-editor 0 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  EXPECT_NE(output.find("editor open in X window"), std::string::npos) << output;
+  EXPECT_NE(output.find("editor time is up"), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, OutsideHostX11, ::testing::ValuesIn(kEditors),
