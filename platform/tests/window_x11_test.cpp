@@ -10,6 +10,7 @@
 #include "test_support.h"
 #include "win/driver.h"
 #include "win/edit.h"
+#include "win/error.h"
 #include "win/menu.h"
 #include "win/testing/headless.h"
 #include "win/testing/x11.h"
@@ -217,15 +218,23 @@ TEST_F(X11Smoke, AnOutsideHostsWindowHoldsOurWindows) {
   EXPECT_EQ(client.bottom, 40);
   EXPECT_EQ(WaitShown(inside, 300, 200), 0);
 
-  // Keys: the edit field takes the focus, typing reaches it, and the host gets its focus
-  // back when ours goes.
+  // The host moves its window: a click finds the edit field where it now is, and the
+  // field takes the focus. Typing reaches it, and the host gets its focus back when ours
+  // goes.
+  XMoveWindow(x_, host, 340, 260);
+  XSync(x_, False);
+  XTestFakeMotionEvent(x_, -1, 360, 278, CurrentTime);
+  XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+  XFlush(x_);
+  PumpUntil([&] { return GetFocus() == edit; }, kInputDeadlineMs);
+  ASSERT_EQ(GetFocus(), edit);
   auto focusNow = [&] {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(x_, &focus, &revert);
     return focus;
   };
-  SetFocus(edit);
   PumpUntil([&] { return focusNow() != host; }, kInputDeadlineMs);
   EXPECT_NE(focusNow(), host);
   for (KeySym k : {XK_1, XK_2, XK_7, XK_period, XK_a}) TypeKey(k);
@@ -252,7 +261,7 @@ TEST_F(X11Smoke, AnOutsideHostsWindowHoldsOurWindows) {
       kInputDeadlineMs);
   EXPECT_EQ(client.right, 200);
   EXPECT_EQ(client.bottom, 60);
-  EXPECT_EQ(WaitShown(inside, 300, 200), 0);
+  EXPECT_EQ(WaitShown(inside, 340, 260), 0);
 
   // The last of ours gone, nothing is left in the host's window.
   DestroyWindow(edit);
@@ -300,6 +309,57 @@ TEST_F(X11Smoke, APopupMenuOpensAndTheChoiceComesBack) {
   person.join();
   EXPECT_EQ(chosen, 7);
   DestroyMenu(menu);
+}
+
+// An X window id given as a parent belongs to an outside host. Without a display, for
+// a window that is gone, or while windows of the headless driver are on show (even for a
+// live window), there is no window for it: creation fails as for any bad parent, and the
+// headless driver stays.
+TEST(X11ForeignParent, RefusedWithoutADisplayOrAWindowOrWhileHeadlessWindowsShow) {
+  const char* testDisplay = std::getenv("PELORIN_TEST_DISPLAY");
+  const std::string display = testDisplay ? testDisplay : "";
+  Display* x = display.empty() ? nullptr : XOpenDisplay(display.c_str());
+  ASSERT_TRUE(display.empty() || x);
+  // A window that was (no other client can be given its id), and one that is.
+  unsigned long gone = 0x1200007, live = 0;
+  if (x) {
+    gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(x, gone);
+    live = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XSync(x, False);
+  }
+  struct Case {
+    bool withDisplay;
+    bool headlessOnShow;
+    bool liveWindow;
+  } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    if (c.withDisplay && !x) continue;
+    SCOPED_TRACE(std::string(c.withDisplay ? "display" : "no display") + (c.headlessOnShow ? ", headless on show" : "") +
+                 (c.liveWindow ? ", live window" : ""));
+    unsetenv("PELORIN_X11_DISPLAY");
+    if (c.withDisplay)
+      setenv("DISPLAY", display.c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+    HWND shown = c.headlessOnShow ? CreateWindowEx(0, "STATIC", "shown", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr,
+                                                   nullptr, nullptr, nullptr)
+                                  : nullptr;
+    const long windows = headless::LiveWindows();
+    SetLastError(0);
+    const unsigned long parent = c.liveWindow ? live : gone;
+    HWND child = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                                reinterpret_cast<HWND>(static_cast<std::uintptr_t>(parent)), nullptr, nullptr, nullptr);
+    EXPECT_EQ(child, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(headless::LiveWindows(), windows);
+    EXPECT_EQ(CurrentWindowDriver(), WindowDriver::Headless);
+    if (shown) DestroyWindow(shown);
+  }
+  if (x) {
+    XDestroyWindow(x, live);
+    XCloseDisplay(x);
+  }
 }
 
 }  // namespace
