@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "VstHost.h"
 #include "X11EditorWindow.h"
@@ -24,6 +25,7 @@
 // Xlib last: its macros (None, Bool, Status) must not reach the other headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -57,7 +59,32 @@ int CountHostError(::Display*, XErrorEvent*) {
   return 0;
 }
 
-class OutsideHostX11 : public ::testing::TestWithParam<EditorCase> {
+// A text field of a plug-in's editor (where it lies), what a person types into it, and
+// the parameter and value that leads to.
+struct TypingCase {
+  const char* plugin;
+  int x, y;
+  std::vector<KeySym> keys;
+  VstInt32 parameter;
+  float before, after;
+};
+
+void PrintTo(const TypingCase& row, std::ostream* out) { *out << row.plugin; }
+
+// The test plug-in's field lies at (40, 85)-(160, 105) and takes "Gain" as a number.
+const TypingCase kTypings[] = {
+    {"vst_gui_editor.so", 100, 95, {XK_0, XK_period, XK_2, XK_5, XK_Return}, 0, 1.0f, 0.25f},
+};
+
+// The plug-in file name without its extension and underscores, as a test name.
+std::string CaseName(const std::string& plugin) {
+  std::string out;
+  for (char c : plugin.substr(0, plugin.find('.')))
+    if (c != '_') out += c;
+  return out;
+}
+
+class XDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("PELORIN_TEST_DISPLAY");
@@ -113,9 +140,43 @@ class OutsideHostX11 : public ::testing::TestWithParam<EditorCase> {
     XFlush(person_);
   }
 
+  // Keys as a person types them, to whichever window has the keyboard focus.
+  void Type(const std::vector<KeySym>& keys) {
+    for (KeySym key : keys) {
+      const KeyCode code = XKeysymToKeycode(person_, key);
+      XTestFakeKeyEvent(person_, code, True, CurrentTime);
+      XTestFakeKeyEvent(person_, code, False, CurrentTime);
+    }
+    XFlush(person_);
+  }
+
+  // The window with the keyboard focus as the X server has it.
+  ::Window FocusNow() {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(person_, &focus, &revert);
+    return focus;
+  }
+
+  // Whether `window` lies inside `host` (a focus of None or PointerRoot does not).
+  bool Inside(::Window window, ::Window host) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    while (window != None && window != PointerRoot && window != host) {
+      if (!XQueryTree(person_, window, &root, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      if (parent == root) return false;
+      window = parent;
+    }
+    return window == host;
+  }
+
   std::string name_;
   ::Display* person_ = nullptr;
 };
+
+class OutsideHostX11 : public XDisplayTest, public ::testing::WithParamInterface<EditorCase> {};
+class OutsideHostX11Keys : public XDisplayTest, public ::testing::WithParamInterface<TypingCase> {};
 
 TEST_P(OutsideHostX11, TheEditorOpensInTheHostsWindowAndTakesAClick) {
   const EditorCase& row = GetParam();
@@ -234,14 +295,39 @@ TEST_P(OutsideHostX11, TheHostProgramOpensTheEditorInItsOwnWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, OutsideHostX11, ::testing::ValuesIn(kEditors),
-                         [](const ::testing::TestParamInfo<EditorCase>& info) {
-                           std::string name = info.param.plugin;
-                           name = name.substr(0, name.find('.'));
-                           std::string out;
-                           for (char c : name)
-                             if (c != '_') out += c;
-                           return out;
-                         });
+                         [](const ::testing::TestParamInfo<EditorCase>& info) { return CaseName(info.param.plugin); });
+
+// Keys reach a text field of the editor while the host only idles it; the host has its
+// keyboard focus back once the field closes.
+TEST_P(OutsideHostX11Keys, TypedTextReachesTheEditorAndTheHostGetsItsFocusBack) {
+  const TypingCase& row = GetParam();
+  VstHost host;
+  X11EditorWindow window(host, name_.c_str());
+  ASSERT_TRUE(host.load(testsupport::BinDir() + "/" + row.plugin)) << host.error();
+  host.open();
+  ASSERT_TRUE(window.open(100, 100)) << window.error();
+  ASSERT_TRUE(Shown(window));
+  EXPECT_EQ(host.effect()->getParameter(host.effect(), row.parameter), row.before);
+  const ::Window focusBefore = FocusNow();
+
+  std::thread person([&] {
+    Click(window.screenX() + row.x, window.screenY() + row.y);
+    // The field is open once the editor holds the keyboard focus.
+    testsupport::WaitUntil([&] { return Inside(FocusNow(), window.window()); }, kDeadline,
+                           std::chrono::milliseconds(2));
+    Type(row.keys);
+  });
+  const bool changed = window.runUntil(
+      [&] { return host.effect()->getParameter(host.effect(), row.parameter) == row.after; }, kDeadline);
+  person.join();
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(window.runUntil([&] { return FocusNow() == focusBefore; }, kDeadline));
+  window.closeEditor();
+  EXPECT_EQ(g_hostErrors.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, OutsideHostX11Keys, ::testing::ValuesIn(kTypings),
+                         [](const ::testing::TestParamInfo<TypingCase>& info) { return CaseName(info.param.plugin); });
 
 // A desktop session without a display: the editor stays closed, nothing crashes and
 // the layer keeps its headless driver.

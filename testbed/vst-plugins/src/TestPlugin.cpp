@@ -89,7 +89,7 @@ TestPlugin::TestPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMast
   isSynth(kVariant.synth);
   canMono(kVariant.canMono);
   if constexpr (kVariant.editor) setEditor(new TestEditor(this));
-  if constexpr (kVariant.guiEditor) new TestGuiEditor(this, kMuteParam);  // registers itself
+  if constexpr (kVariant.guiEditor) new TestGuiEditor(this, kMuteParam, kGainParam);  // registers itself
   if constexpr (kVariant.badMagic) cEffect.magic = CCONST('N', 'o', 'p', 'e');
 }
 
