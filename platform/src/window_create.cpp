@@ -120,8 +120,12 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   }
   std::shared_ptr<Window> parentWindow;
   if (parent && parent != GetDesktopWindow()) {
-    // An outside host's X window stands in the model as a top-level of its own.
-    parentWindow = detail::IsXWindowId(parent) ? table.Find(detail::ForeignParentFor(parent), true) : table.Find(parent);
+    // An outside host's X window holds child windows; it stands in the model as a
+    // top-level of its own, which lives as long as it holds any.
+    if (!detail::IsXWindowId(parent))
+      parentWindow = table.Find(parent);
+    else if (style & WS_CHILD)
+      parentWindow = table.Find(detail::ForeignParentFor(parent), true);
     if (!parentWindow) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
@@ -217,7 +221,7 @@ BOOL DestroyWindow(HWND hwnd) {
   for (auto& t : tree) detail::CallProc(t, WM_DESTROY, 0, 0);
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) detail::CallProc(*it, WM_NCDESTROY, 0, 0);
 
-  auto parent = detail::ParentOf(*w);
+  auto holder = detail::ParentOf(*w);
   for (auto& t : tree) {
     if (t->dropTarget) {
       t->dropTarget->Release();  // the registration's reference
@@ -232,8 +236,8 @@ BOOL DestroyWindow(HWND hwnd) {
     table.Remove(t->handle);
   }
   // The stand-in for an outside host's window lives as long as it holds windows of ours.
-  if (parent && parent->foreignParent && parent->children.empty() && !parent->destroying)
-    DestroyWindow(parent->handle);
+  if (holder && holder->foreignParent && holder->children.empty() && !holder->destroying)
+    DestroyWindow(holder->handle);
   return TRUE;
 }
 

@@ -312,9 +312,9 @@ TEST_F(X11Smoke, APopupMenuOpensAndTheChoiceComesBack) {
 }
 
 // An X window id given as a parent belongs to an outside host. Without a display, for
-// a window that is gone, or while windows of the headless driver are on show (even for a
-// live window), there is no window for it: creation fails as for any bad parent, and the
-// headless driver stays.
+// a window that is gone, while windows of the headless driver are on show (even for a
+// live window), or as the owner of a top-level, there is no window for it: creation
+// fails as for any bad parent, and the headless driver stays.
 TEST(X11ForeignParent, RefusedWithoutADisplayOrAWindowOrWhileHeadlessWindowsShow) {
   const char* testDisplay = std::getenv("PELORIN_TEST_DISPLAY");
   const std::string display = testDisplay ? testDisplay : "";
@@ -332,11 +332,13 @@ TEST(X11ForeignParent, RefusedWithoutADisplayOrAWindowOrWhileHeadlessWindowsShow
     bool withDisplay;
     bool headlessOnShow;
     bool liveWindow;
-  } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+    bool child = true;
+  } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true},
+               {true, false, true, false}};
   for (const Case& c : cases) {
     if (c.withDisplay && !x) continue;
     SCOPED_TRACE(std::string(c.withDisplay ? "display" : "no display") + (c.headlessOnShow ? ", headless on show" : "") +
-                 (c.liveWindow ? ", live window" : ""));
+                 (c.liveWindow ? ", live window" : "") + (c.child ? "" : ", owner of a top-level"));
     unsetenv("PELORIN_X11_DISPLAY");
     if (c.withDisplay)
       setenv("DISPLAY", display.c_str(), 1);
@@ -348,9 +350,9 @@ TEST(X11ForeignParent, RefusedWithoutADisplayOrAWindowOrWhileHeadlessWindowsShow
     const long windows = headless::LiveWindows();
     SetLastError(0);
     const unsigned long parent = c.liveWindow ? live : gone;
-    HWND child = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
-                                reinterpret_cast<HWND>(static_cast<std::uintptr_t>(parent)), nullptr, nullptr, nullptr);
-    EXPECT_EQ(child, nullptr);
+    HWND made = CreateWindowEx(0, "STATIC", "", (c.child ? WS_CHILD : WS_POPUP) | WS_VISIBLE, 0, 0, 10, 10,
+                               reinterpret_cast<HWND>(static_cast<std::uintptr_t>(parent)), nullptr, nullptr, nullptr);
+    EXPECT_EQ(made, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     EXPECT_EQ(headless::LiveWindows(), windows);
     EXPECT_EQ(CurrentWindowDriver(), WindowDriver::Headless);
