@@ -236,8 +236,7 @@ BOOL DestroyWindow(HWND hwnd) {
     table.Remove(t->handle);
   }
   // The stand-in for an outside host's window lives as long as it holds windows of ours.
-  if (holder && holder->foreignParent && holder->children.empty() && !holder->destroying)
-    DestroyWindow(holder->handle);
+  if (holder && holder->foreignParent && holder->children.empty() && !holder->destroying) DestroyWindow(holder->handle);
   return TRUE;
 }
 

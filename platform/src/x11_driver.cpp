@@ -70,8 +70,8 @@ void ForgetXErrorsOf(Display* display) {
   std::erase(g_ownDisplays, display);
 }
 
-constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                               StructureNotifyMask | FocusChangeMask;
+constexpr long kWindowEvents =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
 constexpr long kKeyEvents = KeyPressMask | KeyReleaseMask;
 constexpr char kForeignClass[] = "PelorinForeignWindow";
 
@@ -190,7 +190,8 @@ class X11Driver final : public WindowDriverBase {
     ::Window child = 0;
     XTranslateCoordinates(display_, id, RootWindow(display_, screen_), 0, 0, &x, &y, &child);
     static std::once_flag once;
-    std::call_once(once, [] { WindowTable::Instance().AddBuiltinClass(kForeignClass, DefWindowProc, nullptr, nullptr); });
+    std::call_once(once,
+                   [] { WindowTable::Instance().AddBuiltinClass(kForeignClass, DefWindowProc, nullptr, nullptr); });
     adopting_ = id;
     HWND hwnd = CreateWindowEx(0, kForeignClass, "", WS_POPUP | WS_VISIBLE, x, y, a.width, a.height, nullptr, nullptr,
                                nullptr, nullptr);
@@ -433,10 +434,10 @@ class X11Driver final : public WindowDriverBase {
     // The host's window may have another depth or visual than ours.
     a.border_pixel = 0;
     a.colormap = DefaultColormap(display_, screen_);
-    ::Window x = XCreateWindow(display_, host, 0, 0, static_cast<unsigned>(std::max(1, ClientWidth(w))),
-                               static_cast<unsigned>(std::max(1, ClientHeight(w))), 0, 24, InputOutput,
-                               DefaultVisual(display_, screen_),
-                               CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &a);
+    ::Window x =
+        XCreateWindow(display_, host, 0, 0, static_cast<unsigned>(std::max(1, ClientWidth(w))),
+                      static_cast<unsigned>(std::max(1, ClientHeight(w))), 0, 24, InputOutput,
+                      DefaultVisual(display_, screen_), CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &a);
     // Its size and its end.
     XSelectInput(display_, host, StructureNotifyMask);
     w.xwindow = x;

@@ -333,12 +333,16 @@ TEST(X11ForeignParent, RefusedWithoutADisplayOrAWindowOrWhileHeadlessWindowsShow
     bool headlessOnShow;
     bool liveWindow;
     bool child = true;
-  } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true},
+  } cases[] = {{false, false, false},
+               {false, true, false},
+               {true, false, false},
+               {true, true, true},
                {true, false, true, false}};
   for (const Case& c : cases) {
     if (c.withDisplay && !x) continue;
-    SCOPED_TRACE(std::string(c.withDisplay ? "display" : "no display") + (c.headlessOnShow ? ", headless on show" : "") +
-                 (c.liveWindow ? ", live window" : "") + (c.child ? "" : ", owner of a top-level"));
+    SCOPED_TRACE(std::string(c.withDisplay ? "display" : "no display") +
+                 (c.headlessOnShow ? ", headless on show" : "") + (c.liveWindow ? ", live window" : "") +
+                 (c.child ? "" : ", owner of a top-level"));
     unsetenv("PELORIN_X11_DISPLAY");
     if (c.withDisplay)
       setenv("DISPLAY", display.c_str(), 1);

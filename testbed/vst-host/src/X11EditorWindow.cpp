@@ -35,8 +35,7 @@ bool X11EditorWindow::open(int x, int y, const std::string& title) {
     return false;
   }
   ERect* rect = nullptr;
-  if (!host_.dispatch(effEditGetRect, 0, 0, &rect) || !rect || rect->right <= rect->left ||
-      rect->bottom <= rect->top) {
+  if (!host_.dispatch(effEditGetRect, 0, 0, &rect) || !rect || rect->right <= rect->left || rect->bottom <= rect->top) {
     error_ = "the editor reports no size";
     return false;
   }

@@ -29,9 +29,9 @@ bool TestGuiEditor::open(void* parent) {
   }
   newFrame->setBackgroundColor(kColorGrey);
   auto* bitmap = new CBitmap(kButtonBitmap);
-  auto* button = new COnOffButton(
-      CRect(kButtonLeft, kButtonTop, kButtonLeft + kButtonWidth, kButtonTop + kButtonHeight), this, switchParameter_,
-      bitmap);
+  auto* button =
+      new COnOffButton(CRect(kButtonLeft, kButtonTop, kButtonLeft + kButtonWidth, kButtonTop + kButtonHeight), this,
+                       switchParameter_, bitmap);
   bitmap->forget();
   button->setValue(effect->getParameter(switchParameter_));
   newFrame->addView(button);

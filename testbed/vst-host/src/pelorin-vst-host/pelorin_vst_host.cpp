@@ -291,8 +291,8 @@ int main(int argc, char** argv) {
     } else {
       std::printf("editor open in X window 0x%lx, %dx%d\n", window.window(), window.width(), window.height());
       std::fflush(stdout);
-      const bool closed = window.runUntilClosed(
-          std::chrono::milliseconds(static_cast<long long>(std::llround(*o.x11Editor * 1000.0))));
+      const bool closed =
+          window.runUntilClosed(std::chrono::milliseconds(static_cast<long long>(std::llround(*o.x11Editor * 1000.0))));
       std::printf("editor %s\n", closed ? "window closed" : "time is up");
       window.closeEditor();
     }
