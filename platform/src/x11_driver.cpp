@@ -425,6 +425,14 @@ class X11Driver final : public WindowDriverBase {
     }
   }
 
+  // Our real window went with the host's: nothing more may be asked of it.
+  void XWindowGone(Window& w) {
+    if (!w.xwindow) return;
+    if (keysTakenBy_ == w.xwindow) keysTakenBy_ = 0;
+    ForgetXWindow(w.xwindow);
+    w.xwindow = 0;
+  }
+
   // The top-level `w` stands for the outside host's window `host`: our real window is a
   // child of it, the composition root of whatever the layer puts inside.
   void AdoptForeign(Window& w, ::Window host) {
@@ -547,23 +555,12 @@ class X11Driver final : public WindowDriverBase {
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
       case DestroyNotify:
-        if (HWND h = ModelWindow(e.xdestroywindow.window)) {
-          // Our window went with the host's: nothing more may be asked of it.
-          ForgetXWindow(e.xdestroywindow.window);
-          if (keysTakenBy_ == e.xdestroywindow.window) keysTakenBy_ = 0;
-          if (auto w = WindowTable::Instance().Find(h, true)) w->xwindow = 0;
-        }
+        if (auto w = WindowTable::Instance().Find(ModelWindow(e.xdestroywindow.window), true)) XWindowGone(*w);
         if (HWND h = ForeignWindow(e.xdestroywindow.window)) {
           // The host destroyed its window before closing the editor: ours inside it go
           // the way they would on the original platform, with WM_DESTROY.
           foreign_.erase(e.xdestroywindow.window);
-          if (auto w = WindowTable::Instance().Find(h, true)) {
-            if (w->xwindow) {
-              ForgetXWindow(w->xwindow);
-              if (keysTakenBy_ == w->xwindow) keysTakenBy_ = 0;
-              w->xwindow = 0;
-            }
-          }
+          if (auto w = WindowTable::Instance().Find(h, true)) XWindowGone(*w);
           DestroyWindow(h);
         }
         break;
