@@ -48,8 +48,9 @@ void PrintTo(const EditorCase& row, std::ostream* out) { *out << row.plugin; }
 // The test plug-in's on/off button lies at (70, 50)-(130, 70) and switches "Mute".
 const EditorCase kEditors[] = {
     {"vst_gui_editor.so", 100, 60, 1, 0.0f, 1.0f},
-    // The streaming effect's audio switch turns its "Audio" parameter off.
+    // The streaming plug-ins' audio switch turns their "Audio" parameter off.
     {"QuorvinFX.so", 477, 489, 2, 1.0f, 0.0f},
+    {"QuorvinInstrument.so", 477, 489, 2, 1.0f, 0.0f},
 };
 
 // The host's error handler, in place before the plug-in first talks to X as in a host
