@@ -12,6 +12,7 @@
 #include "FoundationLibrary.h"
 #include "VXMLFile.h"
 #include "support/forms.h"
+#include "support/menus.h"
 #include "support/root_window.h"
 #include "support/surface.h"
 
@@ -42,13 +43,11 @@ std::string RectText(const SRect& r) {
          std::to_string(r.size.height);
 }
 
-// Adds items "Item 0", "Item 1", ... (or the given texts) and lets go of them.
+// Adds items "Item <n>", numbered on from the menu's count.
 void AddItems(CtrlMenu* menu, int count, CtrlStyle* style = nullptr) {
-  for (int i = 0; i < count; ++i) {
-    auto* item = new CtrlMenuItem(("Item " + std::to_string(menu->ItemCount())).c_str(), nullptr, style);
-    menu->AddItem(item);
-    item->Release();
-  }
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) texts.push_back("Item " + std::to_string(menu->ItemCount() + i));
+  ctrltest::AddMenuItems(menu, texts, style);
 }
 
 // A menu in a root window at (20, 10), 90 x 100, reporting to `log`.
