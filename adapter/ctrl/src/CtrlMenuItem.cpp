@@ -215,6 +215,8 @@ void CtrlMenuItem::OpenSubMenu() {
 
 void CtrlMenuItem::CloseSubMenu() {
   if (!m_subMenu || !m_subMenuOpen) return;
+  // Cleared first: a sub-menu that holds this item again closes without end otherwise.
+  m_subMenuOpen = false;
   for (std::int32_t i = 0; i < m_subMenu->ItemCount(); ++i) {
     if (CtrlMenuItem* item = m_subMenu->ItemAt(i)) {
       item->CloseSubMenu();
@@ -225,7 +227,6 @@ void CtrlMenuItem::CloseSubMenu() {
     parent->RemoveChild(m_subMenu);
     parent->Invalidate();
   }
-  m_subMenuOpen = false;
 }
 
 VObject* CtrlMenuItem::GetIdentifier() { return m_identifier; }

@@ -353,6 +353,20 @@ TEST_F(MenuTest, SubMenusCloseFromTheInnermostAndWithTheirItem) {
   inner->Release();
 }
 
+TEST_F(MenuTest, ASubMenuHoldingItsOwnOpenerClosesOnce) {
+  SubMenuWindow w;
+  CtrlMenuItem* inner = w.sub->ItemAt(0);
+  inner->SetSubMenu(w.sub);
+  w.m_holder->OpenSubMenu();
+  inner->OpenSubMenu();
+  ASSERT_TRUE(inner->IsSubMenuOpen());
+  w.m_holder->CloseSubMenu();
+  EXPECT_FALSE(w.m_holder->IsSubMenuOpen());
+  EXPECT_FALSE(inner->IsSubMenuOpen());
+  EXPECT_EQ(w.sub->GetParent(), nullptr);
+  inner->SetSubMenu(nullptr);  // no reference cycle left behind
+}
+
 TEST_F(MenuTest, ResetLayoutFitsTheMenuToAllItsRows) {
   MenuWindow m(10);
   ASSERT_TRUE(m.menu->GetScrollBar()->IsVisible());
