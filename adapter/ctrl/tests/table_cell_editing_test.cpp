@@ -203,6 +203,32 @@ TEST_F(TableCellEditingTest, TypedTextEndsWithOneStoreOnCommitAndNoneOnCancel) {
   }
 }
 
+TEST_F(TableCellEditingTest, AClickOutsideTheFieldEndsTheEditOnceByTheStyle) {
+  struct Case {
+    const char* name;
+    bool commitOnFocusLoss;
+    std::vector<std::string> stored;
+  };
+  const std::vector<Case> cases = {
+      {"abandoned", false, {}},
+      {"committed", true, {"100:4=Typed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditedTable t;
+    t.textStyle->SetFlag(c.commitOnFocusLoss, 11);
+    t.window.Click(EditedTable::NameX(), EditedTable::RowY(4));
+    ASSERT_TRUE(t.FieldOpen());
+    t.window.Type("Typed");
+    t.window.Pause();
+    t.window.Click(EditedTable::WrapX() + 40, EditedTable::RowY(8));
+    EXPECT_EQ(t.records.stored, c.stored);
+    EXPECT_FALSE(t.FieldOpen());
+    EXPECT_EQ(t.text->GetParent(), nullptr);
+    EXPECT_FALSE(t.names->IsEditing());
+  }
+}
+
 TEST_F(TableCellEditingTest, ANameStopsAtFortyTypedCharacters) {
   EditedTable t;
   t.window.Click(EditedTable::NameX(), EditedTable::RowY(1));
