@@ -20,12 +20,33 @@
 #include "CPluginWrapper.h"
 #include "CommandLine.h"
 #include "Ctrl.h"
+#include "CtrlButton.h"
+#include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
+#include "CtrlComboBox.h"
+#include "CtrlImageView.h"
 #include "CtrlLabel.h"
 #include "CtrlLabelStyle.h"
 #include "CtrlLibrary.h"
+#include "CtrlListBox.h"
+#include "CtrlListBoxStyle.h"
+#include "CtrlMenu.h"
+#include "CtrlMenuItem.h"
+#include "CtrlMenuItemStyle.h"
+#include "CtrlPopUpMenu.h"
+#include "CtrlPopUpMenuStyle.h"
 #include "CtrlRoot.h"
+#include "CtrlScrollPanel.h"
+#include "CtrlSlider.h"
+#include "CtrlSliderStyle.h"
 #include "CtrlStyle.h"
+#include "CtrlTableColumn.h"
+#include "CtrlTableHeaderCell.h"
+#include "CtrlTableView.h"
+#include "CtrlTableViewStyle.h"
+#include "CtrlTextBox.h"
+#include "CtrlTextBoxStyle.h"
+#include "CtrlView.h"
 #include "FoundationLibrary.h"
 #include "QuorvinXMLRPC.h"
 #include "StreamPacket.h"
@@ -335,6 +356,115 @@ bool XmlObjectFiles() {
 
 // A root form with its styles, a plain control, a label and a view of a class not built
 // here, saved as the configuration program's forms are.
+// A root holding one of every widget class of the toolkit, each with a style of its own
+// kind where it takes one, so that a fuzzed form reaches every widget's reading.
+bool CtrlWidgetsForm() {
+  using namespace VCtrl;
+  CtrlStyle::ClearRegistry();
+  std::vector<VObject*> made;
+  auto keep = [&](auto* object, const char* name) {
+    object->SetName(name);
+    made.push_back(object);
+    return object;
+  };
+  auto* buttonStyle =
+      keep(new CtrlButtonStyle(nullptr, nullptr, nullptr, nullptr, kButtonMomentary | kButtonSendOnMouseDown), "push");
+  auto* sliderStyle =
+      keep(new CtrlSliderStyle(VColour(1, 2, 3, 255), VColour(90, 90, 90, 255), kSliderFlipDirection), "fader");
+  auto* listStyle = keep(new CtrlListBoxStyle(sliderStyle, kListBoxUnmarkedSelection), "list");
+  auto* tableStyle = keep(new CtrlTableViewStyle(kTableHeader | kTableVerticalSlider | kTableStriped), "table");
+  tableStyle->SetSliderStyle(sliderStyle);
+  auto* boxStyle = keep(new CtrlTextBoxStyle(), "field");
+  boxStyle->SetFlag(true, 5);
+  boxStyle->SetFlag(true, 9);
+  const VColour highlight(192, 192, 240, 255);
+  auto* popUpStyle = keep(new CtrlPopUpMenuStyle(nullptr, nullptr, nullptr, &highlight), "choices");
+  auto* itemStyle = keep(new CtrlMenuItemStyle(), "row");
+  itemStyle->SetSeparatorSelection(true);
+  bool written = false;
+  {
+    CtrlRoot root;
+    root.SetName("rootPanel");
+    root.SetFrame(0, 0, 400, 300);
+    auto place = [&](Ctrl* control, const char* name, std::int32_t id, SRect rect) {
+      control->SetName(name);
+      control->Create(id, rect, &root, nullptr);
+      control->Release();
+    };
+    auto* button = new CtrlButton(buttonStyle);
+    button->SetText("Go");
+    place(button, "button", 1, {{5, 5}, {40, 20}});
+    auto* slider = new CtrlSlider(sliderStyle);
+    slider->SetFloatValue(0.25f);
+    place(slider, "slider", 2, {{50, 5}, {10, 80}});
+    auto* list = new CtrlListBox(listStyle);
+    list->SetName("list");
+    list->Create(3, {{70, 5}, {100, 60}}, &root, nullptr);
+    for (const char* line : {"First", "Second", "Third", "Fourth", "Fifth"}) list->AddItem(line);
+    list->Release();
+    place(new CtrlView(), "view", 4, {{180, 5}, {20, 20}});
+    place(new CtrlImageView(), "image", 5, {{205, 5}, {20, 20}});
+    auto* label = new CtrlLabel();
+    label->SetText("Label");
+    place(label, "label", 6, {{230, 5}, {60, 16}});
+    auto* unknown = new CtrlClassView();
+    unknown->SetText("CtrlNotBuiltHere");
+    place(unknown, "unknown", 7, {{300, 5}, {20, 20}});
+    auto* box = new CtrlTextBox(boxStyle);
+    box->SetText("Text");
+    place(box, "box", 8, {{5, 90}, {100, 18}});
+    auto* combo = new CtrlComboBox(boxStyle, popUpStyle);
+    combo->AddItem("No", nullptr);
+    combo->AddItem("Yes", nullptr);
+    combo->SelectIndex(1);
+    place(combo, "combo", 9, {{110, 90}, {60, 18}});
+    auto* popUp = new CtrlPopUpMenu(popUpStyle);
+    popUp->AddItem("One", 0, nullptr);
+    place(popUp, "popUp", 10, {{180, 90}, {60, 30}});
+    auto* panel = new CtrlScrollPanel();
+    auto* loose = new CtrlMenuItem("Loose item", nullptr, itemStyle);
+    place(panel, "panel", 11, {{250, 90}, {60, 30}});
+    loose->Create(0, {{0, 0}, {60, 13}}, panel, nullptr);
+    loose->Release();
+    auto* menu = new CtrlMenu();
+    menu->SetName("menu");
+    menu->Create(12, {{5, 130}, {100, 40}}, &root, nullptr);
+    for (const char* text : {"Open", "-", "Recent", "Close"}) {
+      auto* item = new CtrlMenuItem(text, nullptr, itemStyle);
+      menu->AddItem(item);
+      item->Release();
+    }
+    auto* recent = new CtrlMenu();
+    auto* first = new CtrlMenuItem("First");
+    recent->AddItem(first);
+    first->Release();
+    menu->ItemAt(2)->SetSubMenu(recent);
+    recent->Release();
+    menu->Release();
+    auto* table = new CtrlTableView(tableStyle);
+    for (const char* title : {"Name", "Wrap"}) {
+      auto* column = new CtrlTableColumn();
+      column->SetTitle(title);
+      column->SetWidth(60);
+      table->AddColumn(column);
+      column->Release();
+    }
+    place(table, "table", 13, {{120, 130}, {150, 100}});
+    // A header cell is no child of its table; one stands alone for its own form.
+    auto* cell = new CtrlTableHeaderCell();
+    cell->SetTitle("Title");
+    place(cell, "cell", 14, {{280, 130}, {60, 15}});
+    const fs::path path = fs::temp_directory_path() / ("pelorin-seed-" + std::to_string(getpid()) + ".form");
+    VFoundation::VXMLFile out;
+    written = out.OpenForWriting(path.c_str(), "form") && out.FindElementWithName("object", "rootPanel") &&
+              out.WriteCString("class", "CtrlRoot") && root.SaveStylesToXML(&out) && out.GoToParent() &&
+              out.SaveAndClose() && SaveWrittenFile("ctrl_form", "widgets", path);
+  }
+  for (VObject* object : made) object->Release();
+  CtrlStyle::ClearRegistry();
+  return written;
+}
+
 bool CtrlForms() {
   using namespace VCtrl;
   VCtrl::InitializeLibrary();
@@ -374,7 +504,7 @@ bool CtrlForms() {
   caption->Release();
   quiet->Release();
   CtrlStyle::ClearRegistry();
-  return written;
+  return CtrlWidgetsForm() && written;
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ class CtrlComboBox : public CtrlTextBox, public ICtrlListener {
   bool Create(std::int32_t id, const SRect& rect, Ctrl* parent, ICtrlListener* listener) override;
   std::int32_t GetIntValue() override;
   void SetIntValue(std::int32_t index) override;
+  // A text naming an item selects that item; any other text is only shown.
+  void SetStringValue(VString* value) override;
   // From the menu: closing it reports 9 to the combo box's listener, with the menu's
   // release modifiers and point.
   std::int32_t OnEvent(CtrlEvent* event) override;

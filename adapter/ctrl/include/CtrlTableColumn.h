@@ -52,6 +52,8 @@ class CtrlTableColumn : public Ctrl, public ICtrlListener {
  private:
   // Places the edit control over visible row `index` with this column as its listener.
   void OpenEditCtrl(std::int32_t index);
+  // The selected row's cell value, as a string, into the edit control.
+  void FillEditCtrl(Ctrl* control);
 
   CtrlTableHeaderCell* m_headerCell = nullptr;
   CtrlTableView* m_table = nullptr;

@@ -64,6 +64,16 @@ std::int32_t CtrlComboBox::GetIntValue() { return GetSelectedIndex(); }
 
 void CtrlComboBox::SetIntValue(std::int32_t index) { SelectIndex(index); }
 
+void CtrlComboBox::SetStringValue(VString* value) {
+  if (!value) return;
+  // The face, the list's opening row and the index then all tell the same choice.
+  const std::int32_t index = IndexOfText(value->CString());
+  if (index >= 0)
+    SelectIndex(index);
+  else
+    SetText(value->CString());
+}
+
 std::int32_t CtrlComboBox::OnEvent(CtrlEvent* event) {
   if (!event || !event->source || event->source->GetId() != CtrlPopUpMenu::kMenuId) return 0;
   const std::int32_t type = event->type;

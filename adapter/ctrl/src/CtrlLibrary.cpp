@@ -12,6 +12,7 @@
 #include "CtrlLabelStyle.h"
 #include "CtrlListBox.h"
 #include "CtrlListBoxStyle.h"
+#include "CtrlMenu.h"
 #include "CtrlMenuItem.h"
 #include "CtrlMenuItemStyle.h"
 #include "CtrlPopUpMenu.h"
@@ -67,6 +68,7 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlMenuItemStyle::StaticClass,
     &CtrlMenuItem::StaticClass,
     &CtrlScrollPanel::StaticClass,
+    &CtrlMenu::StaticClass,
     &CtrlPopUpMenuStyle::StaticClass,
     &CtrlPopUpMenu::StaticClass,
     &CtrlComboBox::StaticClass,

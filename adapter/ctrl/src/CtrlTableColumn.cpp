@@ -105,19 +105,25 @@ bool CtrlTableColumn::OnLeftButtonDown(const SPoint& point, std::uint32_t modifi
   Ctrl* control = m_editCtrl;
   OpenEditCtrl(index);
   SetCaptureCtrl(control);
+  // Filled before the click reaches it: a text box opens its field on the press with the
+  // text it holds, and a combo box opens its list on the cell's choice.
+  FillEditCtrl(control);
   control->OnLeftButtonDown({point.x, point.y - index * CtrlTableView::kRowHeight}, modifiers);
-  if (ICtrlTableViewDataSource* source = m_table ? m_table->GetDataSource() : nullptr) {
-    VObject* value = source->ValueForCell(m_table, this, m_table->GetSelectedRow());
-    if (auto* text = dynamic_cast<VString*>(value)) {
-      control->SetStringValue(text);
-    } else if (auto* coloured = dynamic_cast<VFoundation::VText*>(value)) {
-      VString string;
-      string.SetString(coloured->GetText());
-      control->SetStringValue(&string);
-    }
-  }
   Invalidate();
   return true;
+}
+
+void CtrlTableColumn::FillEditCtrl(Ctrl* control) {
+  ICtrlTableViewDataSource* source = m_table ? m_table->GetDataSource() : nullptr;
+  if (!source) return;
+  VObject* value = source->ValueForCell(m_table, this, m_table->GetSelectedRow());
+  if (auto* text = dynamic_cast<VString*>(value)) {
+    control->SetStringValue(text);
+  } else if (auto* coloured = dynamic_cast<VFoundation::VText*>(value)) {
+    VString string;
+    string.SetString(coloured->GetText());
+    control->SetStringValue(&string);
+  }
 }
 
 bool CtrlTableColumn::OnDoubleClick(const SPoint&, std::uint32_t modifiers) {

@@ -67,6 +67,28 @@ TEST_F(ComboBoxTest, ItemsIndexesAndTheShownText) {
   EXPECT_EQ(combo.GetSelectedText(), nullptr);
 }
 
+TEST_F(ComboBoxTest, AStringValueNamingAnItemChoosesIt) {
+  CtrlComboBox combo;
+  combo.AddItem("No", nullptr);
+  combo.AddItem("Yes", nullptr);
+  combo.SelectIndex(0);
+  struct Case {
+    const char* value;
+    std::int32_t index;
+    const char* text;
+  };
+  for (const Case& c : {Case{"Yes", 1, "Yes"}, Case{"No", 0, "No"}, Case{"Maybe", 0, "Maybe"}, Case{"yes", 0, "yes"}}) {
+    SCOPED_TRACE(c.value);
+    VString value(c.value);
+    combo.SetStringValue(&value);
+    EXPECT_EQ(combo.GetSelectedIndex(), c.index);
+    EXPECT_STREQ(combo.GetText().CString(), c.text);
+    EXPECT_STREQ(combo.GetStringValue(), c.text);
+  }
+  combo.SetStringValue(nullptr);
+  EXPECT_STREQ(combo.GetText().CString(), "yes");
+}
+
 // A combo box with "No" and "Yes" at (20, 30), 90 x 18, in a root 300 x 200.
 class OpenCombo : public ComboBoxTest {
  protected:

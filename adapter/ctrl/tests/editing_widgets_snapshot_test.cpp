@@ -5,13 +5,14 @@
 #include "CtrlComboBox.h"
 #include "CtrlLabel.h"
 #include "CtrlLibrary.h"
+#include "CtrlMenu.h"
 #include "CtrlMenuItem.h"
 #include "CtrlMenuItemStyle.h"
 #include "CtrlPopUpMenu.h"
-#include "CtrlScrollPanel.h"
 #include "CtrlTextBox.h"
 #include "CtrlTextBoxStyle.h"
 #include "FoundationLibrary.h"
+#include "support/menus.h"
 #include "support/root_window.h"
 #include "test_support.h"
 
@@ -20,7 +21,7 @@ using ctrltest::RootWindow;
 
 namespace {
 
-TEST(EditingWidgetsSnapshot, TextBoxesAnOpenEditAComboListAndMenuItemsShareOneWindow) {
+TEST(EditingWidgetsSnapshot, TextBoxesAnOpenEditAComboListAndAMenuWithItsSubMenuShareOneWindow) {
   VFoundation::InitializeLibrary();
   InitializeLibrary();
   RootWindow window(320, 200);
@@ -44,15 +45,14 @@ TEST(EditingWidgetsSnapshot, TextBoxesAnOpenEditAComboListAndMenuItemsShareOneWi
 
   auto* itemStyle = new CtrlMenuItemStyle();
   itemStyle->SetSelectionColour(yellow);
-  auto* panel = new CtrlScrollPanel();
-  panel->Create(5, {{10, 90}, {140, 52}}, window.root, nullptr);
-  const char* texts[] = {"Open", "-", "Save", "Close", "Hidden below"};
-  for (int i = 0; i < 5; ++i) {
-    auto* item = new CtrlMenuItem(texts[i], nullptr, itemStyle);
-    item->Create(i, {{0, i * 13}, {140, 13}}, panel, nullptr);
-    if (i == 2) item->SetSelected(true);
-    item->Release();
-  }
+  auto* menu = new CtrlMenu();
+  menu->Create(5, {{10, 90}, {140, 52}}, window.root, nullptr);
+  ctrltest::AddMenuItems(menu, {"Open", "-", "Save", "Recent", "Hidden below"}, itemStyle);
+  menu->ItemAt(2)->SetSelected(true);
+  auto* recent = new CtrlMenu();
+  ctrltest::AddMenuItems(recent, {"First", "Second"}, itemStyle);
+  menu->ItemAt(3)->SetSubMenu(recent);
+  window.MoveAndSettle(30, 90 + 3 * 13 + 6);  // resting on "Recent" opens its sub-menu
 
   window.Click(20, 62);  // opens the in-place edit over the second box
   window.Type(" now");
@@ -69,16 +69,21 @@ TEST(EditingWidgetsSnapshot, TextBoxesAnOpenEditAComboListAndMenuItemsShareOneWi
   EXPECT_EQ(p.At(250, 48 + 2 + 2 * 12 + 6), RootWindow::Rgb(VColour(192, 192, 240, 255))) << "its third row chosen";
   EXPECT_EQ(p.At(120, 90 + 26 + 6), RootWindow::Rgb(yellow)) << "the selected item";
   EXPECT_NE(p.At(120, 90 + 52 + 3), RootWindow::Rgb(yellow)) << "the panel clips its items";
+  EXPECT_EQ(p.At(120, 90 + 39 + 6), RootWindow::Rgb(yellow)) << "the holder of the open sub-menu";
+  EXPECT_EQ(p.At(150, 90 + 39), 0u) << "the sub-menu's frame, right of the menu at its holder's row";
+  EXPECT_EQ(p.At(145, 90 + 20), 0u) << "the menu's scroll bar";
 
   combo->GetMenu()->OnLeftButtonUp({5, 30}, 0);
   window.Key(0x1B, "\x1b");
   EXPECT_STREQ(combo->GetText().CString(), "MIDI effect");
   EXPECT_STREQ(editing->GetText().CString(), "Being edited");
   for (Ctrl* c : {static_cast<Ctrl*>(label), static_cast<Ctrl*>(box), static_cast<Ctrl*>(editing),
-                  static_cast<Ctrl*>(combo), static_cast<Ctrl*>(panel)}) {
+                  static_cast<Ctrl*>(combo), static_cast<Ctrl*>(menu)}) {
     window.root->RemoveChild(c);
     c->Release();
   }
+  EXPECT_EQ(recent->GetParent(), nullptr) << "the sub-menu went with its menu";
+  recent->Release();
   itemStyle->Release();
   boxStyle->Release();
   CtrlStyle::ClearRegistry();

@@ -444,7 +444,8 @@ TEST_F(TableViewTest, AClickOnAnEditableCellOpensTheEditControlOverIt) {
   EXPECT_EQ(RectText(e.edit->GetFrame()), "0,30,60,15");
   EXPECT_EQ(e.edit->GetListener(), static_cast<ICtrlListener*>(e.columns[0]));
   EXPECT_EQ(GetCaptureCtrl(), e.edit);
-  EXPECT_EQ(e.edit->calls, (std::vector<std::string>{"down 7,6", "value r6c100"}));
+  EXPECT_EQ(e.edit->calls, (std::vector<std::string>{"value r6c100", "down 7,6"}))
+      << "filled before the press reaches it";
 }
 
 TEST_F(TableViewTest, EditsEndWithExactlyOneStoreForACommitAndNoneForACancel) {
@@ -588,7 +589,7 @@ TEST_F(TableViewTest, ScriptedClicksSelectRowsAndEditCellsThroughTheRoot) {
   window.Click(40, 20 + 15 + 2 * 15 + 3);  // the first column edits
   EXPECT_EQ(table->GetSelectedRow(), 2);
   ASSERT_EQ(edit->GetParent(), names);
-  EXPECT_EQ(edit->calls, (std::vector<std::string>{"down 30,3", "value r2c100", "up"}))
+  EXPECT_EQ(edit->calls, (std::vector<std::string>{"value r2c100", "down 30,3", "up"}))
       << "the release reaches the edit control, which holds the capture";
   edit->text = "Foo";
   edit->Finish(true);

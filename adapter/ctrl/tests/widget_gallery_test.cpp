@@ -4,18 +4,24 @@
 
 #include "CtrlButton.h"
 #include "CtrlButtonStyle.h"
+#include "CtrlClassView.h"
+#include "CtrlComboBox.h"
 #include "CtrlImageView.h"
+#include "CtrlLabel.h"
 #include "CtrlLibrary.h"
 #include "CtrlListBox.h"
 #include "CtrlListBoxStyle.h"
+#include "CtrlMenu.h"
 #include "CtrlSlider.h"
 #include "CtrlSliderStyle.h"
 #include "CtrlTableColumn.h"
 #include "CtrlTableView.h"
 #include "CtrlTableViewStyle.h"
+#include "CtrlTextBox.h"
 #include "FoundationLibrary.h"
 #include "VImage.h"
 #include "support/images.h"
+#include "support/menus.h"
 #include "support/root_window.h"
 #include "support/table_probes.h"
 #include "test_support.h"
@@ -24,12 +30,13 @@ using namespace VCtrl;
 
 namespace {
 
-// One window with every widget of the basic set in its default looks and a few states,
-// kept as a picture beside the test programs for a person to look at.
-TEST(WidgetGalleryTest, EveryBasicWidgetDrawsInOneWindow) {
+// One window with every widget of the toolkit in its resting looks and a few states, kept
+// as a picture beside the test programs for a person to look at. (The editing widgets at
+// work have a picture of their own.)
+TEST(WidgetGalleryTest, EveryWidgetDrawsInOneWindow) {
   VFoundation::InitializeLibrary();
   InitializeLibrary();
-  ctrltest::RootWindow window(420, 320);
+  ctrltest::RootWindow window(420, 420);
   CtrlRoot* root = window.root;
   auto place = [&](Ctrl* control, std::int32_t id, SRect rect) {
     control->Create(id, rect, root, nullptr);
@@ -97,6 +104,35 @@ TEST(WidgetGalleryTest, EveryBasicWidgetDrawsInOneWindow) {
   table->Create(9, {{10, 150}, {380, 140}}, root, nullptr);
   table->SelectRow(1);
 
+  auto* label = new CtrlLabel();
+  label->SetText("A label");
+  place(label, 10, {{10, 300}, {80, 16}});
+  auto* box = new CtrlTextBox();
+  box->SetText("A text box");
+  place(box, 11, {{100, 300}, {100, 18}});
+  auto* combo = new CtrlComboBox();
+  for (const char* text : {"Effect", "Instrument"}) combo->AddItem(text, nullptr);
+  combo->Create(12, {{210, 300}, {100, 18}}, root, nullptr);
+  combo->SelectIndex(1);
+  combo->Release();
+  auto* unknown = new CtrlClassView();
+  unknown->SetText("CtrlDial");
+  place(unknown, 13, {{320, 300}, {80, 30}});
+
+  auto* menu = new CtrlMenu();
+  menu->Create(14, {{10, 330}, {120, 66}}, root, nullptr);
+  ctrltest::AddMenuItems(menu, {"Open", "-", "Recent", "Close"});
+  auto* recent = new CtrlMenu();
+  ctrltest::AddMenuItems(recent, {"First"});
+  menu->ItemAt(2)->SetSubMenu(recent);
+  recent->Release();
+  menu->ItemAt(3)->SetSelected(true);
+  menu->Release();
+  auto* scrolling = new CtrlMenu();
+  scrolling->Create(15, {{140, 330}, {120, 52}}, root, nullptr);
+  ctrltest::AddMenuItems(scrolling, {"One", "Two", "Three", "Four", "Five", "Six"});
+  scrolling->Release();
+
   window.Repaint();
   win::headless::WriteSnapshotPng(window.window, testsupport::BinDir() + "/ctrl_widgets_basic.png");
   EXPECT_EQ(window.Pixel(10, 10), win::RGB(0, 0, 0)) << "the OK button's frame";
@@ -110,6 +146,13 @@ TEST(WidgetGalleryTest, EveryBasicWidgetDrawsInOneWindow) {
   EXPECT_EQ(window.Pixel(12, 152), win::RGB(192, 192, 192)) << "the header";
   EXPECT_EQ(window.Pixel(300, 150 + 15 + 15 + 2), win::RGB(192, 192, 192)) << "the selected row";
   EXPECT_TRUE(table->GetVerticalSlider()->IsVisible());
+  EXPECT_EQ(window.Pixel(100, 300), win::RGB(0, 0, 0)) << "the text box's frame";
+  EXPECT_EQ(window.Pixel(320, 300), win::RGB(0, 0, 0)) << "the class view's frame";
+  EXPECT_EQ(window.Pixel(10, 330), win::RGB(0, 0, 0)) << "the menu's frame";
+  EXPECT_EQ(window.Pixel(10 + 110 + 3, 330 + 2 * 13 + 6), win::RGB(0, 0, 0)) << "the sub-menu arrow";
+  EXPECT_EQ(window.Pixel(10 + 60, 330 + 13 + 6), win::RGB(0, 0, 0)) << "the separator";
+  EXPECT_EQ(window.Pixel(10 + 100, 330 + 3 * 13 + 6), win::RGB(255, 255, 0)) << "the selected item";
+  EXPECT_TRUE(scrolling->GetScrollBar()->IsVisible()) << "six rows do not fit in 52 pixels";
   table->Release();
 }
 
