@@ -12,6 +12,8 @@
 #include "support/WxTestSupport.h"
 #include "win/gdi.h"
 #include "win/message.h"
+#include "win/module.h"
+#include "win/registry.h"
 #include "win/ole.h"
 #include "win/testing/web_browser.h"
 #include "win/web_browser.h"
@@ -356,4 +358,104 @@ TEST_F(ActiveXHostTest, DestructionUnadvisesDeactivatesAndClosesTheControl) {
   // The host's event sink (the first advised, cookie 1) is no longer connected.
   EXPECT_EQ(point->Unadvise(1), CONNECT_E_NOCONNECTION);
   point->Release();
+}
+
+namespace {
+
+const CLSID kRecordingControl{0x7C0FFEE0, 0x1A2B, 0x4C3D, {0x8E, 0x9F, 0x10, 0x21, 0x32, 0x43, 0x54, 0x65}};
+
+// The recording control: its status and window chosen per case, its calls read back.
+class RecordedHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+    const std::string path = testsupport::BinDir() + "/libpelremote-recording-control.so";
+    HKEY key = nullptr;
+    const std::string sub = "Software\\Classes\\CLSID\\" + StringFromGUID(kRecordingControl) + "\\InprocServer32";
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), 0);
+    RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                  static_cast<DWORD>(path.size() + 1));
+    RegCloseKey(key);
+    module = LoadLibrary(path.c_str());
+    ASSERT_NE(module, nullptr);
+    setup = reinterpret_cast<void (*)(DWORD, bool)>(GetProcAddress(module, "RecordingControlSetup"));
+    calls = reinterpret_cast<const std::vector<std::string>* (*)()>(GetProcAddress(module, "RecordingControlCalls"))();
+    frame = new wxFrame(nullptr, wxID_ANY, "host", wxDefaultPosition, wxSize(400, 300));
+  }
+  void TearDown() override {
+    if (frame) frame->Destroy();
+    if (module) FreeLibrary(module);
+  }
+  wxActiveX* Host(DWORD status, bool window) {
+    setup(status, window);
+    return new wxActiveX(frame, kRecordingControl, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+  }
+  std::vector<std::string> Calls() const { return *calls; }
+
+  HMODULE module = nullptr;
+  void (*setup)(DWORD, bool) = nullptr;
+  const std::vector<std::string>* calls = nullptr;
+  wxFrame* frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RecordedHostTest, TheClientSiteComesBeforeOrAfterInitNewAsTheControlAsks) {
+  struct Row {
+    DWORD status;
+    std::vector<std::string> expected;
+  } const rows[] = {
+      {0,
+       {"Advise", "SetHostNames", "SetContainedObject 1", "Run", "InitNew", "SetClientSite site",
+        "SetObjectRects 300 200", "DoVerb -5", "LockRunning 1 0", "noRedraw 0", "DoVerb -1"}},
+      {OLEMISC_SETCLIENTSITEFIRST,
+       {"Advise", "SetHostNames", "SetContainedObject 1", "Run", "SetClientSite site", "InitNew",
+        "SetObjectRects 300 200", "DoVerb -5", "LockRunning 1 0", "noRedraw 0", "DoVerb -1"}},
+      // Invisible at run time: never activated.
+      {OLEMISC_INVISIBLEATRUNTIME,
+       {"Advise", "SetHostNames", "SetContainedObject 1", "Run", "InitNew", "SetClientSite site"}},
+  };
+  for (const Row& row : rows) {
+    wxActiveX* host = Host(row.status, false);
+    EXPECT_EQ(Calls(), row.expected) << "status " << row.status;
+    delete host;
+  }
+}
+
+TEST_F(RecordedHostTest, AControlWithoutAWindowIsNeverShownAndMiceGoOn) {
+  wxActiveX* host = Host(0, false);
+  EXPECT_EQ(host->ControlWindow(), nullptr);
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  host->GetEventHandler()->ProcessEvent(click);
+  EXPECT_TRUE(click.GetSkipped());
+  const std::size_t before = Calls().size();
+  delete host;
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end()),
+            (std::vector<std::string>{"InPlaceDeactivate", "UIDeactivate", "Unadvise 5", "DoVerb -3",
+                                      "LockRunning 0 0", "Close 1", "SetClientSite none"}));
+}
+
+TEST_F(RecordedHostTest, AControlWindowIsShownAndSizedOnceAfterCreation) {
+  wxActiveX* host = Host(0, true);
+  ASSERT_NE(host->ControlWindow(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(host->ControlWindow()));
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return Calls().back() == "SetObjectRects 300 200" &&
+                                                 Calls().size() > 11; },
+                                    std::chrono::seconds(20)));
+  EXPECT_EQ(Calls()[Calls().size() - 2], "SetExtent 7938 5292");
+  delete host;
+}
+
+TEST_F(RecordedHostTest, ADocumentActivatesThroughTheSite) {
+  wxActiveX* host = Host(0, false);
+  auto* site = new FrameSite(host);
+  site->AddRef();
+  const std::size_t before = Calls().size();
+  ASSERT_EQ(site->ActivateMe(nullptr), S_OK);
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end()),
+            (std::vector<std::string>{"CreateView site", "View.SetInPlaceSite site", "View.UIActivate 1"}));
+  site->Release();
+  delete host;
 }
