@@ -21,6 +21,7 @@
 #include "FrameSite.h"
 #include "wxActiveX.h"
 
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
 
 using namespace win;
@@ -458,4 +459,39 @@ TEST_F(RecordedHostTest, ADocumentActivatesThroughTheSite) {
             (std::vector<std::string>{"CreateView site", "View.SetInPlaceSite site", "View.UIActivate 1"}));
   site->Release();
   delete host;
+}
+
+namespace {
+
+// The colour at (x, y) of a window as the screen shows it.
+wxColour ScreenColour(wxWindow* window, int x, int y) {
+  wxScreenDC screen;
+  wxColour colour;
+  const wxPoint at = window->ClientToScreen(wxPoint(x, y));
+  screen.GetPixel(at.x, at.y, &colour);
+  return colour;
+}
+
+}  // namespace
+
+TEST_F(ActiveXHostTest, PaintsTheControlsViewOrRedWithoutOne) {
+  wxActiveX* viewed = Host(wxSize(150, 100));
+  auto* bare = new wxActiveX(frame, kNoClass, wxID_ANY, wxPoint(200, 0), wxSize(150, 100));
+  int painted = 0;
+  for (wxActiveX* host : {viewed, bare})
+    host->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+      ++painted;
+      event.Skip();  // the window's own paint handler runs next
+    });
+  frame->Show();
+  frame->Raise();
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return painted >= 2; }, std::chrono::seconds(30)));
+  viewed->Update();
+  bare->Update();
+  // The scripted control fills its view white behind its text; a window without a view
+  // is red.
+  EXPECT_EQ(ScreenColour(viewed, 140, 90), *wxWHITE);
+  EXPECT_EQ(ScreenColour(bare, 140, 90), *wxRED);
+  const std::vector<std::string> calls = scripted->Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Draw 0 0 150 100"), calls.end());
 }
