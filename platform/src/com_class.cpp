@@ -1,4 +1,6 @@
 // Class lookup: the built-in classes, then in-process modules named by the registry.
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,6 +12,7 @@
 #include "win/module.h"
 #include "win/registry.h"
 #include "win/testing/headless.h"
+#include "win/web_browser.h"
 
 namespace win {
 
@@ -48,6 +51,21 @@ HMODULE KeptServer(const std::string& path) {
   return module;
 }
 
+// The web-browser control is part of the system, registered or not: its module ships
+// beside this library.
+std::string SystemServerPath(const CLSID& clsid) {
+  if (!(clsid == CLSID_WebBrowser)) return {};
+  char self[MAX_PATH];
+  const DWORD length = GetModuleFileName(ModuleFromAddress(reinterpret_cast<const void*>(&SystemServerPath)), self,
+                                         sizeof self);
+  if (length == 0 || length >= sizeof self) return {};
+  std::string path(self, length);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  path = path.substr(0, slash + 1) + "libpelorin-browser.so";
+  return access(path.c_str(), R_OK) == 0 ? path : std::string();
+}
+
 }  // namespace
 
 HRESULT CoGetClassObject(const CLSID& clsid, DWORD context, void*, const IID& iid, void** object) {
@@ -57,6 +75,7 @@ HRESULT CoGetClassObject(const CLSID& clsid, DWORD context, void*, const IID& ii
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   std::string path = ServerPath(HKEY_CURRENT_USER, clsid);
   if (path.empty()) path = ServerPath(HKEY_LOCAL_MACHINE, clsid);
+  if (path.empty()) path = SystemServerPath(clsid);
   if (path.empty()) return REGDB_E_CLASSNOTREG;
   HMODULE module = KeptServer(path);
   if (!module) return CO_E_DLLNOTFOUND;

@@ -306,8 +306,9 @@ std::string Action(const std::string& action) {
 }  // namespace
 
 TEST_F(HelpDeskTest, OpensTheHelpPageInItsLayout) {
-  const std::vector<std::string> calls = helpBrowser->Calls();
-  EXPECT_EQ(calls.back(), "Navigate " + std::string(LocalPageUrl("HTML/help.htm").utf8_str()) + " flags 4");
+  const std::string page(LocalPageUrl("HTML/help.htm").utf8_str());
+  EXPECT_EQ(helpBrowser->Calls().back(), "Navigate " + page + " flags 4");
+  EXPECT_EQ(helpBrowser->Location(), page);  // the page installed beside the program
   EXPECT_EQ(help->GetName(), "dialog");
   EXPECT_EQ(help->GetId(), 10000);
   EXPECT_EQ(help->Browser()->GetId(), 10002);

@@ -388,3 +388,16 @@ TEST_F(BrowserControlTest, ClassInformationNamesTheEventsAsDefaultSource) {
   events->Release();
   info->Release();
 }
+
+// The control is part of the system: with no class key at all it is still found, beside
+// the layer's library; without a toolkit application its pages are the scripted ones.
+TEST(BrowserControlLookup, TheControlIsFoundWithoutAClassKey) {
+  OleInitialize(nullptr);
+  IOleObject* object = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, 23, IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+  IScriptedBrowser* scripted = nullptr;
+  EXPECT_EQ(object->QueryInterface(IID_IScriptedBrowser, reinterpret_cast<void**>(&scripted)), S_OK);
+  if (scripted) scripted->Release();
+  object->Release();
+  OleUninitialize();
+}

@@ -115,7 +115,9 @@ inline constexpr DWORD CLSCTX_REMOTE_SERVER = 0x10;
 
 // Classes come from the built-in table (the shell link) or from an in-process module
 // named by the default value of "Software\Classes\CLSID\{...}\InprocServer32", read
-// under HKEY_CURRENT_USER first and HKEY_LOCAL_MACHINE after. The module is loaded once
+// under HKEY_CURRENT_USER first and HKEY_LOCAL_MACHINE after; the web-browser control
+// (win/web_browser.h), part of the system, is found beside this library when no key
+// names it. The module is loaded once
 // per process and kept; its "DllGetClassObject" hands out the class factory. Only
 // in-process contexts can be served: a context without CLSCTX_INPROC_SERVER gives
 // REGDB_E_CLASSNOTREG. Needs COM initialised on the calling thread.

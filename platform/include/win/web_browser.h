@@ -1,10 +1,11 @@
 #pragma once
 // The web-browser control: an in-process module of this layer (libpelorin-browser.so),
-// found through its class key like any registered class. The value "Backend" under the
-// class key picks how pages are shown: "engine" (default) shows them in a real page
-// engine inside the host's toolkit window; "scripted" reads file URLs itself, records
-// other addresses without fetching them and draws the address and title through GDI,
-// for tests. Both fire the browser events in the same order: BeforeNavigate2 (a host
+// found through its class key like any registered class, or beside the layer's library
+// when no key names it. The value "Backend" under the class key picks how pages are
+// shown: "engine" (default) shows them in a real page engine inside the host's toolkit
+// window (without a toolkit application there is none, and the scripted pages serve);
+// "scripted" reads file URLs itself, records other addresses without fetching them and
+// draws the address and title through GDI, for tests. Both fire the browser events in the same order: BeforeNavigate2 (a host
 // that sets Cancel stops the navigation), then NavigateComplete2, TitleChange and
 // DocumentComplete, or NavigateError.
 //
