@@ -56,8 +56,8 @@ HMODULE KeptServer(const std::string& path) {
 std::string SystemServerPath(const CLSID& clsid) {
   if (!(clsid == CLSID_WebBrowser)) return {};
   char self[MAX_PATH];
-  const DWORD length = GetModuleFileName(ModuleFromAddress(reinterpret_cast<const void*>(&SystemServerPath)), self,
-                                         sizeof self);
+  const DWORD length =
+      GetModuleFileName(ModuleFromAddress(reinterpret_cast<const void*>(&SystemServerPath)), self, sizeof self);
   if (length == 0 || length >= sizeof self) return {};
   std::string path(self, length);
   const std::size_t slash = path.rfind('/');

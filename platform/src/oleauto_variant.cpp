@@ -96,19 +96,32 @@ HRESULT Read(const VARIANT& v, Value& out) {
     case VT_EMPTY:
       out.kind = Value::Kind::Empty;
       return ref ? DISP_E_TYPEMISMATCH : S_OK;
-    case VT_I1: return whole(ref ? *v.pcVal : v.cVal);
-    case VT_UI1: return whole(ref ? *v.pbVal : v.bVal);
-    case VT_I2: return whole(ref ? *v.piVal : v.iVal);
-    case VT_UI2: return whole(ref ? *v.puiVal : v.uiVal);
-    case VT_I4: return whole(ref ? *v.plVal : v.lVal);
-    case VT_UI4: return whole(ref ? *v.pulVal : v.ulVal);
-    case VT_INT: return whole(ref ? *v.pintVal : v.intVal);
-    case VT_UINT: return whole(ref ? *v.puintVal : v.uintVal);
-    case VT_I8: return whole(ref ? *static_cast<std::int64_t*>(v.byref) : v.llVal);
-    case VT_BOOL: return whole((ref ? *v.pboolVal : v.boolVal) ? -1 : 0);
-    case VT_R4: return real(ref ? *v.pfltVal : v.fltVal);
-    case VT_R8: return real(ref ? *v.pdblVal : v.dblVal);
-    case VT_DATE: return real(ref ? *v.pdate : v.date);
+    case VT_I1:
+      return whole(ref ? *v.pcVal : v.cVal);
+    case VT_UI1:
+      return whole(ref ? *v.pbVal : v.bVal);
+    case VT_I2:
+      return whole(ref ? *v.piVal : v.iVal);
+    case VT_UI2:
+      return whole(ref ? *v.puiVal : v.uiVal);
+    case VT_I4:
+      return whole(ref ? *v.plVal : v.lVal);
+    case VT_UI4:
+      return whole(ref ? *v.pulVal : v.ulVal);
+    case VT_INT:
+      return whole(ref ? *v.pintVal : v.intVal);
+    case VT_UINT:
+      return whole(ref ? *v.puintVal : v.uintVal);
+    case VT_I8:
+      return whole(ref ? *static_cast<std::int64_t*>(v.byref) : v.llVal);
+    case VT_BOOL:
+      return whole((ref ? *v.pboolVal : v.boolVal) ? -1 : 0);
+    case VT_R4:
+      return real(ref ? *v.pfltVal : v.fltVal);
+    case VT_R8:
+      return real(ref ? *v.pdblVal : v.dblVal);
+    case VT_DATE:
+      return real(ref ? *v.pdate : v.date);
     case VT_DECIMAL: {
       double d = 0;
       HRESULT hr = VarR8FromDec(ref ? v.pdecVal : &v.decVal, &d);
@@ -182,8 +195,10 @@ BSTR Wide(const std::string& text) {
 HRESULT Write(Value v, VARTYPE type, VARIANT& out) {
   if (type == VT_BSTR) {
     std::string text;
-    if (v.kind == Value::Kind::Text) text = v.text;
-    else if (v.kind == Value::Kind::Whole) text = std::to_string(v.whole);
+    if (v.kind == Value::Kind::Text)
+      text = v.text;
+    else if (v.kind == Value::Kind::Whole)
+      text = std::to_string(v.whole);
     else if (v.kind == Value::Kind::Real) {
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, "%.15g", v.real);
@@ -202,23 +217,48 @@ HRESULT Write(Value v, VARTYPE type, VARIANT& out) {
   long long n = 0;
   HRESULT hr = S_OK;
   switch (type) {
-    case VT_I1: hr = ToWhole(v, -128, 127, n); out.cVal = static_cast<CHAR>(n); break;
-    case VT_UI1: hr = ToWhole(v, 0, 255, n); out.bVal = static_cast<BYTE>(n); break;
-    case VT_I2: hr = ToWhole(v, -32768, 32767, n); out.iVal = static_cast<SHORT>(n); break;
-    case VT_UI2: hr = ToWhole(v, 0, 65535, n); out.uiVal = static_cast<USHORT>(n); break;
+    case VT_I1:
+      hr = ToWhole(v, -128, 127, n);
+      out.cVal = static_cast<CHAR>(n);
+      break;
+    case VT_UI1:
+      hr = ToWhole(v, 0, 255, n);
+      out.bVal = static_cast<BYTE>(n);
+      break;
+    case VT_I2:
+      hr = ToWhole(v, -32768, 32767, n);
+      out.iVal = static_cast<SHORT>(n);
+      break;
+    case VT_UI2:
+      hr = ToWhole(v, 0, 65535, n);
+      out.uiVal = static_cast<USHORT>(n);
+      break;
     case VT_I4:
-    case VT_INT: hr = ToWhole(v, INT32_MIN, INT32_MAX, n); out.lVal = static_cast<LONG>(n); break;
+    case VT_INT:
+      hr = ToWhole(v, INT32_MIN, INT32_MAX, n);
+      out.lVal = static_cast<LONG>(n);
+      break;
     case VT_UI4:
-    case VT_UINT: hr = ToWhole(v, 0, UINT32_MAX, n); out.ulVal = static_cast<ULONG>(n); break;
-    case VT_I8: hr = ToWhole(v, INT64_MIN, INT64_MAX, n); out.llVal = n; break;
-    case VT_BOOL: out.boolVal = ToReal(v) != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;
+    case VT_UINT:
+      hr = ToWhole(v, 0, UINT32_MAX, n);
+      out.ulVal = static_cast<ULONG>(n);
+      break;
+    case VT_I8:
+      hr = ToWhole(v, INT64_MIN, INT64_MAX, n);
+      out.llVal = n;
+      break;
+    case VT_BOOL:
+      out.boolVal = ToReal(v) != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+      break;
     case VT_R4: {
       const double d = ToReal(v);
       if (std::fabs(d) > 3.402823466e38) return DISP_E_OVERFLOW;
       out.fltVal = static_cast<float>(d);
       break;
     }
-    case VT_R8: out.dblVal = ToReal(v); break;
+    case VT_R8:
+      out.dblVal = ToReal(v);
+      break;
     case VT_DATE: {
       SYSTEMTIME check{};
       if (!VariantTimeToSystemTime(ToReal(v), &check)) return DISP_E_OVERFLOW;

@@ -121,9 +121,7 @@ class BuiltTypeInfo final : public ITypeInfo {
     *description = &handed.release()->desc;
     return S_OK;
   }
-  void ReleaseFuncDesc(FUNCDESC* description) override {
-    delete reinterpret_cast<HandedFuncDesc*>(description);
-  }
+  void ReleaseFuncDesc(FUNCDESC* description) override { delete reinterpret_cast<HandedFuncDesc*>(description); }
 
   HRESULT GetNames(MEMBERID id, BSTR* names, UINT maxNames, UINT* count) override {
     if (!names || !count) return E_INVALIDARG;
@@ -180,8 +178,8 @@ class BuiltTypeInfo final : public ITypeInfo {
     return hr;
   }
 
-  HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                 EXCEPINFO* exception, UINT* argumentError) override {
+  HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                 UINT* argumentError) override {
     if (kind_ != TKIND_DISPATCH) return TYPE_E_WRONGTYPEKIND;
     if (!instance) return E_INVALIDARG;
     if (!Find(id)) return DISP_E_MEMBERNOTFOUND;

@@ -73,8 +73,7 @@ TEST(ComClass, RegisteredModuleServesItsClassPerUserBeforeMachine) {
 TEST(ComClass, RefusalsOfTheLookup) {
   RegisterServer(HKEY_CURRENT_USER, kServerClass, ServerPath());
   void* object = nullptr;
-  EXPECT_EQ(CoCreateInstance(kServerClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
-            CO_E_NOTINITIALIZED);
+  EXPECT_EQ(CoCreateInstance(kServerClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), CO_E_NOTINITIALIZED);
   OleScope ole;
   struct Case {
     const char* what;

@@ -201,14 +201,10 @@ TEST(VariantTime, DatesOnBothSidesOfTheEpoch) {
     double time;
     SYSTEMTIME expected;  // year, month, day of week, day, hour, minute, second, ms
   } const cases[] = {
-      {0.0, {1899, 12, 6, 30, 0, 0, 0, 0}},
-      {2.5, {1900, 1, 1, 1, 12, 0, 0, 0}},
-      {-1.25, {1899, 12, 5, 29, 6, 0, 0, 0}},
-      {-2.75, {1899, 12, 4, 28, 18, 0, 0, 0}},
-      {36526.0, {2000, 1, 6, 1, 0, 0, 0, 0}},
-      {36526.0 + 1.0 / 86400000.0 * 1500, {2000, 1, 6, 1, 0, 0, 1, 500}},
-      {-657434.0, {100, 1, 5, 1, 0, 0, 0, 0}},
-      {2958465.0, {9999, 12, 5, 31, 0, 0, 0, 0}},
+      {0.0, {1899, 12, 6, 30, 0, 0, 0, 0}},    {2.5, {1900, 1, 1, 1, 12, 0, 0, 0}},
+      {-1.25, {1899, 12, 5, 29, 6, 0, 0, 0}},  {-2.75, {1899, 12, 4, 28, 18, 0, 0, 0}},
+      {36526.0, {2000, 1, 6, 1, 0, 0, 0, 0}},  {36526.0 + 1.0 / 86400000.0 * 1500, {2000, 1, 6, 1, 0, 0, 1, 500}},
+      {-657434.0, {100, 1, 5, 1, 0, 0, 0, 0}}, {2958465.0, {9999, 12, 5, 31, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SYSTEMTIME t{};
@@ -244,11 +240,7 @@ TEST(Decimal, DoublesKeepFifteenDigitsAndRefuseWhatDoesNotFit) {
     BYTE sign;
     std::uint64_t lo;
   } const cases[] = {
-      {1.5, 1, 0, 15},
-      {-0.001, 3, DECIMAL_NEG, 1},
-      {0.1, 1, 0, 1},
-      {123456789.125, 3, 0, 123456789125},
-      {0.0, 0, 0, 0},
+      {1.5, 1, 0, 15}, {-0.001, 3, DECIMAL_NEG, 1}, {0.1, 1, 0, 1}, {123456789.125, 3, 0, 123456789125}, {0.0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     DECIMAL d{};
@@ -273,15 +265,16 @@ TEST(Decimal, DoublesKeepFifteenDigitsAndRefuseWhatDoesNotFit) {
 TEST(TypeInfoBuilder, DispatchInterfaceDescribesItsFunctions) {
   const IID events{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
   ITypeInfo* info = nullptr;
-  ASSERT_EQ(CreateDispatchTypeInfo(events, "Events",
-                                   {{"Started", 7, VT_VOID, {}},
-                                    {"Moved",
-                                     9,
-                                     VT_VOID,
-                                     {{"Where", VT_BSTR, false, PARAMFLAG_FIN},
-                                      {"Cancel", VT_BOOL, true, PARAMFLAG_FIN | PARAMFLAG_FOUT}}}},
-                                   &info),
-            S_OK);
+  ASSERT_EQ(
+      CreateDispatchTypeInfo(
+          events, "Events",
+          {{"Started", 7, VT_VOID, {}},
+           {"Moved",
+            9,
+            VT_VOID,
+            {{"Where", VT_BSTR, false, PARAMFLAG_FIN}, {"Cancel", VT_BOOL, true, PARAMFLAG_FIN | PARAMFLAG_FOUT}}}},
+          &info),
+      S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
   EXPECT_EQ(attributes->typekind, TKIND_DISPATCH);
@@ -331,10 +324,9 @@ TEST(TypeInfoBuilder, ClassNamesItsInterfacesWithFlags) {
   CreateDispatchTypeInfo(out, "Out", {}, &outgoing);
   ITypeInfo* klass = nullptr;
   const CLSID clsid{0x3, 0, 0, {}};
-  ASSERT_EQ(CreateClassTypeInfo(clsid, "Thing",
-                                {{incoming, IMPLTYPEFLAG_FDEFAULT},
-                                 {outgoing, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}},
-                                &klass),
+  ASSERT_EQ(CreateClassTypeInfo(
+                clsid, "Thing",
+                {{incoming, IMPLTYPEFLAG_FDEFAULT}, {outgoing, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}}, &klass),
             S_OK);
   incoming->Release();
   outgoing->Release();
@@ -414,8 +406,10 @@ TEST(DeviceCaps, MulDivRoundsAndRefuses) {
   struct Case {
     int n, num, den, expected;
   } const cases[] = {
-      {100, 2540, 96, 2646}, {-100, 2540, 96, -2646}, {5, 1, 2, 3},     {-5, 1, 2, -3},
-      {7, 3, -2, -11},       {1, 1, 0, -1},           {INT32_MAX, 2, 1, -1}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {100, 2540, 96, 2646}, {-100, 2540, 96, -2646},
+      {5, 1, 2, 3},          {-5, 1, 2, -3},
+      {7, 3, -2, -11},       {1, 1, 0, -1},
+      {INT32_MAX, 2, 1, -1}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
   };
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.expected) << c.n << "*" << c.num << "/" << c.den;
   HDC screen = GetDC(nullptr);

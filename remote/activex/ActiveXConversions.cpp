@@ -54,32 +54,47 @@ bool VariantToWx(const VARIANT& ole, wxVariant& wx) {
     return false;
   }
   switch (ole.vt & VT_TYPEMASK) {
-    case VT_I2: wx = static_cast<long>(ref ? *ole.piVal : ole.iVal); return true;
-    case VT_UI2: wx = static_cast<long>(ref ? *ole.puiVal : ole.uiVal); return true;
+    case VT_I2:
+      wx = static_cast<long>(ref ? *ole.piVal : ole.iVal);
+      return true;
+    case VT_UI2:
+      wx = static_cast<long>(ref ? *ole.puiVal : ole.uiVal);
+      return true;
     case VT_I4:
     case VT_ERROR:
     case VT_UI4:
     case VT_INT:
-    case VT_UINT: wx = static_cast<long>(ref ? *ole.plVal : ole.lVal); return true;
-    case VT_R4: wx = static_cast<double>(ref ? *ole.pfltVal : ole.fltVal); return true;
-    case VT_R8: wx = ref ? *ole.pdblVal : ole.dblVal; return true;
+    case VT_UINT:
+      wx = static_cast<long>(ref ? *ole.plVal : ole.lVal);
+      return true;
+    case VT_R4:
+      wx = static_cast<double>(ref ? *ole.pfltVal : ole.fltVal);
+      return true;
+    case VT_R8:
+      wx = ref ? *ole.pdblVal : ole.dblVal;
+      return true;
     case VT_DATE: {
       SYSTEMTIME t{};
       if (!VariantTimeToSystemTime(ref ? *ole.pdate : ole.date, &t)) {
         wx = wxDateTime(wxLongLong(-1));
         return false;
       }
-      wx = wxDateTime(static_cast<wxDateTime::wxDateTime_t>(t.wDay), static_cast<wxDateTime::Month>(t.wMonth - 1),
-                      t.wYear, static_cast<wxDateTime::wxDateTime_t>(t.wHour),
-                      static_cast<wxDateTime::wxDateTime_t>(t.wMinute),
-                      static_cast<wxDateTime::wxDateTime_t>(t.wSecond),
-                      static_cast<wxDateTime::wxDateTime_t>(t.wMilliseconds));
+      wx = wxDateTime(
+          static_cast<wxDateTime::wxDateTime_t>(t.wDay), static_cast<wxDateTime::Month>(t.wMonth - 1), t.wYear,
+          static_cast<wxDateTime::wxDateTime_t>(t.wHour), static_cast<wxDateTime::wxDateTime_t>(t.wMinute),
+          static_cast<wxDateTime::wxDateTime_t>(t.wSecond), static_cast<wxDateTime::wxDateTime_t>(t.wMilliseconds));
       return true;
     }
-    case VT_BSTR: wx = FromBstr(ref ? *ole.pbstrVal : ole.bstrVal); return true;
+    case VT_BSTR:
+      wx = FromBstr(ref ? *ole.pbstrVal : ole.bstrVal);
+      return true;
     case VT_DISPATCH:
-    case VT_UNKNOWN: wx = static_cast<void*>(ref ? *ole.ppunkVal : ole.punkVal); return false;
-    case VT_BOOL: wx = (ref ? *ole.pboolVal : ole.boolVal) != 0; return true;
+    case VT_UNKNOWN:
+      wx = static_cast<void*>(ref ? *ole.ppunkVal : ole.punkVal);
+      return false;
+    case VT_BOOL:
+      wx = (ref ? *ole.pboolVal : ole.boolVal) != 0;
+      return true;
     case VT_VARIANT: {
       if (ref) return VariantToWx(*ole.pvarVal, wx);
       VARIANT copy;
@@ -96,8 +111,12 @@ bool VariantToWx(const VARIANT& ole, wxVariant& wx) {
       return ok;
     }
     case VT_I1:
-    case VT_UI1: wx = wxUniChar(static_cast<unsigned char>(ref ? *ole.pcVal : ole.cVal)); return true;
-    default: wx.MakeNull(); return false;
+    case VT_UI1:
+      wx = wxUniChar(static_cast<unsigned char>(ref ? *ole.pcVal : ole.cVal));
+      return true;
+    default:
+      wx.MakeNull();
+      return false;
   }
 }
 
@@ -117,8 +136,12 @@ bool WxToVariant(const wxVariant& wx, VARIANT& ole) {
     case VT_UINT:
       (ref ? *ole.plVal : ole.lVal) = static_cast<LONG>(wx.GetLong());
       return true;
-    case VT_R4: (ref ? *ole.pfltVal : ole.fltVal) = static_cast<float>(wx.GetDouble()); return true;
-    case VT_R8: (ref ? *ole.pdblVal : ole.dblVal) = wx.GetDouble(); return true;
+    case VT_R4:
+      (ref ? *ole.pfltVal : ole.fltVal) = static_cast<float>(wx.GetDouble());
+      return true;
+    case VT_R8:
+      (ref ? *ole.pdblVal : ole.dblVal) = wx.GetDouble();
+      return true;
     case VT_DATE: {
       const wxDateTime when = wx.GetDateTime();
       SYSTEMTIME t{};
@@ -131,10 +154,16 @@ bool WxToVariant(const wxVariant& wx, VARIANT& ole) {
       t.wMilliseconds = static_cast<WORD>(when.GetMillisecond());
       return SystemTimeToVariantTime(&t, ref ? ole.pdate : &ole.date);
     }
-    case VT_BSTR: (ref ? *ole.pbstrVal : ole.bstrVal) = ToBstr(wx.GetString()); return true;
+    case VT_BSTR:
+      (ref ? *ole.pbstrVal : ole.bstrVal) = ToBstr(wx.GetString());
+      return true;
     case VT_DISPATCH:
-    case VT_UNKNOWN: (ref ? *ole.ppunkVal : ole.punkVal) = static_cast<IUnknown*>(wx.GetVoidPtr()); return false;
-    case VT_BOOL: (ref ? *ole.pboolVal : ole.boolVal) = wx.GetBool() ? VARIANT_TRUE : VARIANT_FALSE; return true;
+    case VT_UNKNOWN:
+      (ref ? *ole.ppunkVal : ole.punkVal) = static_cast<IUnknown*>(wx.GetVoidPtr());
+      return false;
+    case VT_BOOL:
+      (ref ? *ole.pboolVal : ole.boolVal) = wx.GetBool() ? VARIANT_TRUE : VARIANT_FALSE;
+      return true;
     case VT_VARIANT:
       if (ref) return WxToVariant(wx, *ole.pvarVal);
       ole.vt = VariantTypeOf(wx);
@@ -148,8 +177,11 @@ bool WxToVariant(const wxVariant& wx, VARIANT& ole) {
       return true;
     }
     case VT_I1:
-    case VT_UI1: (ref ? *ole.pcVal : ole.cVal) = static_cast<CHAR>(wx.GetChar().GetValue()); return true;
-    default: return false;
+    case VT_UI1:
+      (ref ? *ole.pcVal : ole.cVal) = static_cast<CHAR>(wx.GetChar().GetValue());
+      return true;
+    default:
+      return false;
   }
 }
 

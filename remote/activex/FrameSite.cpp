@@ -31,17 +31,24 @@ FrameSite::FrameSite(wxActiveX* host)
 HRESULT FrameSite::QueryInterface(const IID& iid, void** object) {
   if (!object) return E_FAIL;
   *object = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IOleClientSite) *object = static_cast<IOleClientSite*>(this);
+  if (iid == IID_IUnknown || iid == IID_IOleClientSite)
+    *object = static_cast<IOleClientSite*>(this);
   else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite || iid == IID_IOleInPlaceSiteEx)
     *object = static_cast<IOleInPlaceSiteEx*>(this);
-  else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame) *object = static_cast<IOleInPlaceFrame*>(this);
+  else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame)
+    *object = static_cast<IOleInPlaceFrame*>(this);
   else if (iid == IID_IParseDisplayName || iid == IID_IOleContainer || iid == IID_IOleItemContainer)
     *object = static_cast<IOleItemContainer*>(this);
-  else if (iid == IID_IDispatch) *object = static_cast<IDispatch*>(this);
-  else if (iid == IID_IOleCommandTarget) *object = static_cast<IOleCommandTarget*>(this);
-  else if (iid == IID_IOleDocumentSite) *object = static_cast<IOleDocumentSite*>(this);
-  else if (iid == IID_IAdviseSink) *object = static_cast<IAdviseSink*>(this);
-  else if (iid == IID_IOleControlSite) *object = static_cast<IOleControlSite*>(this);
+  else if (iid == IID_IDispatch)
+    *object = static_cast<IDispatch*>(this);
+  else if (iid == IID_IOleCommandTarget)
+    *object = static_cast<IOleCommandTarget*>(this);
+  else if (iid == IID_IOleDocumentSite)
+    *object = static_cast<IOleDocumentSite*>(this);
+  else if (iid == IID_IAdviseSink)
+    *object = static_cast<IAdviseSink*>(this);
+  else if (iid == IID_IOleControlSite)
+    *object = static_cast<IOleControlSite*>(this);
   if (!*object) return E_NOINTERFACE;
   AddRef();
   return S_OK;
@@ -214,15 +221,24 @@ HRESULT FrameSite::Invoke(DISPID id, const IID&, LCID, WORD flags, DISPPARAMS*, 
     case kAmbientOfflineIfNotConnected:
     case kAmbientDisplayAsDefault:
       return boolean(true);
-    case kAmbientAppearance: return boolean(ambientAppearance_);
-    case kAmbientShowHatching: return boolean(ambientShowHatching_);
-    case kAmbientShowGrabHandles: return boolean(ambientShowGrabHandles_);
-    case kAmbientUserMode: return boolean(window_->ambientUserMode_);
-    case kAmbientMessageReflect: return boolean(false);
-    case kAmbientLocaleId: return integer(static_cast<LONG>(ambientLocale_));
-    case kAmbientForeColor: return integer(static_cast<LONG>(ambientForeColor_));
-    case kAmbientBackColor: return integer(static_cast<LONG>(ambientBackColor_));
-    default: return DISP_E_MEMBERNOTFOUND;
+    case kAmbientAppearance:
+      return boolean(ambientAppearance_);
+    case kAmbientShowHatching:
+      return boolean(ambientShowHatching_);
+    case kAmbientShowGrabHandles:
+      return boolean(ambientShowGrabHandles_);
+    case kAmbientUserMode:
+      return boolean(window_->ambientUserMode_);
+    case kAmbientMessageReflect:
+      return boolean(false);
+    case kAmbientLocaleId:
+      return integer(static_cast<LONG>(ambientLocale_));
+    case kAmbientForeColor:
+      return integer(static_cast<LONG>(ambientForeColor_));
+    case kAmbientBackColor:
+      return integer(static_cast<LONG>(ambientBackColor_));
+    default:
+      return DISP_E_MEMBERNOTFOUND;
   }
 }
 

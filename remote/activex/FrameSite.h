@@ -43,8 +43,8 @@ class FrameSite : public win::IOleClientSite,
   win::HRESULT CanInPlaceActivate() override;
   win::HRESULT OnInPlaceActivate() override;
   win::HRESULT OnUIActivate() override;
-  win::HRESULT GetWindowContext(win::IOleInPlaceFrame** frame, win::IOleInPlaceUIWindow** document,
-                                win::RECT* position, win::RECT* clip, win::OLEINPLACEFRAMEINFO* frameInfo) override;
+  win::HRESULT GetWindowContext(win::IOleInPlaceFrame** frame, win::IOleInPlaceUIWindow** document, win::RECT* position,
+                                win::RECT* clip, win::OLEINPLACEFRAMEINFO* frameInfo) override;
   win::HRESULT Scroll(win::SIZE extent) override;
   win::HRESULT OnUIDeactivate(win::BOOL undoable) override;
   win::HRESULT OnInPlaceDeactivate() override;
@@ -83,9 +83,8 @@ class FrameSite : public win::IOleClientSite,
   win::HRESULT GetTypeInfo(win::UINT index, win::LCID locale, win::ITypeInfo** info) override;
   win::HRESULT GetIDsOfNames(const win::IID& iid, win::LPOLESTR* names, win::UINT count, win::LCID locale,
                              win::DISPID* ids) override;
-  win::HRESULT Invoke(win::DISPID id, const win::IID& iid, win::LCID locale, win::WORD flags,
-                      win::DISPPARAMS* params, win::VARIANT* result, win::EXCEPINFO* exception,
-                      win::UINT* argumentError) override;
+  win::HRESULT Invoke(win::DISPID id, const win::IID& iid, win::LCID locale, win::WORD flags, win::DISPPARAMS* params,
+                      win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* argumentError) override;
 
   // IOleCommandTarget
   win::HRESULT QueryStatus(const win::GUID* group, win::ULONG count, win::OLECMD* commands,

@@ -23,8 +23,7 @@ class IStreamAdaptorBase : public win::IStream {
   win::HRESULT Write(const void* buffer, win::ULONG count, win::ULONG* written) override;
   win::HRESULT Seek(std::int64_t move, win::DWORD origin, std::uint64_t* position) override;
   win::HRESULT SetSize(std::uint64_t size) override;
-  win::HRESULT CopyTo(win::IStream* target, std::uint64_t count, std::uint64_t* read,
-                      std::uint64_t* written) override;
+  win::HRESULT CopyTo(win::IStream* target, std::uint64_t count, std::uint64_t* read, std::uint64_t* written) override;
   win::HRESULT Commit(win::DWORD flags) override;
   win::HRESULT Revert() override;
   win::HRESULT LockRegion(std::uint64_t offset, std::uint64_t count, win::DWORD type) override;

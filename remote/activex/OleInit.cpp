@@ -12,8 +12,10 @@ win::IMalloc* allocator = nullptr;
 
 OleInit::OleInit() {
   const win::HRESULT hr = win::OleInitialize(nullptr);
-  if (allocator) allocator->AddRef();
-  else if (hr == win::S_OK) win::CoGetMalloc(win::MEMCTX_TASK, &allocator);
+  if (allocator)
+    allocator->AddRef();
+  else if (hr == win::S_OK)
+    win::CoGetMalloc(win::MEMCTX_TASK, &allocator);
 }
 
 OleInit::~OleInit() {

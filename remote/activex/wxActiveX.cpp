@@ -16,18 +16,12 @@ namespace pelremote {
 
 using namespace win;
 
-wxBEGIN_EVENT_TABLE(wxActiveX, wxWindow)
-  EVT_SIZE(wxActiveX::OnSize)
-  EVT_PAINT(wxActiveX::OnPaint)
-  EVT_MOUSE_EVENTS(wxActiveX::OnMouse)
-  EVT_SET_FOCUS(wxActiveX::OnSetFocus)
-  EVT_KILL_FOCUS(wxActiveX::OnKillFocus)
-  EVT_KEY_DOWN(wxActiveX::OnKeyDown)
-  EVT_KEY_UP(wxActiveX::OnKeyUp)
-  EVT_CHAR(wxActiveX::OnChar)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxActiveX, wxWindow) EVT_SIZE(wxActiveX::OnSize) EVT_PAINT(wxActiveX::OnPaint)
+    EVT_MOUSE_EVENTS(wxActiveX::OnMouse) EVT_SET_FOCUS(wxActiveX::OnSetFocus) EVT_KILL_FOCUS(wxActiveX::OnKillFocus)
+        EVT_KEY_DOWN(wxActiveX::OnKeyDown) EVT_KEY_UP(wxActiveX::OnKeyUp) EVT_CHAR(wxActiveX::OnChar)
+            wxEND_EVENT_TABLE()
 
-wxIMPLEMENT_CLASS(wxActiveX, wxWindow);
+                wxIMPLEMENT_CLASS(wxActiveX, wxWindow);
 
 namespace {
 
@@ -62,26 +56,45 @@ WPARAM VirtualKey(int key) {
   if (key >= 'a' && key <= 'z') return static_cast<WPARAM>(key - 'a' + 'A');
   if (key >= WXK_F1 && key <= WXK_F24) return static_cast<WPARAM>(0x70 + (key - WXK_F1));
   switch (key) {
-    case WXK_BACK: return 0x08;
-    case WXK_TAB: return 0x09;
+    case WXK_BACK:
+      return 0x08;
+    case WXK_TAB:
+      return 0x09;
     case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: return 0x0D;
-    case WXK_SHIFT: return 0x10;
-    case WXK_CONTROL: return 0x11;
-    case WXK_ALT: return 0x12;
-    case WXK_ESCAPE: return 0x1B;
-    case WXK_SPACE: return 0x20;
-    case WXK_PAGEUP: return 0x21;
-    case WXK_PAGEDOWN: return 0x22;
-    case WXK_END: return 0x23;
-    case WXK_HOME: return 0x24;
-    case WXK_LEFT: return 0x25;
-    case WXK_UP: return 0x26;
-    case WXK_RIGHT: return 0x27;
-    case WXK_DOWN: return 0x28;
-    case WXK_INSERT: return 0x2D;
-    case WXK_DELETE: return 0x2E;
-    default: return 0;
+    case WXK_NUMPAD_ENTER:
+      return 0x0D;
+    case WXK_SHIFT:
+      return 0x10;
+    case WXK_CONTROL:
+      return 0x11;
+    case WXK_ALT:
+      return 0x12;
+    case WXK_ESCAPE:
+      return 0x1B;
+    case WXK_SPACE:
+      return 0x20;
+    case WXK_PAGEUP:
+      return 0x21;
+    case WXK_PAGEDOWN:
+      return 0x22;
+    case WXK_END:
+      return 0x23;
+    case WXK_HOME:
+      return 0x24;
+    case WXK_LEFT:
+      return 0x25;
+    case WXK_UP:
+      return 0x26;
+    case WXK_RIGHT:
+      return 0x27;
+    case WXK_DOWN:
+      return 0x28;
+    case WXK_INSERT:
+      return 0x2D;
+    case WXK_DELETE:
+      return 0x2E;
+    default:
+      return 0;
   }
 }
 
@@ -206,8 +219,8 @@ void wxActiveX::ReadClassInfo() {
     OleInterfacePtr<ITypeInfo> typeInfo(implemented);
     INT flags = 0;
     if (FAILED(info->GetImplTypeFlags(static_cast<UINT>(i), &flags))) continue;
-    const bool defaultEventSink = (flags & IMPLTYPEFLAG_FDEFAULT) && (flags & IMPLTYPEFLAG_FSOURCE) &&
-                                  !(flags & IMPLTYPEFLAG_FDEFAULTVTABLE);
+    const bool defaultEventSink =
+        (flags & IMPLTYPEFLAG_FDEFAULT) && (flags & IMPLTYPEFLAG_FSOURCE) && !(flags & IMPLTYPEFLAG_FDEFAULTVTABLE);
     ReadTypeInfo(typeInfo.Get(), defaultEventSink);
   }
   info->ReleaseTypeAttr(attributes);
@@ -365,16 +378,26 @@ void wxActiveX::OnMouse(wxMouseEvent& event) {
 
   UINT message = 0;
   const wxEventType type = event.GetEventType();
-  if (type == wxEVT_LEFT_DOWN) message = WM_LBUTTONDOWN;
-  else if (type == wxEVT_LEFT_DCLICK) message = WM_LBUTTONDBLCLK;
-  else if (type == wxEVT_LEFT_UP) message = WM_LBUTTONUP;
-  else if (type == wxEVT_MIDDLE_DOWN) message = WM_MBUTTONDOWN;
-  else if (type == wxEVT_MIDDLE_DCLICK) message = WM_MBUTTONDBLCLK;
-  else if (type == wxEVT_MIDDLE_UP) message = WM_MBUTTONUP;
-  else if (type == wxEVT_RIGHT_DOWN) message = WM_RBUTTONDOWN;
-  else if (type == wxEVT_RIGHT_DCLICK) message = WM_RBUTTONDBLCLK;
-  else if (type == wxEVT_RIGHT_UP) message = WM_RBUTTONUP;
-  else if (event.Moving() || event.Dragging()) message = WM_MOUSEMOVE;
+  if (type == wxEVT_LEFT_DOWN)
+    message = WM_LBUTTONDOWN;
+  else if (type == wxEVT_LEFT_DCLICK)
+    message = WM_LBUTTONDBLCLK;
+  else if (type == wxEVT_LEFT_UP)
+    message = WM_LBUTTONUP;
+  else if (type == wxEVT_MIDDLE_DOWN)
+    message = WM_MBUTTONDOWN;
+  else if (type == wxEVT_MIDDLE_DCLICK)
+    message = WM_MBUTTONDBLCLK;
+  else if (type == wxEVT_MIDDLE_UP)
+    message = WM_MBUTTONUP;
+  else if (type == wxEVT_RIGHT_DOWN)
+    message = WM_RBUTTONDOWN;
+  else if (type == wxEVT_RIGHT_DCLICK)
+    message = WM_RBUTTONDBLCLK;
+  else if (type == wxEVT_RIGHT_UP)
+    message = WM_RBUTTONUP;
+  else if (event.Moving() || event.Dragging())
+    message = WM_MOUSEMOVE;
 
   if (message == 0 || SendMessage(oleObjectHWND_, message, keys, position) == 0) event.Skip();
 }

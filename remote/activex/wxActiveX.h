@@ -42,9 +42,8 @@ struct FunctionDesc {
 
 class wxActiveX : public wxWindow {
  public:
-  wxActiveX(wxWindow* parent, const win::CLSID& clsid, wxWindowID id = wxID_ANY,
-            const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
-            const wxString& name = wxPanelNameStr);
+  wxActiveX(wxWindow* parent, const win::CLSID& clsid, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+            const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = wxPanelNameStr);
   ~wxActiveX() override;
 
   // The handle this window has in the platform layer: the parent of the control's window.

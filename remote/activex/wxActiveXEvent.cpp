@@ -15,9 +15,7 @@ std::unique_ptr<std::map<std::string, wxEventType>>& EventNames() {
 
 }  // namespace
 
-wxActiveXEvent::wxActiveXEvent(wxEventType type, int id) : wxCommandEvent(type, id) {
-  params_.NullList();
-}
+wxActiveXEvent::wxActiveXEvent(wxEventType type, int id) : wxCommandEvent(type, id) { params_.NullList(); }
 
 wxVariant& wxActiveXEvent::operator[](const wxString& name) {
   for (std::size_t i = 0; i < params_.GetCount(); ++i) {

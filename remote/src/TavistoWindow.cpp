@@ -17,9 +17,7 @@ bool IsTextSuffix(const wxString& suffix) {
 }
 
 // "host" or "host:port" of a link, as the store's host setting names it.
-wxString HostOf(const wxURI& uri) {
-  return uri.HasPort() ? uri.GetServer() + ":" + uri.GetPort() : uri.GetServer();
-}
+wxString HostOf(const wxURI& uri) { return uri.HasPort() ? uri.GetServer() + ":" + uri.GetPort() : uri.GetServer(); }
 
 }  // namespace
 
@@ -35,8 +33,7 @@ bool IsInstallerLink(const wxString& url) {
   const int dot = url.Find('.', true);
   if (dot == wxNOT_FOUND) return false;
   const wxString suffix = url.Mid(static_cast<std::size_t>(dot) + 1).Lower();
-  return suffix == "xml" || suffix == "zip" || suffix == "rpm" || suffix == "dll" || suffix == "msi" ||
-         suffix == "exe";
+  return suffix == "xml" || suffix == "zip" || suffix == "rpm" || suffix == "dll" || suffix == "msi" || suffix == "exe";
 }
 
 wxString LocalPageUrl(const wxString& page) {

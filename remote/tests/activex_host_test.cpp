@@ -70,14 +70,21 @@ TEST_F(ActiveXHostTest, SiteAnswersEveryInterfaceFromOneObject) {
     IID iid;
     const char* answeredWith;
   } const rows[] = {
-      {"IUnknown", IID_IUnknown, "client"},           {"IOleClientSite", IID_IOleClientSite, "client"},
-      {"IOleWindow", IID_IOleWindow, "inplace"},      {"IOleInPlaceSite", IID_IOleInPlaceSite, "inplace"},
+      {"IUnknown", IID_IUnknown, "client"},
+      {"IOleClientSite", IID_IOleClientSite, "client"},
+      {"IOleWindow", IID_IOleWindow, "inplace"},
+      {"IOleInPlaceSite", IID_IOleInPlaceSite, "inplace"},
       {"IOleInPlaceSiteEx", IID_IOleInPlaceSiteEx, "inplace"},
-      {"IOleInPlaceUIWindow", IID_IOleInPlaceUIWindow, "frame"}, {"IOleInPlaceFrame", IID_IOleInPlaceFrame, "frame"},
-      {"IParseDisplayName", IID_IParseDisplayName, "items"},     {"IOleContainer", IID_IOleContainer, "items"},
-      {"IOleItemContainer", IID_IOleItemContainer, "items"},     {"IDispatch", IID_IDispatch, "dispatch"},
-      {"IOleCommandTarget", IID_IOleCommandTarget, "command"},   {"IOleDocumentSite", IID_IOleDocumentSite, "document"},
-      {"IAdviseSink", IID_IAdviseSink, "advise"},                {"IOleControlSite", IID_IOleControlSite, "control"},
+      {"IOleInPlaceUIWindow", IID_IOleInPlaceUIWindow, "frame"},
+      {"IOleInPlaceFrame", IID_IOleInPlaceFrame, "frame"},
+      {"IParseDisplayName", IID_IParseDisplayName, "items"},
+      {"IOleContainer", IID_IOleContainer, "items"},
+      {"IOleItemContainer", IID_IOleItemContainer, "items"},
+      {"IDispatch", IID_IDispatch, "dispatch"},
+      {"IOleCommandTarget", IID_IOleCommandTarget, "command"},
+      {"IOleDocumentSite", IID_IOleDocumentSite, "document"},
+      {"IAdviseSink", IID_IAdviseSink, "advise"},
+      {"IOleControlSite", IID_IOleControlSite, "control"},
   };
   const std::map<std::string, void*> expected{
       {"client", static_cast<IOleClientSite*>(site)},     {"inplace", static_cast<IOleInPlaceSiteEx*>(site)},
@@ -212,8 +219,8 @@ TEST_F(ActiveXHostTest, CreatesRunsAndActivatesTheControlInItsWindow) {
   wxActiveX* host = Host();
   ASSERT_NE(scripted, nullptr);
   const std::vector<std::string> expected{
-      "Advise", "SetHostNames wxActiveXContainer", "SetClientSite site", "SetObjectRects 0 0 300 200",
-      "DoVerb -5", "DoVerb -1"};
+      "Advise",   "SetHostNames wxActiveXContainer", "SetClientSite site", "SetObjectRects 0 0 300 200", "DoVerb -5",
+      "DoVerb -1"};
   EXPECT_EQ(scripted->Calls(), expected);
   ASSERT_NE(host->ControlWindow(), nullptr);
   EXPECT_EQ(GetParent(host->ControlWindow()), host->GetHWND());
@@ -433,16 +440,15 @@ TEST_F(RecordedHostTest, AControlWithoutAWindowIsNeverShownAndMiceGoOn) {
   delete host;
   const std::vector<std::string> calls = Calls();
   EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end()),
-            (std::vector<std::string>{"InPlaceDeactivate", "UIDeactivate", "Unadvise 5", "DoVerb -3",
-                                      "LockRunning 0 0", "Close 1", "SetClientSite none"}));
+            (std::vector<std::string>{"InPlaceDeactivate", "UIDeactivate", "Unadvise 5", "DoVerb -3", "LockRunning 0 0",
+                                      "Close 1", "SetClientSite none"}));
 }
 
 TEST_F(RecordedHostTest, AControlWindowIsShownAndSizedOnceAfterCreation) {
   wxActiveX* host = Host(0, true);
   ASSERT_NE(host->ControlWindow(), nullptr);
   EXPECT_TRUE(IsWindowVisible(host->ControlWindow()));
-  ASSERT_TRUE(remotetest::PumpUntil([&] { return Calls().back() == "SetObjectRects 300 200" &&
-                                                 Calls().size() > 11; },
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return Calls().back() == "SetObjectRects 300 200" && Calls().size() > 11; },
                                     std::chrono::seconds(20)));
   EXPECT_EQ(Calls()[Calls().size() - 2], "SetExtent 7938 5292");
   delete host;

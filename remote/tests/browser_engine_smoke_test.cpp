@@ -77,8 +77,8 @@ TEST(BrowserEngineSmoke, ALocalPageFollowsItsLinkWithTheEventsInOrder) {
   }
   browser->seen.clear();
   browser->Navigate(wxString::FromUTF8(first));
-  const bool arrived = remotetest::PumpUntil([&] { return browser->Saw("DocumentComplete " + second); },
-                                             std::chrono::seconds(60));
+  const bool arrived =
+      remotetest::PumpUntil([&] { return browser->Saw("DocumentComplete " + second); }, std::chrono::seconds(60));
   const std::string shot = remotetest::SaveScreenshot(frame, "browser_engine_smoke");
   std::vector<std::string> navigation;
   for (const std::string& line : browser->seen)
@@ -86,8 +86,8 @@ TEST(BrowserEngineSmoke, ALocalPageFollowsItsLinkWithTheEventsInOrder) {
   frame->Destroy();
   remotetest::PumpUntil([] { return wxPendingDelete.empty(); }, std::chrono::seconds(30));
   ASSERT_TRUE(arrived) << "screenshot: " << shot;
-  const std::vector<std::string> expected{"BeforeNavigate2 " + first,  "NavigateComplete2 " + first,
-                                          "DocumentComplete " + first, "BeforeNavigate2 " + second,
+  const std::vector<std::string> expected{"BeforeNavigate2 " + first,    "NavigateComplete2 " + first,
+                                          "DocumentComplete " + first,   "BeforeNavigate2 " + second,
                                           "NavigateComplete2 " + second, "DocumentComplete " + second};
   EXPECT_EQ(navigation, expected);
 }

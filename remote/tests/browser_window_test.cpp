@@ -31,8 +31,8 @@ namespace {
 class RecordingBrowser : public wxIEHtmlWin {
  public:
   explicit RecordingBrowser(wxWindow* parent) : wxIEHtmlWin(parent, 10002, wxPoint(0, 0), wxSize(300, 200)) {
-    for (const char* name : {"BeforeNavigate2", "NavigateComplete2", "DocumentComplete", "NavigateError",
-                             "TitleChange"})
+    for (const char* name :
+         {"BeforeNavigate2", "NavigateComplete2", "DocumentComplete", "NavigateError", "TitleChange"})
       Bind(ActiveXEvent(name), &RecordingBrowser::OnEvent, this);
   }
   IScriptedBrowser* Scripted() {
@@ -91,9 +91,9 @@ TEST_F(BrowserWindowTest, PreparesTheBrowserWithoutBarsOnABlankPage) {
   ASSERT_NE(scripted, nullptr);
   const std::vector<std::string> calls = scripted->Calls();
   const std::vector<std::string> prepared(calls.end() - 7, calls.end());
-  EXPECT_EQ(prepared, (std::vector<std::string>{"put_MenuBar 0", "put_AddressBar 0", "put_StatusBar 0",
-                                                "put_ToolBar 0", "put_RegisterAsBrowser -1",
-                                                "put_RegisterAsDropTarget -1", "Navigate about:blank flags 0"}));
+  EXPECT_EQ(prepared, (std::vector<std::string>{"put_MenuBar 0", "put_AddressBar 0", "put_StatusBar 0", "put_ToolBar 0",
+                                                "put_RegisterAsBrowser -1", "put_RegisterAsDropTarget -1",
+                                                "Navigate about:blank flags 0"}));
   EXPECT_EQ(scripted->Location(), "about:blank");
   // That first navigation happened inside the base constructor, before the window bound
   // its handlers: nobody heard it.
@@ -187,9 +187,9 @@ TEST_F(BrowserWindowTest, EventsWithFewerArgumentsThanParametersKeepTheFirstOnes
   EXPECT_EQ(names, (std::vector<std::string>{"First", "Second"}));
   EXPECT_EQ(values, (std::vector<long>{11, 22}));
   // Property calls and unknown members are answered and dropped.
-  EXPECT_EQ(sink->Invoke(DISPID_BEFORENAVIGATE2, GUID_NULL, 0, DISPATCH_PROPERTYGET, nullptr, nullptr, nullptr,
-                         nullptr),
-            E_NOTIMPL);
+  EXPECT_EQ(
+      sink->Invoke(DISPID_BEFORENAVIGATE2, GUID_NULL, 0, DISPATCH_PROPERTYGET, nullptr, nullptr, nullptr, nullptr),
+      E_NOTIMPL);
   EXPECT_EQ(sink->Invoke(4242, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
   EXPECT_EQ(sink->Release(), 0u);
 }
@@ -316,10 +316,14 @@ TEST(ActiveXConversions, ToolkitToOle) {
   struct Row {
     wxVariant value;
     VARTYPE vt;
-  } const rows[] = {{wxVariant(true), VT_BOOL},        {wxVariant(wxUniChar('c')), VT_I1},
-                    {wxVariant(wxDateTime::Now()), VT_DATE}, {wxVariant(1.0), VT_R8},
-                    {wxVariant(wxVariantList()), VT_ARRAY}, {wxVariant(3L), VT_I4},
-                    {wxVariant("text"), VT_BSTR},       {wxVariant(static_cast<void*>(nullptr)), VT_VOID | VT_BYREF},
+  } const rows[] = {{wxVariant(true), VT_BOOL},
+                    {wxVariant(wxUniChar('c')), VT_I1},
+                    {wxVariant(wxDateTime::Now()), VT_DATE},
+                    {wxVariant(1.0), VT_R8},
+                    {wxVariant(wxVariantList()), VT_ARRAY},
+                    {wxVariant(3L), VT_I4},
+                    {wxVariant("text"), VT_BSTR},
+                    {wxVariant(static_cast<void*>(nullptr)), VT_VOID | VT_BYREF},
                     {wxVariant(), VT_NULL}};
   for (const Row& row : rows) EXPECT_EQ(VariantTypeOf(row.value), row.vt) << row.value.GetType();
 }

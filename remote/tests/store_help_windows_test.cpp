@@ -94,9 +94,7 @@ class StoreWindowTest : public ::testing::Test {
     wxLog::SetActiveTarget(previousLog);
     Prompts::Current() = saved;
   }
-  std::string StoreUrl(const std::string& scheme, const std::string& path) {
-    return scheme + "://" + store + path;
-  }
+  std::string StoreUrl(const std::string& scheme, const std::string& path) { return scheme + "://" + store + path; }
 
   HttpServer server{"127.0.0.1"};
   std::string store;
@@ -208,7 +206,8 @@ TEST_F(StoreWindowTest, FailedDownloadsForeignHostsAndVetoesCancelTheBrowser) {
   EXPECT_TRUE(navigations.empty());
   EXPECT_EQ(errors, 0);
   ASSERT_FALSE(log.texts.empty());
-  EXPECT_EQ(log.texts.back(), "Could not open file for writing: '" + blocked + "/a.xml'") << ::testing::PrintToString(log.texts);
+  EXPECT_EQ(log.texts.back(), "Could not open file for writing: '" + blocked + "/a.xml'")
+      << ::testing::PrintToString(log.texts);
   EXPECT_EQ(scripted->Location(), page);
 
   // The parent's veto.
@@ -241,11 +240,15 @@ TEST(StoreWindowSuffixes, MimeTypesAndInstallerLinks) {
   struct Row {
     const char* type;
     const char* suffix;
-  } const types[] = {{"application/xml", "xml"},           {"text/xml", "xml"},
-                     {"application/zip", "zip"},           {"application/x-rpm", "rpm"},
+  } const types[] = {{"application/xml", "xml"},
+                     {"text/xml", "xml"},
+                     {"application/zip", "zip"},
+                     {"application/x-rpm", "rpm"},
                      {"application/x-redhat-package-manager", "rpm"},
-                     {"application/x-ole-storage", "msi"}, {"text/mspg-legacyinfo", "msi"},
-                     {"application/octet-stream", ""},     {"text/xml; charset=utf-8", ""}};
+                     {"application/x-ole-storage", "msi"},
+                     {"text/mspg-legacyinfo", "msi"},
+                     {"application/octet-stream", ""},
+                     {"text/xml; charset=utf-8", ""}};
   for (const Row& row : types) EXPECT_EQ(ExtensionForMimeType(row.type), row.suffix) << row.type;
   EXPECT_TRUE(IsInstallerLink("http://h/a.EXE"));
   EXPECT_TRUE(IsInstallerLink("http://h/a.zip"));

@@ -90,14 +90,22 @@ BrowserControl::~BrowserControl() {
 HRESULT BrowserControl::QueryInterface(const IID& iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IOleObject) *object = static_cast<IOleObject*>(this);
-  else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) *object = static_cast<IOleInPlaceObject*>(this);
-  else if (iid == IID_IOleInPlaceActiveObject) *object = static_cast<IOleInPlaceActiveObject*>(this);
-  else if (iid == IID_IViewObject) *object = static_cast<IViewObject*>(this);
-  else if (iid == IID_IProvideClassInfo) *object = static_cast<IProvideClassInfo*>(this);
-  else if (iid == IID_IConnectionPointContainer) *object = static_cast<IConnectionPointContainer*>(this);
-  else if (iid == IID_IDispatch || iid == IID_IWebBrowser2) *object = static_cast<IWebBrowser2*>(this);
-  else if (iid == IID_IScriptedBrowser && kind_ == Backend::Scripted) *object = static_cast<IScriptedBrowser*>(this);
+  if (iid == IID_IUnknown || iid == IID_IOleObject)
+    *object = static_cast<IOleObject*>(this);
+  else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject)
+    *object = static_cast<IOleInPlaceObject*>(this);
+  else if (iid == IID_IOleInPlaceActiveObject)
+    *object = static_cast<IOleInPlaceActiveObject*>(this);
+  else if (iid == IID_IViewObject)
+    *object = static_cast<IViewObject*>(this);
+  else if (iid == IID_IProvideClassInfo)
+    *object = static_cast<IProvideClassInfo*>(this);
+  else if (iid == IID_IConnectionPointContainer)
+    *object = static_cast<IConnectionPointContainer*>(this);
+  else if (iid == IID_IDispatch || iid == IID_IWebBrowser2)
+    *object = static_cast<IWebBrowser2*>(this);
+  else if (iid == IID_IScriptedBrowser && kind_ == Backend::Scripted)
+    *object = static_cast<IScriptedBrowser*>(this);
   if (!*object) return E_NOINTERFACE;
   AddRef();
   return S_OK;
@@ -481,8 +489,8 @@ HRESULT BrowserControl::GetIDsOfNames(const IID&, LPOLESTR* names, UINT count, L
   return BrowserInterfaceInfo()->GetIDsOfNames(names, count, ids);
 }
 
-HRESULT BrowserControl::Invoke(DISPID id, const IID&, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                               EXCEPINFO*, UINT*) {
+HRESULT BrowserControl::Invoke(DISPID id, const IID&, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                               UINT*) {
   const UINT argc = params ? params->cArgs : 0;
   auto arg = [&](UINT fromFirst) { return &params->rgvarg[argc - 1 - fromFirst]; };
   auto boolArg = [&](VARIANT_BOOL& out) {

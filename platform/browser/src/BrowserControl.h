@@ -71,9 +71,8 @@ class BrowserControl final : public win::IOleObject,
   win::HRESULT GetTypeInfo(win::UINT index, win::LCID locale, win::ITypeInfo** info) override;
   win::HRESULT GetIDsOfNames(const win::IID& iid, win::LPOLESTR* names, win::UINT count, win::LCID locale,
                              win::DISPID* ids) override;
-  win::HRESULT Invoke(win::DISPID id, const win::IID& iid, win::LCID locale, win::WORD flags,
-                      win::DISPPARAMS* params, win::VARIANT* result, win::EXCEPINFO* exception,
-                      win::UINT* argumentError) override;
+  win::HRESULT Invoke(win::DISPID id, const win::IID& iid, win::LCID locale, win::WORD flags, win::DISPPARAMS* params,
+                      win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* argumentError) override;
 
   // IWebBrowser2
   win::HRESULT Navigate(win::BSTR url, win::VARIANT* flags, win::VARIANT* targetFrame, win::VARIANT* postData,

@@ -27,9 +27,8 @@ class BrowserDocument final : public win::IDispatch, public win::IPersistStreamI
   win::HRESULT GetTypeInfo(win::UINT index, win::LCID locale, win::ITypeInfo** info) override;
   win::HRESULT GetIDsOfNames(const win::IID& iid, win::LPOLESTR* names, win::UINT count, win::LCID locale,
                              win::DISPID* ids) override;
-  win::HRESULT Invoke(win::DISPID id, const win::IID& iid, win::LCID locale, win::WORD flags,
-                      win::DISPPARAMS* params, win::VARIANT* result, win::EXCEPINFO* exception,
-                      win::UINT* argumentError) override;
+  win::HRESULT Invoke(win::DISPID id, const win::IID& iid, win::LCID locale, win::WORD flags, win::DISPPARAMS* params,
+                      win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* argumentError) override;
 
   win::HRESULT GetClassID(win::CLSID* clsid) override;
   win::HRESULT Load(win::IStream* stream) override;

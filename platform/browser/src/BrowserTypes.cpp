@@ -22,25 +22,25 @@ ITypeInfo* Build(HRESULT (*make)(ITypeInfo**)) {
 
 ITypeInfo* BrowserInterfaceInfo() {
   static ITypeInfo* info = Build([](ITypeInfo** out) {
-    return CreateDispatchTypeInfo(IID_IWebBrowser2, "IWebBrowser2",
-                                  {{"Navigate",
-                                    kNavigate,
-                                    VT_VOID,
-                                    {{"URL", VT_BSTR, false, kIn},
-                                     {"Flags", VT_VARIANT, true, kIn},
-                                     {"TargetFrameName", VT_VARIANT, true, kIn},
-                                     {"PostData", VT_VARIANT, true, kIn},
-                                     {"Headers", VT_VARIANT, true, kIn}}},
-                                   {"Document", kDocument, VT_DISPATCH, {}},
-                                   {"LocationURL", kLocationURL, VT_BSTR, {}},
-                                   {"StatusBar", kStatusBar, VT_VOID, {{"Value", VT_BOOL, false, kIn}}},
-                                   {"ToolBar", kToolBar, VT_VOID, {{"Value", VT_INT, false, kIn}}},
-                                   {"MenuBar", kMenuBar, VT_VOID, {{"Value", VT_BOOL, false, kIn}}},
-                                   {"RegisterAsBrowser", kRegisterAsBrowser, VT_VOID, {{"Value", VT_BOOL, false, kIn}}},
-                                   {"RegisterAsDropTarget", kRegisterAsDropTarget, VT_VOID,
-                                    {{"Value", VT_BOOL, false, kIn}}},
-                                   {"AddressBar", kAddressBar, VT_VOID, {{"Value", VT_BOOL, false, kIn}}}},
-                                  out);
+    return CreateDispatchTypeInfo(
+        IID_IWebBrowser2, "IWebBrowser2",
+        {{"Navigate",
+          kNavigate,
+          VT_VOID,
+          {{"URL", VT_BSTR, false, kIn},
+           {"Flags", VT_VARIANT, true, kIn},
+           {"TargetFrameName", VT_VARIANT, true, kIn},
+           {"PostData", VT_VARIANT, true, kIn},
+           {"Headers", VT_VARIANT, true, kIn}}},
+         {"Document", kDocument, VT_DISPATCH, {}},
+         {"LocationURL", kLocationURL, VT_BSTR, {}},
+         {"StatusBar", kStatusBar, VT_VOID, {{"Value", VT_BOOL, false, kIn}}},
+         {"ToolBar", kToolBar, VT_VOID, {{"Value", VT_INT, false, kIn}}},
+         {"MenuBar", kMenuBar, VT_VOID, {{"Value", VT_BOOL, false, kIn}}},
+         {"RegisterAsBrowser", kRegisterAsBrowser, VT_VOID, {{"Value", VT_BOOL, false, kIn}}},
+         {"RegisterAsDropTarget", kRegisterAsDropTarget, VT_VOID, {{"Value", VT_BOOL, false, kIn}}},
+         {"AddressBar", kAddressBar, VT_VOID, {{"Value", VT_BOOL, false, kIn}}}},
+        out);
   });
   return info;
 }

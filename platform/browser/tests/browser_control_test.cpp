@@ -30,10 +30,14 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleInP
  public:
   explicit Site(HWND window) : window_(window) {}
   HRESULT QueryInterface(const IID& iid, void** object) override {
-    if (iid == IID_IUnknown || iid == IID_IOleClientSite) *object = static_cast<IOleClientSite*>(this);
-    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) *object = static_cast<IOleInPlaceSite*>(this);
-    else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame) *object = static_cast<IOleInPlaceFrame*>(this);
-    else *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IOleClientSite)
+      *object = static_cast<IOleClientSite*>(this);
+    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite)
+      *object = static_cast<IOleInPlaceSite*>(this);
+    else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame)
+      *object = static_cast<IOleInPlaceFrame*>(this);
+    else
+      *object = nullptr;
     if (!*object) return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -133,13 +137,20 @@ class Sink final : public IDispatch {
         events.push_back("Before " + url(1));
         if (cancel && cancel(url(1))) *p->rgvarg[0].pboolVal = VARIANT_TRUE;
         break;
-      case DISPID_NAVIGATECOMPLETE2: events.push_back("Navigated " + url(1)); break;
-      case DISPID_DOCUMENTCOMPLETE: events.push_back("Complete " + url(1)); break;
-      case DISPID_TITLECHANGE: events.push_back("Title " + Narrow(p->rgvarg[0].bstrVal)); break;
+      case DISPID_NAVIGATECOMPLETE2:
+        events.push_back("Navigated " + url(1));
+        break;
+      case DISPID_DOCUMENTCOMPLETE:
+        events.push_back("Complete " + url(1));
+        break;
+      case DISPID_TITLECHANGE:
+        events.push_back("Title " + Narrow(p->rgvarg[0].bstrVal));
+        break;
       case DISPID_NAVIGATEERROR:
         events.push_back("Error " + url(1) + " " + std::to_string(p->rgvarg[1].pvarVal->lVal));
         break;
-      default: events.push_back("other " + std::to_string(id));
+      default:
+        events.push_back("other " + std::to_string(id));
     }
     return S_OK;
   }
@@ -192,11 +203,10 @@ class BrowserControlTest : public ::testing::Test {
     wc.lpfnWndProc = HostProc;
     wc.lpszClassName = "BrowserTestHost";
     RegisterClass(&wc);
-    host = CreateWindowEx(0, "BrowserTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                          nullptr, nullptr);
+    host = CreateWindowEx(0, "BrowserTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                          nullptr);
     site = new Site(host);
-    ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, 23, IID_IOleObject, reinterpret_cast<void**>(&object)),
-              S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, 23, IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
     object->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser));
     object->QueryInterface(IID_IScriptedBrowser, reinterpret_cast<void**>(&scripted));
     ASSERT_NE(scripted, nullptr);
@@ -272,12 +282,12 @@ TEST_F(BrowserControlTest, ActivatesInPlaceInTheSitesWindowAndDeactivatesOnClose
   inPlace->Release();
   object->Close(OLECLOSE_NOSAVE);
   EXPECT_FALSE(IsWindow(page));
-  EXPECT_EQ(site->log, (std::vector<std::string>{"OnInPlaceActivate", "OnUIActivate", "OnUIDeactivate",
-                                                 "OnInPlaceDeactivate"}));
+  EXPECT_EQ(site->log,
+            (std::vector<std::string>{"OnInPlaceActivate", "OnUIActivate", "OnUIDeactivate", "OnInPlaceDeactivate"}));
   const std::vector<std::string> calls = scripted->Calls();
-  const std::vector<std::string> expected{"SetClientSite site", "DoVerb -5", "DoVerb -1", "SetObjectRects 0 0 120 80",
-                                          "Message 0x201 1 1310730", "Close 1", "InPlaceDeactivate",
-                                          "UIDeactivate"};
+  const std::vector<std::string> expected{
+      "SetClientSite site",      "DoVerb -5", "DoVerb -1",         "SetObjectRects 0 0 120 80",
+      "Message 0x201 1 1310730", "Close 1",   "InPlaceDeactivate", "UIDeactivate"};
   EXPECT_EQ(calls, expected);
 }
 
@@ -315,12 +325,12 @@ TEST_F(BrowserControlTest, UnreachableAddressesReportErrorsAndStay) {
   Navigate(missing);
   Navigate("gopher://127.0.0.2/x");
   Navigate("http://127.0.0.2:8080/store/");
-  EXPECT_EQ(sink.events, (std::vector<std::string>{
-                             "Before " + missing, "Error " + missing + " " + std::to_string(INET_E_RESOURCE_NOT_FOUND),
-                             "Before gopher://127.0.0.2/x",
-                             "Error gopher://127.0.0.2/x " + std::to_string(INET_E_UNKNOWN_PROTOCOL),
-                             "Before http://127.0.0.2:8080/store/", "Navigated http://127.0.0.2:8080/store/",
-                             "Title http://127.0.0.2:8080/store/", "Complete http://127.0.0.2:8080/store/"}));
+  EXPECT_EQ(sink.events,
+            (std::vector<std::string>{
+                "Before " + missing, "Error " + missing + " " + std::to_string(INET_E_RESOURCE_NOT_FOUND),
+                "Before gopher://127.0.0.2/x", "Error gopher://127.0.0.2/x " + std::to_string(INET_E_UNKNOWN_PROTOCOL),
+                "Before http://127.0.0.2:8080/store/", "Navigated http://127.0.0.2:8080/store/",
+                "Title http://127.0.0.2:8080/store/", "Complete http://127.0.0.2:8080/store/"}));
   const std::vector<std::string> calls = scripted->Calls();
   EXPECT_EQ(calls.back(), "Navigate http://127.0.0.2:8080/store/ flags 4");
 }

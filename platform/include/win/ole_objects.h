@@ -38,14 +38,20 @@ inline constexpr GUID IID_IOleItemContainer{0x0000011C, 0x0000, 0x0000, {0xC0, 0
 inline constexpr GUID IID_IViewObject{0x0000010D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr GUID IID_IRunnableObject{0x00000126, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr GUID IID_IStream{0x0000000C, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-inline constexpr GUID IID_ISequentialStream{0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
-inline constexpr GUID IID_IOleInPlaceSiteEx{0x9C2CAD80, 0x3424, 0x11CF, {0xB6, 0x70, 0x00, 0xAA, 0x00, 0x4C, 0xD6, 0xD8}};
-inline constexpr GUID IID_IOleCommandTarget{0xB722BCCB, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
-inline constexpr GUID IID_IOleDocumentSite{0xB722BCC7, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
+inline constexpr GUID IID_ISequentialStream{
+    0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
+inline constexpr GUID IID_IOleInPlaceSiteEx{
+    0x9C2CAD80, 0x3424, 0x11CF, {0xB6, 0x70, 0x00, 0xAA, 0x00, 0x4C, 0xD6, 0xD8}};
+inline constexpr GUID IID_IOleCommandTarget{
+    0xB722BCCB, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
+inline constexpr GUID IID_IOleDocumentSite{
+    0xB722BCC7, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
 inline constexpr GUID IID_IOleDocument{0xB722BCC5, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
-inline constexpr GUID IID_IOleDocumentView{0xB722BCC6, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
+inline constexpr GUID IID_IOleDocumentView{
+    0xB722BCC6, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
 inline constexpr GUID IID_IOleControlSite{0xB196B289, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
-inline constexpr GUID IID_IPersistStreamInit{0x7FD52380, 0x4E07, 0x101B, {0xAE, 0x2D, 0x08, 0x00, 0x2B, 0x2E, 0xC7, 0x13}};
+inline constexpr GUID IID_IPersistStreamInit{
+    0x7FD52380, 0x4E07, 0x101B, {0xAE, 0x2D, 0x08, 0x00, 0x2B, 0x2E, 0xC7, 0x13}};
 
 class IMoniker;
 class IBindCtx;
@@ -185,8 +191,8 @@ class IOleInPlaceSite : public IOleWindow {
   virtual HRESULT CanInPlaceActivate() = 0;
   virtual HRESULT OnInPlaceActivate() = 0;
   virtual HRESULT OnUIActivate() = 0;
-  virtual HRESULT GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, RECT* position,
-                                   RECT* clip, OLEINPLACEFRAMEINFO* frameInfo) = 0;
+  virtual HRESULT GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, RECT* position, RECT* clip,
+                                   OLEINPLACEFRAMEINFO* frameInfo) = 0;
   virtual HRESULT Scroll(SIZE extent) = 0;
   virtual HRESULT OnUIDeactivate(BOOL undoable) = 0;
   virtual HRESULT OnInPlaceDeactivate() = 0;
@@ -308,7 +314,8 @@ class IOleInPlaceActiveObject : public IOleWindow {
 class IViewObject : public IUnknown {
  public:
   virtual HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, void* targetDevice, HDC targetDc, HDC drawDc,
-                       const RECT* bounds, const RECT* windowBounds, BOOL (*cont)(std::uintptr_t), std::uintptr_t contArg) = 0;
+                       const RECT* bounds, const RECT* windowBounds, BOOL (*cont)(std::uintptr_t),
+                       std::uintptr_t contArg) = 0;
 
  protected:
   ~IViewObject() = default;

@@ -5,9 +5,9 @@
 // shown: "engine" (default) shows them in a real page engine inside the host's toolkit
 // window (without a toolkit application there is none, and the scripted pages serve);
 // "scripted" reads file URLs itself, records other addresses without fetching them and
-// draws the address and title through GDI, for tests. Both fire the browser events in the same order: BeforeNavigate2 (a host
-// that sets Cancel stops the navigation), then NavigateComplete2, TitleChange and
-// DocumentComplete, or NavigateError.
+// draws the address and title through GDI, for tests. Both fire the browser events in the same order: BeforeNavigate2
+// (a host that sets Cancel stops the navigation), then NavigateComplete2, TitleChange and DocumentComplete, or
+// NavigateError.
 //
 // The control is an embedded object (win/ole_objects.h); its class information names
 // IWebBrowser2 as its default interface and DWebBrowserEvents2 as its default source.
@@ -20,7 +20,8 @@ namespace PELORIN_PLATFORM_API win {
 
 inline constexpr CLSID CLSID_WebBrowser{0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
 inline constexpr IID IID_IWebBrowser2{0xD30C1661, 0xCDAF, 0x11D0, {0x8A, 0x3E, 0x00, 0xC0, 0x4F, 0xC9, 0xE2, 0x6E}};
-inline constexpr IID DIID_DWebBrowserEvents2{0x34A715A0, 0x6587, 0x11D0, {0x92, 0x4A, 0x00, 0x20, 0xAF, 0xC7, 0xAC, 0x4D}};
+inline constexpr IID DIID_DWebBrowserEvents2{
+    0x34A715A0, 0x6587, 0x11D0, {0x92, 0x4A, 0x00, 0x20, 0xAF, 0xC7, 0xAC, 0x4D}};
 
 // Event members of DWebBrowserEvents2.
 inline constexpr DISPID DISPID_TITLECHANGE = 113;

@@ -52,11 +52,16 @@ class Control final : public IOleObject,
  public:
   HRESULT QueryInterface(const IID& iid, void** object) override {
     *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleObject) *object = static_cast<IOleObject*>(this);
-    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) *object = static_cast<IOleInPlaceObject*>(this);
-    else if (iid == IID_IRunnableObject) *object = static_cast<IRunnableObject*>(this);
-    else if (iid == IID_IPersistStreamInit) *object = static_cast<IPersistStreamInit*>(this);
-    else if (iid == IID_IOleDocument) *object = static_cast<IOleDocument*>(this);
+    if (iid == IID_IUnknown || iid == IID_IOleObject)
+      *object = static_cast<IOleObject*>(this);
+    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject)
+      *object = static_cast<IOleInPlaceObject*>(this);
+    else if (iid == IID_IRunnableObject)
+      *object = static_cast<IRunnableObject*>(this);
+    else if (iid == IID_IPersistStreamInit)
+      *object = static_cast<IPersistStreamInit*>(this);
+    else if (iid == IID_IOleDocument)
+      *object = static_cast<IOleDocument*>(this);
     if (!*object) return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -140,8 +145,8 @@ class Control final : public IOleObject,
       wc.lpfnWndProc = DefWindowProc;
       wc.lpszClassName = "RecordingControlWindow";
       RegisterClass(&wc);
-      window_ = CreateWindowEx(0, "RecordingControlWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                               nullptr);
+      window_ =
+          CreateWindowEx(0, "RecordingControlWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     }
     *hwnd = window_;
     return S_OK;
