@@ -202,6 +202,21 @@ TEST(ActiveXEventNames, OneTypePerName) {
   EXPECT_EQ(RegisteredActiveXEventType("NeverAsked"), wxEVT_NULL);
 }
 
+TEST(StreamAdaptor, ABrowserAskingForMoreGetsThePrefixAloneFirst) {
+  char* text = new char[9];
+  std::memcpy(text, "<b>nine</", 9);
+  auto* adaptor = new IwxStreamAdaptor(new wxOwnedMemInputStream(text, 9));
+  adaptor->AddRef();
+  adaptor->SetPrefix("<html>");
+  char buffer[4096];
+  ULONG read = 0;
+  ASSERT_EQ(adaptor->Read(buffer, sizeof buffer, &read), S_OK);
+  EXPECT_EQ(std::string(buffer, read), "<html>");
+  ASSERT_EQ(adaptor->Read(buffer, sizeof buffer, nullptr), S_OK);  // the count is optional
+  EXPECT_EQ(std::string(buffer, 9), "<b>nine</");
+  EXPECT_EQ(adaptor->Release(), 0u);
+}
+
 TEST(StreamAdaptor, ThePrefixComesInAReadOfItsOwn) {
   char* text = new char[9];
   std::memcpy(text, "123456789", 9);
