@@ -9,6 +9,7 @@
 
 #include "modal_dialog.h"
 #include "window_driver.h"
+#include "win/com.h"
 #include "win/dialogs.h"
 #include "win/error.h"
 #include "win/testing/headless.h"
@@ -114,7 +115,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* info) {
   if (!info) return nullptr;
   std::string path = Ask(headless::ChooserKind::Folder, info->hwndOwner, info->lpszTitle, "");
   if (path.empty() || path.size() >= MAX_PATH) return nullptr;
-  auto* list = static_cast<ITEMIDLIST*>(std::malloc(sizeof(ITEMIDLIST)));
+  auto* list = static_cast<ITEMIDLIST*>(CoTaskMemAlloc(sizeof(ITEMIDLIST)));
   if (!list) return nullptr;
   std::memcpy(list->path, path.c_str(), path.size() + 1);
   if (info->pszDisplayName) {
@@ -131,8 +132,6 @@ BOOL SHGetPathFromIDList(PIDLIST_ABSOLUTE list, char* path) {
   path[MAX_PATH - 1] = 0;
   return TRUE;
 }
-
-void CoTaskMemFree(void* memory) { std::free(memory); }
 
 namespace headless {
 

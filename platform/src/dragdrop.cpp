@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "builtin_classes.h"
 #include "window_table.h"
 #include "win/dragdrop.h"
 #include "win/error.h"
@@ -121,16 +122,16 @@ class ShellLink final : public IShellLink, public IPersistFile {
 
 }  // namespace
 
-HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD, const IID& iid, void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  if (headless::ComInitCount() == 0) return CO_E_NOTINITIALIZED;
-  if (!(clsid == CLSID_ShellLink)) return REGDB_E_CLASSNOTREG;
+namespace detail {
+
+HRESULT CreateShellLink(IUnknown* outer, const IID& iid, void** object) {
   if (outer) return E_INVALIDARG;
   auto* link = new ShellLink;
   HRESULT hr = static_cast<IShellLink*>(link)->QueryInterface(iid, object);
   static_cast<IShellLink*>(link)->Release();
   return hr;
 }
+
+}  // namespace detail
 
 }  // namespace win

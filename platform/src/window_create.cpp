@@ -7,6 +7,7 @@
 
 #include "message_hooks.h"
 #include "window_driver.h"
+#include "queue_registry.h"
 #include "window_table.h"
 #include "win/cursor.h"
 #include "win/error.h"
@@ -112,6 +113,9 @@ int GetClassName(HWND hwnd, char* name, int size) {
 HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   detail::EnsureBuiltinClasses();
+  // The creating thread owns the window: it gets its queue now, so posts to the window
+  // are kept until the thread polls.
+  detail::CurrentQueue();
   auto& table = WindowTable::Instance();
   auto cls = table.FindClass(ClassNameOf(className), instance);
   if (!cls) {

@@ -384,3 +384,23 @@ TEST_F(WindowModel, HeldButtonAfterTheScriptIsReleasedByTheWatchdog) {
 }
 
 }  // namespace
+
+// A thread that makes a window has a queue from then on, as the system gives one: a post
+// to the window arrives although the thread has not polled yet.
+TEST_F(WindowModel, AWindowsThreadReceivesPostsBeforeItFirstPolls) {
+  BOOL posted = FALSE;
+  BOOL arrived = FALSE;
+  std::thread([&] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Other;
+    wc.lpszClassName = "FreshThreadWindow";
+    RegisterClass(&wc);
+    HWND w = CreateWindowEx(0, "FreshThreadWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    posted = PostMessage(w, WM_USER + 5, 1, 2);
+    MSG msg{};
+    arrived = PeekMessage(&msg, w, WM_USER + 5, WM_USER + 5, PM_REMOVE);
+    DestroyWindow(w);
+  }).join();
+  EXPECT_TRUE(posted);
+  EXPECT_TRUE(arrived);
+}

@@ -51,7 +51,7 @@ bool ReadLength(const wxString& text, long long& length) {
 
 }  // namespace
 
-HTTPFetch::HTTPFetch() = default;
+HTTPFetch::HTTPFetch() : http_(std::make_unique<wxHTTP>()) {}
 HTTPFetch::~HTTPFetch() = default;
 
 bool HTTPFetch::Fail(const wxString& url, const wxString& why) {
@@ -65,8 +65,10 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   const RemoteMessages& m = RemoteMessages::Get();
   data_.SetDataLen(0);
   url_.Create(url);
-  // A length left from an earlier response must never judge this one.
+  // A length left from an earlier response must never judge this one, nor may the
+  // client's state from it: a client that answered one error answers it again.
   contentLength_ = 0;
+  http_ = std::make_unique<wxHTTP>();
 
   const wxString scheme = url_.GetScheme().Lower();
   if (scheme != "http" && scheme != "forvane") {
@@ -75,15 +77,15 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
     return false;
   }
 
-  http_.SetFlags(wxSOCKET_BLOCK);
-  http_.SetHeader("Content-type", "text/html; charset=utf-8");
-  http_.SetTimeout(kTimeoutSeconds);
+  http_->SetFlags(wxSOCKET_BLOCK);
+  http_->SetHeader("Content-type", "text/html; charset=utf-8");
+  http_->SetTimeout(kTimeoutSeconds);
   if (url_.HasUserInfo()) {
-    http_.SetUser(wxURI::Unescape(url_.GetUser()));
-    http_.SetPassword(wxURI::Unescape(url_.GetPassword()));
+    http_->SetUser(wxURI::Unescape(url_.GetUser()));
+    http_->SetPassword(wxURI::Unescape(url_.GetPassword()));
   } else {
-    http_.SetUser(user);
-    http_.SetPassword(user.empty() ? wxString() : password);
+    http_->SetUser(user);
+    http_->SetPassword(user.empty() ? wxString() : password);
   }
 
   long port = 80;
@@ -91,31 +93,31 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   wxIPV4address address;
   std::unique_ptr<wxInputStream> stream;
   if (port != 0 && address.Hostname(url_.GetServer()) && address.Service(static_cast<unsigned short>(port)) &&
-      http_.Connect(address)) {
+      http_->Connect(address)) {
     wxString path = url_.GetPath();
     if (path.empty()) path = "/";
     if (url_.HasQuery()) path += "?" + url_.GetQuery();
-    stream.reset(http_.GetInputStream(path));
+    stream.reset(http_->GetInputStream(path));
   }
   // Only a 2xx answer carries the file; a redirect's body is not it.
-  const int status = http_.GetResponse();
+  const int status = http_->GetResponse();
   if (!stream || status < 200 || status > 299) {
-    const int code = stream ? static_cast<int>(wxPROTO_NOFILE) : static_cast<int>(http_.GetError());
+    const int code = stream ? static_cast<int>(wxPROTO_NOFILE) : static_cast<int>(http_->GetError());
     stream.reset();
-    http_.Close();
+    http_->Close();
     wxLogError("%s", wxString::Format("Download of '%s' failed (0x%x)", url, code));
     wxLogError("%s", m.websiteUnreachable);
     return false;
   }
 
   long long length = -1;
-  const bool known = ReadLength(http_.GetHeader("Content-Length"), length);
+  const bool known = ReadLength(http_->GetHeader("Content-Length"), length);
   const char* refused = nullptr;
   if (known && length < 1) refused = "empty file";
   if (known && length > kMaxBodyBytes) refused = "file too large";
   if (refused) {
     stream.reset();
-    http_.Close();
+    http_->Close();
     return Fail(url, refused);
   }
   if (known) {
@@ -157,7 +159,7 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   }
   progress.reset();
   stream.reset();
-  http_.Close();
+  http_->Close();
   if (cancelled) {
     data_.SetDataLen(0);
     return false;
@@ -168,10 +170,10 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   return true;
 }
 
-wxString HTTPFetch::GetContentType() const { return http_.GetHeader("Content-Type"); }
+wxString HTTPFetch::GetContentType() const { return http_->GetHeader("Content-Type"); }
 
 wxString HTTPFetch::DispositionName(bool* found) const {
-  return DispositionFileName(http_.GetHeader("Content-Disposition"), found);
+  return DispositionFileName(http_->GetHeader("Content-Disposition"), found);
 }
 
 wxString HTTPFetch::SaveAs(const wxString& folder, bool askReplace) {

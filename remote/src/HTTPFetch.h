@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace pelremote {
 
@@ -49,7 +50,7 @@ class HTTPFetch : public wxEvtHandler {
   wxString DispositionName(bool* found) const;
 
   wxMemoryBuffer data_;
-  wxHTTP http_;
+  std::unique_ptr<wxHTTP> http_;  // made anew for each request
   wxURI url_;
   std::int32_t contentLength_ = 0;
 };

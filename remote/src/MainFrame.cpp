@@ -14,6 +14,7 @@
 
 #include "AboutDialog.h"
 #include "DiskSharing.h"
+#include "HelpDeskBrowser.h"
 #include "OpenEditor.h"
 #include "PelorinXMLRPC.h"
 #include "RemoteSettings.h"
@@ -85,6 +86,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
   Bind(wxEVT_TEXT, &MainFrame::OnDeviceChanged, this, ID_DEVICE);
   Bind(wxEVT_BUTTON, &MainFrame::OnCancel, this, ID_CANCEL);
   Bind(wxEVT_BUTTON, &MainFrame::OnAbout, this, ID_ABOUT);
+  Bind(wxEVT_BUTTON, &MainFrame::OnHelp, this, ID_HELP);
   Bind(wxEVT_BUTTON, &MainFrame::OnShowDrive, this, ID_SHOW_DRIVE);
   Bind(wxEVT_BUTTON, &MainFrame::OnOpenViewer, this, ID_OPEN_VIEWER);
   Bind(wxEVT_TIMER, &MainFrame::OnProgressTimer, this, ID_PROGRESS_TIMER);
@@ -328,6 +330,13 @@ void MainFrame::OnAbout(wxCommandEvent& event) {
   AboutDialog about(this, 10015, _("About"), wxDefaultPosition, wxSize(400, 300),
                     wxCAPTION | wxCLOSE_BOX | wxTAB_TRAVERSAL);
   about.ShowModal();
+}
+
+// A new help window at each press; it destroys itself when closed.
+void MainFrame::OnHelp(wxCommandEvent& event) {
+  event.Skip();
+  auto* help = new HelpDeskBrowser(this, 10000, _("Oramel Remote Control - Help"));
+  help->Show();
 }
 
 void MainFrame::OnPreselectTimer(wxTimerEvent& event) {

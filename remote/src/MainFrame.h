@@ -93,6 +93,7 @@ class MainFrame : public wxFrame, public UnitReports {
   void OnShowDrive(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
+  void OnHelp(wxCommandEvent& event);
   void OnProgressTimer(wxTimerEvent& event);
   void OnPreselectTimer(wxTimerEvent& event);
   void OnClose(wxCloseEvent& event);

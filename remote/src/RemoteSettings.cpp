@@ -92,4 +92,9 @@ wxString RemoteSettings::ViewerPassword() {
   return ReadString("ViewerPassword").value_or(wxString(kViewerPasswordDefault));
 }
 
+wxString RemoteSettings::StoreHost() {
+  const wxString host = ReadString("StoreHost").value_or(wxString());
+  return host.empty() ? wxString(kStoreHostDefault) : host;
+}
+
 }  // namespace pelremote

@@ -22,6 +22,10 @@ class RemoteSettings {
   static void WriteString(const char* name, const wxString& value);
 
   static wxString ViewerPassword();
+  // The store's host, "name" or "name:port" (setting "StoreHost"): the only server the
+  // browser windows download files from.
+  static constexpr const char* kStoreHostDefault = "tavisto.oramel-research.example";
+  static wxString StoreHost();
 };
 
 }  // namespace pelremote

@@ -158,6 +158,20 @@ TEST_F(DownloadTest, GetAcceptsOnlyAWholeBody) {
   }
 }
 
+// The store's window keeps one fetcher for all its downloads: a failed one must not
+// spoil the next.
+TEST_F(DownloadTest, OneFetcherDownloadsAgainAfterAFailure) {
+  Response missing = Body("gone");
+  missing.status = 404;
+  missing.reason = "Not Found";
+  HTTPFetch fetch;
+  EXPECT_FALSE(Fetch(fetch, "/missing", missing));
+  EXPECT_TRUE(Fetch(fetch, "/present", Body("here")));
+  EXPECT_EQ(testsupport::ReadFile(fetch.SaveToTempFile("", false).ToStdString()), "here");
+  EXPECT_FALSE(Fetch(fetch, "/missing", missing));
+  EXPECT_TRUE(Fetch(fetch, "/present", Body("again")));
+}
+
 TEST_F(DownloadTest, NothingListening) {
   // Port 1 (tcpmux) has no listener on a loopback address.
   const std::string url = "http://127.0.0.1:1/doc";

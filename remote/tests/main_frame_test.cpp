@@ -2,6 +2,7 @@
 // watch, the settings, and the refusal of a nested control call.
 // The platform headers come before the toolkit's, whose GTK headers define TRUE and FALSE.
 #include "win/registry.h"
+#include "win/web_browser.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -22,12 +23,14 @@
 #include <string>
 
 #include "DiskSharing.h"
+#include "HelpDeskBrowser.h"
 #include "MainFrame.h"
 #include "OpenEditor.h"
 #include "PelorinXMLRPC.h"
 #include "RemoteSettings.h"
 #include "sim/SimUnit.h"
 #include "support/WxTestSupport.h"
+#include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
 
 using namespace pelremote;
@@ -453,3 +456,20 @@ TEST_F(MainFrameTest, AWaitingCloseLetsADialogShownAfterTheCallEndFirst) {
 }
 
 }  // namespace
+
+// Each press of Help opens a new help window on the local help page.
+TEST_F(MainFrameTest, HelpOpensANewHelpWindowAtEachPress) {
+  ASSERT_EQ(win::RegisterWebBrowser(testsupport::BinDir() + "/libpelorin-browser.so", "scripted"), 0);
+  MakeFrame();
+  Click(ID_HELP);
+  Click(ID_HELP);
+  std::vector<HelpDeskBrowser*> helps;
+  for (wxWindow* child : frame_->GetChildren())
+    if (auto* help = dynamic_cast<HelpDeskBrowser*>(child)) helps.push_back(help);
+  ASSERT_EQ(helps.size(), 2u);
+  for (HelpDeskBrowser* help : helps) {
+    EXPECT_EQ(help->GetId(), 10000);
+    EXPECT_EQ(help->GetTitle(), "Oramel Remote Control - Help");
+    EXPECT_TRUE(help->IsShown());
+  }
+}

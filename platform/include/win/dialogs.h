@@ -4,6 +4,7 @@
 // field, OK and Cancel.
 
 #include "win/api.h"
+#include "win/com.h"
 #include "win/window.h"
 
 namespace PELORIN_PLATFORM_API win {
@@ -60,10 +61,9 @@ struct BROWSEINFO {
   LPARAM lParam;
   int iImage;
 };
-// Null on cancel. Free the result with CoTaskMemFree.
+// Null on cancel. Free the result with CoTaskMemFree (win/com.h).
 PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* info);
 // Copies the folder path (at most MAX_PATH bytes with the terminator).
 BOOL SHGetPathFromIDList(PIDLIST_ABSOLUTE list, char* path);
-void CoTaskMemFree(void* memory);
 
 }  // namespace win

@@ -26,8 +26,6 @@ inline constexpr HRESULT DRAGDROP_E_ALREADYREGISTERED = static_cast<HRESULT>(0x8
 inline constexpr HRESULT DRAGDROP_E_INVALIDHWND = static_cast<HRESULT>(0x80040102u);
 inline constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064u);
 inline constexpr HRESULT DV_E_TYMED = static_cast<HRESULT>(0x80040069u);
-inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
-inline constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 
 // Clipboard formats.
 using CLIPFORMAT = WORD;
@@ -118,7 +116,6 @@ void DragAcceptFiles(HWND hwnd, BOOL accept);
 
 inline constexpr UINT CP_ACP = 0;
 inline constexpr UINT CP_UTF8 = 65001;
-using WCHAR = char16_t;
 // Narrow texts are UTF-8 whatever the code page; returns the UTF-16 units written
 // (terminator included when bytes is -1), 0 when `wide` is too small.
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int bytes, WCHAR* wide, int units);
@@ -132,7 +129,6 @@ inline constexpr DWORD STGM_READ = 0x00000000;
 inline constexpr DWORD SLR_NO_UI = 0x0001;
 inline constexpr DWORD SLR_ANY_MATCH = 0x0002;
 inline constexpr DWORD SLGP_SHORTPATH = 0x0001;
-inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 
 class IPersistFile : public IUnknown {
  public:
@@ -155,8 +151,5 @@ class IShellLink : public IUnknown {
  protected:
   ~IShellLink() = default;
 };
-
-// Only CLSID_ShellLink exists (REGDB_E_CLASSNOTREG otherwise); needs COM initialised.
-HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, const IID& iid, void** object);
 
 }  // namespace win

@@ -220,6 +220,21 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved);
 
+// What a device context reports of its device. Every context of this layer stands for the
+// screen: 96 pixels per logical inch both ways, the screen's size, 32 bits in one plane.
+// An unknown handle gives 0.
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int PLANES = 14;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+int GetDeviceCaps(HDC dc, int index);
+
+// number * numerator / denominator through a 64-bit product, rounded half away from zero;
+// -1 when the denominator is 0 or the result leaves the 32-bit range.
+int MulDiv(int number, int numerator, int denominator);
+
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
 int SetBkMode(HDC dc, int mode);

@@ -22,6 +22,7 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using HRESULT = std::int32_t;
+using WCHAR = char16_t;  // one UTF-16 unit
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;

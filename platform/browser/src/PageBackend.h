@@ -1,0 +1,51 @@
+#pragma once
+// How the web-browser control shows pages. The control decides whether a navigation may
+// happen (BeforeNavigate2); a backend shows what was allowed and reports what happened
+// through PageEvents, on the GUI thread.
+#include <memory>
+#include <string>
+
+#include "win/gdi.h"
+#include "win/window.h"
+
+namespace browser {
+
+class PageEvents {
+ public:
+  // A navigation the page itself started (a followed link): true when the host lets it
+  // go on. The backend then loads it without asking again.
+  virtual bool AllowNavigation(const std::string& url) = 0;
+  virtual void Navigated(const std::string& url) = 0;
+  virtual void TitleChanged(const std::string& title) = 0;
+  virtual void Loaded(const std::string& url) = 0;
+  virtual void Failed(const std::string& url, long statusCode) = 0;
+  // A message the page's window received from its host (mouse and keys).
+  virtual void WindowMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) = 0;
+
+ protected:
+  ~PageEvents() = default;
+};
+
+class PageBackend {
+ public:
+  virtual ~PageBackend() = default;
+  // The page's window, a child of `parent` at `position`; null when it cannot be made.
+  virtual win::HWND Open(win::HWND parent, const win::RECT& position) = 0;
+  virtual void Close() = 0;
+  virtual void Move(const win::RECT& position) = 0;
+  // Shows `url`, already allowed by the host.
+  virtual void Load(const std::string& url) = 0;
+  // Shows an HTML text held in memory in place of the current document.
+  virtual void ShowHtml(const std::string& html) = 0;
+  // The address and the HTML shown (the HTML only where the backend keeps it).
+  virtual std::string Location() const = 0;
+  virtual std::string Html() const = 0;
+  // Paints the page into `dc` over `bounds`; a backend whose window paints itself does nothing.
+  virtual void Draw(win::HDC dc, const win::RECT& bounds) = 0;
+};
+
+std::unique_ptr<PageBackend> MakeScriptedPages(PageEvents& events);
+// Null when the page engine cannot be used in this process (no toolkit application).
+std::unique_ptr<PageBackend> MakeEnginePages(PageEvents& events);
+
+}  // namespace browser

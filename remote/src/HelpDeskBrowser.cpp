@@ -1,0 +1,101 @@
+// The layer's headers first: the toolkit's GTK headers define TRUE and FALSE as macros.
+#include "TavistoWindow.h"
+
+#include "ActionDocument.h"
+#include "FileUrl.h"
+#include "HelpDeskBrowser.h"
+#include "Prompts.h"
+
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/stdpaths.h>
+#include <wx/settings.h>
+#include <wx/uri.h>
+#include <wx/utils.h>
+
+namespace pelremote {
+
+namespace {
+
+constexpr int kBrowserId = 10002;
+constexpr int kStatusBarId = 10012;
+
+// The address tool beside the program (the platform's stand-in on this system).
+wxString AddressTool() { return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + "/ipconfig"; }
+
+void RunAddressTool(const char* option) {
+  const wxString tool = AddressTool();
+  const wxScopedCharBuffer path = tool.utf8_str();
+  const char* argv[] = {path.data(), option, nullptr};
+  wxExecute(argv, wxEXEC_SYNC);  // the exit code is not looked at
+}
+
+}  // namespace
+
+HelpDeskBrowser::HelpDeskBrowser(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                                 const wxSize& size, long style) {
+  SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+  wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+  Bind(wxEVT_CLOSE_WINDOW, &HelpDeskBrowser::OnClose, this);
+  Bind(wxEVT_TAVISTO_NAVIGATE, &HelpDeskBrowser::OnNavigate, this);
+  CreateControls();
+  sizer_->SetSizeHints(this);
+
+  const wxSize display = wxGetDisplaySize();
+  int width = static_cast<int>(0.85 * display.x);
+  if (display.x >= 1024)
+    width = 990 + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + (GetSize().x - browser_->GetSize().x);
+  SetSize(width, static_cast<int>(0.85 * display.y));
+  Centre(wxBOTH);
+  browser_->OpenUrl(LocalPageUrl("HTML/help.htm"));
+}
+
+void HelpDeskBrowser::CreateControls() {
+  sizer_ = new wxBoxSizer(wxVERTICAL);
+  SetSizer(sizer_);
+  browser_ = new TavistoWindow(this, kBrowserId, wxDefaultPosition, wxSize(100, 100), wxBORDER_NONE);
+  sizer_->Add(browser_, 1, wxEXPAND | wxALL, 5);
+  statusBar_ = new wxStatusBar(this, kStatusBarId, wxSTB_SIZEGRIP | wxBORDER_NONE, "statusBar");
+  statusBar_->SetFieldsCount(2);
+  sizer_->Add(statusBar_, 0, wxEXPAND | wxALL, 5);
+}
+
+void HelpDeskBrowser::Tell(const wxString& text) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = "Message";
+  request.style = wxOK | wxCENTRE;
+  Prompts::Current().message(request);
+}
+
+void HelpDeskBrowser::OnNavigate(TavistoNavigateEvent& event) {
+  const wxString text = event.GetString();
+  if (text.empty() || !event.IsFile()) return;
+  event.Veto();
+  if (!text.Lower().EndsWith(".xml")) {
+    Tell("Installers are not supported in Help Desk");
+    return;
+  }
+  const wxString scheme = wxURI(text).GetScheme().Lower();
+  const wxString path = scheme == "file" ? PathFromFileUrl(text) : text;
+  ActionDocument document;
+  if (path.empty() || !document.Load(path)) {
+    Tell("Installers are not supported in Help Desk");
+    return;
+  }
+  if (document.GetAction() == "refresh-ip") RenewIpAddress();
+}
+
+void HelpDeskBrowser::RenewIpAddress() {
+  RunAddressTool("/release");
+  RunAddressTool("/renew");
+  Tell("The IP address has been renewed");
+}
+
+// A closed help window is destroyed, not hidden: each press of Help makes a new one, and
+// hidden windows with live browsers would pile up.
+void HelpDeskBrowser::OnClose(wxCloseEvent&) { Destroy(); }
+
+}  // namespace pelremote

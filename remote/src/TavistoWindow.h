@@ -1,0 +1,44 @@
+#pragma once
+// The browser window of the store (Forvane dialog) and of the help desk. Before the
+// browser follows a link the window decides: "forvane" links and plain "http" links to
+// installer files are downloaded here, from the store's own host only, and handed to the
+// parent as a file URL with is-file set; other links go to the parent as they are. The
+// parent's handlers run before the browser goes on and may veto it.
+#include "TavistoWindowInterface.h"
+#include "wxActiveXEvent.h"
+
+#include "HTTPFetch.h"
+#include "TavistoNavigateEvent.h"
+
+#include <wx/string.h>
+
+namespace pelremote {
+
+class TavistoWindow : public TavistoWindowInterface {
+ public:
+  TavistoWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0);
+
+  void OpenUrl(const wxString& url) override;
+  bool ShowHtml(const wxString& html) override;
+
+ private:
+  void OnBeforeNavigate(wxActiveXEvent& event);
+  void OnNavigateError(wxActiveXEvent& event);
+  void OnDocumentComplete(wxActiveXEvent& event);
+  // The file a link names, downloaded and saved; empty (the link cancelled) on failure.
+  wxString Download(const wxString& url);
+
+  HTTPFetch fetch_;
+};
+
+// The suffix a download of this content type is saved with; empty for none.
+wxString ExtensionForMimeType(const wxString& type);
+// Whether a plain "http" link names an installer file (its text after the last ".").
+bool IsInstallerLink(const wxString& url);
+// The address of a page in the program's folder ("HTML/help.htm").
+wxString LocalPageUrl(const wxString& page);
+// The address of a local file handed to the window's owner.
+wxString LocalFileUrl(const wxString& path);
+
+}  // namespace pelremote
