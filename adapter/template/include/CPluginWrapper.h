@@ -90,6 +90,8 @@ class CPluginWrapper : public CPluginWrapperInterface {
 
   // The program names the wrapper keeps (empty past the program count).
   const char* GetProgramName(int index) const;
+  // The owner told of edits, automation and idle times; null before SetListener.
+  CPluginWrapperCallback* GetListener() const { return listener_; }
   int GetCurrentProgram() const { return currentProgram_; }
 
   // State shared by the wrappers of this template copy.
