@@ -214,10 +214,12 @@ bool CPluginWrapper::WriteProgramFile(std::FILE* stream) {
   const std::int64_t byteSize =
       chunked ? kProgramHeaderCounted + 4 + std::int64_t{chunk.size} : kProgramHeaderCounted + 4 * std::int64_t{params};
   char name[kNameSize] = {};
-  if (currentProgram_ >= 0 && currentProgram_ < numPrograms_) std::memcpy(name, GetProgramName(currentProgram_), kNameSize);
+  if (currentProgram_ >= 0 && currentProgram_ < numPrograms_)
+    std::memcpy(name, GetProgramName(currentProgram_), kNameSize);
   bool ok = WriteBigEndian32(stream, kChunkMagic) && WriteBigEndian32(stream, static_cast<std::uint32_t>(byteSize)) &&
             WriteBigEndian32(stream, chunked ? kProgramChunkMagic : kProgramMagic) &&
-            WriteBigEndian32(stream, kFormatVersion) && WriteBigEndian32(stream, static_cast<std::uint32_t>(uniqueId_)) &&
+            WriteBigEndian32(stream, kFormatVersion) &&
+            WriteBigEndian32(stream, static_cast<std::uint32_t>(uniqueId_)) &&
             WriteBigEndian32(stream, kPluginVersion) && WriteBigEndian32(stream, static_cast<std::uint32_t>(params)) &&
             WriteBytes(stream, name, kNameSize);
   if (chunked) return ok && WriteBigEndian32(stream, chunk.size) && WriteBytes(stream, chunk.data, chunk.size);

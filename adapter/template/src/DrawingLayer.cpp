@@ -49,8 +49,7 @@ Scratch* ScratchOf(int width, int height) {
 // Blends the scratch bitmap's top-left width x height onto the drawing.
 void BlendScratch(DrawingContext* drawing, int x, int y, int width, int height, std::uint8_t alpha, bool perPixel) {
   win::HGDIOBJ previous = win::SelectObject(drawing->source, g_scratch.bitmap);
-  const win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, alpha,
-                                 static_cast<win::BYTE>(perPixel ? win::AC_SRC_ALPHA : 0)};
+  const win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, alpha, static_cast<win::BYTE>(perPixel ? win::AC_SRC_ALPHA : 0)};
   win::AlphaBlend(drawing->destination, x, y, width, height, drawing->source, 0, 0, width, height, blend);
   win::SelectObject(drawing->source, previous);
 }
@@ -137,9 +136,9 @@ bool AttachSurface(DrawingSurface* surface, win::HWND window, int width, int hei
 
 win::HWND CreateSurfaceWindow(DrawingSurface* surface, win::HWND parent, int width, int height) {
   if (!surface) return nullptr;
-  win::HWND window = win::CreateWindowEx(win::WS_EX_ACCEPTFILES, SurfaceClassName(), kSurfaceTitle,
-                                         win::WS_CHILD | win::WS_VISIBLE, 0, 0, width, height, parent, nullptr,
-                                         OwnModule(), nullptr);
+  win::HWND window =
+      win::CreateWindowEx(win::WS_EX_ACCEPTFILES, SurfaceClassName(), kSurfaceTitle, win::WS_CHILD | win::WS_VISIBLE, 0,
+                          0, width, height, parent, nullptr, OwnModule(), nullptr);
   if (!window) return nullptr;
   AttachSurface(surface, window, width, height);
   return window;
@@ -219,8 +218,8 @@ void MaskedBlit(DrawingContext* drawing, int x, int y, int width, int height, co
   win::SelectObject(drawing->source, previous);
 }
 
-void FillWithAlpha(DrawingContext* drawing, int x, int y, int width, int height, std::uint8_t alpha,
-                   std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+void FillWithAlpha(DrawingContext* drawing, int x, int y, int width, int height, std::uint8_t alpha, std::uint8_t red,
+                   std::uint8_t green, std::uint8_t blue) {
   if (!drawing || width <= 0 || height <= 0) return;
   Scratch* scratch = ScratchOf(width, height);
   if (!scratch) return;
@@ -267,8 +266,7 @@ void ShowSurface(DrawingSurface* surface, DrawingContext* drawing, int x, int y,
   win::BitBlt(surface->windowContext, x, y, width, height, drawing->destination, x, y, win::SRCCOPY);
 }
 
-DrawingFont* CreateDrawingFont(const char* face, int height, std::uint8_t red, std::uint8_t green,
-                               std::uint8_t blue) {
+DrawingFont* CreateDrawingFont(const char* face, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   const int width = static_cast<int>(height / 2.5);
   win::HFONT handle = win::CreateFont(height, width, 0, 0, 400, 0, 0, 0, 0, 0, 0, 3, 0, face ? face : "");
   if (!handle) return nullptr;

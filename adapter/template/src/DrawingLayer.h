@@ -67,8 +67,8 @@ void AlphaBlitImage(DrawingContext* drawing, int x, int y, const DrawingImage* i
 // The mask with a logical AND, then the image with a logical OR.
 void MaskedBlit(DrawingContext* drawing, int x, int y, int width, int height, const DrawingImage* image,
                 const DrawingImage* mask, int sourceX, int sourceY);
-void FillWithAlpha(DrawingContext* drawing, int x, int y, int width, int height, std::uint8_t alpha,
-                   std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+void FillWithAlpha(DrawingContext* drawing, int x, int y, int width, int height, std::uint8_t alpha, std::uint8_t red,
+                   std::uint8_t green, std::uint8_t blue);
 // A one-pixel line from (x, y) to (x + dx, y + dy), blended with `alpha`.
 void LineWithAlpha(DrawingContext* drawing, int x, int y, int dx, int dy, std::uint8_t alpha, std::uint8_t red,
                    std::uint8_t green, std::uint8_t blue);

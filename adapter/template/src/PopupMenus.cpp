@@ -24,8 +24,8 @@ int ShowPopupMenu(PopupMenu* menu) {
   if (!menu) return 0;
   win::POINT at{0, 0};
   win::GetCursorPos(&at);
-  return static_cast<int>(win::TrackPopupMenu(menu->menu, win::TPM_RETURNCMD, at.x, at.y, 0,
-                                              win::GetForegroundWindow(), nullptr));
+  return static_cast<int>(
+      win::TrackPopupMenu(menu->menu, win::TPM_RETURNCMD, at.x, at.y, 0, win::GetForegroundWindow(), nullptr));
 }
 
 void DestroyPopupMenuObject(PopupMenu* menu) {

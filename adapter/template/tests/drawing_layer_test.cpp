@@ -42,7 +42,8 @@ std::string Tga(const TgaHeader& h, std::vector<std::uint8_t> pixel, long pixelB
   bytes[16] = static_cast<char>(h.bitsPerPixel);
   bytes[17] = static_cast<char>(h.descriptor);
   const long total = static_cast<long>(h.width) * h.height * static_cast<long>(pixel.size());
-  for (long i = 0; i < (pixelBytes < 0 ? total : pixelBytes); ++i) bytes.push_back(static_cast<char>(pixel[i % pixel.size()]));
+  for (long i = 0; i < (pixelBytes < 0 ? total : pixelBytes); ++i)
+    bytes.push_back(static_cast<char>(pixel[i % pixel.size()]));
   return bytes;
 }
 
@@ -90,14 +91,10 @@ TEST_F(DrawingLayerTest, TgaImagesLoadOnlyTheirOneFormPremultiplied) {
   huge.width = 65535;
   huge.height = 65535;
   const Case cases[] = {
-      {"run-length compressed", Tga(rle, {1, 2, 3, 4})},
-      {"24 bits per pixel", Tga(rgb24, {1, 2, 3})},
-      {"origin at the top", Tga(topLeft, {1, 2, 3, 4})},
-      {"an image id", Tga(withId, {1, 2, 3, 4})},
-      {"a colour map", Tga(mapped, {1, 2, 3, 4})},
-      {"no width", Tga(empty, {1, 2, 3, 4})},
-      {"pixels cut short", Tga({}, {1, 2, 3, 4}, 15)},
-      {"a size far beyond the file", Tga(huge, {1, 2, 3, 4}, 64)},
+      {"run-length compressed", Tga(rle, {1, 2, 3, 4})}, {"24 bits per pixel", Tga(rgb24, {1, 2, 3})},
+      {"origin at the top", Tga(topLeft, {1, 2, 3, 4})}, {"an image id", Tga(withId, {1, 2, 3, 4})},
+      {"a colour map", Tga(mapped, {1, 2, 3, 4})},       {"no width", Tga(empty, {1, 2, 3, 4})},
+      {"pixels cut short", Tga({}, {1, 2, 3, 4}, 15)},   {"a size far beyond the file", Tga(huge, {1, 2, 3, 4}, 64)},
       {"a header cut short", std::string(10, '\0')},
   };
   for (const Case& c : cases) {

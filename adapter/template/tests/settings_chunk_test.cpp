@@ -77,8 +77,7 @@ TEST(SettingsChunkTest, HeaderSizesFollowTheStateForm) {
     EXPECT_EQ(header->productID, kProduct) << c.variant;
     EXPECT_EQ(header->typeID, kIdentity.plugInID) << c.variant;
     EXPECT_EQ(header->chunkID, FourCC("All ")) << c.variant;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header->name), 14),
-              std::string("\x0BVST Plug-In\0\xEE", 14))
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header->name), 14), std::string("\x0BVST Plug-In\0\xEE", 14))
         << c.variant;
     // The data is the wrapper's own state.
     std::vector<unsigned char> state(static_cast<std::size_t>(c.state));
@@ -126,10 +125,8 @@ TEST(SettingsChunkTest, ForeignOrDamagedChunksAreRefusedAndTheStateKept) {
     std::int32_t answer;
   };
   const Case cases[] = {
-      {"another chunk id", 20, FourCC("elck"), -7157},
-      {"a size below the header", 0, 55, -7401},
-      {"a negative size", 0, 0x80000000u, -7401},
-      {"another manufacturer", 8, FourCC("xxxx"), -7401},
+      {"another chunk id", 20, FourCC("elck"), -7157},      {"a size below the header", 0, 55, -7401},
+      {"a negative size", 0, 0x80000000u, -7401},           {"another manufacturer", 8, FourCC("xxxx"), -7401},
       {"another wrapped plug-in", 12, kProduct + 1, -7401},
   };
   for (const Case& c : cases) {

@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "FileDialogs.h"
 #include "FolderScans.h"
 #include "PopupMenus.h"
@@ -41,8 +43,8 @@ struct SupportLayer : testing::Test {
   }
   // A window in front, which owns what the routines show.
   win::HWND FrontWindow() {
-    win::HWND window = win::CreateWindowEx(0, "EDIT", "front", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 50, 20,
-                                           nullptr, nullptr, nullptr, nullptr);
+    win::HWND window = win::CreateWindowEx(0, "EDIT", "front", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 50, 20, nullptr,
+                                           nullptr, nullptr, nullptr);
     win::SetForegroundWindow(window);
     return window;
   }
@@ -296,6 +298,36 @@ TEST_F(SupportLayer, PackedPointsAndClamps) {
   EXPECT_EQ(ClampValue(5, 0, 10), 5);
   // The minimum applies first: a range upside down ends at its maximum.
   EXPECT_EQ(ClampValue(5, 10, 0), 0);
+}
+
+TEST_F(SupportLayer, BigEndianNumbersFromStreams) {
+  EXPECT_EQ(SwapBytes16(0x1234), 0x3412);
+  EXPECT_EQ(SwapBytes32(0x12345678u), 0x78563412u);
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(WriteBigEndian32(stream, 0x01020304u));
+  ASSERT_TRUE(WriteBigEndianFloat(stream, -2.5f));
+  const unsigned char tail[] = {0xAB, 0xCD, 0xEF};
+  ASSERT_EQ(std::fwrite(tail, 1, sizeof tail, stream), sizeof tail);
+  std::rewind(stream);
+  unsigned char first[4] = {};
+  ASSERT_EQ(std::fread(first, 1, 4, stream), 4u);
+  EXPECT_EQ(std::vector<unsigned char>(first, first + 4), (std::vector<unsigned char>{1, 2, 3, 4}));
+  float value = 0.0f;
+  EXPECT_TRUE(ReadBigEndianFloat(stream, &value));
+  EXPECT_EQ(value, -2.5f);
+  std::uint16_t half = 0;
+  EXPECT_TRUE(ReadBigEndian16(stream, &half));
+  EXPECT_EQ(half, 0xABCD);
+  // One byte left: a 32-bit or 16-bit read fails and leaves its output alone.
+  std::uint32_t word = 7;
+  EXPECT_FALSE(ReadBigEndian32(stream, &word));
+  EXPECT_EQ(word, 7u);
+  EXPECT_FALSE(ReadBigEndian16(stream, &half));
+  EXPECT_EQ(half, 0xABCD);
+  std::fclose(stream);
+  EXPECT_FALSE(ReadBigEndian32(nullptr, &word));
+  EXPECT_FALSE(WriteBigEndian32(nullptr, 1));
 }
 
 TEST_F(SupportLayer, ALibraryEntryIsHeldUntilFreed) {
