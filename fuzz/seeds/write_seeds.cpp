@@ -18,6 +18,7 @@
 #include <tinyxml.h>
 
 #include "CPluginWrapper.h"
+#include "SettingsChunk.h"
 #include "CommandLine.h"
 #include "Ctrl.h"
 #include "CtrlButton.h"
@@ -567,6 +568,64 @@ bool HostObjectStates() {
   return true;
 }
 
+// A whole stream's bytes, from its start.
+std::vector<std::uint8_t> StreamBytes(std::FILE* file) {
+  std::vector<std::uint8_t> bytes;
+  std::fflush(file);
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));
+  return bytes;
+}
+
+// Program and bank files of both test plug-ins, as the host object writes them.
+bool PresetBankFiles() {
+  for (const bool chunked : {true, false}) {
+    CPluginWrapper wrapper;
+    if (!wrapper.Load(chunked ? PELORIN_TEST_PLUGIN_CHUNKED : PELORIN_TEST_PLUGIN_PROGRAMS)) {
+      std::fprintf(stderr, "fuzz-write-seeds: cannot load a test plug-in into the host object\n");
+      return false;
+    }
+    for (const bool bank : {false, true}) {
+      std::FILE* file = std::tmpfile();
+      if (!file) return false;
+      if (bank)
+        wrapper.SaveBankFile(file);
+      else
+        wrapper.SaveProgramFile(file);
+      std::vector<std::uint8_t> seed{static_cast<std::uint8_t>((chunked ? 1 : 0) | (bank ? 2 : 0))};
+      const auto bytes = StreamBytes(file);
+      std::fclose(file);
+      seed.insert(seed.end(), bytes.begin(), bytes.end());
+      Save("preset_bank_file", chunked ? (bank ? "chunk-bank" : "chunk-program") : (bank ? "bank" : "program"), seed);
+    }
+    wrapper.Unload();
+  }
+  return true;
+}
+
+// Settings chunks of both test plug-ins, with the identity the fuzz target expects.
+bool SettingsChunks() {
+  constexpr SettingsChunk::Identity kIdentity{FourCC("wTSV"), 0x50674673, FourCC("PgSt")};
+  for (const bool chunked : {true, false}) {
+    CPluginWrapper wrapper;
+    if (!wrapper.Load(chunked ? PELORIN_TEST_PLUGIN_CHUNKED : PELORIN_TEST_PLUGIN_PROGRAMS)) {
+      std::fprintf(stderr, "fuzz-write-seeds: cannot load a test plug-in into the host object\n");
+      return false;
+    }
+    SettingsChunk settings(&wrapper);
+    std::int32_t room = 0;
+    if (settings.GetChunkSize(&room) != 0) return false;
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(room), 0);
+    auto* chunk = reinterpret_cast<SFicPlugInChunk*>(record.data());
+    if (settings.GetChunk(chunk, kIdentity) != 0) return false;
+    std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(chunked ? 1 : 0)};
+    seed.insert(seed.end(), record.begin(), record.begin() + chunk->size);
+    Save("settings_chunk", chunked ? "chunk" : "programs", seed);
+    wrapper.Unload();
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: fuzz-write-seeds <corpus folder> [unit address]\n");
@@ -586,5 +645,9 @@ int main(int argc, char** argv) {
   const bool forms = CtrlForms();
   const bool chunks = PluginChunks();
   const bool states = HostObjectStates();
-  return replies && images && values && bitmaps && lines && objects && forms && chunks && states ? 0 : 1;
+  const bool presets = PresetBankFiles();
+  const bool settings = SettingsChunks();
+  return replies && images && values && bitmaps && lines && objects && forms && chunks && states && presets && settings
+             ? 0
+             : 1;
 }

@@ -4,6 +4,7 @@
 // audioMaster callback the plug-in talks back through.
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "CPluginWrapperInterface.h"
@@ -79,8 +80,18 @@ class CPluginWrapper : public CPluginWrapperInterface {
   static VstIntPtr AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* pointer,
                               float opt);
 
+  // VST program (.fxp) and bank (.fxb) files on a stream the caller opened in byte mode.
+  // A file that is not for this plug-in, or damaged, is refused with an alert before it
+  // changes anything; loads answer false then, and for a null stream.
+  bool LoadProgramFile(std::FILE* stream);
+  bool LoadBankFile(std::FILE* stream);
+  void SaveProgramFile(std::FILE* stream);
+  bool SaveBankFile(std::FILE* stream);
+
   // The program names the wrapper keeps (empty past the program count).
   const char* GetProgramName(int index) const;
+  // The owner told of edits, automation and idle times; null before SetListener.
+  CPluginWrapperCallback* GetListener() const { return listener_; }
   int GetCurrentProgram() const { return currentProgram_; }
 
   // State shared by the wrappers of this template copy.
@@ -110,6 +121,11 @@ class CPluginWrapper : public CPluginWrapperInterface {
   void UpdateTimeInfo(int frames, HostTimeRecord* time);
   void SilenceChannels(float** channels, int frames);
   void FreeModule();
+  // Preset files: a program is read whole before any of it is applied.
+  struct ProgramFile;
+  const char* ReadProgramFile(std::FILE* stream, ProgramFile* program);
+  void ApplyProgramFile(const ProgramFile& program);
+  bool WriteProgramFile(std::FILE* stream);
   // audioMaster answers that need the wrapper.
   VstIntPtr OnAutomate(int index, float value);
   VstIntPtr OnIdle();

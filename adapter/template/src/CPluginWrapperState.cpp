@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "CPluginWrapper.h"
 #include "ScopedLiteLock.h"
 
@@ -21,16 +22,8 @@ constexpr VstInt32 kChunkExceptions[] = {
     ExceptionId('0', '7'), ExceptionId('0', '8'), ExceptionId('0', '2'), ExceptionId('1', '5'), ExceptionId('0', '3'),
     ExceptionId('2', '0'), ExceptionId('1', '6'), ExceptionId('2', '2'), ExceptionId('2', '3'), ExceptionId('2', '4')};
 
-void PutBig(unsigned char* at, std::uint32_t value) {
-  at[0] = static_cast<unsigned char>(value >> 24);
-  at[1] = static_cast<unsigned char>(value >> 16);
-  at[2] = static_cast<unsigned char>(value >> 8);
-  at[3] = static_cast<unsigned char>(value);
-}
-
-std::uint32_t GetWord(const unsigned char* at, bool bigEndian) {
-  if (bigEndian) return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
-  return std::uint32_t{at[3]} << 24 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[1]} << 8 | at[0];
+std::uint32_t ReadWord(const unsigned char* at, bool bigEndian) {
+  return bigEndian ? GetBigEndian32(at) : GetLittleEndian32(at);
 }
 
 std::int64_t ParameterFormSize(std::int64_t params, std::int64_t programs) {
@@ -71,8 +64,8 @@ int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
     int params = std::max(effect_->numParams, 0);
     int programs = std::max(effect_->numPrograms, 0);
     if (ParameterFormSize(params, programs) > capacity) return 0;
-    PutBig(destination, static_cast<std::uint32_t>(params));
-    PutBig(destination + 4, static_cast<std::uint32_t>(programs));
+    PutBigEndian32(destination, static_cast<std::uint32_t>(params));
+    PutBigEndian32(destination + 4, static_cast<std::uint32_t>(programs));
     written = 8;
     busy_ = 1;
     for (int i = 0; i < programs; ++i) {
@@ -86,15 +79,15 @@ int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
         float value = GetParameterDirect(j);
         std::uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
-        PutBig(destination + written, bits);
+        PutBigEndian32(destination + written, bits);
         written += 4;
       }
     }
     Dispatcher(effSetProgram, 0, current, nullptr, 0.0f);
     busy_ = 0;
   }
-  PutBig(destination + written, kMarker);
-  PutBig(destination + written + 4, static_cast<std::uint32_t>(current));
+  PutBigEndian32(destination + written, kMarker);
+  PutBigEndian32(destination + written + 4, static_cast<std::uint32_t>(current));
   return static_cast<int>(written + kTrailerSize);
 }
 
@@ -103,25 +96,25 @@ void CPluginWrapper::LoadState(const unsigned char* data, int size) {
   ScopedLiteLock processing(&lockB_);
   const unsigned char* trailer = data + size - kTrailerSize;
   bool bigEndian;
-  if (GetWord(trailer, true) == kMarker)
+  if (GetBigEndian32(trailer) == kMarker)
     bigEndian = true;
-  else if (GetWord(trailer, false) == kOlderMarker)
+  else if (GetLittleEndian32(trailer) == kOlderMarker)
     bigEndian = false;
   else
     return;
-  int current = static_cast<int>(GetWord(trailer + 4, bigEndian));
+  int current = static_cast<int>(ReadWord(trailer + 4, bigEndian));
   // The number comes from saved host data: one the plug-in has no program for keeps its own.
   if (current < 0 || current >= effect_->numPrograms)
     current = static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f));
   const std::int64_t body = size - kTrailerSize;
   bool refused = std::find(std::begin(kChunkExceptions), std::end(kChunkExceptions), effect_->uniqueID) !=
                      std::end(kChunkExceptions) &&
-                 GetWord(data, false) != 2;
+                 GetLittleEndian32(data) != 2;
   if (HasProgramChunks() && !refused) {
     Dispatcher(effSetChunk, 0, static_cast<VstIntPtr>(body), const_cast<unsigned char*>(data), 0.0f);
   } else {
-    auto params = static_cast<std::int32_t>(GetWord(data, bigEndian));
-    auto programs = static_cast<std::int32_t>(GetWord(data + 4, bigEndian));
+    auto params = static_cast<std::int32_t>(ReadWord(data, bigEndian));
+    auto programs = static_cast<std::int32_t>(ReadWord(data + 4, bigEndian));
     // The counts come from saved host data: refuse what cannot describe records.
     if (params >= 0 && programs >= 0) {
       const std::int64_t stride = kRecordNameSize + 4 * std::int64_t{params};
@@ -135,7 +128,7 @@ void CPluginWrapper::LoadState(const unsigned char* data, int size) {
         std::memcpy(name, data + offset, kRecordNameSize);
         Dispatcher(effSetProgramName, 0, 0, name, 0.0f);
         for (int j = 0; j < values; ++j) {
-          std::uint32_t bits = GetWord(data + offset + kRecordNameSize + 4 * j, bigEndian);
+          std::uint32_t bits = ReadWord(data + offset + kRecordNameSize + 4 * j, bigEndian);
           float value;
           std::memcpy(&value, &bits, sizeof value);
           SetParameter(j, value);

@@ -1,5 +1,12 @@
 #include "ShowAlert.h"
 
 #include "win/prompt.h"
+#include "win/window.h"
 
-void ShowAlert(const char* text) { win::MessageBox(nullptr, text, "Alert", win::MB_OK | win::MB_SYSTEMMODAL); }
+void ShowAlert(const char* text) {
+  win::MessageBox(win::GetForegroundWindow(), text, "Alert", win::MB_OK | win::MB_SYSTEMMODAL);
+}
+
+bool ShowQuestion(const char* caption, const char* text) {
+  return win::MessageBox(win::GetForegroundWindow(), text, caption, win::MB_YESNO | win::MB_SYSTEMMODAL) == win::IDYES;
+}

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <future>
 #include <thread>
 #include <vector>
@@ -90,6 +91,67 @@ TEST_F(WrapperState, DamagedOrHostileStatesChangeNothing) {
     wrapper.LoadState(state.data(), static_cast<int>(state.size()));
     wrapper.Dispatcher(effSetProgram, 0, 0, nullptr, 0.0f);
     EXPECT_FLOAT_EQ(wrapper.GetParameterDirect(0), 0.5f);
+  }
+}
+
+// A parameter-form state of `params` values for each of `programs` programs; program i is
+// named "S<i>" and its value j is 0.1 x (i + 1) + 0.01 x j.
+std::vector<unsigned char> ParameterState(int params, int programs, int current) {
+  std::vector<unsigned char> state(8, 0);
+  auto put = [&](std::size_t at, std::uint32_t word) {
+    for (int b = 0; b < 4; ++b) state[at + b] = static_cast<unsigned char>(word >> (24 - 8 * b));
+  };
+  put(0, static_cast<std::uint32_t>(params));
+  put(4, static_cast<std::uint32_t>(programs));
+  for (int i = 0; i < programs; ++i) {
+    std::size_t at = state.size();
+    state.resize(at + 64 + 4 * static_cast<std::size_t>(params), 0);
+    state[at] = 'S';
+    state[at + 1] = static_cast<unsigned char>('0' + i);
+    for (int j = 0; j < params; ++j) {
+      float value = 0.1f * (i + 1) + 0.01f * j;
+      std::uint32_t bits;
+      std::memcpy(&bits, &value, 4);
+      put(at + 64 + 4 * j, bits);
+    }
+  }
+  std::size_t at = state.size();
+  state.resize(at + 8);
+  put(at, 0x2001);
+  put(at + 4, static_cast<std::uint32_t>(current));
+  return state;
+}
+
+TEST_F(WrapperState, StatesOfAnotherShapeRestoreTheCommonPart) {
+  struct Case {
+    int params;
+    int programs;
+    int programsRestored;  // of the plug-in's 3
+    int valuesRestored;    // of its 2
+  };
+  const Case cases[] = {{3, 3, 3, 2}, {1, 3, 3, 1}, {2, 5, 3, 2}, {2, 1, 1, 2}, {0, 3, 3, 0}};
+  for (const Case& c : cases) {
+    CPluginWrapper wrapper;
+    ASSERT_TRUE(wrapper.Load(VariantPath("accumulating").c_str()));
+    for (int i = 0; i < 3; ++i) {
+      wrapper.Dispatcher(effSetProgram, 0, i, nullptr, 0.0f);
+      wrapper.SetParameterDirect(0, 0.9f);
+      wrapper.SetParameterDirect(1, 0.9f);
+    }
+    auto state = ParameterState(c.params, c.programs, 0);
+    wrapper.LoadState(state.data(), static_cast<int>(state.size()));
+    // The gain is kept per program, the mute switch once for all of them.
+    for (int i = 0; i < 3; ++i) {
+      wrapper.Dispatcher(effSetProgram, 0, i, nullptr, 0.0f);
+      const bool restored = i < c.programsRestored;
+      const float gain = restored && c.valuesRestored > 0 ? 0.1f * (i + 1) : 0.9f;
+      EXPECT_FLOAT_EQ(wrapper.GetParameterDirect(0), gain) << c.params << "x" << c.programs << " " << i;
+      if (restored) {
+        EXPECT_EQ(std::string(wrapper.GetProgramName(i)), "S" + std::to_string(i)) << c.params << "x" << c.programs;
+      }
+    }
+    const float mute = c.valuesRestored > 1 ? 0.1f * c.programsRestored + 0.01f : 0.9f;
+    EXPECT_FLOAT_EQ(wrapper.GetParameterDirect(1), mute) << c.params << "x" << c.programs;
   }
 }
 

@@ -16,6 +16,8 @@ inline constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
 inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 inline constexpr DWORD OFN_EXPLORER = 0x00080000;
+inline constexpr DWORD OFN_LONGNAMES = 0x00200000;
+inline constexpr DWORD OFN_ENABLESIZING = 0x00800000;
 
 struct OPENFILENAME {
   DWORD lStructSize;
