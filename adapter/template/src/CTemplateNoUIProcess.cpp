@@ -14,6 +14,7 @@
 #include "TemplateEntries.h"
 #include "TemplateFields.h"
 #include "ZanSharedService.h"
+#include "win/window.h"
 
 namespace {
 
@@ -198,4 +199,48 @@ void CTemplateNoUIProcess::CreateControls() {
     else
       AddControl(new CPluginControl_VST(m_wrapper, id, controlName, current));
   }
+}
+
+std::int32_t CTemplateNoUIProcess::DrawView(Rect*) {
+  if (m_wrapper) m_wrapper->RedrawEditor();
+  return 0;
+}
+
+std::int32_t CTemplateNoUIProcess::ViewMouseDown(EventRecord*) { return 0; }
+
+std::int32_t CTemplateNoUIProcess::GetViewRect(Rect* rect) {
+  int width = 0;
+  int height = 0;
+  if (m_wrapper) m_wrapper->GetEditorSize(&width, &height);
+  if (rect) *rect = Rect{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)};
+  return 0;
+}
+
+std::int32_t CTemplateNoUIProcess::SetViewPort(OpaqueGrafPtr* port) {
+  if (port == m_port) return 0;
+  m_port = port;
+  CEffectProcess::SetViewPort(port);
+  if (!m_wrapper) return 0;
+  if (!port) {
+    m_wrapper->CloseEditor();
+    return 0;
+  }
+  int width = 0;
+  int height = 0;
+  m_wrapper->GetEditorSize(&width, &height);
+  win::HWND window = GetPortWindow(port);
+  win::RECT client{};
+  win::GetClientRect(window, &client);
+  m_wrapper->OpenEditor(window, (client.bottom - client.top) - height, 0);
+  return 0;
+}
+
+win::HWND CTemplateNoUIProcess::GetPortWindow(const OpaqueGrafPtr* port) {
+  if (!port) return nullptr;
+  // The port's field is unaligned, as the host lays it out.
+  SHostWindowRecord** handle = nullptr;
+  std::memcpy(&handle, reinterpret_cast<const std::uint8_t*>(port) + offsetof(OpaqueGrafPtr, windowRecord),
+              sizeof handle);
+  if (!handle || !*handle) return nullptr;
+  return static_cast<win::HWND>((*handle)->window);
 }

@@ -55,6 +55,14 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   void ControlValueChanged(std::int32_t control, std::int32_t value) override;
   std::int32_t SetControlHighlight(std::int32_t control, std::int16_t highlight, std::int16_t colour) override;
   std::int32_t HitTestView(Point point, std::int32_t* control) override;
+  // The plug-in's editor as the process's view: opened in the window of the port the host
+  // gives, closed when the port goes.
+  std::int32_t DrawView(Rect* rect) override;
+  std::int32_t ViewMouseDown(EventRecord* event) override;
+  std::int32_t GetViewRect(Rect* rect) override;
+  std::int32_t SetViewPort(OpaqueGrafPtr* port) override;
+  // The window the host's port draws in; null for a null port or record.
+  static win::HWND GetPortWindow(const OpaqueGrafPtr* port);
   // The controls are made when the library initialises the process.
   void CreateMeters() override { CreateControls(); }
   virtual void CreateControls();
@@ -76,4 +84,5 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   int m_inputCount;
   int m_outputCount;
   bool m_ready = false;
+  OpaqueGrafPtr* m_port = nullptr;
 };
