@@ -140,7 +140,7 @@ void CTemplateNoUIProcess::ResizeEditor(int, int) {
 }
 
 bool CTemplateNoUIProcess::IsPinConnected(bool isOutput, int pin) {
-  // No host connection object reaches this process form: the layout decides.
+  // Without the host's connection object (the render form has it) the layout decides.
   return pin == 0 || (isOutput ? m_outputCount : m_inputCount) != 1;
 }
 
