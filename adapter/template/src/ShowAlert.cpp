@@ -1,5 +1,9 @@
 #include "ShowAlert.h"
 
 #include "win/prompt.h"
+#include "win/window.h"
 
-void ShowAlert(const char* text) { win::MessageBox(nullptr, text, "Alert", win::MB_OK | win::MB_SYSTEMMODAL); }
+void ShowAlert(const char* text) {
+  // Owned by whatever window the user is looking at, so the box comes up in front of it.
+  win::MessageBox(win::GetForegroundWindow(), text, "Alert", win::MB_OK | win::MB_SYSTEMMODAL);
+}
