@@ -48,7 +48,21 @@ struct EventRecord {
   std::uint16_t modifiers;
 };
 
-struct OpaqueGrafPtr;
+// The host's graphics port, as far as a plug-in follows it to the window the port draws in:
+// at byte 130 a pointer to a pointer to the window record, whose field at byte 16 is the
+// window handle (a win::HWND). Pointer-sized here; the byte offsets are the host's.
+struct SHostWindowRecord {
+  std::uint8_t host[16];
+  void* window;
+};
+static_assert(offsetof(SHostWindowRecord, window) == 16);
+#pragma pack(push, 2)
+struct OpaqueGrafPtr {
+  std::uint8_t host[130];
+  SHostWindowRecord** windowRecord;
+};
+#pragma pack(pop)
+static_assert(offsetof(OpaqueGrafPtr, windowRecord) == 130);
 struct ComponentRecord;
 struct SFicTDMAutoElem;
 struct SFicAutoTimeRampData;

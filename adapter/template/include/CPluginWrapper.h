@@ -182,3 +182,9 @@ class CPluginWrapper : public CPluginWrapperInterface {
 
 // The 20 ms timer procedure shared by the wrappers of this template copy.
 void WrapperIdleTimer(win::HWND hwnd, win::UINT message, win::UINT_PTR id, win::DWORD tick);
+
+// The editor window class of this template copy ("CPluginWrapperWindowClass2"): the first
+// wrapper registers it, the last unregisters it.
+void RegisterEditorWindowClass();
+void UnregisterEditorWindowClass();
+win::LRESULT PluginWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

@@ -50,7 +50,10 @@ CPluginWrapper::CPluginWrapper() {
   timeInfo_.flags = kVstPpqPosValid | kVstTempoValid;
   CopyState& copy = CopyState::Get();
   // The first wrapper's thread is the one that pumps and owns the idle timer.
-  if (copy.wrapperCount == 0) copy.homeThread = win::GetCurrentThreadId();
+  if (copy.wrapperCount == 0) {
+    copy.homeThread = win::GetCurrentThreadId();
+    RegisterEditorWindowClass();
+  }
   ++copy.wrapperCount;
   Trace("   PluginWrapper::Construct OK\n");
 }
@@ -62,7 +65,7 @@ CPluginWrapper::~CPluginWrapper() {
   FreeScratchBuffers();
   Trace("   PluginWrapper::Destruct (phase 2)\n");
   CopyState& copy = CopyState::Get();
-  --copy.wrapperCount;
+  if (--copy.wrapperCount == 0) UnregisterEditorWindowClass();
   auto& list = copy.idleList;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   if (list.empty() && copy.timerId != 0) {

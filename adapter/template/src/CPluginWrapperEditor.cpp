@@ -1,13 +1,73 @@
-// Editor size and the editor's life as far as it needs no window of ours.
+// The plug-in's editor in a child window of the host's window: the window class of this
+// template copy, opening, sizing, repainting and closing the editor. Main thread only.
 #include <algorithm>
 
 #include "CPluginWrapper.h"
+#include "CPluginWrapperCallback.h"
+#include "PluginWrapperCopyState.h"
+#include "win/message.h"
+#include "win/module.h"
+#include "win/show_command.h"
+#include "win/window.h"
 
 namespace {
+
+constexpr const char* kWindowClass = "CPluginWrapperWindowClass2";
+constexpr const char* kWindowTitle = "PluginWindow";
 constexpr int kEmptyPanelWidth = 425;
 constexpr int kRowHeight = 23;
 constexpr int kMaxHeight = 32767;
+// Where a new editor window starts before it is sized.
+constexpr int kStartY = 30;
+constexpr int kStartSize = 5;
+// Idles that repaint a newly opened editor.
+constexpr int kOpenRedraws = 6;
+
+win::HINSTANCE CopyInstance() { return win::ModuleFromAddress(reinterpret_cast<const void*>(&CopyInstance)); }
+
+int EmptyPanelHeight(const AEffect* effect) {
+  return static_cast<int>(std::min<long long>(static_cast<long long>(kRowHeight) * effect->numParams, kMaxHeight));
+}
+
+win::HWND CreateEditorWindow(win::HWND parent, CPluginWrapper* wrapper) {
+  win::HWND window = win::CreateWindowEx(0, kWindowClass, kWindowTitle, win::WS_CHILD | win::WS_VISIBLE, 0, kStartY,
+                                         kStartSize, kStartSize, parent, nullptr, CopyInstance(), nullptr);
+  if (window) win::SetWindowLongPtr(window, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(wrapper));
+  return window;
+}
+
 }  // namespace
+
+void RegisterEditorWindowClass() {
+  win::WNDCLASS wc{};
+  wc.lpfnWndProc = &PluginWindowProc;
+  wc.hInstance = CopyInstance();
+  wc.lpszClassName = kWindowClass;
+  win::RegisterClass(&wc);
+}
+
+void UnregisterEditorWindowClass() { win::UnregisterClass(kWindowClass, CopyInstance()); }
+
+win::LRESULT PluginWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  auto* wrapper = reinterpret_cast<CPluginWrapper*>(win::GetWindowLongPtr(hwnd, win::GWLP_USERDATA));
+  switch (message) {
+    case win::WM_CLOSE:
+      if (wrapper) wrapper->CloseEditor();
+      win::SetWindowLongPtr(hwnd, win::GWLP_USERDATA, 0);
+      break;
+    case win::WM_PAINT:
+      // The plug-in draws its own editor; the window itself draws nothing.
+      if (wrapper) {
+        win::PAINTSTRUCT paint{};
+        win::BeginPaint(hwnd, &paint);
+        win::EndPaint(hwnd, &paint);
+      }
+      break;
+    default:
+      break;
+  }
+  return win::DefWindowProc(hwnd, message, wParam, lParam);
+}
 
 bool CPluginWrapper::GetEditorSize(int* width, int* height) {
   if (!width || !height) return false;
@@ -18,28 +78,83 @@ bool CPluginWrapper::GetEditorSize(int* width, int* height) {
   }
   if (!(effect_->flags & effFlagsHasEditor)) {
     *width = kEmptyPanelWidth;
-    *height =
-        static_cast<int>(std::min<long long>(static_cast<long long>(kRowHeight) * effect_->numParams, kMaxHeight));
+    *height = EmptyPanelHeight(effect_);
     return true;
   }
   ERect* rect = nullptr;
-  Dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
+  if (editorWindow_) {
+    Dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
+  } else {
+    // The plug-in knows its size only while its editor is open.
+    win::HWND temporary = CreateEditorWindow(win::GetDesktopWindow(), nullptr);
+    Dispatcher(effEditOpen, 0, 0, temporary, 0.0f);
+    Dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
+    ERect copy = rect ? *rect : ERect{};
+    Dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    if (temporary) win::DestroyWindow(temporary);
+    *width = copy.right;
+    *height = copy.bottom;
+    return true;
+  }
   *width = rect ? rect->right : 0;
   *height = rect ? rect->bottom : 0;
   return true;
 }
 
-bool CPluginWrapper::OpenEditor(win::HWND, int, int) {
-  // The plug-in window needs the layer's window classes, which the host object does not use yet.
-  return false;
-}
-
-bool CPluginWrapper::CloseEditor() {
-  if (!editorOpen_) return false;
-  editorOpen_ = false;
-  Dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
-  editorWindow_ = nullptr;
+bool CPluginWrapper::OpenEditor(win::HWND parent, int, int) {
+  if (!effect_) return false;
+  const bool hasEditor = (effect_->flags & effFlagsHasEditor) != 0;
+  if (!editorOpen_) {
+    editorWindow_ = CreateEditorWindow(parent, this);
+    if (hasEditor) {
+      Dispatcher(effEditOpen, 0, 0, editorWindow_, 0.0f);
+      ERect* rect = nullptr;
+      Dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
+      if (rect) editorRect_ = *rect;
+    } else {
+      editorRect_ = ERect{0, 0, static_cast<VstInt16>(EmptyPanelHeight(effect_)), kEmptyPanelWidth};
+    }
+    win::RECT client{};
+    win::GetClientRect(parent, &client);
+    editorWidth_ = editorRect_.right - editorRect_.left;
+    editorHeight_ = editorRect_.bottom - editorRect_.top;
+    win::SetWindowPos(editorWindow_, nullptr, 0, (client.bottom - client.top) - editorRect_.bottom, editorWidth_,
+                      editorHeight_, win::SWP_NOZORDER);
+    Dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    win::ShowWindow(editorWindow_, win::SW_SHOWNORMAL);
+    win::UpdateWindow(editorWindow_);
+    win::RedrawWindow(editorWindow_, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_INTERNALPAINT);
+    editorOpen_ = true;
+  }
+  int width = kEmptyPanelWidth;
+  int height = EmptyPanelHeight(effect_);
+  if (hasEditor) {
+    ERect* rect = nullptr;
+    Dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
+    width = rect ? rect->right : 0;
+    height = rect ? rect->bottom : 0;
+  }
+  if (listener_) listener_->ResizeEditor(width, height);
+  editorRect_.bottom = static_cast<VstInt16>(height);
+  win::SetWindowPos(editorWindow_, nullptr, 0, 0, width, height, win::SWP_NOMOVE | win::SWP_NOZORDER);
+  editorWidth_ = width;
+  editorHeight_ = height;
+  redrawCountDown_ = kOpenRedraws;
   return true;
 }
 
-void CPluginWrapper::RedrawEditor() {}
+bool CPluginWrapper::CloseEditor() {
+  if (editorOpen_) {
+    editorOpen_ = false;
+    Dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    win::HWND window = editorWindow_;
+    editorWindow_ = nullptr;
+    if (window) win::DestroyWindow(window);
+  }
+  return true;
+}
+
+void CPluginWrapper::RedrawEditor() {
+  if (editorOpen_ && editorWindow_)
+    win::RedrawWindow(editorWindow_, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_INTERNALPAINT);
+}

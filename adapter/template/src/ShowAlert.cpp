@@ -4,6 +4,7 @@
 #include "win/window.h"
 
 void ShowAlert(const char* text) {
+  // Owned by whatever window the user is looking at, so the box comes up in front of it.
   win::MessageBox(win::GetForegroundWindow(), text, "Alert", win::MB_OK | win::MB_SYSTEMMODAL);
 }
 

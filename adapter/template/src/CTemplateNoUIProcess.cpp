@@ -1,0 +1,246 @@
+#include "CTemplateNoUIProcess.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "CPluginControl_OnOff.h"
+#include "CPluginControl_VST.h"
+#include "CPluginWrapperInterface.h"
+#include "CProcessGroup.h"
+#include "ControlValues.h"
+#include "GroupSingleton.h"
+#include "HostEngine.h"
+#include "ITemplateCustomUI.h"
+#include "TemplateEntries.h"
+#include "TemplateFields.h"
+#include "ZanSharedService.h"
+#include "win/window.h"
+
+namespace {
+
+constexpr std::uint8_t kControlFlags = 1;
+constexpr std::size_t kParamNameBytes = 64;
+constexpr std::size_t kShortName = 5;
+constexpr std::size_t kShorterName = 3;
+
+// The host message that asks the host to read the view rectangle again.
+constexpr std::size_t kResizeMessageLength = 38;
+
+void Put32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+CProcessGroup* Group() { return dynamic_cast<CProcessGroup*>(GetProcessGroup()); }
+
+}  // namespace
+
+CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
+    : m_instance(template_entries::ModuleHandle()), m_inputCount(inputs), m_outputCount(outputs) {
+  m_wrapper = CreatePluginWrapper();
+  if (m_wrapper) {
+    m_wrapper->SetListener(nullptr, this);
+    // Without the plug-in the process still runs: no parameters, audio passed through.
+    m_wrapper->Load(GetTemplateField(TemplateField::kPath));
+  }
+  std::int32_t initialBlockSize = 0;
+  if (ZanShared::IZanSharedDLL* shared = GetZanSharedService()) shared->GetBufferSize(&initialBlockSize);
+  m_channelCount = m_wrapper ? m_wrapper->GetNumChannels(nullptr) : 0;
+  for (int channel = 0; channel < m_channelCount; ++channel)
+    m_channelBuffers.emplace_back(new float[kChannelBufferFrames]());
+  m_appliedBlockSize = initialBlockSize;
+  if (m_wrapper) {
+    std::int32_t rate = GetSampleRate();
+    m_wrapper->SetSampleRate(static_cast<float>(rate != 0 ? rate : kDefaultSampleRate));
+    m_wrapper->SetBlockSize(m_appliedBlockSize);
+    if (m_appliedBlockSize != 0) m_wrapper->Resume();
+  }
+  m_ready = true;
+}
+
+CTemplateNoUIProcess::~CTemplateNoUIProcess() {
+  delete m_customUI;
+  m_channelBuffers.clear();
+  if (m_wrapper) {
+    m_wrapper->Unload();
+    delete m_wrapper;
+  }
+}
+
+float* CTemplateNoUIProcess::GetChannelBuffer(int channel) const {
+  return channel >= 0 && channel < m_channelCount ? m_channelBuffers[static_cast<std::size_t>(channel)].get() : nullptr;
+}
+
+std::int32_t CTemplateNoUIProcess::SetControlValue(std::int32_t control, std::int32_t value) {
+  return CProcess::SetControlValue(control, value);
+}
+
+std::int32_t CTemplateNoUIProcess::GetControlValue(std::int32_t control, std::int32_t* value) {
+  return CProcess::GetControlValue(control, value);
+}
+
+std::int32_t CTemplateNoUIProcess::GetControlDefaultValue(std::int32_t control, std::int32_t* value) {
+  return CProcess::GetControlDefaultValue(control, value);
+}
+
+void CTemplateNoUIProcess::SetCustomUI(ITemplateCustomUI* ui) { m_customUI = ui; }
+
+std::int32_t CTemplateNoUIProcess::TouchControl(std::int32_t control) { return CProcess::TouchControl(control); }
+
+std::int32_t CTemplateNoUIProcess::ReleaseControl(std::int32_t control) { return CProcess::ReleaseControl(control); }
+
+void CTemplateNoUIProcess::DoIdle() { Idle(nullptr); }
+
+void CTemplateNoUIProcess::IncrementInstanceCount() {
+  if (CProcessGroup* group = Group()) group->IncrementInstanceCount();
+}
+
+std::int16_t CTemplateNoUIProcess::DecrementInstanceCount(std::int16_t) {
+  CProcessGroup* group = Group();
+  return group ? static_cast<std::int16_t>(group->DecrementInstanceCount()) : 0;
+}
+
+void CTemplateNoUIProcess::Idle() {
+  CProcess::ProcessHostMessages();
+  if (CProcessGroupInterface* group = GetProcessGroup()) group->YieldHostCalls();
+}
+
+void CTemplateNoUIProcess::Automate(int index, float value) {
+  if (!m_ready || !m_wrapper) return;
+  std::int32_t control = ControlValueFromDouble(value, 0.0, 1.0);
+  if (index >= 0 && index < m_wrapper->GetNumParams()) CProcess::SetControlValue(index + kFirstParameterControl, control);
+}
+
+void CTemplateNoUIProcess::ToggleBypass(int) {
+  if (!m_ready) return;
+  CProcess::SetControlValue(kBypassControl, ControlValueFromInt(1, 0, 1));
+  CProcess::SetControlValue(kBypassControl, ControlValueFromInt(0, 0, 1));
+}
+
+void CTemplateNoUIProcess::EditGesture(int index, int begin) {
+  if (!m_wrapper || index < 0 || index >= m_wrapper->GetNumParams()) return;
+  if (begin == 1)
+    CProcess::TouchControl(index + kFirstParameterControl);
+  else
+    CProcess::ReleaseControl(index + kFirstParameterControl);
+}
+
+void CTemplateNoUIProcess::ResizeEditor(int, int) {
+  // The size travels no further: the host answers by asking for the view rectangle again.
+  std::intptr_t nameID = 0;
+  GetInstanceNameID(&nameID);
+  std::uint8_t record[kResizeMessageLength] = {};
+  Put32(record + 0, static_cast<std::uint32_t>(nameID));
+  Put32(record + 4, FourCC("SETV"));
+  Put32(record + 8, FourCC("WNRS"));
+  Put32(record + 12, FourCC("DGDN"));
+  Put32(record + 16, FourCC("Proc"));
+  Put32(record + 20, static_cast<std::uint32_t>(nameID));
+  record[36] = static_cast<std::uint8_t>(kResizeMessageLength);
+  FicSDSDispatchToken(record);
+}
+
+bool CTemplateNoUIProcess::IsPinConnected(bool isOutput, int pin) {
+  // Without the host's connection object (the render form has it) the layout decides.
+  return pin == 0 || (isOutput ? m_outputCount : m_inputCount) != 1;
+}
+
+std::int32_t CTemplateNoUIProcess::Idle(EventRecord* event) {
+  std::int32_t result = CEffectProcess::Idle(event);
+  if (m_wrapper) m_wrapper->Idle();
+  return result;
+}
+
+std::int32_t CTemplateNoUIProcess::ProcessHostMessages() {
+  std::int32_t result = CEffectProcess::ProcessHostMessages();
+  if (m_wrapper) m_wrapper->Idle();
+  return result;
+}
+
+std::int32_t CTemplateNoUIProcess::SetSampleRate(std::int32_t rate) {
+  if (m_wrapper) m_wrapper->SetSampleRate(static_cast<float>(rate));
+  return 0;
+}
+
+void CTemplateNoUIProcess::ControlValueChanged(std::int32_t control, std::int32_t value) {
+  if (m_customUI) m_customUI->OnControlValueChanged(control, value);
+}
+
+std::int32_t CTemplateNoUIProcess::SetControlHighlight(std::int32_t control, std::int16_t highlight,
+                                                       std::int16_t colour) {
+  return control == kBypassControl ? CEffectProcess::SetControlHighlight(control, highlight, colour) : 0;
+}
+
+std::int32_t CTemplateNoUIProcess::HitTestView(Point point, std::int32_t* control) {
+  if (control) *control = 0;
+  if (m_customUI) m_customUI->HitTest(point.v, point.h, control);
+  return 0;
+}
+
+void CTemplateNoUIProcess::CreateControls() {
+  const int count = m_wrapper ? m_wrapper->GetNumParams() : 0;
+  AddControl(new CPluginControl_OnOff(FourCC("bypa"), "Master Bypass\nMstr Byp\nMBYP", 0, kControlFlags, nullptr,
+                                      nullptr));
+  SetMasterBypassControl(kBypassControl);
+  for (int i = 0; i < count; ++i) {
+    char name[kParamNameBytes] = {};
+    m_wrapper->GetParamName(i, name);
+    name[kParamNameBytes - 1] = 0;
+    char shortName[kShortName + 1] = {};
+    char shorterName[kShorterName + 1] = {};
+    std::strncpy(shortName, name, kShortName);
+    std::strncpy(shorterName, name, kShorterName);
+    char controlName[3 * kParamNameBytes] = {};
+    std::snprintf(controlName, sizeof controlName, "%d: %s\n%s\n%s", i, name, shortName, shorterName);
+    const std::uint32_t id = CPluginControl_VST::kFirstId + static_cast<std::uint32_t>(i);
+    const float current = m_wrapper->GetParameter(i);
+    if (m_wrapper->IsParamSwitch(i))
+      AddControl(new CPluginControl_OnOff(id, controlName, static_cast<std::int32_t>(current), kControlFlags, nullptr,
+                                          nullptr));
+    else
+      AddControl(new CPluginControl_VST(m_wrapper, id, controlName, current));
+  }
+}
+
+std::int32_t CTemplateNoUIProcess::DrawView(Rect*) {
+  if (m_wrapper) m_wrapper->RedrawEditor();
+  return 0;
+}
+
+std::int32_t CTemplateNoUIProcess::ViewMouseDown(EventRecord*) { return 0; }
+
+std::int32_t CTemplateNoUIProcess::GetViewRect(Rect* rect) {
+  int width = 0;
+  int height = 0;
+  if (m_wrapper) m_wrapper->GetEditorSize(&width, &height);
+  if (rect) *rect = Rect{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)};
+  return 0;
+}
+
+std::int32_t CTemplateNoUIProcess::SetViewPort(OpaqueGrafPtr* port) {
+  if (port == m_port) return 0;
+  m_port = port;
+  CEffectProcess::SetViewPort(port);
+  if (!m_wrapper) return 0;
+  if (!port) {
+    m_wrapper->CloseEditor();
+    return 0;
+  }
+  int width = 0;
+  int height = 0;
+  m_wrapper->GetEditorSize(&width, &height);
+  win::HWND window = GetPortWindow(port);
+  win::RECT client{};
+  win::GetClientRect(window, &client);
+  m_wrapper->OpenEditor(window, (client.bottom - client.top) - height, 0);
+  return 0;
+}
+
+win::HWND CTemplateNoUIProcess::GetPortWindow(const OpaqueGrafPtr* port) {
+  if (!port) return nullptr;
+  // The port's field is unaligned, as the host lays it out.
+  SHostWindowRecord** handle = nullptr;
+  std::memcpy(&handle, reinterpret_cast<const std::uint8_t*>(port) + offsetof(OpaqueGrafPtr, windowRecord),
+              sizeof handle);
+  if (!handle || !*handle) return nullptr;
+  return static_cast<win::HWND>((*handle)->window);
+}

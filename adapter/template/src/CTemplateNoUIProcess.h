@@ -1,0 +1,88 @@
+#pragma once
+// One instance of the wrapped plug-in in the RTAS host: it owns the host object that loads
+// the plug-in named by the copy's path field, presents the master bypass and one host
+// control per plug-in parameter, and hears the host object's reports. Main thread, except
+// automation, which a plug-in may report from its audio thread.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CEffectProcess.h"
+#include "CPluginWrapperCallback.h"
+#include "ITemplateProcess.h"
+
+class CPluginWrapperInterface;
+class ITemplateCustomUI;
+
+class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallback, public CEffectProcess {
+ public:
+  static constexpr std::int32_t kBypassControl = 1;
+  // Host control of parameter i.
+  static constexpr std::int32_t kFirstParameterControl = 2;
+  static constexpr int kChannelBufferFrames = 4096;
+  static constexpr std::int32_t kDefaultSampleRate = 44100;
+
+  CTemplateNoUIProcess(int inputs, int outputs);
+  ~CTemplateNoUIProcess() override;
+
+  // ITemplateProcess.
+  std::int32_t SetControlValue(std::int32_t control, std::int32_t value) override;
+  std::int32_t GetControlValue(std::int32_t control, std::int32_t* value) override;
+  std::int32_t GetControlDefaultValue(std::int32_t control, std::int32_t* value) override;
+  void SetCustomUI(ITemplateCustomUI* ui) override;
+  std::int32_t TouchControl(std::int32_t control) override;
+  std::int32_t ReleaseControl(std::int32_t control) override;
+  void DoIdle() override;
+  win::HMODULE GetInstanceHandle() override { return m_instance; }
+  void IncrementInstanceCount() override;
+  std::int16_t DecrementInstanceCount(std::int16_t ignored) override;
+  std::int32_t Reserved(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
+
+  // CPluginWrapperCallback.
+  void Idle() override;
+  void Automate(int index, float value) override;
+  void ToggleBypass(int ignored) override;
+  void EditGesture(int index, int begin) override;
+  void ResizeEditor(int width, int height) override;
+  // Without a render path no block-size change is ever pending; the render form applies them.
+  void ApplyBlockSize() override {}
+  bool IsPinConnected(bool isOutput, int pin) override;
+
+  // CEffectProcess.
+  std::int32_t Idle(EventRecord* event) override;
+  std::int32_t ProcessHostMessages() override;
+  std::int32_t SetSampleRate(std::int32_t rate) override;
+  void ControlValueChanged(std::int32_t control, std::int32_t value) override;
+  std::int32_t SetControlHighlight(std::int32_t control, std::int16_t highlight, std::int16_t colour) override;
+  std::int32_t HitTestView(Point point, std::int32_t* control) override;
+  // The plug-in's editor as the process's view: opened in the window of the port the host
+  // gives, closed when the port goes.
+  std::int32_t DrawView(Rect* rect) override;
+  std::int32_t ViewMouseDown(EventRecord* event) override;
+  std::int32_t GetViewRect(Rect* rect) override;
+  std::int32_t SetViewPort(OpaqueGrafPtr* port) override;
+  // The window the host's port draws in; null for a null port or record.
+  static win::HWND GetPortWindow(const OpaqueGrafPtr* port);
+  // The controls are made when the library initialises the process.
+  void CreateMeters() override { CreateControls(); }
+  virtual void CreateControls();
+
+  CPluginWrapperInterface* GetWrapper() const { return m_wrapper; }
+  int GetChannelCount() const { return m_channelCount; }
+  float* GetChannelBuffer(int channel) const;
+  int GetAppliedBlockSize() const { return m_appliedBlockSize; }
+  int GetInputCount() const { return m_inputCount; }
+  int GetOutputCount() const { return m_outputCount; }
+
+ private:
+  ITemplateCustomUI* m_customUI = nullptr;
+  win::HMODULE m_instance = nullptr;
+  CPluginWrapperInterface* m_wrapper = nullptr;
+  int m_channelCount = 0;
+  int m_appliedBlockSize = 0;
+  std::vector<std::unique_ptr<float[]>> m_channelBuffers;
+  int m_inputCount;
+  int m_outputCount;
+  bool m_ready = false;
+  OpaqueGrafPtr* m_port = nullptr;
+};
