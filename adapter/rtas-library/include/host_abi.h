@@ -238,6 +238,45 @@ inline constexpr std::int32_t kMaxConnections = 48;
 // Samples per block when the plug-in does not follow the host's block size.
 inline constexpr std::int32_t kFixedRenderQuantum = 32;
 
+// The engine's direct MIDI client, written by the engine into the first field of the client
+// record it accepts. Operations take the client first; each answers a 16-bit status (0 for
+// done). Channel slots are 0..15 for per-channel nodes. Operations 9 to 19 exist from the
+// client version noted beside them; the adapter's node, buffer and transport operations
+// follow the nineteen.
+using MidiDeliveryCallback = void (*)(std::int32_t mode, const void* message, void* clientRecord,
+                                      std::int32_t channelSlot);
+struct SMidiEngineClient {
+  std::int16_t (*registerRtasBufferedNode)(SMidiEngineClient*, std::int32_t channel, const char* name,
+                                           std::int32_t flags, std::intptr_t bufferValue);
+  std::int16_t (*registerOtherBufferedNode)(SMidiEngineClient*, std::int32_t channel, const char* name,
+                                            std::int32_t flags, std::intptr_t secondValue, std::intptr_t bufferValue);
+  std::int16_t (*registerDirectNode)(SMidiEngineClient*, std::int32_t channel, const char* name, std::int32_t flags,
+                                     std::intptr_t referenceValue, MidiDeliveryCallback delivery);
+  std::int16_t (*registerRtasBufferedAllNode)(SMidiEngineClient*, std::int32_t flags);
+  std::int16_t (*registerOtherBufferedAllNode)(SMidiEngineClient*, std::int32_t flags, std::intptr_t secondValue,
+                                               std::intptr_t bufferValue);
+  std::int16_t (*registerDirectAllNode)(SMidiEngineClient*, std::int32_t flags, std::intptr_t referenceValue,
+                                        MidiDeliveryCallback delivery);
+  std::int16_t (*unregisterBufferedNode)(SMidiEngineClient*, std::int32_t channel);
+  std::int16_t (*unregisterDirectNode)(SMidiEngineClient*, std::int32_t channel);
+  std::int16_t (*operation9)(SMidiEngineClient*, std::intptr_t, std::intptr_t);  // version 1
+  std::int16_t (*renameBufferedNode)(SMidiEngineClient*, std::int32_t channel, const char* name);  // version 2
+  std::int16_t (*operation11)(SMidiEngineClient*, std::intptr_t);                                  // version 2
+  std::int16_t (*operation12)(SMidiEngineClient*, std::intptr_t, std::intptr_t);                   // version 2
+  std::int16_t (*operation13)(SMidiEngineClient*, std::intptr_t);                                  // version 2
+  std::int16_t (*setSecondValue)(SMidiEngineClient*, std::int32_t channel, std::intptr_t value);   // version 2
+  std::int16_t (*enableBufferedNode)(SMidiEngineClient*, std::int32_t channel, std::uint8_t on);   // version 3
+  std::int16_t (*enableDirectNode)(SMidiEngineClient*, std::int32_t channel, std::uint8_t on);     // version 3
+  std::int16_t (*operation17)(SMidiEngineClient*, std::intptr_t);                                  // version 4
+  std::int16_t (*operation18)(SMidiEngineClient*, std::intptr_t, std::intptr_t, std::intptr_t);    // version 4
+  std::int16_t (*renameDirectNode)(SMidiEngineClient*, std::int32_t channel, const char* name);    // version 6
+  // The buffer descriptor the engine publishes per buffered node: entry channel slot + 1,
+  // entry 17 for the all-channel node; two words each.
+  std::uintptr_t bufferDescriptors[18][2];
+};
+inline constexpr std::int32_t kMidiChannelSlots = 16;
+inline constexpr std::int32_t kMidiAllChannelDescriptor = 17;
+
 // Engine entry points, bound by name in the loaded engine module. Every integer the library
 // passes through travels pointer-sized; statuses are sign-extended 16-bit values.
 namespace engine_abi {
