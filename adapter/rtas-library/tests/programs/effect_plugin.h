@@ -2,7 +2,10 @@
 // What the library's effect test plug-in offers its host: one manufacturer and product,
 // three RTAS layouts with their AudioSuite siblings, and per instance four controls (gain,
 // frequency with unit and prefixes, mode, master bypass), the controls state, one extra
-// chunk, an input and an output meter and one stereo aux output stem.
+// chunk, an input and an output meter and one stereo aux output stem. Each instance
+// describes its audio side to the host through an adaptor plug-in and renders, through the
+// library's default render routines, every connected input times the gain onto the output
+// of the same place.
 #include <cstdint>
 
 #include "host_abi.h"
