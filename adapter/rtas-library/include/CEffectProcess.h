@@ -50,18 +50,18 @@ class CEffectProcess : public CDSPProcess {
   std::int32_t SetBypassed(std::int32_t value, std::uint8_t on) override;        // 39
   std::int32_t GetInputStemFormat() override { return m_numInputs; }
   std::int32_t GetOutputStemFormat() override { return m_numOutputs; }
-  std::int32_t GetMasterBypassControl(std::int32_t* control) override;                // 132
-  std::int32_t GetBypassed(std::int32_t value, std::uint8_t* bypassed) override;      // 51
-  std::int32_t GetNumMeters(std::int32_t* count) override;                             // 53
+  std::int32_t GetMasterBypassControl(std::int32_t* control) override;            // 132
+  std::int32_t GetBypassed(std::int32_t value, std::uint8_t* bypassed) override;  // 51
+  std::int32_t GetNumMeters(std::int32_t* count) override;                        // 53
   // A 1-based meter's level, or -1 to read all meters into the process's own arrays; a
   // meter outside 1..count writes 0.
-  std::int32_t GetMeterValues(std::int32_t meter, std::int32_t* value) override;                   // 54
-  std::int32_t GetMeterOrientation(std::int32_t meter, EMeterOrientation* orientation) override;  // 146
-  std::int32_t GetNumMetersOfType(EMeterType meterType, std::int32_t* count) override;            // 147
+  std::int32_t GetMeterValues(std::int32_t meter, std::int32_t* value) override;                    // 54
+  std::int32_t GetMeterOrientation(std::int32_t meter, EMeterOrientation* orientation) override;    // 146
+  std::int32_t GetNumMetersOfType(EMeterType meterType, std::int32_t* count) override;              // 147
   std::int32_t GetMeterOfType(EMeterType meterType, std::int32_t n, std::int32_t* meter) override;  // 148
   // A clip once seen is reported until ClearMeterClips.
-  std::int32_t HasMeterClipped(std::uint8_t* clipped) override;  // 149
-  std::int32_t ClearMeterClips() override;                       // 150
+  std::int32_t HasMeterClipped(std::uint8_t* clipped) override;                       // 149
+  std::int32_t ClearMeterClips() override;                                            // 150
   std::int32_t GetNumChunks(std::int32_t* count) override;                            // 62
   std::int32_t GetChunkID(std::int32_t chunkIndex, std::uint32_t* chunkID) override;  // 63
   std::int32_t GetChunkName(std::uint32_t chunkID, std::uint8_t* name) override;      // 64

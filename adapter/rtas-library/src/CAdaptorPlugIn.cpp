@@ -79,8 +79,7 @@ PlugInRenderRoutine CAdaptorPlugIn::ChooseRoutine(CProcess* process, PlugInRende
 
 CAdaptorPlugIn::CAdaptorPlugIn(const SAdaptorSpecRecord& spec, CProcess* process, std::intptr_t* inputs,
                                std::intptr_t* outputs, PlugInRenderRoutine render)
-    : CPlugIn(SpecOf(spec)),
-      m_worker(this, ChooseRoutine(process, render), NamedFromType(process, m_name)) {
+    : CPlugIn(SpecOf(spec)), m_worker(this, ChooseRoutine(process, render), NamedFromType(process, m_name)) {
   CProcessType* type = process->GetProcessType();
   std::int32_t inputCount = process->GetInputStemFormat();
   std::int32_t outputCount = process->GetOutputStemFormat();

@@ -43,8 +43,8 @@ class EffectAdaptor : public ::testing::Test {
   }
   std::int32_t Connect(std::uint32_t selector, std::uint32_t type, std::int32_t index, std::int32_t place,
                        void* connection) {
-    return static_cast<std::int32_t>(copy.Call(selector, {static_cast<std::intptr_t>(type), index, place,
-                                                          reinterpret_cast<std::intptr_t>(connection)}));
+    return static_cast<std::int32_t>(copy.Call(
+        selector, {static_cast<std::intptr_t>(type), index, place, reinterpret_cast<std::intptr_t>(connection)}));
   }
   std::int32_t Disconnect(std::uint32_t selector, std::uint32_t type, std::int32_t index, std::int32_t place) {
     return static_cast<std::int32_t>(copy.Call(selector, {static_cast<std::intptr_t>(type), index, place}));
@@ -130,9 +130,9 @@ TEST_F(EffectAdaptor, ConnectionsAreCheckedByPlace) {
   EXPECT_EQ(Disconnect(33, kStereoType, index, 2), 0);
   EXPECT_EQ(Disconnect(33, kStereoType, index, 2), -7107);
   std::uint8_t connected = 9;
-  EXPECT_EQ(copy.Call(27, {static_cast<std::intptr_t>(kStereoType), index, 1,
-                           reinterpret_cast<std::intptr_t>(&connected)}),
-            0);
+  EXPECT_EQ(
+      copy.Call(27, {static_cast<std::intptr_t>(kStereoType), index, 1, reinterpret_cast<std::intptr_t>(&connected)}),
+      0);
   EXPECT_EQ(connected, 1);
 }
 

@@ -59,7 +59,7 @@ class EffectMetersAndStems : public ::testing::Test {
     std::vector<std::int32_t> levels(kEffectMeters, -5);
     std::vector<std::uint8_t> clips(kEffectMeters, 9);
     EXPECT_EQ(copy.Export<EffectPluginReadMetersProc>("EffectPluginReadMeters")(kStereoType, index, levels.data(),
-                                                                                 clips.data()),
+                                                                                clips.data()),
               0);
     return levels;
   }

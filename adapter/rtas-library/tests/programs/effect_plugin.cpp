@@ -199,7 +199,7 @@ extern "C" __attribute__((visibility("default"))) void EffectPluginState(EffectP
 }
 
 extern "C" __attribute__((visibility("default"))) void EffectPluginSetMeterLevels(const std::int32_t* levels,
-                                                                                   const std::uint8_t* clips) {
+                                                                                  const std::uint8_t* clips) {
   std::memcpy(g_meterLevels, levels, sizeof g_meterLevels);
   std::memcpy(g_meterClips, clips, sizeof g_meterClips);
 }

@@ -58,4 +58,4 @@ using EffectPluginSetMeterLevelsProc = void (*)(const std::int32_t* levels, cons
 // An instance's own read of its meters, as its view would make it; answers -7125 or -7126
 // when there is no such type or instance (export EffectPluginReadMeters).
 using EffectPluginReadMetersProc = std::int32_t (*)(std::uint32_t type, std::int32_t index, std::int32_t* levels,
-                                                     std::uint8_t* clips);
+                                                    std::uint8_t* clips);
