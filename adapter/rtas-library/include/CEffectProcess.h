@@ -135,6 +135,7 @@ class CEffectProcess : public CDSPProcess {
   // One element per meter, kept in step with the meters.
   std::vector<std::int32_t> m_meterValues;
   std::vector<std::uint8_t> m_meterClips;
+  bool m_meterArraysMade = false;
   AuxOutputStemList m_auxOutputStems;
   std::vector<RegisteredChunk> m_chunks;
   bool m_hasRegisteredChunks = false;

@@ -39,6 +39,7 @@ void CEffectProcess::Initialize() {
     m_meterValues.assign(static_cast<std::size_t>(m_meterCount), 0);
     m_meterClips.assign(static_cast<std::size_t>(m_meterCount), 0);
   }
+  m_meterArraysMade = true;
   CDSPProcess::Initialize();
   // Only controls that the controls state really holds are counted: an excluded id that
   // matches no control, or several, cannot make the count wrong.
@@ -132,7 +133,7 @@ void CEffectProcess::AddMeter(EMeterType meterType) {
   ++m_meterCount;
   // A meter added after initialisation still gets its elements: the cache writes one
   // element per meter it holds.
-  if (!m_meterValues.empty() || !m_meterClips.empty()) {
+  if (m_meterArraysMade) {
     m_meterValues.resize(static_cast<std::size_t>(m_meterCount), 0);
     m_meterClips.resize(static_cast<std::size_t>(m_meterCount), 0);
   }

@@ -200,3 +200,30 @@ TEST_F(EffectMeters, AuxStemsAreCountedAndDescribed) {
   EXPECT_EQ(CodeOf([&] { process->AddAuxOutputStem(nullptr); }), -7053);
   EXPECT_EQ(process->GetAuxOutputStemCount(), 2);
 }
+
+TEST(EffectMetersAddedLater, AProcessWithoutMetersAtFirstReadsTheOnesItAdds) {
+  win::headless::UseVirtualClock(true);
+  win::headless::SetVirtualTime(7000);
+  struct LateProcess : TestEffectProcess {
+    std::int32_t level = 0;
+    void ReadMeterLevels(std::int32_t* levels, std::uint8_t* clips) override {
+      levels[0] = level;
+      clips[0] = 1;
+    }
+  };
+  CEffectTypeRTAS type{FourCC("ster"), FourCC("Prod"), 4096};
+  type.DefineStemFormats(1, 1, 0);
+  type.SetProcessFactory([](CEffectType*) -> CProcess* { return new LateProcess; });
+  std::int32_t index = 0;
+  ASSERT_EQ(type.NewProcess(&index), 0);
+  auto* process = static_cast<LateProcess*>(type.FindProcessByIndex(index));
+  process->AddMeter(kInputMeter);
+  process->level = 42;
+  std::int32_t value = -1;
+  EXPECT_EQ(process->GetMeterValues(1, &value), 0);
+  EXPECT_EQ(value, 42);
+  std::uint8_t clipped = 0;
+  EXPECT_EQ(process->HasMeterClipped(&clipped), 0);
+  EXPECT_EQ(clipped, 1);
+  type.ReleaseProcesses();
+}
