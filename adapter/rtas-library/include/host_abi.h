@@ -211,6 +211,86 @@ struct SPlugInSpec {
 struct SRenderContext;
 using PlugInRenderRoutine = void (*)(std::uintptr_t* instanceBlock, SRenderContext* context);
 
+// Host-owned record of one connected channel; an effect process keeps pointers to these as
+// its connection values. The render binds the buffer and its sample count; the two
+// settings are the range values an offline pass copies from its input to its outputs.
+struct SConnectionRecord {
+  float* buffer;
+  std::int32_t sampleCount;
+  std::int32_t settingA;
+  std::int32_t settingB;
+};
+
+// What the host hands a render routine with every block.
+struct SRenderContext {
+  const float* silentBuffer;     // at least sampleCount zeros
+  std::intptr_t renderArgument;  // handed on to the process's render request
+  std::int32_t sampleCount;      // of this block, when the plug-in follows the host's size
+  std::int32_t currentBufferSize;
+  std::uint32_t sampleClock;
+};
+
+// The render record an adaptor plug-in describes as its custom data; the host passes its
+// shared copy in word 2 of the instance block. Word 3 on holds one slot per input port
+// (the side chain last), then one per output port; each slot points to the place that
+// holds the port's buffer pointer (a connection record's first word).
+struct SRenderRecord {
+  void* process;  // the effect process's CProcess part
+  std::intptr_t* inputs;
+  std::intptr_t* outputs;
+  std::int32_t inputCount;   // main inputs, aux stem channels included, side chain not
+  std::int32_t outputCount;
+  std::int32_t sideChain;    // 1-based connection index of the side chain, 0 for none
+  std::int32_t hostQuantum;  // non-zero: the block's sample count comes from the context
+};
+static_assert(offsetof(SRenderRecord, inputCount) == 3 * sizeof(void*));
+static_assert(offsetof(SRenderRecord, hostQuantum) == 3 * sizeof(void*) + 12);
+inline constexpr std::size_t kInstanceBlockRenderRecord = 2;
+inline constexpr std::size_t kInstanceBlockFirstSlot = 3;
+// Connection places per direction of an RTAS or AudioSuite effect process.
+inline constexpr std::int32_t kMaxConnections = 48;
+// Samples per block when the plug-in does not follow the host's block size.
+inline constexpr std::int32_t kFixedRenderQuantum = 32;
+
+// The engine's direct MIDI client, written by the engine into the first field of the client
+// record it accepts. Operations take the client first; each answers a 16-bit status (0 for
+// done). Channel slots are 0..15 for per-channel nodes. Operations 9 to 19 exist from the
+// client version noted beside them; the adapter's node, buffer and transport operations
+// follow the nineteen.
+using MidiDeliveryCallback = void (*)(std::int32_t mode, const void* message, void* clientRecord,
+                                      std::int32_t channelSlot);
+struct SMidiEngineClient {
+  std::int16_t (*registerRtasBufferedNode)(SMidiEngineClient*, std::int32_t channel, const char* name,
+                                           std::int32_t flags, std::intptr_t bufferValue);
+  std::int16_t (*registerOtherBufferedNode)(SMidiEngineClient*, std::int32_t channel, const char* name,
+                                            std::int32_t flags, std::intptr_t secondValue, std::intptr_t bufferValue);
+  std::int16_t (*registerDirectNode)(SMidiEngineClient*, std::int32_t channel, const char* name, std::int32_t flags,
+                                     std::intptr_t referenceValue, MidiDeliveryCallback delivery);
+  std::int16_t (*registerRtasBufferedAllNode)(SMidiEngineClient*, std::int32_t flags);
+  std::int16_t (*registerOtherBufferedAllNode)(SMidiEngineClient*, std::int32_t flags, std::intptr_t secondValue,
+                                               std::intptr_t bufferValue);
+  std::int16_t (*registerDirectAllNode)(SMidiEngineClient*, std::int32_t flags, std::intptr_t referenceValue,
+                                        MidiDeliveryCallback delivery);
+  std::int16_t (*unregisterBufferedNode)(SMidiEngineClient*, std::int32_t channel);
+  std::int16_t (*unregisterDirectNode)(SMidiEngineClient*, std::int32_t channel);
+  std::int16_t (*operation9)(SMidiEngineClient*, std::intptr_t, std::intptr_t);  // version 1
+  std::int16_t (*renameBufferedNode)(SMidiEngineClient*, std::int32_t channel, const char* name);  // version 2
+  std::int16_t (*operation11)(SMidiEngineClient*, std::intptr_t);                                  // version 2
+  std::int16_t (*operation12)(SMidiEngineClient*, std::intptr_t, std::intptr_t);                   // version 2
+  std::int16_t (*operation13)(SMidiEngineClient*, std::intptr_t);                                  // version 2
+  std::int16_t (*setSecondValue)(SMidiEngineClient*, std::int32_t channel, std::intptr_t value);   // version 2
+  std::int16_t (*enableBufferedNode)(SMidiEngineClient*, std::int32_t channel, std::uint8_t on);   // version 3
+  std::int16_t (*enableDirectNode)(SMidiEngineClient*, std::int32_t channel, std::uint8_t on);     // version 3
+  std::int16_t (*operation17)(SMidiEngineClient*, std::intptr_t);                                  // version 4
+  std::int16_t (*operation18)(SMidiEngineClient*, std::intptr_t, std::intptr_t, std::intptr_t);    // version 4
+  std::int16_t (*renameDirectNode)(SMidiEngineClient*, std::int32_t channel, const char* name);    // version 6
+  // The buffer descriptor the engine publishes per buffered node: entry channel slot + 1,
+  // entry 17 for the all-channel node; two words each.
+  std::uintptr_t bufferDescriptors[18][2];
+};
+inline constexpr std::int32_t kMidiChannelSlots = 16;
+inline constexpr std::int32_t kMidiAllChannelDescriptor = 17;
+
 // Engine entry points, bound by name in the loaded engine module. Every integer the library
 // passes through travels pointer-sized; statuses are sign-extended 16-bit values.
 namespace engine_abi {
@@ -235,11 +315,17 @@ inline constexpr std::int32_t kNullObject = -7053;
 inline constexpr std::int32_t kNoDSPList = -7027;
 inline constexpr std::int32_t kNoDSPResource = -7077;
 inline constexpr std::int32_t kNoProcessManager = -7080;
+inline constexpr std::int32_t kNoMidiInstance = -7082;
 inline constexpr std::int32_t kNotHandled = -7055;
 inline constexpr std::int32_t kLockServiceUnusable = -7060;
 inline constexpr std::int32_t kNoHostLock = -7075;
+inline constexpr std::int32_t kInputTaken = -7100;
+inline constexpr std::int32_t kOutputTaken = -7101;
 inline constexpr std::int32_t kSpareQuery = -7102;
 inline constexpr std::int32_t kNoSuchStem = -7103;
+inline constexpr std::int32_t kBadPortInfo = -7104;
+inline constexpr std::int32_t kBadConnection = -7106;
+inline constexpr std::int32_t kNotConnected = -7107;
 inline constexpr std::int32_t kNoStemFormats = -7110;
 inline constexpr std::int32_t kUnknownType = -7125;
 inline constexpr std::int32_t kUnknownProcess = -7126;
@@ -251,4 +337,5 @@ inline constexpr std::int32_t kGeneric = -7401;
 inline constexpr std::int32_t kOutOfMemory = -9006;
 inline constexpr std::int32_t kUnknownRoutine = -9007;
 inline constexpr std::int32_t kNullArgument = -9013;
+inline constexpr std::int32_t kMidiRefused = -9145;
 }  // namespace host_error

@@ -61,6 +61,16 @@ class Engine {
   // Echo mode (DaeEchoMode) and its pending applies, oldest first; false when none is left.
   void SetEchoMode(DaeEchoMode mode);
   bool TakeEcho(std::intptr_t* nameID, std::int32_t* value);
+  // Direct MIDI clients: the highest version accepted, the clients held, their version and
+  // client value, their nodes (channel -1 for the all-channel node; false when none),
+  // operations called below their version, and a delivery through a client's callback.
+  void SetMidiVersion(std::int32_t maximum);
+  std::vector<std::intptr_t> MidiClients() const;
+  std::int32_t MidiClientVersion(std::intptr_t client) const;
+  std::intptr_t MidiClientValue(std::intptr_t client) const;
+  bool MidiNode(std::intptr_t client, bool direct, std::int32_t channel, DaeMidiNode* node) const;
+  std::int32_t MidiMisuse() const;
+  std::int32_t MidiDeliver(std::intptr_t client, std::int32_t mode, const void* message, std::int32_t channel) const;
 
  private:
   template <class Proc>

@@ -30,7 +30,20 @@ enum DaeEchoMode : std::int32_t {
   kDaeEchoToken,
 };
 
+// The first word of buffer descriptor entry e is base + 16 e, the second one more.
+inline constexpr std::uintptr_t kDaeMidiBufferBase = 0xB0000;
+
 extern "C" {
+
+// A MIDI node as the engine keeps it: the reference value (direct) or buffer value
+// (buffered) first, the other engines' second value second.
+struct DaeMidiNode {
+  char name[64];
+  std::int32_t flags;
+  std::int32_t enabled;
+  std::intptr_t first;
+  std::intptr_t second;
+};
 
 struct DaeLogEntry {
   char name[48];
@@ -52,6 +65,20 @@ void DaeTestRemoveGestalt(std::uint32_t selector);
 void DaeTestSetAnswer(const char* name, std::intptr_t value);
 void DaeTestSetQuantum(std::int32_t quantum);
 void DaeTestSetMidiVersion(std::int32_t maximum);
+// Direct MIDI clients the engine accepted and still holds (their client objects, at most
+// `maximum` written); the version and client value each was registered with.
+std::int32_t DaeTestMidiClients(std::intptr_t* clients, std::int32_t maximum);
+std::int32_t DaeTestMidiClientVersion(std::intptr_t client);
+std::intptr_t DaeTestMidiClientValue(std::intptr_t client);
+// A node of a client: direct (1) or buffered (0), channel slot 0..15 or -1 for the
+// all-channel node; -1 when none is registered there.
+std::int32_t DaeTestMidiNode(std::intptr_t client, std::int32_t direct, std::int32_t channel, DaeMidiNode* node);
+// Client operations called below the client version they need.
+std::int32_t DaeTestMidiMisuse();
+// Calls the delivery callback the client's direct nodes registered, with the client's
+// record; -1 when there is none.
+std::int32_t DaeTestMidiDeliver(std::intptr_t client, std::int32_t mode, const void* message,
+                                std::int32_t channelSlot);
 // Lock service ('pisi'): its version and whether create hands out a handle.
 void DaeTestSetLockVersion(std::int32_t version);
 void DaeTestSetLockCreateFails(std::int32_t fails);

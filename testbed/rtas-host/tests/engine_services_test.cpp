@@ -51,7 +51,8 @@ TEST(EngineServices, EntryPointsAreReachedByNameInTheLoadedEngine) {
   // The decorated MIDI names find the undecorated exports.
   std::intptr_t record[2] = {0, 0};
   EXPECT_EQ(RegisterMidiNodeClient(6, nullptr, record), 0);
-  EXPECT_EQ(record[0], 0x4D494449);
+  EXPECT_NE(record[0], 0);
+  EXPECT_EQ(engine.MidiClientVersion(record[0]), 6);
   EXPECT_EQ(engine.CallCount("FicRegisterDirectMIDIClient"), 1);
   EXPECT_EQ(RegisterMidiNodeClient(8, nullptr, record), -1);
 }

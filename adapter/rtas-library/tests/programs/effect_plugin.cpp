@@ -2,13 +2,17 @@
 // AudioSuite types and an effect process with controls of every kind and chunks, exported
 // as an RTAS plug-in so that the testbed host drives it through its entry points.
 #include <cstring>
+#include <memory>
 
+#include "AS_Conn.h"
+#include "CAdaptorPlugIn.h"
 #include "CEffectGroup.h"
 #include "CEffectProcess.h"
 #include "CEffectType.h"
 #include "CPluginControl_Discrete.h"
 #include "CPluginControl_Linear.h"
 #include "CPluginControl_OnOff.h"
+#include "ControlValues.h"
 #include "effect_plugin.h"
 #include "plugin_entries.h"
 
@@ -33,6 +37,9 @@ class FrequencyControl : public CPluginControl_Linear {
 };
 
 SAdaptorSpecRecord g_lastSetUp{};
+std::int32_t g_meterLevels[kEffectMeters] = {};
+std::uint8_t g_meterClips[kEffectMeters] = {};
+std::int32_t g_meterReads = 0;
 
 class EffectProcess final : public CEffectProcess {
  public:
@@ -44,12 +51,59 @@ class EffectProcess final : public CEffectProcess {
     SetMasterBypassControl(kBypassControl);
     RegisterChunk(kExtraChunk, "Extra State", kExtraChunkData);
     AddCustomString(kCustomTextKey, kEffectCustomText);
+    AddAuxOutputStem(new CAOSInfo(1, kEffectStemFirstChannel, kEffectStemName, 1));
     std::memcpy(m_extra, kExtraContent, sizeof m_extra);
   }
 
-  // The render path is not part of this plug-in: the set-up record is kept for the host.
+  void CreateMeters() override {
+    AddMeter(kEffectInputMeter);
+    AddMeter(kEffectOutputMeter);
+  }
+  void ReadMeterLevels(std::int32_t* levels, std::uint8_t* clips) override {
+    ++g_meterReads;
+    std::memcpy(levels, g_meterLevels, sizeof g_meterLevels);
+    std::memcpy(clips, g_meterClips, sizeof g_meterClips);
+  }
+
+  // The adaptor renders through the library's default routines, which ask Routine105 for
+  // each block; the set-up record is also kept for the host.
   std::int32_t CreateAdaptorPlugIn(const SAdaptorSpecRecord& record) override {
     g_lastSetUp = record;
+    try {
+      m_adaptor = std::make_unique<CAdaptorPlugIn>(record, this, m_inputs, m_outputs, nullptr);
+    } catch (std::int32_t code) {
+      return code;
+    }
+    return m_adaptor->DescribeToHost();
+  }
+  std::int32_t Uninitialize() override {
+    m_adaptor.reset();
+    return CEffectProcess::Uninitialize();
+  }
+  std::int32_t IsInputConnected(std::int32_t input, std::uint8_t* flag) override {
+    return m_connections.IsInputConnected(input, flag);
+  }
+  std::int32_t IsOutputConnected(std::int32_t output, std::uint8_t* flag) override {
+    return m_connections.IsOutputConnected(output, flag);
+  }
+  std::int32_t ConnectInput(std::int32_t input, std::intptr_t connection) override {
+    return m_connections.ConnectInput(input, connection);
+  }
+  std::int32_t ConnectOutput(std::int32_t output, std::intptr_t connection) override {
+    return m_connections.ConnectOutput(output, connection);
+  }
+  std::int32_t DisconnectInput(std::int32_t input) override { return m_connections.DisconnectInput(input); }
+  std::int32_t DisconnectOutput(std::int32_t output) override { return m_connections.DisconnectOutput(output); }
+  // One block: each connected output gets its input of the same place times the gain; the
+  // inputs carry the block's sample count.
+  std::int32_t Routine105(std::int32_t*) override {
+    const float gain = static_cast<float>(ControlValueToDouble(GetControl(kGainControl)->GetValue(), 0.0, 1.0));
+    for (std::int32_t place = 0; place < kMaxConnections; ++place) {
+      auto* in = reinterpret_cast<SConnectionRecord*>(m_inputs[place]);
+      auto* out = reinterpret_cast<SConnectionRecord*>(m_outputs[place]);
+      if (!in || !out || !in->buffer || !out->buffer) continue;
+      for (std::int32_t k = 0; k < in->sampleCount; ++k) out->buffer[k] = gain * in->buffer[k];
+    }
     return 0;
   }
   std::int32_t GetChunk(std::uint32_t chunkID, SFicPlugInChunk* chunk) override {
@@ -67,6 +121,10 @@ class EffectProcess final : public CEffectProcess {
 
  private:
   char m_extra[kExtraChunkData];
+  std::intptr_t m_inputs[kMaxConnections] = {};
+  std::intptr_t m_outputs[kMaxConnections] = {};
+  AS_Conn m_connections{kMaxConnections, kMaxConnections, m_inputs, m_outputs};
+  std::unique_ptr<CAdaptorPlugIn> m_adaptor;
 };
 
 CProcess* MakeEffectProcess(CEffectType*) { return new EffectProcess; }
@@ -137,4 +195,24 @@ extern "C" __attribute__((visibility("default"))) void EffectPluginState(EffectP
   state->groupExists = group != nullptr;
   state->lastSetUp = g_lastSetUp;
   if (group) state->processes = group->GetLiveProcessCount();
+  state->meterReads = g_meterReads;
+}
+
+extern "C" __attribute__((visibility("default"))) void EffectPluginSetMeterLevels(const std::int32_t* levels,
+                                                                                  const std::uint8_t* clips) {
+  std::memcpy(g_meterLevels, levels, sizeof g_meterLevels);
+  std::memcpy(g_meterClips, clips, sizeof g_meterClips);
+}
+
+extern "C" __attribute__((visibility("default"))) std::int32_t EffectPluginReadMeters(std::uint32_t type,
+                                                                                      std::int32_t index,
+                                                                                      std::int32_t* levels,
+                                                                                      std::uint8_t* clips) {
+  EffectGroup* group = Entries::GroupObject();
+  CProcessType* processType = group ? group->FindType(type) : nullptr;
+  if (!processType) return host_error::kUnknownType;
+  auto* process = dynamic_cast<CEffectProcess*>(processType->FindProcessByIndex(index));
+  if (!process) return host_error::kUnknownProcess;
+  process->ReadMeters(levels, clips);
+  return 0;
 }

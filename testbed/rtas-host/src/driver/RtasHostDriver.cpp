@@ -196,6 +196,44 @@ void Engine::MarkRenderThread(bool isRenderThread) {
   if (auto proc = Entry<void (*)(std::int32_t)>("DaeTestSetRenderThread")) proc(isRenderThread ? 1 : 0);
 }
 
+void Engine::SetMidiVersion(std::int32_t maximum) {
+  if (auto proc = Entry<void (*)(std::int32_t)>("DaeTestSetMidiVersion")) proc(maximum);
+}
+
+std::vector<std::intptr_t> Engine::MidiClients() const {
+  auto proc = Entry<std::int32_t (*)(std::intptr_t*, std::int32_t)>("DaeTestMidiClients");
+  if (!proc) return {};
+  std::vector<std::intptr_t> clients(static_cast<std::size_t>(proc(nullptr, 0)));
+  proc(clients.data(), static_cast<std::int32_t>(clients.size()));
+  return clients;
+}
+
+std::int32_t Engine::MidiClientVersion(std::intptr_t client) const {
+  auto proc = Entry<std::int32_t (*)(std::intptr_t)>("DaeTestMidiClientVersion");
+  return proc ? proc(client) : -1;
+}
+
+std::intptr_t Engine::MidiClientValue(std::intptr_t client) const {
+  auto proc = Entry<std::intptr_t (*)(std::intptr_t)>("DaeTestMidiClientValue");
+  return proc ? proc(client) : -1;
+}
+
+bool Engine::MidiNode(std::intptr_t client, bool direct, std::int32_t channel, DaeMidiNode* node) const {
+  auto proc = Entry<std::int32_t (*)(std::intptr_t, std::int32_t, std::int32_t, DaeMidiNode*)>("DaeTestMidiNode");
+  return proc && proc(client, direct ? 1 : 0, channel, node) == 0;
+}
+
+std::int32_t Engine::MidiMisuse() const {
+  auto proc = Entry<std::int32_t (*)()>("DaeTestMidiMisuse");
+  return proc ? proc() : 0;
+}
+
+std::int32_t Engine::MidiDeliver(std::intptr_t client, std::int32_t mode, const void* message,
+                                 std::int32_t channel) const {
+  auto proc = Entry<std::int32_t (*)(std::intptr_t, std::int32_t, const void*, std::int32_t)>("DaeTestMidiDeliver");
+  return proc ? proc(client, mode, message, channel) : -1;
+}
+
 std::int32_t Engine::LockCallsOnRenderThread() const {
   auto proc = Entry<std::int32_t (*)()>("DaeTestLockCallsOnRenderThread");
   return proc ? proc() : 0;

@@ -15,6 +15,7 @@
 
 #include "dae_test_surface.h"
 #include "host_abi.h"
+#include "stand_in_midi.h"
 #include "win/testing/clock.h"
 
 #define DAE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -88,6 +89,14 @@ void Log(const char* name, std::intptr_t a = 0, std::intptr_t b = 0, std::intptr
   std::lock_guard<std::mutex> lock(S().mutex);
   S().log.push_back(entry);
 }
+
+}  // namespace
+
+void StandInLog(const char* name, std::intptr_t a, std::intptr_t b, std::intptr_t c, std::intptr_t d) {
+  Log(name, a, b, c, d);
+}
+
+namespace {
 
 std::intptr_t Answer(const char* name) {
   std::lock_guard<std::mutex> lock(S().mutex);
@@ -210,6 +219,7 @@ void ResetState() {
   s.clockStepPerToken = 0;
   s.renderThreadSet = false;
   s.lockCallsOnRenderThread = 0;
+  MidiResetClients();
 }
 
 // False once the entry used up the successes a test allowed it.
@@ -299,7 +309,6 @@ DAE_ENTRY2(FicReactivateTalker)
 DAE_ENTRY2(FicDeactivateTalker)
 DAE_ENTRY2(FicReactivateListener)
 DAE_ENTRY2(FicDeactivateListener)
-DAE_ENTRY1(FicUnRegisterDirectMIDIClient)
 
 // Message server, names, listeners and tokens.
 DAE_EXPORT std::intptr_t FicNewServer() {
@@ -512,9 +521,15 @@ DAE_EXPORT std::intptr_t FicRegisterDirectMIDIClient(std::intptr_t version, std:
     std::lock_guard<std::mutex> lock(S().mutex);
     maximum = S().midiVersion;
   }
-  if (version > maximum) return -1;
-  if (auto* first = reinterpret_cast<std::intptr_t*>(record)) *first = 0x4D494449;
+  if (version > maximum || version < 1 || !record) return -1;
+  *reinterpret_cast<SMidiEngineClient**>(record) = MidiAcceptClient(static_cast<std::int32_t>(version), client,
+                                                                     reinterpret_cast<void*>(record));
   return 0;
+}
+
+DAE_EXPORT std::intptr_t FicUnRegisterDirectMIDIClient(std::intptr_t client) {
+  Log("FicUnRegisterDirectMIDIClient", client);
+  return MidiReleaseClient(client);
 }
 
 // Test surface.

@@ -1,0 +1,134 @@
+#include "CEffectProcessRTAS.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ConnectionHelpers.h"
+#include "HostEngine.h"
+#include "LibraryUtilities.h"
+
+namespace {
+
+constexpr std::int32_t kCustomTextKey = 5;
+
+// The buffer a slot of the instance block points to; null for a missing slot.
+float* SlotBuffer(std::uintptr_t slot) {
+  auto* place = reinterpret_cast<float* const*>(slot);
+  return place ? *place : nullptr;
+}
+
+}  // namespace
+
+CEffectProcessRTAS::CEffectProcessRTAS() = default;
+
+void CEffectProcessRTAS::Initialize() { CEffectProcess::Initialize(); }
+
+void CEffectProcessRTAS::RenderCallback(std::uintptr_t* instanceBlock, SRenderContext* context) {
+  if (!instanceBlock || !context) return;
+  const auto* record = reinterpret_cast<const SRenderRecord*>(instanceBlock[kInstanceBlockRenderRecord]);
+  if (!record) return;
+  auto* process = dynamic_cast<CEffectProcessRTAS*>(static_cast<CProcess*>(record->process));
+  if (!process) return;
+  // The host's audio thread: an exception from the plug-in's render must not reach it. The
+  // block keeps whatever the buffers hold.
+  try {
+    process->Render(*record, instanceBlock, context);
+  } catch (...) {
+  }
+}
+
+void CEffectProcessRTAS::Render(const SRenderRecord& record, std::uintptr_t* instanceBlock,
+                                SRenderContext* context) {
+  m_instanceRecord.store(instanceBlock, std::memory_order_relaxed);
+  m_renderContext.store(context, std::memory_order_relaxed);
+  const std::int32_t samples = record.hostQuantum ? context->sampleCount : kFixedRenderQuantum;
+  if (samples <= 0) return;
+  // Counts come from a record the host keeps: never more buffers than the arrays hold.
+  const std::int32_t inputs =
+      std::clamp(record.inputCount + (record.sideChain != 0 ? 1 : 0), 0, kMaxRenderInputs);
+  const std::int32_t outputs = std::clamp(record.outputCount, 0, kMaxRenderOutputs);
+  const std::uintptr_t* slots = instanceBlock + kInstanceBlockFirstSlot;
+  float* in[kMaxRenderInputs];
+  float* out[kMaxRenderOutputs];
+  bool inputScratchUsed = false;
+  for (std::int32_t i = 0; i < inputs; ++i) {
+    in[i] = SlotBuffer(slots[i]);
+    if (in[i]) continue;
+    // An unconnected input (a side chain nobody feeds) reads silence.
+    if (context->silentBuffer) {
+      in[i] = const_cast<float*>(context->silentBuffer);
+      continue;
+    }
+    if (samples > kScratchSamples) return;
+    if (!inputScratchUsed) std::memset(m_scratchInput, 0, sizeof(float) * static_cast<std::size_t>(samples));
+    inputScratchUsed = true;
+    in[i] = m_scratchInput;
+  }
+  for (std::int32_t j = 0; j < outputs; ++j) {
+    out[j] = SlotBuffer(slots[inputs + j]);
+    if (out[j]) continue;
+    if (samples > kScratchSamples) return;
+    out[j] = m_scratchOutput;
+  }
+  RenderAudio(in, out, samples);
+}
+
+std::int32_t CEffectProcessRTAS::GetMaximumRTASQuantum() { return FicGetMaximumRTASQuantum(); }
+
+std::int32_t CEffectProcessRTAS::IsInputConnected(std::int32_t input, std::uint8_t* flag) {
+  return m_connections.IsInputConnected(input, flag);
+}
+
+std::int32_t CEffectProcessRTAS::IsOutputEnabled(std::int32_t output, std::uint8_t* flag) {
+  return m_connections.IsOutputEnabled(output, flag);
+}
+
+std::int32_t CEffectProcessRTAS::IsOutputConnected(std::int32_t output, std::uint8_t* flag) {
+  return m_connections.IsOutputConnected(output, flag);
+}
+
+std::int32_t CEffectProcessRTAS::ConnectInput(std::int32_t input, std::intptr_t connection) {
+  return m_connections.ConnectInput(input, connection);
+}
+
+std::int32_t CEffectProcessRTAS::ConnectOutput(std::int32_t output, std::intptr_t connection) {
+  return m_connections.ConnectOutput(output, connection);
+}
+
+std::int32_t CEffectProcessRTAS::DisconnectInput(std::int32_t input) { return m_connections.DisconnectInput(input); }
+
+std::int32_t CEffectProcessRTAS::DisconnectOutput(std::int32_t output) {
+  return m_connections.DisconnectOutput(output);
+}
+
+std::int32_t CEffectProcessRTAS::GetDelaySamples(std::int16_t* delay) {
+  if (delay) *delay = 0;
+  return 0;
+}
+
+std::int32_t CEffectProcessRTAS::GetInputPortInfo(std::int16_t, std::int16_t, SPortRecord* port) {
+  return GetPortInfo(port);
+}
+
+std::int32_t CEffectProcessRTAS::GetOutputPortInfo(std::int16_t, std::int16_t, SPortRecord* port) {
+  return CheckPortInfo(port);
+}
+
+std::int32_t CEffectProcessRTAS::ApplyControlValue(std::int32_t control, std::int32_t value) {
+  std::int32_t bypassControl = 0;
+  GetMasterBypassControl(&bypassControl);
+  // One threshold with the host's bypass query: 0 and above is on.
+  if (bypassControl != 0 && control == bypassControl) m_bypassed.store(value >= 0, std::memory_order_relaxed);
+  return CProcess::ApplyControlValue(control, value);
+}
+
+std::int32_t CEffectProcessRTAS::GetCustomString(std::int32_t key, std::uint8_t* text) {
+  if (key != kCustomTextKey) return CEffectProcess::GetCustomString(key, text);
+  if (!text) return 0;
+  char plain[256];
+  Str255ToCStr(text, plain);
+  GetCustomText(plain, sizeof plain);
+  plain[sizeof plain - 1] = 0;
+  CStrToStr255(plain, text);
+  return 0;
+}
