@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "OfflineRun.h"
 #include "RenderHost.h"
 #include "RtasHostDriver.h"
 #include "render_effect_plugin.h"
@@ -259,4 +260,36 @@ TEST_F(RenderTest, LayoutChangesReachTheRenderWhole) {
   }
   host->Stop();
   EXPECT_EQ(wrongBlocks.load(), 0);
+}
+
+TEST_F(RenderTest, AnOfflinePassProcessesTheSelectedRange) {
+  ASSERT_EQ(copy.SelectType(1), 0);
+  std::vector<float> input(10000);
+  for (std::size_t i = 0; i < input.size(); ++i) input[i] = Sample(0, 0, static_cast<std::int32_t>(i));
+  struct Case {
+    bool bypassed;
+    float gain;
+  };
+  for (const Case& c : {Case{false, kRenderDefaultGain}, Case{true, 1.0f}}) {
+    std::int32_t fresh = 0;
+    ASSERT_EQ(copy.NewProcess(kRenderSuiteType, &fresh), 0);
+    ASSERT_EQ(copy.SetBypassed(kRenderSuiteType, fresh, c.bypassed), 0);
+    std::vector<float> output(input.size(), 0.0f);
+    rtashost::OfflineRun run(copy, kRenderSuiteType, fresh);
+    const rtashost::OfflineResult result = run.Process(input, output, 1000, 7500);
+    EXPECT_EQ(result.connect, 0);
+    EXPECT_EQ(result.copyRange, 0);
+    EXPECT_EQ(result.stepError, 0);
+    EXPECT_EQ(result.steps, 8);
+    EXPECT_EQ(result.progress, 7500);
+    EXPECT_EQ(result.auxiliary, 0);
+    EXPECT_EQ(run.OutputRecord().settingA, 1000);
+    EXPECT_EQ(run.OutputRecord().settingB, 7500);
+    std::int32_t wrong = 0;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+      const bool inRange = i >= 1000 && i < 8500;
+      wrong += output[i] != (inRange ? input[i] * c.gain : 0.0f);
+    }
+    EXPECT_EQ(wrong, 0) << c.bypassed;
+  }
 }

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <stdexcept>
 
+#include <algorithm>
+
 #include "CEffectGroup.h"
+#include "CEffectProcessAS.h"
 #include "CEffectProcessRTAS.h"
 #include "CEffectType.h"
 #include "CPluginControl_Linear.h"
@@ -74,6 +77,37 @@ class GainProcess final : public CEffectProcessRTAS {
 
 CProcess* MakeGainProcess(CEffectType*) { return new GainProcess; }
 
+// The offline form: each render step processes the next samples of the range its host
+// connections name, from the input's buffer into the output's.
+class SuiteGainProcess final : public CEffectProcessAS {
+ public:
+  SuiteGainProcess() {
+    AddControl(new CPluginControl_Linear(FourCC("gain"), "Gain", 0.0, 4.0, 0.5, kRenderDefaultGain, 0, nullptr,
+                                         nullptr));
+    AddControl(new CPluginControl_OnOff(FourCC("byps"), "Master Bypass\nBypass", 0, 0, nullptr, nullptr));
+    SetMasterBypassControl(kRenderBypassControl);
+  }
+
+  std::int32_t RenderStep(bool bypassed) override {
+    const auto* in = reinterpret_cast<const SConnectionRecord*>(GetInputConnection(0));
+    const auto* out = reinterpret_cast<const SConnectionRecord*>(GetOutputConnection(0));
+    if (!in || !out || !in->buffer || !out->buffer) return 0;
+    // The output carries the range the host copied onto it (routine 101).
+    const std::int32_t start = out->settingA;
+    const std::int32_t length = out->settingB;
+    const std::int32_t count = std::clamp(length - m_done, 0, kSuiteStepSamples);
+    const float gain = bypassed ? 1.0f : kRenderDefaultGain;
+    for (std::int32_t i = start + m_done, end = i + count; i < end; ++i) out->buffer[i] = in->buffer[i] * gain;
+    m_done += count;
+    return count;
+  }
+
+ private:
+  std::int32_t m_done = 0;
+};
+
+CProcess* MakeSuiteGainProcess(CEffectType*) { return new SuiteGainProcess; }
+
 class RenderGroup final : public CEffectGroup {
  public:
   RenderGroup() {
@@ -93,6 +127,11 @@ class RenderGroup final : public CEffectGroup {
     mono->DefineStemFormats(0, 0, 0);
     mono->SetProcessFactory(&MakeGainProcess);
     AddProcessType(mono);
+    auto* suite = new CEffectTypeAS(kRenderSuiteType, kRenderProductID, kEffectCategory);
+    suite->SetName("Render Fixture Offline\nOffline");
+    suite->DefineStemFormats(0, 0, 0);
+    suite->SetProcessFactory(&MakeSuiteGainProcess);
+    AddProcessType(suite);
   }
 };
 
