@@ -9,7 +9,7 @@
 #include "DSPInterfaces.h"
 
 class CDSPProcessType;
-struct SFicConnectionsAPI;
+class SFicConnectionsAPI;
 
 class CDSPProcess : public DOA::CUnknown, public IProcess2, public CProcess {
  public:
@@ -100,8 +100,8 @@ struct SConversantInfoFromCDSPProcess : SConversantInfo {
   std::int32_t outputChannelCount = 0;
   std::uint8_t hasSideInput = 0;
   std::int32_t sideInputValue = 0;
-  // The library's connections service; joined where that service is built.
-  SFicConnectionsAPI* connectionsService = nullptr;
+  // The library's one connections service object.
+  SFicConnectionsAPI* connectionsService;
   CDSPProcess* process;
 };
 

@@ -1,16 +1,19 @@
 #pragma once
 // The process plug-ins derive from: one object per instance the host creates. On top of the
 // DSP process it keeps the main channel counts and kind copied from its effect type, the
-// master bypass control, the side input, a list of named state chunks with the built-in
-// controls-state chunk 'elck', keyed custom strings, and the settings' base name from the
-// effect group. Main thread only.
+// master bypass control, the side input, its meters (read through a meter cache: the host's
+// requests as reader 'e', the process's own as 'i'), its aux output stems, a list of named
+// state chunks with the built-in controls-state chunk 'elck', keyed custom strings, and the
+// settings' base name from the effect group. Main thread only.
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "AuxOutputStemList.h"
 #include "CDSPProcess.h"
 #include "ChunkDataParser.h"
+#include "MeterCache.h"
 
 class CEffectProcess : public CDSPProcess {
  public:
@@ -49,6 +52,16 @@ class CEffectProcess : public CDSPProcess {
   std::int32_t GetOutputStemFormat() override { return m_numOutputs; }
   std::int32_t GetMasterBypassControl(std::int32_t* control) override;                // 132
   std::int32_t GetBypassed(std::int32_t value, std::uint8_t* bypassed) override;      // 51
+  std::int32_t GetNumMeters(std::int32_t* count) override;                             // 53
+  // A 1-based meter's level, or -1 to read all meters into the process's own arrays; a
+  // meter outside 1..count writes 0.
+  std::int32_t GetMeterValues(std::int32_t meter, std::int32_t* value) override;                   // 54
+  std::int32_t GetMeterOrientation(std::int32_t meter, EMeterOrientation* orientation) override;  // 146
+  std::int32_t GetNumMetersOfType(EMeterType meterType, std::int32_t* count) override;            // 147
+  std::int32_t GetMeterOfType(EMeterType meterType, std::int32_t n, std::int32_t* meter) override;  // 148
+  // A clip once seen is reported until ClearMeterClips.
+  std::int32_t HasMeterClipped(std::uint8_t* clipped) override;  // 149
+  std::int32_t ClearMeterClips() override;                       // 150
   std::int32_t GetNumChunks(std::int32_t* count) override;                            // 62
   std::int32_t GetChunkID(std::int32_t chunkIndex, std::uint32_t* chunkID) override;  // 63
   std::int32_t GetChunkName(std::uint32_t chunkID, std::uint8_t* name) override;      // 64
@@ -59,6 +72,9 @@ class CEffectProcess : public CDSPProcess {
   // Length-prefixed, as every base name of a process.
   std::int32_t GetBaseName(std::uint8_t* name) override;
   std::int32_t GetCustomString(std::int32_t key, std::uint8_t* text) override;  // 108
+  std::int32_t GetNumAuxOutputStems(std::int32_t* count) override;              // 158
+  // Nothing is written for a stem outside 0..count - 1.
+  std::int32_t GetAuxOutputStemInfo(std::int32_t stem, SFicPlugInStemInfo* info) override;  // 159
   std::int32_t ReservedQuery() override { return 0; }
 
   std::int16_t GetNumInputs() const { return m_numInputs; }
@@ -72,6 +88,18 @@ class CEffectProcess : public CDSPProcess {
   void ExcludeFromControlsState(std::uint32_t controlID) { m_excludedIDs.insert(controlID); }
   void RegisterChunk(std::uint32_t chunkID, const char* name, std::int32_t size);
   void AddCustomString(std::int32_t key, const char* text);
+  // Adds a meter of the type, usually from CreateMeters; type 0 throws CDAEError -7053.
+  void AddMeter(EMeterType meterType);
+  // The process's own read of every meter (reader 'i'); values and clips hold one element
+  // per meter.
+  void ReadMeters(std::int32_t* values, std::uint8_t* clips);
+  // Takes ownership and answers the channel total of the stems; a null stem throws
+  // CDAEError -7053.
+  std::int32_t AddAuxOutputStem(CAOSInfo* stem);
+  std::int32_t GetNumAuxOutputChannels() const { return m_auxOutputStems.GetTotalChannels(); }
+  std::int32_t GetAuxOutputStemCount();
+  // Whether a host channel belongs to one of the aux output stems.
+  bool IsAuxOutputChannel(std::int32_t channel) const { return m_auxOutputStems.IsAuxOutputChannel(channel); }
   // The 0-based channel of the side input after the main inputs, or -42 until connected.
   std::int32_t GetSideInputChannel() const;
   void SetTag(std::int16_t tag) { m_tag = tag; }
@@ -96,13 +124,21 @@ class CEffectProcess : public CDSPProcess {
   // The chunk's name for the controls state: the control's id as four characters.
   static void ControlEntryName(std::uint32_t id, char* name);
   bool ControlDiffers(std::int32_t control);
+  // Reads every meter for the host into the process's arrays.
+  void ReadAllMeters(std::uint8_t reset);
 
   std::int32_t m_typeKind = 0;
   std::uint8_t m_sideInputConnected = 0;
   std::int32_t m_sideInputIndex = 0;
   std::int32_t m_masterBypassControl = 0;
+  std::int32_t m_meterCount = 0;
+  // One element per meter, kept in step with the meters.
+  std::vector<std::int32_t> m_meterValues;
+  std::vector<std::uint8_t> m_meterClips;
+  AuxOutputStemList m_auxOutputStems;
   std::vector<RegisteredChunk> m_chunks;
   bool m_hasRegisteredChunks = false;
+  MeterCache m_meters;
   ChunkDataParser m_controlsState;
   std::int32_t m_controlsStateSize = 0;
   std::set<std::uint32_t> m_excludedIDs;

@@ -6,6 +6,7 @@
 #include "CProcessType.h"
 #include "ErrorChecks.h"
 #include "HostEngine.h"
+#include "SPIFicConnectionsAPI.h"
 
 namespace {
 
@@ -198,7 +199,8 @@ std::int32_t CDSPProcess::Uninitialize() {
 
 void CDSPProcess::Destroy() { NondelegatingRelease(); }
 
-SConversantInfoFromCDSPProcess::SConversantInfoFromCDSPProcess(CDSPProcess* dspProcess) : process(dspProcess) {
+SConversantInfoFromCDSPProcess::SConversantInfoFromCDSPProcess(CDSPProcess* dspProcess)
+    : connectionsService(GetConnectionsAPI()), process(dspProcess) {
   CProcessType* type = process->GetProcessType();
   CProcessGroupInterface* group = type ? type->GetGroup() : nullptr;
   ThrowIfNull(group);

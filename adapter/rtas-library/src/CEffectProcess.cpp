@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::int32_t kSideInputGestalt = 5;
 constexpr std::int32_t kControlsStateRegisteredSize = -152;
+constexpr std::uint8_t kHostReader = 'e';
+constexpr std::uint8_t kOwnReader = 'i';
+constexpr std::int32_t kAllMeters = -1;
 
 }  // namespace
 
@@ -30,7 +33,12 @@ void CEffectProcess::Initialize() {
     m_sideInputIndex = 0;
     type->GetGestalt(kSideInputGestalt, &m_sideInputIndex);
   }
+  m_meters.SetOwner(this);
   CreateMeters();
+  if (m_meterCount > 0) {
+    m_meterValues.assign(static_cast<std::size_t>(m_meterCount), 0);
+    m_meterClips.assign(static_cast<std::size_t>(m_meterCount), 0);
+  }
   CDSPProcess::Initialize();
   // Only controls that the controls state really holds are counted: an excluded id that
   // matches no control, or several, cannot make the count wrong.
@@ -116,5 +124,86 @@ std::int32_t CEffectProcess::GetBaseName(std::uint8_t* name) {
     group->GetBaseName(base, 255);
     CStrToStr255(base, name);
   }
+  return 0;
+}
+
+void CEffectProcess::AddMeter(EMeterType meterType) {
+  m_meters.AddMeter(meterType == 0 ? nullptr : new MeterInfo(meterType));
+  ++m_meterCount;
+  // A meter added after initialisation still gets its elements: the cache writes one
+  // element per meter it holds.
+  if (!m_meterValues.empty() || !m_meterClips.empty()) {
+    m_meterValues.resize(static_cast<std::size_t>(m_meterCount), 0);
+    m_meterClips.resize(static_cast<std::size_t>(m_meterCount), 0);
+  }
+}
+
+void CEffectProcess::ReadMeters(std::int32_t* values, std::uint8_t* clips) {
+  m_meters.ReadLevels(kOwnReader, values, clips, kAllMeters, nullptr, 0);
+}
+
+void CEffectProcess::ReadAllMeters(std::uint8_t reset) {
+  m_meters.ReadLevels(kHostReader, m_meterValues.data(), m_meterClips.data(), kAllMeters, nullptr, reset);
+}
+
+std::int32_t CEffectProcess::GetNumMeters(std::int32_t* count) {
+  if (count) *count = m_meterCount;
+  return 0;
+}
+
+std::int32_t CEffectProcess::GetMeterValues(std::int32_t meter, std::int32_t* value) {
+  m_meters.ReadLevels(kHostReader, m_meterValues.data(), m_meterClips.data(), meter, value, 0);
+  return 0;
+}
+
+std::int32_t CEffectProcess::GetMeterOrientation(std::int32_t meter, EMeterOrientation* orientation) {
+  const MeterInfo* info = m_meters.GetMeter(meter);
+  if (orientation) *orientation = info ? info->GetOrientation() : 0;
+  return 0;
+}
+
+std::int32_t CEffectProcess::GetNumMetersOfType(EMeterType meterType, std::int32_t* count) {
+  if (count) *count = m_meters.CountMetersOfType(meterType);
+  return 0;
+}
+
+std::int32_t CEffectProcess::GetMeterOfType(EMeterType meterType, std::int32_t n, std::int32_t* meter) {
+  if (meter) *meter = m_meters.FindMeterOfType(meterType, n);
+  return 0;
+}
+
+// The process's clip flag is the spare flag of CProcess: once a read saw a clip it stays
+// set, without further reads, until the clips are cleared.
+std::int32_t CEffectProcess::HasMeterClipped(std::uint8_t* clipped) {
+  if (!GetSpareFlag()) {
+    ReadAllMeters(0);
+    const bool any = std::any_of(m_meterClips.begin(), m_meterClips.end(), [](std::uint8_t clip) { return clip != 0; });
+    SetSpareFlag(any ? 1 : 0);
+  }
+  if (clipped) *clipped = GetSpareFlag();
+  return 0;
+}
+
+std::int32_t CEffectProcess::ClearMeterClips() {
+  ReadAllMeters(1);
+  SetSpareFlag(0);
+  return 0;
+}
+
+std::int32_t CEffectProcess::AddAuxOutputStem(CAOSInfo* stem) { return m_auxOutputStems.Add(stem); }
+
+std::int32_t CEffectProcess::GetAuxOutputStemCount() {
+  std::int32_t count = 0;
+  GetNumAuxOutputStems(&count);
+  return count;
+}
+
+std::int32_t CEffectProcess::GetNumAuxOutputStems(std::int32_t* count) {
+  if (count) *count = m_auxOutputStems.Count();
+  return 0;
+}
+
+std::int32_t CEffectProcess::GetAuxOutputStemInfo(std::int32_t stem, SFicPlugInStemInfo* info) {
+  m_auxOutputStems.GetStemInfo(stem, info);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SPIFicConnectionsAPI.h"
 #include "support/ErrorCode.h"
 #include "support/TestDSP.h"
 
@@ -251,6 +252,7 @@ TEST(DSPProcess, DescribesItselfWithTheProcessIndexInTheSpec) {
     EXPECT_EQ(info.outputChannelCount, 1);
     EXPECT_EQ(info.hasSideInput, 0);
     EXPECT_EQ(info.process, process);
+    EXPECT_EQ(info.connectionsService, GetConnectionsAPI());
     EXPECT_TRUE(info.IsInputConnected(1));
     return 0;
   });

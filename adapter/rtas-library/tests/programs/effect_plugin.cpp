@@ -33,6 +33,9 @@ class FrequencyControl : public CPluginControl_Linear {
 };
 
 SAdaptorSpecRecord g_lastSetUp{};
+std::int32_t g_meterLevels[kEffectMeters] = {};
+std::uint8_t g_meterClips[kEffectMeters] = {};
+std::int32_t g_meterReads = 0;
 
 class EffectProcess final : public CEffectProcess {
  public:
@@ -44,7 +47,18 @@ class EffectProcess final : public CEffectProcess {
     SetMasterBypassControl(kBypassControl);
     RegisterChunk(kExtraChunk, "Extra State", kExtraChunkData);
     AddCustomString(kCustomTextKey, kEffectCustomText);
+    AddAuxOutputStem(new CAOSInfo(1, kEffectStemFirstChannel, kEffectStemName, 1));
     std::memcpy(m_extra, kExtraContent, sizeof m_extra);
+  }
+
+  void CreateMeters() override {
+    AddMeter(kEffectInputMeter);
+    AddMeter(kEffectOutputMeter);
+  }
+  void ReadMeterLevels(std::int32_t* levels, std::uint8_t* clips) override {
+    ++g_meterReads;
+    std::memcpy(levels, g_meterLevels, sizeof g_meterLevels);
+    std::memcpy(clips, g_meterClips, sizeof g_meterClips);
   }
 
   // The render path is not part of this plug-in: the set-up record is kept for the host.
@@ -137,4 +151,24 @@ extern "C" __attribute__((visibility("default"))) void EffectPluginState(EffectP
   state->groupExists = group != nullptr;
   state->lastSetUp = g_lastSetUp;
   if (group) state->processes = group->GetLiveProcessCount();
+  state->meterReads = g_meterReads;
+}
+
+extern "C" __attribute__((visibility("default"))) void EffectPluginSetMeterLevels(const std::int32_t* levels,
+                                                                                   const std::uint8_t* clips) {
+  std::memcpy(g_meterLevels, levels, sizeof g_meterLevels);
+  std::memcpy(g_meterClips, clips, sizeof g_meterClips);
+}
+
+extern "C" __attribute__((visibility("default"))) std::int32_t EffectPluginReadMeters(std::uint32_t type,
+                                                                                      std::int32_t index,
+                                                                                      std::int32_t* levels,
+                                                                                      std::uint8_t* clips) {
+  EffectGroup* group = Entries::GroupObject();
+  CProcessType* processType = group ? group->FindType(type) : nullptr;
+  if (!processType) return host_error::kUnknownType;
+  auto* process = dynamic_cast<CEffectProcess*>(processType->FindProcessByIndex(index));
+  if (!process) return host_error::kUnknownProcess;
+  process->ReadMeters(levels, clips);
+  return 0;
 }

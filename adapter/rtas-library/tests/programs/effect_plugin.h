@@ -1,8 +1,8 @@
 #pragma once
 // What the library's effect test plug-in offers its host: one manufacturer and product,
 // three RTAS layouts with their AudioSuite siblings, and per instance four controls (gain,
-// frequency with unit and prefixes, mode, master bypass), the controls state and one extra
-// chunk.
+// frequency with unit and prefixes, mode, master bypass), the controls state, one extra
+// chunk, an input and an output meter and one stereo aux output stem.
 #include <cstdint>
 
 #include "host_abi.h"
@@ -31,11 +31,28 @@ inline constexpr std::int32_t kExtraChunkData = 8;
 // Custom string key 5 answers this text.
 inline constexpr const char* kEffectCustomText = "Fixture text";
 
-// What the plug-in tells its host about its group and last set-up record (export
-// EffectPluginState).
+// Meters of every instance, 1-based: the input meter, then the output meter.
+inline constexpr EMeterType kEffectInputMeter = 1;
+inline constexpr EMeterType kEffectOutputMeter = 2;
+inline constexpr std::int32_t kEffectMeters = 2;
+// The aux output stem of every instance: stereo, from host channel 3.
+inline constexpr std::int32_t kEffectStemFirstChannel = 3;
+inline constexpr const char* kEffectStemName = "Out 3+4";
+
+// What the plug-in tells its host about its group and last set-up record, and how often an
+// instance was asked for meter levels (export EffectPluginState).
 struct EffectPluginStateRecord {
   std::int32_t groupExists;
   std::int32_t processes;
   SAdaptorSpecRecord lastSetUp;
+  std::int32_t meterReads;
 };
 using EffectPluginStateProc = void (*)(EffectPluginStateRecord* state);
+
+// Sets the levels and clip bytes (kEffectMeters each) every instance's meters show from now
+// on (export EffectPluginSetMeterLevels).
+using EffectPluginSetMeterLevelsProc = void (*)(const std::int32_t* levels, const std::uint8_t* clips);
+// An instance's own read of its meters, as its view would make it; answers -7125 or -7126
+// when there is no such type or instance (export EffectPluginReadMeters).
+using EffectPluginReadMetersProc = std::int32_t (*)(std::uint32_t type, std::int32_t index, std::int32_t* levels,
+                                                     std::uint8_t* clips);
