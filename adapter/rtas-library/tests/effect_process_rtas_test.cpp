@@ -144,7 +144,8 @@ TEST(RtasEffectProcess, WithoutSideInputIndexZeroTouchesNoFlag) {
 TEST(RtasEffectProcess, AuxStemIndexesSkipTheTakenAndEmptyChecks) {
   RtasFixture fixture(1, 1, false);
   TestRtasProcess* process = fixture.New();
-  process->stems = {{3, 1}, {47, 1}};  // outputs 3, 4 and 47, 48
+  process->AddStem(3);   // outputs 3, 4
+  process->AddStem(47);  // and 47, 48
   ASSERT_EQ(process->ConnectOutput(3, Value(1)), 0);
   EXPECT_EQ(process->ConnectOutput(3, Value(2)), 0);
   EXPECT_EQ(process->GetOutputConnection(2), Value(2));
