@@ -32,8 +32,13 @@ struct Instance {
   explicit Instance(std::int32_t frames)
       : buffers(2 * kChannels, std::vector<float>(static_cast<std::size_t>(frames), 0.5f)),
         connections(2 * kChannels),
-        record{static_cast<CProcess*>(&process), process.GetInputConnections(), process.GetOutputConnections(),
-               kChannels, kChannels, 0, 1},
+        record{static_cast<CProcess*>(&process),
+               process.GetInputConnections(),
+               process.GetOutputConnections(),
+               kChannels,
+               kChannels,
+               0,
+               1},
         block(kInstanceBlockFirstSlot + 2 * kChannels, 0) {
     block[kInstanceBlockRenderRecord] = reinterpret_cast<std::uintptr_t>(&record);
     for (std::size_t s = 0; s < connections.size(); ++s) {
@@ -104,9 +109,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (g_directNs > 0 && g_libraryNs > 0) {
     const double share = (g_libraryNs - g_directNs) / g_directNs * 100.0;
-    std::printf("\nrender path at 64 frames: %.1f ns per block, direct DSP %.1f ns; library share %.1f %% "
-                "(floor: at most 5 %%): %s\n",
-                g_libraryNs, g_directNs, share, share <= 5.0 ? "met" : "NOT MET");
+    std::printf(
+        "\nrender path at 64 frames: %.1f ns per block, direct DSP %.1f ns; library share %.1f %% "
+        "(floor: at most 5 %%): %s\n",
+        g_libraryNs, g_directNs, share, share <= 5.0 ? "met" : "NOT MET");
   }
   return 0;
 }

@@ -34,8 +34,8 @@ std::int32_t CEffectProcessMIDI::RegisterMIDI() {
   m_client.instanceNumber = m_instanceNumber;
   std::int32_t result = host_error::kMidiRefused;
   for (std::int32_t version = m_highestVersion; version >= 1; --version) {
-    result = RegisterMidiClientWithSpec(version, this, reinterpret_cast<void*>(static_cast<std::intptr_t>(m_instanceNumber)),
-                                        &m_client);
+    result = RegisterMidiClientWithSpec(
+        version, this, reinterpret_cast<void*>(static_cast<std::intptr_t>(m_instanceNumber)), &m_client);
     if (result == 0 && m_client.engineClient) {
       m_client.acceptedVersion = version;
       break;

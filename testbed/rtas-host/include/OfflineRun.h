@@ -26,8 +26,7 @@ class OfflineRun {
       : m_copy(copy), m_type(type), m_index(index) {}
 
   // `output` must be as long as `input`; a step that reports no progress ends the pass.
-  OfflineResult Process(std::vector<float>& input, std::vector<float>& output, std::int32_t start,
-                        std::int32_t length);
+  OfflineResult Process(std::vector<float>& input, std::vector<float>& output, std::int32_t start, std::int32_t length);
   // The output connection record as the pass left it.
   const SConnectionRecord& OutputRecord() const { return m_output; }
 

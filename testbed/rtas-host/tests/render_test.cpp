@@ -58,8 +58,7 @@ class RenderTest : public ::testing::Test {
     worker.outputNumbers.assign(static_cast<std::size_t>(record.outputPorts), 0);
     host = std::make_unique<RenderHost>(worker);
     for (std::int32_t s = 0; s < host->InputSlots(); ++s) ASSERT_EQ(Connect(30, s + 1, host->InputConnection(s)), 0);
-    for (std::int32_t s = 0; s < host->OutputSlots(); ++s)
-      ASSERT_EQ(Connect(31, s + 1, host->OutputConnection(s)), 0);
+    for (std::int32_t s = 0; s < host->OutputSlots(); ++s) ASSERT_EQ(Connect(31, s + 1, host->OutputConnection(s)), 0);
   }
   std::intptr_t Connect(std::uint32_t selector, std::int32_t port, std::intptr_t connection) {
     return copy.Call(selector, {static_cast<std::intptr_t>(m_type), index, port, connection});

@@ -26,8 +26,8 @@ constexpr std::int32_t kHostBlockSizeGestalt = 48;
 class GainProcess final : public CEffectProcessRTAS {
  public:
   GainProcess() {
-    AddControl(new CPluginControl_Linear(FourCC("gain"), "Gain", 0.0, 4.0, 0.5, kRenderDefaultGain, 0, nullptr,
-                                         nullptr));
+    AddControl(
+        new CPluginControl_Linear(FourCC("gain"), "Gain", 0.0, 4.0, 0.5, kRenderDefaultGain, 0, nullptr, nullptr));
     AddControl(new CPluginControl_OnOff(FourCC("byps"), "Master Bypass\nBypass", 0, 0, nullptr, nullptr));
     SetMasterBypassControl(kRenderBypassControl);
   }
@@ -38,8 +38,9 @@ class GainProcess final : public CEffectProcessRTAS {
     std::int32_t variable = 0;
     const bool hostBlockSize = type && type->SupportsGestalt(kHostBlockSizeGestalt) &&
                                FicGestalt(FourCC("vqta"), &variable) == 0 && variable != 0;
-    m_record = SRenderRecord{static_cast<CProcess*>(this), GetInputConnections(), GetOutputConnections(),
-                             GetNumInputs(), GetNumOutputs(), GetSideInputIndex(), hostBlockSize ? 1 : 0};
+    m_record = SRenderRecord{
+        static_cast<CProcess*>(this), GetInputConnections(), GetOutputConnections(), GetNumInputs(), GetNumOutputs(),
+        GetSideInputIndex(),          hostBlockSize ? 1 : 0};
     return 0;
   }
 
@@ -82,8 +83,8 @@ CProcess* MakeGainProcess(CEffectType*) { return new GainProcess; }
 class SuiteGainProcess final : public CEffectProcessAS {
  public:
   SuiteGainProcess() {
-    AddControl(new CPluginControl_Linear(FourCC("gain"), "Gain", 0.0, 4.0, 0.5, kRenderDefaultGain, 0, nullptr,
-                                         nullptr));
+    AddControl(
+        new CPluginControl_Linear(FourCC("gain"), "Gain", 0.0, 4.0, 0.5, kRenderDefaultGain, 0, nullptr, nullptr));
     AddControl(new CPluginControl_OnOff(FourCC("byps"), "Master Bypass\nBypass", 0, 0, nullptr, nullptr));
     SetMasterBypassControl(kRenderBypassControl);
   }
@@ -164,8 +165,7 @@ extern "C" __attribute__((visibility("default"))) std::int32_t RenderPluginWorke
   return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) std::int32_t RenderPluginThrow(std::uint32_t type,
-                                                                                 std::int32_t index,
+extern "C" __attribute__((visibility("default"))) std::int32_t RenderPluginThrow(std::uint32_t type, std::int32_t index,
                                                                                  std::int32_t on) {
   GainProcess* process = Find(type, index);
   if (!process) return -1;

@@ -134,7 +134,8 @@ bool RenderHost::WaitFor(const std::function<bool()>& condition) {
 }
 
 bool RenderHost::WaitForBlockWith(std::int64_t mark) {
-  WaitFor([&] { return m_finishedMark.load(std::memory_order_acquire) >= mark || m_done.load(std::memory_order_acquire); });
+  WaitFor(
+      [&] { return m_finishedMark.load(std::memory_order_acquire) >= mark || m_done.load(std::memory_order_acquire); });
   return m_finishedMark.load(std::memory_order_acquire) >= mark;
 }
 
