@@ -13,7 +13,11 @@ const char* const kInstanceEntries[] = {"Instance ID", "Node ID", "OMS Node ID"}
 
 CEffectProcessMIDI::CEffectProcessMIDI() { RegisterChunk(kMidiChunk, "MIDI Connection Data", kMidiChunkSize); }
 
-CEffectProcessMIDI::~CEffectProcessMIDI() = default;
+// A process deleted without its removal step must not leave the engine a client record that
+// is gone. The group may be going too, so only the engine is told.
+CEffectProcessMIDI::~CEffectProcessMIDI() {
+  if (m_registered) UnregisterMidiNodeClient(reinterpret_cast<std::intptr_t>(m_client.engineClient));
+}
 
 CEffectGroupMIDI* CEffectProcessMIDI::MIDIGroup() const {
   CProcessType* type = GetProcessType();
