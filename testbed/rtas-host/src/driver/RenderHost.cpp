@@ -52,17 +52,13 @@ void RenderHost::SetLayout(const std::vector<bool>& inputs, const std::vector<bo
   std::vector<bool> present(inputs.begin(), inputs.end());
   present.resize(static_cast<std::size_t>(m_inputSlots), false);
   present.insert(present.end(), outputs.begin(), outputs.end());
-  std::uintptr_t* published = m_published.load(std::memory_order_relaxed);
+  std::uintptr_t* published = m_published.load();
   std::vector<std::uintptr_t>& spare = published == m_blocks[0].data() ? m_blocks[1] : m_blocks[0];
   // The audio thread may still render from the spare, published before the current one:
-  // wait until it has taken the current one.
-  if (published) {
-    WaitFor([&] {
-      return !m_running.load(std::memory_order_acquire) || m_inUse.load(std::memory_order_acquire) != spare.data();
-    });
-  }
+  // wait until it no longer announces it.
+  if (published) WaitFor([&] { return !m_running.load() || m_inUse.load() != spare.data(); });
   WriteLayout(spare, present);
-  m_published.store(spare.data(), std::memory_order_release);
+  m_published.store(spare.data());
   Publish();
 }
 
@@ -82,8 +78,16 @@ void RenderHost::SetHooks(BlockHook before, BlockHook after) {
 void RenderHost::Block(std::int64_t number) {
   // What the main thread published before this mark is visible from here on.
   m_blockMark = m_mark.load(std::memory_order_acquire);
-  std::uintptr_t* block = m_published.load(std::memory_order_acquire);
-  m_inUse.store(block, std::memory_order_release);
+  // Announce the block before using it, and use it only if it is still the published one:
+  // the main thread writes a spare only when it is not announced (all sequentially
+  // consistent, so that an announcement is never missed).
+  std::uintptr_t* block = m_published.load();
+  for (;;) {
+    m_inUse.store(block);
+    std::uintptr_t* again = m_published.load();
+    if (again == block) break;
+    block = again;
+  }
   const std::int32_t samples = m_blockSize.load(std::memory_order_relaxed);
   m_context.sampleCount = samples;
   m_context.currentBufferSize = samples;
