@@ -32,23 +32,23 @@ class CEffectProcessAS : public virtual CEffectProcess {
 
   // Copies the first input's two range settings into each of the first N outputs that is
   // connected (N = the output channel count); nothing without a first input.
-  std::int32_t CopyInputRange();                       // 101
+  std::int32_t CopyInputRange();                         // 101
   std::int32_t DoAuxiliaryStep(std::int32_t* progress);  // 104
   std::int32_t DoRenderStep(std::int32_t* progress);     // 105
 
   // CProcess.
   void Initialize() override;
-  std::int32_t IsInputConnected(std::int32_t input, std::uint8_t* flag) override;    // 27
-  std::int32_t IsOutputEnabled(std::int32_t output, std::uint8_t* flag) override;    // 28
-  std::int32_t IsOutputConnected(std::int32_t output, std::uint8_t* flag) override;  // 29
-  std::int32_t ConnectInput(std::int32_t input, std::intptr_t connection) override;    // 30
-  std::int32_t ConnectOutput(std::int32_t output, std::intptr_t connection) override;  // 31
-  std::int32_t DisconnectInput(std::int32_t input) override;                           // 32
-  std::int32_t DisconnectOutput(std::int32_t output) override;                         // 33
-  std::int32_t GetDelaySamples(std::int16_t* delay) override;                          // 80
+  std::int32_t IsInputConnected(std::int32_t input, std::uint8_t* flag) override;          // 27
+  std::int32_t IsOutputEnabled(std::int32_t output, std::uint8_t* flag) override;          // 28
+  std::int32_t IsOutputConnected(std::int32_t output, std::uint8_t* flag) override;        // 29
+  std::int32_t ConnectInput(std::int32_t input, std::intptr_t connection) override;        // 30
+  std::int32_t ConnectOutput(std::int32_t output, std::intptr_t connection) override;      // 31
+  std::int32_t DisconnectInput(std::int32_t input) override;                               // 32
+  std::int32_t DisconnectOutput(std::int32_t output) override;                             // 33
+  std::int32_t GetDelaySamples(std::int16_t* delay) override;                              // 80
   std::int32_t GetInputPortInfo(std::int16_t, std::int16_t, SPortRecord* port) override;   // 94
   std::int32_t GetOutputPortInfo(std::int16_t, std::int16_t, SPortRecord* port) override;  // 95
-  std::int32_t ApplyControlValue(std::int32_t control, std::int32_t value) override;      // 99
+  std::int32_t ApplyControlValue(std::int32_t control, std::int32_t value) override;       // 99
   std::int32_t Routine101() override { return CopyInputRange(); }
   std::int32_t Routine104(std::int32_t* progress) override { return DoAuxiliaryStep(progress); }
   std::int32_t Routine105(std::int32_t* progress) override { return DoRenderStep(progress); }

@@ -37,7 +37,7 @@ class CEffectProcessMIDI : public virtual CEffectProcess, public IPlugInSpecSour
   void FillPlugInSpec(SFicPlugInSpec& spec) override;
 
   // CProcess.
-  std::int32_t PrepareForRemoval() override;                                       // 144
+  std::int32_t PrepareForRemoval() override;                                      // 144
   std::int32_t GetChunkSize(std::uint32_t chunkID, std::int32_t* size) override;  // 65
   std::int32_t GetChunk(std::uint32_t chunkID, SFicPlugInChunk* chunk) override;  // 66
   std::int32_t SetChunk(std::uint32_t chunkID, SFicPlugInChunk* chunk) override;  // 67

@@ -44,18 +44,18 @@ class CEffectProcessRTAS : public virtual CEffectProcess {
 
   // CProcess.
   void Initialize() override;
-  std::int32_t IsInputConnected(std::int32_t input, std::uint8_t* flag) override;    // 27
-  std::int32_t IsOutputEnabled(std::int32_t output, std::uint8_t* flag) override;    // 28
-  std::int32_t IsOutputConnected(std::int32_t output, std::uint8_t* flag) override;  // 29
-  std::int32_t ConnectInput(std::int32_t input, std::intptr_t connection) override;    // 30
-  std::int32_t ConnectOutput(std::int32_t output, std::intptr_t connection) override;  // 31
-  std::int32_t DisconnectInput(std::int32_t input) override;                           // 32
-  std::int32_t DisconnectOutput(std::int32_t output) override;                         // 33
-  std::int32_t GetDelaySamples(std::int16_t* delay) override;                          // 80
+  std::int32_t IsInputConnected(std::int32_t input, std::uint8_t* flag) override;          // 27
+  std::int32_t IsOutputEnabled(std::int32_t output, std::uint8_t* flag) override;          // 28
+  std::int32_t IsOutputConnected(std::int32_t output, std::uint8_t* flag) override;        // 29
+  std::int32_t ConnectInput(std::int32_t input, std::intptr_t connection) override;        // 30
+  std::int32_t ConnectOutput(std::int32_t output, std::intptr_t connection) override;      // 31
+  std::int32_t DisconnectInput(std::int32_t input) override;                               // 32
+  std::int32_t DisconnectOutput(std::int32_t output) override;                             // 33
+  std::int32_t GetDelaySamples(std::int16_t* delay) override;                              // 80
   std::int32_t GetInputPortInfo(std::int16_t, std::int16_t, SPortRecord* port) override;   // 94
   std::int32_t GetOutputPortInfo(std::int16_t, std::int16_t, SPortRecord* port) override;  // 95
-  std::int32_t ApplyControlValue(std::int32_t control, std::int32_t value) override;      // 99
-  std::int32_t GetCustomString(std::int32_t key, std::uint8_t* text) override;            // 108
+  std::int32_t ApplyControlValue(std::int32_t control, std::int32_t value) override;       // 99
+  std::int32_t GetCustomString(std::int32_t key, std::uint8_t* text) override;             // 108
 
  private:
   // One block: buffers gathered on the stack, missing ones replaced, then RenderAudio.

@@ -8,11 +8,9 @@
 #include "host_abi.h"
 
 // Both arrays set to 0; a count of 0 or less clears nothing of its array.
-void ClearConnections(std::intptr_t* inputs, std::intptr_t* outputs, std::int32_t inputCount,
-                      std::int32_t outputCount);
+void ClearConnections(std::intptr_t* inputs, std::intptr_t* outputs, std::int32_t inputCount, std::int32_t outputCount);
 // -7106 outside 1..count; else `connected` tells whether the place holds a value.
-std::int32_t IsConnected(std::int32_t index, std::uint8_t* connected, const std::intptr_t* values,
-                         std::int32_t count);
+std::int32_t IsConnected(std::int32_t index, std::uint8_t* connected, const std::intptr_t* values, std::int32_t count);
 // `free` is 1 only for an empty place inside 1..count; answers 0.
 std::int32_t IsFree(std::int32_t index, std::uint8_t* free, const std::intptr_t* values, std::int32_t count);
 // -7106 outside 1..count; `takenStatus` when the place holds a value and `value` is
@@ -29,5 +27,4 @@ std::int32_t CheckPortInfo(const SPortRecord* port);
 
 // Copies the source record's two settings into every target record that is set; nothing
 // without a source.
-std::int32_t CopyConnectionSettings(const SConnectionRecord* source, const std::intptr_t* targets,
-                                    std::int32_t count);
+std::int32_t CopyConnectionSettings(const SConnectionRecord* source, const std::intptr_t* targets, std::int32_t count);

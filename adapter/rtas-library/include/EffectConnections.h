@@ -32,8 +32,6 @@ class EffectConnections {
   std::intptr_t* Outputs() { return m_outputs; }
 
  private:
-  // Whether the index falls in one of the process's aux output stems, as the host reads them.
-  bool IsAuxOutputChannel(std::int32_t index) const;
   std::int32_t IsSet(std::int32_t index, std::uint8_t* flag, const std::intptr_t* values) const;
   std::int32_t Connect(std::int32_t index, std::intptr_t connection, std::intptr_t* values, std::int32_t taken);
   std::int32_t Clear(std::int32_t index, std::intptr_t* values);

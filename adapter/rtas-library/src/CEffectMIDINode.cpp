@@ -71,7 +71,8 @@ std::int32_t CEffectMIDINode::DetachFrom(CEffectMIDINode** places, CEffectMIDINo
   if (!IsPerChannel()) {
     if (*allChannelPlace == this) *allChannelPlace = nullptr;
   } else if (m_channelSlot >= 0 && m_channelSlot < kMidiChannelSlots && places[m_channelSlot] == this) {
-    if (SMidiEngineClient* engine = m_registered ? Engine() : nullptr) result = (engine->*unregister)(engine, m_channelSlot);
+    if (SMidiEngineClient* engine = m_registered ? Engine() : nullptr)
+      result = (engine->*unregister)(engine, m_channelSlot);
     places[m_channelSlot] = nullptr;
   }
   m_channelSlot = kUnattached;

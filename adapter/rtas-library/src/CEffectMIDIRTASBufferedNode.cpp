@@ -2,8 +2,8 @@
 
 #include "CEffectMIDIClient.h"
 
-CEffectMIDIRTASBufferedNode::CEffectMIDIRTASBufferedNode(CEffectMIDIClient* client, std::int32_t kind,
-                                                         const char* name, std::intptr_t bufferValue)
+CEffectMIDIRTASBufferedNode::CEffectMIDIRTASBufferedNode(CEffectMIDIClient* client, std::int32_t kind, const char* name,
+                                                         std::intptr_t bufferValue)
     : CEffectMIDIBufferedNode(client, kind, name, bufferValue) {}
 
 std::int32_t CEffectMIDIRTASBufferedNode::RegisterWithEngine(std::int32_t flags, const char* name) {

@@ -13,7 +13,11 @@ const char* const kInstanceEntries[] = {"Instance ID", "Node ID", "OMS Node ID"}
 
 CEffectProcessMIDI::CEffectProcessMIDI() { RegisterChunk(kMidiChunk, "MIDI Connection Data", kMidiChunkSize); }
 
-CEffectProcessMIDI::~CEffectProcessMIDI() = default;
+// A process deleted without its removal step must not leave the engine a client record that
+// is gone. The group may be going too, so only the engine is told.
+CEffectProcessMIDI::~CEffectProcessMIDI() {
+  if (m_registered) UnregisterMidiNodeClient(reinterpret_cast<std::intptr_t>(m_client.engineClient));
+}
 
 CEffectGroupMIDI* CEffectProcessMIDI::MIDIGroup() const {
   CProcessType* type = GetProcessType();
@@ -34,8 +38,8 @@ std::int32_t CEffectProcessMIDI::RegisterMIDI() {
   m_client.instanceNumber = m_instanceNumber;
   std::int32_t result = host_error::kMidiRefused;
   for (std::int32_t version = m_highestVersion; version >= 1; --version) {
-    result = RegisterMidiClientWithSpec(version, this, reinterpret_cast<void*>(static_cast<std::intptr_t>(m_instanceNumber)),
-                                        &m_client);
+    result = RegisterMidiClientWithSpec(
+        version, this, reinterpret_cast<void*>(static_cast<std::intptr_t>(m_instanceNumber)), &m_client);
     if (result == 0 && m_client.engineClient) {
       m_client.acceptedVersion = version;
       break;

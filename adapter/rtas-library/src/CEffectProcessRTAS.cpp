@@ -37,15 +37,13 @@ void CEffectProcessRTAS::RenderCallback(std::uintptr_t* instanceBlock, SRenderCo
   }
 }
 
-void CEffectProcessRTAS::Render(const SRenderRecord& record, std::uintptr_t* instanceBlock,
-                                SRenderContext* context) {
+void CEffectProcessRTAS::Render(const SRenderRecord& record, std::uintptr_t* instanceBlock, SRenderContext* context) {
   m_instanceRecord.store(instanceBlock, std::memory_order_relaxed);
   m_renderContext.store(context, std::memory_order_relaxed);
   const std::int32_t samples = record.hostQuantum ? context->sampleCount : kFixedRenderQuantum;
   if (samples <= 0) return;
   // Counts come from a record the host keeps: never more buffers than the arrays hold.
-  const std::int32_t inputs =
-      std::clamp(record.inputCount + (record.sideChain != 0 ? 1 : 0), 0, kMaxRenderInputs);
+  const std::int32_t inputs = std::clamp(record.inputCount + (record.sideChain != 0 ? 1 : 0), 0, kMaxRenderInputs);
   const std::int32_t outputs = std::clamp(record.outputCount, 0, kMaxRenderOutputs);
   const std::uintptr_t* slots = instanceBlock + kInstanceBlockFirstSlot;
   float* in[kMaxRenderInputs];

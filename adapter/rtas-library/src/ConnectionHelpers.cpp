@@ -12,8 +12,7 @@ void ClearConnections(std::intptr_t* inputs, std::intptr_t* outputs, std::int32_
   for (std::int32_t i = 0; outputs && i < outputCount; ++i) outputs[i] = 0;
 }
 
-std::int32_t IsConnected(std::int32_t index, std::uint8_t* connected, const std::intptr_t* values,
-                         std::int32_t count) {
+std::int32_t IsConnected(std::int32_t index, std::uint8_t* connected, const std::intptr_t* values, std::int32_t count) {
   if (!InRange(index, count)) return host_error::kBadConnection;
   if (connected) *connected = values[index - 1] != 0 ? 1 : 0;
   return 0;
@@ -53,8 +52,7 @@ std::int32_t CheckPortInfo(const SPortRecord* port) {
   return host_error::kBadPortInfo;
 }
 
-std::int32_t CopyConnectionSettings(const SConnectionRecord* source, const std::intptr_t* targets,
-                                    std::int32_t count) {
+std::int32_t CopyConnectionSettings(const SConnectionRecord* source, const std::intptr_t* targets, std::int32_t count) {
   if (!source || !targets) return 0;
   for (std::int32_t i = 0; i < count; ++i) {
     auto* target = reinterpret_cast<SConnectionRecord*>(targets[i]);

@@ -2,7 +2,6 @@
 
 #include "CEffectProcess.h"
 #include "ConnectionHelpers.h"
-#include "LibraryUtilities.h"
 
 namespace {
 
@@ -10,22 +9,8 @@ bool InRange(std::int32_t index) { return index >= 1 && index <= kMaxConnections
 
 }  // namespace
 
-bool EffectConnections::IsAuxOutputChannel(std::int32_t index) const {
-  std::int32_t stems = 0;
-  if (m_process.GetNumAuxOutputStems(&stems) != 0) return false;
-  for (std::int32_t s = 0; s < stems; ++s) {
-    SFicPlugInStemInfo info{};
-    info.idOrPresent = 1;
-    if (m_process.GetAuxOutputStemInfo(s, &info) != 0 || info.idOrPresent < 1) continue;
-    if (info.format < 0 || info.format > 10) continue;
-    const std::int64_t offset = static_cast<std::int64_t>(index) - info.firstChannel;
-    if (offset >= 0 && offset < StemFormatChannels(info.format)) return true;
-  }
-  return false;
-}
-
 std::int32_t EffectConnections::IsSet(std::int32_t index, std::uint8_t* flag, const std::intptr_t* values) const {
-  if (InRange(index) && IsAuxOutputChannel(index)) {
+  if (InRange(index) && m_process.IsAuxOutputChannel(index)) {
     if (flag) *flag = values[index - 1] != 0 ? 1 : 0;
     return 0;
   }
@@ -34,7 +19,7 @@ std::int32_t EffectConnections::IsSet(std::int32_t index, std::uint8_t* flag, co
 
 std::int32_t EffectConnections::Connect(std::int32_t index, std::intptr_t connection, std::intptr_t* values,
                                         std::int32_t taken) {
-  if (InRange(index) && IsAuxOutputChannel(index)) {
+  if (InRange(index) && m_process.IsAuxOutputChannel(index)) {
     values[index - 1] = connection;
     return 0;
   }
@@ -42,7 +27,7 @@ std::int32_t EffectConnections::Connect(std::int32_t index, std::intptr_t connec
 }
 
 std::int32_t EffectConnections::Clear(std::int32_t index, std::intptr_t* values) {
-  if (InRange(index) && IsAuxOutputChannel(index)) {
+  if (InRange(index) && m_process.IsAuxOutputChannel(index)) {
     values[index - 1] = 0;
     return 0;
   }
@@ -58,7 +43,7 @@ std::int32_t EffectConnections::IsOutputConnected(std::int32_t index, std::uint8
 }
 
 std::int32_t EffectConnections::IsOutputEnabled(std::int32_t index, std::uint8_t* flag) {
-  if (InRange(index) && IsAuxOutputChannel(index)) {
+  if (InRange(index) && m_process.IsAuxOutputChannel(index)) {
     if (flag) *flag = 1;
     return 0;
   }

@@ -87,7 +87,7 @@ TEST(SuiteEffectProcess, ConnectionsAndPortsAreTheRealTimeProcesss) {
   EXPECT_TRUE(process->IsSideInputConnected());
   EXPECT_EQ(process->GetInputConnection(2), 0x13);
   EXPECT_EQ(process->GetInputConnection(48), 0);
-  process->stems = {{5, 1}};
+  process->AddStem(5);
   ASSERT_EQ(process->ConnectOutput(5, 0x14), 0);
   EXPECT_EQ(process->ConnectOutput(5, 0x15), 0);
   SPortRecord port{};

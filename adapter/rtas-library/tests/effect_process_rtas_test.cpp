@@ -81,29 +81,28 @@ TEST_P(RtasConnections, AnswerAsTheHostExpects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RtasConnections,
-    testing::Values(
-        ConnectionCase{"connect input 1", Op::kConnectIn, 1, false, Value(1), 0, -1},
-        ConnectionCase{"connect input 48", Op::kConnectIn, 48, false, Value(2), 0, -1},
-        ConnectionCase{"connect input 0", Op::kConnectIn, 0, false, Value(3), -7106, -1},
-        ConnectionCase{"connect input 49", Op::kConnectIn, 49, false, Value(4), -7106, -1},
-        ConnectionCase{"connect taken input", Op::kConnectIn, 2, true, Value(5), -7100, -1},
-        ConnectionCase{"connect 0 onto taken input", Op::kConnectIn, 2, true, 0, 0, -1},
-        ConnectionCase{"connect taken output", Op::kConnectOut, 2, true, Value(6), -7101, -1},
-        ConnectionCase{"connect 0 onto taken output", Op::kConnectOut, 2, true, 0, 0, -1},
-        ConnectionCase{"connect output -1", Op::kConnectOut, -1, false, Value(7), -7106, -1},
-        ConnectionCase{"disconnect empty input", Op::kDisconnectIn, 3, false, 0, -7107, -1},
-        ConnectionCase{"disconnect input", Op::kDisconnectIn, 3, true, 0, 0, -1},
-        ConnectionCase{"disconnect input 0", Op::kDisconnectIn, 0, false, 0, -7106, -1},
-        ConnectionCase{"disconnect empty output", Op::kDisconnectOut, 3, false, 0, -7107, -1},
-        ConnectionCase{"disconnect output 49", Op::kDisconnectOut, 49, false, 0, -7106, -1},
-        ConnectionCase{"input connected", Op::kInConnected, 4, true, 0, 0, 1},
-        ConnectionCase{"input not connected", Op::kInConnected, 4, false, 0, 0, 0},
-        ConnectionCase{"input 49 connected", Op::kInConnected, 49, false, 0, -7106, 0xEE},
-        ConnectionCase{"output connected", Op::kOutConnected, 48, true, 0, 0, 1},
-        ConnectionCase{"output 0 connected", Op::kOutConnected, 0, false, 0, -7106, 0xEE},
-        ConnectionCase{"empty output enabled", Op::kOutEnabled, 5, false, 0, 0, 1},
-        ConnectionCase{"taken output not enabled", Op::kOutEnabled, 5, true, 0, 0, 0},
-        ConnectionCase{"output 49 not enabled", Op::kOutEnabled, 49, false, 0, 0, 0}));
+    testing::Values(ConnectionCase{"connect input 1", Op::kConnectIn, 1, false, Value(1), 0, -1},
+                    ConnectionCase{"connect input 48", Op::kConnectIn, 48, false, Value(2), 0, -1},
+                    ConnectionCase{"connect input 0", Op::kConnectIn, 0, false, Value(3), -7106, -1},
+                    ConnectionCase{"connect input 49", Op::kConnectIn, 49, false, Value(4), -7106, -1},
+                    ConnectionCase{"connect taken input", Op::kConnectIn, 2, true, Value(5), -7100, -1},
+                    ConnectionCase{"connect 0 onto taken input", Op::kConnectIn, 2, true, 0, 0, -1},
+                    ConnectionCase{"connect taken output", Op::kConnectOut, 2, true, Value(6), -7101, -1},
+                    ConnectionCase{"connect 0 onto taken output", Op::kConnectOut, 2, true, 0, 0, -1},
+                    ConnectionCase{"connect output -1", Op::kConnectOut, -1, false, Value(7), -7106, -1},
+                    ConnectionCase{"disconnect empty input", Op::kDisconnectIn, 3, false, 0, -7107, -1},
+                    ConnectionCase{"disconnect input", Op::kDisconnectIn, 3, true, 0, 0, -1},
+                    ConnectionCase{"disconnect input 0", Op::kDisconnectIn, 0, false, 0, -7106, -1},
+                    ConnectionCase{"disconnect empty output", Op::kDisconnectOut, 3, false, 0, -7107, -1},
+                    ConnectionCase{"disconnect output 49", Op::kDisconnectOut, 49, false, 0, -7106, -1},
+                    ConnectionCase{"input connected", Op::kInConnected, 4, true, 0, 0, 1},
+                    ConnectionCase{"input not connected", Op::kInConnected, 4, false, 0, 0, 0},
+                    ConnectionCase{"input 49 connected", Op::kInConnected, 49, false, 0, -7106, 0xEE},
+                    ConnectionCase{"output connected", Op::kOutConnected, 48, true, 0, 0, 1},
+                    ConnectionCase{"output 0 connected", Op::kOutConnected, 0, false, 0, -7106, 0xEE},
+                    ConnectionCase{"empty output enabled", Op::kOutEnabled, 5, false, 0, 0, 1},
+                    ConnectionCase{"taken output not enabled", Op::kOutEnabled, 5, true, 0, 0, 0},
+                    ConnectionCase{"output 49 not enabled", Op::kOutEnabled, 49, false, 0, 0, 0}));
 
 TEST(RtasEffectProcess, StoredConnectionsByPlace) {
   RtasFixture fixture(1, 1, false);
@@ -144,7 +143,8 @@ TEST(RtasEffectProcess, WithoutSideInputIndexZeroTouchesNoFlag) {
 TEST(RtasEffectProcess, AuxStemIndexesSkipTheTakenAndEmptyChecks) {
   RtasFixture fixture(1, 1, false);
   TestRtasProcess* process = fixture.New();
-  process->stems = {{3, 1}, {47, 1}};  // outputs 3, 4 and 47, 48
+  process->AddStem(3);   // outputs 3, 4
+  process->AddStem(47);  // and 47, 48
   ASSERT_EQ(process->ConnectOutput(3, Value(1)), 0);
   EXPECT_EQ(process->ConnectOutput(3, Value(2)), 0);
   EXPECT_EQ(process->GetOutputConnection(2), Value(2));
@@ -174,8 +174,8 @@ TEST(RtasEffectProcess, PortAnswers) {
   EXPECT_EQ(port.c, 1);
   EXPECT_EQ(port.sampleRate, 44100.0f);
   EXPECT_EQ(process->GetOutputPortInfo(0, 0, &port), 0);
-  const SPortRecord bad[] = {{0, 2, 2, 1, 44100.0f}, {0, 1, 1, 1, 44100.0f}, {0, 1, 2, 2, 44100.0f},
-                             {0, 1, 2, 1, 0.0f}};
+  const SPortRecord bad[] = {
+      {0, 2, 2, 1, 44100.0f}, {0, 1, 1, 1, 44100.0f}, {0, 1, 2, 2, 44100.0f}, {0, 1, 2, 1, 0.0f}};
   for (SPortRecord record : bad) {
     const SPortRecord before = record;
     EXPECT_EQ(process->GetOutputPortInfo(0, 0, &record), -7104);
@@ -194,7 +194,8 @@ TEST(RtasEffectProcess, BypassFlagFollowsTheBypassControlWithTheHostsThreshold) 
   const struct {
     std::int32_t value;
     bool bypassed;
-  } cases[] = {{CEffectProcess::kBypassOn, true}, {-1, false}, {0, true}, {CEffectProcess::kBypassOff, false}, {1, true}};
+  } cases[] = {
+      {CEffectProcess::kBypassOn, true}, {-1, false}, {0, true}, {CEffectProcess::kBypassOff, false}, {1, true}};
   for (const auto& c : cases) {
     ASSERT_EQ(process->ApplyControlValue(kTestBypass, c.value), 0);
     EXPECT_EQ(process->IsBypassed(), c.bypassed) << c.value;
@@ -235,10 +236,14 @@ TEST(RtasEffectProcess, QuantumWithoutEngineIs32) { EXPECT_EQ(CEffectProcessRTAS
 
 // A host instance block around one process: connection records with their own buffers.
 struct HostBlock {
-  HostBlock(TestRtasProcess* process, std::int32_t inputs, std::int32_t outputs, std::int32_t side,
-            bool hostQuantum)
-      : record{static_cast<CProcess*>(process), process->GetInputConnections(), process->GetOutputConnections(),
-               inputs, outputs, side, hostQuantum ? 1 : 0} {
+  HostBlock(TestRtasProcess* process, std::int32_t inputs, std::int32_t outputs, std::int32_t side, bool hostQuantum)
+      : record{static_cast<CProcess*>(process),
+               process->GetInputConnections(),
+               process->GetOutputConnections(),
+               inputs,
+               outputs,
+               side,
+               hostQuantum ? 1 : 0} {
     const std::int32_t slots = inputs + (side ? 1 : 0) + outputs;
     connections.resize(static_cast<std::size_t>(slots));
     buffers.assign(static_cast<std::size_t>(slots), std::vector<float>(4096, 0.0f));

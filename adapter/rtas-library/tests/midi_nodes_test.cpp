@@ -122,10 +122,8 @@ TEST(MidiNodes, EnableAndRenameNeedTheirClientVersions) {
     std::int32_t renameBuffered;
     std::int32_t renameDirect;
   };
-  const Case cases[] = {{1, kRefused, kRefused, kRefused},
-                        {2, kRefused, 0, kRefused},
-                        {3, 0, 0, kRefused},
-                        {6, 0, 0, 0}};
+  const Case cases[] = {
+      {1, kRefused, kRefused, kRefused}, {2, kRefused, 0, kRefused}, {3, 0, 0, kRefused}, {6, 0, 0, 0}};
   for (const Case& k : cases) {
     RegisteredClient c(k.version);
     auto buffered = Buffered(&c.client, "In");
@@ -208,7 +206,8 @@ TEST(MidiNodes, DeliveryReachesDirectNodesInChannelOrderThenTheAllChannelNode) {
 
 TEST(MidiNodes, BufferDescriptorsAndValues) {
   RegisteredClient c(2);
-  auto perChannel = std::make_unique<CEffectMIDIOtherBufferedNode>(&c.client, 11, CEffectMIDINode::kPerChannel, "In", 12);
+  auto perChannel =
+      std::make_unique<CEffectMIDIOtherBufferedNode>(&c.client, 11, CEffectMIDINode::kPerChannel, "In", 12);
   auto all = Buffered(&c.client, "All", CEffectMIDINode::kAllChannels);
   EXPECT_EQ(perChannel->GetEngineBufferFirst(), 0u);  // not attached yet
   ASSERT_EQ(perChannel->Register(0, true), 0);

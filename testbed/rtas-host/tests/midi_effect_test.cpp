@@ -210,3 +210,19 @@ TEST_F(MidiEffectTest, RemovalUnregistersAndFreesTheNumber) {
   ASSERT_EQ(Register(next), 0);
   EXPECT_EQ(State(next).instanceNumber, 1);
 }
+
+TEST_F(MidiEffectTest, DeletingARegisteredProcessLeavesTheEngineNoClient) {
+  const std::int32_t kept = New();
+  const std::int32_t deleted = New();
+  ASSERT_EQ(Register(kept), 0);
+  ASSERT_EQ(Register(deleted), 0);
+  ASSERT_EQ(AddNode(deleted, kTestDirectNode, "Keys"), 0);
+  ASSERT_EQ(engine.MidiClients().size(), 2u);
+  EXPECT_EQ(copy.DeleteProcess(kMidiEffectType, deleted), 0);
+  ASSERT_EQ(engine.MidiClients().size(), 1u);
+  EXPECT_NE(ClientOf(1), 0);
+  // Closing the copy with a registered instance leaves none either.
+  engine.CloseCopy(0);
+  EXPECT_TRUE(engine.MidiClients().empty());
+  ASSERT_EQ(engine.OpenCopy(0), 0);
+}

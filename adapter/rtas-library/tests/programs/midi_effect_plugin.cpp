@@ -108,10 +108,9 @@ extern "C" __attribute__((visibility("default"))) std::int32_t MidiPluginRegiste
   return process ? process->RegisterMIDI() : -1;
 }
 
-extern "C" __attribute__((visibility("default"))) std::int32_t MidiPluginAddNode(std::uint32_t type,
-                                                                                 std::int32_t index,
-                                                                                 std::int32_t style,
-                                                                                 std::int32_t kind, const char* name) {
+extern "C" __attribute__((visibility("default"))) std::int32_t MidiPluginAddNode(std::uint32_t type, std::int32_t index,
+                                                                                 std::int32_t style, std::int32_t kind,
+                                                                                 const char* name) {
   MidiProcess* process = Find(type, index);
   return process ? process->AddNode(style, kind, name) : -1;
 }

@@ -18,13 +18,11 @@ struct TestMidiEngine : SMidiEngineClient {
       return Of(c)->Note("rtasBuffered", ch, name, flags, buffer);
     };
     registerOtherBufferedNode = [](SMidiEngineClient* c, std::int32_t ch, const char* name, std::int32_t flags,
-                                   std::intptr_t second, std::intptr_t) {
-      return Of(c)->Note("otherBuffered", ch, name, flags, second);
-    };
+                                   std::intptr_t second,
+                                   std::intptr_t) { return Of(c)->Note("otherBuffered", ch, name, flags, second); };
     registerDirectNode = [](SMidiEngineClient* c, std::int32_t ch, const char* name, std::int32_t flags,
-                            std::intptr_t reference, MidiDeliveryCallback) {
-      return Of(c)->Note("direct", ch, name, flags, reference);
-    };
+                            std::intptr_t reference,
+                            MidiDeliveryCallback) { return Of(c)->Note("direct", ch, name, flags, reference); };
     registerRtasBufferedAllNode = [](SMidiEngineClient* c, std::int32_t flags) {
       return Of(c)->Note("rtasBufferedAll", -1, "", flags, 0);
     };
@@ -39,7 +37,9 @@ struct TestMidiEngine : SMidiEngineClient {
     unregisterDirectNode = [](SMidiEngineClient* c, std::int32_t ch) {
       return Of(c)->Note("unregisterDirect", ch, "", 0, 0);
     };
-    operation9 = [](SMidiEngineClient* c, std::intptr_t a, std::intptr_t b) { return Of(c)->Note("op9", -1, "", a, b); };
+    operation9 = [](SMidiEngineClient* c, std::intptr_t a, std::intptr_t b) {
+      return Of(c)->Note("op9", -1, "", a, b);
+    };
     renameBufferedNode = [](SMidiEngineClient* c, std::int32_t ch, const char* name) {
       return Of(c)->Note("renameBuffered", ch, name, 0, 0);
     };

@@ -1,7 +1,7 @@
 #pragma once
 // Real-time and offline effect processes for tests: a gain and an on/off master bypass;
 // the real-time one renders input × gain (the output untouched while bypassed) and can be
-// told to throw; both can announce one aux output stem. They take their RTAS type's
+// told to throw; both can add aux output stems. They take their RTAS type's
 // set-up record as their adaptor would.
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CAOSInfo.h"
 #include "CEffectProcessAS.h"
 #include "CEffectProcessRTAS.h"
 #include "CEffectType.h"
@@ -19,12 +20,6 @@
 // Controls of both processes.
 enum TestRtasControl : std::int32_t { kTestGain = 1, kTestBypass };
 
-// An aux stem the processes can announce: connection indexes first..first + channels - 1.
-struct TestAuxStem {
-  std::int32_t firstChannel = 0;
-  std::int32_t format = 1;  // stereo
-};
-
 template <class Base>
 class TestStemsProcess : public Base {
  public:
@@ -33,23 +28,15 @@ class TestStemsProcess : public Base {
     this->AddControl(new CPluginControl_OnOff(FourCC("byps"), "Master Bypass", 0, 0, nullptr, nullptr));
     this->SetMasterBypassControl(kTestBypass);
   }
-  std::vector<TestAuxStem> stems;
   std::vector<SAdaptorSpecRecord> setUps;
 
   std::int32_t CreateAdaptorPlugIn(const SAdaptorSpecRecord& record) override {
     setUps.push_back(record);
     return 0;
   }
-  std::int32_t GetNumAuxOutputStems(std::int32_t* count) override {
-    if (count) *count = static_cast<std::int32_t>(stems.size());
-    return 0;
-  }
-  std::int32_t GetAuxOutputStemInfo(std::int32_t stem, SFicPlugInStemInfo* info) override {
-    if (stem < 0 || static_cast<std::size_t>(stem) >= stems.size() || !info) return host_error::kNoSuchStem;
-    info->idOrPresent = 1;
-    info->firstChannel = stems[static_cast<std::size_t>(stem)].firstChannel;
-    info->format = stems[static_cast<std::size_t>(stem)].format;
-    return 0;
+  // An aux output stem of the format (1 is stereo) on connection indexes from `first` on.
+  void AddStem(std::int32_t first, std::int32_t format = 1) {
+    this->AddAuxOutputStem(new CAOSInfo(format, first, "Aux", first));
   }
 };
 

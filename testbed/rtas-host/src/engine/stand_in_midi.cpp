@@ -194,10 +194,26 @@ const Node* FindNode(std::intptr_t client, std::int32_t direct, std::int32_t cha
 SMidiEngineClient* MidiAcceptClient(std::int32_t version, std::intptr_t clientValue, void* clientRecord) {
   auto client = std::make_unique<Client>();
   SMidiEngineClient& table = *client;
-  table = SMidiEngineClient{&RegisterRtasBuffered, &RegisterOtherBuffered, &RegisterDirect, &RegisterRtasBufferedAll,
-                            &RegisterOtherBufferedAll, &RegisterDirectAll, &UnregisterBuffered, &UnregisterDirect,
-                            &Operation9, &RenameBuffered, &Operation11, &Operation12, &Operation13, &SetSecond,
-                            &EnableBuffered, &EnableDirect, &Operation17, &Operation18, &RenameDirect, {}};
+  table = SMidiEngineClient{&RegisterRtasBuffered,
+                            &RegisterOtherBuffered,
+                            &RegisterDirect,
+                            &RegisterRtasBufferedAll,
+                            &RegisterOtherBufferedAll,
+                            &RegisterDirectAll,
+                            &UnregisterBuffered,
+                            &UnregisterDirect,
+                            &Operation9,
+                            &RenameBuffered,
+                            &Operation11,
+                            &Operation12,
+                            &Operation13,
+                            &SetSecond,
+                            &EnableBuffered,
+                            &EnableDirect,
+                            &Operation17,
+                            &Operation18,
+                            &RenameDirect,
+                            {}};
   for (std::uintptr_t entry = 0; entry <= static_cast<std::uintptr_t>(kMidiAllChannelDescriptor); ++entry) {
     table.bufferDescriptors[entry][0] = kDaeMidiBufferBase + entry * 16;
     table.bufferDescriptors[entry][1] = kDaeMidiBufferBase + entry * 16 + 1;

@@ -6,8 +6,7 @@
 #include "host_abi.h"
 
 // Records one call in the stand-in's call log.
-void StandInLog(const char* name, std::intptr_t a = 0, std::intptr_t b = 0, std::intptr_t c = 0,
-                std::intptr_t d = 0);
+void StandInLog(const char* name, std::intptr_t a = 0, std::intptr_t b = 0, std::intptr_t c = 0, std::intptr_t d = 0);
 
 // A new client of the accepted version for the library's client record.
 SMidiEngineClient* MidiAcceptClient(std::int32_t version, std::intptr_t clientValue, void* clientRecord);
