@@ -3,9 +3,14 @@
 #include <wx/button.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
+#include <wx/socket.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HTTPFetch.h"
@@ -189,6 +194,35 @@ TEST_F(DownloadTest, RequestCarriesTheQueryTheHeaderAndTheCredentials) {
     EXPECT_EQ(request.Header("Content-type"), "text/html; charset=utf-8");
     EXPECT_EQ(request.Header("Authorization"), c.authorization);
   }
+}
+
+TEST_F(DownloadTest, ANulInAHeaderLineIsOnlyAByte) {
+  using namespace std::string_literals;
+  server_.Serve("/nul", Body("body", {{"X-A", "a\0b"s}, {"Content-Type", "text/plain"}}));
+  const std::string url = server_.Url("/nul");
+  // The download runs on a helper thread, so that a reader that never comes back fails
+  // the test instead of hanging it; such a thread and its objects are then left behind.
+  struct Run {
+    HTTPFetch fetch;
+    std::promise<bool> done;
+  };
+  auto run = std::make_shared<Run>();
+  std::future<bool> result = run->done.get_future();
+  // Sockets are set up on the main thread only.
+  if (!wxSocketBase::IsInitialized()) {
+    ASSERT_TRUE(wxSocketBase::Initialize());
+  }
+  std::thread helper([run, url] { run->done.set_value(run->fetch.Get(url, "", "", false)); });
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    helper.detach();
+    FAIL() << "the download did not come back";
+  }
+  helper.join();
+  EXPECT_TRUE(result.get());
+  // The fields after the line still count: the type, and the length that ends the body.
+  EXPECT_EQ(run->fetch.GetContentType(), "text/plain");
+  EXPECT_EQ(testsupport::ReadFile(run->fetch.SaveToTempFile("", false).ToStdString()), "body");
+  EXPECT_TRUE(log_.texts.empty());
 }
 
 struct NameCase {
