@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "HTTPFetch.h"
+#include "HttpResponseReader.h"
 #include "Prompts.h"
 #include "http/HttpServer.h"
 #include "support/WxTestSupport.h"
@@ -112,6 +113,8 @@ TEST_F(DownloadTest, GetAcceptsOnlyAWholeBody) {
   Response broken = Body("broken");
   broken.status = 500;
   broken.reason = "Internal Server Error";
+  Response bigHead = Body("x", {{"X-Big", std::string(HttpResponseReader::kMaxHeadBytes, 'b')}});
+  Response twoLengths = Body("abcd", {{"Content-Length", "400"}});
   Response moved = Body("<html>moved</html>", {{"Location", "http://127.0.0.1/elsewhere"}});
   moved.status = 302;
   moved.reason = "Found";
@@ -127,6 +130,8 @@ TEST_F(DownloadTest, GetAcceptsOnlyAWholeBody) {
       {"404", "http", missing, false, "", {"Download of '%u' failed (0x6)", kWebsite}},
       {"500", "http", broken, false, "", {"Download of '%u' failed (0x6)", kWebsite}},
       {"a redirect's body is not the file", "http", moved, false, "", {"Download of '%u' failed (0x6)", kWebsite}},
+      {"a head beyond the cap", "http", bigHead, false, "", {"Download of '%u' failed (0x2)", kWebsite}},
+      {"two lengths that disagree", "http", twoLengths, false, "", {"Download of '%u' failed (0x2)", kWebsite}},
       {"https is refused",
        "https",
        Body("x"),
@@ -193,6 +198,7 @@ TEST_F(DownloadTest, RequestCarriesTheQueryTheHeaderAndTheCredentials) {
     EXPECT_EQ(request.target, "/fix?id=12&file=fix.zip");
     EXPECT_EQ(request.Header("Content-type"), "text/html; charset=utf-8");
     EXPECT_EQ(request.Header("Authorization"), c.authorization);
+    EXPECT_EQ(request.Header("Host"), server_.Address() + ":" + std::to_string(server_.Port()));
   }
 }
 
