@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <wx/base64.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/base64.h>
 #include <wx/progdlg.h>
 #include <wx/protocol/protocol.h>
 #include <wx/sckaddr.h>
