@@ -55,6 +55,8 @@ simhttp::Response Shaped(const std::uint8_t* data, std::size_t size) {
   return response;
 }
 
+std::filesystem::path FileSystemPath(const wxString& path) { return std::filesystem::path(path.fn_str().data()); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -83,10 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fetch.Get(g_server->Url("/file"), "", "", false)) {
       fetch.GetContentType();
       const wxString saved = fetch.SaveAs(g_folder.string(), false);
-      // Whatever name the server gave, the file lands in the folder asked for.
-      if (!saved.empty() && std::filesystem::path(saved.ToStdString()).parent_path() != g_folder) std::abort();
+      // Whatever name the server gave, the file lands in the folder asked for. Paths are
+      // compared as the file system got them: the C library's conversion has no room for
+      // a name outside ASCII here.
+      if (!saved.empty() && FileSystemPath(saved).parent_path() != g_folder) std::abort();
       const wxString temporary = fetch.SaveToTempFile("exe", (data[3] & 1) != 0);
-      if (!temporary.empty()) std::filesystem::remove(temporary.ToStdString());
+      if (!temporary.empty()) std::filesystem::remove(FileSystemPath(temporary));
     }
   }
   std::filesystem::remove_all(g_folder);
