@@ -20,6 +20,7 @@
 #include "CPluginWrapper.h"
 #include "SettingsChunk.h"
 #include "CommandLine.h"
+#include "ControlValues.h"
 #include "Ctrl.h"
 #include "CtrlButton.h"
 #include "CtrlButtonStyle.h"
@@ -66,6 +67,7 @@
 #include "VValue.h"
 #include "VXMLFile.h"
 #include "codec/DatagramCodec.h"
+#include "support/TestEffect.h"
 #include "registry_store.h"
 #include "sim/PatchService.h"
 #include "win/types.h"
@@ -508,8 +510,6 @@ bool CtrlForms() {
   return CtrlWidgetsForm() && written;
 }
 
-}  // namespace
-
 // Replies as a unit sends them, behind the byte that tells how many datagrams follow.
 void ClientReplies() {
   auto audio = [](std::uint32_t sequence, std::uint16_t channel, std::uint16_t frames) {
@@ -626,6 +626,28 @@ bool SettingsChunks() {
   return true;
 }
 
+// The controls-state chunk of an effect process with controls of every form, as its data
+// area: once at the controls' defaults and once changed.
+void RtasEffectChunks() {
+  struct Initialised : TestEffectProcess {
+    Initialised() { Initialize(); }
+    ~Initialised() override { Uninitialize(); }
+  } process;
+  for (const char* name : {"defaults", "changed"}) {
+    std::int32_t size = 0;
+    process.GetChunkSize(FourCC("elck"), &size);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
+    auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
+    chunk->chunkID = FourCC("elck");
+    process.GetChunk(FourCC("elck"), chunk);
+    Save("rtas_effect_chunk", name, std::vector<std::uint8_t>(bytes.begin() + kChunkHeaderSize, bytes.end()));
+    process.ApplyControlValue(TestEffectProcess::kMode, process.ModeValue(-7));
+    process.ApplyControlValue(TestEffectProcess::kGain, kControlValueMax);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: fuzz-write-seeds <corpus folder> [unit address]\n");
@@ -636,6 +658,7 @@ int main(int argc, char** argv) {
   UnitDatagrams();
   ClientDatagrams();
   ClientReplies();
+  RtasEffectChunks();
   const bool replies = PatchReplies(argc == 3 ? argv[2] : "127.0.0.250");
   const bool images = TgaImages();
   const bool values = RegistryValues();

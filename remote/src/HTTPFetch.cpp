@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <wx/base64.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
+#include <wx/protocol/protocol.h>
 #include <wx/sckaddr.h>
+#include <wx/socket.h>
 #include <wx/translation.h>
+#include <wx/version.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +41,48 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// The request's whole text on the socket.
+bool SendAll(wxSocketClient& socket, const std::string& text) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    socket.Write(text.data() + sent, static_cast<wxUint32>(text.size() - sent));
+    const std::size_t wrote = socket.LastCount();
+    if (wrote == 0) return false;
+    sent += wrote;
+  }
+  return true;
+}
+
+// Reads until the response's head is complete; the toolkit's error code for what
+// stopped it otherwise. The time-out of every read is the socket's.
+int ReadHead(wxSocketClient& socket, HttpResponseReader& response) {
+  char block[HTTPFetch::kReadBlock];
+  while (response.GetState() == HttpResponseReader::State::kReading) {
+    socket.Read(block, sizeof block);
+    const std::size_t got = socket.LastCount();
+    // Closed, failed or timed out before the head was whole.
+    if (got == 0) return wxPROTO_NETERR;
+    response.Add(block, got);
+  }
+  return response.GetState() == HttpResponseReader::State::kComplete ? wxPROTO_NOERR : wxPROTO_PROTERR;
+}
+
+// Text for the request's lines: bytes that could end a line or a field there, and any
+// outside printable ASCII, are percent-encoded.
+wxString RequestText(const wxString& text) {
+  const std::string bytes = text.utf8_string();
+  wxString out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += wxString::Format("%%%02X", byte);
+    }
+  }
+  return out;
+}
+
 // A Content-Length the way "%d" reads it, but without overflow: false when the text
 // starts with no number.
 bool ReadLength(const wxString& text, long long& length) {
@@ -51,7 +97,7 @@ bool ReadLength(const wxString& text, long long& length) {
 
 }  // namespace
 
-HTTPFetch::HTTPFetch() : http_(std::make_unique<wxHTTP>()) {}
+HTTPFetch::HTTPFetch() = default;
 HTTPFetch::~HTTPFetch() = default;
 
 bool HTTPFetch::Fail(const wxString& url, const wxString& why) {
@@ -61,14 +107,29 @@ bool HTTPFetch::Fail(const wxString& url, const wxString& why) {
   return false;
 }
 
+wxString HTTPFetch::Request(const wxString& path, const wxString& user, const wxString& password) const {
+  wxString request = "GET " + RequestText(path) + " HTTP/1.0\r\n";
+  // Sent with every request, although it is a GET.
+  request += "Content-type: text/html; charset=utf-8\r\n";
+  if (!user.empty() || !password.empty()) {
+    const std::string pair = (user + ":" + password).utf8_string();
+    request += "Authorization: Basic " + wxBase64Encode(pair.data(), pair.size()) + "\r\n";
+  }
+  long port = 80;
+  wxString host = RequestText(url_.GetServer());
+  if (url_.HasPort() && url_.GetPort().ToLong(&port) && port != 80) host += wxString::Format(":%ld", port);
+  request += "Host: " + host + "\r\n";
+  request += "User-Agent: " wxVERSION_STRING "\r\n\r\n";
+  return request;
+}
+
 bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& password, bool showProgress) {
   const RemoteMessages& m = RemoteMessages::Get();
   data_.SetDataLen(0);
   url_.Create(url);
-  // A length left from an earlier response must never judge this one, nor may the
-  // client's state from it: a client that answered one error answers it again.
+  // A length or header left from an earlier response must never judge this one.
   contentLength_ = 0;
-  http_ = std::make_unique<wxHTTP>();
+  response_.Reset();
 
   const wxString scheme = url_.GetScheme().Lower();
   if (scheme != "http" && scheme != "forvane") {
@@ -77,47 +138,62 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
     return false;
   }
 
-  http_->SetFlags(wxSOCKET_BLOCK);
-  http_->SetHeader("Content-type", "text/html; charset=utf-8");
-  http_->SetTimeout(kTimeoutSeconds);
+  wxString name = user, secret = user.empty() ? wxString() : password;
   if (url_.HasUserInfo()) {
-    http_->SetUser(wxURI::Unescape(url_.GetUser()));
-    http_->SetPassword(wxURI::Unescape(url_.GetPassword()));
-  } else {
-    http_->SetUser(user);
-    http_->SetPassword(user.empty() ? wxString() : password);
+    name = wxURI::Unescape(url_.GetUser());
+    secret = wxURI::Unescape(url_.GetPassword());
   }
 
   long port = 80;
   if (url_.HasPort() && (!url_.GetPort().ToLong(&port) || port < 1 || port > 65535)) port = 0;
   wxIPV4address address;
-  std::unique_ptr<wxInputStream> stream;
-  if (port != 0 && address.Hostname(url_.GetServer()) && address.Service(static_cast<unsigned short>(port)) &&
-      http_->Connect(address)) {
+  wxSocketClient socket(wxSOCKET_BLOCK);
+  socket.SetTimeout(kTimeoutSeconds);
+  int error = wxPROTO_NOERR;
+  if (port == 0 || !address.Hostname(url_.GetServer()) || !address.Service(static_cast<unsigned short>(port)) ||
+      !socket.Connect(address, true)) {
+    error = wxPROTO_CONNERR;
+  } else {
     wxString path = url_.GetPath();
     if (path.empty()) path = "/";
     if (url_.HasQuery()) path += "?" + url_.GetQuery();
-    stream.reset(http_->GetInputStream(path));
+    const std::string request = Request(path, name, secret).utf8_string();
+    error = SendAll(socket, request) ? ReadHead(socket, response_) : static_cast<int>(wxPROTO_NETERR);
   }
   // Only a 2xx answer carries the file; a redirect's body is not it.
-  const int status = http_->GetResponse();
-  if (!stream || status < 200 || status > 299) {
-    const int code = stream ? static_cast<int>(wxPROTO_NOFILE) : static_cast<int>(http_->GetError());
-    stream.reset();
-    http_->Close();
-    wxLogError("%s", wxString::Format("Download of '%s' failed (0x%x)", url, code));
+  const int status = response_.GetStatus();
+  if (error == wxPROTO_NOERR && (status < 200 || status > 299)) error = wxPROTO_NOFILE;
+  if (error != wxPROTO_NOERR) {
+    socket.Close();
+    wxLogError("%s", wxString::Format("Download of '%s' failed (0x%x)", url, error));
     wxLogError("%s", m.websiteUnreachable);
     return false;
   }
 
+  // The body's first bytes may have come with the head.
+  const std::string& early = response_.GetBodyStart();
+  std::size_t handedOut = 0;
+  // Fills want bytes unless the body ends first, as a stream read does.
+  const auto readBlock = [&](char* block, std::size_t want) {
+    std::size_t have = std::min(want, early.size() - handedOut);
+    std::memcpy(block, early.data() + handedOut, have);
+    handedOut += have;
+    while (have < want) {
+      socket.Read(block + have, static_cast<wxUint32>(want - have));
+      const std::size_t got = socket.LastCount();
+      if (got == 0) break;
+      have += got;
+    }
+    return have;
+  };
+
   long long length = -1;
-  const bool known = ReadLength(http_->GetHeader("Content-Length"), length);
+  const bool known = ReadLength(response_.GetHeader("Content-Length"), length);
   const char* refused = nullptr;
   if (known && length < 1) refused = "empty file";
   if (known && length > kMaxBodyBytes) refused = "file too large";
   if (refused) {
-    stream.reset();
-    http_->Close();
+    socket.Close();
     return Fail(url, refused);
   }
   if (known) {
@@ -136,8 +212,7 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   while (!known || received < length) {
     const std::size_t want =
         known ? static_cast<std::size_t>(std::min<long long>(kReadBlock, length - received)) : kReadBlock;
-    stream->Read(block, want);
-    const std::size_t got = stream->LastRead();
+    const std::size_t got = readBlock(block, want);
     if (got == 0) break;
     received += static_cast<long long>(got);
     if (received > kMaxBodyBytes) break;
@@ -158,8 +233,7 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
     }
   }
   progress.reset();
-  stream.reset();
-  http_->Close();
+  socket.Close();
   if (cancelled) {
     data_.SetDataLen(0);
     return false;
@@ -170,10 +244,10 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   return true;
 }
 
-wxString HTTPFetch::GetContentType() const { return http_->GetHeader("Content-Type"); }
+wxString HTTPFetch::GetContentType() const { return response_.GetHeader("Content-Type"); }
 
 wxString HTTPFetch::DispositionName(bool* found) const {
-  return DispositionFileName(http_->GetHeader("Content-Disposition"), found);
+  return DispositionFileName(response_.GetHeader("Content-Disposition"), found);
 }
 
 wxString HTTPFetch::SaveAs(const wxString& folder, bool askReplace) {

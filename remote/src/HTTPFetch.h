@@ -5,16 +5,18 @@
 //
 // What the server sends is not trusted: a body counts only when it is exactly as long
 // as the server said, sizes are capped, and a name from the server is reduced to a bare
-// file name inside the folder it is saved in.
+// file name inside the folder it is saved in. The server's answer is read by our own
+// reader on a plain socket: the toolkit's HTTP client can be kept spinning for good by
+// one odd byte in a header line.
 #include <wx/buffer.h>
 #include <wx/event.h>
-#include <wx/protocol/http.h>
 #include <wx/string.h>
 #include <wx/uri.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+
+#include "HttpResponseReader.h"
 
 namespace pelremote {
 
@@ -46,11 +48,14 @@ class HTTPFetch : public wxEvtHandler {
 
  private:
   bool Fail(const wxString& url, const wxString& why);
+  // The request as the server gets it: method line, the type header, the credentials
+  // and the host.
+  wxString Request(const wxString& path, const wxString& user, const wxString& password) const;
   // The name the response's Content-Disposition gives the file, quoted or not.
   wxString DispositionName(bool* found) const;
 
   wxMemoryBuffer data_;
-  std::unique_ptr<wxHTTP> http_;  // made anew for each request
+  HttpResponseReader response_;
   wxURI url_;
   std::int32_t contentLength_ = 0;
 };

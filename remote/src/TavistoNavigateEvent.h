@@ -22,8 +22,8 @@ class TavistoNavigateEvent : public wxCommandEvent {
   unsigned char veto_ = 0;
   // Two flags of the event's record that nothing uses or sets; kept so that the event
   // keeps its published shape.
-  unsigned char unused_ = 0;
-  unsigned char unset_ = 0;
+  [[maybe_unused]] unsigned char unused_ = 0;
+  [[maybe_unused]] unsigned char unset_ = 0;
   unsigned char isFile_ = 0;
 };
 

@@ -3,12 +3,18 @@
 #include <wx/button.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
+#include <wx/socket.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HTTPFetch.h"
+#include "HttpResponseReader.h"
 #include "Prompts.h"
 #include "http/HttpServer.h"
 #include "support/WxTestSupport.h"
@@ -107,6 +113,8 @@ TEST_F(DownloadTest, GetAcceptsOnlyAWholeBody) {
   Response broken = Body("broken");
   broken.status = 500;
   broken.reason = "Internal Server Error";
+  Response bigHead = Body("x", {{"X-Big", std::string(HttpResponseReader::kMaxHeadBytes, 'b')}});
+  Response twoLengths = Body("abcd", {{"Content-Length", "400"}});
   Response moved = Body("<html>moved</html>", {{"Location", "http://127.0.0.1/elsewhere"}});
   moved.status = 302;
   moved.reason = "Found";
@@ -122,6 +130,8 @@ TEST_F(DownloadTest, GetAcceptsOnlyAWholeBody) {
       {"404", "http", missing, false, "", {"Download of '%u' failed (0x6)", kWebsite}},
       {"500", "http", broken, false, "", {"Download of '%u' failed (0x6)", kWebsite}},
       {"a redirect's body is not the file", "http", moved, false, "", {"Download of '%u' failed (0x6)", kWebsite}},
+      {"a head beyond the cap", "http", bigHead, false, "", {"Download of '%u' failed (0x2)", kWebsite}},
+      {"two lengths that disagree", "http", twoLengths, false, "", {"Download of '%u' failed (0x2)", kWebsite}},
       {"https is refused",
        "https",
        Body("x"),
@@ -202,7 +212,37 @@ TEST_F(DownloadTest, RequestCarriesTheQueryTheHeaderAndTheCredentials) {
     EXPECT_EQ(request.target, "/fix?id=12&file=fix.zip");
     EXPECT_EQ(request.Header("Content-type"), "text/html; charset=utf-8");
     EXPECT_EQ(request.Header("Authorization"), c.authorization);
+    EXPECT_EQ(request.Header("Host"), server_.Address() + ":" + std::to_string(server_.Port()));
   }
+}
+
+TEST_F(DownloadTest, ANulInAHeaderLineIsOnlyAByte) {
+  using namespace std::string_literals;
+  server_.Serve("/nul", Body("body", {{"X-A", "a\0b"s}, {"Content-Type", "text/plain"}}));
+  const std::string url = server_.Url("/nul");
+  // The download runs on a helper thread, so that a reader that never comes back fails
+  // the test instead of hanging it; such a thread and its objects are then left behind.
+  struct Run {
+    HTTPFetch fetch;
+    std::promise<bool> done;
+  };
+  auto run = std::make_shared<Run>();
+  std::future<bool> result = run->done.get_future();
+  // Sockets are set up on the main thread only.
+  if (!wxSocketBase::IsInitialized()) {
+    ASSERT_TRUE(wxSocketBase::Initialize());
+  }
+  std::thread helper([run, url] { run->done.set_value(run->fetch.Get(url, "", "", false)); });
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    helper.detach();
+    FAIL() << "the download did not come back";
+  }
+  helper.join();
+  EXPECT_TRUE(result.get());
+  // The fields after the line still count: the type, and the length that ends the body.
+  EXPECT_EQ(run->fetch.GetContentType(), "text/plain");
+  EXPECT_EQ(testsupport::ReadFile(run->fetch.SaveToTempFile("", false).ToStdString()), "body");
+  EXPECT_TRUE(log_.texts.empty());
 }
 
 struct NameCase {
