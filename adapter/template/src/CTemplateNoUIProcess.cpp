@@ -1,6 +1,7 @@
 #include "CTemplateNoUIProcess.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "CPluginControl_OnOff.h"
@@ -107,7 +108,8 @@ void CTemplateNoUIProcess::Idle() {
 void CTemplateNoUIProcess::Automate(int index, float value) {
   if (!m_ready || !m_wrapper) return;
   std::int32_t control = ControlValueFromDouble(value, 0.0, 1.0);
-  if (index >= 0 && index < m_wrapper->GetNumParams()) CProcess::SetControlValue(index + kFirstParameterControl, control);
+  if (index >= 0 && index < m_wrapper->GetNumParams())
+    CProcess::SetControlValue(index + kFirstParameterControl, control);
 }
 
 void CTemplateNoUIProcess::ToggleBypass(int) {
@@ -178,8 +180,8 @@ std::int32_t CTemplateNoUIProcess::HitTestView(Point point, std::int32_t* contro
 
 void CTemplateNoUIProcess::CreateControls() {
   const int count = m_wrapper ? m_wrapper->GetNumParams() : 0;
-  AddControl(new CPluginControl_OnOff(FourCC("bypa"), "Master Bypass\nMstr Byp\nMBYP", 0, kControlFlags, nullptr,
-                                      nullptr));
+  AddControl(
+      new CPluginControl_OnOff(FourCC("bypa"), "Master Bypass\nMstr Byp\nMBYP", 0, kControlFlags, nullptr, nullptr));
   SetMasterBypassControl(kBypassControl);
   for (int i = 0; i < count; ++i) {
     char name[kParamNameBytes] = {};
@@ -187,8 +189,9 @@ void CTemplateNoUIProcess::CreateControls() {
     name[kParamNameBytes - 1] = 0;
     char shortName[kShortName + 1] = {};
     char shorterName[kShorterName + 1] = {};
-    std::strncpy(shortName, name, kShortName);
-    std::strncpy(shorterName, name, kShorterName);
+    // The host's short names are the name's first characters.
+    std::memcpy(shortName, name, std::min(std::strlen(name), std::size_t{kShortName}));
+    std::memcpy(shorterName, name, std::min(std::strlen(name), std::size_t{kShorterName}));
     char controlName[3 * kParamNameBytes] = {};
     std::snprintf(controlName, sizeof controlName, "%d: %s\n%s\n%s", i, name, shortName, shorterName);
     const std::uint32_t id = CPluginControl_VST::kFirstId + static_cast<std::uint32_t>(i);
