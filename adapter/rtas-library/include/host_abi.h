@@ -238,7 +238,7 @@ struct SRenderRecord {
   void* process;  // the effect process's CProcess part
   std::intptr_t* inputs;
   std::intptr_t* outputs;
-  std::int32_t inputCount;   // main inputs, aux stem channels included, side chain not
+  std::int32_t inputCount;  // main inputs, aux stem channels included, side chain not
   std::int32_t outputCount;
   std::int32_t sideChain;    // 1-based connection index of the side chain, 0 for none
   std::int32_t hostQuantum;  // non-zero: the block's sample count comes from the context
@@ -273,7 +273,7 @@ struct SMidiEngineClient {
                                         MidiDeliveryCallback delivery);
   std::int16_t (*unregisterBufferedNode)(SMidiEngineClient*, std::int32_t channel);
   std::int16_t (*unregisterDirectNode)(SMidiEngineClient*, std::int32_t channel);
-  std::int16_t (*operation9)(SMidiEngineClient*, std::intptr_t, std::intptr_t);  // version 1
+  std::int16_t (*operation9)(SMidiEngineClient*, std::intptr_t, std::intptr_t);                    // version 1
   std::int16_t (*renameBufferedNode)(SMidiEngineClient*, std::int32_t channel, const char* name);  // version 2
   std::int16_t (*operation11)(SMidiEngineClient*, std::intptr_t);                                  // version 2
   std::int16_t (*operation12)(SMidiEngineClient*, std::intptr_t, std::intptr_t);                   // version 2

@@ -164,7 +164,8 @@ VstIntPtr CPluginWrapper::OnSizeWindow(int width, int height) {
   width = std::max(width, kEmptyPanelWidth);
   editorRect_.bottom = static_cast<VstInt16>(height);
   editorRect_.right = static_cast<VstInt16>(width);
-  if (editorWindow_) win::SetWindowPos(editorWindow_, nullptr, 0, 0, width, height, win::SWP_NOMOVE | win::SWP_NOZORDER);
+  if (editorWindow_)
+    win::SetWindowPos(editorWindow_, nullptr, 0, 0, width, height, win::SWP_NOMOVE | win::SWP_NOZORDER);
   editorWidth_ = width;
   editorHeight_ = height;
   return 1;

@@ -68,7 +68,7 @@ void CTemplateNoUIGroup::CreateEffectTypes() {
     if (!IsLayoutAllowed(layout.inputs, layout.outputs)) continue;
     std::uint32_t typeId = layout.typeId == PlugInIdKind::kStereoType ? stereoId
                            : layout.typeId == PlugInIdKind::kMonoType ? monoId
-                                                                       : monoStereoId;
+                                                                      : monoStereoId;
     auto* type = new CEffectTypeRTAS(typeId, productId, category);
     type->SetName(GetTemplateField(TemplateField::kName));
     type->SetGeneralGestaltValue(kGeneralGestaltValue);

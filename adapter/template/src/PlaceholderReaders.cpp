@@ -27,11 +27,15 @@ std::uint32_t GetPlugInId(std::int32_t kind) {
     return 0;
   }
   switch (static_cast<PlugInIdKind>(kind)) {
-    case PlugInIdKind::kManufacturer: return FourCC("wTSV");
+    case PlugInIdKind::kManufacturer:
+      return FourCC("wTSV");
     case PlugInIdKind::kProduct:
-    case PlugInIdKind::kStereoType: return static_cast<std::uint32_t>(configured);
-    case PlugInIdKind::kMonoType: return FourCC("!!!0");
-    case PlugInIdKind::kMonoStereoType: return FourCC("!!!1");
+    case PlugInIdKind::kStereoType:
+      return static_cast<std::uint32_t>(configured);
+    case PlugInIdKind::kMonoType:
+      return FourCC("!!!0");
+    case PlugInIdKind::kMonoStereoType:
+      return FourCC("!!!1");
   }
   ShowAlert("Bad ID request");
   return 0;

@@ -6,11 +6,11 @@
 
 // The identifiers the group and its effect types are registered with.
 enum class PlugInIdKind : std::int32_t {
-  kManufacturer = 0,   // 'wTSV'
-  kProduct = 1,        // the configured id
-  kMonoType = 2,       // '!!!0'
-  kMonoStereoType = 3, // '!!!1'
-  kStereoType = 4,     // the configured id
+  kManufacturer = 0,    // 'wTSV'
+  kProduct = 1,         // the configured id
+  kMonoType = 2,        // '!!!0'
+  kMonoStereoType = 3,  // '!!!1'
+  kStereoType = 4,      // the configured id
 };
 
 // Synthesizer or MIDI effect: the kinds that take MIDI.

@@ -28,9 +28,10 @@ bool Attach(win::HMODULE module) {
     g_module = module;
     // The engine is the host's; a copy never loads it.
     win::HMODULE engine = win::GetModuleHandle("DAE.DLL");
-    g_registration = engine ? reinterpret_cast<engine_abi::SetOpenCloseProcs>(
-                                  win::GetProcAddress(engine, "SetPlugInOpenAndCloseProcs"))
-                            : nullptr;
+    g_registration =
+        engine
+            ? reinterpret_cast<engine_abi::SetOpenCloseProcs>(win::GetProcAddress(engine, "SetPlugInOpenAndCloseProcs"))
+            : nullptr;
     if (g_registration) g_registration(&OpenPlugIn, &ClosePlugIn);
     return true;
   } catch (...) {

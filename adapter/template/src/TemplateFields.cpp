@@ -37,13 +37,20 @@ const char* Opaque(const char* field) {
 
 const char* GetTemplateField(TemplateField field) {
   switch (field) {
-    case TemplateField::kVendor: return Opaque(kTemplateVendor);
-    case TemplateField::kName: return Opaque(kTemplateName);
-    case TemplateField::kPath: return Opaque(kTemplatePath);
-    case TemplateField::kType: return Opaque(kTemplateType);
-    case TemplateField::kNumOutputs: return Opaque(kTemplateOutputs);
-    case TemplateField::kPluginId: return Opaque(kTemplateId);
-    case TemplateField::kOutputConfig: return Opaque(kTemplateConfig);
+    case TemplateField::kVendor:
+      return Opaque(kTemplateVendor);
+    case TemplateField::kName:
+      return Opaque(kTemplateName);
+    case TemplateField::kPath:
+      return Opaque(kTemplatePath);
+    case TemplateField::kType:
+      return Opaque(kTemplateType);
+    case TemplateField::kNumOutputs:
+      return Opaque(kTemplateOutputs);
+    case TemplateField::kPluginId:
+      return Opaque(kTemplateId);
+    case TemplateField::kOutputConfig:
+      return Opaque(kTemplateConfig);
   }
   return Opaque(kTemplateName);
 }

@@ -77,8 +77,7 @@ std::int32_t DaeTestMidiNode(std::intptr_t client, std::int32_t direct, std::int
 std::int32_t DaeTestMidiMisuse();
 // Calls the delivery callback the client's direct nodes registered, with the client's
 // record; -1 when there is none.
-std::int32_t DaeTestMidiDeliver(std::intptr_t client, std::int32_t mode, const void* message,
-                                std::int32_t channelSlot);
+std::int32_t DaeTestMidiDeliver(std::intptr_t client, std::int32_t mode, const void* message, std::int32_t channelSlot);
 // Lock service ('pisi'): its version and whether create hands out a handle.
 void DaeTestSetLockVersion(std::int32_t version);
 void DaeTestSetLockCreateFails(std::int32_t fails);

@@ -25,13 +25,12 @@ constexpr int kHostHeight = 480;
 // The host's window and a port record that leads to it.
 struct HostWindow {
   HostWindow() {
-    window = win::CreateWindowEx(0, "STATIC", "Host", win::WS_POPUP | win::WS_VISIBLE, 10, 10, kHostWidth,
-                                 kHostHeight, nullptr, nullptr, nullptr, nullptr);
+    window = win::CreateWindowEx(0, "STATIC", "Host", win::WS_POPUP | win::WS_VISIBLE, 10, 10, kHostWidth, kHostHeight,
+                                 nullptr, nullptr, nullptr, nullptr);
     record.window = window;
     recordPointer = &record;
     SHostWindowRecord** handle = &recordPointer;
-    std::memcpy(reinterpret_cast<std::uint8_t*>(&port) + offsetof(OpaqueGrafPtr, windowRecord), &handle,
-                sizeof handle);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&port) + offsetof(OpaqueGrafPtr, windowRecord), &handle, sizeof handle);
   }
   ~HostWindow() {
     if (win::IsWindow(window)) win::DestroyWindow(window);
@@ -230,9 +229,7 @@ TEST(EditorHosting, WindowClassLivesFromTheFirstWrapperToTheLast) {
     CPluginWrapper first;
     EXPECT_TRUE(win::GetClassInfo(instance, "CPluginWrapperWindowClass2", &info));
     EXPECT_EQ(info.lpfnWndProc, &PluginWindowProc);
-    {
-      CPluginWrapper second;
-    }
+    { CPluginWrapper second; }
     EXPECT_TRUE(win::GetClassInfo(instance, "CPluginWrapperWindowClass2", &info));
   }
   EXPECT_FALSE(win::GetClassInfo(instance, "CPluginWrapperWindowClass2", &info));

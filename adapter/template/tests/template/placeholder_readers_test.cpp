@@ -23,9 +23,9 @@ TEST(PlaceholderReaders, TypeFieldDecidesInstrumentKindAndCategory) {
     bool instrument;
     bool synthesizer;
   } rows[] = {
-      {"PLUGIN_TYPE:Synthesizer", true, true},   {"PLUGIN_TYPE:sYnThEsIzEr", true, true},
-      {"PLUGIN_TYPE:MidiEffect", true, false},   {"PLUGIN_TYPE:midieffect", true, false},
-      {"PLUGIN_TYPE:Effect", false, false},      {"PLUGIN_TYPE:Synthesizer2", false, false},
+      {"PLUGIN_TYPE:Synthesizer", true, true},     {"PLUGIN_TYPE:sYnThEsIzEr", true, true},
+      {"PLUGIN_TYPE:MidiEffect", true, false},     {"PLUGIN_TYPE:midieffect", true, false},
+      {"PLUGIN_TYPE:Effect", false, false},        {"PLUGIN_TYPE:Synthesizer2", false, false},
       {"PLUGIN_TYPE_PADDED_PADDED", false, false},
   };
   for (const auto& row : rows) {

@@ -210,7 +210,7 @@ TEST(TemplateProcess, PinsFollowTheLayout) {
     int pin;
     bool connected;
   } rows[] = {
-      {2, 2, false, 1, true}, {2, 2, true, 1, true},  {1, 1, false, 1, false}, {1, 1, true, 1, false},
+      {2, 2, false, 1, true},  {2, 2, true, 1, true}, {1, 1, false, 1, false}, {1, 1, true, 1, false},
       {1, 2, false, 1, false}, {1, 2, true, 1, true}, {1, 1, false, 0, true},  {1, 1, true, 0, true},
   };
   for (const auto& row : rows) {

@@ -522,8 +522,8 @@ DAE_EXPORT std::intptr_t FicRegisterDirectMIDIClient(std::intptr_t version, std:
     maximum = S().midiVersion;
   }
   if (version > maximum || version < 1 || !record) return -1;
-  *reinterpret_cast<SMidiEngineClient**>(record) = MidiAcceptClient(static_cast<std::int32_t>(version), client,
-                                                                     reinterpret_cast<void*>(record));
+  *reinterpret_cast<SMidiEngineClient**>(record) =
+      MidiAcceptClient(static_cast<std::int32_t>(version), client, reinterpret_cast<void*>(record));
   return 0;
 }
 
