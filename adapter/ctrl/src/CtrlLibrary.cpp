@@ -11,13 +11,18 @@
 #include "CtrlLabelStyle.h"
 #include "CtrlListBox.h"
 #include "CtrlListBoxStyle.h"
+#include "CtrlPanel.h"
+#include "CtrlPanelStyle.h"
 #include "CtrlSlider.h"
 #include "CtrlSliderStyle.h"
+#include "CtrlTabPanel.h"
+#include "CtrlTabPanelStyle.h"
 #include "CtrlTableColumn.h"
 #include "CtrlTableHeaderCell.h"
 #include "CtrlTableHeaderView.h"
 #include "CtrlTableView.h"
 #include "CtrlTableViewStyle.h"
+#include "CtrlToolBar.h"
 #include "CtrlView.h"
 #include "VApplicationFrame.h"
 #include "VException.h"
@@ -53,6 +58,11 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlTableColumn::StaticClass,
     &CtrlTableHeaderCell::StaticClass,
     &VApplicationFrame::StaticClass,
+    &CtrlPanelStyle::StaticClass,
+    &CtrlPanel::StaticClass,
+    &CtrlTabPanelStyle::StaticClass,
+    &CtrlTabPanel::StaticClass,
+    &CtrlToolBar::StaticClass,
 };
 
 }  // namespace

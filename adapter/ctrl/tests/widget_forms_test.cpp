@@ -61,6 +61,11 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
       {"CtrlTableHeaderView", "Ctrl", 0},
       {"CtrlTableColumn", "Ctrl", 0},
       {"CtrlTableHeaderCell", "Ctrl", 0},
+      {"CtrlPanel", "CtrlView", 0},
+      {"CtrlPanelStyle", "CtrlStyle", 0},
+      {"CtrlTabPanel", "Ctrl", 0},
+      {"CtrlTabPanelStyle", "CtrlStyle", 0},
+      {"CtrlToolBar", "Ctrl", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,14 +175,15 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
     SCOPED_TRACE(rect);
     std::string text = "<form><object class='CtrlRoot' name='rootPanel'>";
     for (const char* name : {"CtrlButton", "CtrlSlider", "CtrlListBox", "CtrlView", "CtrlImageView", "CtrlTableView",
-                             "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell"})
+                             "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
+                             "CtrlTabPanel", "CtrlToolBar"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
     VXMLFile in;
     ASSERT_TRUE(ctrltest::OpenForm(in, text));
     ASSERT_TRUE(window.root->LoadFromXML(&in));
-    EXPECT_EQ(window.root->GetChildren()->Count(), 9);
+    EXPECT_EQ(window.root->GetChildren()->Count(), 12);
     window.Repaint();
     window.Click(5, 5);
     window.Wheel(-120);
