@@ -23,6 +23,8 @@
 #include "CtrlTableView.h"
 #include "CtrlTableViewStyle.h"
 #include "CtrlToolBar.h"
+#include "CtrlTreeView.h"
+#include "CtrlTreeViewStyle.h"
 #include "CtrlView.h"
 #include "VApplicationFrame.h"
 #include "VException.h"
@@ -63,6 +65,8 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlTabPanelStyle::StaticClass,
     &CtrlTabPanel::StaticClass,
     &CtrlToolBar::StaticClass,
+    &CtrlTreeViewStyle::StaticClass,
+    &CtrlTreeView::StaticClass,
 };
 
 }  // namespace

@@ -66,6 +66,8 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
       {"CtrlTabPanel", "Ctrl", 0},
       {"CtrlTabPanelStyle", "CtrlStyle", 0},
       {"CtrlToolBar", "Ctrl", 0},
+      {"CtrlTreeView", "Ctrl", 0},
+      {"CtrlTreeViewStyle", "CtrlStyle", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,14 +178,14 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
     std::string text = "<form><object class='CtrlRoot' name='rootPanel'>";
     for (const char* name : {"CtrlButton", "CtrlSlider", "CtrlListBox", "CtrlView", "CtrlImageView", "CtrlTableView",
                              "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
-                             "CtrlTabPanel", "CtrlToolBar"})
+                             "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
     VXMLFile in;
     ASSERT_TRUE(ctrltest::OpenForm(in, text));
     ASSERT_TRUE(window.root->LoadFromXML(&in));
-    EXPECT_EQ(window.root->GetChildren()->Count(), 12);
+    EXPECT_EQ(window.root->GetChildren()->Count(), 13);
     window.Repaint();
     window.Click(5, 5);
     window.Wheel(-120);
