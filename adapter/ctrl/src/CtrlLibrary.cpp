@@ -13,6 +13,7 @@
 #include "CtrlListBoxStyle.h"
 #include "CtrlPanel.h"
 #include "CtrlPanelStyle.h"
+#include "CtrlPlot.h"
 #include "CtrlSlider.h"
 #include "CtrlSliderStyle.h"
 #include "CtrlTabPanel.h"
@@ -67,6 +68,7 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlToolBar::StaticClass,
     &CtrlTreeViewStyle::StaticClass,
     &CtrlTreeView::StaticClass,
+    &CtrlPlot::StaticClass,
 };
 
 }  // namespace

@@ -68,6 +68,7 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
       {"CtrlToolBar", "Ctrl", 0},
       {"CtrlTreeView", "Ctrl", 0},
       {"CtrlTreeViewStyle", "CtrlStyle", 0},
+      {"CtrlPlot", "CtrlView", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,14 +179,14 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
     std::string text = "<form><object class='CtrlRoot' name='rootPanel'>";
     for (const char* name : {"CtrlButton", "CtrlSlider", "CtrlListBox", "CtrlView", "CtrlImageView", "CtrlTableView",
                              "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
-                             "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView"})
+                             "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView", "CtrlPlot"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
     VXMLFile in;
     ASSERT_TRUE(ctrltest::OpenForm(in, text));
     ASSERT_TRUE(window.root->LoadFromXML(&in));
-    EXPECT_EQ(window.root->GetChildren()->Count(), 13);
+    EXPECT_EQ(window.root->GetChildren()->Count(), 14);
     window.Repaint();
     window.Click(5, 5);
     window.Wheel(-120);
