@@ -29,6 +29,8 @@ class CtrlPanelStyle : public CtrlStyle {
   void SetProperties(VFoundation::VDictionary* properties) override;
   // 0 the border, 1 the fill.
   const VColour* GetColourAt(std::int32_t index) override;
+  // 0 the background image.
+  VImage* GetImageAt(std::int32_t index) override;
 
   VImage* GetBackgroundImage() const { return m_background; }
   void SetBackgroundImage(VImage* image);

@@ -6,7 +6,10 @@
 #include "CtrlButton.h"
 #include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
+#include "CtrlDial.h"
 #include "CtrlImageView.h"
+#include "CtrlKnob.h"
+#include "CtrlKnobStyle.h"
 #include "CtrlLabel.h"
 #include "CtrlLabelStyle.h"
 #include "CtrlListBox.h"
@@ -69,6 +72,9 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlTreeViewStyle::StaticClass,
     &CtrlTreeView::StaticClass,
     &CtrlPlot::StaticClass,
+    &CtrlKnobStyle::StaticClass,
+    &CtrlKnob::StaticClass,
+    &CtrlDial::StaticClass,
 };
 
 }  // namespace

@@ -55,11 +55,7 @@ void CtrlPanelStyle::SetProperties(VFoundation::VDictionary* properties) {
   CtrlStyle::SetProperties(properties);
   TakePropertyColour(properties, "colBorder", m_border);
   TakePropertyColour(properties, "colFill", m_fill);
-  if (FindProperty(properties, "imBackground")) {
-    VImage* loaded = LoadPropertyImage(properties, "imBackground");
-    ReplaceRetained(m_background, loaded);
-    if (loaded) loaded->Release();
-  }
+  if (FindProperty(properties, "imBackground")) ReplacePropertyImage(properties, "imBackground", m_background);
 }
 
 const VColour* CtrlPanelStyle::GetColourAt(std::int32_t index) {
@@ -67,6 +63,8 @@ const VColour* CtrlPanelStyle::GetColourAt(std::int32_t index) {
   if (index == 1) return &m_fill;
   return nullptr;
 }
+
+VImage* CtrlPanelStyle::GetImageAt(std::int32_t index) { return index == 0 ? m_background : nullptr; }
 
 void CtrlPanelStyle::SetBackgroundImage(VImage* image) { ReplaceRetained(m_background, image); }
 

@@ -7,6 +7,7 @@
 #include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
 #include "CtrlImageView.h"
+#include "CtrlKnobStyle.h"
 #include "CtrlLibrary.h"
 #include "CtrlListBox.h"
 #include "CtrlListBoxStyle.h"
@@ -69,6 +70,9 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
       {"CtrlTreeView", "Ctrl", 0},
       {"CtrlTreeViewStyle", "CtrlStyle", 0},
       {"CtrlPlot", "CtrlView", 0},
+      {"CtrlKnob", "Ctrl", 0},
+      {"CtrlKnobStyle", "CtrlStyle", kKnobShiftFine},
+      {"CtrlDial", "Ctrl", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,14 +183,15 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
     std::string text = "<form><object class='CtrlRoot' name='rootPanel'>";
     for (const char* name : {"CtrlButton", "CtrlSlider", "CtrlListBox", "CtrlView", "CtrlImageView", "CtrlTableView",
                              "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
-                             "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView", "CtrlPlot"})
+                             "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView", "CtrlPlot", "CtrlKnob",
+                             "CtrlDial"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
     VXMLFile in;
     ASSERT_TRUE(ctrltest::OpenForm(in, text));
     ASSERT_TRUE(window.root->LoadFromXML(&in));
-    EXPECT_EQ(window.root->GetChildren()->Count(), 14);
+    EXPECT_EQ(window.root->GetChildren()->Count(), 16);
     window.Repaint();
     window.Click(5, 5);
     window.Wheel(-120);
