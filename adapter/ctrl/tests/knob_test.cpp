@@ -381,6 +381,28 @@ TEST_F(KnobTest, TheDialRisesTowardItsValueAndFallsBackOnItsTimer) {
   EXPECT_FLOAT_EQ(dial->GetValue(), 0.5625f) << "above 1 counts as 1";
   dial->SetFloatValue(0.0f);
   EXPECT_FLOAT_EQ(dial->GetValue(), 0.28125f) << "falls half way";
+  dial->StopTimer(CtrlDial::kTimerId, dial);
+}
+
+TEST_F(KnobTest, KnobsAndDialsComeFromFormsAndTheDialsTimerRuns) {
+  win::headless::UseVirtualClock(true);
+  ctrltest::RootWindow window(100, 100);
+  const std::string text =
+      "<form><object class='CtrlRoot' name='rootPanel'>"
+      "<object class='CtrlKnob' name='gain' rect='[x:5 y:5 w:20 h:20]'/>"
+      "<object class='CtrlDial' name='meter' rect='[x:30 y:5 w:50 h:40]'/></object></form>";
+  VFoundation::VXMLFile in;
+  ASSERT_TRUE(ctrltest::OpenForm(in, text));
+  ASSERT_TRUE(window.root->LoadFromXML(&in));
+  auto* knob = dynamic_cast<CtrlKnob*>(window.root->FindChildByName("gain", false));
+  auto* dial = dynamic_cast<CtrlDial*>(window.root->FindChildByName("meter", false));
+  ASSERT_NE(knob, nullptr);
+  ASSERT_NE(dial, nullptr);
+  EXPECT_EQ(knob->GetSize().width, 20);
+  dial->SetFloatValue(1.0f);
+  ASSERT_TRUE(win::PumpUntil([&] { return dial->GetValue() < 0.5f; }, 1000)) << "the timer started with the form";
+  // The dial's timer never lets the window fall idle: stop it before the window goes.
+  dial->StopTimer(CtrlDial::kTimerId, dial);
 }
 
 TEST_F(KnobTest, TheDialDrawsTheLeadingImageOfAnyStyle) {
