@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "Ctrl.h"
+#include "CtrlAutoScrollBox.h"
+#include "CtrlAutoScrollBoxItem.h"
 #include "CtrlButton.h"
 #include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
@@ -75,6 +77,8 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlKnobStyle::StaticClass,
     &CtrlKnob::StaticClass,
     &CtrlDial::StaticClass,
+    &CtrlAutoScrollBoxItem::StaticClass,
+    &CtrlAutoScrollBox::StaticClass,
 };
 
 }  // namespace
