@@ -9,6 +9,8 @@
 #include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
 #include "CtrlDial.h"
+#include "CtrlHolographicPanel.h"
+#include "CtrlHolographicPanelStyle.h"
 #include "CtrlImageView.h"
 #include "CtrlKnob.h"
 #include "CtrlKnobStyle.h"
@@ -79,6 +81,8 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlDial::StaticClass,
     &CtrlAutoScrollBoxItem::StaticClass,
     &CtrlAutoScrollBox::StaticClass,
+    &CtrlHolographicPanelStyle::StaticClass,
+    &CtrlHolographicPanel::StaticClass,
 };
 
 }  // namespace

@@ -74,6 +74,9 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
       {"CtrlKnobStyle", "CtrlStyle", kKnobShiftFine},
       {"CtrlDial", "Ctrl", 0},
       {"CtrlAutoScrollBox", "Ctrl", 0},
+      {"CtrlAutoScrollBoxItem", "VObject", 0},
+      {"CtrlHolographicPanel", "Ctrl", 0},
+      {"CtrlHolographicPanelStyle", "CtrlStyle", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,8 +90,8 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
     EXPECT_EQ(made->GetClass(), record);
     if (auto* style = dynamic_cast<CtrlStyle*>(made)) {
       EXPECT_EQ(style->GetFlags(), c.styleFlags);
-    } else {
-      EXPECT_EQ(static_cast<Ctrl*>(made)->GetStyle(), nullptr) << "controls are made without style";
+    } else if (auto* control = dynamic_cast<Ctrl*>(made)) {
+      EXPECT_EQ(control->GetStyle(), nullptr) << "controls are made without style";
     }
     made->Release();
   }
@@ -185,14 +188,14 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
     for (const char* name : {"CtrlButton", "CtrlSlider", "CtrlListBox", "CtrlView", "CtrlImageView", "CtrlTableView",
                              "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
                              "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView", "CtrlPlot", "CtrlKnob",
-                             "CtrlAutoScrollBox"})
+                             "CtrlAutoScrollBox", "CtrlHolographicPanel"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
     VXMLFile in;
     ASSERT_TRUE(ctrltest::OpenForm(in, text));
     ASSERT_TRUE(window.root->LoadFromXML(&in));
-    EXPECT_EQ(window.root->GetChildren()->Count(), 16);
+    EXPECT_EQ(window.root->GetChildren()->Count(), 17);
     window.Repaint();
     window.Click(5, 5);
     window.Wheel(-120);
