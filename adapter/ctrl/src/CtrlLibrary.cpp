@@ -18,6 +18,7 @@
 #include "CtrlLabelStyle.h"
 #include "CtrlListBox.h"
 #include "CtrlListBoxStyle.h"
+#include "CtrlMenuRadial.h"
 #include "CtrlPanel.h"
 #include "CtrlPanelStyle.h"
 #include "CtrlPlot.h"
@@ -83,6 +84,7 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlAutoScrollBox::StaticClass,
     &CtrlHolographicPanelStyle::StaticClass,
     &CtrlHolographicPanel::StaticClass,
+    &CtrlMenuRadial::StaticClass,
 };
 
 }  // namespace

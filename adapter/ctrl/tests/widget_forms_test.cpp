@@ -77,6 +77,7 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
       {"CtrlAutoScrollBoxItem", "VObject", 0},
       {"CtrlHolographicPanel", "Ctrl", 0},
       {"CtrlHolographicPanelStyle", "CtrlStyle", 0},
+      {"CtrlMenuRadial", "Ctrl", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,14 +189,14 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
     for (const char* name : {"CtrlButton", "CtrlSlider", "CtrlListBox", "CtrlView", "CtrlImageView", "CtrlTableView",
                              "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
                              "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView", "CtrlPlot", "CtrlKnob",
-                             "CtrlAutoScrollBox", "CtrlHolographicPanel"})
+                             "CtrlAutoScrollBox", "CtrlHolographicPanel", "CtrlMenuRadial"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
     VXMLFile in;
     ASSERT_TRUE(ctrltest::OpenForm(in, text));
     ASSERT_TRUE(window.root->LoadFromXML(&in));
-    EXPECT_EQ(window.root->GetChildren()->Count(), 17);
+    EXPECT_EQ(window.root->GetChildren()->Count(), 18);
     window.Repaint();
     window.Click(5, 5);
     window.Wheel(-120);
