@@ -2,6 +2,7 @@
 // The text itself is the window's text, so WM_GETTEXT and GetWindowText need nothing here.
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "utf8.h"
 #include "window_table.h"
@@ -15,6 +16,10 @@ namespace {
 
 std::atomic<long> g_beeps{0};
 
+// The fields' own clipboard: cut, copy and paste between the fields of this process.
+std::mutex g_clipboardMutex;
+std::string g_clipboard;
+
 struct EditState {
   std::size_t anchor = 0;  // selection runs from anchor to caret (byte offsets)
   std::size_t caret = 0;
@@ -25,7 +30,9 @@ struct EditState {
   bool focused = false;
   bool hasFormatRect = false;
   RECT formatRect{0, 0, 0, 0};
-  int scroll = 0;  // pixels the text is shifted left to keep the caret visible
+  int scroll = 0;            // pixels the text is shifted left to keep the caret visible
+  bool selecting = false;    // a left press inside moves the caret with the pointer
+  bool ownsCapture = false;  // that press took the capture, so its release gives it back
 };
 
 EditState& State(const std::shared_ptr<Window>& w) {
@@ -127,17 +134,48 @@ void Paint(HWND hwnd, const std::shared_ptr<Window>& w) {
 
 void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
+// The limit counts characters, so a text of accented letters holds as many as plain ones.
+std::size_t CharCount(const std::string& text, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  for (std::size_t i = from; i < to; i += std::max<std::size_t>(1, Utf8CharLength(text, i))) ++n;
+  return n;
+}
+
 // Replaces the selection; false (and a beep) when the limit refuses it.
 bool ReplaceSelection(const std::shared_ptr<Window>& w, EditState& s, const std::string& insert, bool limited) {
   std::string& text = w->title;
   std::size_t a = SelStart(s), b = SelEnd(s);
-  if (limited && text.size() - (b - a) + insert.size() > s.limit) {
+  if (limited &&
+      CharCount(text, 0, text.size()) - CharCount(text, a, b) + CharCount(insert, 0, insert.size()) > s.limit) {
     ++g_beeps;
     return false;
   }
   text.replace(a, b - a, insert);
   s.anchor = s.caret = a + insert.size();
   return true;
+}
+
+// Pasted text stops at its first line break and is cut to what the limit leaves room for.
+std::string PasteText(const std::string& text, const EditState& s, const std::string& clip) {
+  std::string line = clip.substr(0, clip.find_first_of("\r\n"));
+  std::size_t kept = CharCount(text, 0, text.size()) - CharCount(text, SelStart(s), SelEnd(s));
+  std::size_t room = kept >= s.limit ? 0 : s.limit - kept;
+  std::size_t end = 0;
+  for (std::size_t n = 0; end < line.size() && n < room; ++n)
+    end += std::max<std::size_t>(1, Utf8CharLength(line, end));
+  if (end < line.size()) ++g_beeps;
+  return line.substr(0, std::min(end, line.size()));
+}
+
+void CopySelection(const std::string& text, const EditState& s) {
+  if (SelStart(s) == SelEnd(s)) return;
+  std::lock_guard lock(g_clipboardMutex);
+  g_clipboard = text.substr(SelStart(s), SelEnd(s) - SelStart(s));
+}
+
+std::string Clipboard() {
+  std::lock_guard lock(g_clipboardMutex);
+  return g_clipboard;
 }
 
 std::size_t CaretFromX(HDC dc, const std::string& text, int x) {
@@ -155,6 +193,16 @@ std::size_t CaretFromX(HDC dc, const std::string& text, int x) {
     if (i == text.size()) break;
   }
   return text.size();
+}
+
+// The caret under a client x, with the field's font and scroll.
+std::size_t CaretAt(HWND hwnd, const std::shared_ptr<Window>& w, EditState& s, int clientX) {
+  HDC dc = GetDC(hwnd);
+  SelectObject(dc, s.font ? s.font : GetStockObject(DEFAULT_GUI_FONT));
+  int x = TextOrigin(hwnd, w, s, dc);
+  std::size_t caret = CaretFromX(dc, w->title, clientX - x);
+  ReleaseDC(hwnd, dc);
+  return caret;
 }
 
 }  // namespace
@@ -202,8 +250,17 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (start < 0) {
         s.anchor = s.caret;  // no selection
       } else {
+        // Positions are bytes; one inside a character goes back to its start, so that no
+        // edit can split a character.
         auto clampPos = [&](std::ptrdiff_t v) {
-          return v < 0 ? text.size() : std::min<std::size_t>(static_cast<std::size_t>(v), text.size());
+          const std::size_t pos = v < 0 ? text.size() : static_cast<std::size_t>(v);
+          std::size_t start = 0;
+          while (start < text.size()) {
+            const std::size_t next = start + std::max<std::size_t>(1, Utf8CharLength(text, start));
+            if (next > pos) break;
+            start = next;
+          }
+          return start;
         };
         s.anchor = clampPos(start);
         s.caret = clampPos(end);
@@ -248,6 +305,11 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CHAR: {
       auto cp = static_cast<char32_t>(wParam);
+      // Control+C, +X, +V and +A arrive as control characters.
+      if (cp == 0x03) return EditWindowProc(hwnd, WM_COPY, 0, 0);
+      if (cp == 0x18) return EditWindowProc(hwnd, WM_CUT, 0, 0);
+      if (cp == 0x16) return EditWindowProc(hwnd, WM_PASTE, 0, 0);
+      if (cp == 0x01) return EditWindowProc(hwnd, EM_SETSEL, 0, -1);
       if (w->style & ES_READONLY) return 0;
       if (cp == 0x08) {
         if (SelStart(s) == SelEnd(s) && s.caret > 0) s.anchor = Utf8PrevStart(text, s.caret);
@@ -292,15 +354,49 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
       if (!IsWindow(hwnd)) return 0;
-      HDC dc = GetDC(hwnd);
-      SelectObject(dc, s.font ? s.font : GetStockObject(DEFAULT_GUI_FONT));
-      int x = TextOrigin(hwnd, w, s, dc);
-      s.caret = CaretFromX(dc, text, GET_X_LPARAM(lParam) - x);
+      s.caret = CaretAt(hwnd, w, s, GET_X_LPARAM(lParam));
       if (!shift) s.anchor = s.caret;
-      ReleaseDC(hwnd, dc);
+      s.selecting = true;
+      // A field that already holds the capture (an owner gave it) keeps it after the release.
+      s.ownsCapture = GetCapture() != hwnd;
+      if (s.ownsCapture) SetCapture(hwnd);
       Changed(hwnd);
       return 0;
     }
+    case WM_MOUSEMOVE: {
+      if (!s.selecting || !(wParam & MK_LBUTTON)) return 0;
+      std::size_t caret = CaretAt(hwnd, w, s, GET_X_LPARAM(lParam));
+      if (caret != s.caret) {
+        s.caret = caret;
+        Changed(hwnd);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (!s.selecting) return 0;
+      s.selecting = false;
+      if (s.ownsCapture && GetCapture() == hwnd) ReleaseCapture();
+      s.ownsCapture = false;
+      return 0;
+    case WM_CAPTURECHANGED:
+      s.selecting = false;
+      s.ownsCapture = false;
+      return 0;
+    case WM_COPY:
+      CopySelection(text, s);
+      return 0;
+    case WM_CUT:
+    case WM_CLEAR:
+      if (w->style & ES_READONLY) return 0;
+      if (message == WM_CUT) CopySelection(text, s);
+      ReplaceSelection(w, s, "", false);
+      Changed(hwnd);
+      return 0;
+    case WM_PASTE:
+      if (w->style & ES_READONLY) return 0;
+      ReplaceSelection(w, s, PasteText(text, s, Clipboard()), false);
+      Changed(hwnd);
+      return 0;
     default:
       return DefWindowProc(hwnd, message, wParam, lParam);
   }

@@ -1,5 +1,6 @@
 // System metrics and colours of the window area.
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "gdi_objects.h"
@@ -11,6 +12,8 @@
 namespace win {
 
 namespace {
+
+std::atomic<bool> g_nonClientArea{true};
 
 COLORREF SysColor(int index) {
   switch (index) {
@@ -56,13 +59,13 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN:
       return detail::Driver().ScreenHeight();
     case SM_CYCAPTION:
-      return 20;
+      return g_nonClientArea ? 20 : 0;
     case SM_CXBORDER:
     case SM_CYBORDER:
       return 1;
     case SM_CXFIXEDFRAME:
     case SM_CYFIXEDFRAME:
-      return 3;
+      return g_nonClientArea ? 3 : 0;
     case SM_SWAPBUTTON:
       return detail::InputState::Instance().swapButtons ? 1 : 0;
     case SM_CXDOUBLECLK:
@@ -70,11 +73,15 @@ int GetSystemMetrics(int index) {
       return 4;
     case SM_CXEDGE:
     case SM_CYEDGE:
-      return 2;
+      return g_nonClientArea ? 2 : 0;
     default:
       return 0;
   }
 }
+
+void SetLayerNonClientArea(BOOL on) { g_nonClientArea = on != FALSE; }
+
+BOOL LayerNonClientArea() { return g_nonClientArea ? TRUE : FALSE; }
 
 DWORD GetSysColor(int index) { return SysColor(index); }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "volume_store.h"
+#include "win/testing/autoplay.h"
 #include "win/testing/volumes.h"
 #include "win/volume.h"
 
@@ -31,7 +32,10 @@ BOOL InsertDisc(char letter, const std::string& contents, const std::string& lab
   detail::RemoveDisc(letter);
   fs::copy(contents, detail::DriveRoot(letter), fs::copy_options::recursive, error);
   if (error) return FALSE;
-  return detail::WriteStateFile(detail::VolumeStateFolder(letter) + "label", label) ? TRUE : FALSE;
+  if (!detail::WriteStateFile(detail::VolumeStateFolder(letter) + "label", label)) return FALSE;
+  // The shell asks whether to play every disc that arrives.
+  QueryAutoPlay(letter);
+  return TRUE;
 }
 
 void SetDiscInUse(char letter, bool inUse) {

@@ -120,8 +120,16 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   }
   std::shared_ptr<Window> parentWindow;
   if (parent && parent != GetDesktopWindow()) {
-    parentWindow = table.Find(parent);
-    if (!parentWindow) return nullptr;
+    // An outside host's X window holds child windows; it stands in the model as a
+    // top-level of its own, which lives as long as it holds any.
+    if (!detail::IsXWindowId(parent))
+      parentWindow = table.Find(parent);
+    else if (style & WS_CHILD)
+      parentWindow = table.Find(detail::ForeignParentFor(parent), true);
+    if (!parentWindow) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
   }
   if ((style & WS_CHILD) && !parentWindow) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // a child needs a parent
@@ -213,6 +221,7 @@ BOOL DestroyWindow(HWND hwnd) {
   for (auto& t : tree) detail::CallProc(t, WM_DESTROY, 0, 0);
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) detail::CallProc(*it, WM_NCDESTROY, 0, 0);
 
+  auto holder = detail::ParentOf(*w);
   for (auto& t : tree) {
     if (t->dropTarget) {
       t->dropTarget->Release();  // the registration's reference
@@ -226,6 +235,8 @@ BOOL DestroyWindow(HWND hwnd) {
     if (table.active == t->handle) table.active = nullptr;
     table.Remove(t->handle);
   }
+  // The stand-in for an outside host's window lives as long as it holds windows of ours.
+  if (holder && holder->foreignParent && holder->children.empty() && !holder->destroying) DestroyWindow(holder->handle);
   return TRUE;
 }
 

@@ -1,4 +1,5 @@
 // The driver of this process: headless unless X11 is asked for.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "headless_driver.h"
 #include "window_table.h"
 #include "win/driver.h"
+#include "win/testing/x11.h"
 
 namespace win::detail {
 
@@ -41,6 +43,44 @@ WindowDriverBase* ChosenDriver() {
 
 std::unique_ptr<WindowDriverBase> MakeHeadlessDriver() { return std::make_unique<HeadlessDriver>(); }
 
+namespace {
+
+// Replaces the driver. The previous one stays allocated: code may still hold a reference
+// from this call.
+void Install(std::unique_ptr<WindowDriverBase> next) {
+  std::lock_guard lock(g_mutex);
+  static auto* retired = new std::vector<WindowDriverBase*>;
+  retired->push_back(g_driver);
+  g_driver = next.release();
+}
+
+}  // namespace
+
+bool IsXWindowId(HWND value) {
+  const auto id = reinterpret_cast<std::uintptr_t>(value);
+  return id != 0 && id < (std::uintptr_t{1} << 29);
+}
+
+HWND ForeignParentFor(HWND value) {
+  if (!IsXWindowId(value)) return nullptr;
+  const auto id = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(value));
+  std::string why;
+  if (Driver().Kind() != WindowDriver::X11) {
+    // A host's X window says the process has a display; the headless driver gives way
+    // unless it has windows on show.
+    for (auto& w : WindowTable::Instance().TopLevels())
+      if (w->visible) why = "windows of the headless driver are on show";
+    std::unique_ptr<WindowDriverBase> x;
+    if (why.empty()) x = MakeX11Driver(nullptr, &why);
+    if (x && !x->ForeignWindowExists(id)) why = "no such window";
+    if (why.empty()) Install(std::move(x));
+  }
+  HWND hwnd = why.empty() ? Driver().ForeignParent(id) : nullptr;
+  if (!hwnd && why.empty()) why = "no such window";
+  if (!hwnd) std::fprintf(stderr, "windows: no window inside X window 0x%lx (%s)\n", id, why.c_str());
+  return hwnd;
+}
+
 HeadlessDriver* ActiveHeadless() {
   auto& d = Driver();
   return d.Kind() == WindowDriver::Headless ? static_cast<HeadlessDriver*>(&d) : nullptr;
@@ -60,14 +100,26 @@ bool SelectWindowDriver(WindowDriver driver, const char* display, std::string* w
   std::unique_ptr<detail::WindowDriverBase> next =
       driver == WindowDriver::X11 ? detail::MakeX11Driver(display, why) : detail::MakeHeadlessDriver();
   if (!next) return false;
-  std::lock_guard lock(detail::g_mutex);
-  // The previous driver stays allocated: code may still hold a reference from this call.
-  static auto* retired = new std::vector<detail::WindowDriverBase*>;
-  retired->push_back(detail::g_driver);
-  detail::g_driver = next.release();
+  detail::Install(std::move(next));
   return true;
+}
+
+bool InForeignWindow(HWND hwnd) {
+  auto w = detail::WindowTable::Instance().Find(hwnd, true);
+  auto root = w ? detail::RootOf(w) : nullptr;
+  return root && root->foreignParent != 0;
 }
 
 WindowDriver CurrentWindowDriver() { return detail::Driver().Kind(); }
 
 }  // namespace win
+
+namespace win::testing {
+
+HWND ForeignParentWindow(unsigned long xid) {
+  for (auto& w : detail::WindowTable::Instance().TopLevels())
+    if (w->foreignParent == xid && !w->destroying) return w->handle;
+  return nullptr;
+}
+
+}  // namespace win::testing

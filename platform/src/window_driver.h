@@ -42,6 +42,11 @@ class WindowDriverBase {
   virtual std::optional<UINT> TrackMenu(const MenuRequest& request) = 0;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
+  // Windows of other X clients (an outside host's editor window).
+  virtual bool ForeignWindowExists(unsigned long) { return false; }
+  // The top-level of this layer standing for that window, made on first use; null when
+  // the window cannot be had.
+  virtual HWND ForeignParent(unsigned long) { return nullptr; }
 };
 
 WindowDriverBase& Driver();
@@ -50,5 +55,12 @@ WindowDriverBase* ChosenDriver();
 std::unique_ptr<WindowDriverBase> MakeHeadlessDriver();
 // Null with *why set when the display cannot be opened.
 std::unique_ptr<WindowDriverBase> MakeX11Driver(const char* display, std::string* why);
+
+// Window handles of this layer carry a tag above the 29 bits of an X window id.
+bool IsXWindowId(HWND value);
+// The top-level standing for the X window `value` that an outside host handed over as a
+// parent; the X11 driver takes over from an idle headless driver for it. Null (with the
+// reason on standard error) without a display or when there is no such window.
+HWND ForeignParentFor(HWND value);
 
 }  // namespace win::detail

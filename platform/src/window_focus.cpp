@@ -17,7 +17,10 @@ HWND SetFocus(HWND hwnd) {
   table.focus = nullptr;
   if (old && table.Find(old, true)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   // The kill-focus handler may have destroyed the new window or moved the focus itself.
-  if (!hwnd || !table.Find(hwnd, true) || table.focus != nullptr) return old;
+  if (!hwnd || !table.Find(hwnd, true) || table.focus != nullptr) {
+    if (!table.focus) detail::Driver().FocusChanged(nullptr);
+    return old;
+  }
   table.focus = hwnd;
   if (auto root = detail::RootOf(table.Find(hwnd, true))) table.active = root->handle;
   detail::Driver().FocusChanged(hwnd);

@@ -49,6 +49,8 @@ struct Window {
   IDropTarget* dropTarget = nullptr;
   std::shared_ptr<void> builtinState;  // state of built-in classes (EDIT, buttons)
   unsigned long xwindow = 0;           // X11 driver: the real window of a top-level
+  // X11 driver: the outside host's window this top-level stands for (0: one of ours).
+  unsigned long foreignParent = 0;
 
   ~Window() {
     if (surface) cairo_surface_destroy(surface);

@@ -6,11 +6,14 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "input_state.h"
 #include "menu_render.h"
@@ -28,7 +31,49 @@ namespace {
 
 using headless::InputEvent;
 
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+// Xlib keeps one error handler for the whole process, and an outside host may have set
+// its own for its connection. Ours takes the errors of the layer's connections (requests
+// on windows that are gone: a host may destroy its window before closing the editor) and
+// hands every other one to the handler that was there before.
+std::mutex g_xErrorMutex;
+std::vector<Display*> g_ownDisplays;
+XErrorHandler g_previousXErrorHandler = nullptr;
+
+bool OwnDisplay(Display* display) {
+  std::lock_guard lock(g_xErrorMutex);
+  return std::find(g_ownDisplays.begin(), g_ownDisplays.end(), display) != g_ownDisplays.end();
+}
+
+int TakeOrPassOnXError(Display* display, XErrorEvent* error) {
+  if (OwnDisplay(display)) return 0;
+  XErrorHandler previous;
+  {
+    std::lock_guard lock(g_xErrorMutex);
+    previous = g_previousXErrorHandler;
+  }
+  return previous ? previous(display, error) : 0;
+}
+
+void TakeXErrorsOf(Display* display) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XErrorHandler previous = XSetErrorHandler(TakeOrPassOnXError);
+    std::lock_guard lock(g_xErrorMutex);
+    g_previousXErrorHandler = previous;
+  });
+  std::lock_guard lock(g_xErrorMutex);
+  g_ownDisplays.push_back(display);
+}
+
+void ForgetXErrorsOf(Display* display) {
+  std::lock_guard lock(g_xErrorMutex);
+  std::erase(g_ownDisplays, display);
+}
+
+constexpr long kWindowEvents =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+constexpr long kKeyEvents = KeyPressMask | KeyReleaseMask;
+constexpr char kForeignClass[] = "PelorinForeignWindow";
 
 int KeysymToVk(KeySym k) {
   if (k >= XK_a && k <= XK_z) return static_cast<int>(k - XK_a + 'A');
@@ -116,29 +161,53 @@ class X11Driver final : public WindowDriverBase {
   explicit X11Driver(Display* display) : display_(display) {
     screen_ = DefaultScreen(display_);
     deleteAtom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-    XSetErrorHandler(IgnoreXError);
+    TakeXErrorsOf(display_);
     // An input method turns key presses into UTF-8 text, any keyboard layout included.
     inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
-    int fd = ConnectionNumber(display_);
-    // Wakes the GUI thread's wait when X events arrive.
-    std::thread([this, fd] {
-      for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0) {
-          if (DWORD t = guiThread_.load()) WakeThread(t);
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-      }
-    }).detach();
+  }
+
+  // Only a driver that never showed a window is ever destroyed: one that did stays for
+  // the life of the process, its waker thread with it.
+  ~X11Driver() override {
+    if (wakerStarted_) return;
+    if (inputMethod_) XCloseIM(inputMethod_);
+    XCloseDisplay(display_);
+    ForgetXErrorsOf(display_);
   }
 
   WindowDriver Kind() const override { return WindowDriver::X11; }
 
+  bool ForeignWindowExists(unsigned long id) override {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display_, id, &a) != 0;
+  }
+
+  HWND ForeignParent(unsigned long id) override {
+    if (auto it = foreign_.find(id); it != foreign_.end()) return it->second;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, id, &a)) return nullptr;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display_, id, RootWindow(display_, screen_), 0, 0, &x, &y, &child);
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { WindowTable::Instance().AddBuiltinClass(kForeignClass, DefWindowProc, nullptr, nullptr); });
+    adopting_ = id;
+    HWND hwnd = CreateWindowEx(0, kForeignClass, "", WS_POPUP | WS_VISIBLE, x, y, a.width, a.height, nullptr, nullptr,
+                               nullptr, nullptr);
+    adopting_ = 0;
+    return hwnd;
+  }
+
   void TopLevelCreated(Window& w) override {
     guiThread_.store(w.thread);
+    StartWaker();
+    if (adopting_) {
+      AdoptForeign(w, adopting_);
+      return;
+    }
     XSetWindowAttributes a{};
-    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    a.event_mask = kWindowEvents | kKeyEvents;
     a.background_pixel = 0;
     a.override_redirect = (w.style & WS_POPUP) && !(w.style & WS_CAPTION) ? True : False;
     POINT o = ClientOrigin(w);
@@ -157,21 +226,17 @@ class X11Driver final : public WindowDriverBase {
     XSetWMNormalHints(display_, x, &hints);
     w.xwindow = x;
     windows_[x] = w.handle;
-    if (inputMethod_) {
-      XIC context = XCreateIC(inputMethod_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x,
-                              XNFocusWindow, x, nullptr);
-      if (context) inputContexts_[x] = context;
-    }
+    AddInputContext(x);
     XFlush(display_);
   }
 
   void TopLevelDestroyed(Window& w) override {
+    // While the host's window lives it hears no more of us; once it is gone, neither is
+    // our window inside it.
+    if (w.foreignParent && foreign_.erase(w.foreignParent)) XSelectInput(display_, w.foreignParent, NoEventMask);
     if (!w.xwindow) return;
-    windows_.erase(w.xwindow);
-    if (auto it = inputContexts_.find(w.xwindow); it != inputContexts_.end()) {
-      XDestroyIC(it->second);
-      inputContexts_.erase(it);
-    }
+    if (keysTakenBy_ == w.xwindow) keysTakenBy_ = 0;
+    ForgetXWindow(w.xwindow);
     XDestroyWindow(display_, w.xwindow);
     XFlush(display_);
     w.xwindow = 0;
@@ -179,6 +244,17 @@ class X11Driver final : public WindowDriverBase {
 
   void TopLevelChanged(Window& w) override {
     if (!w.xwindow) return;
+    if (w.foreignParent) {
+      // Our window fills the host's, at its top-left: the host places it.
+      XResizeWindow(display_, w.xwindow, static_cast<unsigned>(std::max(1, ClientWidth(w))),
+                    static_cast<unsigned>(std::max(1, ClientHeight(w))));
+      if (w.visible)
+        XMapRaised(display_, w.xwindow);
+      else
+        XUnmapWindow(display_, w.xwindow);
+      XFlush(display_);
+      return;
+    }
     POINT o = ClientOrigin(w);
     XMoveResizeWindow(display_, w.xwindow, o.x, o.y, static_cast<unsigned>(std::max(1, ClientWidth(w))),
                       static_cast<unsigned>(std::max(1, ClientHeight(w))));
@@ -199,12 +275,15 @@ class X11Driver final : public WindowDriverBase {
   }
 
   void FocusChanged(HWND hwnd) override {
-    auto w = WindowTable::Instance().Find(hwnd, true);
+    auto w = hwnd ? WindowTable::Instance().Find(hwnd, true) : nullptr;
     auto root = w ? RootOf(w) : nullptr;
-    if (root && root->xwindow && root->visible) {
-      XSetInputFocus(display_, root->xwindow, RevertToParent, CurrentTime);
-      XFlush(display_);
+    if (root && root->foreignParent && root->xwindow) {
+      TakeKeys(root->xwindow);
+    } else {
+      GiveKeysBack();
+      if (root && root->xwindow && root->visible) XSetInputFocus(display_, root->xwindow, RevertToParent, CurrentTime);
     }
+    XFlush(display_);
   }
 
   void Poll(DWORD thread) override {
@@ -315,6 +394,106 @@ class X11Driver final : public WindowDriverBase {
     return it == windows_.end() ? nullptr : it->second;
   }
 
+  void StartWaker() {
+    if (wakerStarted_) return;
+    wakerStarted_ = true;
+    int fd = ConnectionNumber(display_);
+    // Wakes the GUI thread's wait when X events arrive.
+    std::thread([this, fd] {
+      for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0) {
+          if (DWORD t = guiThread_.load()) WakeThread(t);
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      }
+    }).detach();
+  }
+
+  void AddInputContext(::Window x) {
+    if (!inputMethod_) return;
+    XIC context = XCreateIC(inputMethod_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x,
+                            XNFocusWindow, x, nullptr);
+    if (context) inputContexts_[x] = context;
+  }
+
+  void ForgetXWindow(::Window x) {
+    windows_.erase(x);
+    if (auto it = inputContexts_.find(x); it != inputContexts_.end()) {
+      XDestroyIC(it->second);
+      inputContexts_.erase(it);
+    }
+  }
+
+  // Our real window went with the host's: nothing more may be asked of it.
+  void XWindowGone(Window& w) {
+    if (!w.xwindow) return;
+    if (keysTakenBy_ == w.xwindow) keysTakenBy_ = 0;
+    ForgetXWindow(w.xwindow);
+    w.xwindow = 0;
+  }
+
+  // The top-level `w` stands for the outside host's window `host`: our real window is a
+  // child of it, the composition root of whatever the layer puts inside.
+  void AdoptForeign(Window& w, ::Window host) {
+    XSetWindowAttributes a{};
+    a.event_mask = kWindowEvents;  // keys only while one of our windows has the focus
+    a.background_pixel = 0;
+    // The host's window may have another depth or visual than ours.
+    a.border_pixel = 0;
+    a.colormap = DefaultColormap(display_, screen_);
+    ::Window x =
+        XCreateWindow(display_, host, 0, 0, static_cast<unsigned>(std::max(1, ClientWidth(w))),
+                      static_cast<unsigned>(std::max(1, ClientHeight(w))), 0, 24, InputOutput,
+                      DefaultVisual(display_, screen_), CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &a);
+    // Its size and its end.
+    XSelectInput(display_, host, StructureNotifyMask);
+    w.xwindow = x;
+    w.foreignParent = host;
+    windows_[x] = w.handle;
+    foreign_[host] = w.handle;
+    AddInputContext(x);
+    XFlush(display_);
+  }
+
+  // Keys go to our window inside a host's only while one of ours has the focus (an
+  // edit field): the host keeps its keys otherwise, and gets its focus back.
+  void TakeKeys(::Window x) {
+    if (keysTakenBy_ == x) return;
+    GiveKeysBack();
+    XGetInputFocus(display_, &focusBefore_, &focusRevertBefore_);
+    XSelectInput(display_, x, kWindowEvents | kKeyEvents);
+    XSetInputFocus(display_, x, RevertToParent, CurrentTime);
+    keysTakenBy_ = x;
+  }
+
+  void GiveKeysBack() {
+    if (!keysTakenBy_) return;
+    XSelectInput(display_, keysTakenBy_, kWindowEvents);
+    XSetInputFocus(display_, focusBefore_, focusRevertBefore_, CurrentTime);
+    keysTakenBy_ = 0;
+  }
+
+  // The host moves its window without telling us: each pointer event on our window
+  // says where it is now.
+  void FollowForeign(::Window x, int screenX, int screenY) {
+    auto w = WindowTable::Instance().Find(ModelWindow(x), true);
+    if (!w || !w->foreignParent) return;
+    std::lock_guard lock(WindowTable::Instance().Mutex());
+    const LONG dx = screenX - w->rect.left, dy = screenY - w->rect.top;
+    w->rect = RECT{w->rect.left + dx, w->rect.top + dy, w->rect.right + dx, w->rect.bottom + dy};
+  }
+
+  bool ForeignOf(::Window x) {
+    auto w = WindowTable::Instance().Find(ModelWindow(x), true);
+    return w && w->foreignParent;
+  }
+
+  HWND ForeignWindow(::Window host) {
+    auto it = foreign_.find(host);
+    return it == foreign_.end() ? nullptr : it->second;
+  }
+
   void Handle(XEvent& e) {
     auto& input = InputState::Instance();
     switch (e.type) {
@@ -324,6 +503,7 @@ class X11Driver final : public WindowDriverBase {
         break;
       case ButtonPress:
       case ButtonRelease: {
+        FollowForeign(e.xbutton.window, e.xbutton.x_root - e.xbutton.x, e.xbutton.y_root - e.xbutton.y);
         input.SetPointer(POINT{e.xbutton.x_root, e.xbutton.y_root});
         InputEvent ev;
         unsigned b = e.xbutton.button;
@@ -336,13 +516,16 @@ class X11Driver final : public WindowDriverBase {
           break;
         }
         if (b > 3) break;
-        if (e.type == ButtonPress) XSetInputFocus(display_, e.xbutton.window, RevertToParent, CurrentTime);
+        // A click inside a host's window leaves the host its keyboard focus.
+        const bool hosted = ForeignOf(e.xbutton.window);
+        if (e.type == ButtonPress && !hosted) XSetInputFocus(display_, e.xbutton.window, RevertToParent, CurrentTime);
         ev.type = e.type == ButtonPress ? InputEvent::Type::Press : InputEvent::Type::Release;
         ev.button = b == 1 ? headless::Button::Left : b == 2 ? headless::Button::Middle : headless::Button::Right;
         input.Apply(ev);
         break;
       }
       case MotionNotify: {
+        FollowForeign(e.xmotion.window, e.xmotion.x_root - e.xmotion.x, e.xmotion.y_root - e.xmotion.y);
         InputEvent ev;
         ev.type = InputEvent::Type::Move;
         ev.point = POINT{e.xmotion.x_root, e.xmotion.y_root};
@@ -366,6 +549,21 @@ class X11Driver final : public WindowDriverBase {
         input.Apply(ev);
         break;
       }
+      case ConfigureNotify:
+        if (HWND h = ForeignWindow(e.xconfigure.window))
+          SetWindowPos(h, nullptr, 0, 0, e.xconfigure.width, e.xconfigure.height,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      case DestroyNotify:
+        if (auto w = WindowTable::Instance().Find(ModelWindow(e.xdestroywindow.window), true)) XWindowGone(*w);
+        if (HWND h = ForeignWindow(e.xdestroywindow.window)) {
+          // The host destroyed its window before closing the editor: ours inside it go
+          // the way they would on the original platform, with WM_DESTROY.
+          foreign_.erase(e.xdestroywindow.window);
+          if (auto w = WindowTable::Instance().Find(h, true)) XWindowGone(*w);
+          DestroyWindow(h);
+        }
+        break;
       case MappingNotify:
         // The keyboard layout changed: key lookups must use the new one.
         XRefreshKeyboardMapping(&e.xmapping);
@@ -412,6 +610,13 @@ class X11Driver final : public WindowDriverBase {
   std::map<unsigned, Cursor> cursors_;
   Cursor blank_ = 0;
   bool inMenu_ = false;
+  bool wakerStarted_ = false;
+  // Outside hosts' windows and the top-levels standing for them.
+  std::map<::Window, HWND> foreign_;
+  ::Window adopting_ = 0;  // the host window of the top-level being created
+  ::Window keysTakenBy_ = 0;
+  ::Window focusBefore_ = 0;
+  int focusRevertBefore_ = RevertToParent;
 
   friend class X11Menu;
 };

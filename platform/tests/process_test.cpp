@@ -18,6 +18,7 @@
 
 #include "test_support.h"
 #include "win/error.h"
+#include "win/registry.h"
 
 using namespace win;
 using Clock = std::chrono::steady_clock;
@@ -468,4 +469,55 @@ TEST(ShellExecute, FailuresGiveCodeAndLastError) {
   }
   EXPECT_FALSE(ShellExecuteEx(nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+namespace {
+
+void SetAppPath(HKEY root, const char* name, const std::string& path) {
+  HKEY key = nullptr;
+  const std::string sub = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + name;
+  ASSERT_EQ(RegCreateKeyEx(root, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  ASSERT_EQ(RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                          static_cast<DWORD>(path.size() + 1)),
+            0);
+  RegCloseKey(key);
+}
+
+// Opens `name` with one parameter in `folder` and waits for it; true when it ran there.
+bool OpensAndRuns(const char* name, const std::string& folder) {
+  SHELLEXECUTEINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = name;
+  info.lpParameters = "found";
+  info.lpDirectory = folder.c_str();
+  info.nShow = SW_HIDE;
+  if (!ShellExecuteEx(&info) || !info.hProcess) return false;
+  const bool ended = WaitForSingleObject(info.hProcess, kChildDeadlineMs) == WAIT_OBJECT_0;
+  CloseHandle(info.hProcess);
+  return ended && SplitNulTerminated(testsupport::ReadFile(folder + "/argv.out")) == std::vector<std::string>{"found"};
+}
+
+}  // namespace
+
+TEST(ShellExecute, BareNamesAreFoundThroughAppPathsThenAlongThePath) {
+  const std::string folder = FreshFolder("shell-names");
+  // The machine's entry alone; the name gets ".exe" for its key.
+  SetAppPath(HKEY_LOCAL_MACHINE, "argvprobe.exe", Helper("child_argv"));
+  EXPECT_TRUE(OpensAndRuns("argvprobe", folder));
+
+  // The user's entry comes first.
+  SetAppPath(HKEY_LOCAL_MACHINE, "argvprobe2.exe", folder + "/missing");
+  SetAppPath(HKEY_CURRENT_USER, "argvprobe2.exe", Helper("child_argv"));
+  std::filesystem::remove(folder + "/argv.out");
+  EXPECT_TRUE(OpensAndRuns("argvprobe2", folder));
+
+  // Without an entry the search path is searched.
+  setenv("PATH", testsupport::BinDir().c_str(), 1);
+  std::filesystem::remove(folder + "/argv.out");
+  EXPECT_TRUE(OpensAndRuns("child_argv", folder));
+
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "open", "nosuchprogram", nullptr, nullptr, SW_HIDE)),
+            SE_ERR_FNF);
+  EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "open", "argvprobe", "x", folder.c_str(), SW_HIDE)), 32);
 }

@@ -126,4 +126,139 @@ TEST_F(EditControl, ClickPlacesTheCaretAndTakesTheFocus) {
   EXPECT_EQ(Text(edit), "Xabcdef");
 }
 
+TEST_F(EditControl, TheLimitCountsCharactersNotBytes) {
+  HWND top = TopLevel(0, 0, 200, 50);
+  HWND edit = Edit(top, "");
+  SendMessage(edit, EM_LIMITTEXT, 3, 0);
+  SetFocus(edit);
+  long beeps = headless::EditBeeps();
+  headless::Type("\xC3\xA9\xC3\xBC\xE2\x82\xAC");  // three characters in seven bytes
+  headless::Type("x");
+  ASSERT_TRUE(headless::RunUntilIdle());
+  EXPECT_EQ(Text(edit), "\xC3\xA9\xC3\xBC\xE2\x82\xAC");
+  EXPECT_EQ(headless::EditBeeps(), beeps + 1);
+}
+
+TEST_F(EditControl, DraggingWithTheButtonHeldSelectsAndTheReleaseGivesTheCaptureBack) {
+  HWND top = TopLevel(0, 0, 200, 50);
+  HWND edit = Edit(top, "abcdefgh");
+  ASSERT_TRUE(headless::RunUntilIdle());
+  headless::MoveTo(11, 15);
+  headless::Press(headless::Button::Left);
+  headless::MoveTo(60, 15, 10);
+  headless::MoveTo(129, 15, 10);
+  ASSERT_TRUE(headless::RunUntilIdle());
+  EXPECT_EQ(GetCapture(), edit) << "the field follows the pointer outside itself";
+  headless::Release(headless::Button::Left);
+  ASSERT_TRUE(headless::RunUntilIdle());
+  EXPECT_EQ(GetCapture(), nullptr);
+  DWORD a = 9, b = 9;
+  SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 8u);
+  headless::Type("X");
+  ASSERT_TRUE(headless::RunUntilIdle());
+  EXPECT_EQ(Text(edit), "X");
+  // Moving without the button selects nothing more.
+  headless::MoveTo(11, 15);
+  ASSERT_TRUE(headless::RunUntilIdle());
+  SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(b, 1u);
+}
+
+TEST_F(EditControl, AFieldGivenTheCaptureKeepsItAfterAPressInside) {
+  HWND top = TopLevel(0, 0, 200, 50);
+  HWND edit = Edit(top, "abc");
+  SetFocus(edit);
+  SetCapture(edit);
+  headless::Click(20, 15);
+  ASSERT_TRUE(headless::RunUntilIdle());
+  EXPECT_EQ(GetCapture(), edit);
+  ReleaseCapture();
+}
+
+TEST_F(EditControl, CutCopyAndPasteGoThroughTheSharedClipboard) {
+  HWND top = TopLevel(0, 0, 300, 80);
+  HWND from = Edit(top, "first line");
+  HWND to = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 40, 120, 16, top, nullptr,
+                           nullptr, nullptr);
+  struct Step {
+    HWND field;
+    WPARAM selStart;
+    LPARAM selEnd;
+    const char* typed;  // control characters as typed with Control held
+    const char* fromText;
+    const char* toText;
+  };
+  const Step steps[] = {
+      {from, 0, 5, "\x03", "first line", ""},              // copy "first"
+      {to, 0, 0, "\x16\x16", "first line", "firstfirst"},  // paste twice
+      {from, 5, -1, "\x18", "first", "firstfirst"},        // cut " line"
+      {to, 0, -1, "\x16", "first", " line"},               // paste over the selection
+      {to, 0, 0, "\x01x", "first", "x"},                   // select all, then type over it
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed);
+    SetFocus(step.field);
+    SendMessage(step.field, EM_SETSEL, step.selStart, step.selEnd);
+    headless::Type(step.typed);
+    ASSERT_TRUE(headless::RunUntilIdle());
+    EXPECT_EQ(Text(from), step.fromText);
+    EXPECT_EQ(Text(to), step.toText);
+  }
+  // A paste stops at the limit and at a line break.
+  SendMessage(to, EM_LIMITTEXT, 4, 0);
+  SendMessage(to, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+  SendMessage(from, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab\ncd"));
+  SendMessage(from, EM_SETSEL, 0, -1);
+  SendMessage(from, WM_COPY, 0, 0);
+  SendMessage(to, WM_PASTE, 0, 0);
+  SendMessage(to, WM_PASTE, 0, 0);
+  SendMessage(to, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(to), "abab");
+  // A read-only field copies but neither cuts nor pastes.
+  SetWindowLongPtr(to, GWL_STYLE, GetWindowLongPtr(to, GWL_STYLE) | ES_READONLY);
+  SendMessage(to, EM_SETSEL, 0, -1);
+  SendMessage(to, WM_CUT, 0, 0);
+  SendMessage(to, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(to), "abab");
+}
+
+TEST_F(EditControl, ASelectionInsideACharacterSnapsToItsStart) {
+  HWND top = TopLevel(0, 0, 200, 50);
+  HWND edit = Edit(top,
+                   "\xC3\xA9\xE2\x82\xAC"
+                   "x");  // two bytes, three bytes, one
+  struct Case {
+    LPARAM start, end;
+    DWORD selStart, selEnd;
+    const char* after;  // once "y" replaces the selection
+  };
+  const Case cases[] = {
+      {1, 4, 0, 2,
+       "y\xE2\x82\xAC"
+       "x"},
+      {3, 6, 2, 6, "\xC3\xA9y"},
+      {4, 4, 2, 2,
+       "\xC3\xA9y\xE2\x82\xAC"
+       "x"},
+  };
+  SetFocus(edit);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    SetWindowText(edit,
+                  "\xC3\xA9\xE2\x82\xAC"
+                  "x");
+    SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
+    DWORD a = 9, b = 9;
+    SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a, c.selStart);
+    EXPECT_EQ(b, c.selEnd);
+    headless::Type("y");
+    ASSERT_TRUE(headless::RunUntilIdle());
+    EXPECT_EQ(Text(edit), c.after);
+  }
+}
+
 }  // namespace

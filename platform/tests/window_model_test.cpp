@@ -109,6 +109,31 @@ TEST_F(WindowModel, GeometryOfCaptionedTopLevelAndChildren) {
   EXPECT_EQ(r.right, 1280);
 }
 
+TEST_F(WindowModel, WithoutTheLayersNonClientAreaMetricsAreZeroAndClientIsWhole) {
+  struct Restore {
+    ~Restore() { SetLayerNonClientArea(TRUE); }
+  } restore;
+  EXPECT_TRUE(LayerNonClientArea());
+  const int metrics[] = {SM_CYCAPTION, SM_CXFIXEDFRAME, SM_CYFIXEDFRAME, SM_CXEDGE, SM_CYEDGE};
+  for (int index : metrics) EXPECT_GT(GetSystemMetrics(index), 0) << index;
+  SetLayerNonClientArea(FALSE);
+  for (int index : metrics) EXPECT_EQ(GetSystemMetrics(index), 0) << index;
+  EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 1) << "a bordered child keeps its border";
+  // A frame sized for an 888 x 515 client with edges and caption is exactly that.
+  HWND top = CreateWindowEx(
+      0, "TestRecorder", "top", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0, 888 + 2 * GetSystemMetrics(SM_CXEDGE),
+      515 + 2 * GetSystemMetrics(SM_CYEDGE) + GetSystemMetrics(SM_CYCAPTION), nullptr, nullptr, nullptr, nullptr);
+  windows_.push_back(top);
+  RECT window, client;
+  GetWindowRect(top, &window);
+  GetClientRect(top, &client);
+  EXPECT_EQ(window.right - window.left, 888);
+  EXPECT_EQ(window.bottom - window.top, 515);
+  EXPECT_EQ(client.right, 888);
+  EXPECT_EQ(client.bottom, 515);
+  EXPECT_EQ(WindowFromPoint(POINT{1, 1}), top);
+}
+
 TEST_F(WindowModel, NewWindowPaintsOnceWithEraseAndComposesChildrenOnTop) {
   HWND top = TopLevel(0, 0, 40, 30);
   HWND child = Child(top, 10, 10, 5, 5);

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
 #include "test_support.h"
 #include "win/driver.h"
 #include "win/edit.h"
+#include "win/error.h"
 #include "win/menu.h"
 #include "win/testing/headless.h"
+#include "win/testing/x11.h"
 #include "window_test_support.h"
 
 // Xlib last: its macros (None, Bool, Status) must not reach the other headers.
@@ -36,7 +39,7 @@ Window TopWindowAt(Display* display, int x, int y) {
   return child;
 }
 
-class X11Smoke : public testing::Test {
+class X11Smoke : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("PELORIN_TEST_DISPLAY");
@@ -192,6 +195,90 @@ TEST_F(X11Smoke, KeysBeyondLatin1TypeUtf8Text) {
   XSync(x_, False);
 }
 
+// An outside host's window: ours sit inside it, take its size, borrow its keys only
+// while one of ours has the focus, and leave nothing behind.
+TEST_F(X11Smoke, AnOutsideHostsWindowHoldsOurWindows) {
+  const Window host = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 300, 200, 160, 40, 0, 0, 0xFF00FF);
+  XSelectInput(x_, host, StructureNotifyMask);
+  XMapWindow(x_, host);
+  XSync(x_, False);
+  XSetInputFocus(x_, host, RevertToParent, CurrentTime);
+  XSync(x_, False);
+
+  HWND edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 140, 20,
+                             reinterpret_cast<HWND>(static_cast<std::uintptr_t>(host)), nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(InForeignWindow(edit));
+  HWND inside = win::testing::ForeignParentWindow(host);
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(GetParent(edit), inside);
+  RECT client{};
+  GetClientRect(inside, &client);
+  EXPECT_EQ(client.right, 160);
+  EXPECT_EQ(client.bottom, 40);
+  EXPECT_EQ(WaitShown(inside, 300, 200), 0);
+
+  // The host moves its window: a click finds the edit field where it now is, and the
+  // field takes the focus. Typing reaches it, and the host gets its focus back when ours
+  // goes.
+  XMoveWindow(x_, host, 340, 260);
+  XSync(x_, False);
+  XTestFakeMotionEvent(x_, -1, 360, 278, CurrentTime);
+  XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+  XFlush(x_);
+  PumpUntil([&] { return GetFocus() == edit; }, kInputDeadlineMs);
+  ASSERT_EQ(GetFocus(), edit);
+  auto focusNow = [&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x_, &focus, &revert);
+    return focus;
+  };
+  PumpUntil([&] { return focusNow() != host; }, kInputDeadlineMs);
+  EXPECT_NE(focusNow(), host);
+  for (KeySym k : {XK_1, XK_2, XK_7, XK_period, XK_a}) TypeKey(k);
+  char text[64] = "";
+  PumpUntil(
+      [&] {
+        GetWindowText(edit, text, sizeof text);
+        return std::string(text) == "127.a";
+      },
+      kInputDeadlineMs);
+  EXPECT_STREQ(text, "127.a");
+  SetFocus(nullptr);
+  PumpUntil([&] { return focusNow() == host; }, kInputDeadlineMs);
+  EXPECT_EQ(focusNow(), host);
+
+  // The host resizes its window: ours follows.
+  XResizeWindow(x_, host, 200, 60);
+  XSync(x_, False);
+  PumpUntil(
+      [&] {
+        GetClientRect(inside, &client);
+        return client.right == 200 && client.bottom == 60;
+      },
+      kInputDeadlineMs);
+  EXPECT_EQ(client.right, 200);
+  EXPECT_EQ(client.bottom, 60);
+  EXPECT_EQ(WaitShown(inside, 340, 260), 0);
+
+  // The last of ours gone, nothing is left in the host's window.
+  DestroyWindow(edit);
+  EXPECT_EQ(win::testing::ForeignParentWindow(host), nullptr);
+  auto children = [&] {
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    XQueryTree(x_, host, &root, &parent, &list, &count);
+    if (list) XFree(list);
+    return count;
+  };
+  PumpUntil([&] { return children() == 0; }, kInputDeadlineMs);
+  EXPECT_EQ(children(), 0u);
+  XDestroyWindow(x_, host);
+  XSync(x_, False);
+}
+
 TEST_F(X11Smoke, APopupMenuOpensAndTheChoiceComesBack) {
   HWND owner = Top(300, 300, 100, 100);
   ASSERT_EQ(WaitShown(owner, 300, 300), 0);
@@ -222,6 +309,63 @@ TEST_F(X11Smoke, APopupMenuOpensAndTheChoiceComesBack) {
   person.join();
   EXPECT_EQ(chosen, 7);
   DestroyMenu(menu);
+}
+
+// An X window id given as a parent belongs to an outside host. Without a display, for
+// a window that is gone, while windows of the headless driver are on show (even for a
+// live window), or as the owner of a top-level, there is no window for it: creation
+// fails as for any bad parent, and the headless driver stays.
+TEST(X11ForeignParent, RefusedWithoutADisplayOrAWindowOrWhileHeadlessWindowsShow) {
+  const char* testDisplay = std::getenv("PELORIN_TEST_DISPLAY");
+  const std::string display = testDisplay ? testDisplay : "";
+  Display* x = display.empty() ? nullptr : XOpenDisplay(display.c_str());
+  ASSERT_TRUE(display.empty() || x);
+  // A window that was (no other client can be given its id), and one that is.
+  unsigned long gone = 0x1200007, live = 0;
+  if (x) {
+    gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(x, gone);
+    live = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XSync(x, False);
+  }
+  struct Case {
+    bool withDisplay;
+    bool headlessOnShow;
+    bool liveWindow;
+    bool child = true;
+  } cases[] = {{false, false, false},
+               {false, true, false},
+               {true, false, false},
+               {true, true, true},
+               {true, false, true, false}};
+  for (const Case& c : cases) {
+    if (c.withDisplay && !x) continue;
+    SCOPED_TRACE(std::string(c.withDisplay ? "display" : "no display") +
+                 (c.headlessOnShow ? ", headless on show" : "") + (c.liveWindow ? ", live window" : "") +
+                 (c.child ? "" : ", owner of a top-level"));
+    unsetenv("PELORIN_X11_DISPLAY");
+    if (c.withDisplay)
+      setenv("DISPLAY", display.c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+    HWND shown = c.headlessOnShow ? CreateWindowEx(0, "STATIC", "shown", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr,
+                                                   nullptr, nullptr, nullptr)
+                                  : nullptr;
+    const long windows = headless::LiveWindows();
+    SetLastError(0);
+    const unsigned long parent = c.liveWindow ? live : gone;
+    HWND made = CreateWindowEx(0, "STATIC", "", (c.child ? WS_CHILD : WS_POPUP) | WS_VISIBLE, 0, 0, 10, 10,
+                               reinterpret_cast<HWND>(static_cast<std::uintptr_t>(parent)), nullptr, nullptr, nullptr);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(headless::LiveWindows(), windows);
+    EXPECT_EQ(CurrentWindowDriver(), WindowDriver::Headless);
+    if (shown) DestroyWindow(shown);
+  }
+  if (x) {
+    XDestroyWindow(x, live);
+    XCloseDisplay(x);
+  }
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void getParameterName(VstInt32 index, char* text) override;
   void getParameterDisplay(VstInt32 index, char* text) override;
   void getParameterLabel(VstInt32 index, char* text) override;
+  // Tells the host that the editor changed a parameter, so that it can record the change.
+  void tellHostAutomated(VstInt32 index, float value) { callHost(audioMasterAutomate, index, 0, nullptr, value); }
 
   bool getEffectName(char* name) override;
   bool getVendorString(char* text) override;

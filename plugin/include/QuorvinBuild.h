@@ -134,6 +134,9 @@ struct QuorvinBuildTraits {
   // The effect streams its input and claims its unit channel; the instrument does neither.
   bool sendsAudio;
   bool claimsChannel;
+  // On the unit's channels the MIDI target may be the source itself: the editor offers
+  // the five-target menu there and shows target 0 as it is.
+  bool sourceTargetOnChannels;
   // The editor's views after "frame", in creation order.
   std::span<const char* const> editorViews;
 };
@@ -159,6 +162,7 @@ inline constexpr QuorvinBuildTraits kEffectBuild{
     .targetPromotedFromRouting = 0,
     .sendsAudio = true,
     .claimsChannel = true,
+    .sourceTargetOnChannels = false,
     .editorViews = kEffectEditorViews,
 };
 
@@ -183,6 +187,7 @@ inline constexpr QuorvinBuildTraits kInstrumentBuild{
     .targetPromotedFromRouting = 16,
     .sendsAudio = false,
     .claimsChannel = false,
+    .sourceTargetOnChannels = true,
     .editorViews = kInstrumentEditorViews,
 };
 

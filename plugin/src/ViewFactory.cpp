@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "DebugMessage.h"
+#include "QuorvinEditor.h"
 #include "ViewDescription.h"
 #include "vst/AEffGUIEditor.h"
 #include "vstgui/CBitmap.h"
@@ -21,6 +23,8 @@
 
 using namespace VSTGUI;
 
+#define LOG(function, ...) PrettyDebugMessage(__FILE_NAME__, function, __LINE__, __VA_ARGS__)
+
 namespace {
 
 void addHotSpots(HotSpots& view, const ViewDescription& row) {
@@ -30,18 +34,32 @@ void addHotSpots(HotSpots& view, const ViewDescription& row) {
   }
 }
 
+ViewFactory* instance = nullptr;
+
+// Its bitmaps outlive every editor of the module; they go when the module does, so that
+// nothing is left behind by a host that unloads it.
+struct ModuleRelease {
+  ~ModuleRelease() {
+    delete instance;
+    instance = nullptr;
+  }
+} moduleRelease;
+
 }  // namespace
 
 ViewFactory* ViewFactory::get() {
-  // Never destroyed: its bitmaps outlive every editor of the module.
-  static ViewFactory* const factory = new (std::nothrow) ViewFactory;
-  return factory;
+  if (!instance) instance = new (std::nothrow) ViewFactory;
+  return instance;
 }
 
-CControlListener* ViewFactory::listener() const {
-  // The editor listens to its own controls; an editor that is not a listener gets none.
-  return dynamic_cast<CControlListener*>(editor);
+ViewFactory* ViewFactory::find() { return instance; }
+
+ViewFactory::~ViewFactory() {
+  for (auto& [id, bitmap] : bitmaps)
+    if (bitmap) bitmap->forget();
 }
+
+CControlListener* ViewFactory::listener() const { return editor; }
 
 CView* ViewFactory::createView(const char* viewName) {
   if (!viewName) return nullptr;
@@ -99,7 +117,12 @@ CBitmap* ViewFactory::getBitmap(std::int32_t resourceId) {
   if (resourceId == 0) return nullptr;
   // Cached even when the resource is missing: it is looked for once per process.
   auto* bitmap = new (std::nothrow) CBitmap(resourceId);
-  if (bitmap) bitmaps.emplace(resourceId, bitmap);
+  if (!bitmap) return nullptr;
+  bitmaps.emplace(resourceId, bitmap);
+  if (!bitmap->isLoaded()) {
+    ++missing;
+    LOG("ViewFactory::getBitmap", "No bitmap %d in the module.\n", static_cast<int>(resourceId));
+  }
   return bitmap;
 }
 
@@ -112,11 +135,11 @@ void* ViewFactoryGetSystemWindow() {
   return factory ? factory->getSystemWindow() : nullptr;
 }
 
-void ViewFactorySetEditor(AEffGUIEditor* editor) {
+void ViewFactorySetEditor(QuorvinEditor* editor) {
   if (ViewFactory* factory = ViewFactory::get()) factory->setEditor(editor);
 }
 
-AEffGUIEditor* ViewFactoryGetEditor() {
+QuorvinEditor* ViewFactoryGetEditor() {
   ViewFactory* factory = ViewFactory::get();
   return factory ? factory->getEditor() : nullptr;
 }

@@ -125,7 +125,7 @@ TEST(ConstructionTest, IdentityAsTheHostSeesIt) {
   EXPECT_EQ(effect->numInputs, 2);
   EXPECT_EQ(effect->numOutputs, 2);
   EXPECT_EQ(effect->flags & (effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth | effFlagsHasEditor),
-            effFlagsCanReplacing | effFlagsProgramChunks);
+            effFlagsCanReplacing | effFlagsProgramChunks | effFlagsHasEditor);
   EXPECT_EQ(Text(effect, effGetEffectName), "Quorvin FX");
   EXPECT_EQ(Text(effect, effGetVendorString), "Oramel Research, Inc.");
   EXPECT_EQ(Text(effect, effGetProductString), "Quorvin VST Effect by Oramel Research");
@@ -165,7 +165,7 @@ TEST(ConstructionTest, TheModuleLoadsInTheTestbedHost) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) listing.append(buffer, n);
   EXPECT_EQ(pclose(pipe), 0) << listing;
   EXPECT_THAT(listing, testing::HasSubstr("id 0x51564658"));
-  EXPECT_THAT(listing, testing::HasSubstr("3 parameters, 128 programs, flags 0x30"));
+  EXPECT_THAT(listing, testing::HasSubstr("3 parameters, 128 programs, flags 0x31"));
   EXPECT_THAT(listing, testing::HasSubstr("effect \"Quorvin FX\", vendor \"Oramel Research, Inc.\""));
   EXPECT_THAT(listing, testing::HasSubstr("parameter 0: \"Send Data to\" = Chan  1"));
   EXPECT_THAT(listing, testing::HasSubstr("program 127: \"Prog 128\""));

@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "QuorvinEditor.h"
+#include "TestHost.h"
 #include "ViewDescription.h"
 #include "ViewFactory.h"
 #include "vst/AEffGUIEditor.h"
@@ -33,10 +36,10 @@ using namespace VSTGUI;
 
 namespace {
 
-class ListeningEditor : public AEffGUIEditor, public CControlListener {
- public:
-  ListeningEditor() : AEffGUIEditor(nullptr) {}
-  void valueChanged(CDrawContext*, CControl*) override {}
+// The editor of a real plug-in, which listens to its own controls.
+struct PluginEditor {
+  std::unique_ptr<Quorvin> plugin = quorvintest::MakePlugin();
+  QuorvinEditor* get() const { return plugin ? dynamic_cast<QuorvinEditor*>(plugin->getEditor()) : nullptr; }
 };
 
 win::LRESULT hostProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -90,7 +93,9 @@ bool IsOfClass(CView* view, const std::string& className) {
 }
 
 TEST_F(ViewFactoryTest, EveryRowBecomesAViewOfItsClass) {
-  ListeningEditor editor;
+  PluginEditor owner;
+  ASSERT_TRUE(owner.get());
+  QuorvinEditor& editor = *owner.get();
   ViewFactorySetSystemWindow(host);
   ViewFactorySetEditor(&editor);
   for (const ViewDescription& row : kViewDescriptions) {
@@ -183,7 +188,9 @@ TEST_F(ViewFactoryTest, ControlsReportToTheStoredEditor) {
   EXPECT_FALSE(menu->isMenuEnabled());
   lonely->forget();
 
-  ListeningEditor editor;
+  PluginEditor owner;
+  ASSERT_TRUE(owner.get());
+  QuorvinEditor& editor = *owner.get();
   int window = 0;
   ViewFactorySetSystemWindow(&window);
   ViewFactorySetEditor(&editor);
@@ -215,6 +222,35 @@ TEST_F(ViewFactoryTest, ControlsDrawTheirArtwork) {
     }
     view->forget();
   }
+  context->forget();
+}
+
+// A row whose picture the module lacks: its view draws nothing, and the lack is counted
+// once, however often the picture is asked for.
+TEST_F(ViewFactoryTest, MissingBitmapDrawsNothingAndIsCountedOnce) {
+  ViewFactory* factory = ViewFactory::get();
+  ASSERT_NE(factory, nullptr);
+  const int before = factory->missingBitmaps();
+  ViewDescription row{};
+  for (const ViewDescription& candidate : kViewDescriptions)
+    if (std::strcmp(candidate.viewName, "led1") == 0) row = candidate;
+  row.bitmapId = 4321;
+
+  auto* context = new COffscreenContext(static_cast<CFrame*>(nullptr), 750, 534, kColorBlack);
+  context->setFillColor(kColorBlack);
+  context->drawRect(CRect(0, 0, 750, 534), kDrawFilled);
+  for (int i = 0; i < 2; ++i) {
+    CView* view = factory->createFromRow(row);
+    ASSERT_NE(view, nullptr);
+    view->draw(context);
+    view->forget();
+  }
+  const CColor shown = context->getPoint(CPoint(row.left + 2, row.top + 2));
+  EXPECT_EQ(shown, kColorBlack);
+  EXPECT_EQ(factory->missingBitmaps(), before + 1);
+  // Bitmaps the module carries are not counted.
+  ViewFactoryGetBitmap(10007);
+  EXPECT_EQ(factory->missingBitmaps(), before + 1);
   context->forget();
 }
 

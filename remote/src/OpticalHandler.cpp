@@ -1,5 +1,7 @@
 // The platform's headers first: the toolkit defines TRUE and FALSE as macros.
 #include "win/computer_name.h"
+#include "win/dialog_proc.h"
+#include "win/registered_message.h"
 #include "win/clock.h"
 #include "win/error.h"
 #include "win/handle.h"
@@ -69,6 +71,24 @@ bool DeleteShare() {
   return false;
 }
 
+// The shell's question to the foreground window when a disc arrives; registered on first use.
+win::UINT QueryCancelAutoPlay() {
+  static const win::UINT message = win::RegisterWindowMessage("QueryCancelAutoPlay");
+  return message;
+}
+
+// The dialog procedure the AutoPlay procedure replaced; one window is hooked at a time.
+win::LONG_PTR previousDialogProc = 0;
+
+win::INT_PTR AutoPlayProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (message == QueryCancelAutoPlay()) {
+    win::SetWindowLongPtr(hwnd, win::DWLP_MSGRESULT, 1);
+    return 1;
+  }
+  if (previousDialogProc == 0) return 1;
+  return reinterpret_cast<win::DLGPROC>(previousDialogProc)(hwnd, message, wParam, lParam);
+}
+
 }  // namespace
 
 namespace optical_testing {
@@ -103,6 +123,9 @@ wxString OpticalHandler::FindDrive(const wxString& relativePath) {
       return discRoot_;
     }
   }
+  // The disc is to go into the first drive: remembering it lets a prompt name the drive
+  // and tell a wrong disc in it from none.
+  discRoot_ = wxString::FromUTF8(optical.front());
   return wxString();
 }
 
@@ -125,8 +148,10 @@ bool OpticalHandler::HasDisc() {
 }
 
 bool OpticalHandler::Eject() {
-  if (sharedRoot_.empty()) return false;
-  const std::string device = "\\\\.\\" + DriveLetter(sharedRoot_) + ":";
+  // Before anything is shared, a wrong disc found in the drive is the one to eject.
+  const wxString root = sharedRoot_.empty() ? discRoot_ : sharedRoot_;
+  if (root.empty()) return false;
+  const std::string device = "\\\\.\\" + DriveLetter(root) + ":";
   const win::HANDLE volume =
       win::CreateFile(device.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
                       win::OPEN_EXISTING, 0, nullptr);
@@ -219,6 +244,22 @@ bool OpticalHandler::ShareInUse() {
   const bool inUse = reinterpret_cast<const win::SHARE_INFO_2*>(buffer)->shi2_current_uses != 0;
   win::NetApiBufferFree(buffer);
   return inUse;
+}
+
+void OpticalHandler::SuppressAutoPlay(win::HWND window) {
+  // A second hook would keep the AutoPlay procedure as the one to hand messages on to,
+  // which then calls itself for ever.
+  if (hooked_) RestoreAutoPlay();
+  QueryCancelAutoPlay();
+  hooked_ = window;
+  previousDialogProc = win::SetWindowLongPtr(window, win::DWLP_DLGPROC,
+                                             reinterpret_cast<win::LONG_PTR>(static_cast<win::DLGPROC>(AutoPlayProc)));
+}
+
+void OpticalHandler::RestoreAutoPlay() {
+  if (hooked_) win::SetWindowLongPtr(hooked_, win::DWLP_DLGPROC, previousDialogProc);
+  hooked_ = nullptr;
+  previousDialogProc = 0;
 }
 
 bool OpticalHandler::GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "PelorinDescription.h"
+#include "win/window.h"
 
 namespace pelremote {
 
@@ -12,14 +13,16 @@ class OpticalHandlerInterface {
  public:
   virtual ~OpticalHandlerInterface() = default;
   // The root of the first CD/DVD drive that holds `relativePath` (a file or folder; "\"
-  // or "/" separated), remembered as the disc root; empty when none does or the path is empty.
+  // or "/" separated), remembered as the disc root; empty when none does or the path is
+  // empty. When none does, the first CD/DVD drive is remembered as the disc root.
   virtual wxString FindDrive(const wxString& relativePath) = 0;
   // True when the path lies on a CD/DVD drive.
   virtual bool IsOnOpticalDrive(const wxString& path) = 0;
   // Two operations that have no work here and report true.
   virtual bool Reserved1() = 0;
   virtual bool Reserved2() = 0;
-  // Locks, dismounts and ejects the shared disc, retrying the lock for about 10 seconds
+  // Locks, dismounts and ejects the shared disc (before a share, the disc in the disc
+  // root's drive), retrying the lock for about 10 seconds
   // while it is in use; true only when the disc came out.
   virtual bool Eject() = 0;
   // True when the disc root found last is a folder with at least one entry.
@@ -32,6 +35,12 @@ class OpticalHandlerInterface {
   virtual bool Unshare() = 0;
   // True while someone is connected to the share.
   virtual bool ShareInUse() = 0;
+  // Puts a procedure in the dialog procedure slot of `window` that cancels the shell's
+  // AutoPlay for a disc inserted while it is there, handing every other message to the
+  // procedure it replaced. One window at a time: hooking another first restores the last.
+  virtual void SuppressAutoPlay(win::HWND window) = 0;
+  // Puts the replaced procedure back.
+  virtual void RestoreAutoPlay() = 0;
   // Without a share: false, outputs untouched. Otherwise `unc` is the share's name as
   // `unit` reaches it, and the answer is whether `path` lies below the shared root, whose
   // remainder then goes to `rest`.
@@ -55,13 +64,18 @@ class OpticalHandler : public OpticalHandlerInterface {
   bool Share(const wxString& path) override;
   bool Unshare() override;
   bool ShareInUse() override;
+  void SuppressAutoPlay(win::HWND window) override;
+  void RestoreAutoPlay() override;
+  // The drive root FindDrive remembered last; empty before.
+  const wxString& GetDiscRoot() const { return discRoot_; }
   bool GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,
                    const wxString& fallbackHost) override;
 
  private:
   bool IsShared() const;
 
-  wxString sharedRoot_;  // the drive root as a native folder, empty until shared
+  win::HWND hooked_ = nullptr;  // the window whose dialog procedure was replaced
+  wxString sharedRoot_;         // the drive root as a native folder, empty until shared
   wxString discRoot_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <wx/cmdline.h>
 
+#include "DiscCycle.h"
 #include "MainFrame.h"
 #include "PlatformPrompts.h"
 #include "RemoteMessages.h"
@@ -26,6 +27,8 @@ bool PelorinRemoteApp::OnInit() {
   if (!wxApp::OnInit()) return false;
   // The platform's questions (the shell copy's) are this program's own dialogs.
   InstallPlatformPrompts();
+  // An installation cut short last time must not leave an account or a share open.
+  DiscCycle::RemoveLeftovers();
   // A frame whose discovery cannot start still runs, without units.
   auto* frame = new MainFrame(nullptr, ID_FRAME, _("Oramel Remote Control"));
   if (!host_.empty()) frame->SetPreselect(host_);

@@ -1,6 +1,10 @@
 // Finding the CD/DVD drive that holds an installer, on the platform's drives.
 // The platform's headers come first: the toolkit's headers define TRUE and FALSE as macros.
 #include "win/clock.h"
+#include "win/dialog_proc.h"
+#include "win/hosted_window.h"
+#include "win/registered_message.h"
+#include "win/testing/autoplay.h"
 #include "win/handle.h"
 #include "win/net_share.h"
 #include "win/testing/computer_name.h"
@@ -52,6 +56,14 @@ std::string Disc(const std::string& name, const std::vector<std::string>& files)
     std::ofstream(folder + "/" + file) << file;
   }
   return folder;
+}
+
+// The dialog's own procedure: answers one message of its own with 7.
+constexpr win::UINT kOwnMessage = win::WM_USER + 5;
+win::INT_PTR OwnDialogProc(win::HWND hwnd, win::UINT message, win::WPARAM, win::LPARAM) {
+  if (message != kOwnMessage) return FALSE;
+  win::SetWindowLongPtr(hwnd, win::DWLP_MSGRESULT, 7);
+  return TRUE;
 }
 
 class OpticalTest : public testing::Test {
@@ -371,3 +383,55 @@ TEST_F(OpticalTest, EjectSucceedsOnlyWhenTheDiscComesOut) {
 }
 
 }  // namespace
+
+TEST_F(OpticalTest, AutoPlayIsCancelledOnlyWhileSuppressed) {
+  win::testing::AddDrive('E', win::DRIVE_CDROM);
+  int toolkitWindow = 0;
+  const win::HWND dialog = win::CreateHostedWindow(&toolkitWindow);
+  ASSERT_NE(dialog, nullptr);
+  const auto own = reinterpret_cast<win::LONG_PTR>(static_cast<win::DLGPROC>(OwnDialogProc));
+  win::SetWindowLongPtr(dialog, win::DWLP_DLGPROC, own);
+
+  EXPECT_FALSE(win::testing::QueryAutoPlay('E', dialog));
+  handler_.SuppressAutoPlay(dialog);
+  EXPECT_TRUE(win::testing::QueryAutoPlay('E', dialog));
+  EXPECT_EQ(win::SendMessage(dialog, kOwnMessage, 0, 0), 7);  // the dialog's own messages still reach it
+  handler_.RestoreAutoPlay();
+  EXPECT_EQ(win::GetWindowLongPtr(dialog, win::DWLP_DLGPROC), own);
+  EXPECT_FALSE(win::testing::QueryAutoPlay('E', dialog));
+  handler_.RestoreAutoPlay();  // nothing hooked: nothing changes
+  EXPECT_EQ(win::GetWindowLongPtr(dialog, win::DWLP_DLGPROC), own);
+  win::DestroyWindow(dialog);
+  EXPECT_EQ(win::testing::AutoPlayOutcomes('E'),
+            (std::vector<std::string>{win::testing::kAutoPlayWouldPlay, win::testing::kAutoPlayCancelled,
+                                      win::testing::kAutoPlayWouldPlay}));
+}
+
+TEST_F(OpticalTest, SuppressingTwiceStillHandsOnToTheDialogsOwnProcedure) {
+  int toolkitWindow = 0;
+  const win::HWND dialog = win::CreateHostedWindow(&toolkitWindow);
+  ASSERT_NE(dialog, nullptr);
+  const auto own = reinterpret_cast<win::LONG_PTR>(static_cast<win::DLGPROC>(OwnDialogProc));
+  win::SetWindowLongPtr(dialog, win::DWLP_DLGPROC, own);
+  handler_.SuppressAutoPlay(dialog);
+  handler_.SuppressAutoPlay(dialog);
+  EXPECT_EQ(win::SendMessage(dialog, kOwnMessage, 0, 0), 7);
+  EXPECT_EQ(win::SendMessage(dialog, win::RegisterWindowMessage("QueryCancelAutoPlay"), 0, 0), 1);
+  handler_.RestoreAutoPlay();
+  EXPECT_EQ(win::GetWindowLongPtr(dialog, win::DWLP_DLGPROC), own);
+  win::DestroyWindow(dialog);
+}
+
+TEST_F(OpticalTest, AWrongDiscIsFoundInTheFirstDriveAndCanBeEjected) {
+  win::testing::AddDrive('C', win::DRIVE_FIXED);
+  const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
+  win::testing::AddDrive('F', win::DRIVE_CDROM);
+  ASSERT_TRUE(win::testing::InsertDisc('E', Disc("wrong", {"other.txt"}), "OTHER"));
+  EXPECT_TRUE(handler_.FindDrive("setup\\setup.exe").empty());
+  EXPECT_EQ(handler_.GetDiscRoot(), cdrom);
+  EXPECT_TRUE(handler_.HasDisc());
+  EXPECT_TRUE(handler_.Eject());
+  EXPECT_FALSE(handler_.HasDisc());
+  EXPECT_FALSE(fs::exists(cdrom + "other.txt"));
+  EXPECT_TRUE(log_.texts.empty());
+}

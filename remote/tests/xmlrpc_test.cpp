@@ -9,6 +9,7 @@
 #include "sim/SimUnit.h"
 #include "support/WxTestSupport.h"
 #include "testing/AllocateUnitAddress.h"
+#include "testing/PcShares.h"
 
 using namespace pelremote;
 using namespace simunit;
@@ -40,6 +41,7 @@ class XmlRpcTest : public testing::Test {
 };
 
 TEST_F(XmlRpcTest, RequestsGoOnTheWireInDocumentOrder) {
+  ASSERT_TRUE(AddPcShare(L"PELORIN_REMOTE", L"E:\\"));
   PelorinXMLRPC client;
   wxString version, model, drive;
   bool flag = true;

@@ -6,7 +6,8 @@
 namespace VCtrl {
 
 // Counts every call; the first one makes the class records and logs how many could not be
-// made. Exceptions come out as VException ("VCtrl::InitializeLibrary" for foreign ones).
+// made, and turns off the layer's non-client area for the process's windows. Exceptions
+// come out as VException ("VCtrl::InitializeLibrary" for foreign ones).
 void InitializeLibrary();
 
 std::int32_t InitializeLibraryCallCount();

@@ -8,6 +8,7 @@
 #include "CtrlButton.h"
 #include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
+#include "CtrlComboBox.h"
 #include "CtrlDial.h"
 #include "CtrlHolographicPanel.h"
 #include "CtrlHolographicPanelStyle.h"
@@ -18,10 +19,15 @@
 #include "CtrlLabelStyle.h"
 #include "CtrlListBox.h"
 #include "CtrlListBoxStyle.h"
+#include "CtrlMenuItem.h"
+#include "CtrlMenuItemStyle.h"
 #include "CtrlMenuRadial.h"
 #include "CtrlPanel.h"
 #include "CtrlPanelStyle.h"
 #include "CtrlPlot.h"
+#include "CtrlPopUpMenu.h"
+#include "CtrlPopUpMenuStyle.h"
+#include "CtrlScrollPanel.h"
 #include "CtrlSlider.h"
 #include "CtrlSliderStyle.h"
 #include "CtrlTabPanel.h"
@@ -31,6 +37,8 @@
 #include "CtrlTableHeaderView.h"
 #include "CtrlTableView.h"
 #include "CtrlTableViewStyle.h"
+#include "CtrlTextBox.h"
+#include "CtrlTextBoxStyle.h"
 #include "CtrlToolBar.h"
 #include "CtrlTreeView.h"
 #include "CtrlTreeViewStyle.h"
@@ -38,6 +46,7 @@
 #include "VApplicationFrame.h"
 #include "VException.h"
 #include "VLog.h"
+#include "win/window.h"
 
 namespace VCtrl {
 
@@ -69,6 +78,14 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlTableColumn::StaticClass,
     &CtrlTableHeaderCell::StaticClass,
     &VApplicationFrame::StaticClass,
+    &CtrlTextBoxStyle::StaticClass,
+    &CtrlTextBox::StaticClass,
+    &CtrlMenuItemStyle::StaticClass,
+    &CtrlMenuItem::StaticClass,
+    &CtrlScrollPanel::StaticClass,
+    &CtrlPopUpMenuStyle::StaticClass,
+    &CtrlPopUpMenu::StaticClass,
+    &CtrlComboBox::StaticClass,
     &CtrlPanelStyle::StaticClass,
     &CtrlPanel::StaticClass,
     &CtrlTabPanelStyle::StaticClass,
@@ -92,6 +109,9 @@ constexpr Accessor kStartupRecords[] = {
 void InitializeLibrary() {
   g_callCount.fetch_add(1, std::memory_order_relaxed);
   if (g_initialized.load(std::memory_order_acquire)) return;
+  // The toolkit's frames are decorated by the window manager, so a frame sized with the
+  // edge and caption metrics has exactly the client area asked for.
+  win::SetLayerNonClientArea(win::FALSE);
   try {
     int failures = 0;
     for (Accessor accessor : kStartupRecords) {

@@ -25,8 +25,8 @@ void PutPropertyInt(VFoundation::VDictionary* properties, VFoundation::VString* 
 VFoundation::VString* ControlPropertyKey(std::int32_t index);
 void ReleaseControlPropertyKeys();
 
-// Styles' colours and images. A colour is stored as a copy; taking one copies components
-// and name when the key is present.
+// Styles' colours and images. A colour is stored as a copy (components and name); taking
+// one copies both when the key is present, and leaves the colour as it was otherwise.
 void PutPropertyColour(VFoundation::VDictionary* properties, const char* name, const VFoundation::VColour& colour);
 void TakePropertyColour(VFoundation::VDictionary* properties, const char* name, VFoundation::VColour& colour);
 // The image's file name, empty without an image.

@@ -349,16 +349,16 @@ TEST_F(ButtonTest, ScriptedClicksReportOnceAndADragOffShowsTheButtonReleased) {
   EXPECT_FALSE(button->IsPressed());
 
   listener.events.clear();
-  window.MoveTo(30, 25);
+  window.MoveAndSettle(30, 25);
   window.Press();
   EXPECT_TRUE(button->IsPressed());
   EXPECT_EQ(window.Pixel(30, 25), win::RGB(0, 0, 0)) << "drawn pressed";
-  window.MoveTo(150, 80);
+  window.MoveAndSettle(150, 80);
   EXPECT_FALSE(button->IsPressed()) << "off the button it shows released";
   EXPECT_EQ(window.Pixel(30, 25), win::RGB(255, 255, 255));
-  window.MoveTo(31, 26);
+  window.MoveAndSettle(31, 26);
   EXPECT_TRUE(button->IsPressed());
-  window.MoveTo(150, 80);
+  window.MoveAndSettle(150, 80);
   window.Release();
   EXPECT_TRUE(Activations(listener).empty()) << "released outside: nothing";
   EXPECT_EQ(GetCaptureCtrl(), nullptr);

@@ -20,6 +20,7 @@
 #include "VXMLFile.h"
 #include "support/surface.h"
 #include "win/testing/prompts.h"
+#include "win/window.h"
 
 using namespace VCtrl;
 using VFoundation::VDictionary;
@@ -82,6 +83,12 @@ std::string Children(Ctrl& control) {
            std::to_string(r.size.width) + "," + std::to_string(r.size.height) + ":" + child->GetText().CString() + "\n";
   }
   return out;
+}
+
+TEST_F(FormsTest, AfterStartUpFramesHaveNoNonClientMetrics) {
+  EXPECT_FALSE(win::LayerNonClientArea());
+  for (int index : {win::SM_CXEDGE, win::SM_CYEDGE, win::SM_CYCAPTION, win::SM_CXFIXEDFRAME})
+    EXPECT_EQ(win::GetSystemMetrics(index), 0) << index;
 }
 
 TEST_F(FormsTest, StartUpMakesTheRecordsOnceAndCountsEveryCall) {

@@ -282,14 +282,14 @@ TEST_F(KnobTest, AHiddenCursorDragMovesLinearlyAndPutsThePointerBack) {
   knob->Create(1, {{40, 40}, {32, 32}}, window.root, &listener);
   knob->Release();
   const int shown = win::headless::CursorDisplayCount();
-  window.MoveTo(56, 56);
+  window.MoveAndSettle(56, 56);
   const win::POINT pressedAt = window.Screen(56, 56);
   window.Press();
   EXPECT_EQ(win::headless::CursorDisplayCount(), shown - 1) << "hidden while dragging";
   // Ten moves of one pixel up each: the pointer goes back after every one of them.
-  for (int i = 0; i < 10; ++i) window.MoveTo(56, 55);
+  for (int i = 0; i < 10; ++i) window.MoveAndSettle(56, 55);
   EXPECT_NEAR(knob->GetValue(), 0.5 + 10.0 / 200.0, 1e-9) << "linear, not growing with each move";
-  window.MoveTo(56, 36);
+  window.MoveAndSettle(56, 36);
   EXPECT_NEAR(knob->GetValue(), 0.5 + 30.0 / 200.0, 1e-9);
   window.Release();
   win::POINT now{};
@@ -299,7 +299,7 @@ TEST_F(KnobTest, AHiddenCursorDragMovesLinearlyAndPutsThePointerBack) {
   EXPECT_EQ(win::headless::CursorDisplayCount(), shown);
   EXPECT_EQ(GetCaptureCtrl(), nullptr);
   // Without the option the pointer moves freely.
-  window.MoveTo(10, 10);
+  window.MoveAndSettle(10, 10);
   EXPECT_NEAR(knob->GetValue(), 0.65, 1e-9) << "no capture, no change";
 }
 

@@ -203,9 +203,9 @@ TEST_F(ListBoxTest, TheSliderAndTheWheelScrollWithoutChangingTheSelection) {
   box->SetIntValue(2);
   window.Repaint();
   // The thumb: 14/30 of a track of 184, at the top of the slider at x 120..129.
-  window.MoveTo(125, 20);
+  window.MoveAndSettle(125, 20);
   window.Press();
-  for (int y = 21; y <= 60; ++y) window.MoveTo(125, y);
+  for (int y = 21; y <= 60; ++y) window.MoveAndSettle(125, y);
   window.Release();
   EXPECT_GT(box->GetFirstVisibleLine(), 0);
   EXPECT_EQ(box->GetIntValue(), 2);
@@ -214,7 +214,7 @@ TEST_F(ListBoxTest, TheSliderAndTheWheelScrollWithoutChangingTheSelection) {
   window.Click(50, 15);  // the first visible row: selects it and takes the focus
   EXPECT_EQ(box->GetIntValue(), dragged);
   win::SetFocus(window.window);
-  window.MoveTo(50, 50);
+  window.MoveAndSettle(50, 50);
   window.Wheel(-120);
   window.Wheel(-120);
   EXPECT_GT(box->GetFirstVisibleLine(), dragged) << "notches towards the user scroll down";

@@ -134,7 +134,7 @@ TEST_F(RadialMenuTest, ItemsSpreadAroundTheRing) {
 TEST_F(RadialMenuTest, ThroughTheRootAPressOpensAndTheReleaseClosesOnTheTimer) {
   MenuWindow w(3);
   CtrlMenuRadial* menu = w.menu;
-  w.window.MoveTo(30 + 110, 20 + 90);
+  w.window.MoveAndSettle(30 + 110, 20 + 90);
   w.window.Press();
   EXPECT_TRUE(menu->IsOpen());
   ASSERT_TRUE(win::PumpUntil([&] { return !menu->IsExpanding(); }, 2000));

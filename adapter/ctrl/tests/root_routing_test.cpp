@@ -40,6 +40,7 @@ const VColour kRed(255, 0, 0, 255);
 class RootFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    win::headless::Reset();  // the virtual clock: timer checks never depend on the machine's load
     g_forwarded.clear();
     win::WNDCLASS mainClass{};
     mainClass.lpfnWndProc = &MainProcedure;

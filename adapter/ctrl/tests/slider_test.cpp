@@ -344,10 +344,10 @@ TEST_F(SliderTest, ScriptedDragsTurnOnTheAxisAccumulationAndMoveTheThumb) {
   slider->SetFloatValue(0.0f);
   window.Repaint();
   EXPECT_EQ(window.Pixel(25, 14), win::RGB(0, 0, 0)) << "the thumb at the top";
-  window.MoveTo(25, 14);
+  window.MoveAndSettle(25, 14);
   window.Press();
   EXPECT_EQ(GetCaptureCtrl(), slider);
-  for (int y = 15; y <= 38; ++y) window.MoveTo(25, y);
+  for (int y = 15; y <= 38; ++y) window.MoveAndSettle(25, y);
   EXPECT_NEAR(slider->GetTrackPosition(), 24.0f / 48.0f, 1e-5);
   window.Release();
   EXPECT_EQ(GetCaptureCtrl(), nullptr);

@@ -31,6 +31,8 @@ class CProcess {
   // as CDAEError.
   virtual void Initialize();
   virtual std::int32_t Uninitialize();
+  // Ends the process once its type has let go of it.
+  virtual void Destroy() { delete this; }
   virtual CProcess* SetProcessType(CProcessType* type);
   virtual std::int32_t Idle(EventRecord* event);  // 3
   virtual std::int32_t ProcessHostMessages();

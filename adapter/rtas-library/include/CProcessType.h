@@ -78,8 +78,13 @@ class CProcessType {
   // The type id as a length-prefixed text of four characters.
   virtual std::int32_t GetTypeIDText(std::uint8_t* text);
   virtual std::int32_t CreateProcessInstance(std::int32_t* newIndex);
+  // Kind-3 types read the group context (selector 38) through this when they set up a
+  // process; the group hands it over when it adds the type.
+  virtual void SetGroupValueReference(const std::intptr_t*) {}
 
   CProcessGroupInterface* GetGroup() const { return m_group; }
+  // The type's processes in creation order; null after ReleaseProcesses.
+  const std::vector<CProcess*>* GetProcesses() const { return m_processes.get(); }
   std::int32_t GetSampleRate() const { return m_sampleRate; }
   std::int32_t GetPairValue() const { return m_pairValue; }
   std::int32_t GetSettingValue() const { return m_settingValue; }

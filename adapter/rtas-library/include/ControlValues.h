@@ -12,6 +12,12 @@ std::int32_t ControlValueFromDouble(double x, double minimum, double maximum);
 std::int32_t ControlValueFromInt(std::int32_t n, std::int32_t minimum, std::int32_t maximum);
 std::int32_t ControlValueToInt(std::int32_t value, std::int32_t minimum, std::int32_t maximum);
 
+// The same conversions evaluated in single precision, and the pair fixed to the range 0..1.
+float ControlValueToFloat(std::int32_t value, float minimum, float maximum);
+std::int32_t ControlValueFromFloat(float x, float minimum, float maximum);
+float ControlValueToUnitFloat(std::int32_t value);
+std::int32_t ControlValueFromUnitFloat(float x);
+
 // Piecewise mapping: `count` segments between count + 1 breakpoints; weights add up to 1.
 std::int32_t PiecewiseToControl(double x, const double* breakpoints, const double* weights, std::int32_t count);
 double PiecewiseFromControl(std::int32_t value, const double* breakpoints, const double* weights, std::int32_t count);

@@ -5,6 +5,8 @@
 // True once the copy was opened through the Windows open entry (WinPlugInOpen with 73).
 bool GetWinPlugInOpenFlag();
 void SetWinPlugInOpenFlag(bool opened);
+// The platform's process manager; this platform has none.
+void* GetProcessManager();
 // Nothing in the library behaves differently on the answer.
 bool IsWindowsHost();
 void SetWindowsHostFlag(bool windowsHost);

@@ -23,6 +23,8 @@ void AppendFixedDecimals(const double* value, std::uint8_t* destination, std::in
 void FormatFloat2(float value, std::uint8_t* destination);
 
 // Conversions between the two text kinds; the buffers may be the same.
+// Milliseconds since the system started, wrapping at 2^32.
+std::uint32_t GetTickCountMs();
 void CStrToStr255(const char* source, std::uint8_t* destination);
 void Str255ToCStr(const std::uint8_t* source, char* destination);
 void NumToStr255(std::int32_t value, std::uint8_t* destination);

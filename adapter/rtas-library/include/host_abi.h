@@ -138,8 +138,24 @@ static_assert(sizeof(SDSPInfoRecord) == 286);
 static_assert(offsetof(SDSPInfoRecord, tdmSlot) == 24);
 static_assert(offsetof(SDSPInfoRecord, name) == 30);
 
+// Set-up record an RTAS type hands the adaptor of a new process: status 0, the type's product
+// id and type id (taken from the type itself), the group context of selector 38 and the new
+// process index. Five pointer-sized words, so that the group context travels whole.
+struct SAdaptorSpecRecord {
+  std::uintptr_t status;
+  std::uintptr_t productID;
+  std::uintptr_t typeID;
+  std::uintptr_t groupContext;
+  std::uintptr_t processIndex;
+};
+static_assert(sizeof(SAdaptorSpecRecord) == 5 * sizeof(std::uintptr_t));
+
 // Component callback handed over with selector 14.
 using HostComponentCallback = std::int16_t (*)(std::int16_t selector, ComponentRecord* component, void** out);
+
+// The engine's precondition hook, answered by its gestalt 'prec'; called with the gestalt's
+// status.
+using HostPreconditionProc = std::int16_t (*)(std::int32_t status);
 
 // Host-call lock service, answered by the engine's gestalt 'pisi'. Handles are pointer-sized.
 struct HostLockService {
@@ -150,6 +166,36 @@ struct HostLockService {
   bool (*tryEnter)(std::uintptr_t handle);
   void (*leave)(std::uintptr_t handle);
 };
+
+// Host structure service of the older plug-in model, answered by the component callback
+// for selector 18. Objects register with a kind, unregister, and describe themselves as a
+// list of pointer-sized words: 1 describes one object, 2 and 3 open and close a batch.
+struct SPlugInDescriptor {
+  std::int32_t byteSize;  // sizeof(std::uintptr_t) per word
+  std::uintptr_t* words;
+};
+struct HostStructureService {
+  std::int32_t (*registerObject)(void* object, std::int32_t kind);
+  std::int32_t (*unregisterObject)(void* object);
+  std::int32_t (*describe)(void* object, SPlugInDescriptor* descriptor);
+};
+inline constexpr std::int16_t kStructureServiceSelector = 18;
+
+// The older model's plug-in spec: five words identifying a plug-in (20 bytes on the 32-bit
+// host), pointer-sized since the fifth carries a plug-in pointer. Adaptor plug-ins fill it
+// from their type: status 0, product id, type id, then the group's routine-38 value in the
+// manufacturer word and the process index in the fifth.
+struct SPlugInSpec {
+  std::intptr_t status;
+  std::uintptr_t productID;
+  std::uintptr_t typeID;  // the identifier a group searches its types for
+  std::uintptr_t manufacturerID;
+  std::uintptr_t firstPlugIn;  // the type's first plug-in when made through its type, else 0
+};
+
+// A plug-in worker's render routine, called by the host on its audio thread.
+struct SRenderContext;
+using PlugInRenderRoutine = void (*)(std::uintptr_t* instanceBlock, SRenderContext* context);
 
 // Engine entry points, bound by name in the loaded engine module. Every integer the library
 // passes through travels pointer-sized; statuses are sign-extended 16-bit values.
@@ -172,6 +218,9 @@ inline constexpr std::int32_t kNotSupported = -7000;
 inline constexpr std::int32_t kGroupNotCreated = -7003;
 inline constexpr std::int32_t kNoGroup = -7026;
 inline constexpr std::int32_t kNullObject = -7053;
+inline constexpr std::int32_t kNoDSPList = -7027;
+inline constexpr std::int32_t kNoDSPResource = -7077;
+inline constexpr std::int32_t kNoProcessManager = -7080;
 inline constexpr std::int32_t kNotHandled = -7055;
 inline constexpr std::int32_t kLockServiceUnusable = -7060;
 inline constexpr std::int32_t kNoHostLock = -7075;

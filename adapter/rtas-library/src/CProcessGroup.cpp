@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "CDAEError.h"
+#include "CDSPProcess.h"
 #include "CProcess.h"
 #include "CProcessType.h"
 #include "DsiLibrary.h"
@@ -23,6 +24,7 @@ constexpr std::int32_t kStereoModeKey = 2;
 constexpr std::int32_t kStereo = 2;
 constexpr std::int32_t kDspIdQuery = 0x47892354;
 constexpr std::intptr_t kMessageObjectType = 57;
+constexpr std::int32_t kRealTimeKind = 3;
 
 // Routines whose bare default runs first and is answered when it is not 0.
 template <auto Op>
@@ -257,8 +259,11 @@ std::int32_t CProcessGroup::DeleteProcess(std::uint32_t type, std::int32_t index
 std::int32_t CProcessGroup::GetProcessFlags(std::int32_t* flags, std::int32_t* attributes, std::uint32_t type,
                                             std::int32_t index, std::int32_t value) {
   CProcessType* found = GetType(type);
-  // The DSP-id query is answered 0 and writes only for a DSP process; no process here is one.
-  if (attributes && *attributes == kDspIdQuery) return 0;
+  // The DSP-id query is answered 0 and writes only for a DSP process.
+  if (attributes && *attributes == kDspIdQuery) {
+    if (auto* dsp = dynamic_cast<CDSPProcess*>(found->FindProcessByIndex(index))) *attributes = dsp->GetDSPId();
+    return 0;
+  }
   std::int32_t result = CProcessGroupInterface::GetProcessFlags(flags, attributes, type, index, value);
   if (result != 0) return result;
   result = found->GetProcessInfoFirst(index, flags);
@@ -371,6 +376,7 @@ CProcessType* CProcessGroup::FindTypeByIndex(std::int32_t typeIndex) {
 
 void CProcessGroup::AddProcessType(CProcessType* type) {
   if (!type || !m_types) throw AddProcessTypeEx{};
+  if (KindOf(type) == kRealTimeKind) type->SetGroupValueReference(GroupContextAddress());
   type->Initialize();
   m_types->push_back({type, false});
 }

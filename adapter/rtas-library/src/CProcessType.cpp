@@ -46,7 +46,7 @@ void CProcessType::RemoveProcess(CProcess* process) {
   }
   if (!process) return;
   process->Uninitialize();
-  delete process;
+  process->Destroy();
 }
 
 std::int16_t CProcessType::GetNumInputChannelsOrThrow() {
@@ -65,7 +65,7 @@ std::int32_t CProcessType::ReleaseProcesses() {
   if (!m_processes) return 0;
   for (CProcess* process : *m_processes) {
     process->Uninitialize();
-    delete process;
+    process->Destroy();
   }
   m_processes.reset();
   return 0;

@@ -137,12 +137,14 @@ std::int32_t ChunkDataParser::Write(SFicPlugInChunk* chunk) {
   if (!chunk) return host_error::kChunkWriteFailed;
   chunk->size = GetChunkSize();
   std::uint8_t* data = chunk->data;
+  // Padding is written as zeros: identical states give identical documents, and nothing of
+  // the host's buffer leaks into them.
+  std::memset(data, 0, static_cast<std::size_t>(GetDataSize()));
   std::memcpy(data, kMarker, sizeof kMarker);
   std::size_t position = sizeof kMarker;
   for (std::size_t i = 0; i < m_names.size(); ++i) {
     std::memcpy(data + position, TagOf(m_types[i]), kTagLength);
     std::memcpy(data + position + kTagLength, m_names[i].c_str(), m_names[i].size() + 1);
-    // Padding bytes keep what the buffer held.
     position = RoundUp4(position + kTagLength + m_names[i].size() + 1);
     const std::uint64_t value = m_values[i];
     switch (m_types[i]) {

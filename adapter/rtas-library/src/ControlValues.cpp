@@ -86,6 +86,21 @@ std::int32_t ControlValueToInt(std::int32_t value, std::int32_t minimum, std::in
   return SaturatedInt32(std::floor(minimum + span * ((static_cast<double>(value) + kOffset) / kScale) + 0.5));
 }
 
+float ControlValueToFloat(std::int32_t value, float minimum, float maximum) {
+  return minimum + (maximum - minimum) * ((static_cast<float>(value) + 2147483648.0f) / 4294967295.0f);
+}
+
+std::int32_t ControlValueFromFloat(float x, float minimum, float maximum) {
+  if (!(maximum != minimum)) return kControlValueMin;
+  float limited = static_cast<float>(Limit(x, minimum, maximum));
+  float t = (limited - minimum) / (maximum - minimum);
+  return SaturatedInt32(std::floor(static_cast<double>(t * 4294967295.0f - 2147483648.0f + 0.5f)));
+}
+
+float ControlValueToUnitFloat(std::int32_t value) { return ControlValueToFloat(value, 0.0f, 1.0f); }
+
+std::int32_t ControlValueFromUnitFloat(float x) { return ControlValueFromFloat(x, 0.0f, 1.0f); }
+
 std::int32_t PiecewiseToControl(double x, const double* breakpoints, const double* weights, std::int32_t count) {
   if (!breakpoints || !weights || count <= 0) return kControlValueMin;
   x = Limit(x, breakpoints[0], breakpoints[count]);

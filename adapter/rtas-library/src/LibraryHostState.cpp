@@ -44,3 +44,5 @@ void SetResourceFileRecord(const SResourceFileRecord* record) {
   std::memcpy(&g_resourceFile, record, sizeof g_resourceFile);
   g_resourceFileBuilt = true;
 }
+
+void* GetProcessManager() { return nullptr; }

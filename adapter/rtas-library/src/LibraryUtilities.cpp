@@ -10,6 +10,7 @@
 #include "CDAEError.h"
 #include "DsiLibrary.h"
 #include "HostEngine.h"
+#include "win/clock.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -410,3 +411,5 @@ void DebugFormat(const char* format, ...) {
 SDSPInfoRecord* NewHostRecord286() { return new SDSPInfoRecord{}; }
 
 void FreeHostRecord(SDSPInfoRecord* record) { delete record; }
+
+std::uint32_t GetTickCountMs() { return win::GetTickCount(); }

@@ -41,8 +41,7 @@ TEST(ChunkDataParser, GoldenBytes) {
   EXPECT_EQ(parser.GetChunkSize(), 76);
   ChunkBuffer one = Written(parser);
   EXPECT_EQ(one.chunk()->size, 76);
-  const std::vector<std::uint8_t> gain = {1, 1,    1, 1, 'd', '_', 'g', 'a', 'i',  'n',
-                                          0, 0xAA, 0, 0, 0,   0,   0,   0,   0xE0, 0x3F};
+  const std::vector<std::uint8_t> gain = {1, 1, 1, 1, 'd', '_', 'g', 'a', 'i', 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F};
   EXPECT_EQ(one.data(), gain);
 
   parser.Clear();
@@ -50,9 +49,8 @@ TEST(ChunkDataParser, GoldenBytes) {
   parser.AddLong("lv", -2);
   parser.AddShort("s", 0x1234);
   EXPECT_EQ(parser.GetDataSize(), 32);
-  const std::vector<std::uint8_t> mixed = {1,    1,    1,   1,   'f', '_', 'f',  0,    0x3F, 0x80, 0,
-                                           0,    'l',  '_', 'l', 'v', 0,   0xAA, 0xAA, 0xAA, 0xFF, 0xFF,
-                                           0xFF, 0xFE, 's', '_', 's', 0,   0x12, 0x34, 0xAA, 0xAA};
+  const std::vector<std::uint8_t> mixed = {1, 1, 1, 1, 'f',  '_',  'f',  0,    0x3F, 0x80, 0,   0, 'l',  '_',  'l', 'v',
+                                           0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE, 's',  '_',  's', 0, 0x12, 0x34, 0,   0};
   ChunkBuffer three = Written(parser);
   EXPECT_EQ(three.data(), mixed);
 }

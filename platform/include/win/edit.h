@@ -1,7 +1,10 @@
 #pragma once
 // The built-in "EDIT" class: a single-line text field with selection, caret, margins and
 // a length limit. Colours come from the parent (WM_CTLCOLOREDIT). Text is UTF-8; the
-// limit counts bytes.
+// limit counts characters, selection positions are byte offsets. A left press places the
+// caret and a drag with the button held selects; cut, copy and paste (the messages, or
+// Control+X, C, V typed) go through a clipboard the fields of the process share, and a
+// paste stops at a line break and at the limit.
 #include "win/api.h"
 #include "win/window.h"
 
@@ -26,6 +29,11 @@ inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 inline constexpr UINT EM_SETMARGINS = 0x00D3;
 inline constexpr UINT EM_GETMARGINS = 0x00D4;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+
+inline constexpr UINT WM_CUT = 0x0300;
+inline constexpr UINT WM_COPY = 0x0301;
+inline constexpr UINT WM_PASTE = 0x0302;
+inline constexpr UINT WM_CLEAR = 0x0303;
 
 inline constexpr WPARAM EC_LEFTMARGIN = 0x0001;
 inline constexpr WPARAM EC_RIGHTMARGIN = 0x0002;

@@ -75,6 +75,12 @@ struct SHELLEXECUTEINFO {
 };
 
 // Starts lpFile with the "open" verb. Other verbs fail with ERROR_NO_ASSOCIATION.
+// A bare program name (no '/') is found through its App Paths entry ("<name>.exe" under
+// SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths, the user's key before the
+// machine's), then in the working folder, then along PATH.
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
+// The same, answering hInstApp: above 32 on success, else an SE_ERR_* value.
+HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const char* parameters, const char* directory,
+                       int show);
 
 }  // namespace win

@@ -312,6 +312,13 @@ inline constexpr int SM_CYDOUBLECLK = 37;
 inline constexpr int SM_CXEDGE = 45;
 inline constexpr int SM_CYEDGE = 46;
 int GetSystemMetrics(int index);
+// Top-level windows with WS_CAPTION get a frame and a caption from the layer, whose sizes
+// SM_CYCAPTION, SM_CXFIXEDFRAME, SM_CYFIXEDFRAME, SM_CXEDGE and SM_CYEDGE give. A program
+// whose top-level windows have no non-client area of the layer's (the window manager
+// decorates them) turns it off for the process: those metrics are then 0, and every
+// window's client area is its whole rectangle.
+void SetLayerNonClientArea(BOOL on);
+BOOL LayerNonClientArea();
 
 inline constexpr int COLOR_SCROLLBAR = 0;
 inline constexpr int COLOR_BACKGROUND = 1;

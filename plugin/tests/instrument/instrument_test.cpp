@@ -131,7 +131,7 @@ TEST(InstrumentTest, TheModuleLoadsInTheTestbedHost) {
   const std::string listing = Output(testsupport::BinDir() + "/pelorin-vst-host " + testsupport::BinDir() +
                                      "/QuorvinInstrument.so --list --block 256 2>&1");
   EXPECT_THAT(listing, testing::HasSubstr("id 0x51564932, version 1, 0 inputs, 2 outputs"));
-  EXPECT_THAT(listing, testing::HasSubstr("3 parameters, 128 programs, flags 0x130"));
+  EXPECT_THAT(listing, testing::HasSubstr("3 parameters, 128 programs, flags 0x131"));
   EXPECT_THAT(listing, testing::HasSubstr("effect \"Quorvin Instrument\""));
   EXPECT_THAT(listing, testing::HasSubstr("parameter 0: \"Send MIDI to\" = Entire"));
   EXPECT_THAT(listing, testing::HasSubstr("parameter 1: \"to control\" = Source"));

@@ -32,7 +32,12 @@ void TestHost::Advance(VstInt32 frames) {
   time.ppqPos += frames / kSampleRate;
 }
 
-VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+std::vector<std::pair<VstInt32, float>> TestHost::Automated() {
+  std::lock_guard lock(mutex);
+  return automated;
+}
+
+VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt) {
   TestHost& host = Host();
   {
     std::lock_guard lock(host.mutex);
@@ -40,6 +45,7 @@ VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, vo
     if (opcode != audioMasterGetTime) host.calls.push_back(opcode);
     if (std::this_thread::get_id() == host.audioThread && opcode != audioMasterGetTime) ++host.callsOnAudioThread;
     if (opcode == audioMasterIOChanged && effect) host.reportedDelays.push_back(effect->initialDelay);
+    if (opcode == audioMasterAutomate) host.automated.emplace_back(index, opt);
   }
   switch (opcode) {
     case audioMasterVersion:

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Quorvin.h"
@@ -25,11 +26,13 @@ struct TestHost {
 
   std::mutex mutex;
   std::vector<VstInt32> calls;
-  std::vector<VstInt32> reportedDelays;  // initialDelay at each audioMasterIOChanged
+  std::vector<VstInt32> reportedDelays;               // initialDelay at each audioMasterIOChanged
+  std::vector<std::pair<VstInt32, float>> automated;  // parameter index and value of each audioMasterAutomate
   int callsOnAudioThread = 0;
 
   std::vector<VstInt32> Calls(VstInt32 opcode);
   std::vector<VstInt32> Delays();
+  std::vector<std::pair<VstInt32, float>> Automated();
   void Advance(VstInt32 frames);
 };
 

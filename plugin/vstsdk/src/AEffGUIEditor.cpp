@@ -33,7 +33,15 @@ void AEffGUIEditor::idle() {
   // The host may call back into the editor while doIdleStuff waits for audioMasterIdle.
   if (inIdleStuff) return;
   AEffEditor::idle();
+  if (frame) pumpForOutsideHost();
   if (frame) frameIdle();
+}
+
+void AEffGUIEditor::pumpForOutsideHost() {
+  if (queuePumpBlocked || !frameInForeignWindow()) return;
+  queuePumpBlocked = true;
+  win::PumpMessages(0);
+  queuePumpBlocked = false;
 }
 
 bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode) { return frame && frameKeyDown(keyCode); }
@@ -65,7 +73,10 @@ void AEffGUIEditor::doIdleStuff() {
     if (now < nextIdleTime && nextIdleTime - now > kIdleSlackMs) return;
   }
 
+  const bool wasBlocked = queuePumpBlocked;
+  queuePumpBlocked = true;
   idle();
+  queuePumpBlocked = wasBlocked;
   win::MSG message;
   if (win::PeekMessage(&message, nullptr, win::WM_PAINT, win::WM_PAINT, win::PM_REMOVE)) win::DispatchMessage(&message);
 

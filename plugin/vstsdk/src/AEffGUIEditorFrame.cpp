@@ -2,6 +2,7 @@
 #include "vst/AEffGUIEditor.h"
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CFrame.h"
+#include "win/driver.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ class HoldFrame {
 };
 
 }  // namespace
+
+bool AEffGUIEditor::frameInForeignWindow() { return win::InForeignWindow(toolkitFrame(frame)->getSystemWindow()); }
 
 void AEffGUIEditor::frameIdle() { toolkitFrame(frame)->idle(); }
 

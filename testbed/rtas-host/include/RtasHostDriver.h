@@ -113,6 +113,62 @@ class PluginCopy {
   // Applies a value the host echoes for a name id through routine 99; false when this copy
   // does not know the name.
   bool ApplyEcho(std::intptr_t nameID, std::int32_t value) const;
+  // Types and processes (texts decoded as each routine writes them).
+  std::int32_t GetTypeName(std::uint32_t type, std::int32_t maximum, std::string* name) const;  // 5
+  std::int32_t GetNumInputChannels(std::uint32_t type, std::int16_t* count) const;              // 10
+  std::int32_t GetNumOutputChannels(std::uint32_t type, std::int16_t* count) const;             // 17
+  std::int32_t ProcessEvent(std::uint32_t type, std::int32_t index, EventRecord* event) const;  // 15
+  std::int32_t NewProcess(std::uint32_t type, std::int32_t* index) const;                       // 19
+  std::int32_t DeleteProcess(std::uint32_t type, std::int32_t index) const;                     // 20
+  std::int32_t GetProcessInfo(std::int32_t* flags, std::int32_t* attributes, std::uint32_t type,
+                              std::int32_t index) const;                   // 36
+  std::int32_t SetGroupContext(std::intptr_t context) const;               // 38
+  std::int32_t SelectType(std::int32_t kind) const;                        // 91
+  std::int32_t GetTypeKind(std::uint32_t type, std::int32_t* kind) const;  // 92
+  // The answer is in and out: selector 28 asks with 'midi'.
+  std::int32_t GetGroupGestalt(std::uint32_t type, std::int32_t selector, std::int32_t* answer) const;  // 93
+  std::int32_t GetStemFormats(std::uint32_t type, SFicPlugInStemFormats* formats) const;                // 137
+  std::int32_t GetGroupKind() const;                                                                    // 75
+  std::int32_t QueryGroupFeature(std::int16_t feature, std::int32_t* answer, std::int32_t argument,
+                                 std::uint32_t* value) const;  // 136
+
+  // Controls and bypass.
+  std::int32_t SetBypassed(std::uint32_t type, std::int32_t index, bool on) const;                 // 39
+  std::int32_t GetBypassed(std::uint32_t type, std::int32_t index, std::uint8_t* bypassed) const;  // 51
+  std::int32_t GetNumControls(std::uint32_t type, std::int32_t index, std::int16_t* count) const;  // 40
+  std::int32_t GetControlValue(std::uint32_t type, std::int32_t index, std::int32_t control,
+                               std::int32_t* value) const;  // 45
+  std::int32_t SetControlValue(std::uint32_t type, std::int32_t index, std::int32_t control,
+                               std::int32_t value) const;  // 46
+  std::int32_t GetControlValueString(std::uint32_t type, std::int32_t index, std::int32_t control, std::int32_t value,
+                                     std::int32_t maximum, std::string* text) const;                         // 90
+  std::int32_t GetMasterBypassControl(std::uint32_t type, std::int32_t index, std::int32_t* control) const;  // 132
+  std::int32_t ViewKeyDown(std::uint32_t type, std::int32_t index, EventRecord* event,
+                           std::uint8_t* handled) const;  // 2
+  std::int32_t GetCustomString(std::uint32_t type, std::int32_t index, std::int32_t key,
+                               std::string* text) const;  // 108
+
+  // Chunks: a chunk is its whole byte image, header first.
+  std::int32_t GetNumChunks(std::uint32_t type, std::int32_t index, std::int32_t* count) const;  // 62
+  std::int32_t GetChunkID(std::uint32_t type, std::int32_t index, std::int32_t chunkIndex,
+                          std::uint32_t* chunkID) const;  // 63
+  std::int32_t GetChunkName(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
+                            std::string* name) const;  // 64
+  std::int32_t GetChunkSize(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
+                            std::int32_t* size) const;  // 65
+  // Sizes the image with selector 65 first.
+  std::int32_t GetChunk(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
+                        std::vector<std::uint8_t>* chunk) const;  // 66
+  std::int32_t SetChunk(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
+                        std::vector<std::uint8_t>* chunk) const;  // 67
+  std::int32_t CompareChunk(std::uint32_t type, std::int32_t index, std::vector<std::uint8_t>* chunk,
+                            std::uint8_t* equal) const;  // 128
+
+  // Sibling types: by channel counts (68, -3 first asks for another kind) and by stem.
+  std::int32_t CompareStemSpec(SFicPlugInSpec* spec, std::int32_t first, std::int32_t second) const;  // 68
+  std::int32_t CompareStemFormats(SFicPlugInSpec* spec, std::int32_t kind, std::int32_t inputFormat,
+                                  std::int32_t inputChannels, std::int32_t outputFormat,
+                                  std::int32_t outputChannels) const;  // 138
 
   template <class Proc>
   Proc Export(const char* name) const {

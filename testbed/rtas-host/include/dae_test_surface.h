@@ -45,7 +45,8 @@ std::int32_t DaeTestLogCount();
 std::int32_t DaeTestLogEntry(std::int32_t index, DaeLogEntry* entry);
 std::int32_t DaeTestCallCount(const char* name);
 // Gestalt answers: status 0 writes `value` through the answer pointer; a non-zero status
-// writes nothing. Removing a selector leaves it unanswered.
+// writes nothing. Removing a selector leaves it unanswered. 'prec' answers a hook that
+// answers `value`; 'cmvc' writes `value` pointer-sized.
 void DaeTestSetGestalt(std::uint32_t selector, std::int16_t status, std::int32_t value);
 void DaeTestRemoveGestalt(std::uint32_t selector);
 void DaeTestSetAnswer(const char* name, std::intptr_t value);

@@ -54,9 +54,10 @@ TEST_F(ConnectionsAPIEngine, TalkerAndListenerCallsPassReferenceAndIndex) {
 }
 
 TEST_F(ConnectionsAPIEngine, GestaltAndPreparationReachTheEngine) {
-  engine.SetGestalt(FourCC("cmvc"), 0, 42);
+  // A selector whose answer is a plain 32-bit value ('cmvc' answers a pointer).
+  engine.SetGestalt(FourCC("gtst"), 0, 42);
   std::int32_t answer = 0;
-  EXPECT_EQ(api->Gestalt(FourCC("cmvc"), &answer), 0);
+  EXPECT_EQ(api->Gestalt(FourCC("gtst"), &answer), 0);
   EXPECT_EQ(answer, 42);
 
   engine.SetAnswer("FicPrepareForConnections", -5);

@@ -50,6 +50,8 @@ struct MessageProcess : TestProcess {
 class MessageServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The drain's 2 ms budget runs on the virtual clock: a busy machine must not cut it short.
+    win::headless::UseVirtualClock(true);
     ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
     engine.Reset();
     std::intptr_t server = FicNewServer();

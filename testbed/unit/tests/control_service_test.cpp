@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sim/SimUnit.h"
+#include "testing/PcShares.h"
 #include "testing/AllocateUnitAddress.h"
 
 using namespace simunit;
@@ -71,6 +72,7 @@ TEST_F(ControlServiceTest, AnswersEachCallAndRecordsIt) {
   config_.control.model = "OramelBox";
   StartUnit();
   const std::string& a = config_.address;
+  ASSERT_TRUE(AddPcShare(L"PELORIN_REMOTE", L"E:\\"));
 
   struct Case {
     std::string request;

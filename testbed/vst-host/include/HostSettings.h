@@ -16,6 +16,9 @@ struct HostSettings {
   VstInt32 blockSize = 512;
   VstInt32 inputLatency = 0;
   VstInt32 outputLatency = 0;
+  // audioMasterIdle pumps the platform's queue; off, the host stands for an outside host,
+  // which knows nothing of that queue.
+  bool pumpsQueue = true;
   // audioMasterCanDo answers; texts not listed answer 0.
   std::map<std::string, VstIntPtr> canDo = {
       {"sendVstEvents", 1},       {"sendVstMidiEvent", 1}, {"sendVstTimeInfo", 1}, {"receiveVstEvents", 1},

@@ -330,7 +330,7 @@ VstIntPtr VstHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
       return effect ? effect->uniqueID : 0;
     case audioMasterIdle:
       // A message dispatched by the pump may idle again; it must not pump inside itself.
-      if (!inIdle_) {
+      if (!inIdle_ && settings_.pumpsQueue) {
         inIdle_ = true;
         win::PumpMessages(0);
         inIdle_ = false;

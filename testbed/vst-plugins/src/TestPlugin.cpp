@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "TestGuiEditor.h"
 #include "TestPluginTrace.h"
 #include "VariantTraits.h"
 #include "vst/AEffEditor.h"
@@ -88,6 +89,7 @@ TestPlugin::TestPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMast
   isSynth(kVariant.synth);
   canMono(kVariant.canMono);
   if constexpr (kVariant.editor) setEditor(new TestEditor(this));
+  if constexpr (kVariant.guiEditor) new TestGuiEditor(this, kMuteParam, kGainParam);  // registers itself
   if constexpr (kVariant.badMagic) cEffect.magic = CCONST('N', 'o', 'p', 'e');
 }
 

@@ -18,6 +18,7 @@ struct VariantTraits {
   bool canMono = false;
   bool muteParam = false;  // a second parameter "Mute", a switch
   bool editor = false;
+  bool guiEditor = false;    // an editor of the toolkit whose button switches "Mute"
   bool wantsMidi = false;    // asks for MIDI when opened
   bool idleInOpen = false;   // calls audioMasterIdle when opened
   bool hangInOpen = false;   // never returns from effOpen
@@ -68,6 +69,14 @@ inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'E', 'd'),
                                         .numInputs = 2,
                                         .numOutputs = 2,
                                         .editor = true};
+#elif defined(TEST_PLUGIN_VARIANT_GUI_EDITOR)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'G', 'e'),
+                                        .effectName = "TestGuiEditor",
+                                        .productName = "Test Gui Editor",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .muteParam = true,
+                                        .guiEditor = true};
 #elif defined(TEST_PLUGIN_VARIANT_NO_ID)
 inline constexpr VariantTraits kVariant{
     .uniqueId = 0, .effectName = "TestNoId", .productName = "Test No Id", .numInputs = 2, .numOutputs = 2};

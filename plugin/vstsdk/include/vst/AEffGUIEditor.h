@@ -42,7 +42,14 @@ class AEffGUIEditor : public AEffEditor {
   bool inIdleStuff = false;
 
  private:
+  // In a window of another X client the host never pumps our queue: its idle calls are
+  // when the editor's clicks, keys and paints are delivered. Never from inside a pump
+  // of ours or a control's idle loop.
+  void pumpForOutsideHost();
+  bool queuePumpBlocked = false;
+
   // Calls into the toolkit's frame (defined beside the toolkit); only made while a frame exists.
+  bool frameInForeignWindow();
   void frameIdle();
   bool frameKeyDown(VstKeyCode& keyCode);
   bool frameKeyUp(VstKeyCode& keyCode);

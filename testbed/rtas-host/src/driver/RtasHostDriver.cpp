@@ -351,4 +351,175 @@ std::int32_t RunEchoes(Engine& engine, const std::vector<const PluginCopy*>& cop
   return applied;
 }
 
+namespace {
+
+std::string LengthPrefixed(const std::uint8_t* text) {
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::int32_t Status(std::intptr_t result) { return static_cast<std::int32_t>(result); }
+
+W Chunk(std::vector<std::uint8_t>* chunk) { return chunk ? Word(chunk->data()) : 0; }
+
+}  // namespace
+
+// Selector 5's text is length-prefixed.
+std::int32_t PluginCopy::GetTypeName(std::uint32_t type, std::int32_t maximum, std::string* name) const {
+  std::uint8_t buffer[256] = {};
+  std::int32_t result = Status(Call(5, {static_cast<W>(type), maximum, Word(buffer)}));
+  if (name) *name = LengthPrefixed(buffer);
+  return result;
+}
+
+std::int32_t PluginCopy::GetNumInputChannels(std::uint32_t type, std::int16_t* count) const {
+  return Status(Call(10, {static_cast<W>(type), 0, Word(count)}));
+}
+
+std::int32_t PluginCopy::GetNumOutputChannels(std::uint32_t type, std::int16_t* count) const {
+  return Status(Call(17, {static_cast<W>(type), 0, Word(count)}));
+}
+
+std::int32_t PluginCopy::ProcessEvent(std::uint32_t type, std::int32_t index, EventRecord* event) const {
+  return Status(Call(15, {static_cast<W>(type), index, Word(event)}));
+}
+
+std::int32_t PluginCopy::NewProcess(std::uint32_t type, std::int32_t* index) const {
+  return Status(Call(19, {static_cast<W>(type), Word(index)}));
+}
+
+std::int32_t PluginCopy::DeleteProcess(std::uint32_t type, std::int32_t index) const {
+  return Status(Call(20, {static_cast<W>(type), index}));
+}
+
+std::int32_t PluginCopy::GetProcessInfo(std::int32_t* flags, std::int32_t* attributes, std::uint32_t type,
+                                        std::int32_t index) const {
+  return Status(Call(36, {Word(flags), Word(attributes), static_cast<W>(type), index, 0}));
+}
+
+std::int32_t PluginCopy::SetGroupContext(std::intptr_t context) const { return Status(Call(38, {context})); }
+
+std::int32_t PluginCopy::SelectType(std::int32_t kind) const { return Status(Call(91, {kind})); }
+
+std::int32_t PluginCopy::GetTypeKind(std::uint32_t type, std::int32_t* kind) const {
+  return Status(Call(92, {static_cast<W>(type), Word(kind)}));
+}
+
+std::int32_t PluginCopy::GetGroupGestalt(std::uint32_t type, std::int32_t selector, std::int32_t* answer) const {
+  return Status(Call(93, {static_cast<W>(type), selector, Word(answer)}));
+}
+
+std::int32_t PluginCopy::GetStemFormats(std::uint32_t type, SFicPlugInStemFormats* formats) const {
+  return Status(Call(137, {static_cast<W>(type), 0, Word(formats)}));
+}
+
+std::int32_t PluginCopy::GetGroupKind() const { return Status(Call(75, {})); }
+
+std::int32_t PluginCopy::QueryGroupFeature(std::int16_t feature, std::int32_t* answer, std::int32_t argument,
+                                           std::uint32_t* value) const {
+  return Status(Call(136, {feature, Word(answer), argument, Word(value)}));
+}
+
+std::int32_t PluginCopy::SetBypassed(std::uint32_t type, std::int32_t index, bool on) const {
+  return Status(Call(39, {static_cast<W>(type), index, 0, on ? 1 : 0}));
+}
+
+std::int32_t PluginCopy::GetBypassed(std::uint32_t type, std::int32_t index, std::uint8_t* bypassed) const {
+  return Status(Call(51, {static_cast<W>(type), index, 0, Word(bypassed)}));
+}
+
+std::int32_t PluginCopy::GetNumControls(std::uint32_t type, std::int32_t index, std::int16_t* count) const {
+  return Status(Call(40, {static_cast<W>(type), index, Word(count)}));
+}
+
+std::int32_t PluginCopy::GetControlValue(std::uint32_t type, std::int32_t index, std::int32_t control,
+                                         std::int32_t* value) const {
+  return Status(Call(45, {static_cast<W>(type), index, control, Word(value)}));
+}
+
+std::int32_t PluginCopy::SetControlValue(std::uint32_t type, std::int32_t index, std::int32_t control,
+                                         std::int32_t value) const {
+  return Status(Call(46, {static_cast<W>(type), index, control, value}));
+}
+
+// Selector 90's text is zero-terminated.
+std::int32_t PluginCopy::GetControlValueString(std::uint32_t type, std::int32_t index, std::int32_t control,
+                                               std::int32_t value, std::int32_t maximum, std::string* text) const {
+  char buffer[256] = {};
+  std::int32_t result = Status(Call(90, {static_cast<W>(type), index, control, value, Word(buffer), maximum}));
+  if (text) *text = buffer;
+  return result;
+}
+
+std::int32_t PluginCopy::GetMasterBypassControl(std::uint32_t type, std::int32_t index, std::int32_t* control) const {
+  return Status(Call(132, {static_cast<W>(type), index, Word(control)}));
+}
+
+std::int32_t PluginCopy::ViewKeyDown(std::uint32_t type, std::int32_t index, EventRecord* event,
+                                     std::uint8_t* handled) const {
+  return Status(Call(2, {static_cast<W>(type), index, Word(event), Word(handled)}));
+}
+
+// Selector 108's text is length-prefixed.
+std::int32_t PluginCopy::GetCustomString(std::uint32_t type, std::int32_t index, std::int32_t key,
+                                         std::string* text) const {
+  std::uint8_t buffer[256] = {};
+  std::int32_t result = Status(Call(108, {static_cast<W>(type), index, key, Word(buffer)}));
+  if (text) *text = LengthPrefixed(buffer);
+  return result;
+}
+
+std::int32_t PluginCopy::GetNumChunks(std::uint32_t type, std::int32_t index, std::int32_t* count) const {
+  return Status(Call(62, {static_cast<W>(type), index, Word(count)}));
+}
+
+std::int32_t PluginCopy::GetChunkID(std::uint32_t type, std::int32_t index, std::int32_t chunkIndex,
+                                    std::uint32_t* chunkID) const {
+  return Status(Call(63, {static_cast<W>(type), index, chunkIndex, Word(chunkID)}));
+}
+
+// Selector 64's name is length-prefixed.
+std::int32_t PluginCopy::GetChunkName(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
+                                      std::string* name) const {
+  std::uint8_t buffer[256] = {};
+  std::int32_t result = Status(Call(64, {static_cast<W>(type), index, static_cast<W>(chunkID), Word(buffer)}));
+  if (name) *name = LengthPrefixed(buffer);
+  return result;
+}
+
+std::int32_t PluginCopy::GetChunkSize(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
+                                      std::int32_t* size) const {
+  return Status(Call(65, {static_cast<W>(type), index, static_cast<W>(chunkID), Word(size)}));
+}
+
+std::int32_t PluginCopy::GetChunk(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
+                                  std::vector<std::uint8_t>* chunk) const {
+  std::int32_t size = 0;
+  std::int32_t result = GetChunkSize(type, index, chunkID, &size);
+  if (result != 0) return result;
+  if (size < static_cast<std::int32_t>(kChunkHeaderSize)) return host_error::kGeneric;
+  chunk->assign(static_cast<std::size_t>(size), 0);
+  return Status(Call(66, {static_cast<W>(type), index, static_cast<W>(chunkID), Chunk(chunk)}));
+}
+
+std::int32_t PluginCopy::SetChunk(std::uint32_t type, std::int32_t index, std::uint32_t chunkID,
+                                  std::vector<std::uint8_t>* chunk) const {
+  return Status(Call(67, {static_cast<W>(type), index, static_cast<W>(chunkID), Chunk(chunk)}));
+}
+
+std::int32_t PluginCopy::CompareChunk(std::uint32_t type, std::int32_t index, std::vector<std::uint8_t>* chunk,
+                                      std::uint8_t* equal) const {
+  return Status(Call(128, {static_cast<W>(type), index, Chunk(chunk), Word(equal)}));
+}
+
+std::int32_t PluginCopy::CompareStemSpec(SFicPlugInSpec* spec, std::int32_t first, std::int32_t second) const {
+  return Status(Call(68, {Word(spec), first, second}));
+}
+
+// The host passes each stem as (format, channels).
+std::int32_t PluginCopy::CompareStemFormats(SFicPlugInSpec* spec, std::int32_t kind, std::int32_t inputFormat,
+                                            std::int32_t inputChannels, std::int32_t outputFormat,
+                                            std::int32_t outputChannels) const {
+  return Status(Call(138, {Word(spec), kind, inputFormat, inputChannels, outputFormat, outputChannels}));
+}
+
 }  // namespace rtashost

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -238,6 +239,13 @@ DAE_EXPORT void SetPlugInOpenAndCloseProcs(engine_abi::OpenCloseProc open, engin
   S().copies.emplace_back(open, close);
 }
 
+std::atomic<std::int16_t> g_preconditionAnswer{0};
+
+std::int16_t Precondition(std::int32_t status) {
+  Log("Precondition", status);
+  return g_preconditionAnswer.load();
+}
+
 DAE_EXPORT std::int16_t FicGestalt(std::uint32_t selector, void* answer) {
   Log("FicGestalt", static_cast<std::intptr_t>(selector), reinterpret_cast<std::intptr_t>(answer));
   std::pair<std::int16_t, std::int32_t> entry;
@@ -250,6 +258,13 @@ DAE_EXPORT std::int16_t FicGestalt(std::uint32_t selector, void* answer) {
   if (entry.first != 0 || !answer) return entry.first;
   if (selector == FourCC("pisi")) {
     *static_cast<HostLockService**>(answer) = &g_lockService;
+  } else if (selector == FourCC("prec")) {
+    // The precondition hook answers the configured value.
+    g_preconditionAnswer = static_cast<std::int16_t>(entry.second);
+    *static_cast<HostPreconditionProc*>(answer) = &Precondition;
+  } else if (selector == FourCC("cmvc")) {
+    // The connection service object is pointer-sized; its value only has to be non-null.
+    *static_cast<std::intptr_t*>(answer) = entry.second;
   } else {
     *static_cast<std::int32_t*>(answer) = entry.second;
   }

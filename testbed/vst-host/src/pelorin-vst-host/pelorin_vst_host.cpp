@@ -2,6 +2,7 @@
 // runs audio and MIDI through it and saves or restores its chunk, then prints what the
 // plug-in asked of the host and any damage to the guard bytes around the host's buffers.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "SignalGenerator.h"
 #include "VstHost.h"
 #include "WavFile.h"
+#include "X11EditorWindow.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ struct Options {
   std::vector<MidiMessage> notes;  // from --note, in the order given
   std::string signal = "ramp";
   bool list = false, preset = false, editor = false;
+  std::optional<double> x11Editor;  // seconds the editor stays open in an X window
   bool run = false;
   bool realtime = false;              // one block per block's duration, as an audio device asks
   std::optional<float> expectedGain;  // compare the output with the input times this gain
@@ -48,6 +51,7 @@ void usage(std::FILE* to) {
       "         [--vendor-version N] [--host-version N] [--time advancing|frozen|nanos|null]\n"
       "         [--get-chunk FILE] [--set-chunk FILE] [--preset] [--editor] [--write-input FILE]\n"
       "         [--realtime] [--expect-gain G] [--note TIME:KEY[:VELOCITY[:LENGTH]]]... [--midi FILE.mid]\n"
+      "         [--x11-editor SECONDS]\n"
       "       pelorin-vst-host --help | -h\n"
       "  --write-input F   write the input that was fed (a generated signal, say) to F\n"
       "  --realtime        process one block per block duration instead of as fast as possible\n"
@@ -57,6 +61,9 @@ void usage(std::FILE* to) {
       "                    the start, velocity V (1-127, default 100), for L seconds (default 0.5);\n"
       "                    may be given many times\n"
       "  --midi FILE.mid   play the channel messages of a standard MIDI file (format 0 or 1)\n"
+      "  --x11-editor S    open the editor in an X window of the host's own on $DISPLAY, as a Linux\n"
+      "                    host does (idle calls only, the platform's queue never pumped), until the\n"
+      "                    window is closed or S seconds passed\n"
       "  Without --frames, a run with MIDI lasts until one second after its last message.\n");
 }
 
@@ -106,6 +113,12 @@ bool parse(int argc, char** argv, Options& o) {
       {"--set-chunk", [&](const char* v) { return o.setChunk = v, true; }},
       {"--note", [&](const char* v) { return o.run = true, parseNote(v, o.notes); }},
       {"--midi", [&](const char* v) { return o.midiFile = v, o.run = true; }},
+      {"--x11-editor",
+       [&](const char* v) {
+         char* end = nullptr;
+         o.x11Editor = std::strtod(v, &end);
+         return end != v && *end == 0 && std::isfinite(*o.x11Editor) && *o.x11Editor >= 0.0;
+       }},
       {"--expect-gain",
        [&](const char* v) {
          char* end = nullptr;
@@ -269,6 +282,20 @@ int main(int argc, char** argv) {
       host.pump(0);
     }
     host.closeEditor();
+  }
+  if (o.x11Editor) {
+    X11EditorWindow window(host);
+    if (!window.open(100, 100, "pelorin-vst-host: " + host.fetchText(effGetEffectName))) {
+      std::fprintf(stderr, "pelorin-vst-host: %s\n", window.error().c_str());
+      status = 1;
+    } else {
+      std::printf("editor open in X window 0x%lx, %dx%d\n", window.window(), window.width(), window.height());
+      std::fflush(stdout);
+      const bool closed =
+          window.runUntilClosed(std::chrono::milliseconds(static_cast<long long>(std::llround(*o.x11Editor * 1000.0))));
+      std::printf("editor %s\n", closed ? "window closed" : "time is up");
+      window.closeEditor();
+    }
   }
   if (o.run) {
     AudioData input;

@@ -1,0 +1,3 @@
+#pragma once
+// Test hook: forget the structure service binding, so that the next use asks the host again.
+void ResetHostStructureServiceBinding();

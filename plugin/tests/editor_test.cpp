@@ -1,0 +1,1000 @@
+// The effect's editor: its views, what it shows in each mode, what its controls do, the
+// manual-address box, the remote launch, and its agreement with the plug-in both ways.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EditorHarness.h"
+#include "PelorinPatches.h"
+#include "QuorvinClient.h"
+#include "QuorvinServerList.h"
+#include "TestHost.h"
+#include "sim/SimUnit.h"
+#include "test_support.h"
+#include "testing/AllocateUnitAddress.h"
+#include "testing/ExchangeWorkerProbe.h"
+#include "vstgui/CFrame.h"
+#include "vstgui/CMenuMap.h"
+#include "vstgui/CMovieMap.h"
+#include "vstgui/COptionMenu2.h"
+#include "vstgui/CQuorvinServerMenu.h"
+#include "vstgui/CTextEdit.h"
+#include "win/dnssd.h"
+#include "win/message.h"
+#include "win/paths.h"
+#include "win/testing/dnssd.h"
+#include "win/prompt.h"
+#include "win/registry.h"
+#include "win/testing/clock.h"
+#include "win/testing/headless.h"
+#include "win/testing/prompts.h"
+
+namespace {
+
+using quorvintest::Address;
+using quorvintest::EditorHarness;
+using quorvintest::Host;
+using E = QuorvinEditor;
+using VSTGUI::CPoint;
+
+// --- Building and closing ---
+
+TEST(EditorTest, OpensWithEveryViewOfTheEffectAndClosesWithoutATrace) {
+  EditorHarness h;
+  ERect* rect = nullptr;
+  ASSERT_EQ(h.plugin().dispatcher(effEditGetRect, 0, 0, &rect, 0.0f), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right - rect->left, 750);
+  EXPECT_EQ(rect->bottom - rect->top, 534);
+
+  const long windowsBefore = win::headless::LiveWindows();
+  ASSERT_TRUE(h.Open());
+  EXPECT_TRUE(h.editor().isOpen());
+  for (const char* name : kEffectEditorViews) {
+    int id = 0;
+    while (id < E::kViewCount && std::string(E::kViewNames[id]) != name) ++id;
+    ASSERT_LT(id, E::kViewCount) << name;
+    EXPECT_NE(h.editor().view(static_cast<E::ViewId>(id)), nullptr) << name;
+  }
+  EXPECT_EQ(h.editor().view(E::kRoutingMenu), nullptr) << "the five-target menu is the instrument's";
+  for (E::ViewId aside : {E::kChannelMenu, E::kRoutingMenu2, E::kAboutBox, E::kManualIP})
+    EXPECT_FALSE(h.InFrame(aside)) << E::kViewNames[aside];
+  EXPECT_TRUE(h.InFrame(E::kLaunchButton));
+  const long windowsOpen = win::headless::LiveWindows();
+  EXPECT_GT(windowsOpen, windowsBefore);
+  // A second opening while open starts afresh instead of stacking a second frame.
+  ASSERT_TRUE(h.Open());
+  EXPECT_EQ(win::headless::LiveWindows(), windowsOpen);
+
+  h.Close();
+  EXPECT_FALSE(h.editor().isOpen());
+  EXPECT_EQ(h.editor().getFrame(), nullptr);
+  EXPECT_EQ(h.editor().view(E::kLaunchButton), nullptr);
+  EXPECT_EQ(win::headless::LiveWindows(), windowsBefore);
+  // Refreshes while closed do nothing, and a second opening builds everything again.
+  h.editor().refreshAll();
+  ASSERT_TRUE(h.Open());
+  EXPECT_NE(h.editor().view(E::kManualIPTextEdit), nullptr);
+}
+
+TEST(EditorTest, OpeningWithoutAWindowFailsAndLeavesNothingBehind) {
+  EditorHarness h;
+  const long windowsBefore = win::headless::LiveWindows();
+  EXPECT_EQ(h.plugin().dispatcher(effEditOpen, 0, 0, nullptr, 0.0f), 0);
+  EXPECT_FALSE(h.editor().isOpen());
+  EXPECT_EQ(h.editor().getFrame(), nullptr);
+  EXPECT_EQ(h.editor().view(E::kLed1), nullptr);
+  EXPECT_EQ(win::headless::LiveWindows(), windowsBefore);
+}
+
+TEST(EditorTest, ClosingWithABoxAndAPopupShownReleasesThem) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.10");
+  ASSERT_TRUE(h.Open());
+  ASSERT_TRUE(h.Click(E::kLogoButton));
+  ASSERT_TRUE(h.InFrame(E::kAboutBox));
+  auto* channels = dynamic_cast<VSTGUI::CMenuMap*>(h.editor().view(E::kChannelMenu));
+  ASSERT_NE(channels, nullptr);
+  channels->popup(h.editor().getFrame(), nullptr);
+  // Under the sanitizers a view left behind or freed twice shows here.
+  h.Close();
+  EXPECT_EQ(h.editor().getFrame(), nullptr);
+}
+
+// --- What each mode shows ---
+
+struct ModeCase {
+  const char* name;
+  std::function<void(Quorvin&)> setUp;
+  std::vector<std::pair<E::ViewId, int>> images;
+  bool sourceInFrame;
+  std::vector<std::pair<E::ViewId, bool>> mouse;
+  bool menusEnabled;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorModeTest : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(EditorModeTest, ShowsTheModesPictures) {
+  const ModeCase& c = GetParam();
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.11");
+  c.setUp(h.plugin());
+  ASSERT_TRUE(h.Open());
+  for (const auto& [id, image] : c.images) EXPECT_EQ(h.Image(id), image) << E::kViewNames[id];
+  EXPECT_EQ(h.InFrame(E::kSourceFx), c.sourceInFrame);
+  for (const auto& [id, enabled] : c.mouse) EXPECT_EQ(h.Mouse(id), enabled) << "mouse on " << E::kViewNames[id];
+  for (E::ViewId id : {E::kMultiBankMenu, E::kMultiPatchMenu, E::kLatencyMenu}) {
+    auto* m = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(id));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->isMenuEnabled(), c.menusEnabled) << E::kViewNames[id];
+  }
+  EXPECT_EQ(h.Mouse(E::kRefreshButton), c.menusEnabled);
+
+  // The same pictures when the state changes while the editor is open.
+  h.Close();
+  h.plugin().selectUnit(kUnitIndexNone);
+  ASSERT_TRUE(h.Open());
+  h.SelectManualUnit("127.0.96.11");
+  c.setUp(h.plugin());
+  h.editor().refreshControls();
+  for (const auto& [id, image] : c.images) EXPECT_EQ(h.Image(id), image) << "refreshed: " << E::kViewNames[id];
+  EXPECT_EQ(h.InFrame(E::kSourceFx), c.sourceInFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorModeTest,
+    testing::Values(ModeCase{"normal, channel 5, FX B, audio on",
+                             [](Quorvin& p) {
+                               p.setRouting(5);
+                               p.setMidiTarget(2);
+                             },
+                             {{E::kMultiBankLabel, 0},
+                              {E::kMultiPatchLabel, 0},
+                              {E::kSingleBankLabel, 0},
+                              {E::kSinglePatchLabel, 0},
+                              {E::kLatencyLabel, 0},
+                              {E::kBufferSizeMismatchLabel, 0},
+                              {E::kSampleRateMismatchLabel, 0},
+                              {E::kAudioDropoutsLabel, 0},
+                              {E::kMidiDestination, 5},
+                              {E::kSendMidiTo, 1},
+                              {E::kAudioIconIn, 0},
+                              {E::kToControl, 6},
+                              {E::kSourceFx, 2},
+                              {E::kLeftSide, 2},
+                              {E::kTopLeft, 2},
+                              {E::kTopMid, 5},
+                              {E::kTopRight, 0},
+                              {E::kBottom, 5},
+                              {E::kAudio, 5},
+                              {E::kReceiveAudioFrom, 0},
+                              {E::kAudioChannel, 5},
+                              {E::kEnableAudio, 0},
+                              {E::kLed1, 0},
+                              {E::kLed2, 0}},
+                             true,
+                             {{E::kLeftSide, true},
+                              {E::kTopLeft, true},
+                              {E::kTopRight, true},
+                              {E::kBottom, true},
+                              {E::kAudio, true},
+                              {E::kChannelMenuButton, true},
+                              {E::kRoutingMenuButton, true}},
+                             true},
+                    ModeCase{
+                        "normal, FX bus 2, Mix, audio off",
+                        [](Quorvin& p) {
+                          p.setRouting(17);
+                          p.setMidiTarget(4);
+                          p.setAudioEnabled(false);
+                        },
+                        {{E::kMultiBankLabel, 0},
+                         {E::kSingleBankLabel, 1},
+                         {E::kSinglePatchLabel, 1},
+                         {E::kMidiDestination, 17},
+                         {E::kSendMidiTo, 0},
+                         {E::kAudioIconIn, 1},
+                         {E::kToControl, 0},
+                         {E::kSourceFx, 4},
+                         {E::kLeftSide, 4},
+                         {E::kTopLeft, 8},
+                         {E::kTopMid, 17},
+                         {E::kTopRight, 0},
+                         {E::kBottom, 36},
+                         {E::kAudio, 19},
+                         {E::kReceiveAudioFrom, 1},
+                         {E::kAudioChannel, 19},
+                         {E::kEnableAudio, 1}},
+                        true,
+                        {{E::kLeftSide, true}, {E::kTopLeft, true}, {E::kAudio, false}, {E::kRoutingMenuButton, true}},
+                        true},
+                    ModeCase{"entire unit, audio on",
+                             [](Quorvin& p) { p.setRouting(19); },
+                             {{E::kMultiBankLabel, 0},
+                              {E::kSingleBankLabel, 1},
+                              {E::kSinglePatchLabel, 1},
+                              {E::kLatencyLabel, 0},
+                              {E::kMidiDestination, 19},
+                              {E::kSendMidiTo, 0},
+                              {E::kAudioIconIn, 1},
+                              {E::kToControl, 1},
+                              {E::kLeftSide, 5},
+                              {E::kTopLeft, 9},
+                              {E::kTopMid, 0},
+                              {E::kTopRight, 1},
+                              {E::kBottom, 38},
+                              {E::kAudio, 18},
+                              {E::kReceiveAudioFrom, 0},
+                              {E::kAudioChannel, 18},
+                              {E::kEnableAudio, 0}},
+                             false,
+                             {{E::kLeftSide, false},
+                              {E::kTopLeft, false},
+                              {E::kTopRight, true},
+                              {E::kBottom, true},
+                              {E::kAudio, true},
+                              {E::kChannelMenuButton, true},
+                              {E::kRoutingMenuButton, false}},
+                             true},
+                    ModeCase{"entire unit, audio off",
+                             [](Quorvin& p) {
+                               p.setRouting(19);
+                               p.setAudioEnabled(false);
+                             },
+                             {{E::kAudio, 19}, {E::kReceiveAudioFrom, 1}, {E::kAudioChannel, 19}, {E::kEnableAudio, 1}},
+                             false,
+                             {{E::kAudio, false}},
+                             true},
+                    ModeCase{"not ready: no unit selected",
+                             [](Quorvin& p) { p.selectUnit(kUnitIndexNone); },
+                             {{E::kMultiBankLabel, 1},
+                              {E::kMultiPatchLabel, 1},
+                              {E::kSingleBankLabel, 1},
+                              {E::kSinglePatchLabel, 1},
+                              {E::kLatencyLabel, 1},
+                              {E::kBufferSizeMismatchLabel, 1},
+                              {E::kSampleRateMismatchLabel, 1},
+                              {E::kAudioDropoutsLabel, 1},
+                              {E::kMidiDestination, 20},
+                              {E::kSendMidiTo, 2},
+                              {E::kAudioIconIn, 1},
+                              {E::kToControl, 3},
+                              {E::kLeftSide, 5},
+                              {E::kTopLeft, 10},
+                              {E::kTopMid, 19},
+                              {E::kTopRight, 2},
+                              {E::kBottom, 39},
+                              {E::kAudio, 19},
+                              {E::kReceiveAudioFrom, 1},
+                              {E::kAudioChannel, 19},
+                              {E::kEnableAudio, 2},
+                              {E::kLed1, 2},
+                              {E::kLed2, 2},
+                              {E::kLed3, 2}},
+                             false,
+                             {{E::kLeftSide, false},
+                              {E::kTopLeft, false},
+                              {E::kTopRight, false},
+                              {E::kBottom, false},
+                              {E::kAudio, false},
+                              {E::kChannelMenuButton, false},
+                              {E::kRoutingMenuButton, false}},
+                             false}));
+
+TEST(EditorTest, NormalModeNeverOffersTheSourceAsTarget) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.12");
+  ASSERT_TRUE(h.Open());
+  for (E::ViewId id : {E::kLeftSide, E::kTopLeft}) {
+    auto* picture = dynamic_cast<VSTGUI::CMovieMap*>(h.editor().view(id));
+    ASSERT_NE(picture, nullptr);
+    const VSTGUI::HotSpot* source = picture->hotSpotWithValue(0);
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->enabled) << E::kViewNames[id];
+  }
+}
+
+TEST(EditorTest, BusyChannelAndMismatchLightsShow) {
+  EditorHarness h;
+  // Another instance holds channel 0 of the same unit.
+  auto first = quorvintest::MakePlugin();
+  ASSERT_TRUE(first);
+  first->setManualAddress(Address("127.0.96.13"));
+  first->selectUnit(kUnitIndexManual);
+  h.SelectManualUnit("127.0.96.13");
+  ASSERT_TRUE(h.plugin().isChannelBusy());
+  h.plugin().setBufferSizeMismatch(true);
+  ASSERT_TRUE(h.Open());
+  EXPECT_EQ(h.Image(E::kAudioIconIn), 2);
+  EXPECT_EQ(h.Image(E::kToControl), 7);
+  EXPECT_EQ(h.Image(E::kLed1), 1);
+  EXPECT_EQ(h.Image(E::kLed2), 0);
+
+  // The other instance moves away: this one's pictures follow at once.
+  first->setRouting(3);
+  EXPECT_FALSE(h.plugin().isChannelBusy());
+  h.Idle();
+  EXPECT_EQ(h.Image(E::kAudioIconIn), 0);
+  EXPECT_EQ(h.Image(E::kToControl), 6);
+  h.plugin().setSampleRateMismatch(true);
+  h.Idle();
+  EXPECT_EQ(h.Image(E::kLed2), 1);
+}
+
+TEST(EditorTest, DropoutLightFollowsTheFlagAtIdleAndItsButtonClearsIt) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.14");
+  QuorvinClient::SetAudioDropouts(false);
+  ASSERT_TRUE(h.Open());
+  EXPECT_EQ(h.Image(E::kLed3), 0);
+  QuorvinClient::SetAudioDropouts(true);
+  EXPECT_EQ(h.Image(E::kLed3), 0) << "shown at the next idle";
+  h.Idle();
+  EXPECT_EQ(h.Image(E::kLed3), 1);
+  ASSERT_TRUE(h.Click(E::kAudioDropoutsButton));
+  EXPECT_FALSE(QuorvinClient::AudioDropouts());
+  EXPECT_EQ(h.Image(E::kLed3), 0);
+}
+
+// --- The plug-in and the editor agree both ways ---
+
+TEST(EditorTest, HostChangesShowAtTheNextIdle) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.15");
+  ASSERT_TRUE(h.Open());
+  ASSERT_EQ(h.Image(E::kMidiDestination), 0);
+
+  // On the GUI thread the editor follows at once.
+  h.plugin().setParameter(0, (7 + 0.5f) / 19);
+  EXPECT_EQ(h.Image(E::kMidiDestination), 7);
+
+  // Automation from the audio thread reaches the editor at its next idle.
+  std::thread audio([&] {
+    h.plugin().setParameter(0, (11 + 0.5f) / 19);
+    h.plugin().setParameter(2, 0.0f);
+  });
+  audio.join();
+  EXPECT_EQ(h.Image(E::kMidiDestination), 7);
+  h.Idle();
+  EXPECT_EQ(h.Image(E::kMidiDestination), 11);
+  EXPECT_EQ(h.Image(E::kEnableAudio), 1);
+}
+
+TEST(EditorTest, AUnitFoundMeanwhileShowsAfterTheNextTick) {
+  EditorHarness h;
+  win::headless::UseVirtualClock(true);
+  ASSERT_TRUE(h.Open());
+  EXPECT_EQ(h.Image(E::kMidiDestination), 20);
+  auto* units = dynamic_cast<VSTGUI::CQuorvinServerMenu*>(h.editor().view(E::kConnectedToMenu));
+  ASSERT_NE(units, nullptr);
+  char entry[256];
+  ASSERT_TRUE(units->getEntry(0, entry));
+  EXPECT_STREQ(entry, "No Pelorins Found");
+
+  // Discovery reports on its own thread; the plug-in takes the unit at its next tick.
+  win::dnssd::script::Announce("Unit A", Address("127.0.96.27"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
+  ASSERT_TRUE(quorvintest::WaitUntil([&] {
+    win::PumpMessages(1000);
+    EXPECT_TRUE(ExchangeWorkerProbe::WaitSettled(quorvintest::kWait));
+    h.Idle();
+    return h.plugin().getUnitIndex() == 0;
+  }));
+  EXPECT_EQ(h.Image(E::kMidiDestination), 0);
+  EXPECT_EQ(h.Image(E::kLed1), 0);
+  ASSERT_TRUE(units->getEntry(3, entry));
+  EXPECT_STREQ(entry, "Unit A");
+  EXPECT_EQ(units->getCurrent(), 3);
+}
+
+struct ClampCase {
+  float value;
+  int routing;
+};
+
+class EditorClampTest : public testing::TestWithParam<ClampCase> {};
+
+TEST_P(EditorClampTest, HostValuesOutsideTheRangeShowAsItsEnds) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.16");
+  ASSERT_TRUE(h.Open());
+  h.plugin().setParameter(0, GetParam().value);
+  h.plugin().setParameter(1, GetParam().value);
+  EXPECT_EQ(h.Image(E::kMidiDestination), GetParam().routing);
+  EXPECT_EQ(h.Image(E::kTopMid), GetParam().routing);
+  const int target = GetParam().value >= 1.0f ? 4 : 1;
+  EXPECT_EQ(h.Image(E::kLeftSide), target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorClampTest,
+                         testing::Values(ClampCase{1.0f, 18}, ClampCase{7.5f, 18}, ClampCase{-0.25f, 0},
+                                         ClampCase{-1e9f, 0}, ClampCase{INFINITY, 18}));
+
+TEST(EditorTest, ClicksChangeThePluginAndTellTheHost) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.17");
+  ASSERT_TRUE(h.Open());
+  const std::size_t before = Host().Automated().size();
+
+  // The routing strip: hot spot of channel 3.
+  auto* bottom = dynamic_cast<VSTGUI::CMovieMap*>(h.editor().view(E::kBottom));
+  ASSERT_NE(bottom, nullptr);
+  const VSTGUI::HotSpot* three = bottom->hotSpotWithValue(3);
+  ASSERT_NE(three, nullptr);
+  ASSERT_TRUE(h.Click(CPoint(bottom->size.left + three->rect.left + 2, bottom->size.top + three->rect.top + 2)));
+  EXPECT_EQ(h.plugin().getRouting(), 3);
+  EXPECT_EQ(h.Image(E::kMidiDestination), 3);
+
+  ASSERT_TRUE(h.Click(E::kEnableAudioButton));
+  EXPECT_FALSE(h.plugin().getAudioEnabled());
+  EXPECT_EQ(h.Image(E::kEnableAudio), 1);
+
+  auto automated = Host().Automated();
+  ASSERT_EQ(automated.size(), before + 2);
+  EXPECT_EQ(automated[before].first, 0);
+  EXPECT_FLOAT_EQ(automated[before].second, 3.5f / 19);
+  EXPECT_EQ(automated[before + 1].first, 2);
+  EXPECT_FLOAT_EQ(automated[before + 1].second, 0.0f);
+
+  // The entire unit has no place on the parameter's scale: nothing to record.
+  ASSERT_TRUE(h.Click(E::kTopRightButton));
+  EXPECT_EQ(h.plugin().getRouting(), 19);
+  EXPECT_EQ(Host().Automated().size(), before + 2);
+}
+
+// Each control's action, driven through the listener with the control's value set as a
+// click would leave it.
+struct ActionCase {
+  const char* name;
+  std::function<void(Quorvin&)> setUp;
+  E::ViewId control;
+  int index;  // -1: the control's value is not touched
+  std::function<bool(Quorvin&)> check;
+};
+
+void PrintTo(const ActionCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorActionTest : public testing::TestWithParam<ActionCase> {};
+
+TEST_P(EditorActionTest, ActsOnThePlugin) {
+  const ActionCase& c = GetParam();
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.18");
+  c.setUp(h.plugin());
+  ASSERT_TRUE(h.Open());
+  VSTGUI::CView* view = h.editor().view(c.control);
+  auto* control = dynamic_cast<VSTGUI::CControl*>(view);
+  ASSERT_NE(control, nullptr);
+  if (c.index >= 0) {
+    if (auto* picture = dynamic_cast<VSTGUI::CMovieMap*>(control))
+      picture->setIndex(c.index);
+    else if (auto* menuMap = dynamic_cast<VSTGUI::CMenuMap*>(control))
+      menuMap->setIndex(c.index);
+    else if (auto* option = dynamic_cast<VSTGUI::COptionMenu*>(control))
+      option->setCurrent(c.index);
+  }
+  h.editor().valueChanged(nullptr, control);
+  EXPECT_TRUE(c.check(h.plugin()));
+}
+
+auto Nothing = [](Quorvin&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorActionTest,
+    testing::Values(
+        ActionCase{"channel menu picks channel 7", Nothing, E::kChannelMenu, 7,
+                   [](Quorvin& p) { return p.getRouting() == 7; }},
+        ActionCase{"four-target menu entry 2 is FX C", Nothing, E::kRoutingMenu2, 2,
+                   [](Quorvin& p) { return p.getMidiTarget() == 3; }},
+        ActionCase{"top left on a channel: FX B with Mix set", [](Quorvin& p) { p.setMidiTarget(4); }, E::kTopLeft, 2,
+                   [](Quorvin& p) { return p.getMidiTarget() == 2; }},
+        ActionCase{"top left on a bus counts from 4", [](Quorvin& p) { p.setRouting(16); }, E::kTopLeft, 7,
+                   [](Quorvin& p) { return p.getMidiTarget() == 3; }},
+        ActionCase{"left side picks its target", Nothing, E::kLeftSide, 4,
+                   [](Quorvin& p) { return p.getMidiTarget() == 4; }},
+        ActionCase{"entire unit button", Nothing, E::kTopRightButton, -1,
+                   [](Quorvin& p) { return p.getRouting() == 19; }},
+        ActionCase{"routing strip under Mix counts from 19", [](Quorvin& p) { p.setMidiTarget(4); }, E::kBottom, 25,
+                   [](Quorvin& p) { return p.getRouting() == 6; }},
+        ActionCase{"routing strip", Nothing, E::kBottom, 12, [](Quorvin& p) { return p.getRouting() == 12; }},
+        ActionCase{"audio strip", Nothing, E::kAudio, 9, [](Quorvin& p) { return p.getRouting() == 9; }},
+        ActionCase{"audio switch picture", Nothing, E::kEnableAudio, -1,
+                   [](Quorvin& p) { return !p.getAudioEnabled(); }},
+        ActionCase{"audio switch button twice", [](Quorvin& p) { p.setAudioEnabled(false); }, E::kEnableAudioButton, -1,
+                   [](Quorvin& p) { return p.getAudioEnabled(); }},
+        ActionCase{"latency entry 3 is 8 blocks", Nothing, E::kLatencyMenu, 3,
+                   [](Quorvin& p) { return p.getLatency() == 8; }},
+        ActionCase{"unit menu entry 0 deselects", Nothing, E::kConnectedToMenu, 0,
+                   [](Quorvin& p) { return p.getUnitIndex() == kUnitIndexNone; }},
+        ActionCase{"unit menu entry 3 is the manual address", [](Quorvin& p) { p.selectUnit(kUnitIndexNone); },
+                   E::kConnectedToMenu, 3, [](Quorvin& p) { return p.getUnitIndex() == kUnitIndexManual; }},
+        ActionCase{"unit menu separator does nothing", Nothing, E::kConnectedToMenu, 2,
+                   [](Quorvin& p) { return p.getUnitIndex() == kUnitIndexManual; }}));
+
+TEST(EditorTest, LatencyEntriesNameSamplesAndMillisecondsAndFollowTheBlockSize) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.19");
+  ASSERT_TRUE(h.Open());
+  auto* latency = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kLatencyMenu));
+  ASSERT_NE(latency, nullptr);
+  ASSERT_EQ(latency->getNbEntries(), 8);
+  char text[256];
+  ASSERT_TRUE(latency->getEntry(0, text));
+  EXPECT_STREQ(text, "512 Samples (10.67 msec.)");
+  ASSERT_TRUE(latency->getEntry(7, text));
+  EXPECT_STREQ(text, "4096 Samples (85.33 msec.)");
+  EXPECT_EQ(latency->getCurrent(), static_cast<int>(h.plugin().getLatency() / 2) - 1);
+
+  h.plugin().setBlockSize(64);
+  ASSERT_TRUE(latency->getEntry(0, text));
+  EXPECT_STREQ(text, "128 Samples (2.67 msec.)");
+
+  // A latency chosen in one instance is every instance's.
+  auto other = quorvintest::MakePlugin();
+  ASSERT_TRUE(other);
+  ASSERT_NE(other->getLatency(), 4u);
+  latency->setCurrent(1);
+  h.editor().valueChanged(nullptr, latency);
+  EXPECT_EQ(other->getLatency(), 4u);
+  EXPECT_EQ(h.plugin().getLatency(), 4u);
+  EXPECT_EQ(latency->getCurrent(), 1);
+}
+
+// --- Unit menu ---
+
+struct UnitMenuCase {
+  const char* name;
+  bool manual;
+  int selected;  // unit index in the plug-in
+  int entry;     // the entry shown
+};
+
+void PrintTo(const UnitMenuCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorUnitMenuTest : public testing::TestWithParam<UnitMenuCase> {};
+
+TEST_P(EditorUnitMenuTest, ShowsTheSelectedUnitsEntry) {
+  const UnitMenuCase& c = GetParam();
+  EditorHarness h;
+  win::dnssd::script::Announce("Unit A", Address("127.0.96.20"));
+  win::dnssd::script::Announce("Unit B", Address("127.0.96.21"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 2; }));
+  if (c.manual) h.plugin().setManualAddress(Address("192.168.1.20"));
+  h.plugin().selectUnit(c.selected);
+  ASSERT_TRUE(h.Open());
+  auto* units = dynamic_cast<VSTGUI::CQuorvinServerMenu*>(h.editor().view(E::kConnectedToMenu));
+  ASSERT_NE(units, nullptr);
+  EXPECT_EQ(units->getCurrent(), c.entry);
+
+  // Choosing the entry shown selects the same unit again.
+  h.plugin().selectUnit(kUnitIndexNone);
+  units->setCurrent(c.entry);
+  h.editor().valueChanged(nullptr, units);
+  EXPECT_EQ(h.plugin().getUnitIndex(), c.selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorUnitMenuTest,
+    testing::Values(UnitMenuCase{"manual, none", true, -2, 0}, UnitMenuCase{"manual, the address", true, -1, 3},
+                    UnitMenuCase{"manual, unit 0", true, 0, 4}, UnitMenuCase{"manual, unit 1", true, 1, 5},
+                    UnitMenuCase{"no manual, none", false, -2, 0}, UnitMenuCase{"no manual, unit 0", false, 0, 3},
+                    UnitMenuCase{"no manual, unit 1", false, 1, 4}));
+
+TEST(EditorTest, ManualFlagWithAddressZeroListsNoAddressAndUnitsKeepTheirEntries) {
+  EditorHarness h;
+  win::dnssd::script::Announce("Unit A", Address("127.0.96.22"));
+  win::dnssd::script::Announce("Unit B", Address("127.0.96.23"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 2; }));
+  // A chunk can carry the flag without an address.
+  ProgramRecord record = h.plugin().workingRecord();
+  record.manualAddressValid = 1;
+  record.manualAddress = 0;
+  ASSERT_EQ(h.plugin().setChunk(&record, sizeof record, true), static_cast<VstInt32>(sizeof record));
+  h.plugin().selectUnit(0);
+  ASSERT_TRUE(h.Open());
+  auto* units = dynamic_cast<VSTGUI::CQuorvinServerMenu*>(h.editor().view(E::kConnectedToMenu));
+  ASSERT_NE(units, nullptr);
+  ASSERT_EQ(units->getNbEntries(), 5);
+  EXPECT_EQ(units->getCurrent(), 3) << "unit 0 is the entry after the separator";
+  units->setCurrent(4);
+  h.editor().valueChanged(nullptr, units);
+  EXPECT_EQ(h.plugin().getUnitIndex(), 1);
+  units->setCurrent(3);
+  h.editor().valueChanged(nullptr, units);
+  EXPECT_EQ(h.plugin().getUnitIndex(), 0) << "not the manual address 0.0.0.0";
+}
+
+// --- Patch menus ---
+
+std::vector<std::string> Entries(VSTGUI::COptionMenu* menu) {
+  std::vector<std::string> entries;
+  char text[256];
+  for (int i = 0; i < menu->getNbEntries(); ++i)
+    if (menu->getEntry(i, text)) entries.emplace_back(text);
+  return entries;
+}
+
+bool WaitForCalls(simunit::SimUnit& unit, const char* method, std::size_t count) {
+  return quorvintest::WaitUntil([&] { return unit.Patches().Count(method) >= count; });
+}
+
+TEST(EditorPatchTest, MenusShowTheUnitsBanksAndChoicesReachTheUnit) {
+  simunit::UnitConfig config;
+  config.address = simunit::AllocateUnitAddress();
+  config.name = "Studio";
+  config.patches.banks = {
+      {"Studio Multis", 0, 0, {{"Grand Stage", 0}, {"Strings Split", 1}}},
+      {"Studio Multis 2", 0, 1, {{"Layered Pad", 64}}},
+      {"Studio Keys", 1, 0, {{"Rhodes", 0}, {"Wurli", 1}}},
+      {"-T Bass", 1, 1, {{"Fretless", 5}}},
+  };
+  config.patches.multi = {0, 1, 64};
+  config.patches.singles[0] = {1, 0, 1};
+  simunit::SimUnit unit(config);
+  std::string why;
+  ASSERT_TRUE(unit.Start(&why)) << why;
+
+  EditorHarness h;
+  h.SelectManualUnit(config.address);
+  ASSERT_TRUE(h.Open());
+  // A manual unit's patches are loaded by the refresh button.
+  ASSERT_TRUE(h.Click(E::kRefreshButton));
+  ASSERT_TRUE(ExchangeWorkerProbe::WaitSettled(quorvintest::kWait));
+  h.Idle();
+
+  auto* multiBanks = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kMultiBankMenu));
+  auto* multiPatches = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kMultiPatchMenu));
+  auto* singleBanks = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kSingleBankMenu));
+  auto* singlePatches = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kSinglePatchMenu));
+  ASSERT_TRUE(multiBanks && multiPatches && singleBanks && singlePatches);
+  EXPECT_EQ(Entries(multiBanks), (std::vector<std::string>{"(none)", "-", "Studio Multis", "Studio Multis 2"}));
+  EXPECT_EQ(multiBanks->getCurrent(), 3);
+  const std::vector<std::string> patches = Entries(multiPatches);
+  ASSERT_EQ(patches.size(), 130u);
+  EXPECT_EQ(patches[0], "(none)");
+  EXPECT_EQ(patches[1], "-");
+  EXPECT_EQ(patches[2], "001: (empty)");
+  EXPECT_EQ(patches[66], "065: Layered Pad");
+  EXPECT_EQ(patches[129], "128: (empty)");
+  EXPECT_EQ(multiPatches->getCurrent(), 66);
+  // A bank name from the unit is a name, never a menu marker.
+  EXPECT_EQ(Entries(singleBanks), (std::vector<std::string>{"(none)", "-", "Studio Keys", "-T Bass"}));
+  EXPECT_EQ(singleBanks->getCurrent(), 2);
+  EXPECT_EQ(singlePatches->getCurrent(), 3);
+  EXPECT_EQ(Entries(singlePatches)[3], "002: Wurli");
+  EXPECT_TRUE(singlePatches->isMenuEnabled());
+
+  // A patch goes out with the stored bank; choosing a bank alone sends nothing.
+  multiPatches->setCurrent(2);
+  h.editor().valueChanged(nullptr, multiPatches);
+  ASSERT_TRUE(WaitForCalls(unit, "Quorvin::SetMulti", 1));
+  EXPECT_EQ(unit.Patches().Requests().back().arguments, (std::vector<int>{0, 1, 0}));
+  multiBanks->setCurrent(2);
+  h.editor().valueChanged(nullptr, multiBanks);
+  EXPECT_EQ(h.plugin().workingRecord().multiLsb, 0);
+  multiBanks->setCurrent(1);  // the separator
+  h.editor().valueChanged(nullptr, multiBanks);
+  EXPECT_EQ(h.plugin().workingRecord().multiLsb, 0);
+  singlePatches->setCurrent(2);
+  h.editor().valueChanged(nullptr, singlePatches);
+  ASSERT_TRUE(WaitForCalls(unit, "Quorvin::SetSingle", 1));
+  EXPECT_EQ(unit.Patches().Requests().back().arguments.back(), 0);
+  // "(none)" passes 255, which the plug-in neither stores nor sends.
+  singlePatches->setCurrent(0);
+  h.editor().valueChanged(nullptr, singlePatches);
+  ASSERT_TRUE(ExchangeWorkerProbe::WaitSettled(quorvintest::kWait));
+  EXPECT_EQ(unit.Patches().Count("Quorvin::SetSingle"), 1u);
+  EXPECT_EQ(h.plugin().workingRecord().singleProgram, 0);
+  EXPECT_EQ(unit.Patches().Count("Quorvin::SetMulti"), 1u);
+
+  // Off the channels there are no singles to choose.
+  h.plugin().setRouting(17);
+  EXPECT_FALSE(singleBanks->isMenuEnabled());
+  EXPECT_FALSE(singlePatches->isMenuEnabled());
+  EXPECT_EQ(Entries(singleBanks), std::vector<std::string>{"(none)"});
+  EXPECT_TRUE(multiBanks->isMenuEnabled());
+}
+
+// --- The manual-address box ---
+
+struct ManualCase {
+  const char* typed;
+  bool accepted;
+  std::uint32_t address;  // the manual address afterwards (0: none)
+  int unitIndex;
+};
+
+void PrintTo(const ManualCase& c, std::ostream* out) { *out << '"' << c.typed << '"'; }
+
+class EditorManualAddressTest : public testing::TestWithParam<ManualCase> {};
+
+TEST_P(EditorManualAddressTest, OkStoresWhatParsesAndRefusesTheRest) {
+  const ManualCase& c = GetParam();
+  EditorHarness h;
+  h.SelectManualUnit("10.0.0.7");
+  ASSERT_TRUE(h.Open());
+  // The unit menu's second entry opens the box with the current address.
+  win::headless::SetMenuChooser(win::headless::ChooseText("Manual IP Address..."));
+  ASSERT_TRUE(h.Click(E::kConnectedToMenu));
+  ASSERT_TRUE(h.InFrame(E::kManualIP));
+  EXPECT_EQ(h.editor().getFrame()->getModalView(), h.editor().view(E::kManualIP));
+  auto* field = dynamic_cast<VSTGUI::CTextEdit*>(h.editor().view(E::kManualIPTextEdit));
+  ASSERT_NE(field, nullptr);
+  char shown[256];
+  field->getText(shown);
+  EXPECT_STREQ(shown, "10.0.0.7");
+
+  field->setText(c.typed);
+  ASSERT_TRUE(h.Click(E::kManualIPOKButton));
+  EXPECT_EQ(h.InFrame(E::kManualIP), !c.accepted);
+  EXPECT_EQ(h.plugin().getManualAddress(), c.address);
+  EXPECT_EQ(h.plugin().getUnitIndex(), c.unitIndex);
+  EXPECT_NE(h.plugin().getUnitAddress(), 0xFFFFFFFFu);
+  if (!c.accepted) {
+    field->getText(shown);
+    EXPECT_STREQ(shown, "10.0.0.7") << "the field shows the address it had";
+    EXPECT_EQ(h.editor().getFrame()->getModalView(), h.editor().view(E::kManualIP));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorManualAddressTest,
+                         testing::Values(ManualCase{"192.168.1.20", true, 0xC0A80114u, kUnitIndexManual},
+                                         ManualCase{"127.1", true, 0x7F000001u, kUnitIndexManual},
+                                         ManualCase{"0.0.0.0", true, 0u, kUnitIndexNone},
+                                         ManualCase{"192.168.1.x", false, 0x0A000007u, kUnitIndexManual},
+                                         ManualCase{"", false, 0x0A000007u, kUnitIndexManual},
+                                         ManualCase{"255.255.255.255", false, 0x0A000007u, kUnitIndexManual},
+                                         ManualCase{"239.1.2.3", false, 0x0A000007u, kUnitIndexManual},
+                                         ManualCase{"1.2.3.4.5", false, 0x0A000007u, kUnitIndexManual}));
+
+TEST(EditorTest, ManualAddressTypedByKeysAndCancelChangesNothing) {
+  EditorHarness h;
+  ASSERT_TRUE(h.Open());
+  win::headless::SetMenuChooser(win::headless::ChooseText("Manual IP Address..."));
+  ASSERT_TRUE(h.Click(E::kConnectedToMenu));
+  ASSERT_TRUE(h.InFrame(E::kManualIP));
+  auto* field = dynamic_cast<VSTGUI::CTextEdit*>(h.editor().view(E::kManualIPTextEdit));
+  ASSERT_NE(field, nullptr);
+  char shown[256];
+  field->getText(shown);
+  EXPECT_STREQ(shown, "") << "no manual address yet";
+
+  // Cancel first: nothing stored, the box gone.
+  ASSERT_TRUE(h.Click(E::kManualIPCancelButton));
+  EXPECT_FALSE(h.InFrame(E::kManualIP));
+  EXPECT_FALSE(h.plugin().hasManualAddress());
+  EXPECT_EQ(h.editor().getFrame()->getModalView(), nullptr);
+
+  ASSERT_TRUE(h.Click(E::kConnectedToMenu));
+  ASSERT_TRUE(h.InFrame(E::kManualIP));
+  ASSERT_TRUE(h.Click(E::kManualIPTextEdit));
+  win::headless::Type("192.168.1.20");
+  ASSERT_TRUE(win::headless::RunUntilIdle());
+  ASSERT_TRUE(h.Click(E::kManualIPOKButton));
+  EXPECT_FALSE(h.InFrame(E::kManualIP));
+  EXPECT_EQ(h.plugin().getManualAddress(), 0xC0A80114u);
+  EXPECT_EQ(h.plugin().getUnitIndex(), kUnitIndexManual);
+  auto* units = dynamic_cast<VSTGUI::CQuorvinServerMenu*>(h.editor().view(E::kConnectedToMenu));
+  ASSERT_NE(units, nullptr);
+  char entry[256];
+  ASSERT_TRUE(units->getEntry(3, entry));
+  EXPECT_STREQ(entry, "192.168.1.20");
+  EXPECT_EQ(units->getCurrent(), 3);
+}
+
+TEST(EditorTest, AboutBoxOpensOnTheLogoAndClosesOnAClickInside) {
+  EditorHarness h;
+  ASSERT_TRUE(h.Open());
+  ASSERT_TRUE(h.Click(E::kLogoButton));
+  ASSERT_TRUE(h.InFrame(E::kAboutBox));
+  EXPECT_EQ(h.editor().getFrame()->getModalView(), h.editor().view(E::kAboutBox));
+  auto* version = dynamic_cast<VSTGUI::CTextEdit*>(h.editor().view(E::kAboutBoxVersion));
+  ASSERT_NE(version, nullptr);
+  char text[256];
+  version->getText(text);
+  EXPECT_STREQ(text, "Version 1.3.20090817");
+  // While it is up, the rest of the editor takes no clicks.
+  ASSERT_TRUE(h.Click(E::kEnableAudioButton));
+  EXPECT_TRUE(h.plugin().getAudioEnabled());
+  ASSERT_TRUE(h.Click(E::kAboutBoxButton));
+  EXPECT_FALSE(h.InFrame(E::kAboutBox));
+  EXPECT_EQ(h.editor().getFrame()->getModalView(), nullptr);
+}
+
+TEST(EditorTest, PopupsOpenOnTheirButtonsAndChooseByClick) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.24");
+  ASSERT_TRUE(h.Open());
+  ASSERT_TRUE(h.Click(E::kChannelMenuButton));
+  auto* channels = dynamic_cast<VSTGUI::CMenuMap*>(h.editor().view(E::kChannelMenu));
+  ASSERT_NE(channels, nullptr);
+  ASSERT_TRUE(h.InFrame(E::kChannelMenu));
+  EXPECT_EQ(channels->getIndex(), 0);
+  const VSTGUI::HotSpot* nine = channels->hotSpotWithValue(9);
+  ASSERT_NE(nine, nullptr);
+  ASSERT_TRUE(h.Click(CPoint(channels->size.left + nine->rect.left + 2, channels->size.top + nine->rect.top + 2)));
+  EXPECT_FALSE(h.InFrame(E::kChannelMenu));
+  EXPECT_EQ(h.plugin().getRouting(), 9);
+
+  ASSERT_TRUE(h.Click(E::kRoutingMenuButton));
+  auto* targets = dynamic_cast<VSTGUI::CMenuMap*>(h.editor().view(E::kRoutingMenu2));
+  ASSERT_NE(targets, nullptr);
+  ASSERT_TRUE(h.InFrame(E::kRoutingMenu2));
+  EXPECT_EQ(targets->getIndex(), 0) << "FX A";
+  const VSTGUI::HotSpot* mix = targets->hotSpotWithValue(3);
+  ASSERT_NE(mix, nullptr);
+  ASSERT_TRUE(h.Click(CPoint(targets->size.left + mix->rect.left + 2, targets->size.top + mix->rect.top + 2)));
+  EXPECT_EQ(h.plugin().getMidiTarget(), 4);
+}
+
+TEST(EditorTest, RefreshButtonShowsTheWaitCursorWhileItReloads) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.25");
+  ASSERT_TRUE(h.Open());
+  win::headless::ClearCallLog();
+  const unsigned cursorBefore = win::headless::CurrentCursorId();
+  ASSERT_TRUE(h.Click(E::kRefreshButton));
+  EXPECT_THAT(win::headless::CallLog(), testing::Contains("SetCursor 32514"));
+  EXPECT_EQ(win::headless::CurrentCursorId(), cursorBefore);
+}
+
+// --- The remote-control program ---
+
+// A stand-in for the remote-control program: it writes its arguments to a file.
+std::string WriteStub(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string stub = folder + "/PelorinRemoteControl";
+  const std::string out = folder + "/arguments";
+  std::ofstream(stub) << "#!/bin/sh\necho \"$@\" > \"" << out << ".tmp\" && mv \"" << out << ".tmp\" \"" << out
+                      << "\"\n";
+  chmod(stub.c_str(), 0755);
+  return stub;
+}
+
+std::string ReadWhenWritten(const std::string& path) {
+  if (!quorvintest::WaitUntil([&] { return std::filesystem::exists(path); })) return {};
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string AppPathValue(const char* name) {
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE,
+                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe", 0, win::KEY_READ,
+                        &key) != 0)
+    return "(no key)";
+  char data[1024] = {};
+  win::DWORD size = sizeof data - 1;
+  win::DWORD type = 0;
+  const bool read = win::RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<win::BYTE*>(data), &size) == 0;
+  win::RegCloseKey(key);
+  return read && type == win::REG_SZ ? std::string(data) : "(no value)";
+}
+
+TEST(EditorLaunchTest, KnownProgramStartsWithTheUnitsAddress) {
+  EditorHarness h;
+  const std::string folder = std::string(std::getenv("TMPDIR")) + "/installed";
+  const std::string stub = WriteStub(folder);
+  win::HKEY key = nullptr;
+  ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
+                                "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe", 0, nullptr, 0,
+                                win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            0);
+  ASSERT_EQ(win::RegSetValueEx(key, nullptr, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(stub.c_str()),
+                               static_cast<win::DWORD>(stub.size() + 1)),
+            0);
+  win::RegCloseKey(key);
+
+  h.SelectManualUnit("192.168.1.20");
+  ASSERT_TRUE(h.Open());
+  win::prompts::Reset();
+  ASSERT_TRUE(h.Click(E::kLaunchButton));
+  EXPECT_EQ(ReadWhenWritten(folder + "/arguments"), "192.168.1.20\n");
+  EXPECT_TRUE(win::prompts::History().empty());
+}
+
+TEST(EditorLaunchTest, UnknownProgramIsSearchedForAndRemembered) {
+  EditorHarness h;
+  const std::string folder = std::string(std::getenv("TMPDIR")) + "/elsewhere";
+  const std::string stub = WriteStub(folder);
+  h.SelectManualUnit("192.168.1.21");
+  ASSERT_TRUE(h.Open());
+  win::prompts::Reset();
+  win::prompts::ScriptAnswers({win::IDYES});
+  win::headless::ScriptChooserAnswers({stub});
+  ASSERT_TRUE(h.Click(E::kLaunchButton));
+  EXPECT_EQ(ReadWhenWritten(folder + "/arguments"), "192.168.1.21\n");
+
+  const auto shown = win::prompts::History();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Launch Pelorin Remote");
+  EXPECT_EQ(shown[0].text,
+            "Pelorin Remote Control is not properly installed and cannot be found.\nWould you like to search for it?");
+  EXPECT_EQ(shown[0].type & win::MB_TYPEMASK, win::MB_YESNO);
+  const auto choosers = win::headless::ChooserHistory();
+  ASSERT_EQ(choosers.size(), 1u);
+  EXPECT_EQ(choosers[0].initial.find("PelorinRemoteControl") != std::string::npos, true) << choosers[0].initial;
+  EXPECT_EQ(AppPathValue(nullptr), stub);
+  EXPECT_EQ(AppPathValue("Path"), folder);
+
+  // Next time the name alone finds it.
+  std::filesystem::remove(folder + "/arguments");
+  win::prompts::Reset();
+  ASSERT_TRUE(h.Click(E::kLaunchButton));
+  EXPECT_EQ(ReadWhenWritten(folder + "/arguments"), "192.168.1.21\n");
+  EXPECT_TRUE(win::prompts::History().empty());
+}
+
+struct LaunchFailureCase {
+  const char* name;
+  int answer;
+  bool errorShown;
+};
+
+void PrintTo(const LaunchFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorLaunchFailureTest : public testing::TestWithParam<LaunchFailureCase> {};
+
+TEST_P(EditorLaunchFailureTest, ReportsOnlyWhatTheUserAskedFor) {
+  EditorHarness h;
+  h.SelectManualUnit("192.168.1.22");
+  ASSERT_TRUE(h.Open());
+  win::prompts::Reset();
+  win::prompts::ScriptAnswers({GetParam().answer});
+  win::headless::ScriptChooserAnswers({""});  // cancelled
+  ASSERT_TRUE(h.Click(E::kLaunchButton));
+  const auto shown = win::prompts::History();
+  ASSERT_EQ(shown.size(), GetParam().errorShown ? 2u : 1u);
+  if (GetParam().errorShown) {
+    EXPECT_EQ(shown[1].caption, "Launch Pelorin Remote");
+    EXPECT_EQ(shown[1].text, "Error: The system cannot find the file specified. (0x2)");
+  }
+  EXPECT_EQ(AppPathValue(nullptr), "(no key)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorLaunchFailureTest,
+                         testing::Values(LaunchFailureCase{"No stops quietly", win::IDNO, false},
+                                         LaunchFailureCase{"a cancelled search reports", win::IDYES, true}));
+
+TEST(EditorLaunchTest, WithoutAnAddressOrAUnitNameNothingStarts) {
+  EditorHarness h;
+  ASSERT_TRUE(h.Open());
+  win::prompts::Reset();
+  ASSERT_TRUE(h.Click(E::kLaunchButton));
+  EXPECT_TRUE(win::prompts::History().empty());
+  EXPECT_TRUE(win::headless::ChooserHistory().empty());
+}
+
+// --- A picture to look at ---
+
+TEST(EditorTest, SnapshotOfTheEffectsEditor) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.26");
+  h.plugin().setRouting(5);
+  h.plugin().setMidiTarget(2);
+  ASSERT_TRUE(h.Open());
+  ASSERT_TRUE(h.Snapshot("quorvin_fx_editor.png"));
+  // The editor's background and a picture map drawn where the table puts them.
+  const win::headless::Picture picture = win::headless::Snapshot(h.host());
+  ASSERT_EQ(picture.width, 750);
+  const std::uint32_t background = picture.At(5, 5);
+  const std::uint32_t destination = picture.At(442 + 2, 38 + 2);
+  EXPECT_NE(background, destination);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// An installation from the store as the Forvane dialog runs it, on the test display:
+// fixers fetched from the store's server with their progress dialog, everything copied
+// to the unit's share, the installer started and the unit's editor opened through the
+// main window.
+#include "win/testing/prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+#include "MainFrame.h"
+#include "OpenEditor.h"
+#include "DiskSharing.h"
+#include "http/HttpServer.h"
+#include "support/InstallerFixture.h"
+#include "support/WxTestSupport.h"
+#include "test_support.h"
+
+using namespace pelremote;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecordingViewer : public OpenEditorInterface {
+ public:
+  explicit RecordingViewer(std::vector<std::string>* opened) : opened_(opened) {}
+  int Open(PelorinDescription description, bool) override {
+    opened_->push_back(description.GetHost().utf8_string());
+    return 2;
+  }
+  void Cancel() override {}
+  int IsPending() override { return 0; }
+
+ private:
+  std::vector<std::string>* opened_;
+};
+
+class NoDrive : public DiskSharingInterface {
+ public:
+  int Open(PelorinDescription) override { return 2; }
+  void Cancel() override {}
+  int IsPending() override { return 0; }
+};
+
+class ForvaneInstallTest : public remotetest::InstallerTest {
+ protected:
+  bool StartToolkit() override { return remotetest::StartGuiToolkit(); }
+  void SetUp() override {
+    InstallerTest::SetUp();
+    if (IsSkipped()) return;
+    frame_ = new MainFrame(nullptr, ID_FRAME, "Oramel Remote Control");
+    frame_->SetLaunchers(std::make_unique<RecordingViewer>(&opened_), std::make_unique<NoDrive>());
+    dialog_ = new wxDialog(frame_, 10000, "Oramel Remote Control - Forvane");
+    owner_->window = dialog_;
+    ASSERT_TRUE(server_.Started());
+  }
+  void TearDown() override {
+    if (frame_) frame_->Destroy();
+    remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, 5s);
+    InstallerTest::TearDown();
+  }
+  simhttp::HttpServer server_{"127.0.0.1"};
+  MainFrame* frame_ = nullptr;
+  wxDialog* dialog_ = nullptr;
+  std::vector<std::string> opened_;
+};
+
+TEST_F(ForvaneInstallTest, AnInstallFromTheStoreCopiesItsFixersAndStartsTheInstaller) {
+  StartUnit();
+  simhttp::Response fixer;
+  fixer.headers = {{"Content-Type", "application/zip"}, {"Content-Disposition", "attachment; filename=\"fix1.zip\""}};
+  fixer.body = std::string(1500, 'f');
+  server_.Serve("/fix", fixer);
+  // The second fixer was downloaded before: answered No, it is still copied.
+  testsupport::WriteFile(wxFileName::GetTempDir().utf8_string() + "/fix2.zip", "old fixer");
+  boxes_ = {{"The fixer file for this plugin 'fix2.zip' has already been downloaded", wxID_NO}};
+  chosenFile_ = wxString::FromUTF8(PcFile("setup.exe", "installer"));
+  owner_->storeHost = wxString::FromUTF8(server_.Address() + ":" + std::to_string(server_.Port()));
+
+  const std::string document =
+      "<install-data><product>Verb</product><install><installer-file-name>setup.exe</installer-file-name>"
+      "<fixer-file-url>" +
+      server_.Url("/fix?id=12&amp;file=fix1.zip") +
+      "</fixer-file-url>"
+      "<fixer-file-url>" +
+      server_.Url("/fix?id=13&amp;file=fix2.zip") +
+      "</fixer-file-url>"
+      "</install></install-data>";
+  installer_.RunInstallData(wxString::FromUTF8(PcFile("ihlp31.xml", document)));
+
+  EXPECT_EQ(testsupport::ReadFile(OnShare("My Documents/di/fix1.zip")), fixer.body);
+  EXPECT_EQ(testsupport::ReadFile(OnShare("My Documents/di/fix2.zip")), "old fixer");
+  EXPECT_EQ(testsupport::ReadFile(OnShare("My Documents/di/ihlp31.xml")), document);
+  EXPECT_EQ(testsupport::ReadFile(OnShare("My Documents/di/setup.exe")), "installer");
+  ASSERT_EQ(server_.Requests().size(), 1u);
+  EXPECT_EQ(server_.Requests()[0].query, "id=12&file=fix1.zip");
+  ASSERT_EQ(Control().Runs().size(), 1u);
+  EXPECT_EQ(Control().Runs()[0].words,
+            (std::vector<std::string>{"forvane.sh", "--data=c:\\My Documents\\di\\ihlp31.xml",
+                                      "c:\\My Documents\\di\\setup.exe"}));
+  EXPECT_EQ(owner_->statuses,
+            (std::vector<wxString>{"Setting up installation...",
+                                   "Downloading extra installer information from " + owner_->storeHost + "...",
+                                   "Copying installer to Pelorin...", "Copying installer to Pelorin...",
+                                   "Starting installer on Pelorin...", "Installer started"}));
+  // The unit's editor opens through the main window, so the user can follow the installation.
+  EXPECT_EQ(opened_, std::vector<std::string>{config_.address});
+  EXPECT_TRUE(log_.texts.empty());
+}
+
+}  // namespace
