@@ -42,6 +42,7 @@
 #include "CtrlToolBar.h"
 #include "CtrlTreeView.h"
 #include "CtrlTreeViewStyle.h"
+#include "CtrlValueBox.h"
 #include "CtrlView.h"
 #include "VApplicationFrame.h"
 #include "VException.h"
@@ -102,6 +103,7 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlHolographicPanelStyle::StaticClass,
     &CtrlHolographicPanel::StaticClass,
     &CtrlMenuRadial::StaticClass,
+    &CtrlValueBox::StaticClass,
 };
 
 }  // namespace

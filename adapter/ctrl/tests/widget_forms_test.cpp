@@ -189,14 +189,15 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
     for (const char* name : {"CtrlButton", "CtrlSlider", "CtrlListBox", "CtrlView", "CtrlImageView", "CtrlTableView",
                              "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
                              "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView", "CtrlPlot", "CtrlKnob",
-                             "CtrlAutoScrollBox", "CtrlHolographicPanel", "CtrlMenuRadial"})
+                             "CtrlAutoScrollBox", "CtrlHolographicPanel", "CtrlMenuRadial",
+                             "CtrlValueBox"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
     VXMLFile in;
     ASSERT_TRUE(ctrltest::OpenForm(in, text));
     ASSERT_TRUE(window.root->LoadFromXML(&in));
-    EXPECT_EQ(window.root->GetChildren()->Count(), 18);
+    EXPECT_EQ(window.root->GetChildren()->Count(), 19);
     window.Repaint();
     window.Click(5, 5);
     window.Wheel(-120);
