@@ -27,6 +27,7 @@
 #include "CtrlPlot.h"
 #include "CtrlPopUpMenu.h"
 #include "CtrlPopUpMenuStyle.h"
+#include "CtrlPropertyList.h"
 #include "CtrlScrollPanel.h"
 #include "CtrlSlider.h"
 #include "CtrlSliderStyle.h"
@@ -104,6 +105,7 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlHolographicPanel::StaticClass,
     &CtrlMenuRadial::StaticClass,
     &CtrlValueBox::StaticClass,
+    &CtrlPropertyList::StaticClass,
 };
 
 }  // namespace

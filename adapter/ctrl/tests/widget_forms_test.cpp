@@ -78,6 +78,7 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
       {"CtrlHolographicPanel", "Ctrl", 0},
       {"CtrlHolographicPanelStyle", "CtrlStyle", 0},
       {"CtrlMenuRadial", "Ctrl", 0},
+      {"CtrlPropertyList", "Ctrl", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,14 +191,14 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
                              "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
                              "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView", "CtrlPlot", "CtrlKnob",
                              "CtrlAutoScrollBox", "CtrlHolographicPanel", "CtrlMenuRadial",
-                             "CtrlValueBox"})
+                             "CtrlValueBox", "CtrlPropertyList"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
     VXMLFile in;
     ASSERT_TRUE(ctrltest::OpenForm(in, text));
     ASSERT_TRUE(window.root->LoadFromXML(&in));
-    EXPECT_EQ(window.root->GetChildren()->Count(), 19);
+    EXPECT_EQ(window.root->GetChildren()->Count(), 20);
     window.Repaint();
     window.Click(5, 5);
     window.Wheel(-120);
