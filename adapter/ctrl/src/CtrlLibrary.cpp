@@ -8,6 +8,7 @@
 #include "CtrlButton.h"
 #include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
+#include "CtrlColourPicker.h"
 #include "CtrlComboBox.h"
 #include "CtrlDial.h"
 #include "CtrlHolographicPanel.h"
@@ -106,6 +107,7 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlMenuRadial::StaticClass,
     &CtrlValueBox::StaticClass,
     &CtrlPropertyList::StaticClass,
+    &CtrlColourPicker::StaticClass,
 };
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
       {"CtrlHolographicPanelStyle", "CtrlStyle", 0},
       {"CtrlMenuRadial", "Ctrl", 0},
       {"CtrlPropertyList", "Ctrl", 0},
+      {"CtrlColourPicker", "Ctrl", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,14 +192,14 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
                              "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
                              "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView", "CtrlPlot", "CtrlKnob",
                              "CtrlAutoScrollBox", "CtrlHolographicPanel", "CtrlMenuRadial",
-                             "CtrlValueBox", "CtrlPropertyList"})
+                             "CtrlValueBox", "CtrlPropertyList", "CtrlColourPicker"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
     VXMLFile in;
     ASSERT_TRUE(ctrltest::OpenForm(in, text));
     ASSERT_TRUE(window.root->LoadFromXML(&in));
-    EXPECT_EQ(window.root->GetChildren()->Count(), 20);
+    EXPECT_EQ(window.root->GetChildren()->Count(), 21);
     window.Repaint();
     window.Click(5, 5);
     window.Wheel(-120);
