@@ -6,6 +6,7 @@
 #include "CtrlButton.h"
 #include "CtrlAutoScrollBox.h"
 #include "CtrlButtonStyle.h"
+#include "CtrlColourPicker.h"
 #include "CtrlDial.h"
 #include "CtrlHolographicPanel.h"
 #include "CtrlKnob.h"
@@ -13,10 +14,12 @@
 #include "CtrlPanel.h"
 #include "CtrlPanelStyle.h"
 #include "CtrlPlot.h"
+#include "CtrlPropertyList.h"
 #include "CtrlTabPanel.h"
 #include "CtrlTabPanelStyle.h"
 #include "CtrlToolBar.h"
 #include "CtrlTreeView.h"
+#include "CtrlValueBox.h"
 #include "CtrlImageView.h"
 #include "CtrlLibrary.h"
 #include "CtrlListBox.h"
@@ -27,6 +30,7 @@
 #include "CtrlTableView.h"
 #include "CtrlTableViewStyle.h"
 #include "FoundationLibrary.h"
+#include "VDictionary.h"
 #include "VFloatVector.h"
 #include "VImage.h"
 #include "VTree.h"
@@ -132,7 +136,7 @@ TEST(WidgetGalleryTest, EveryBasicWidgetDrawsInOneWindow) {
 TEST(WidgetGalleryTest, EveryStockWidgetDrawsInOneWindow) {
   VFoundation::InitializeLibrary();
   InitializeLibrary();
-  ctrltest::RootWindow window(520, 360);
+  ctrltest::RootWindow window(720, 420);
   CtrlRoot* root = window.root;
   auto place = [&](Ctrl* control, std::int32_t id, SRect rect) {
     control->Create(id, rect, root, nullptr);
@@ -232,8 +236,32 @@ TEST(WidgetGalleryTest, EveryStockWidgetDrawsInOneWindow) {
   radial->OnLeftButtonDown({5, 5}, 0);
   for (int i = 0; i < 4; ++i) radial->OnTimer(CtrlMenuRadial::kTimerId);
 
+  auto* number = new CtrlValueBox();
+  number->SetRange(0, 10);
+  number->SetDoubleValue(2.5);
+  place(number, 10, {{10, 240}, {80, 15}});
+
+  auto* properties = new VFoundation::VDictionary();
+  for (const auto& [key, value] : std::vector<std::pair<const char*, VObject*>>{
+           {"name", new VString("Gain")}, {"colour", new VColour(200, 0, 0, 255)}, {"file", new VString("knob.tga")}}) {
+    VString name;
+    name.SetString(key);
+    properties->SetObjectForKey(value, &name);
+    value->Release();
+  }
+  auto* list = new CtrlPropertyList();
+  list->SetDictionary(properties);
+  properties->Release();
+  place(list, 11, {{10, 270}, {210, 90}});
+
+  auto* picker = new CtrlColourPicker();
+  picker->SetColour(VColour(40, 120, 200, 255));
+  place(picker, 12, {{530, 10}, {0, 0}});
+
   window.Repaint();
   win::headless::WriteSnapshotPng(window.window, testsupport::BinDir() + "/ctrl_widgets_stock.png");
+  EXPECT_EQ(window.Pixel(530 + 50, 10 + 50), win::RGB(40, 120, 200)) << "the colour picker's swatch";
+  EXPECT_EQ(window.Pixel(10 + 150, 270 + 7), win::RGB(192, 192, 192)) << "a property's value box";
   EXPECT_EQ(window.Pixel(10, 10), win::RGB(0, 0, 0)) << "the tab panel's frame";
   EXPECT_EQ(window.Pixel(100, 80), win::RGB(230, 240, 255)) << "the first page";
   EXPECT_EQ(window.Pixel(361, 60), win::RGB(255, 255, 255)) << "the plot's paper";
