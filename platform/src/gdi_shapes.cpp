@@ -203,6 +203,29 @@ struct Sector {
   }
 };
 
+// The part of a shape's box that can land on the canvas: the drawable area widened by
+// the pen, so that eroding the cut mask marks no false edge on a drawable pixel. A shape
+// far larger than the canvas (a control tens of thousands of pixels wide) is then
+// rasterised only where it shows.
+RECT Reach(const Canvas& canvas, const Tools& t, const RECT& box) {
+  RECT area{0, 0, 0, 0};
+  bool any = false;
+  for (const RECT& r : canvas.Area()) {
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    area = any ? RECT{std::min(area.left, r.left), std::min(area.top, r.top), std::max(area.right, r.right),
+                      std::max(area.bottom, r.bottom)}
+               : r;
+    any = true;
+  }
+  if (!any) return RECT{box.left, box.top, box.left, box.top};
+  const LONG margin = (HasPen(t) ? std::max(1, t.pen->width) : 0) + 1;
+  RECT out{std::max(box.left, area.left - margin), std::max(box.top, area.top - margin),
+           std::min(box.right, area.right + margin), std::min(box.bottom, area.bottom + margin)};
+  out.right = std::max(out.right, out.left);
+  out.bottom = std::max(out.bottom, out.top);
+  return out;
+}
+
 template <class Inside>
 Mask ShapeMask(const RECT& box, Inside&& inside) {
   Mask m = Blank(box);
@@ -226,9 +249,9 @@ BOOL ArcShape(HDC handle, int left, int top, int right, int bottom, int xs, int 
   Sector sector(e.cx, e.cy, xs, ys, xe, ye);
   if (kind == ArcKind::Arc) {
     if (!HasPen(t)) return TRUE;
-    Mask ring = ShapeMask(box, [&](int x, int y) { return e.Inside(x, y); });
+    Mask ring = ShapeMask(Reach(canvas, t, box), [&](int x, int y) { return e.Inside(x, y); });
     ring = Minus(ring, Erode(ring, t.pen->width));
-    Mask arc = ShapeMask(box, [&](int x, int y) { return sector.Contains(e.cx, e.cy, x, y); });
+    Mask arc = ShapeMask(Reach(canvas, t, box), [&](int x, int y) { return sector.Contains(e.cx, e.cy, x, y); });
     for (std::size_t k = 0; k < ring.a.size(); ++k)
       if (!arc.a[k]) ring.a[k] = 0;
     canvas.Apply(ring, ToPixel(t.pen->colour), t.dc->state.rop2);
@@ -241,7 +264,7 @@ BOOL ArcShape(HDC handle, int left, int top, int right, int bottom, int xs, int 
   double le = std::hypot(ex / std::max(e.rx, 1e-9), ey / std::max(e.ry, 1e-9));
   double ax = e.cx + sx / std::max(ls, 1e-9), ay = e.cy + sy / std::max(ls, 1e-9);
   double bx = e.cx + ex / std::max(le, 1e-9), by = e.cy + ey / std::max(le, 1e-9);
-  Mask shape = ShapeMask(box, [&](int x, int y) {
+  Mask shape = ShapeMask(Reach(canvas, t, box), [&](int x, int y) {
     if (!e.Inside(x, y)) return false;
     if (kind == ArcKind::Pie) return sector.Contains(e.cx, e.cy, x, y);
     if (sector.span >= 2 * std::numbers::pi - 1e-9) return true;
@@ -335,7 +358,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   Canvas canvas(*t.dc);
   if (!canvas.Valid()) return TRUE;
   RECT box = ShapeBox(t, left, top, right, bottom);
-  PaintShape(t, canvas, ShapeMask(box, [](int, int) { return true; }));
+  PaintShape(t, canvas, ShapeMask(Reach(canvas, t, box), [](int, int) { return true; }));
   return TRUE;
 }
 
@@ -347,7 +370,7 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
   RECT box = ShapeBox(t, left, top, right, bottom);
   double rx = std::min<double>(std::abs(width), box.right - box.left) / 2.0;
   double ry = std::min<double>(std::abs(height), box.bottom - box.top) / 2.0;
-  PaintShape(t, canvas, ShapeMask(box, [&](int x, int y) {
+  PaintShape(t, canvas, ShapeMask(Reach(canvas, t, box), [&](int x, int y) {
                double px = x + 0.5, py = y + 0.5;
                double cx = std::clamp(px, box.left + rx, box.right - rx);
                double cy = std::clamp(py, box.top + ry, box.bottom - ry);
@@ -365,7 +388,7 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
   if (!canvas.Valid()) return TRUE;
   RECT box = ShapeBox(t, left, top, right, bottom);
   EllipseGeometry e(box);
-  PaintShape(t, canvas, ShapeMask(box, [&](int x, int y) { return e.Inside(x, y); }));
+  PaintShape(t, canvas, ShapeMask(Reach(canvas, t, box), [&](int x, int y) { return e.Inside(x, y); }));
   return TRUE;
 }
 

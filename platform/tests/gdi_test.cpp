@@ -220,6 +220,44 @@ TEST(GdiShapes, ArcsAndPiesRunCounterClockwise) {
   DeleteObject(blue);
 }
 
+TEST(GdiShapes, ShapesFarWiderThanTheCanvasDrawTheirVisiblePart) {
+  // Boxes 80060 pixels wide, centred on a 60 x 40 canvas: their middles show.
+  Canvas e(60, 40);
+  HBRUSH blue = CreateSolidBrush(kBlue);
+  HPEN red = CreatePen(PS_SOLID, 1, kRed);
+  SelectObject(e.dc, blue);
+  SelectObject(e.dc, red);
+  Ellipse(e.dc, -40000, 0, 40060, 40);
+  EXPECT_EQ(e.At(30, 0), kRed) << "the top rim";
+  EXPECT_EQ(e.At(30, 39), kRed) << "the bottom rim";
+  EXPECT_EQ(e.At(30, 20), kBlue) << "the inside";
+  EXPECT_EQ(e.At(0, 20), kBlue) << "no false rim where the canvas cuts the shape";
+  EXPECT_EQ(e.At(59, 20), kBlue);
+
+  Canvas a(60, 40);
+  SelectObject(a.dc, red);
+  Arc(a.dc, -40000, 0, 40060, 40, 0, 0, 0, 0);
+  EXPECT_EQ(a.At(30, 0), kRed);
+  EXPECT_EQ(a.At(30, 20), kWhite) << "an arc is only its ring";
+  EXPECT_EQ(a.At(0, 20), kWhite);
+  EXPECT_EQ(a.Count(kRed, 60, 40), 120) << "one row at the top and one at the bottom";
+
+  Canvas r(60, 40);
+  SelectObject(r.dc, blue);
+  SelectObject(r.dc, red);
+  Rectangle(r.dc, -40000, 5, 40060, 35);
+  EXPECT_EQ(r.At(30, 5), kRed);
+  EXPECT_EQ(r.At(30, 34), kRed);
+  EXPECT_EQ(r.At(0, 20), kBlue);
+  EXPECT_EQ(r.At(59, 20), kBlue);
+  for (Canvas* c : {&e, &a, &r}) {
+    SelectObject(c->dc, GetStockObject(BLACK_PEN));
+    SelectObject(c->dc, GetStockObject(WHITE_BRUSH));
+  }
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
 TEST(GdiShapes, PolygonsFillAlternateOrWinding) {
   // Two nested squares drawn as one path in the same direction: a hole only with ALTERNATE.
   const POINT path[] = {{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}};

@@ -47,6 +47,8 @@ class CtrlButtonStyle : public CtrlStyle {
   // Each image is loaded afresh from its name, or dropped when its key is absent; colours
   // present are copied.
   void SetProperties(VFoundation::VDictionary* properties) override;
+  // 0 the up image.
+  VImage* GetImageAt(std::int32_t index) override;
 
   VImage* GetUpImage() const { return m_up; }
   VImage* GetDownImage() const { return m_down; }

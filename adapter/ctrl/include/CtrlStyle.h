@@ -10,6 +10,7 @@
 namespace VFoundation {
 class VColour;
 class VDictionary;
+class VImage;
 class VString;
 class VXMLFile;
 }  // namespace VFoundation
@@ -55,6 +56,9 @@ class CtrlStyle : public VObject {
   // The colours a style leads with, for widgets that take any style (the image view: 0 the
   // border, 1 the background). Null where the style has no such colour.
   virtual const VFoundation::VColour* GetColourAt(std::int32_t index);
+  // Likewise the images a style leads with (the dial: 0 its background). Null where the
+  // style has no such image.
+  virtual VFoundation::VImage* GetImageAt(std::int32_t index);
 
   std::uint32_t GetFlags() const { return m_flags; }
   bool HasFlag(std::uint32_t bits) const { return (m_flags & bits) != 0; }

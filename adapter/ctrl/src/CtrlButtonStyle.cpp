@@ -106,4 +106,6 @@ void CtrlButtonStyle::SetProperties(VFoundation::VDictionary* properties) {
   TakePropertyColour(properties, "colFillOff", m_fillOff);
 }
 
+VImage* CtrlButtonStyle::GetImageAt(std::int32_t index) { return index == 0 ? m_up : nullptr; }
+
 }  // namespace VCtrl

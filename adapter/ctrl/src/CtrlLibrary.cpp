@@ -3,11 +3,19 @@
 #include <atomic>
 
 #include "Ctrl.h"
+#include "CtrlAutoScrollBox.h"
+#include "CtrlAutoScrollBoxItem.h"
 #include "CtrlButton.h"
 #include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
+#include "CtrlColourPicker.h"
 #include "CtrlComboBox.h"
+#include "CtrlDial.h"
+#include "CtrlHolographicPanel.h"
+#include "CtrlHolographicPanelStyle.h"
 #include "CtrlImageView.h"
+#include "CtrlKnob.h"
+#include "CtrlKnobStyle.h"
 #include "CtrlLabel.h"
 #include "CtrlLabelStyle.h"
 #include "CtrlListBox.h"
@@ -15,11 +23,18 @@
 #include "CtrlMenu.h"
 #include "CtrlMenuItem.h"
 #include "CtrlMenuItemStyle.h"
+#include "CtrlMenuRadial.h"
+#include "CtrlPanel.h"
+#include "CtrlPanelStyle.h"
+#include "CtrlPlot.h"
 #include "CtrlPopUpMenu.h"
 #include "CtrlPopUpMenuStyle.h"
+#include "CtrlPropertyList.h"
 #include "CtrlScrollPanel.h"
 #include "CtrlSlider.h"
 #include "CtrlSliderStyle.h"
+#include "CtrlTabPanel.h"
+#include "CtrlTabPanelStyle.h"
 #include "CtrlTableColumn.h"
 #include "CtrlTableHeaderCell.h"
 #include "CtrlTableHeaderView.h"
@@ -27,6 +42,10 @@
 #include "CtrlTableViewStyle.h"
 #include "CtrlTextBox.h"
 #include "CtrlTextBoxStyle.h"
+#include "CtrlToolBar.h"
+#include "CtrlTreeView.h"
+#include "CtrlTreeViewStyle.h"
+#include "CtrlValueBox.h"
 #include "CtrlView.h"
 #include "VApplicationFrame.h"
 #include "VException.h"
@@ -72,6 +91,25 @@ constexpr Accessor kStartupRecords[] = {
     &CtrlPopUpMenuStyle::StaticClass,
     &CtrlPopUpMenu::StaticClass,
     &CtrlComboBox::StaticClass,
+    &CtrlPanelStyle::StaticClass,
+    &CtrlPanel::StaticClass,
+    &CtrlTabPanelStyle::StaticClass,
+    &CtrlTabPanel::StaticClass,
+    &CtrlToolBar::StaticClass,
+    &CtrlTreeViewStyle::StaticClass,
+    &CtrlTreeView::StaticClass,
+    &CtrlPlot::StaticClass,
+    &CtrlKnobStyle::StaticClass,
+    &CtrlKnob::StaticClass,
+    &CtrlDial::StaticClass,
+    &CtrlAutoScrollBoxItem::StaticClass,
+    &CtrlAutoScrollBox::StaticClass,
+    &CtrlHolographicPanelStyle::StaticClass,
+    &CtrlHolographicPanel::StaticClass,
+    &CtrlMenuRadial::StaticClass,
+    &CtrlValueBox::StaticClass,
+    &CtrlPropertyList::StaticClass,
+    &CtrlColourPicker::StaticClass,
 };
 
 }  // namespace

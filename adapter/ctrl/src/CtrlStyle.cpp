@@ -61,6 +61,8 @@ void CtrlStyle::SetFlag(bool on, std::int32_t index) {
 
 const VFoundation::VColour* CtrlStyle::GetColourAt(std::int32_t) { return nullptr; }
 
+VFoundation::VImage* CtrlStyle::GetImageAt(std::int32_t) { return nullptr; }
+
 VString* CtrlStyle::GetName() const { return m_name ? m_name : VString::EmptyString(); }
 
 void CtrlStyle::SetName(const char* name) {

@@ -10,6 +10,7 @@
 #include "CtrlRoot.h"
 #include "CtrlTextBoxStyle.h"
 #include "IGraphicsContext.h"
+#include "NumberText.h"
 #include "VColour.h"
 #include "VImage.h"
 #include "VMouseCursor.h"
@@ -158,9 +159,7 @@ bool CtrlTextBox::SetText(const char* text) {
 bool CtrlTextBox::AcceptText(const char*) { return true; }
 
 void CtrlTextBox::SetIntText(std::int32_t value) {
-  char text[kIntTextLength + 1];
-  std::snprintf(text, sizeof text, "%li", static_cast<long>(value));
-  SetText(text);
+  SetText(FormatInteger(value, static_cast<std::int32_t>(kIntTextLength), false).CString());
 }
 
 bool CtrlTextBox::BeginEdit() {

@@ -83,6 +83,12 @@ VFoundation::VImage* LoadPropertyImage(VFoundation::VDictionary* properties, con
   return file && file[0] != '\0' ? VFoundation::VImage::ImageFromFile(file) : nullptr;
 }
 
+void ReplacePropertyImage(VFoundation::VDictionary* properties, const char* name, VFoundation::VImage*& slot) {
+  VFoundation::VImage* loaded = LoadPropertyImage(properties, name);
+  ReplaceRetained(slot, loaded);
+  if (loaded) loaded->Release();
+}
+
 bool SerializeColour(VFoundation::VXMLFile& file, const char* name, VFoundation::VColour& colour,
                      const VFoundation::VColour* skip) {
   if (file.IsWriting()) {

@@ -34,6 +34,8 @@ void PutPropertyImageName(VFoundation::VDictionary* properties, const char* name
 // The image of the file the key names, loaded afresh (the caller's); null when the key is
 // absent or the file does not load.
 VFoundation::VImage* LoadPropertyImage(VFoundation::VDictionary* properties, const char* name);
+// The slot takes that image, or none when the key is absent or the file does not load.
+void ReplacePropertyImage(VFoundation::VDictionary* properties, const char* name, VFoundation::VImage*& slot);
 
 // Writing: the colour as a named object, skipped when it equals `skip`. Reading: the
 // named colour object. Answers whether it was written or found.

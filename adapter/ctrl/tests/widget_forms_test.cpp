@@ -7,6 +7,7 @@
 #include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
 #include "CtrlImageView.h"
+#include "CtrlKnobStyle.h"
 #include "CtrlLibrary.h"
 #include "CtrlListBox.h"
 #include "CtrlListBoxStyle.h"
@@ -61,6 +62,24 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
       {"CtrlTableHeaderView", "Ctrl", 0},
       {"CtrlTableColumn", "Ctrl", 0},
       {"CtrlTableHeaderCell", "Ctrl", 0},
+      {"CtrlPanel", "CtrlView", 0},
+      {"CtrlPanelStyle", "CtrlStyle", 0},
+      {"CtrlTabPanel", "Ctrl", 0},
+      {"CtrlTabPanelStyle", "CtrlStyle", 0},
+      {"CtrlToolBar", "Ctrl", 0},
+      {"CtrlTreeView", "Ctrl", 0},
+      {"CtrlTreeViewStyle", "CtrlStyle", 0},
+      {"CtrlPlot", "CtrlView", 0},
+      {"CtrlKnob", "Ctrl", 0},
+      {"CtrlKnobStyle", "CtrlStyle", kKnobShiftFine},
+      {"CtrlDial", "Ctrl", 0},
+      {"CtrlAutoScrollBox", "Ctrl", 0},
+      {"CtrlAutoScrollBoxItem", "VObject", 0},
+      {"CtrlHolographicPanel", "Ctrl", 0},
+      {"CtrlHolographicPanelStyle", "CtrlStyle", 0},
+      {"CtrlMenuRadial", "Ctrl", 0},
+      {"CtrlPropertyList", "Ctrl", 0},
+      {"CtrlColourPicker", "Ctrl", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,8 +93,8 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
     EXPECT_EQ(made->GetClass(), record);
     if (auto* style = dynamic_cast<CtrlStyle*>(made)) {
       EXPECT_EQ(style->GetFlags(), c.styleFlags);
-    } else {
-      EXPECT_EQ(static_cast<Ctrl*>(made)->GetStyle(), nullptr) << "controls are made without style";
+    } else if (auto* control = dynamic_cast<Ctrl*>(made)) {
+      EXPECT_EQ(control->GetStyle(), nullptr) << "controls are made without style";
     }
     made->Release();
   }
@@ -170,14 +189,17 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
     SCOPED_TRACE(rect);
     std::string text = "<form><object class='CtrlRoot' name='rootPanel'>";
     for (const char* name : {"CtrlButton", "CtrlSlider", "CtrlListBox", "CtrlView", "CtrlImageView", "CtrlTableView",
-                             "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell"})
+                             "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
+                             "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView", "CtrlPlot", "CtrlKnob",
+                             "CtrlAutoScrollBox", "CtrlHolographicPanel", "CtrlMenuRadial",
+                             "CtrlValueBox", "CtrlPropertyList", "CtrlColourPicker"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
     VXMLFile in;
     ASSERT_TRUE(ctrltest::OpenForm(in, text));
     ASSERT_TRUE(window.root->LoadFromXML(&in));
-    EXPECT_EQ(window.root->GetChildren()->Count(), 9);
+    EXPECT_EQ(window.root->GetChildren()->Count(), 21);
     window.Repaint();
     window.Click(5, 5);
     window.Wheel(-120);

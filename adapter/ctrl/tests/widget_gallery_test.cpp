@@ -1,11 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "CtrlButton.h"
+#include "CtrlAutoScrollBox.h"
 #include "CtrlButtonStyle.h"
 #include "CtrlClassView.h"
 #include "CtrlComboBox.h"
+#include "CtrlColourPicker.h"
+#include "CtrlDial.h"
+#include "CtrlHolographicPanel.h"
+#include "CtrlKnob.h"
+#include "CtrlMenuRadial.h"
+#include "CtrlPanel.h"
+#include "CtrlPanelStyle.h"
+#include "CtrlPlot.h"
+#include "CtrlPropertyList.h"
+#include "CtrlTabPanel.h"
+#include "CtrlTabPanelStyle.h"
+#include "CtrlToolBar.h"
+#include "CtrlTreeView.h"
+#include "CtrlValueBox.h"
 #include "CtrlImageView.h"
 #include "CtrlLabel.h"
 #include "CtrlLibrary.h"
@@ -19,7 +35,10 @@
 #include "CtrlTableViewStyle.h"
 #include "CtrlTextBox.h"
 #include "FoundationLibrary.h"
+#include "VDictionary.h"
+#include "VFloatVector.h"
 #include "VImage.h"
+#include "VTree.h"
 #include "support/images.h"
 #include "support/menus.h"
 #include "support/root_window.h"
@@ -154,6 +173,146 @@ TEST(WidgetGalleryTest, EveryWidgetDrawsInOneWindow) {
   EXPECT_EQ(window.Pixel(10 + 100, 330 + 3 * 13 + 6), win::RGB(255, 255, 0)) << "the selected item";
   EXPECT_TRUE(scrolling->GetScrollBar()->IsVisible()) << "six rows do not fit in 52 pixels";
   table->Release();
+}
+
+// The stock widgets in one window, a second picture beside the first.
+TEST(WidgetGalleryTest, EveryStockWidgetDrawsInOneWindow) {
+  VFoundation::InitializeLibrary();
+  InitializeLibrary();
+  ctrltest::RootWindow window(720, 420);
+  CtrlRoot* root = window.root;
+  auto place = [&](Ctrl* control, std::int32_t id, SRect rect) {
+    control->Create(id, rect, root, nullptr);
+    control->Release();
+  };
+
+  auto* card = new CtrlPanelStyle();
+  card->SetFillColour(VColour(230, 240, 255, 255));
+  card->SetBorderColour(VColour(0, 0, 160, 255));
+  auto* tabs = new CtrlTabPanel();
+  for (const char* name : {"Audio", "MIDI", "About"}) {
+    auto* page = new CtrlPanel(card);
+    page->SetName(name);
+    tabs->AddPage(page);
+    page->Release();
+  }
+  card->Release();
+  place(tabs, 1, {{10, 10}, {180, 120}});
+
+  auto* tree = new VFoundation::VTree();
+  for (const char* name : {"Effects", "Instruments"}) {
+    auto* folder = new VFoundation::VTree();
+    auto* title = new VString(name);
+    folder->SetContent(title);
+    title->Release();
+    for (int i = 0; i < 3; ++i) {
+      auto* leaf = new VString((std::string(name) + " " + std::to_string(i)).c_str());
+      folder->AddChild(leaf);
+      leaf->Release();
+    }
+    tree->AddChild(folder);
+    folder->Release();
+  }
+  auto* outline = new CtrlTreeView();
+  outline->SetTree(tree);
+  tree->Release();
+  place(outline, 2, {{200, 10}, {150, 120}});
+
+  auto* x = new VFoundation::VFloatVector(50);
+  auto* sine = new VFoundation::VFloatVector(50);
+  for (int i = 0; i < 50; ++i) {
+    x->Values()[i] = static_cast<float>(i);
+    sine->Values()[i] = static_cast<float>(0.5 + 0.4 * std::sin(i / 5.0));
+  }
+  auto* plot = new CtrlPlot();
+  plot->SetXValues(x);
+  plot->AddSeries(sine, VColour(200, 0, 0, 255));
+  plot->SetXRange(0, 49);
+  plot->SetMarker(true, 20);
+  x->Release();
+  sine->Release();
+  place(plot, 3, {{360, 10}, {150, 120}});
+
+  auto* knob = new CtrlKnob();
+  knob->SetDoubleValue(0.3);
+  place(knob, 4, {{10, 150}, {32, 32}});
+  auto* dial = new CtrlDial();
+  place(dial, 5, {{50, 150}, {50, 40}});
+  dial->SetFloatValue(1.0f);
+
+  auto* roll = new CtrlAutoScrollBox(new CtrlStyle());
+  roll->GetStyle()->Release();
+  roll->Create(6, {{110, 150}, {120, 80}}, root, nullptr);
+  roll->AddTextItem("Rendaro Adapter", VColour(0, 0, 0, 255), 1);
+  roll->AddTextItem("with thanks to", VColour(90, 90, 90, 255), 1);
+  roll->AddTextItem("everyone", VColour(0, 0, 200, 255), 1);
+  for (int i = 0; i < 70; ++i) roll->OnTimer(6);
+  roll->Release();
+
+  auto* tip = new CtrlHolographicPanel();
+  tip->Create(7, {{240, 150}, {120, 80}}, root, nullptr);
+  tip->UpdateLayout();
+  tip->Show();
+  for (int i = 0; i < 5; ++i) tip->OnTimer(7);
+  tip->Release();
+
+  auto* sheet = ctrltest::SolidImage(60, 20, false, 200, 200, 200, 255);
+  auto* lit = ctrltest::SolidImage(60, 20, false, 255, 220, 0, 255);
+  auto* barStyle = new CtrlTabPanelStyle();
+  barStyle->SetObjectAt(0, sheet);
+  barStyle->SetObjectAt(1, lit);
+  sheet->Release();
+  lit->Release();
+  auto* bar = new CtrlToolBar(barStyle);
+  barStyle->Release();
+  bar->SetFrame(10, 200, 60, 20);
+  place(bar, 8, {});
+  bar->OnMouseMove({25, 5}, 0);
+
+  auto* radial = new CtrlMenuRadial("Menu");
+  for (const char* name : {"Cut", "Copy", "Paste", "Undo"}) {
+    auto* item = new CtrlMenuRadial(name);
+    radial->AddItem(item);
+    item->Release();
+  }
+  place(radial, 9, {{420, 240}, {40, 20}});
+  radial->OnLeftButtonDown({5, 5}, 0);
+  for (int i = 0; i < 4; ++i) radial->OnTimer(CtrlMenuRadial::kTimerId);
+
+  auto* number = new CtrlValueBox();
+  number->SetRange(0, 10);
+  number->SetDoubleValue(2.5);
+  place(number, 10, {{10, 240}, {80, 15}});
+
+  auto* properties = new VFoundation::VDictionary();
+  for (const auto& [key, value] : std::vector<std::pair<const char*, VObject*>>{
+           {"name", new VString("Gain")}, {"colour", new VColour(200, 0, 0, 255)}, {"file", new VString("knob.tga")}}) {
+    VString name;
+    name.SetString(key);
+    properties->SetObjectForKey(value, &name);
+    value->Release();
+  }
+  auto* list = new CtrlPropertyList();
+  list->SetDictionary(properties);
+  properties->Release();
+  place(list, 11, {{10, 270}, {210, 90}});
+
+  auto* picker = new CtrlColourPicker();
+  picker->SetColour(VColour(40, 120, 200, 255));
+  place(picker, 12, {{530, 10}, {0, 0}});
+
+  window.Repaint();
+  win::headless::WriteSnapshotPng(window.window, testsupport::BinDir() + "/ctrl_widgets_stock.png");
+  EXPECT_EQ(window.Pixel(530 + 50, 10 + 50), win::RGB(40, 120, 200)) << "the colour picker's swatch";
+  EXPECT_EQ(window.Pixel(10 + 150, 270 + 7), win::RGB(192, 192, 192)) << "a property's value box";
+  EXPECT_EQ(window.Pixel(10, 10), win::RGB(0, 0, 0)) << "the tab panel's frame";
+  EXPECT_EQ(window.Pixel(100, 80), win::RGB(230, 240, 255)) << "the first page";
+  EXPECT_EQ(window.Pixel(361, 60), win::RGB(255, 255, 255)) << "the plot's paper";
+  EXPECT_EQ(window.Pixel(300, 160), win::RGB(255, 255, 255)) << "the shown holographic panel";
+  EXPECT_EQ(window.Pixel(35, 205), win::RGB(255, 220, 0)) << "the tool bar's lit cell";
+  EXPECT_TRUE(radial->IsOpen());
+  radial->StopTimer(CtrlMenuRadial::kTimerId, radial);
+  dial->StopTimer(CtrlDial::kTimerId, dial);
 }
 
 }  // namespace
