@@ -57,6 +57,9 @@ class CVstWrapperTableHelper : public VCtrl::ICtrlTableViewDataSource, public VC
   bool BeginEditCell(VCtrl::CtrlTableView* table, VCtrl::CtrlTableColumn* column, std::int32_t row) override;
 
   VCtrl::CtrlTableColumn* Column(std::int32_t id) const;
+  // The column's identifier in the list above, or -1. The table renumbers its columns by
+  // position when it lays them out, so a column is known by itself, not by its id.
+  std::int32_t ColumnIdOf(const VCtrl::CtrlTableColumn* column) const;
   VCtrl::CtrlTextBox* TextBox() const { return m_textBox; }
   VCtrl::CtrlComboBox* ComboBox(std::int32_t columnId) const;
 

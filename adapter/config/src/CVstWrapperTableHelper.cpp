@@ -110,6 +110,12 @@ CtrlComboBox* CVstWrapperTableHelper::ComboBox(std::int32_t columnId) const {
   }
 }
 
+std::int32_t CVstWrapperTableHelper::ColumnIdOf(const CtrlTableColumn* column) const {
+  for (int i = 0; i < kColumnCount; ++i)
+    if (m_columns[i] == column) return kColumns[i].id;
+  return -1;
+}
+
 std::int32_t CVstWrapperTableHelper::RecordCount() const {
   return static_cast<std::int32_t>(m_window.Database().size());
 }
@@ -127,7 +133,7 @@ VColour CVstWrapperTableHelper::RowColour(const CVstPluginInfo& record) {
 VFoundation::VObject* CVstWrapperTableHelper::ValueForCell(CtrlTableView*, CtrlTableColumn* column, std::int32_t row) {
   if (!column || row < 0 || row >= RecordCount()) return nullptr;
   const CVstPluginInfo& record = m_window.Database()[static_cast<std::size_t>(row)];
-  const std::int32_t id = column->GetId();
+  const std::int32_t id = ColumnIdOf(column);
   std::string text;
   if (!record.isValidPlugin && id != kDisplayName && id != kWrap && id != kFile) {
     text = kNotShown;
@@ -155,7 +161,7 @@ VFoundation::VObject* CVstWrapperTableHelper::ValueForCell(CtrlTableView*, CtrlT
 void CVstWrapperTableHelper::SetValueForCell(CtrlTableView*, CtrlTableColumn* column, std::int32_t row,
                                              VFoundation::VString* value) {
   if (!column || row < 0 || row >= RecordCount()) return;
-  const std::int32_t id = column->GetId();
+  const std::int32_t id = ColumnIdOf(column);
   const std::string text = value ? value->CString() : "";
   switch (id) {
     case kDisplayName: m_window.SetFriendlyName(row, text); break;
@@ -199,7 +205,7 @@ bool CVstWrapperTableHelper::BeginEditCell(CtrlTableView*, CtrlTableColumn* colu
   m_canMonoBox->SelectIndex(record.canMono ? 1 : 0);
   m_forceBox->SelectIndex(record.forceValidation ? 1 : 0);
   m_typeBox->SelectIndex(record.pluginCategory ? 1 : 0);
-  const std::int32_t id = column->GetId();
+  const std::int32_t id = ColumnIdOf(column);
   if (id == kVendor) m_textBox->SetText(record.vendorName.c_str());
   if ((id >= kDisplayName && id <= kVendor) || id == kCanMono) return true;
   if (id == kVersion || id == kFile) m_selectedRow = row;

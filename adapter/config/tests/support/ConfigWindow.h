@@ -14,6 +14,7 @@
 #include "PlaceholderArt.h"
 #include "VApplication.h"
 #include "VImage.h"
+#include "win/input.h"
 #include "win/message.h"
 #include "win/module.h"
 #include "win/testing/headless.h"
