@@ -3,6 +3,7 @@
 // driver, as the program opens it, with helpers to click, type and read it back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,10 @@ class ConfigWindow {
   // The frame's own window styles.
   static constexpr win::DWORD kStyle = win::WS_SYSMENU | win::WS_MINIMIZEBOX;
 
-  explicit ConfigWindow(RunOptions& options) {
+  using Maker = std::function<CVstWrapperUI*(const VFoundation::SRect&, const char*, RunOptions&)>;
+
+  // `make` builds the window (a test's own kind), by default the program's.
+  explicit ConfigWindow(RunOptions& options, const Maker& make = nullptr) {
     win::headless::Reset();
     win::MSG m;
     while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) {
@@ -37,8 +41,8 @@ class ConfigWindow {
     VCtrl::InitializeLibrary();
     VFoundation::VImage::SetResourceInstance(win::GetModuleHandle(nullptr));
     win::SetLayerNonClientArea(win::FALSE);
-    ui = new CVstWrapperUI({{0, 0}, {CVstWrapperUI::kClientWidth, CVstWrapperUI::kClientHeight}},
-                           "Rendaro Adapter v2.0", options);
+    const VFoundation::SRect rect{{0, 0}, {CVstWrapperUI::kClientWidth, CVstWrapperUI::kClientHeight}};
+    ui = make ? make(rect, "Rendaro Adapter v2.0", options) : new CVstWrapperUI(rect, "Rendaro Adapter v2.0", options);
     // What the frame's run does before its loop.
     EXPECT_TRUE(ui->Open(true, kStyle, 0));
     VApplication::SetMainWindow(ui->GetMainWindow());
