@@ -106,15 +106,15 @@ HWND CreateDialogParam(HINSTANCE instance, const char* name, HWND parent, DLGPRO
     y = (GetSystemMetrics(SM_CYSCREEN) - dialog.cy) / 2;
   }
   // Shown only once it is complete.
-  HWND hwnd = CreateWindowEx(0, "#32770", dialog.title.c_str(), dialog.style & ~WS_VISIBLE & ~WS_CHILD, x, y,
-                             dialog.cx, dialog.cy, parent, nullptr, instance, nullptr);
+  HWND hwnd = CreateWindowEx(0, "#32770", dialog.title.c_str(), dialog.style & ~WS_VISIBLE & ~WS_CHILD, x, y, dialog.cx,
+                             dialog.cy, parent, nullptr, instance, nullptr);
   if (!hwnd) return nullptr;
   SetWindowLongPtr(hwnd, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   HWND first = nullptr;
   for (const Item& item : dialog.items) {
-    HWND control = CreateWindowEx(0, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD, item.x, item.y,
-                                  item.cx, item.cy, hwnd, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(item.id)),
-                                  instance, nullptr);
+    HWND control =
+        CreateWindowEx(0, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD, item.x, item.y, item.cx,
+                       item.cy, hwnd, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(item.id)), instance, nullptr);
     if (!first) first = control;
   }
   SendMessage(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init);

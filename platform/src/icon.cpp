@@ -79,9 +79,13 @@ HANDLE LoadIconImage(HINSTANCE instance, const char* name, int cx, int cy) {
 
 HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT) {
   switch (type) {
-    case IMAGE_ICON: return LoadIconImage(instance, name, cx, cy);
-    case IMAGE_BITMAP: return LoadBitmap(instance, name);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    case IMAGE_ICON:
+      return LoadIconImage(instance, name, cx, cy);
+    case IMAGE_BITMAP:
+      return LoadBitmap(instance, name);
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
   }
 }
 

@@ -78,9 +78,11 @@ class ConfigWindowScenario : public testing::Test {
 TEST_F(ConfigWindowScenario, DetectAndWrapOnAClickRecordsColoursAndWrapsTheValidPlugIns) {
   for (const char* variant : {"gain", "instrument", "crash_main"}) configtest::LinkVariant(scan_, variant);
   ConfigWindow w(options_);
-  ASSERT_TRUE(win::headless::WriteSnapshotPng(w.ui->GetMainWindow(), ProgramDirectory() + "/tolvane_window_before_scan.png"));
+  ASSERT_TRUE(
+      win::headless::WriteSnapshotPng(w.ui->GetMainWindow(), ProgramDirectory() + "/tolvane_window_before_scan.png"));
   w.ClickButton(CVstWrapperUI::kDetectButton);
-  ASSERT_TRUE(win::headless::WriteSnapshotPng(w.ui->GetMainWindow(), ProgramDirectory() + "/tolvane_window_after_scan.png"));
+  ASSERT_TRUE(
+      win::headless::WriteSnapshotPng(w.ui->GetMainWindow(), ProgramDirectory() + "/tolvane_window_after_scan.png"));
 
   EXPECT_TRUE(w.HasMessage("Beginning detection of VST plug-ins."));
   EXPECT_TRUE(w.HasMessage("Preparing to scan 3 candidate plug-ins."));
@@ -109,7 +111,8 @@ TEST_F(ConfigWindowScenario, DetectAndWrapOnAClickRecordsColoursAndWrapsTheValid
   const auto picture = w.Picture();
   for (int row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
-    const VFoundation::VColour colour = CVstWrapperTableHelper::RowColour(w.ui->Database()[static_cast<std::size_t>(row)]);
+    const VFoundation::VColour colour =
+        CVstWrapperTableHelper::RowColour(w.ui->Database()[static_cast<std::size_t>(row)]);
     const win::COLORREF ref = colour.ToCOLORREF();
     const std::uint32_t rgb = ((ref & 0xFF) << 16) | (ref & 0xFF00) | ((ref >> 16) & 0xFF);
     bool seen = false;

@@ -23,7 +23,7 @@ namespace {
 
 struct ColumnSpec {
   std::int32_t id;
-  const char* title;  // null: no title
+  const char* title;   // null: no title
   std::int32_t width;  // -1: none set
   bool widthIsMaximum;
 };
@@ -49,10 +49,9 @@ constexpr const char* kNotShown = " - ";
 
 // Made once per process and kept for it.
 CtrlTextBoxStyle* SharedTextBoxStyle() {
-  static CtrlTextBoxStyle* style =
-      new CtrlTextBoxStyle(VColour(0, 0, 0, 255), VColour(0, 0, 0, 255), VColour(255, 255, 255, 255),
-                           VColour(0, 0, 0, 255), nullptr, nullptr, nullptr, 0,
-                           VCtrl::kTextBoxEditable | VCtrl::kTextBoxSingleClickEdit);
+  static CtrlTextBoxStyle* style = new CtrlTextBoxStyle(
+      VColour(0, 0, 0, 255), VColour(0, 0, 0, 255), VColour(255, 255, 255, 255), VColour(0, 0, 0, 255), nullptr,
+      nullptr, nullptr, 0, VCtrl::kTextBoxEditable | VCtrl::kTextBoxSingleClickEdit);
   return style;
 }
 
@@ -101,12 +100,18 @@ CtrlTableColumn* CVstWrapperTableHelper::Column(std::int32_t id) const {
 
 CtrlComboBox* CVstWrapperTableHelper::ComboBox(std::int32_t columnId) const {
   switch (columnId) {
-    case kWrap: return m_wrapBox;
-    case kMidi: return m_midiBox;
-    case kType: return m_typeBox;
-    case kForceValidation: return m_forceBox;
-    case kCanMono: return m_canMonoBox;
-    default: return nullptr;
+    case kWrap:
+      return m_wrapBox;
+    case kMidi:
+      return m_midiBox;
+    case kType:
+      return m_typeBox;
+    case kForceValidation:
+      return m_forceBox;
+    case kCanMono:
+      return m_canMonoBox;
+    default:
+      return nullptr;
   }
 }
 
@@ -139,18 +144,41 @@ VFoundation::VObject* CVstWrapperTableHelper::ValueForCell(CtrlTableView*, CtrlT
     text = kNotShown;
   } else {
     switch (id) {
-      case kDisplayName: text = record.friendlyName; break;
-      case kWrap: text = YesNo(record.doWrapping); break;
-      case kMidi: text = YesNo(record.isMidiFx); break;
-      case kType: text = record.pluginCategory ? "Instrument" : "Effect"; break;
-      case kForceValidation: text = YesNo(record.forceValidation); break;
-      case kVendor: text = record.vendorName; break;
-      case kVersion: text = std::to_string(record.vendorVersion); break;
-      case kFile: text = record.pathOnDisk; break;
-      case kIns: text = std::to_string(record.numInputs); break;
-      case kOuts: text = std::to_string(record.numOutputs); break;
-      case kCanMono: text = YesNo(record.canMono); break;
-      default: break;
+      case kDisplayName:
+        text = record.friendlyName;
+        break;
+      case kWrap:
+        text = YesNo(record.doWrapping);
+        break;
+      case kMidi:
+        text = YesNo(record.isMidiFx);
+        break;
+      case kType:
+        text = record.pluginCategory ? "Instrument" : "Effect";
+        break;
+      case kForceValidation:
+        text = YesNo(record.forceValidation);
+        break;
+      case kVendor:
+        text = record.vendorName;
+        break;
+      case kVersion:
+        text = std::to_string(record.vendorVersion);
+        break;
+      case kFile:
+        text = record.pathOnDisk;
+        break;
+      case kIns:
+        text = std::to_string(record.numInputs);
+        break;
+      case kOuts:
+        text = std::to_string(record.numOutputs);
+        break;
+      case kCanMono:
+        text = YesNo(record.canMono);
+        break;
+      default:
+        break;
     }
   }
   m_cellText->SetText(text.c_str());
@@ -164,14 +192,29 @@ void CVstWrapperTableHelper::SetValueForCell(CtrlTableView*, CtrlTableColumn* co
   const std::int32_t id = ColumnIdOf(column);
   const std::string text = value ? value->CString() : "";
   switch (id) {
-    case kDisplayName: m_window.SetFriendlyName(row, text); break;
-    case kVendor: m_window.SetVendorName(row, text); break;
-    case kWrap: m_window.SetDoWrapping(row, m_wrapBox->GetSelectedIndex()); break;
-    case kMidi: m_window.SetMidiFx(row, m_midiBox->GetSelectedIndex()); break;
-    case kType: m_window.SetCategory(row, m_typeBox->GetSelectedIndex()); break;
-    case kForceValidation: m_window.SetForceValidation(row, m_forceBox->GetSelectedIndex()); break;
-    case kCanMono: m_window.SetCanMono(row, m_canMonoBox->GetSelectedIndex()); break;
-    default: break;
+    case kDisplayName:
+      m_window.SetFriendlyName(row, text);
+      break;
+    case kVendor:
+      m_window.SetVendorName(row, text);
+      break;
+    case kWrap:
+      m_window.SetDoWrapping(row, m_wrapBox->GetSelectedIndex());
+      break;
+    case kMidi:
+      m_window.SetMidiFx(row, m_midiBox->GetSelectedIndex());
+      break;
+    case kType:
+      m_window.SetCategory(row, m_typeBox->GetSelectedIndex());
+      break;
+    case kForceValidation:
+      m_window.SetForceValidation(row, m_forceBox->GetSelectedIndex());
+      break;
+    case kCanMono:
+      m_window.SetCanMono(row, m_canMonoBox->GetSelectedIndex());
+      break;
+    default:
+      break;
   }
 }
 
@@ -183,7 +226,7 @@ void CVstWrapperTableHelper::SetupColumns() {
   const struct {
     std::int32_t id;
     VCtrl::Ctrl* editor;
-  } editors[] = {{kDisplayName, m_textBox}, {kVendor, m_textBox},  {kWrap, m_wrapBox},        {kMidi, m_midiBox},
+  } editors[] = {{kDisplayName, m_textBox}, {kVendor, m_textBox},           {kWrap, m_wrapBox},      {kMidi, m_midiBox},
                  {kType, m_typeBox},        {kForceValidation, m_forceBox}, {kCanMono, m_canMonoBox}};
   for (const auto& e : editors) {
     Column(e.id)->SetEditCtrl(e.editor);

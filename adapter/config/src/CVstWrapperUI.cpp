@@ -171,30 +171,47 @@ std::int32_t CVstWrapperUI::OnEvent(VCtrl::CtrlEvent* event) {
     return 0;
   }
   switch (event->source->GetId()) {
-    case kDetectButton: DetectAndWrap(); break;
-    case kAddPathButton: AddSearchPath(); break;
-    case kRemovePathButton: RemoveSearchPath(); break;
-    case kToolsButton: ShowToolsMenu(); break;
-    case kQuitButton: Quit(); break;
-    default: break;
+    case kDetectButton:
+      DetectAndWrap();
+      break;
+    case kAddPathButton:
+      AddSearchPath();
+      break;
+    case kRemovePathButton:
+      RemoveSearchPath();
+      break;
+    case kToolsButton:
+      ShowToolsMenu();
+      break;
+    case kQuitButton:
+      Quit();
+      break;
+    default:
+      break;
   }
   return 0;
 }
 
 void CVstWrapperUI::ShowToolsMenu() {
   win::HMENU menu = win::CreatePopupMenu();
-  for (std::size_t i = 0; i < std::size(kToolsItems); ++i)
-    win::AppendMenu(menu, win::MF_STRING, i + 1, kToolsItems[i]);
+  for (std::size_t i = 0; i < std::size(kToolsItems); ++i) win::AppendMenu(menu, win::MF_STRING, i + 1, kToolsItems[i]);
   win::POINT at{};
   win::GetCursorPos(&at);
   const int chosen = static_cast<int>(win::TrackPopupMenu(menu, win::TPM_RETURNCMD | win::TPM_NONOTIFY, at.x, at.y, 0,
                                                           win::GetForegroundWindow(), nullptr));
   win::DestroyMenu(menu);
   switch (chosen) {
-    case kDetectNew: DetectPlugins(0); break;
-    case kRedetectSelected: RedetectSelected(); break;
-    case kRemoveAll: RemoveAllWrappers(); break;
-    default: break;
+    case kDetectNew:
+      DetectPlugins(0);
+      break;
+    case kRedetectSelected:
+      RedetectSelected();
+      break;
+    case kRemoveAll:
+      RemoveAllWrappers();
+      break;
+    default:
+      break;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "CVstWrapperPluginMaker.h"
 #include "CVstWrapperUI.h"
+#include "CZanSplash.h"
 #include "CommandLine.h"
 #include "CtrlLibrary.h"
 #include "FoundationLibrary.h"
@@ -18,8 +19,11 @@
 #include "VImage.h"
 #include "win/cursor.h"
 #include "win/driver.h"
+#include "win/clock.h"
 #include "win/error.h"
+#include "win/icon.h"
 #include "win/module.h"
+#include "win/resource.h"
 #include "win/sync_handles.h"
 #include "win/window.h"
 
@@ -31,6 +35,8 @@ constexpr const char* kFolderMessage =
     "run the adapter config program again.";
 
 constexpr const char* kWindowTitle = "Rendaro Adapter v2.0";
+constexpr win::DWORD kSplashMs = 1000;
+constexpr unsigned kIconId = 110;
 
 // The program's one light lock, built and destroyed with the program.
 VCriticalSectionLite g_programLock;
@@ -66,21 +72,34 @@ int Run(int argc, char** argv) {
   if (!options.unattended) ChooseWindowDriver();
   // The window manager decorates the frame: its client area is the whole window.
   win::SetLayerNonClientArea(win::FALSE);
+  if (!options.noSplash) {
+    // The pause is there to show the splash; without one nothing is waited for.
+    CZanSplash splash(module);
+    win::Sleep(kSplashMs);
+  }
   if (!CVstWrapperPluginMaker::CanWritePluginFolder("%CommonProgramFiles%")) {
     AlertBox(kFolderMessage);
     return 0;
   }
-  const VFoundation::SRect rect{
-      {0, 0},
-      {CVstWrapperUI::kClientWidth + 2 * win::GetSystemMetrics(win::SM_CXEDGE),
-       CVstWrapperUI::kClientHeight + 2 * win::GetSystemMetrics(win::SM_CYEDGE) + win::GetSystemMetrics(win::SM_CYCAPTION)}};
+  const VFoundation::SRect rect{{0, 0},
+                                {CVstWrapperUI::kClientWidth + 2 * win::GetSystemMetrics(win::SM_CXEDGE),
+                                 CVstWrapperUI::kClientHeight + 2 * win::GetSystemMetrics(win::SM_CYEDGE) +
+                                     win::GetSystemMetrics(win::SM_CYCAPTION)}};
   auto* window = new CVstWrapperUI(rect, kWindowTitle, options);
   window->SetCursor(win::LoadCursor(nullptr, win::IDC_ARROW));
+  auto largeIcon =
+      static_cast<win::HICON>(win::LoadImage(module, win::MAKEINTRESOURCE(kIconId), win::IMAGE_ICON, 32, 32, 0));
+  auto smallIcon =
+      static_cast<win::HICON>(win::LoadImage(module, win::MAKEINTRESOURCE(kIconId), win::IMAGE_ICON, 16, 16, 0));
+  window->SetLargeIcon(largeIcon);
+  window->SetSmallIcon(smallIcon);
   if (options.unattended)
     window->DetectAndWrap();
   else
     window->Run(true);
   window->Release();
+  for (win::HICON icon : {largeIcon, smallIcon})
+    if (icon) win::DestroyIcon(icon);
   return options.exitCode;
 }
 

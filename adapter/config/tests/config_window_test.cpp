@@ -11,6 +11,7 @@
 #include "CVstWrapperPluginMaker.h"
 #include "CVstWrapperTableHelper.h"
 #include "ConfigTestSupport.h"
+#include "CZanSplash.h"
 #include "ConfigWindow.h"
 #include "CtrlButton.h"
 #include "CtrlComboBox.h"
@@ -149,9 +150,16 @@ TEST_F(ConfigWindowTest, RowsShowTheirStateInColourAndHideWhatAnInvalidRecordLac
     int column;
     const char* valid;
     const char* invalid;
-  } cells[] = {{1000, "Delay", "Flanger"},  {1001, "Yes", "Yes"}, {1002, "No", " - "},   {1003, "Effect", " - "},
-               {1005, "Acme", " - "},       {1006, "7", " - "},   {1007, "/plugins/Delay.so", "/plugins/Flanger.so"},
-               {1008, "2", " - "},          {1009, "2", " - "},   {1010, "No", " - "}};
+  } cells[] = {{1000, "Delay", "Flanger"},
+               {1001, "Yes", "Yes"},
+               {1002, "No", " - "},
+               {1003, "Effect", " - "},
+               {1005, "Acme", " - "},
+               {1006, "7", " - "},
+               {1007, "/plugins/Delay.so", "/plugins/Flanger.so"},
+               {1008, "2", " - "},
+               {1009, "2", " - "},
+               {1010, "No", " - "}};
   for (const auto& c : cells) {
     SCOPED_TRACE(c.column);
     EXPECT_EQ(Cell(w.ui, c.column, 2), c.valid);
@@ -179,9 +187,9 @@ TEST_F(ConfigWindowTest, EditingBeginsOnlyInEditableColumnsAndPresetsTheEditors)
     int column;
     bool begins;
     const char* text;  // the text box's text after the preset
-  } cases[] = {{1000, true, "Bass"}, {1001, true, "Bass"},  {1002, true, "Bass"},   {1003, true, "Bass"},
-               {1004, true, "Bass"}, {1005, true, "Lowend"}, {1006, false, "Bass"}, {1007, false, "Bass"},
-               {1008, false, "Bass"}, {1009, false, "Bass"}, {1010, true, "Bass"}};
+  } cases[] = {{1000, true, "Bass"},  {1001, true, "Bass"},   {1002, true, "Bass"},  {1003, true, "Bass"},
+               {1004, true, "Bass"},  {1005, true, "Lowend"}, {1006, false, "Bass"}, {1007, false, "Bass"},
+               {1008, false, "Bass"}, {1009, false, "Bass"},  {1010, true, "Bass"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.column);
     EXPECT_EQ(helper->BeginEditCell(w.ui->GetTable(), helper->Column(c.column), 0), c.begins);
@@ -221,9 +229,9 @@ TEST_F(ConfigWindowTest, FieldSettersRewriteTheWrapperAndSaveOnlyWhatTheyMay) {
     const char* name;
     const char* text;
     bool taken;
-  } names[] = {{"one character", "X", false},   {"two characters", "Ab", true},
-               {"a path", "../Evil", false},     {"a backslash", "a\\b", false},
-               {"a line break", "Two\nLines", false}, {"a tab", "Tab\there", false},
+  } names[] = {{"one character", "X", false},          {"two characters", "Ab", true},
+               {"a path", "../Evil", false},           {"a backslash", "a\\b", false},
+               {"a line break", "Two\nLines", false},  {"a tab", "Tab\there", false},
                {"a longer name", "Delay Deluxe", true}};
   std::string expected = "Delay";
   for (const auto& n : names) {
@@ -395,6 +403,45 @@ TEST_F(ConfigWindowTest, QuitClosesTheWindowAndEndsTheLoop) {
   win::MSG msg{};
   ASSERT_TRUE(win::PeekMessage(&msg, nullptr, win::WM_QUIT, win::WM_QUIT, win::PM_REMOVE));
   EXPECT_EQ(msg.wParam, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SplashTest, ShowsItsBitmapCentredAndLeavesNothingBehind) {
+  win::headless::Reset();
+  const long before = win::headless::LiveWindows();
+  win::HWND shown = nullptr;
+  {
+    CZanSplash splash(win::GetModuleHandle(nullptr));
+    shown = splash.GetWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(win::IsWindowVisible(shown));
+    win::RECT rect{};
+    win::GetWindowRect(shown, &rect);
+    EXPECT_EQ(rect.right - rect.left, 580);
+    EXPECT_EQ(rect.bottom - rect.top, 255);
+    EXPECT_EQ(rect.left, (win::GetSystemMetrics(win::SM_CXSCREEN) - 580) / 2);
+    char title[64] = {};
+    win::GetWindowText(shown, title, sizeof title);
+    EXPECT_STREQ(title, "") << "no caption";
+    // Painted at once: the picture's own pixels, not the dialog's face.
+    const win::headless::Picture picture = win::headless::Snapshot(shown);
+    ASSERT_EQ(picture.width, 580);
+    win::HBITMAP bitmap = win::LoadBitmap(win::GetModuleHandle(nullptr), win::MAKEINTRESOURCE(120));
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+    for (const win::POINT p : {win::POINT{0, 0}, win::POINT{290, 127}, win::POINT{579, 254}}) {
+      const win::COLORREF ref = win::GetPixel(dc, p.x, p.y);
+      EXPECT_EQ(picture.At(p.x, p.y), ((ref & 0xFFu) << 16) | (ref & 0xFF00u) | ((ref >> 16) & 0xFFu));
+    }
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
+    win::DeleteObject(bitmap);
+  }
+  EXPECT_FALSE(win::IsWindow(shown));
+  EXPECT_EQ(win::headless::LiveWindows(), before);
 }
 
 }  // namespace

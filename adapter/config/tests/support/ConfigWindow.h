@@ -85,11 +85,16 @@ class ConfigWindow {
   // The middle of a button.
   static win::POINT ButtonPoint(int id) {
     switch (id) {
-      case CVstWrapperUI::kDetectButton: return {9 + 166, 25 + 10};
-      case CVstWrapperUI::kAddPathButton: return {398 + 9, 61 + 6};
-      case CVstWrapperUI::kRemovePathButton: return {419 + 9, 61 + 6};
-      case CVstWrapperUI::kToolsButton: return {778 + 45, 25 + 10};
-      default: return {355 + 69, 489 + 9};
+      case CVstWrapperUI::kDetectButton:
+        return {9 + 166, 25 + 10};
+      case CVstWrapperUI::kAddPathButton:
+        return {398 + 9, 61 + 6};
+      case CVstWrapperUI::kRemovePathButton:
+        return {419 + 9, 61 + 6};
+      case CVstWrapperUI::kToolsButton:
+        return {778 + 45, 25 + 10};
+      default:
+        return {355 + 69, 489 + 9};
     }
   }
   void ClickButton(int id) const {
