@@ -15,6 +15,7 @@
 #include "PlaceholderArt.h"
 #include "VApplication.h"
 #include "VImage.h"
+#include "win/driver.h"
 #include "win/input.h"
 #include "win/message.h"
 #include "win/module.h"
@@ -30,9 +31,10 @@ class ConfigWindow {
 
   using Maker = std::function<CVstWrapperUI*(const VFoundation::SRect&, const char*, RunOptions&)>;
 
-  // `make` builds the window (a test's own kind), by default the program's.
+  // `make` builds the window (a test's own kind), by default the program's. Under the
+  // headless driver scripted time and input start afresh.
   explicit ConfigWindow(RunOptions& options, const Maker& make = nullptr) {
-    win::headless::Reset();
+    if (win::CurrentWindowDriver() == win::WindowDriver::Headless) win::headless::Reset();
     win::MSG m;
     while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) {
     }
