@@ -173,6 +173,32 @@ class WatchedWindow : public CVstWrapperUI {
   std::vector<bool> openAtLine;
 };
 
+TEST_F(ConfigWindowScenario, ACellClickDuringARunOpensNoEditor) {
+  Store({Effect("Delay")});
+  configtest::LinkVariant(scan_, "gain");
+  configtest::LinkVariant(scan_, "instrument");
+  ConfigWindow w(options_);
+  // Due at once: the run starts on the release, its pump then sees the press on a name
+  // cell, which would edit the list the run is appending to.
+  const win::POINT detect = w.Screen(ConfigWindow::ButtonPoint(CVstWrapperUI::kDetectButton).x,
+                                     ConfigWindow::ButtonPoint(CVstWrapperUI::kDetectButton).y);
+  const win::POINT cell = w.Screen(ConfigWindow::ColumnX(CVstWrapperTableHelper::kDisplayName), ConfigWindow::RowY(0));
+  using win::headless::Button;
+  win::headless::MoveTo(detect.x, detect.y);
+  win::headless::Press(Button::Left);
+  win::headless::Release(Button::Left);
+  win::headless::MoveTo(cell.x, cell.y);
+  win::headless::Press(Button::Left);
+  win::headless::Release(Button::Left);
+  win::headless::Type("Oops");
+  win::headless::Key(win::VK_RETURN, "\r");
+  ConfigWindow::Settle();
+  EXPECT_TRUE(w.HasMessage("Detection completed."));
+  EXPECT_FALSE(w.ui->GetTableHelper()->TextBox()->IsEditing());
+  for (const CVstPluginInfo& r : w.ui->Database()) EXPECT_NE(r.friendlyName, "Oops");
+  EXPECT_EQ(configtest::LoadRecord("Delay").friendlyName, "Delay");
+}
+
 TEST_F(ConfigWindowScenario, AWindowCloseDuringARunWaitsForItsEnd) {
   configtest::LinkVariant(scan_, "gain");
   configtest::LinkVariant(scan_, "instrument");
