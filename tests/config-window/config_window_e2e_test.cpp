@@ -336,6 +336,11 @@ TEST_F(ConfigWindowScenario, ThirtyRecordsScrollByWheelAndPage) {
   win::headless::Wheel(-win::WHEEL_DELTA);
   ConfigWindow::Settle();
   EXPECT_EQ(table->GetFirstVisibleRow(), 1);
+  // Back to the top, then a page down from the first page.
+  w.Key(win::VK_HOME);
+  ASSERT_EQ(table->GetFirstVisibleRow(), 0);
+  w.Key(win::VK_NEXT);
+  EXPECT_EQ(table->GetSelectedRow(), 22);
 }
 
 }  // namespace
