@@ -21,7 +21,7 @@ using VFoundation::VColour;
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnLayout {
   std::int32_t id;
   const char* title;   // null: no title
   std::int32_t width;  // -1: none set
@@ -29,7 +29,7 @@ struct ColumnSpec {
 };
 
 // In identifier order; the index is id - 1000.
-constexpr ColumnSpec kColumns[] = {
+constexpr ColumnLayout kColumns[] = {
     {CVstWrapperTableHelper::kDisplayName, "Display name", 140, true},
     {CVstWrapperTableHelper::kWrap, "Wrap", 40, false},
     {CVstWrapperTableHelper::kMidi, "MIDI", 40, false},
@@ -68,11 +68,11 @@ const char* YesNo(std::int32_t value) { return value ? "Yes" : "No"; }
 
 CVstWrapperTableHelper::CVstWrapperTableHelper(CVstWrapperUI& window) : m_window(window) {
   for (int i = 0; i < kColumnCount; ++i) {
-    const ColumnSpec& spec = kColumns[i];
+    const ColumnLayout& layout = kColumns[i];
     auto* column = new CtrlTableColumn();
-    if (spec.title) column->SetTitle(spec.title);
-    if (spec.widthIsMaximum) column->SetMaxWidth(spec.width);
-    if (spec.width >= 0) column->SetWidth(spec.width);
+    if (layout.title) column->SetTitle(layout.title);
+    if (layout.widthIsMaximum) column->SetMaxWidth(layout.width);
+    if (layout.width >= 0) column->SetWidth(layout.width);
     m_columns[i] = column;
   }
   m_wrapBox = MakeComboBox("No", "Yes");
@@ -232,7 +232,7 @@ void CVstWrapperTableHelper::SetupColumns() {
     Column(e.id)->SetEditCtrl(e.editor);
     Column(e.id)->SetEditable(true);
   }
-  for (const ColumnSpec& spec : kColumns) Column(spec.id)->SetId(spec.id);
+  for (const ColumnLayout& layout : kColumns) Column(layout.id)->SetId(layout.id);
 }
 
 std::int32_t CVstWrapperTableHelper::SelectedRow() { return m_selectedRow < RecordCount() ? m_selectedRow : -1; }

@@ -36,7 +36,7 @@ namespace {
 constexpr std::int32_t kBackgroundImage = 4001;
 constexpr std::int32_t kSliderWidth = 14;
 
-struct ButtonSpec {
+struct ButtonLayout {
   std::int32_t id;
   SRect rect;
   const char* text;
@@ -44,7 +44,7 @@ struct ButtonSpec {
   std::int32_t downImage;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonLayout kButtons[] = {
     {CVstWrapperUI::kDetectButton, {{9, 25}, {333, 20}}, "Detect and wrap VST plug-ins...", 4008, 4006},
     {CVstWrapperUI::kAddPathButton, {{398, 61}, {19, 13}}, "+", 4004, 4002},
     {CVstWrapperUI::kRemovePathButton, {{419, 61}, {19, 13}}, "-", 4005, 4003},
@@ -109,17 +109,17 @@ void CVstWrapperUI::BuildContent() {
   root->SetBackgroundImage(background);
   background->Release();
 
-  for (const ButtonSpec& spec : kButtons) {
-    VImage* up = LoadImage(spec.upImage);
-    VImage* down = LoadImage(spec.downImage);
+  for (const ButtonLayout& layout : kButtons) {
+    VImage* up = LoadImage(layout.upImage);
+    VImage* down = LoadImage(layout.downImage);
     auto* style = new CtrlButtonStyle(up, down, nullptr, nullptr, VCtrl::kButtonMomentary);
     up->Release();
     down->Release();
     auto* button = new CtrlButton(style);
     style->Release();
-    button->SetText(spec.text);
-    button->Create(spec.id, spec.rect, root, this);
-    m_buttons[spec.id - kDetectButton] = button;
+    button->SetText(layout.text);
+    button->Create(layout.id, layout.rect, root, this);
+    m_buttons[layout.id - kDetectButton] = button;
   }
 
   auto* sliderStyle = new CtrlSliderStyle(VColour(0, 0, 0, 255), VColour(90, 90, 90, 255), 32);
