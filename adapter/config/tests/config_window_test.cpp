@@ -20,6 +20,7 @@
 #include "CtrlTableHeaderCell.h"
 #include "CtrlTableView.h"
 #include "CtrlTextBox.h"
+#include "CtrlTextBoxStyle.h"
 #include "ProgramFolder.h"
 #include "SettingsRegistry.h"
 #include "VText.h"
@@ -200,6 +201,54 @@ TEST_F(ConfigWindowTest, EditingBeginsOnlyInEditableColumnsAndPresetsTheEditors)
   EXPECT_EQ(helper->ComboBox(1003)->GetSelectedIndex(), 1);
   EXPECT_EQ(helper->ComboBox(1010)->GetSelectedIndex(), 1);
   EXPECT_FALSE(helper->BeginEditCell(w.ui->GetTable(), helper->Column(1000), 1)) << "below the last record";
+}
+
+TEST_F(ConfigWindowTest, ColumnsCarryTheirWidthsEditorsAndEditability) {
+  ConfigWindow w(options_);
+  CVstWrapperTableHelper* helper = w.ui->GetTableHelper();
+  const struct {
+    int id;
+    int width;
+    int maxWidth;  // 10000: the default
+    bool editable;
+    const char* items;  // the combo box's items, "" for the text box, null for none
+  } columns[] = {{1000, 140, 140, true, ""},        {1001, 40, 10000, true, "No|Yes"},
+                 {1002, 40, 10000, true, "No|Yes"}, {1003, 70, 10000, true, "Effect|Instrument"},
+                 {1004, 0, 10000, true, "No|Yes"},  {1005, 130, 10000, true, ""},
+                 {1006, 0, 10000, false, nullptr},  {1007, 315, 315, false, nullptr},
+                 {1008, 35, 10000, false, nullptr}, {1009, 35, 10000, false, nullptr},
+                 {1010, 50, 10000, true, "No|Yes"}};
+  for (const auto& c : columns) {
+    SCOPED_TRACE(c.id);
+    VCtrl::CtrlTableColumn* column = helper->Column(c.id);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(helper->ColumnIdOf(column), c.id);
+    EXPECT_EQ(column->GetSize().width, c.width);
+    EXPECT_EQ(column->GetMaxWidth(), c.maxWidth);
+    EXPECT_EQ(column->IsEditable(), c.editable);
+    if (!c.items) {
+      EXPECT_EQ(column->GetEditCtrl(), nullptr);
+    } else if (!*c.items) {
+      EXPECT_EQ(column->GetEditCtrl(), helper->TextBox());
+    } else {
+      VCtrl::CtrlComboBox* box = helper->ComboBox(c.id);
+      ASSERT_EQ(column->GetEditCtrl(), box);
+      std::string items;
+      for (int i = 0; i < box->GetItemCount(); ++i) {
+        box->SelectIndex(i);
+        items += (i ? "|" : "") + std::string(box->GetSelectedText());
+      }
+      EXPECT_EQ(items, c.items);
+    }
+  }
+  EXPECT_EQ(w.ui->GetTable()->GetColumns()->IndexOfObject(helper->Column(1004)), -1) << "force validation is not shown";
+  // The text box edits on a single press, in black on white.
+  VCtrl::CtrlTextBoxStyle* style = helper->TextBox()->GetTextBoxStyle();
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->GetFlags(), VCtrl::kTextBoxEditable | VCtrl::kTextBoxSingleClickEdit);
+  EXPECT_EQ(style->GetTextColour().ToCOLORREF(), win::RGB(0, 0, 0));
+  EXPECT_EQ(style->GetBackgroundColour().ToCOLORREF(), win::RGB(255, 255, 255));
+  EXPECT_TRUE(helper->TextBox()->IsEnabled());
 }
 
 TEST_F(ConfigWindowTest, AClickOnAFileCellSelectsTheRowWithoutAnEditor) {
