@@ -25,7 +25,8 @@ function(pelorin_placeholder_bitmap output)
     VERBATIM)
 endfunction()
 
-# pelorin_embed_resources(<target> [BITMAP <id> <file>]... [TYPE <type> <id> <file>]...)
+# pelorin_embed_resources(<target> [BITMAP <id> <file>]... [ICON <id> <file>]... [DIALOG <id> <file>]...
+#                         [TYPE <type> <id> <file>]...)
 # Embeds the files in <target> with .incbin and registers them under the module that
 # contains them when it is loaded (removed again when it is unloaded): FindResource,
 # LoadResource and LoadBitmap then find them by that module and id.
@@ -37,12 +38,12 @@ function(pelorin_embed_resources target)
   set(i 0)
   while(i LESS n)
     list(GET args ${i} kind)
-    if(kind STREQUAL "BITMAP")
+    if(kind STREQUAL "BITMAP" OR kind STREQUAL "ICON" OR kind STREQUAL "DIALOG")
       math(EXPR a "${i} + 1")
       math(EXPR b "${i} + 2")
       list(GET args ${a} id)
       list(GET args ${b} file)
-      set(type "win::RT_BITMAP")
+      set(type "win::RT_${kind}")
       math(EXPR i "${i} + 3")
     elseif(kind STREQUAL "TYPE")
       math(EXPR t "${i} + 1")
@@ -54,7 +55,7 @@ function(pelorin_embed_resources target)
       set(type "\"${typename}\"")
       math(EXPR i "${i} + 4")
     else()
-      message(FATAL_ERROR "pelorin_embed_resources: BITMAP or TYPE expected, got ${kind}")
+      message(FATAL_ERROR "pelorin_embed_resources: BITMAP, ICON, DIALOG or TYPE expected, got ${kind}")
     endif()
     list(APPEND entries "${type}|${id}|${file}")
     list(APPEND files ${file})
@@ -86,6 +87,7 @@ ${asm}  .section .note.GNU-stack,\"\",@progbits
 "// Generated: registers the resources embedded in this module.
 #include <cstddef>
 
+#include \"win/dialog.h\"
 #include \"win/module.h\"
 #include \"win/resource.h\"
 

@@ -1,9 +1,13 @@
 // The built-in classes besides EDIT: push buttons and static texts (used by the layer's
 // own dialogs), registered once per process.
+#include <cstdlib>
 #include <mutex>
 
 #include "window_table.h"
 #include "win/cursor.h"
+#include "win/dialog.h"
+#include "win/icon.h"
+#include "win/resource.h"
 
 namespace win::detail {
 
@@ -69,16 +73,91 @@ LRESULT ButtonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
+namespace {
+
+// A picture static's bitmap; the control does not own one set by STM_SETIMAGE, as on the
+// original platform, but owns the one it loaded from its text.
+struct PictureState {
+  HBITMAP bitmap = nullptr;
+  bool loaded = false;
+  ~PictureState() {
+    if (loaded && bitmap) DeleteObject(bitmap);
+  }
+};
+
+bool IsPicture(HWND hwnd) { return (GetWindowLongPtr(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP; }
+
+PictureState& Picture(HWND hwnd) {
+  auto w = WindowTable::Instance().Find(hwnd, true);
+  if (!w->builtinState) w->builtinState = std::make_shared<PictureState>();
+  return *static_cast<PictureState*>(w->builtinState.get());
+}
+
+// The control takes the picture's size, as a picture static does.
+void FitToPicture(HWND hwnd, HBITMAP bitmap) {
+  BITMAP info{};
+  if (!bitmap || !GetObject(bitmap, sizeof info, &info)) return;
+  SetWindowPos(hwnd, nullptr, 0, 0, info.bmWidth, info.bmHeight, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void PaintPicture(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (!dc) return;
+  HBITMAP bitmap = Picture(hwnd).bitmap;
+  BITMAP info{};
+  if (bitmap && GetObject(bitmap, sizeof info, &info)) {
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+}  // namespace
+
 LRESULT StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_CREATE: {
+      if (!IsPicture(hwnd)) break;
+      // "#<id>": the bitmap resource of the module the control was made for.
+      const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
+      const char* text = create ? create->lpszName : nullptr;
+      if (text && text[0] == '#') {
+        PictureState& state = Picture(hwnd);
+        state.bitmap = LoadBitmap(create->hInstance, MAKEINTRESOURCE(static_cast<unsigned>(std::atoi(text + 1))));
+        state.loaded = state.bitmap != nullptr;
+        FitToPicture(hwnd, state.bitmap);
+      }
+      return 0;
+    }
+    case STM_SETIMAGE: {
+      if (!IsPicture(hwnd) || wParam != IMAGE_BITMAP) return 0;
+      PictureState& state = Picture(hwnd);
+      HBITMAP old = state.loaded ? nullptr : state.bitmap;
+      if (state.loaded && state.bitmap) DeleteObject(state.bitmap);
+      state.bitmap = reinterpret_cast<HBITMAP>(lParam);
+      state.loaded = false;
+      FitToPicture(hwnd, state.bitmap);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case STM_GETIMAGE:
+      return IsPicture(hwnd) && wParam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(Picture(hwnd).bitmap) : 0;
     case WM_PAINT:
-      PaintLabel(hwnd, false, false);
+      if (IsPicture(hwnd))
+        PaintPicture(hwnd);
+      else
+        PaintLabel(hwnd, false, false);
       return 0;
     case WM_ERASEBKGND:
       return 1;
     default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+      break;
   }
+  return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 void EnsureBuiltinClasses() {
@@ -93,6 +172,9 @@ void EnsureBuiltinClasses() {
                           LoadCursor(nullptr, IDC_ARROW));
     table.AddBuiltinClass("PelorinDialog", DefWindowProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
                           LoadCursor(nullptr, IDC_ARROW));
+    // Dialogs made from dialog resources.
+    table.AddBuiltinClass("#32770", DefDlgProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
+                          LoadCursor(nullptr, IDC_ARROW), DLGWINDOWEXTRA);
   });
 }
 

@@ -1,20 +1,31 @@
 // Tolvane: the adapter configuration program. One copy per machine; reads its command
-// line, checks the host's plug-in folder and runs one unattended detection with -auto.
+// line, shows its splash, checks the host's plug-in folder, then either shows its window
+// or runs one unattended detection with -auto.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "CVstWrapperPluginMaker.h"
+#include "CVstWrapperUI.h"
+#include "CZanSplash.h"
 #include "CommandLine.h"
+#include "CtrlLibrary.h"
 #include "FoundationLibrary.h"
 #include "MessageBoxes.h"
 #include "PluginDetection.h"
 #include "VApplication.h"
 #include "VCriticalSectionLite.h"
 #include "VImage.h"
+#include "win/cursor.h"
+#include "win/driver.h"
+#include "win/clock.h"
 #include "win/error.h"
+#include "win/icon.h"
 #include "win/module.h"
+#include "win/resource.h"
 #include "win/sync_handles.h"
+#include "win/window.h"
 
 namespace {
 
@@ -23,13 +34,26 @@ constexpr const char* kFolderMessage =
     "written to.\nPlease make sure the plug-ins folder exists and that you have permission to write to it, and then "
     "run the adapter config program again.";
 
+constexpr const char* kWindowTitle = "Rendaro Adapter v2.0";
+constexpr win::DWORD kSplashMs = 1000;
+constexpr unsigned kIconId = 110;
+
 // The program's one light lock, built and destroyed with the program.
 VCriticalSectionLite g_programLock;
+
+// A person starting the window on a display sees it there; PELORIN_WINDOW_DRIVER, when
+// set, decides instead (tests keep it headless).
+void ChooseWindowDriver() {
+  if (std::getenv("PELORIN_WINDOW_DRIVER") || !std::getenv("DISPLAY")) return;
+  std::string why;
+  if (!win::SelectWindowDriver(win::WindowDriver::X11, nullptr, &why))
+    std::fprintf(stderr, "Tolvane: no display (%s)\n", why.c_str());
+}
 
 int Run(int argc, char** argv) {
   VFoundation::InitializeLibrary();
   VApplication::InitializeLibrary();
-  // The widget toolkit (VCtrl::InitializeLibrary) comes with the program's windows.
+  VCtrl::InitializeLibrary();
   // The program's own module, as the system hands it to a program at its start.
   win::HINSTANCE module = win::GetModuleHandle(nullptr);
   VFoundation::VImage::SetResourceInstance(module);
@@ -45,17 +69,37 @@ int Run(int argc, char** argv) {
   RunOptions options;
   ReadCommandLine(TokenizeCommandLine(raw), options, stderr);
   SetUnattendedPrompts(options.unattended);
+  if (!options.unattended) ChooseWindowDriver();
+  // The window manager decorates the frame: its client area is the whole window.
+  win::SetLayerNonClientArea(win::FALSE);
+  if (!options.noSplash) {
+    // The pause is there to show the splash; without one nothing is waited for.
+    CZanSplash splash(module);
+    win::Sleep(kSplashMs);
+  }
   if (!CVstWrapperPluginMaker::CanWritePluginFolder("%CommonProgramFiles%")) {
     AlertBox(kFolderMessage);
     return 0;
   }
-  PluginDetection detection(options);
-  detection.Initialize();
-  if (!options.unattended) {
-    std::fprintf(stderr, "Tolvane: this build has no window yet; run it with -auto.\n");
-    return 0;
-  }
-  detection.DetectAndWrap();
+  const VFoundation::SRect rect{{0, 0},
+                                {CVstWrapperUI::kClientWidth + 2 * win::GetSystemMetrics(win::SM_CXEDGE),
+                                 CVstWrapperUI::kClientHeight + 2 * win::GetSystemMetrics(win::SM_CYEDGE) +
+                                     win::GetSystemMetrics(win::SM_CYCAPTION)}};
+  auto* window = new CVstWrapperUI(rect, kWindowTitle, options);
+  window->SetCursor(win::LoadCursor(nullptr, win::IDC_ARROW));
+  auto largeIcon =
+      static_cast<win::HICON>(win::LoadImage(module, win::MAKEINTRESOURCE(kIconId), win::IMAGE_ICON, 32, 32, 0));
+  auto smallIcon =
+      static_cast<win::HICON>(win::LoadImage(module, win::MAKEINTRESOURCE(kIconId), win::IMAGE_ICON, 16, 16, 0));
+  window->SetLargeIcon(largeIcon);
+  window->SetSmallIcon(smallIcon);
+  if (options.unattended)
+    window->DetectAndWrap();
+  else
+    window->Run(true);
+  window->Release();
+  for (win::HICON icon : {largeIcon, smallIcon})
+    if (icon) win::DestroyIcon(icon);
   return options.exitCode;
 }
 
