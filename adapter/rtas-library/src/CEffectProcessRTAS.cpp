@@ -21,7 +21,18 @@ float* SlotBuffer(std::uintptr_t slot) {
 
 CEffectProcessRTAS::CEffectProcessRTAS() = default;
 
+CEffectProcessRTAS::~CEffectProcessRTAS() = default;
+
+std::int32_t CEffectProcessRTAS::CreateAdaptorPlugIn(const SAdaptorSpecRecord& record) {
+  return CreateAdaptorFor(record, this, GetInputConnections(), GetOutputConnections(), &RenderCallback, m_adaptor);
+}
+
 void CEffectProcessRTAS::Initialize() { CEffectProcess::Initialize(); }
+
+std::int32_t CEffectProcessRTAS::Uninitialize() {
+  m_adaptor.reset();
+  return CEffectProcess::Uninitialize();
+}
 
 void CEffectProcessRTAS::RenderCallback(std::uintptr_t* instanceBlock, SRenderContext* context) {
   if (!instanceBlock || !context) return;

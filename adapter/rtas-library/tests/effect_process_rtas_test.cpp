@@ -232,6 +232,26 @@ TEST(RtasEffectProcess, CustomTextForKeyFive) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "seven");
 }
 
+TEST(RtasEffectProcess, ItsTypeGivesItAnAdaptorThatRendersThroughTheCallback) {
+  RtasFixture fixture(1, 1, true);
+  TestRtasProcess* process = fixture.New();
+  ASSERT_NE(process, nullptr);
+  CAdaptorPlugIn* adaptor = process->GetAdaptorPlugIn();
+  ASSERT_NE(adaptor, nullptr);
+  EXPECT_EQ(adaptor->GetWorker().GetRoutine(), &CEffectProcessRTAS::RenderCallback);
+  // The render record points at this process and its own connection arrays.
+  S_RTASP_CustomDataAdmin& record = adaptor->GetCustomData();
+  EXPECT_EQ(record.GetPointer(record.ProcessOffset()), static_cast<CProcess*>(process));
+  EXPECT_EQ(record.GetPointer(record.InputsOffset()), process->GetInputConnections());
+  EXPECT_EQ(record.GetPointer(record.OutputsOffset()), process->GetOutputConnections());
+  EXPECT_EQ(record.GetLong(record.InputCountOffset()), 2);
+  EXPECT_EQ(record.GetLong(record.OutputCountOffset()), 2);
+  EXPECT_EQ(record.GetLong(record.SideChainOffset()), 3);
+  // Uninitialising deletes it: the host renders the instance no more.
+  EXPECT_EQ(process->Uninitialize(), 0);
+  EXPECT_EQ(process->GetAdaptorPlugIn(), nullptr);
+}
+
 TEST(RtasEffectProcess, QuantumWithoutEngineIs32) { EXPECT_EQ(CEffectProcessRTAS::GetMaximumRTASQuantum(), 32); }
 
 // A host instance block around one process: connection records with their own buffers.
