@@ -70,6 +70,10 @@ class CEffectProcessRTAS : public virtual CEffectProcess {
  private:
   // One block: buffers gathered on the stack, missing ones replaced, then RenderAudio.
   void Render(const SRenderRecord& record, std::uintptr_t* instanceBlock, SRenderContext* context);
+  // Puts silence or a scratch buffer where a block has no buffer; false when the block is
+  // larger than the scratch buffers that would be needed.
+  [[gnu::cold]] bool StandInForMissing(float** in, std::int32_t inputs, float** out, std::int32_t outputs,
+                                       std::int32_t samples, const SRenderContext* context);
 
   std::atomic<bool> m_bypassed{false};
   std::atomic<std::uintptr_t*> m_instanceRecord{nullptr};

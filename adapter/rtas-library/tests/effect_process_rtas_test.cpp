@@ -386,4 +386,20 @@ TEST(RtasRenderCallback, BlocksWithoutRecordOrProcessAreIgnored) {
   EXPECT_EQ(process->renders, 0);
 }
 
+TEST(RtasRenderCallback, ARecordNamingAnotherKindOfEffectProcessRendersNothing) {
+  RtasFixture fixture(0, 0, false);
+  TestRtasProcess* process = fixture.New();
+  EffectTypeFixture<CEffectTypeAS, TestSuiteProcess> suite(0, 0, false);
+  TestSuiteProcess* offline = suite.New();
+  ASSERT_NE(offline, nullptr);
+  HostBlock host(process, 1, 1, 0, false);
+  host.record.process = static_cast<CProcess*>(offline);
+  host.Buffer(1)[0] = 9.0f;
+  host.Render();
+  EXPECT_EQ(process->renders, 0);
+  EXPECT_EQ(host.Buffer(1)[0], 9.0f);
+  EXPECT_EQ(offline->GetRealTimeProcess(), nullptr);
+  EXPECT_EQ(process->GetRealTimeProcess(), process);
+}
+
 }  // namespace
