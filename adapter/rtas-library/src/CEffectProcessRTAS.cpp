@@ -34,28 +34,8 @@ std::int32_t CEffectProcessRTAS::Uninitialize() {
   return CEffectProcess::Uninitialize();
 }
 
-void CEffectProcessRTAS::RenderCallback(std::uintptr_t* instanceBlock, SRenderContext* context) {
-  if (!instanceBlock || !context) [[unlikely]]
-    return;
-  const auto* record = reinterpret_cast<const SRenderRecord*>(instanceBlock[kInstanceBlockRenderRecord]);
-  if (!record || !record->process) [[unlikely]]
-    return;
-  // Only an RTAS effect process's adaptor names this routine, so the record's process is an
-  // effect process; its real-time form is null for any other kind.
-  CEffectProcessRTAS* process =
-      static_cast<CEffectProcess*>(static_cast<CProcess*>(record->process))->GetRealTimeProcess();
-  if (!process) [[unlikely]]
-    return;
-  // The host's audio thread: an exception from the plug-in's render must not reach it. The
-  // block keeps whatever the buffers hold.
-  try {
-    process->Render(*record, instanceBlock, context);
-  } catch (...) {
-  }
-}
-
-[[gnu::always_inline]] inline void CEffectProcessRTAS::Render(const SRenderRecord& record, std::uintptr_t* instanceBlock,
-                                       SRenderContext* context) {
+[[gnu::always_inline]] inline void CEffectProcessRTAS::Render(const SRenderRecord& record,
+                                                              std::uintptr_t* instanceBlock, SRenderContext* context) {
   m_instanceRecord.store(instanceBlock, std::memory_order_relaxed);
   m_renderContext.store(context, std::memory_order_relaxed);
   const std::int32_t samples = record.hostQuantum ? context->sampleCount : kFixedRenderQuantum;
@@ -78,6 +58,26 @@ void CEffectProcessRTAS::RenderCallback(std::uintptr_t* instanceBlock, SRenderCo
   }
   if (missing && !StandInForMissing(in, inputs, out, outputs, samples, context)) return;
   RenderAudio(in, out, samples);
+}
+
+void CEffectProcessRTAS::RenderCallback(std::uintptr_t* instanceBlock, SRenderContext* context) {
+  if (!instanceBlock || !context) [[unlikely]]
+    return;
+  const auto* record = reinterpret_cast<const SRenderRecord*>(instanceBlock[kInstanceBlockRenderRecord]);
+  if (!record || !record->process) [[unlikely]]
+    return;
+  // Only an RTAS effect process's adaptor names this routine, so the record's process is an
+  // effect process; its real-time form is null for any other kind.
+  CEffectProcessRTAS* process =
+      static_cast<CEffectProcess*>(static_cast<CProcess*>(record->process))->GetRealTimeProcess();
+  if (!process) [[unlikely]]
+    return;
+  // The host's audio thread: an exception from the plug-in's render must not reach it. The
+  // block keeps whatever the buffers hold.
+  try {
+    process->Render(*record, instanceBlock, context);
+  } catch (...) {
+  }
 }
 
 bool CEffectProcessRTAS::StandInForMissing(float** in, std::int32_t inputs, float** out, std::int32_t outputs,
