@@ -159,6 +159,16 @@ TEST_F(RenderTest, ConnectionsAreCheckedByTheProcess) {
   EXPECT_EQ(copy.Call(95, {type, index, 0, 0, reinterpret_cast<std::intptr_t>(&port)}), -7104);
 }
 
+TEST_F(RenderTest, DeletingTheInstanceWithdrawsItsAdaptorFromTheHost) {
+  const std::int32_t before = service.RegisteredCount();
+  Create(kRenderStereoType);
+  // The plug-in, its three input and two output ports, its worker and its render record.
+  EXPECT_EQ(service.RegisteredCount(), before + 8);
+  host.reset();
+  ASSERT_EQ(copy.DeleteProcess(kRenderStereoType, index), 0);
+  EXPECT_EQ(service.RegisteredCount(), before);
+}
+
 TEST_F(RenderTest, GainIsExactForAHundredThousandBlocks) {
   Create(kRenderMonoType);
   CheckEveryBlock();
