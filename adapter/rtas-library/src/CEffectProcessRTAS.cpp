@@ -45,18 +45,18 @@ std::int32_t CEffectProcessRTAS::Uninitialize() {
   const std::int32_t inputs = std::clamp(record.inputCount + (record.sideChain != 0 ? 1 : 0), 0, kMaxRenderInputs);
   const std::int32_t outputs = std::clamp(record.outputCount, 0, kMaxRenderOutputs);
   const std::uintptr_t* slots = instanceBlock + kInstanceBlockFirstSlot;
-  float* in[kMaxRenderInputs];
-  float* out[kMaxRenderOutputs];
+  // The slots hold the inputs, then the outputs: one pass gathers both.
+  float* buffers[kMaxRenderInputs + kMaxRenderOutputs];
+  const std::int32_t slotCount = inputs + outputs;
   bool missing = false;
-  for (std::int32_t i = 0; i < inputs; ++i) {
-    in[i] = SlotBuffer(slots[i]);
-    missing |= in[i] == nullptr;
+  for (std::int32_t s = 0; s < slotCount; ++s) {
+    buffers[s] = SlotBuffer(slots[s]);
+    missing |= buffers[s] == nullptr;
   }
-  for (std::int32_t j = 0; j < outputs; ++j) {
-    out[j] = SlotBuffer(slots[inputs + j]);
-    missing |= out[j] == nullptr;
-  }
-  if (missing && !StandInForMissing(in, inputs, out, outputs, samples, context)) return;
+  float** in = buffers;
+  float** out = buffers + inputs;
+  if (missing && !StandInForMissing(in, inputs, out, outputs, samples, context)) [[unlikely]]
+    return;
   RenderAudio(in, out, samples);
 }
 
