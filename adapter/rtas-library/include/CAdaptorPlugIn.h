@@ -6,6 +6,7 @@
 // connection arrays. Built and destroyed on the main thread; the render routines run on the
 // host's audio thread, allocate nothing, lock nothing and touch only host-owned records.
 #include <cstdint>
+#include <memory>
 
 #include "CPlugIn.h"
 #include "CPlugInWorker.h"
@@ -57,3 +58,10 @@ class CAdaptorPlugIn : public CPlugIn {
 // The name of a process's type as a C string (at most 64 characters), or "<unknown>" when
 // the type cannot name itself. `name` holds at least 256 bytes.
 void GetTypeNameOrUnknown(CProcess* process, char* name);
+
+// What an effect process does to get its adaptor: builds it over the process's connection
+// arrays and runs its first description, without which the host never learns the render
+// routine. Answers -9006 when none was built, the code thrown while building it, else 0.
+std::int32_t CreateAdaptorFor(const SAdaptorSpecRecord& spec, CProcess* process, std::intptr_t* inputs,
+                              std::intptr_t* outputs, PlugInRenderRoutine render,
+                              std::unique_ptr<CAdaptorPlugIn>& adaptor);

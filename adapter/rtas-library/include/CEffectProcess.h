@@ -15,6 +15,8 @@
 #include "ChunkDataParser.h"
 #include "MeterCache.h"
 
+class CEffectProcessRTAS;
+
 class CEffectProcess : public CDSPProcess {
  public:
   static constexpr std::uint32_t kControlsStateChunk = FourCC("elck");
@@ -107,6 +109,12 @@ class CEffectProcess : public CDSPProcess {
   // Fills the parser from the current values of the saved controls.
   void UpdateControlsState();
   std::int32_t GetSavedControlCount() const { return m_savedControlCount; }
+  // The real-time form of this process, null for any other: the render reaches it from the
+  // render record's CProcess part without a run-time cast on every block.
+  CEffectProcessRTAS* GetRealTimeProcess() const { return m_realTimeProcess; }
+
+ protected:
+  void SetRealTimeProcess(CEffectProcessRTAS* process) { m_realTimeProcess = process; }
 
  private:
   struct RegisteredChunk {
@@ -128,6 +136,7 @@ class CEffectProcess : public CDSPProcess {
   void ReadAllMeters(std::uint8_t reset);
 
   std::int32_t m_typeKind = 0;
+  CEffectProcessRTAS* m_realTimeProcess = nullptr;
   std::uint8_t m_sideInputConnected = 0;
   std::int32_t m_sideInputIndex = 0;
   std::int32_t m_masterBypassControl = 0;

@@ -4,13 +4,17 @@
 // supplies the steps. Connections, port answers and the bypassed flag are those of the
 // real-time process. Main thread only.
 #include <cstdint>
+#include <memory>
 
+#include "CAdaptorPlugIn.h"
 #include "CEffectProcess.h"
 #include "EffectConnections.h"
 
 class CEffectProcessAS : public virtual CEffectProcess {
  public:
   CEffectProcessAS();
+  // Deletes the adaptor an RTAS type made (the kind copied from the type is then 3).
+  ~CEffectProcessAS() override;
 
   // Called at the end of initialisation.
   virtual void OnInitialize() {}
@@ -29,6 +33,12 @@ class CEffectProcessAS : public virtual CEffectProcess {
   std::intptr_t* GetInputConnections() { return m_connections.Inputs(); }
   std::intptr_t* GetOutputConnections() { return m_connections.Outputs(); }
   bool IsBypassed() const { return m_bypassed; }
+
+  // The adaptor an RTAS type asks for: built over the connection arrays with the library's
+  // default render routine, which asks DoRenderStep for each block, and described to the
+  // host. It lives until the process is destroyed.
+  std::int32_t CreateAdaptorPlugIn(const SAdaptorSpecRecord& record) override;
+  CAdaptorPlugIn* GetAdaptorPlugIn() const { return m_adaptor.get(); }
 
   // Copies the first input's two range settings into each of the first N outputs that is
   // connected (N = the output channel count); nothing without a first input.
@@ -57,4 +67,5 @@ class CEffectProcessAS : public virtual CEffectProcess {
  private:
   bool m_bypassed = false;
   EffectConnections m_connections{*this};
+  std::unique_ptr<CAdaptorPlugIn> m_adaptor;
 };

@@ -6,7 +6,9 @@
 // allocates, locks and throws nothing; everything else runs on the host's main thread.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "CAdaptorPlugIn.h"
 #include "CEffectProcess.h"
 #include "EffectConnections.h"
 
@@ -19,6 +21,7 @@ class CEffectProcessRTAS : public virtual CEffectProcess {
   static constexpr std::int32_t kScratchSamples = 4096;
 
   CEffectProcessRTAS();
+  ~CEffectProcessRTAS() override;
 
   // Processes one block: one buffer per connected channel, in connection order.
   virtual void RenderAudio(float** inputs, float** outputs, std::int32_t samples) = 0;
@@ -42,8 +45,15 @@ class CEffectProcessRTAS : public virtual CEffectProcess {
   std::uintptr_t* GetInstanceRecord() const { return m_instanceRecord.load(std::memory_order_relaxed); }
   SRenderContext* GetRenderContext() const { return m_renderContext.load(std::memory_order_relaxed); }
 
+  // The adaptor through which the host renders the instance: built over the connection
+  // arrays with RenderCallback and described to the host.
+  std::int32_t CreateAdaptorPlugIn(const SAdaptorSpecRecord& record) override;
+  CAdaptorPlugIn* GetAdaptorPlugIn() const { return m_adaptor.get(); }
+
   // CProcess.
   void Initialize() override;
+  // Deletes the adaptor first: the host stops calling the render routine.
+  std::int32_t Uninitialize() override;
   std::int32_t IsInputConnected(std::int32_t input, std::uint8_t* flag) override;          // 27
   std::int32_t IsOutputEnabled(std::int32_t output, std::uint8_t* flag) override;          // 28
   std::int32_t IsOutputConnected(std::int32_t output, std::uint8_t* flag) override;        // 29
@@ -60,6 +70,10 @@ class CEffectProcessRTAS : public virtual CEffectProcess {
  private:
   // One block: buffers gathered on the stack, missing ones replaced, then RenderAudio.
   void Render(const SRenderRecord& record, std::uintptr_t* instanceBlock, SRenderContext* context);
+  // Puts silence or a scratch buffer where a block has no buffer; false when the block is
+  // larger than the scratch buffers that would be needed.
+  [[gnu::cold]] bool StandInForMissing(float** in, std::int32_t inputs, float** out, std::int32_t outputs,
+                                       std::int32_t samples, const SRenderContext* context);
 
   std::atomic<bool> m_bypassed{false};
   std::atomic<std::uintptr_t*> m_instanceRecord{nullptr};
@@ -69,4 +83,5 @@ class CEffectProcessRTAS : public virtual CEffectProcess {
   // no silent buffer, for a missing input buffer (cleared before use).
   float m_scratchOutput[kScratchSamples] = {};
   float m_scratchInput[kScratchSamples] = {};
+  std::unique_ptr<CAdaptorPlugIn> m_adaptor;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "CDAEError.h"
 #include "CPlugInInput.h"
 #include "CPlugInOutput.h"
 #include "CProcess.h"
@@ -129,4 +130,24 @@ CAdaptorPlugIn::~CAdaptorPlugIn() {
     }
   }
   DescribeToHost();
+}
+
+std::int32_t CreateAdaptorFor(const SAdaptorSpecRecord& spec, CProcess* process, std::intptr_t* inputs,
+                              std::intptr_t* outputs, PlugInRenderRoutine render,
+                              std::unique_ptr<CAdaptorPlugIn>& adaptor) {
+  try {
+    adaptor.reset(new (std::nothrow) CAdaptorPlugIn(spec, process, inputs, outputs, render));
+  } catch (std::int32_t code) {
+    return code;
+  } catch (std::int16_t code) {
+    return code;
+  } catch (const CDAEError& error) {
+    return error.GetCode();
+  } catch (const std::bad_alloc&) {
+    return host_error::kOutOfMemory;
+  }
+  if (!adaptor) return host_error::kOutOfMemory;
+  // The host's answer to the description changes nothing here: the adaptor stands either way.
+  adaptor->DescribeToHost();
+  return 0;
 }

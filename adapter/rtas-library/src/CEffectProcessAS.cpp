@@ -15,6 +15,14 @@ constexpr std::int32_t kCustomTextKey = 5;
 
 CEffectProcessAS::CEffectProcessAS() = default;
 
+// Only an RTAS type makes an adaptor, so the adaptor goes exactly when the copied kind is 3;
+// one made any other way goes too rather than leaking.
+CEffectProcessAS::~CEffectProcessAS() = default;
+
+std::int32_t CEffectProcessAS::CreateAdaptorPlugIn(const SAdaptorSpecRecord& record) {
+  return CreateAdaptorFor(record, this, GetInputConnections(), GetOutputConnections(), nullptr, m_adaptor);
+}
+
 void CEffectProcessAS::Initialize() {
   CEffectProcess::Initialize();
   OnInitialize();

@@ -19,16 +19,59 @@ float* SlotBuffer(std::uintptr_t slot) {
 
 }  // namespace
 
-CEffectProcessRTAS::CEffectProcessRTAS() = default;
+CEffectProcessRTAS::CEffectProcessRTAS() { SetRealTimeProcess(this); }
+
+CEffectProcessRTAS::~CEffectProcessRTAS() = default;
+
+std::int32_t CEffectProcessRTAS::CreateAdaptorPlugIn(const SAdaptorSpecRecord& record) {
+  return CreateAdaptorFor(record, this, GetInputConnections(), GetOutputConnections(), &RenderCallback, m_adaptor);
+}
 
 void CEffectProcessRTAS::Initialize() { CEffectProcess::Initialize(); }
 
+std::int32_t CEffectProcessRTAS::Uninitialize() {
+  m_adaptor.reset();
+  return CEffectProcess::Uninitialize();
+}
+
+[[gnu::always_inline]] inline void CEffectProcessRTAS::Render(const SRenderRecord& record,
+                                                              std::uintptr_t* instanceBlock, SRenderContext* context) {
+  m_instanceRecord.store(instanceBlock, std::memory_order_relaxed);
+  m_renderContext.store(context, std::memory_order_relaxed);
+  const std::int32_t samples = record.hostQuantum ? context->sampleCount : kFixedRenderQuantum;
+  if (samples <= 0) [[unlikely]]
+    return;
+  // Counts come from a record the host keeps: never more buffers than the arrays hold.
+  const std::int32_t inputs = std::clamp(record.inputCount + (record.sideChain != 0 ? 1 : 0), 0, kMaxRenderInputs);
+  const std::int32_t outputs = std::clamp(record.outputCount, 0, kMaxRenderOutputs);
+  const std::uintptr_t* slots = instanceBlock + kInstanceBlockFirstSlot;
+  // The slots hold the inputs, then the outputs: one pass gathers both.
+  float* buffers[kMaxRenderInputs + kMaxRenderOutputs];
+  const std::int32_t slotCount = inputs + outputs;
+  bool missing = false;
+  for (std::int32_t s = 0; s < slotCount; ++s) {
+    buffers[s] = SlotBuffer(slots[s]);
+    missing |= buffers[s] == nullptr;
+  }
+  float** in = buffers;
+  float** out = buffers + inputs;
+  if (missing && !StandInForMissing(in, inputs, out, outputs, samples, context)) [[unlikely]]
+    return;
+  RenderAudio(in, out, samples);
+}
+
 void CEffectProcessRTAS::RenderCallback(std::uintptr_t* instanceBlock, SRenderContext* context) {
-  if (!instanceBlock || !context) return;
+  if (!instanceBlock || !context) [[unlikely]]
+    return;
   const auto* record = reinterpret_cast<const SRenderRecord*>(instanceBlock[kInstanceBlockRenderRecord]);
-  if (!record) return;
-  auto* process = dynamic_cast<CEffectProcessRTAS*>(static_cast<CProcess*>(record->process));
-  if (!process) return;
+  if (!record || !record->process) [[unlikely]]
+    return;
+  // Only an RTAS effect process's adaptor names this routine, so the record's process is an
+  // effect process; its real-time form is null for any other kind.
+  CEffectProcessRTAS* process =
+      static_cast<CEffectProcess*>(static_cast<CProcess*>(record->process))->GetRealTimeProcess();
+  if (!process) [[unlikely]]
+    return;
   // The host's audio thread: an exception from the plug-in's render must not reach it. The
   // block keeps whatever the buffers hold.
   try {
@@ -37,38 +80,27 @@ void CEffectProcessRTAS::RenderCallback(std::uintptr_t* instanceBlock, SRenderCo
   }
 }
 
-void CEffectProcessRTAS::Render(const SRenderRecord& record, std::uintptr_t* instanceBlock, SRenderContext* context) {
-  m_instanceRecord.store(instanceBlock, std::memory_order_relaxed);
-  m_renderContext.store(context, std::memory_order_relaxed);
-  const std::int32_t samples = record.hostQuantum ? context->sampleCount : kFixedRenderQuantum;
-  if (samples <= 0) return;
-  // Counts come from a record the host keeps: never more buffers than the arrays hold.
-  const std::int32_t inputs = std::clamp(record.inputCount + (record.sideChain != 0 ? 1 : 0), 0, kMaxRenderInputs);
-  const std::int32_t outputs = std::clamp(record.outputCount, 0, kMaxRenderOutputs);
-  const std::uintptr_t* slots = instanceBlock + kInstanceBlockFirstSlot;
-  float* in[kMaxRenderInputs];
-  float* out[kMaxRenderOutputs];
+bool CEffectProcessRTAS::StandInForMissing(float** in, std::int32_t inputs, float** out, std::int32_t outputs,
+                                           std::int32_t samples, const SRenderContext* context) {
   bool inputScratchUsed = false;
   for (std::int32_t i = 0; i < inputs; ++i) {
-    in[i] = SlotBuffer(slots[i]);
     if (in[i]) continue;
     // An unconnected input (a side chain nobody feeds) reads silence.
     if (context->silentBuffer) {
       in[i] = const_cast<float*>(context->silentBuffer);
       continue;
     }
-    if (samples > kScratchSamples) return;
+    if (samples > kScratchSamples) return false;
     if (!inputScratchUsed) std::memset(m_scratchInput, 0, sizeof(float) * static_cast<std::size_t>(samples));
     inputScratchUsed = true;
     in[i] = m_scratchInput;
   }
   for (std::int32_t j = 0; j < outputs; ++j) {
-    out[j] = SlotBuffer(slots[inputs + j]);
     if (out[j]) continue;
-    if (samples > kScratchSamples) return;
+    if (samples > kScratchSamples) return false;
     out[j] = m_scratchOutput;
   }
-  RenderAudio(in, out, samples);
+  return true;
 }
 
 std::int32_t CEffectProcessRTAS::GetMaximumRTASQuantum() { return FicGetMaximumRTASQuantum(); }

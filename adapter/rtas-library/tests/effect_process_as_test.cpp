@@ -18,7 +18,24 @@ TEST(SuiteEffectProcess, InitialisationEndsWithItsHook) {
   EXPECT_TRUE(process->initialized);
   EXPECT_EQ(process->GetTypeKind(), 1);
   // An offline type makes no adaptor.
-  EXPECT_TRUE(process->setUps.empty());
+  EXPECT_EQ(process->GetAdaptorPlugIn(), nullptr);
+}
+
+TEST(SuiteEffectProcess, AnRtasTypeGivesItAnAdaptorWithTheDefaultRender) {
+  EffectTypeFixture<CEffectTypeRTAS, TestSuiteProcess> fixture(0, 0, false);
+  TestSuiteProcess* process = fixture.New();
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(process->GetTypeKind(), 3);
+  CAdaptorPlugIn* adaptor = process->GetAdaptorPlugIn();
+  ASSERT_NE(adaptor, nullptr);
+  EXPECT_EQ(adaptor->GetWorker().GetRoutine(), &CAdaptorPlugIn::DefaultRender);
+  S_RTASP_CustomDataAdmin& record = adaptor->GetCustomData();
+  EXPECT_EQ(record.GetPointer(record.ProcessOffset()), static_cast<CProcess*>(process));
+  EXPECT_EQ(record.GetPointer(record.InputsOffset()), process->GetInputConnections());
+  // The adaptor outlives uninitialisation; the process's destruction (the fixture's) takes
+  // it, which the leak check sees.
+  EXPECT_EQ(process->Uninitialize(), 0);
+  EXPECT_EQ(process->GetAdaptorPlugIn(), adaptor);
 }
 
 TEST(SuiteEffectProcess, StepsAccumulateProgressAndSeeTheBypass) {

@@ -232,6 +232,26 @@ TEST(RtasEffectProcess, CustomTextForKeyFive) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "seven");
 }
 
+TEST(RtasEffectProcess, ItsTypeGivesItAnAdaptorThatRendersThroughTheCallback) {
+  RtasFixture fixture(1, 1, true);
+  TestRtasProcess* process = fixture.New();
+  ASSERT_NE(process, nullptr);
+  CAdaptorPlugIn* adaptor = process->GetAdaptorPlugIn();
+  ASSERT_NE(adaptor, nullptr);
+  EXPECT_EQ(adaptor->GetWorker().GetRoutine(), &CEffectProcessRTAS::RenderCallback);
+  // The render record points at this process and its own connection arrays.
+  S_RTASP_CustomDataAdmin& record = adaptor->GetCustomData();
+  EXPECT_EQ(record.GetPointer(record.ProcessOffset()), static_cast<CProcess*>(process));
+  EXPECT_EQ(record.GetPointer(record.InputsOffset()), process->GetInputConnections());
+  EXPECT_EQ(record.GetPointer(record.OutputsOffset()), process->GetOutputConnections());
+  EXPECT_EQ(record.GetLong(record.InputCountOffset()), 2);
+  EXPECT_EQ(record.GetLong(record.OutputCountOffset()), 2);
+  EXPECT_EQ(record.GetLong(record.SideChainOffset()), 3);
+  // Uninitialising deletes it: the host renders the instance no more.
+  EXPECT_EQ(process->Uninitialize(), 0);
+  EXPECT_EQ(process->GetAdaptorPlugIn(), nullptr);
+}
+
 TEST(RtasEffectProcess, QuantumWithoutEngineIs32) { EXPECT_EQ(CEffectProcessRTAS::GetMaximumRTASQuantum(), 32); }
 
 // A host instance block around one process: connection records with their own buffers.
@@ -364,6 +384,22 @@ TEST(RtasRenderCallback, BlocksWithoutRecordOrProcessAreIgnored) {
   host.block[kInstanceBlockRenderRecord] = 0;
   host.Render();
   EXPECT_EQ(process->renders, 0);
+}
+
+TEST(RtasRenderCallback, ARecordNamingAnotherKindOfEffectProcessRendersNothing) {
+  RtasFixture fixture(0, 0, false);
+  TestRtasProcess* process = fixture.New();
+  EffectTypeFixture<CEffectTypeAS, TestSuiteProcess> suite(0, 0, false);
+  TestSuiteProcess* offline = suite.New();
+  ASSERT_NE(offline, nullptr);
+  HostBlock host(process, 1, 1, 0, false);
+  host.record.process = static_cast<CProcess*>(offline);
+  host.Buffer(1)[0] = 9.0f;
+  host.Render();
+  EXPECT_EQ(process->renders, 0);
+  EXPECT_EQ(host.Buffer(1)[0], 9.0f);
+  EXPECT_EQ(offline->GetRealTimeProcess(), nullptr);
+  EXPECT_EQ(process->GetRealTimeProcess(), process);
 }
 
 }  // namespace

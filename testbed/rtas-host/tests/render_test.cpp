@@ -17,6 +17,7 @@
 using rtashost::Engine;
 using rtashost::PluginCopy;
 using rtashost::RenderHost;
+using rtashost::StructureService;
 
 namespace {
 
@@ -33,29 +34,30 @@ constexpr float kUntouchedSample = 12345.0f;
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    service.Reset();
     ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
     engine.Reset();
     ASSERT_TRUE(copy.Load(testsupport::BinDir() + "/librtas_render_plugin.so")) << win::LastModuleErrorText();
     ASSERT_EQ(engine.OpenCopy(0), 0);
     ASSERT_EQ(copy.SelectType(3), 0);
+    ASSERT_EQ(copy.Call(14, {reinterpret_cast<std::intptr_t>(StructureService::Callback())}), 0);
   }
   void TearDown() override {
     host.reset();
     engine.CloseCopy(0);
+    EXPECT_EQ(service.Misuse(), 0);
   }
 
   // An instance of the type, its worker handed to a render host, every port connected
   // through the host's routines.
   void Create(std::uint32_t type) {
     m_type = type;
+    // The host learns the instance's worker from what its adaptor describes during 19.
+    service.BeginCapture();
     ASSERT_EQ(copy.NewProcess(type, &index), 0);
-    RenderPluginWorkerRecord record{};
-    ASSERT_EQ(copy.Export<RenderPluginWorkerProc>("RenderPluginWorker")(type, index, &record), 0);
-    rtashost::WorkerCapture worker;
-    worker.routine = record.routine;
-    worker.renderRecord = record.renderRecord;
-    worker.inputNumbers.assign(static_cast<std::size_t>(record.inputPorts), 0);
-    worker.outputNumbers.assign(static_cast<std::size_t>(record.outputPorts), 0);
+    const rtashost::WorkerCapture worker = service.Capture();
+    ASSERT_NE(worker.routine, nullptr);
+    ASSERT_NE(worker.renderRecord, nullptr);
     host = std::make_unique<RenderHost>(worker);
     for (std::int32_t s = 0; s < host->InputSlots(); ++s) ASSERT_EQ(Connect(30, s + 1, host->InputConnection(s)), 0);
     for (std::int32_t s = 0; s < host->OutputSlots(); ++s) ASSERT_EQ(Connect(31, s + 1, host->OutputConnection(s)), 0);
@@ -115,6 +117,7 @@ class RenderTest : public ::testing::Test {
     return lastOutput.load(std::memory_order_relaxed);
   }
 
+  StructureService& service = StructureService::Instance();
   Engine engine;
   PluginCopy copy;
   std::int32_t index = 0;
@@ -154,6 +157,16 @@ TEST_F(RenderTest, ConnectionsAreCheckedByTheProcess) {
   EXPECT_EQ(port.sampleRate, 44100.0f);
   port.b = 7;
   EXPECT_EQ(copy.Call(95, {type, index, 0, 0, reinterpret_cast<std::intptr_t>(&port)}), -7104);
+}
+
+TEST_F(RenderTest, DeletingTheInstanceWithdrawsItsAdaptorFromTheHost) {
+  const std::int32_t before = service.RegisteredCount();
+  Create(kRenderStereoType);
+  // The plug-in, its three input and two output ports, its worker and its render record.
+  EXPECT_EQ(service.RegisteredCount(), before + 8);
+  host.reset();
+  ASSERT_EQ(copy.DeleteProcess(kRenderStereoType, index), 0);
+  EXPECT_EQ(service.RegisteredCount(), before);
 }
 
 TEST_F(RenderTest, GainIsExactForAHundredThousandBlocks) {

@@ -1,7 +1,7 @@
 // The library's render test plug-in: an effect group with real-time types whose processes
 // apply a gain in RenderAudio, exported as an RTAS plug-in so that the testbed host renders
-// it on its audio thread. Each process hands its host the worker the adaptor plug-in
-// describes: the library's render callback and a render record over its connections.
+// it on its audio thread. The host learns each instance's worker (the library's render
+// callback and its render record) from the adaptor's descriptions, as any RTAS host does.
 #include <atomic>
 #include <stdexcept>
 
@@ -13,7 +13,6 @@
 #include "CEffectType.h"
 #include "CPluginControl_Linear.h"
 #include "CPluginControl_OnOff.h"
-#include "HostEngine.h"
 #include "plugin_entries.h"
 #include "render_effect_plugin.h"
 
@@ -32,18 +31,6 @@ class GainProcess final : public CEffectProcessRTAS {
     SetMasterBypassControl(kRenderBypassControl);
   }
 
-  // The render record as the adaptor plug-in fills it from the process and its type.
-  std::int32_t CreateAdaptorPlugIn(const SAdaptorSpecRecord&) override {
-    auto* type = dynamic_cast<CEffectType*>(GetProcessType());
-    std::int32_t variable = 0;
-    const bool hostBlockSize = type && type->SupportsGestalt(kHostBlockSizeGestalt) &&
-                               FicGestalt(FourCC("vqta"), &variable) == 0 && variable != 0;
-    m_record = SRenderRecord{
-        static_cast<CProcess*>(this), GetInputConnections(), GetOutputConnections(), GetNumInputs(), GetNumOutputs(),
-        GetSideInputIndex(),          hostBlockSize ? 1 : 0};
-    return 0;
-  }
-
   void RenderAudio(float** inputs, float** outputs, std::int32_t samples) override {
     if (m_throw.load(std::memory_order_relaxed)) throw std::runtime_error("render fails");
     const std::int32_t channels = GetNumOutputs();
@@ -53,7 +40,8 @@ class GainProcess final : public CEffectProcessRTAS {
       return;
     }
     const float gain = m_gain.load(std::memory_order_relaxed);
-    const float* side = m_record.sideChain ? inputs[GetNumInputs()] : nullptr;
+    // The side chain, when the type has one, follows the main inputs.
+    const float* side = GetSideInputIndex() > 0 ? inputs[GetNumInputs()] : nullptr;
     for (std::int32_t c = 0; c < channels; ++c)
       for (std::int32_t i = 0; i < samples; ++i) outputs[c][i] = (inputs[c][i] + (side ? side[i] : 0.0f)) * gain;
   }
@@ -64,14 +52,9 @@ class GainProcess final : public CEffectProcessRTAS {
     if (gain) m_gain.store(static_cast<float>(gain->GetContinuousValue()), std::memory_order_relaxed);
   }
 
-  void Fill(RenderPluginWorkerRecord* worker) {
-    *worker = RenderPluginWorkerRecord{&CEffectProcessRTAS::RenderCallback, &m_record,
-                                       m_record.inputCount + (m_record.sideChain ? 1 : 0), m_record.outputCount};
-  }
   void SetThrow(bool on) { m_throw.store(on, std::memory_order_relaxed); }
 
  private:
-  SRenderRecord m_record{};
   std::atomic<float> m_gain{kRenderDefaultGain};
   std::atomic<bool> m_throw{false};
 };
@@ -155,15 +138,6 @@ extern "C" __attribute__((visibility("default"))) std::int32_t WinPlugInOpen(std
 }
 
 extern "C" __attribute__((visibility("default"))) std::int32_t WinPlugInClose() { return Entries::Close(); }
-
-extern "C" __attribute__((visibility("default"))) std::int32_t RenderPluginWorker(std::uint32_t type,
-                                                                                  std::int32_t index,
-                                                                                  RenderPluginWorkerRecord* worker) {
-  GainProcess* process = Find(type, index);
-  if (!process || !worker) return -1;
-  process->Fill(worker);
-  return 0;
-}
 
 extern "C" __attribute__((visibility("default"))) std::int32_t RenderPluginThrow(std::uint32_t type, std::int32_t index,
                                                                                  std::int32_t on) {

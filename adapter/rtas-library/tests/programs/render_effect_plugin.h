@@ -20,16 +20,5 @@ enum RenderControl : std::int32_t { kRenderGainControl = 1, kRenderBypassControl
 // The gain an instance starts with; a power of two, so that every product is exact.
 inline constexpr float kRenderDefaultGain = 2.0f;
 
-// The instance's worker as the host learns it: the render routine, the render record and
-// the number of input ports (the side chain included) and output ports.
-struct RenderPluginWorkerRecord {
-  PlugInRenderRoutine routine;
-  void* renderRecord;
-  std::int32_t inputPorts;
-  std::int32_t outputPorts;
-};
-// Each answers -1 for an unknown instance.
-using RenderPluginWorkerProc = std::int32_t (*)(std::uint32_t type, std::int32_t index,
-                                                RenderPluginWorkerRecord* worker);
 // Makes the instance's render throw (non-zero) or not.
 using RenderPluginThrowProc = std::int32_t (*)(std::uint32_t type, std::int32_t index, std::int32_t on);

@@ -1,8 +1,7 @@
 #pragma once
 // Real-time and offline effect processes for tests: a gain and an on/off master bypass;
 // the real-time one renders input × gain (the output untouched while bypassed) and can be
-// told to throw; both can add aux output stems. They take their RTAS type's
-// set-up record as their adaptor would.
+// told to throw; both can add aux output stems.
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
@@ -27,12 +26,6 @@ class TestStemsProcess : public Base {
     this->AddControl(new CPluginControl_Linear(FourCC("gain"), "Gain", 0.0, 4.0, 0.5, 1.0, 0, nullptr, nullptr));
     this->AddControl(new CPluginControl_OnOff(FourCC("byps"), "Master Bypass", 0, 0, nullptr, nullptr));
     this->SetMasterBypassControl(kTestBypass);
-  }
-  std::vector<SAdaptorSpecRecord> setUps;
-
-  std::int32_t CreateAdaptorPlugIn(const SAdaptorSpecRecord& record) override {
-    setUps.push_back(record);
-    return 0;
   }
   // An aux output stem of the format (1 is stereo) on connection indexes from `first` on.
   void AddStem(std::int32_t first, std::int32_t format = 1) {
