@@ -47,12 +47,12 @@ CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
   m_channelCount = m_wrapper ? m_wrapper->GetNumChannels(nullptr) : 0;
   for (int channel = 0; channel < m_channelCount; ++channel)
     m_channelBuffers.emplace_back(new float[kChannelBufferFrames]());
-  m_appliedBlockSize = initialBlockSize;
+  m_appliedBlockSize.store(initialBlockSize, std::memory_order_relaxed);
   if (m_wrapper) {
     std::int32_t rate = GetSampleRate();
     m_wrapper->SetSampleRate(static_cast<float>(rate != 0 ? rate : kDefaultSampleRate));
-    m_wrapper->SetBlockSize(m_appliedBlockSize);
-    if (m_appliedBlockSize != 0) m_wrapper->Resume();
+    m_wrapper->SetBlockSize(initialBlockSize);
+    if (initialBlockSize != 0) m_wrapper->Resume();
   }
   m_ready = true;
 }

@@ -3,6 +3,7 @@
 // the plug-in named by the copy's path field, presents the master bypass and one host
 // control per plug-in parameter, and hears the host object's reports. Main thread, except
 // automation, which a plug-in may report from its audio thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,11 +11,14 @@
 #include "CEffectProcess.h"
 #include "CPluginWrapperCallback.h"
 #include "ITemplateProcess.h"
+#include "VCriticalSectionLite.h"
 
 class CPluginWrapperInterface;
 class ITemplateCustomUI;
 
-class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallback, public CEffectProcess {
+// The effect process is a virtual base, so the render form joins it with the library's
+// real-time process.
+class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallback, public virtual CEffectProcess {
  public:
   static constexpr std::int32_t kBypassControl = 1;
   // Host control of parameter i.
@@ -70,16 +74,26 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   CPluginWrapperInterface* GetWrapper() const { return m_wrapper; }
   int GetChannelCount() const { return m_channelCount; }
   float* GetChannelBuffer(int channel) const;
-  int GetAppliedBlockSize() const { return m_appliedBlockSize; }
+  int GetAppliedBlockSize() const { return m_appliedBlockSize.load(std::memory_order_relaxed); }
+  int GetPendingBlockSize() const { return m_pendingBlockSize.load(std::memory_order_relaxed); }
+  // False from the moment the render path records a new host block size until it is applied.
+  bool IsBlockSizeChangeDone() const { return m_changeDone.load(std::memory_order_acquire); }
   int GetInputCount() const { return m_inputCount; }
   int GetOutputCount() const { return m_outputCount; }
+
+ protected:
+  // The block-size fields: the render path reads them on the audio thread and records a
+  // pending size under the process lock; the main thread applies it under the same lock.
+  std::atomic<int> m_appliedBlockSize{0};
+  std::atomic<int> m_pendingBlockSize{0};
+  std::atomic<bool> m_changeDone{true};
+  VCriticalSectionLite m_processLock;
 
  private:
   ITemplateCustomUI* m_customUI = nullptr;
   win::HMODULE m_instance = nullptr;
   CPluginWrapperInterface* m_wrapper = nullptr;
   int m_channelCount = 0;
-  int m_appliedBlockSize = 0;
   std::vector<std::unique_ptr<float[]>> m_channelBuffers;
   int m_inputCount;
   int m_outputCount;

@@ -1,0 +1,237 @@
+// The template's real-time process: blocks through the hosted plug-in on the library's render
+// callback, bypass, and block-size changes applied on the main thread.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CPluginWrapper.h"
+#include "CTemplateNoUIProcessRTAS.h"
+#include "CZanShared.h"
+#include "ControlValues.h"
+#include "ITemplateCustomUI.h"
+#include "support/TemplateFieldsForTests.h"
+#include "support/WrapperTestSupport.h"
+#include "testing/ZanSharedServiceOverride.h"
+
+namespace {
+
+constexpr std::int32_t kGainControl = 2;
+constexpr int kMaxBlock = 2 * CTemplateNoUIProcess::kChannelBufferFrames;
+
+// Records the control changes the host would be told of.
+class ChangesUI : public ITemplateCustomUI {
+ public:
+  ChangesUI() : ITemplateCustomUI(nullptr) {}
+  void Open() override {}
+  void Close() override {}
+  void Draw() override {}
+  std::int32_t OnControlValueChanged(std::int32_t control, std::int32_t value) override {
+    changes.emplace_back(control, value);
+    return 0;
+  }
+  void MouseDown(std::int32_t, std::int32_t) override {}
+  void GetRect(std::int32_t*, std::int32_t*) override {}
+  void SetRect(std::int32_t, std::int32_t) override {}
+  void Idle() override {}
+  std::int32_t HitTest(std::int32_t, std::int32_t, std::int32_t*) override { return 0; }
+
+  std::vector<std::pair<std::int32_t, std::int32_t>> changes;
+};
+
+// One instance with host buffers and the render record its adaptor describes to the host,
+// rendered through the library's render callback as the host's worker routine would.
+class Instance {
+ public:
+  Instance(const std::string& variant, int inputs, int outputs)
+      : inputs_(static_cast<std::size_t>(inputs), std::vector<float>(kMaxBlock)),
+        outputs_(static_cast<std::size_t>(outputs), std::vector<float>(kMaxBlock)) {
+    SetTemplateField(TemplateField::kPath, variant.empty() ? std::string("/nonexistent/vst.so") : VariantPath(variant));
+    process_ = std::make_unique<CTemplateNoUIProcessRTAS>(inputs, outputs);
+    process_->Initialize();
+    record_ = SRenderRecord{static_cast<CProcess*>(process_.get()), nullptr, nullptr, inputs, outputs, 0, 1};
+    for (auto& buffer : inputs_) places_.push_back(buffer.data());
+    for (auto& buffer : outputs_) places_.push_back(buffer.data());
+    block_.assign(kInstanceBlockFirstSlot, 0);
+    block_[kInstanceBlockRenderRecord] = reinterpret_cast<std::uintptr_t>(&record_);
+    for (float*& place : places_) block_.push_back(reinterpret_cast<std::uintptr_t>(&place));
+  }
+
+  // Renders `samples` of a ramp while the host's buffer size is `hostSize`.
+  void Render(int samples, int hostSize) {
+    for (std::size_t c = 0; c < inputs_.size(); ++c)
+      for (int i = 0; i < samples; ++i) inputs_[c][static_cast<std::size_t>(i)] = Input(c, i);
+    for (auto& buffer : outputs_) std::fill(buffer.begin(), buffer.end(), 7.0f);
+    SRenderContext context{silence_.data(), 0, samples, hostSize, 0};
+    CEffectProcessRTAS::RenderCallback(block_.data(), &context);
+  }
+
+  static float Input(std::size_t channel, int frame) {
+    return static_cast<float>(frame % 50) / 64.0f - static_cast<float>(channel) / 4.0f;
+  }
+
+  // Every output sample of the last block equals `expected(channel, frame)`.
+  template <typename Expected>
+  void ExpectOutputs(int samples, Expected expected) {
+    for (std::size_t c = 0; c < outputs_.size(); ++c)
+      for (int i = 0; i < samples; ++i)
+        ASSERT_EQ(outputs_[c][static_cast<std::size_t>(i)], expected(c, i)) << "channel " << c << " frame " << i;
+  }
+  void ExpectSilence(int samples) {
+    ExpectOutputs(samples, [](std::size_t, int) { return 0.0f; });
+  }
+
+  CTemplateNoUIProcessRTAS& Process() { return *process_; }
+  CPluginWrapper& Wrapper() { return *static_cast<CPluginWrapper*>(process_->GetWrapper()); }
+
+ private:
+  std::vector<std::vector<float>> inputs_;
+  std::vector<std::vector<float>> outputs_;
+  std::vector<float> silence_ = std::vector<float>(kMaxBlock);
+  std::vector<float*> places_;
+  SRenderRecord record_{};
+  std::vector<std::uintptr_t> block_;
+  std::unique_ptr<CTemplateNoUIProcessRTAS> process_;
+};
+
+class TemplateRender : public ::testing::Test {
+ protected:
+  void SetUp() override { OverrideZanSharedService(&shared_); }
+  void TearDown() override { EndZanSharedServiceOverride(); }
+
+  // The host block size every adapter instance of the process starts with.
+  void StartWithBlockSize(int size) { shared_.NotifyBufferChange(0, size); }
+
+  CZanShared shared_;
+};
+
+TEST_F(TemplateRender, BlocksGoThroughThePlugInWithItsParameters) {
+  StartWithBlockSize(512);
+  Instance instance("gain", 2, 2);
+  EXPECT_EQ(instance.Wrapper().GetBlockSize(), 512);
+  ASSERT_EQ(instance.Process().SetControlValue(kGainControl, ControlValueFromDouble(0.5, 0.0, 1.0)), 0);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  EXPECT_NEAR(gain, 0.5f, 0.001f);
+  instance.Render(512, 512);
+  instance.ExpectOutputs(512, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+  EXPECT_EQ(TraceOf(instance.Wrapper())->lastFrames, 512);
+}
+
+TEST_F(TemplateRender, MasterBypassPassesTheInputAndSuspendsThePlugIn) {
+  StartWithBlockSize(256);
+  Instance instance("gain", 2, 2);
+  instance.Process().SetControlValue(kGainControl, ControlValueFromDouble(0.25, 0.0, 1.0));
+  TestPluginTrace* trace = TraceOf(instance.Wrapper());
+  instance.Process().SetControlValue(CTemplateNoUIProcess::kBypassControl, ControlValueFromInt(1, 0, 1));
+  EXPECT_TRUE(instance.Process().IsPlugInBypassed());
+  EXPECT_EQ(trace->resumed, 0);
+  const int processed = trace->processCalls;
+  instance.Render(256, 256);
+  instance.ExpectOutputs(256, [](std::size_t c, int i) { return Instance::Input(c, i); });
+  EXPECT_EQ(trace->processCalls, processed);
+
+  instance.Process().SetControlValue(CTemplateNoUIProcess::kBypassControl, ControlValueFromInt(0, 0, 1));
+  EXPECT_FALSE(instance.Process().IsPlugInBypassed());
+  EXPECT_EQ(trace->resumed, 1);
+  instance.Render(256, 256);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  instance.ExpectOutputs(256, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+}
+
+TEST_F(TemplateRender, MonoInputReachesBothChannelsOfAStereoOutput) {
+  StartWithBlockSize(128);
+  Instance instance("gain", 1, 2);
+  instance.Render(128, 128);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  instance.ExpectOutputs(128, [&](std::size_t, int i) { return Instance::Input(0, i) * gain; });
+}
+
+TEST_F(TemplateRender, AnInstrumentOnAStereoLayoutHearsNoInput) {
+  StartWithBlockSize(128);
+  Instance instance("instrument", 2, 2);
+  ASSERT_TRUE(instance.Process().GetWrapper()->IsSynth());
+  instance.Render(128, 128);
+  instance.ExpectSilence(128);
+}
+
+TEST_F(TemplateRender, WithoutItsPlugInTheInstancePassesAudioThrough) {
+  StartWithBlockSize(64);
+  for (int inputs : {1, 2}) {
+    SCOPED_TRACE(inputs);
+    Instance instance("", inputs, 2);
+    instance.Render(64, 64);
+    instance.ExpectOutputs(64, [&](std::size_t c, int i) { return Instance::Input(inputs == 1 ? 0 : c, i); });
+  }
+}
+
+TEST_F(TemplateRender, ANewHostBlockSizeSilencesUntilOneTickChangesEveryInstance) {
+  StartWithBlockSize(512);
+  Instance first("gain", 2, 2);
+  Instance second("gain", 2, 2);
+  first.Render(1024, 1024);
+  first.ExpectSilence(1024);
+  EXPECT_FALSE(first.Process().IsBlockSizeChangeDone());
+  EXPECT_EQ(first.Process().GetPendingBlockSize(), 1024);
+  EXPECT_EQ(first.Wrapper().GetBlockSize(), 512);
+
+  first.Process().ApplyBlockSize();
+  for (Instance* instance : {&first, &second}) {
+    EXPECT_TRUE(instance->Process().IsBlockSizeChangeDone());
+    EXPECT_EQ(instance->Process().GetAppliedBlockSize(), 1024);
+    EXPECT_EQ(instance->Wrapper().GetBlockSize(), 1024);
+    instance->Render(1024, 1024);
+    const float gain = instance->Process().GetWrapper()->GetParameter(0);
+    instance->ExpectOutputs(1024, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+  }
+  // Instances made later start with the size the change left.
+  Instance third("gain", 2, 2);
+  EXPECT_EQ(third.Wrapper().GetBlockSize(), 1024);
+}
+
+TEST_F(TemplateRender, WithoutSharedServicesEachInstanceChangesAloneAndTogglesItsBypass) {
+  OverrideZanSharedService(nullptr);
+  Instance first("gain", 2, 2);
+  Instance second("gain", 2, 2);
+  auto* ui = new ChangesUI;
+  first.Process().SetCustomUI(ui);
+  // Both start at block size 0: their first block waits for the timer.
+  first.Render(256, 256);
+  first.ExpectSilence(256);
+  first.Process().ApplyBlockSize();
+  EXPECT_EQ(first.Wrapper().GetBlockSize(), 256);
+  EXPECT_EQ(TraceOf(first.Wrapper())->resumed, 1);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> toggled = {{1, ControlValueFromInt(1, 0, 1)},
+                                                                      {1, ControlValueFromInt(0, 0, 1)}};
+  EXPECT_EQ(ui->changes, toggled);
+  EXPECT_FALSE(first.Process().IsPlugInBypassed());
+  first.Render(256, 256);
+  const float gain = first.Process().GetWrapper()->GetParameter(0);
+  first.ExpectOutputs(256, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+  EXPECT_EQ(second.Process().GetAppliedBlockSize(), 0);
+  // A tick with nothing pending changes nothing.
+  first.Process().ApplyBlockSize();
+  EXPECT_EQ(ui->changes.size(), toggled.size());
+}
+
+TEST_F(TemplateRender, BlocksLongerThanTheChannelBuffersAreSilent) {
+  // A mono layout hands the plug-in a channel buffer as its second channel.
+  constexpr int kLongest = CTemplateNoUIProcess::kChannelBufferFrames;
+  StartWithBlockSize(kMaxBlock);
+  Instance instance("gain", 1, 1);
+  instance.Render(kLongest, kMaxBlock);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  instance.ExpectOutputs(kLongest, [&](std::size_t, int i) { return Instance::Input(0, i) * gain; });
+  instance.Render(kLongest + 1, kMaxBlock);
+  instance.ExpectSilence(kLongest + 1);
+}
+
+TEST_F(TemplateRender, DelayIsThePlugInsInitialDelay) {
+  Instance instance("gain", 2, 2);
+  std::int16_t delay = -1;
+  EXPECT_EQ(instance.Process().GetDelaySamples(&delay), 0);
+  EXPECT_EQ(delay, instance.Process().GetWrapper()->GetInitialDelay());
+}
+
+}  // namespace
