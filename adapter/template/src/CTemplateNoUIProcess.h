@@ -11,6 +11,7 @@
 #include "CEffectProcess.h"
 #include "CPluginWrapperCallback.h"
 #include "ITemplateProcess.h"
+#include "SettingsChunk.h"
 #include "VCriticalSectionLite.h"
 
 class CPluginWrapperInterface;
@@ -41,6 +42,8 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   void IncrementInstanceCount() override;
   std::int16_t DecrementInstanceCount(std::int16_t ignored) override;
   std::int32_t Reserved(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
+  // 0 for the settings chunk, -7157 for any other.
+  std::int32_t CheckChunk(const SFicPlugInChunk* chunk) { return SettingsChunk::CheckChunk(chunk); }
 
   // CPluginWrapperCallback.
   void Idle() override;
@@ -65,6 +68,14 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   std::int32_t ViewMouseDown(EventRecord* event) override;
   std::int32_t GetViewRect(Rect* rect) override;
   std::int32_t SetViewPort(OpaqueGrafPtr* port) override;
+  // The settings chunk 'All '; every other id is the library's.
+  std::int32_t GetNumChunks(std::int32_t* count) override;
+  std::int32_t GetChunkID(std::int32_t chunkIndex, std::uint32_t* chunkID) override;
+  std::int32_t GetChunkName(std::uint32_t chunkID, std::uint8_t* name) override;
+  std::int32_t GetChunkSize(std::uint32_t chunkID, std::int32_t* size) override;
+  std::int32_t GetChunk(std::uint32_t chunkID, SFicPlugInChunk* chunk) override;
+  std::int32_t SetChunk(std::uint32_t chunkID, SFicPlugInChunk* chunk) override;
+  std::int32_t CompareChunk(SFicPlugInChunk* chunk, std::uint8_t* equal) override;
   // The window the host's port draws in; null for a null port or record.
   static win::HWND GetPortWindow(const OpaqueGrafPtr* port);
   // The controls are made when the library initialises the process.
@@ -90,10 +101,13 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   VCriticalSectionLite m_processLock;
 
  private:
+  SettingsChunk::Identity ChunkIdentity();
+
   ITemplateCustomUI* m_customUI = nullptr;
   win::HMODULE m_instance = nullptr;
   CPluginWrapperInterface* m_wrapper = nullptr;
   int m_channelCount = 0;
+  std::unique_ptr<SettingsChunk> m_settings;
   std::vector<std::unique_ptr<float[]>> m_channelBuffers;
   int m_inputCount;
   int m_outputCount;
