@@ -66,6 +66,9 @@ CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
 
 CTemplateNoUIProcess::~CTemplateNoUIProcess() {
   delete m_customUI;
+  ReleaseMidiNodes();
+  // A process deleted without being prepared leaves the engine no client record to write to.
+  UnregisterMidiClient();
   m_channelBuffers.clear();
   if (m_wrapper) {
     m_wrapper->Unload();
@@ -206,6 +209,7 @@ void CTemplateNoUIProcess::CreateControls() {
     else
       AddControl(new CPluginControl_VST(m_wrapper, id, controlName, current));
   }
+  RegisterMidiNodes();
   const int auxStems = (GetConfiguredOutputs() - 2) / 2;
   for (int stem = 0; stem < auxStems; ++stem) {
     const int first = kFirstAuxChannel + 2 * stem;

@@ -11,6 +11,7 @@
 #include "CEffectProcess.h"
 #include "CPluginWrapperCallback.h"
 #include "ITemplateProcess.h"
+#include "LibraryUtilities.h"
 #include "SettingsChunk.h"
 #include "VCriticalSectionLite.h"
 
@@ -19,8 +20,21 @@ class ITemplateCustomUI;
 
 // The effect process is a virtual base, so the render form joins it with the library's
 // real-time process.
-class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallback, public virtual CEffectProcess {
+class CTemplateNoUIProcess : public ITemplateProcess,
+                             public CPluginWrapperCallback,
+                             public virtual CEffectProcess,
+                             public IPlugInSpecSource {
  public:
+  // The MIDI client record the engine fills: the client comes first.
+  struct MidiClientFields {
+    SMidiEngineClient* client = nullptr;
+    std::int32_t channelMask = 65535;
+    std::int32_t highestVersion = 7;
+    std::int32_t versionInUse = -1;
+    std::int32_t instanceNumber = 0;
+    bool nodesRegistered = false;
+  };
+
   static constexpr std::int32_t kBypassControl = 1;
   // Host control of parameter i.
   static constexpr std::int32_t kFirstParameterControl = 2;
@@ -42,6 +56,13 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   void IncrementInstanceCount() override;
   std::int16_t DecrementInstanceCount(std::int16_t ignored) override;
   std::int32_t Reserved(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
+  // The four message bytes of a packet, to the plug-in at the start of the next block.
+  void SendMidiToPlugin(const std::uint8_t* packet);
+  // An instrument or MIDI effect appears to the host as a MIDI destination "<name> <n>"
+  // (and a source "<name> <n> (Out)" with newer engines); plain effects only take the
+  // engine's client, for its transport.
+  void RegisterMidiNodes();
+  void ReleaseMidiNodes();
   // 0 for the settings chunk, -7157 for any other.
   std::int32_t CheckChunk(const SFicPlugInChunk* chunk) { return SettingsChunk::CheckChunk(chunk); }
 
@@ -51,6 +72,8 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   void ToggleBypass(int ignored) override;
   void EditGesture(int index, int begin) override;
   void ResizeEditor(int width, int height) override;
+  // Into the output node, when the engine gave one.
+  void SendMidiEvents(VstEvents* events) override;
   // Without a render path no block-size change is ever pending; the render form applies them.
   void ApplyBlockSize() override {}
   bool IsPinConnected(bool isOutput, int pin) override;
@@ -68,6 +91,10 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   std::int32_t ViewMouseDown(EventRecord* event) override;
   std::int32_t GetViewRect(Rect* rect) override;
   std::int32_t SetViewPort(OpaqueGrafPtr* port) override;
+  // Releases the MIDI nodes and the engine's client.
+  std::int32_t PrepareForRemoval() override;
+  // The spec the engine's MIDI client is registered with.
+  void FillPlugInSpec(SFicPlugInSpec& spec) override { GetPlugInSpecCopy(&spec); }
   // The settings chunk 'All '; every other id is the library's.
   std::int32_t GetNumChunks(std::int32_t* count) override;
   std::int32_t GetChunkID(std::int32_t chunkIndex, std::uint32_t* chunkID) override;
@@ -91,6 +118,7 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   bool IsBlockSizeChangeDone() const { return m_changeDone.load(std::memory_order_acquire); }
   int GetInputCount() const { return m_inputCount; }
   int GetOutputCount() const { return m_outputCount; }
+  const MidiClientFields& GetMidiFields() const { return m_midi; }
 
  protected:
   // The block-size fields: the render path reads them on the audio thread and records a
@@ -99,9 +127,12 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   std::atomic<int> m_pendingBlockSize{0};
   std::atomic<bool> m_changeDone{true};
   VCriticalSectionLite m_processLock;
+  MidiClientFields m_midi;
 
  private:
   SettingsChunk::Identity ChunkIdentity();
+  void AcquireMidiClient();
+  void UnregisterMidiClient();
 
   ITemplateCustomUI* m_customUI = nullptr;
   win::HMODULE m_instance = nullptr;

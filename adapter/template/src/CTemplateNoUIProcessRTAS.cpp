@@ -5,10 +5,25 @@
 
 #include "CPluginWrapperInterface.h"
 #include "ControlValues.h"
+#include "PlaceholderReaders.h"
 #include "ScopedLiteLock.h"
 #include "ZanSharedService.h"
 
 namespace {
+
+// Without the engine's transport the plug-in hears 120 beats per minute in 4/4, stopped.
+constexpr HostTimeRecord kDefaultTime{120.0, 0, 0.0, 4, 4, 0.0};
+constexpr std::uint32_t kFewestTicksPerQuarter = 10000;
+constexpr std::uint32_t kMostTicksPerQuarter = 10000000;
+constexpr std::uint32_t kUsualTicksPerQuarter = 960000;
+
+// Differences of engine positions, which may be anything: wrapped, never undefined.
+std::int64_t Minus(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+std::int64_t Plus(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
 
 void Silence(float* buffer, std::int32_t samples) {
   if (buffer) std::memset(buffer, 0, sizeof(float) * static_cast<std::size_t>(samples));
@@ -27,6 +42,8 @@ CTemplateNoUIProcessRTAS::CTemplateNoUIProcessRTAS(int inputs, int outputs) : CT
     m_firstBuffer = m_spareBuffer.get();
   }
   std::fill(std::begin(m_channels), std::end(m_channels), m_firstBuffer);
+  m_timeRecord = kDefaultTime;
+  m_instrumentKind = IsInstrumentType();
   m_sharedService = GetZanSharedService();
   if (m_sharedService) m_sharedService->AddBufferNotify(this);
 }
@@ -71,6 +88,9 @@ void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std:
     return;
   }
 
+  QueueInputMidi();
+  FillTimeRecord(samples);
+
   const std::int32_t channelsFromHost = std::min(outputCount, kMaxChannels);
   for (std::int32_t j = 0; j < channelsFromHost; ++j) m_channels[j] = outputs[j] ? outputs[j] : m_firstBuffer;
   const std::int32_t channels = std::min(std::max(GetChannelCount(), 2), kMaxChannels);
@@ -93,6 +113,55 @@ void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std:
   // Bypassed, the outputs keep the copied input.
   if (!m_bypassed.load(std::memory_order_relaxed) && wrapper)
     wrapper->ProcessBlock(m_channels, samples, &m_timeRecord);
+}
+
+void CTemplateNoUIProcessRTAS::QueueInputMidi() {
+  SMidiEngineClient* client = m_midi.client;
+  CPluginWrapperInterface* wrapper = GetWrapper();
+  if (!m_instrumentKind || !client || !client->inputNodeBuffer || !wrapper) return;
+  const std::uint8_t* buffer = client->inputNodeBuffer(client);
+  if (!buffer) return;
+  std::int32_t count = 0;
+  std::memcpy(&count, buffer, sizeof count);
+  count = std::clamp(count, 0, kMidiNodeCapacity);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::uint8_t* record = buffer + kMidiNodeBufferHeader + kMidiNodeRecordSize * static_cast<std::size_t>(i);
+    std::int32_t stamp = 0;
+    std::memcpy(&stamp, record, sizeof stamp);
+    const std::uint8_t* message = record + kMidiNodeRecordMessage;
+    wrapper->QueueMidiEvent(message[0], message[1], message[2], message[3], stamp);
+  }
+}
+
+void CTemplateNoUIProcessRTAS::FillTimeRecord(std::int32_t samples) {
+  m_timeRecord = kDefaultTime;
+  SMidiEngineClient* client = m_midi.client;
+  if (!client) return;
+  const double tempo = client->tempo ? client->tempo(client) : kDefaultTime.tempo;
+  m_timeRecord.tempo = tempo;
+  m_timeRecord.playing = client->transportRunning ? client->transportRunning(client) : 0;
+  std::uint32_t ticksPerQuarter = client->ticksPerQuarter ? client->ticksPerQuarter(client) : 0;
+  if (ticksPerQuarter < kFewestTicksPerQuarter || ticksPerQuarter > kMostTicksPerQuarter)
+    ticksPerQuarter = kUsualTicksPerQuarter;
+  if (client->meter) client->meter(client, &m_timeRecord.timeSigNumerator, &m_timeRecord.timeSigDenominator);
+  std::int64_t position = client->tickPosition ? client->tickPosition(client) : 0;
+  // The engine sometimes reports two blocks' advance at once.
+  if (Minus(position, m_lastTickPosition) == Plus(m_lastTickAdvance, m_lastTickAdvance))
+    position = Plus(m_lastTickPosition, m_lastTickAdvance);
+  m_lastTickAdvance = Minus(position, m_lastTickPosition);
+  m_lastTickPosition = position;
+  const double hostPosition = static_cast<double>(position) / static_cast<double>(ticksPerQuarter);
+  const std::int32_t processRate = GetSampleRate();
+  const double rate = processRate > 0 ? processRate : kDefaultSampleRate;
+  // A position the engine has not moved since the last block is carried on by the block.
+  if (hostPosition == m_lastHostPosition && tempo != 0.0 && hostPosition != 0.0)
+    m_runningPosition += (samples / rate) * (tempo / 60.0);
+  else
+    m_runningPosition = hostPosition;
+  m_lastHostPosition = hostPosition;
+  m_timeRecord.position = m_runningPosition;
+  const SRenderContext* context = GetRenderContext();
+  m_timeRecord.nanoSeconds = context ? context->sampleClock / rate * 1000000000.0 : 0.0;
 }
 
 std::int32_t CTemplateNoUIProcessRTAS::GetDelaySamples(std::int16_t* delay) {

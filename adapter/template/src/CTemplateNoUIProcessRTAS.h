@@ -35,6 +35,8 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   void BufferSizeChanged(std::int32_t oldSize, std::int32_t newSize) override;
   void EndBufferChange() override;
 
+  // The transport handed to the plug-in with the last block.
+  const HostTimeRecord& GetTimeRecord() const { return m_timeRecord; }
   // The plug-in is suspended by the master bypass.
   bool IsPlugInBypassed() const { return m_bypassed.load(std::memory_order_relaxed); }
 
@@ -43,14 +45,21 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   std::int32_t HostOutputCount() const;
   std::int32_t HostInputCount() const;
   void WatchBlockSize();
+  void QueueInputMidi();
+  void FillTimeRecord(std::int32_t samples);
 
   float* m_channels[kMaxChannels];
   // Stands in for the channel buffers when no plug-in was loaded.
   std::unique_ptr<float[]> m_spareBuffer;
   float* m_firstBuffer = nullptr;
+  double m_runningPosition = 0.0;
+  double m_lastHostPosition = 0.0;
   std::atomic<bool> m_bypassed{false};
-  // Without the engine's transport the plug-in hears 120 beats per minute in 4/4, stopped.
-  HostTimeRecord m_timeRecord{120.0, 0, 0.0, 4, 4, 0.0};
+  std::int64_t m_lastTickPosition = 0;
+  std::int64_t m_lastTickAdvance = 0;
+  // Instruments and MIDI effects take the input node's events; read once, at construction.
+  bool m_instrumentKind = false;
+  HostTimeRecord m_timeRecord{};
   // The service this instance registered with at construction: only a registered instance
   // is reached by a change relayed through it.
   ZanShared::IZanSharedDLL* m_sharedService = nullptr;
