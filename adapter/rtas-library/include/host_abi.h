@@ -291,8 +291,8 @@ struct SMidiEngineClient {
   // node (flags, name, channel mask, event capacity); both released at once (0).
   std::int16_t (*registerInputNode)(SMidiEngineClient*, std::int32_t flags, const char* name, std::int32_t channelMask,
                                     std::int32_t reserved);
-  std::int16_t (*registerOutputNode)(SMidiEngineClient*, std::int32_t flags, const char* name,
-                                     std::int16_t channelMask, std::int32_t capacity);
+  std::int16_t (*registerOutputNode)(SMidiEngineClient*, std::int32_t flags, const char* name, std::int16_t channelMask,
+                                     std::int32_t capacity);
   std::int16_t (*releaseNodes)(SMidiEngineClient*, std::int32_t reserved);
   // The named nodes' event buffers (layout below); null without the node.
   std::uint8_t* (*inputNodeBuffer)(SMidiEngineClient*);

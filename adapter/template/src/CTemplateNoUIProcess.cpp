@@ -117,7 +117,8 @@ void CTemplateNoUIProcess::Idle() {
 void CTemplateNoUIProcess::Automate(int index, float value) {
   if (!m_ready || !m_wrapper) return;
   std::int32_t control = ControlValueFromDouble(value, 0.0, 1.0);
-  if (index >= 0 && index < m_wrapper->GetNumParams()) CProcess::SetControlValue(index + kFirstParameterControl, control);
+  if (index >= 0 && index < m_wrapper->GetNumParams())
+    CProcess::SetControlValue(index + kFirstParameterControl, control);
 }
 
 void CTemplateNoUIProcess::ToggleBypass(int) {
@@ -188,8 +189,8 @@ std::int32_t CTemplateNoUIProcess::HitTestView(Point point, std::int32_t* contro
 
 void CTemplateNoUIProcess::CreateControls() {
   const int count = m_wrapper ? m_wrapper->GetNumParams() : 0;
-  AddControl(new CPluginControl_OnOff(FourCC("bypa"), "Master Bypass\nMstr Byp\nMBYP", 0, kControlFlags, nullptr,
-                                      nullptr));
+  AddControl(
+      new CPluginControl_OnOff(FourCC("bypa"), "Master Bypass\nMstr Byp\nMBYP", 0, kControlFlags, nullptr, nullptr));
   SetMasterBypassControl(kBypassControl);
   for (int i = 0; i < count; ++i) {
     char name[kParamNameBytes] = {};

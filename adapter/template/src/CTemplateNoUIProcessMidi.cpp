@@ -49,8 +49,9 @@ void CTemplateNoUIProcess::RegisterMidiNodes() {
   m_midi.instanceNumber = TakeMidiInstanceNumber();
   char nodeName[sizeof name + 32] = {};
   std::snprintf(nodeName, sizeof nodeName, "%s %d", name, m_midi.instanceNumber);
-  std::int16_t result = client->registerInputNode ? client->registerInputNode(client, 0, nodeName, m_midi.channelMask, 0)
-                                                  : std::int16_t{-1};
+  std::int16_t result = client->registerInputNode
+                            ? client->registerInputNode(client, 0, nodeName, m_midi.channelMask, 0)
+                            : std::int16_t{-1};
   if (m_midi.versionInUse >= 7) {
     std::snprintf(nodeName, sizeof nodeName, "%s %d (Out)", name, m_midi.instanceNumber);
     result = client->registerOutputNode

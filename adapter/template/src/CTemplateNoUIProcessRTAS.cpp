@@ -111,8 +111,7 @@ void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std:
     CopyUnlessSame(m_channels[1], inputs[1], samples);
   }
   // Bypassed, the outputs keep the copied input.
-  if (!m_bypassed.load(std::memory_order_relaxed) && wrapper)
-    wrapper->ProcessBlock(m_channels, samples, &m_timeRecord);
+  if (!m_bypassed.load(std::memory_order_relaxed) && wrapper) wrapper->ProcessBlock(m_channels, samples, &m_timeRecord);
 }
 
 void CTemplateNoUIProcessRTAS::QueueInputMidi() {

@@ -200,8 +200,10 @@ TEST_F(TemplateMidi, PlugInMidiGoesIntoTheOutputNode) {
     VstInt32 numEvents;
     VstIntPtr reserved;
     VstEvent* events[3];
-  } list{3, 0, {reinterpret_cast<VstEvent*>(&first), reinterpret_cast<VstEvent*>(&dump),
-                reinterpret_cast<VstEvent*>(&second)}};
+  } list{
+      3,
+      0,
+      {reinterpret_cast<VstEvent*>(&first), reinterpret_cast<VstEvent*>(&dump), reinterpret_cast<VstEvent*>(&second)}};
   instance->Process().SendMidiEvents(reinterpret_cast<VstEvents*>(&list));
   const std::vector<std::uint8_t> written = EngineStandIn().MidiOutputEvents(ClientOf(*instance));
   ASSERT_EQ(written.size(), 2 * kMidiNodeRecordSize);

@@ -15,6 +15,7 @@
 #include "support/RenderInstance.h"
 #include "support/WrapperTestSupport.h"
 #include "testing/ZanSharedServiceOverride.h"
+#include "win/message.h"
 
 namespace {
 
@@ -132,6 +133,19 @@ TEST_F(TemplateRender, ANewHostBlockSizeSilencesUntilOneTickChangesEveryInstance
   // Instances made later start with the size the change left.
   Instance third("gain", 2, 2);
   EXPECT_EQ(third.Wrapper().GetBlockSize(), 1024);
+}
+
+TEST_F(TemplateRender, TheIdleTimerAppliesAPendingSizeOnTheMainThread) {
+  StartWithBlockSize(256);
+  Instance instance("gain", 2, 2);
+  instance.Render(128, 128);
+  instance.ExpectSilence(128);
+  ASSERT_FALSE(instance.Process().IsBlockSizeChangeDone());
+  ASSERT_TRUE(win::PumpUntil([&] { return instance.Process().IsBlockSizeChangeDone(); }, 10000));
+  EXPECT_EQ(instance.Wrapper().GetBlockSize(), 128);
+  instance.Render(128, 128);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  instance.ExpectOutputs(128, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
 }
 
 TEST_F(TemplateRender, WithoutSharedServicesEachInstanceChangesAloneAndTogglesItsBypass) {

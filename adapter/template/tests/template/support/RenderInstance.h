@@ -75,4 +75,3 @@ class Instance {
   std::vector<std::uintptr_t> block_;
   std::unique_ptr<CTemplateNoUIProcessRTAS> process_;
 };
-
