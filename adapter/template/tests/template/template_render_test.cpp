@@ -2,6 +2,9 @@
 // callback, bypass, and block-size changes applied on the main thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -171,6 +174,51 @@ TEST_F(TemplateRender, WithoutSharedServicesEachInstanceChangesAloneAndTogglesIt
   // A tick with nothing pending changes nothing.
   first.Process().ApplyBlockSize();
   EXPECT_EQ(ui->changes.size(), toggled.size());
+}
+
+TEST_F(TemplateRender, AnInstanceMadeWithoutSharedServicesKeepsChangingAlone) {
+  OverrideZanSharedService(nullptr);
+  Instance instance("gain", 2, 2);
+  auto* ui = new ChangesUI;
+  instance.Process().SetCustomUI(ui);
+  // The library turns up later: the instance is not among its listeners, so it must not
+  // wait for a change relayed to them.
+  OverrideZanSharedService(&shared_);
+  Instance registered("gain", 2, 2);
+  instance.Render(256, 256);
+  instance.Process().ApplyBlockSize();
+  EXPECT_TRUE(instance.Process().IsBlockSizeChangeDone());
+  EXPECT_EQ(instance.Wrapper().GetBlockSize(), 256);
+  EXPECT_EQ(ui->changes.size(), 2u);
+  EXPECT_EQ(registered.Process().GetAppliedBlockSize(), 0);
+  std::int32_t remembered = -1;
+  shared_.GetBufferSize(&remembered);
+  EXPECT_EQ(remembered, 0);
+}
+
+TEST_F(TemplateRender, TheAudioThreadRendersWhileTheMainThreadAppliesTheNewSize) {
+  StartWithBlockSize(512);
+  Instance instance("gain", 2, 2);
+  std::atomic<bool> sounding{false};
+  std::atomic<int> silentBlocks{0};
+  // The host's audio thread: blocks of the new size until the plug-in is heard again.
+  std::thread audio([&] {
+    while (!sounding.load()) {
+      instance.Render(1024, 1024);
+      if (instance.Output(0, 1) != 0.0f)
+        sounding.store(true);
+      else
+        silentBlocks.fetch_add(1);
+    }
+  });
+  const bool heard = win::PumpUntil([&] { return sounding.load(); }, 10000);
+  sounding.store(true);
+  audio.join();
+  ASSERT_TRUE(heard);
+  EXPECT_GE(silentBlocks.load(), 1);
+  EXPECT_EQ(instance.Wrapper().GetBlockSize(), 1024);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  instance.ExpectOutputs(1024, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
 }
 
 TEST_F(TemplateRender, BlocksLongerThanTheChannelBuffersAreSilent) {
