@@ -239,6 +239,9 @@ TEST_F(TemplateMidi, TheEngineTransportBecomesThePlugInsTime) {
     EXPECT_EQ(time.timeSigNumerator, 3);
     EXPECT_EQ(time.timeSigDenominator, 4);
   }
+  // The engine's sample clock in nanoseconds.
+  instance->Render(kBlock, kBlock, 88200);
+  EXPECT_EQ(instance->Process().GetTimeRecord().nanoSeconds, 2.0e9);
   // The plug-in hears it through the host's time query.
   TestPluginTrace* trace = TraceOf(instance->Wrapper());
   EngineStandIn().SetMidiTransport(DaeMidiTransport{90.0, 1, 960000, 6, 8, 480000});

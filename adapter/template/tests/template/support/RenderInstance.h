@@ -34,11 +34,11 @@ class Instance {
   }
 
   // Renders `samples` of a ramp while the host's buffer size is `hostSize`.
-  void Render(int samples, int hostSize) {
+  void Render(int samples, int hostSize, std::uint32_t sampleClock = 0) {
     for (std::size_t c = 0; c < inputs_.size(); ++c)
       for (int i = 0; i < samples; ++i) inputs_[c][static_cast<std::size_t>(i)] = Input(c, i);
     for (auto& buffer : outputs_) std::fill(buffer.begin(), buffer.end(), 7.0f);
-    SRenderContext context{silence_.data(), 0, samples, hostSize, 0};
+    SRenderContext context{silence_.data(), 0, samples, hostSize, sampleClock};
     CEffectProcessRTAS::RenderCallback(block_.data(), &context);
   }
 
