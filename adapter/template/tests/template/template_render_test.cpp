@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "support/WrapperTestSupport.h"
 #include "testing/ZanSharedServiceOverride.h"
 #include "win/message.h"
+#include "win/module.h"
 
 namespace {
 
@@ -42,6 +44,46 @@ class ChangesUI : public ITemplateCustomUI {
   std::int32_t HitTest(std::int32_t, std::int32_t, std::int32_t*) override { return 0; }
 
   std::vector<std::pair<std::int32_t, std::int32_t>> changes;
+};
+
+// A VST plug-in called directly, as a plain host would: its own processReplacing.
+class DirectPlugIn {
+ public:
+  explicit DirectPlugIn(const std::string& path) {
+    module_ = win::LoadLibrary(path.c_str());
+    // The published entry names, older first.
+    win::FARPROC entry = nullptr;
+    for (const char* name : {"main", "VSTPluginMain"})
+      if (!entry && module_) entry = win::GetProcAddress(module_, name);
+    auto main = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(entry);
+    effect_ = main ? main(&Host) : nullptr;
+    if (!effect_) return;
+    Dispatch(effOpen, 0, 0);
+    effect_->dispatcher(effect_, effSetSampleRate, 0, 0, nullptr,
+                        static_cast<float>(CTemplateNoUIProcess::kDefaultSampleRate));
+  }
+  ~DirectPlugIn() {
+    if (effect_) {
+      Dispatch(effMainsChanged, 0, 0);
+      Dispatch(effClose, 0, 0);
+    }
+    if (module_) win::FreeLibrary(module_);
+  }
+  AEffect* Effect() const { return effect_; }
+  void Start(int blockSize) {
+    Dispatch(effSetBlockSize, 0, blockSize);
+    Dispatch(effMainsChanged, 0, 1);
+  }
+  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value) {
+    return effect_->dispatcher(effect_, opcode, index, value, nullptr, 0.0f);
+  }
+
+ private:
+  static VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+  }
+  win::HMODULE module_ = nullptr;
+  AEffect* effect_ = nullptr;
 };
 
 class TemplateRender : public ::testing::Test {
@@ -219,6 +261,40 @@ TEST_F(TemplateRender, TheAudioThreadRendersWhileTheMainThreadAppliesTheNewSize)
   EXPECT_EQ(instance.Wrapper().GetBlockSize(), 1024);
   const float gain = instance.Process().GetWrapper()->GetParameter(0);
   instance.ExpectOutputs(1024, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+}
+
+// Debian's dpf-plugins-vst: written by no one here.
+TEST_F(TemplateRender, AnUnrelatedPlugInSoundsExactlyAsItsOwnProcessing) {
+  const std::string path = "/usr/lib/vst/3BandEQ-vst.so";
+  ASSERT_TRUE(std::filesystem::exists(path)) << "install dpf-plugins-vst";
+  constexpr int kFrames = 256;
+  StartWithBlockSize(kFrames);
+  Instance instance(path, 2, 2);
+  DirectPlugIn direct(path);
+  ASSERT_NE(direct.Effect(), nullptr);
+  ASSERT_EQ(direct.Effect()->numInputs, 2);
+  // A host control moves the plug-in's first parameter; the direct one gets the same value.
+  ASSERT_EQ(instance.Process().SetControlValue(kGainControl, ControlValueFromDouble(0.25, 0.0, 1.0)), 0);
+  direct.Effect()->setParameter(direct.Effect(), 0, instance.Process().GetWrapper()->GetParameter(0));
+  direct.Start(kFrames);
+
+  std::vector<std::vector<float>> in(2, std::vector<float>(kFrames));
+  std::vector<std::vector<float>> out(2, std::vector<float>(kFrames));
+  float* inputs[2] = {in[0].data(), in[1].data()};
+  float* outputs[2] = {out[0].data(), out[1].data()};
+  for (int block = 0; block < 8; ++block) {
+    SCOPED_TRACE(block);
+    for (std::size_t c = 0; c < 2; ++c)
+      for (int i = 0; i < kFrames; ++i) in[c][static_cast<std::size_t>(i)] = Instance::Input(c, i);
+    direct.Effect()->processReplacing(direct.Effect(), inputs, outputs, kFrames);
+    instance.Render(kFrames, kFrames);
+    instance.ExpectOutputs(kFrames, [&](std::size_t c, int i) { return out[c][static_cast<std::size_t>(i)]; });
+  }
+  // The equaliser did change the sound.
+  bool changed = false;
+  for (int i = 0; i < kFrames && !changed; ++i)
+    changed = out[0][static_cast<std::size_t>(i)] != in[0][static_cast<std::size_t>(i)];
+  EXPECT_TRUE(changed);
 }
 
 TEST_F(TemplateRender, BlocksLongerThanTheChannelBuffersAreSilent) {

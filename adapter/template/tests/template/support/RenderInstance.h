@@ -21,7 +21,10 @@ class Instance {
   Instance(const std::string& variant, int inputs, int outputs, CProcessType* type = nullptr)
       : inputs_(static_cast<std::size_t>(inputs), std::vector<float>(kMaxBlock)),
         outputs_(static_cast<std::size_t>(outputs), std::vector<float>(kMaxBlock)) {
-    SetTemplateField(TemplateField::kPath, variant.empty() ? std::string("/nonexistent/vst.so") : VariantPath(variant));
+    // A test variant by name, any other plug-in by its full path, or none.
+    SetTemplateField(TemplateField::kPath, variant.empty()          ? std::string("/nonexistent/vst.so")
+                                           : variant.front() == '/' ? variant
+                                                                    : VariantPath(variant));
     process_ = std::make_unique<CTemplateNoUIProcessRTAS>(inputs, outputs);
     if (type) process_->SetProcessType(type);
     process_->Initialize();
