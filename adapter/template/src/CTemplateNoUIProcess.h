@@ -93,7 +93,7 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   std::int32_t SetViewPort(OpaqueGrafPtr* port) override;
   // Releases the MIDI nodes and the engine's client.
   std::int32_t PrepareForRemoval() override;
-  // The spec the engine's MIDI client is registered with.
+  // The plug-in record the engine's MIDI client is registered with.
   void FillPlugInSpec(SFicPlugInSpec& spec) override { GetPlugInSpecCopy(&spec); }
   // The settings chunk 'All '; every other id is the library's.
   std::int32_t GetNumChunks(std::int32_t* count) override;
