@@ -256,7 +256,7 @@ inline constexpr std::int32_t kFixedRenderQuantum = 32;
 // record it accepts. Operations take the client first; each answers a 16-bit status (0 for
 // done). Channel slots are 0..15 for per-channel nodes. Operations 9 to 19 exist from the
 // client version noted beside them; the adapter's node, buffer and transport operations
-// follow the nineteen.
+// follow the buffer descriptors.
 using MidiDeliveryCallback = void (*)(std::int32_t mode, const void* message, void* clientRecord,
                                       std::int32_t channelSlot);
 struct SMidiEngineClient {
@@ -287,7 +287,31 @@ struct SMidiEngineClient {
   // The buffer descriptor the engine publishes per buffered node: entry channel slot + 1,
   // entry 17 for the all-channel node; two words each.
   std::uintptr_t bufferDescriptors[18][2];
+  // A named input node (flags, name, channel mask, 0) and, from version 7, a named output
+  // node (flags, name, channel mask, event capacity); both released at once (0).
+  std::int16_t (*registerInputNode)(SMidiEngineClient*, std::int32_t flags, const char* name, std::int32_t channelMask,
+                                    std::int32_t reserved);
+  std::int16_t (*registerOutputNode)(SMidiEngineClient*, std::int32_t flags, const char* name, std::int16_t channelMask,
+                                     std::int32_t capacity);
+  std::int16_t (*releaseNodes)(SMidiEngineClient*, std::int32_t reserved);
+  // The named nodes' event buffers (layout below); null without the node.
+  std::uint8_t* (*inputNodeBuffer)(SMidiEngineClient*);
+  std::uint8_t* (*outputNodeBuffer)(SMidiEngineClient*);
+  // The engine's transport for the block being rendered.
+  double (*tempo)(SMidiEngineClient*);
+  std::uint8_t (*transportRunning)(SMidiEngineClient*);
+  std::uint32_t (*ticksPerQuarter)(SMidiEngineClient*);
+  void (*meter)(SMidiEngineClient*, std::int32_t* numerator, std::int32_t* denominator);
+  std::int64_t (*tickPosition)(SMidiEngineClient*);
 };
+// A named node's event buffer: a 32-bit event count, then the events back to back, each a
+// 32-bit sample offset in the block, 4 unused bytes, the 4 message bytes, a 0 byte (written
+// for output events) and 1 unused byte.
+inline constexpr std::size_t kMidiNodeBufferHeader = 4;
+inline constexpr std::size_t kMidiNodeRecordSize = 14;
+inline constexpr std::size_t kMidiNodeRecordMessage = 8;
+inline constexpr std::size_t kMidiNodeRecordZero = 12;
+inline constexpr std::int32_t kMidiNodeCapacity = 1024;
 inline constexpr std::int32_t kMidiChannelSlots = 16;
 inline constexpr std::int32_t kMidiAllChannelDescriptor = 17;
 

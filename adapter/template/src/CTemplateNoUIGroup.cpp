@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "CEffectType.h"
-#include "CTemplateNoUIProcess.h"
+#include "CTemplateNoUIProcessRTAS.h"
 #include "PlaceholderReaders.h"
 #include "TemplateFields.h"
 
@@ -22,7 +22,7 @@ constexpr std::int32_t kStereoFormat = 1;
 
 template <int Inputs, int Outputs>
 CProcess* MakeProcess(CEffectType*) {
-  return new CTemplateNoUIProcess(Inputs, Outputs);
+  return new CTemplateNoUIProcessRTAS(Inputs, Outputs);
 }
 
 struct Layout {

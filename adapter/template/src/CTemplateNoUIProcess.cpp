@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CAOSInfo.h"
 #include "CPluginControl_OnOff.h"
 #include "CPluginControl_VST.h"
 #include "CPluginWrapperInterface.h"
@@ -12,6 +13,7 @@
 #include "GroupSingleton.h"
 #include "HostEngine.h"
 #include "ITemplateCustomUI.h"
+#include "PlaceholderReaders.h"
 #include "TemplateEntries.h"
 #include "TemplateFields.h"
 #include "ZanSharedService.h"
@@ -23,6 +25,10 @@ constexpr std::uint8_t kControlFlags = 1;
 constexpr std::size_t kParamNameBytes = 64;
 constexpr std::size_t kShortName = 5;
 constexpr std::size_t kShorterName = 3;
+// Aux output stems are stereo pairs after the main pair, and are named by their channels.
+constexpr std::int32_t kStereoStem = 1;
+constexpr std::int32_t kFirstAuxChannel = 3;
+constexpr std::int32_t kAuxStemID = 1;
 
 // The host message that asks the host to read the view rectangle again.
 constexpr std::size_t kResizeMessageLength = 38;
@@ -43,23 +49,27 @@ CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
     // Without the plug-in the process still runs: no parameters, audio passed through.
     m_wrapper->Load(GetTemplateField(TemplateField::kPath));
   }
+  m_settings = std::make_unique<SettingsChunk>(m_wrapper);
   std::int32_t initialBlockSize = 0;
   if (ZanShared::IZanSharedDLL* shared = GetZanSharedService()) shared->GetBufferSize(&initialBlockSize);
   m_channelCount = m_wrapper ? m_wrapper->GetNumChannels(nullptr) : 0;
   for (int channel = 0; channel < m_channelCount; ++channel)
     m_channelBuffers.emplace_back(new float[kChannelBufferFrames]());
-  m_appliedBlockSize = initialBlockSize;
+  m_appliedBlockSize.store(initialBlockSize, std::memory_order_relaxed);
   if (m_wrapper) {
     std::int32_t rate = GetSampleRate();
     m_wrapper->SetSampleRate(static_cast<float>(rate != 0 ? rate : kDefaultSampleRate));
-    m_wrapper->SetBlockSize(m_appliedBlockSize);
-    if (m_appliedBlockSize != 0) m_wrapper->Resume();
+    m_wrapper->SetBlockSize(initialBlockSize);
+    if (initialBlockSize != 0) m_wrapper->Resume();
   }
   m_ready = true;
 }
 
 CTemplateNoUIProcess::~CTemplateNoUIProcess() {
   delete m_customUI;
+  ReleaseMidiNodes();
+  // A process deleted without being prepared leaves the engine no client record to write to.
+  UnregisterMidiClient();
   m_channelBuffers.clear();
   if (m_wrapper) {
     m_wrapper->Unload();
@@ -202,6 +212,51 @@ void CTemplateNoUIProcess::CreateControls() {
     else
       AddControl(new CPluginControl_VST(m_wrapper, id, controlName, current));
   }
+  RegisterMidiNodes();
+  const int auxStems = (GetConfiguredOutputs() - 2) / 2;
+  for (int stem = 0; stem < auxStems; ++stem) {
+    const int first = kFirstAuxChannel + 2 * stem;
+    char stemName[32] = {};
+    std::snprintf(stemName, sizeof stemName, "Out %d+%d", first, first + 1);
+    AddAuxOutputStem(new CAOSInfo(kStereoStem, first, stemName, kAuxStemID));
+  }
+}
+
+SettingsChunk::Identity CTemplateNoUIProcess::ChunkIdentity() {
+  return {GetPlugInId(static_cast<std::int32_t>(PlugInIdKind::kManufacturer)),
+          GetPlugInId(static_cast<std::int32_t>(PlugInIdKind::kProduct)), CProcess::GetProcessConfigValue(this)};
+}
+
+std::int32_t CTemplateNoUIProcess::GetNumChunks(std::int32_t* count) { return SettingsChunk::GetNumChunks(count); }
+
+std::int32_t CTemplateNoUIProcess::GetChunkID(std::int32_t chunkIndex, std::uint32_t* chunkID) {
+  if (SettingsChunk::GetChunkID(chunkIndex, chunkID)) return 0;
+  return CEffectProcess::GetChunkID(chunkIndex, chunkID);
+}
+
+std::int32_t CTemplateNoUIProcess::GetChunkName(std::uint32_t chunkID, std::uint8_t* name) {
+  if (chunkID == SettingsChunk::kChunkID) return SettingsChunk::GetChunkName(name);
+  return CEffectProcess::GetChunkName(chunkID, name);
+}
+
+std::int32_t CTemplateNoUIProcess::GetChunkSize(std::uint32_t chunkID, std::int32_t* size) {
+  if (chunkID == SettingsChunk::kChunkID) return m_settings->GetChunkSize(size);
+  return CEffectProcess::GetChunkSize(chunkID, size);
+}
+
+std::int32_t CTemplateNoUIProcess::GetChunk(std::uint32_t chunkID, SFicPlugInChunk* chunk) {
+  if (chunkID == SettingsChunk::kChunkID) return m_settings->GetChunk(chunk, ChunkIdentity());
+  return CEffectProcess::GetChunk(chunkID, chunk);
+}
+
+std::int32_t CTemplateNoUIProcess::SetChunk(std::uint32_t chunkID, SFicPlugInChunk* chunk) {
+  if (chunkID == SettingsChunk::kChunkID) return m_settings->SetChunk(chunk, ChunkIdentity());
+  return CEffectProcess::SetChunk(chunkID, chunk);
+}
+
+std::int32_t CTemplateNoUIProcess::CompareChunk(SFicPlugInChunk* chunk, std::uint8_t* equal) {
+  if (chunk && chunk->chunkID == SettingsChunk::kChunkID) return SettingsChunk::CompareChunk(equal);
+  return CEffectProcess::CompareChunk(chunk, equal);
 }
 
 std::int32_t CTemplateNoUIProcess::DrawView(Rect*) {

@@ -3,6 +3,7 @@
 // the plug-in named by the copy's path field, presents the master bypass and one host
 // control per plug-in parameter, and hears the host object's reports. Main thread, except
 // automation, which a plug-in may report from its audio thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,12 +11,30 @@
 #include "CEffectProcess.h"
 #include "CPluginWrapperCallback.h"
 #include "ITemplateProcess.h"
+#include "LibraryUtilities.h"
+#include "SettingsChunk.h"
+#include "VCriticalSectionLite.h"
 
 class CPluginWrapperInterface;
 class ITemplateCustomUI;
 
-class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallback, public CEffectProcess {
+// The effect process is a virtual base, so the render form joins it with the library's
+// real-time process.
+class CTemplateNoUIProcess : public ITemplateProcess,
+                             public CPluginWrapperCallback,
+                             public virtual CEffectProcess,
+                             public IPlugInSpecSource {
  public:
+  // The MIDI client record the engine fills: the client comes first.
+  struct MidiClientFields {
+    SMidiEngineClient* client = nullptr;
+    std::int32_t channelMask = 65535;
+    std::int32_t highestVersion = 7;
+    std::int32_t versionInUse = -1;
+    std::int32_t instanceNumber = 0;
+    bool nodesRegistered = false;
+  };
+
   static constexpr std::int32_t kBypassControl = 1;
   // Host control of parameter i.
   static constexpr std::int32_t kFirstParameterControl = 2;
@@ -37,6 +56,15 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   void IncrementInstanceCount() override;
   std::int16_t DecrementInstanceCount(std::int16_t ignored) override;
   std::int32_t Reserved(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
+  // The four message bytes of a packet, to the plug-in at the start of the next block.
+  void SendMidiToPlugin(const std::uint8_t* packet);
+  // An instrument or MIDI effect appears to the host as a MIDI destination "<name> <n>"
+  // (and a source "<name> <n> (Out)" with newer engines); plain effects only take the
+  // engine's client, for its transport.
+  void RegisterMidiNodes();
+  void ReleaseMidiNodes();
+  // 0 for the settings chunk, -7157 for any other.
+  std::int32_t CheckChunk(const SFicPlugInChunk* chunk) { return SettingsChunk::CheckChunk(chunk); }
 
   // CPluginWrapperCallback.
   void Idle() override;
@@ -44,6 +72,8 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   void ToggleBypass(int ignored) override;
   void EditGesture(int index, int begin) override;
   void ResizeEditor(int width, int height) override;
+  // Into the output node, when the engine gave one.
+  void SendMidiEvents(VstEvents* events) override;
   // Without a render path no block-size change is ever pending; the render form applies them.
   void ApplyBlockSize() override {}
   bool IsPinConnected(bool isOutput, int pin) override;
@@ -61,6 +91,18 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   std::int32_t ViewMouseDown(EventRecord* event) override;
   std::int32_t GetViewRect(Rect* rect) override;
   std::int32_t SetViewPort(OpaqueGrafPtr* port) override;
+  // Releases the MIDI nodes and the engine's client.
+  std::int32_t PrepareForRemoval() override;
+  // The plug-in record the engine's MIDI client is registered with.
+  void FillPlugInSpec(SFicPlugInSpec& spec) override { GetPlugInSpecCopy(&spec); }
+  // The settings chunk 'All '; every other id is the library's.
+  std::int32_t GetNumChunks(std::int32_t* count) override;
+  std::int32_t GetChunkID(std::int32_t chunkIndex, std::uint32_t* chunkID) override;
+  std::int32_t GetChunkName(std::uint32_t chunkID, std::uint8_t* name) override;
+  std::int32_t GetChunkSize(std::uint32_t chunkID, std::int32_t* size) override;
+  std::int32_t GetChunk(std::uint32_t chunkID, SFicPlugInChunk* chunk) override;
+  std::int32_t SetChunk(std::uint32_t chunkID, SFicPlugInChunk* chunk) override;
+  std::int32_t CompareChunk(SFicPlugInChunk* chunk, std::uint8_t* equal) override;
   // The window the host's port draws in; null for a null port or record.
   static win::HWND GetPortWindow(const OpaqueGrafPtr* port);
   // The controls are made when the library initialises the process.
@@ -70,16 +112,33 @@ class CTemplateNoUIProcess : public ITemplateProcess, public CPluginWrapperCallb
   CPluginWrapperInterface* GetWrapper() const { return m_wrapper; }
   int GetChannelCount() const { return m_channelCount; }
   float* GetChannelBuffer(int channel) const;
-  int GetAppliedBlockSize() const { return m_appliedBlockSize; }
+  int GetAppliedBlockSize() const { return m_appliedBlockSize.load(std::memory_order_relaxed); }
+  int GetPendingBlockSize() const { return m_pendingBlockSize.load(std::memory_order_relaxed); }
+  // False from the moment the render path records a new host block size until it is applied.
+  bool IsBlockSizeChangeDone() const { return m_changeDone.load(std::memory_order_acquire); }
   int GetInputCount() const { return m_inputCount; }
   int GetOutputCount() const { return m_outputCount; }
+  const MidiClientFields& GetMidiFields() const { return m_midi; }
+
+ protected:
+  // The block-size fields: the render path reads them on the audio thread and records a
+  // pending size under the process lock; the main thread applies it under the same lock.
+  std::atomic<int> m_appliedBlockSize{0};
+  std::atomic<int> m_pendingBlockSize{0};
+  std::atomic<bool> m_changeDone{true};
+  VCriticalSectionLite m_processLock;
+  MidiClientFields m_midi;
 
  private:
+  SettingsChunk::Identity ChunkIdentity();
+  void AcquireMidiClient();
+  void UnregisterMidiClient();
+
   ITemplateCustomUI* m_customUI = nullptr;
   win::HMODULE m_instance = nullptr;
   CPluginWrapperInterface* m_wrapper = nullptr;
   int m_channelCount = 0;
-  int m_appliedBlockSize = 0;
+  std::unique_ptr<SettingsChunk> m_settings;
   std::vector<std::unique_ptr<float[]>> m_channelBuffers;
   int m_inputCount;
   int m_outputCount;

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "testing/ZanSharedServiceOverride.h"
 #include "win/module.h"
 
 namespace {
 
 ZanShared::IZanSharedDLL* g_service = nullptr;
+bool g_overridden = false;
+ZanShared::IZanSharedDLL* g_override = nullptr;
 
 // By full path from our own folder: a bare name would be searched from the platform
 // library's run path, not ours.
@@ -23,6 +26,7 @@ std::string LibraryPath() {
 }  // namespace
 
 ZanShared::IZanSharedDLL* GetZanSharedService() {
+  if (g_overridden) return g_override;
   if (g_service) return g_service;
   // Never freed: the object lives until the process ends.
   win::HMODULE library = win::LoadLibrary(LibraryPath().c_str());
@@ -34,4 +38,14 @@ ZanShared::IZanSharedDLL* GetZanSharedService() {
   }
   g_service = entry();
   return g_service;
+}
+
+void OverrideZanSharedService(ZanShared::IZanSharedDLL* service) {
+  g_overridden = true;
+  g_override = service;
+}
+
+void EndZanSharedServiceOverride() {
+  g_overridden = false;
+  g_override = nullptr;
 }

@@ -71,6 +71,12 @@ class Engine {
   bool MidiNode(std::intptr_t client, bool direct, std::int32_t channel, DaeMidiNode* node) const;
   std::int32_t MidiMisuse() const;
   std::int32_t MidiDeliver(std::intptr_t client, std::int32_t mode, const void* message, std::int32_t channel) const;
+  // The named input (or output) node of a client, events for its input node's next block,
+  // the events its output node holds, and the transport every client reports.
+  bool MidiNamedNode(std::intptr_t client, bool output, DaeMidiNode* node) const;
+  bool FillMidiInput(std::intptr_t client, const std::vector<std::uint8_t>& records) const;
+  std::vector<std::uint8_t> MidiOutputEvents(std::intptr_t client) const;
+  void SetMidiTransport(const DaeMidiTransport& transport) const;
 
  private:
   template <class Proc>

@@ -57,6 +57,16 @@ void DaeTestReset();
 std::int32_t DaeTestLogCount();
 std::int32_t DaeTestLogEntry(std::int32_t index, DaeLogEntry* entry);
 std::int32_t DaeTestCallCount(const char* name);
+// The engine's transport as its MIDI clients report it.
+struct DaeMidiTransport {
+  double tempo;
+  std::int32_t running;
+  std::uint32_t ticksPerQuarter;
+  std::int32_t numerator;
+  std::int32_t denominator;
+  std::int64_t tickPosition;
+};
+
 // Gestalt answers: status 0 writes `value` through the answer pointer; a non-zero status
 // writes nothing. Removing a selector leaves it unanswered. 'prec' answers a hook that
 // answers `value`; 'cmvc' writes `value` pointer-sized.
@@ -78,6 +88,17 @@ std::int32_t DaeTestMidiMisuse();
 // Calls the delivery callback the client's direct nodes registered, with the client's
 // record; -1 when there is none.
 std::int32_t DaeTestMidiDeliver(std::intptr_t client, std::int32_t mode, const void* message, std::int32_t channelSlot);
+// A client's named input node (output 0) or output node (output 1): its name, flags,
+// channel mask in `first` and event capacity in `second`; -1 when none is registered.
+std::int32_t DaeTestMidiNamedNode(std::intptr_t client, std::int32_t output, DaeMidiNode* node);
+// Puts `count` events (node records) in the client's input node for the next block; -1
+// without an input node or for more events than the node holds.
+std::int32_t DaeTestMidiFillInput(std::intptr_t client, const std::uint8_t* records, std::int32_t count);
+// The events the client's output node holds (at most `maximum` records copied); -1 without
+// an output node.
+std::int32_t DaeTestMidiOutputEvents(std::intptr_t client, std::uint8_t* records, std::int32_t maximum);
+// The transport every client reports for the next blocks.
+void DaeTestMidiSetTransport(const DaeMidiTransport* transport);
 // Lock service ('pisi'): its version and whether create hands out a handle.
 void DaeTestSetLockVersion(std::int32_t version);
 void DaeTestSetLockCreateFails(std::int32_t fails);

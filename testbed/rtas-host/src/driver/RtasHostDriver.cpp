@@ -234,6 +234,31 @@ std::int32_t Engine::MidiDeliver(std::intptr_t client, std::int32_t mode, const 
   return proc ? proc(client, mode, message, channel) : -1;
 }
 
+bool Engine::MidiNamedNode(std::intptr_t client, bool output, DaeMidiNode* node) const {
+  auto proc = Entry<std::int32_t (*)(std::intptr_t, std::int32_t, DaeMidiNode*)>("DaeTestMidiNamedNode");
+  return proc && proc(client, output ? 1 : 0, node) == 0;
+}
+
+bool Engine::FillMidiInput(std::intptr_t client, const std::vector<std::uint8_t>& records) const {
+  auto proc = Entry<std::int32_t (*)(std::intptr_t, const std::uint8_t*, std::int32_t)>("DaeTestMidiFillInput");
+  const auto count = static_cast<std::int32_t>(records.size() / kMidiNodeRecordSize);
+  return proc && proc(client, records.data(), count) == 0;
+}
+
+std::vector<std::uint8_t> Engine::MidiOutputEvents(std::intptr_t client) const {
+  auto proc = Entry<std::int32_t (*)(std::intptr_t, std::uint8_t*, std::int32_t)>("DaeTestMidiOutputEvents");
+  if (!proc) return {};
+  const std::int32_t count = proc(client, nullptr, 0);
+  if (count <= 0) return {};
+  std::vector<std::uint8_t> records(kMidiNodeRecordSize * static_cast<std::size_t>(count));
+  proc(client, records.data(), count);
+  return records;
+}
+
+void Engine::SetMidiTransport(const DaeMidiTransport& transport) const {
+  if (auto proc = Entry<void (*)(const DaeMidiTransport*)>("DaeTestMidiSetTransport")) proc(&transport);
+}
+
 std::int32_t Engine::LockCallsOnRenderThread() const {
   auto proc = Entry<std::int32_t (*)()>("DaeTestLockCallsOnRenderThread");
   return proc ? proc() : 0;

@@ -3,11 +3,13 @@
 // tests read through the test surface.
 #include "stand_in_midi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "dae_test_surface.h"
 
@@ -25,6 +27,16 @@ struct Node {
 // Node places: 0..15 per channel, 16 the all-channel node.
 constexpr std::int32_t kAllChannelPlace = 16;
 
+// A named node and its event buffer (the event count, then the records).
+struct NamedNode {
+  bool present = false;
+  std::string name;
+  std::int32_t flags = 0;
+  std::int32_t channelMask = 0;
+  std::int32_t capacity = 0;
+  std::vector<std::uint8_t> buffer;
+};
+
 struct Client : SMidiEngineClient {
   std::int32_t version = 0;
   std::intptr_t clientValue = 0;
@@ -32,12 +44,15 @@ struct Client : SMidiEngineClient {
   Node buffered[17];
   Node direct[17];
   MidiDeliveryCallback delivery = nullptr;
+  NamedNode input;
+  NamedNode output;
 };
 
 struct MidiState {
   std::mutex mutex;
   std::map<Client*, std::unique_ptr<Client>> clients;
   std::int32_t misuse = 0;
+  DaeMidiTransport transport{120.0, 0, 960000, 4, 4, 0};
 };
 
 MidiState& M() {
@@ -177,6 +192,67 @@ std::int16_t Operation18(SMidiEngineClient* c, std::intptr_t a, std::intptr_t b,
   return Allowed(c, 4, "MidiOperation18", a, b, d) ? 0 : -1;
 }
 
+std::int16_t PlaceNamed(NamedNode& node, const char* name, std::int32_t flags, std::int32_t mask,
+                        std::int32_t capacity) {
+  std::lock_guard<std::mutex> lock(M().mutex);
+  if (node.present || capacity <= 0) return -1;
+  node = NamedNode{true, name ? name : "", flags, mask, capacity, {}};
+  node.buffer.assign(kMidiNodeBufferHeader + kMidiNodeRecordSize * static_cast<std::size_t>(capacity), 0);
+  return 0;
+}
+
+std::int16_t RegisterInputNode(SMidiEngineClient* c, std::int32_t flags, const char* name, std::int32_t mask,
+                               std::int32_t reserved) {
+  StandInLog("MidiRegisterInputNode", flags, mask, reserved);
+  return PlaceNamed(Of(c)->input, name, flags, mask, kMidiNodeCapacity);
+}
+
+std::int16_t RegisterOutputNode(SMidiEngineClient* c, std::int32_t flags, const char* name, std::int16_t mask,
+                                std::int32_t capacity) {
+  if (!Allowed(c, 7, "MidiRegisterOutputNode", flags, mask, capacity)) return -1;
+  return PlaceNamed(Of(c)->output, name, flags, mask, capacity);
+}
+
+std::int16_t ReleaseNodes(SMidiEngineClient* c, std::int32_t reserved) {
+  StandInLog("MidiReleaseNodes", reserved);
+  std::lock_guard<std::mutex> lock(M().mutex);
+  Of(c)->input = NamedNode{};
+  Of(c)->output = NamedNode{};
+  return 0;
+}
+
+// The render reads and writes the buffers while the engine owns them for the block.
+std::uint8_t* InputNodeBuffer(SMidiEngineClient* c) {
+  NamedNode& node = Of(c)->input;
+  return node.present ? node.buffer.data() : nullptr;
+}
+
+std::uint8_t* OutputNodeBuffer(SMidiEngineClient* c) {
+  NamedNode& node = Of(c)->output;
+  return node.present ? node.buffer.data() : nullptr;
+}
+
+DaeMidiTransport Transport() {
+  std::lock_guard<std::mutex> lock(M().mutex);
+  return M().transport;
+}
+
+double Tempo(SMidiEngineClient*) { return Transport().tempo; }
+std::uint8_t TransportRunning(SMidiEngineClient*) { return Transport().running != 0 ? 1 : 0; }
+std::uint32_t TicksPerQuarter(SMidiEngineClient*) { return Transport().ticksPerQuarter; }
+void Meter(SMidiEngineClient*, std::int32_t* numerator, std::int32_t* denominator) {
+  const DaeMidiTransport transport = Transport();
+  if (numerator) *numerator = transport.numerator;
+  if (denominator) *denominator = transport.denominator;
+}
+std::int64_t TickPosition(SMidiEngineClient*) { return Transport().tickPosition; }
+
+std::int32_t StoredCount(const NamedNode& node) {
+  std::int32_t count = 0;
+  std::memcpy(&count, node.buffer.data(), sizeof count);
+  return count;
+}
+
 Client* FindClient(std::intptr_t client) {
   auto found = M().clients.find(reinterpret_cast<Client*>(client));
   return found == M().clients.end() ? nullptr : found->second.get();
@@ -213,7 +289,17 @@ SMidiEngineClient* MidiAcceptClient(std::int32_t version, std::intptr_t clientVa
                             &Operation17,
                             &Operation18,
                             &RenameDirect,
-                            {}};
+                            {},
+                            &RegisterInputNode,
+                            &RegisterOutputNode,
+                            &ReleaseNodes,
+                            &InputNodeBuffer,
+                            &OutputNodeBuffer,
+                            &Tempo,
+                            &TransportRunning,
+                            &TicksPerQuarter,
+                            &Meter,
+                            &TickPosition};
   for (std::uintptr_t entry = 0; entry <= static_cast<std::uintptr_t>(kMidiAllChannelDescriptor); ++entry) {
     table.bufferDescriptors[entry][0] = kDaeMidiBufferBase + entry * 16;
     table.bufferDescriptors[entry][1] = kDaeMidiBufferBase + entry * 16 + 1;
@@ -236,6 +322,7 @@ void MidiResetClients() {
   std::lock_guard<std::mutex> lock(M().mutex);
   M().clients.clear();
   M().misuse = 0;
+  M().transport = DaeMidiTransport{120.0, 0, 960000, 4, 4, 0};
 }
 
 #define DAE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -296,4 +383,49 @@ DAE_EXPORT std::int32_t DaeTestMidiDeliver(std::intptr_t client, std::int32_t mo
   }
   delivery(mode, message, record, channelSlot);
   return 0;
+}
+
+DAE_EXPORT std::int32_t DaeTestMidiNamedNode(std::intptr_t client, std::int32_t output, DaeMidiNode* out) {
+  std::lock_guard<std::mutex> lock(M().mutex);
+  Client* c = FindClient(client);
+  const NamedNode* node = c ? (output ? &c->output : &c->input) : nullptr;
+  if (!node || !node->present) return -1;
+  if (out) {
+    std::memset(out, 0, sizeof *out);
+    std::strncpy(out->name, node->name.c_str(), sizeof out->name - 1);
+    out->flags = node->flags;
+    out->enabled = 1;
+    out->first = node->channelMask;
+    out->second = node->capacity;
+  }
+  return 0;
+}
+
+DAE_EXPORT std::int32_t DaeTestMidiFillInput(std::intptr_t client, const std::uint8_t* records, std::int32_t count) {
+  std::lock_guard<std::mutex> lock(M().mutex);
+  Client* c = FindClient(client);
+  if (!c || !c->input.present || count < 0 || count > c->input.capacity || (count > 0 && !records)) return -1;
+  std::memcpy(c->input.buffer.data(), &count, sizeof count);
+  if (count > 0)
+    std::memcpy(c->input.buffer.data() + kMidiNodeBufferHeader, records,
+                kMidiNodeRecordSize * static_cast<std::size_t>(count));
+  return 0;
+}
+
+DAE_EXPORT std::int32_t DaeTestMidiOutputEvents(std::intptr_t client, std::uint8_t* records, std::int32_t maximum) {
+  std::lock_guard<std::mutex> lock(M().mutex);
+  Client* c = FindClient(client);
+  if (!c || !c->output.present) return -1;
+  const std::int32_t count = StoredCount(c->output);
+  const std::int32_t copied = std::max(0, std::min({count, maximum, c->output.capacity}));
+  if (records && copied > 0)
+    std::memcpy(records, c->output.buffer.data() + kMidiNodeBufferHeader,
+                kMidiNodeRecordSize * static_cast<std::size_t>(copied));
+  return count;
+}
+
+DAE_EXPORT void DaeTestMidiSetTransport(const DaeMidiTransport* transport) {
+  if (!transport) return;
+  std::lock_guard<std::mutex> lock(M().mutex);
+  M().transport = *transport;
 }

@@ -1,0 +1,101 @@
+// The effect process's MIDI: the engine's direct-MIDI client, the named nodes that make an
+// instrument a MIDI destination of the host, and MIDI to and from the plug-in.
+#include <cstdio>
+#include <cstring>
+
+#include "CPluginWrapperInterface.h"
+#include "CProcessType.h"
+#include "CTemplateNoUIProcess.h"
+#include "MidiInstanceNumbers.h"
+#include "PlaceholderReaders.h"
+#include "vst/vst24.h"
+
+namespace {
+
+constexpr std::size_t kNodeNameLength = 63;
+
+}  // namespace
+
+void CTemplateNoUIProcess::SendMidiToPlugin(const std::uint8_t* packet) {
+  if (packet && m_wrapper) m_wrapper->QueueMidiEvent(packet[0], packet[1], packet[2], packet[3], 0);
+}
+
+void CTemplateNoUIProcess::AcquireMidiClient() {
+  std::int32_t version = m_midi.highestVersion;
+  for (; version >= 1; --version) {
+    RegisterMidiNodeClient(version, this, &m_midi);
+    if (m_midi.client) break;
+  }
+  m_midi.versionInUse = m_midi.client ? version : 1;
+}
+
+void CTemplateNoUIProcess::UnregisterMidiClient() {
+  if (!m_midi.client) return;
+  UnregisterMidiNodeClient(reinterpret_cast<std::intptr_t>(m_midi.client));
+  m_midi.client = nullptr;
+}
+
+void CTemplateNoUIProcess::RegisterMidiNodes() {
+  CProcessType* type = GetProcessType();
+  if (!type) return;
+  if (!m_midi.client) AcquireMidiClient();
+  SMidiEngineClient* client = m_midi.client;
+  if (!client || m_midi.versionInUse < 1 || !IsInstrumentType()) return;
+  std::uint8_t hostName[256] = {};
+  type->GetTypeName(static_cast<std::int32_t>(kNodeNameLength), hostName);
+  char name[256] = {};
+  Str255ToCStr(hostName, name);
+  name[kNodeNameLength] = 0;
+  m_midi.instanceNumber = TakeMidiInstanceNumber();
+  char nodeName[sizeof name + 32] = {};
+  std::snprintf(nodeName, sizeof nodeName, "%s %d", name, m_midi.instanceNumber);
+  std::int16_t result = client->registerInputNode
+                            ? client->registerInputNode(client, 0, nodeName, m_midi.channelMask, 0)
+                            : std::int16_t{-1};
+  if (m_midi.versionInUse >= 7) {
+    std::snprintf(nodeName, sizeof nodeName, "%s %d (Out)", name, m_midi.instanceNumber);
+    result = client->registerOutputNode
+                 ? client->registerOutputNode(client, 0, nodeName, static_cast<std::int16_t>(m_midi.channelMask),
+                                              kMidiNodeCapacity)
+                 : std::int16_t{-1};
+  }
+  if (result == 0) m_midi.nodesRegistered = true;
+}
+
+void CTemplateNoUIProcess::ReleaseMidiNodes() {
+  if (!m_midi.nodesRegistered) return;
+  SMidiEngineClient* client = m_midi.client;
+  if (client && IsInstrumentType()) {
+    if (client->releaseNodes) client->releaseNodes(client, 0);
+    GiveBackMidiInstanceNumber(m_midi.instanceNumber);
+    m_midi.instanceNumber = 0;
+  }
+  m_midi.nodesRegistered = false;
+}
+
+std::int32_t CTemplateNoUIProcess::PrepareForRemoval() {
+  if (m_midi.instanceNumber > 0) ReleaseMidiNodes();
+  UnregisterMidiClient();
+  return 0;
+}
+
+void CTemplateNoUIProcess::SendMidiEvents(VstEvents* events) {
+  SMidiEngineClient* client = m_midi.client;
+  if (!events || !client || m_midi.versionInUse < 7 || !client->outputNodeBuffer) return;
+  std::uint8_t* buffer = client->outputNodeBuffer(client);
+  if (!buffer) return;
+  std::int32_t written = 0;
+  for (VstInt32 i = 0; i < events->numEvents && written < kMidiNodeCapacity; ++i) {
+    const VstEvent* event = events->events[i];
+    // Only MIDI events carry message bytes; a system-exclusive dump has no node record.
+    if (!event || event->type != kVstMidiType) continue;
+    const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+    std::uint8_t* record = buffer + kMidiNodeBufferHeader + kMidiNodeRecordSize * static_cast<std::size_t>(written);
+    const std::int32_t stamp = midi->deltaFrames;
+    std::memcpy(record, &stamp, sizeof stamp);
+    std::memcpy(record + kMidiNodeRecordMessage, midi->midiData, 4);
+    record[kMidiNodeRecordZero] = 0;
+    ++written;
+  }
+  std::memcpy(buffer, &written, sizeof written);
+}

@@ -1,0 +1,226 @@
+#include "CTemplateNoUIProcessRTAS.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CPluginWrapperInterface.h"
+#include "ControlValues.h"
+#include "PlaceholderReaders.h"
+#include "ScopedLiteLock.h"
+#include "ZanSharedService.h"
+
+namespace {
+
+// Without the engine's transport the plug-in hears 120 beats per minute in 4/4, stopped.
+constexpr HostTimeRecord kDefaultTime{120.0, 0, 0.0, 4, 4, 0.0};
+constexpr std::uint32_t kFewestTicksPerQuarter = 10000;
+constexpr std::uint32_t kMostTicksPerQuarter = 10000000;
+constexpr std::uint32_t kUsualTicksPerQuarter = 960000;
+
+// Differences of engine positions, which may be anything: wrapped, never undefined.
+std::int64_t Minus(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+std::int64_t Plus(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+void Silence(float* buffer, std::int32_t samples) {
+  if (buffer) std::memset(buffer, 0, sizeof(float) * static_cast<std::size_t>(samples));
+}
+
+void CopyUnlessSame(float* to, const float* from, std::int32_t samples) {
+  if (to != from) std::memcpy(to, from, sizeof(float) * static_cast<std::size_t>(samples));
+}
+
+}  // namespace
+
+CTemplateNoUIProcessRTAS::CTemplateNoUIProcessRTAS(int inputs, int outputs) : CTemplateNoUIProcess(inputs, outputs) {
+  m_firstBuffer = GetChannelBuffer(0);
+  if (!m_firstBuffer) {
+    m_spareBuffer.reset(new float[kChannelBufferFrames]());
+    m_firstBuffer = m_spareBuffer.get();
+  }
+  std::fill(std::begin(m_channels), std::end(m_channels), m_firstBuffer);
+  m_timeRecord = kDefaultTime;
+  m_instrumentKind = IsInstrumentType();
+  m_sharedService = GetZanSharedService();
+  if (m_sharedService) m_sharedService->AddBufferNotify(this);
+}
+
+CTemplateNoUIProcessRTAS::~CTemplateNoUIProcessRTAS() {
+  if (m_sharedService) m_sharedService->RemoveBufferNotify(this);
+}
+
+std::int32_t CTemplateNoUIProcessRTAS::HostOutputCount() const {
+  const std::uintptr_t* block = GetInstanceRecord();
+  const auto* record = block ? reinterpret_cast<const SRenderRecord*>(block[kInstanceBlockRenderRecord]) : nullptr;
+  return record ? std::clamp(record->outputCount, 0, kMaxRenderOutputs) : GetOutputCount();
+}
+
+std::int32_t CTemplateNoUIProcessRTAS::HostInputCount() const {
+  const std::uintptr_t* block = GetInstanceRecord();
+  const auto* record = block ? reinterpret_cast<const SRenderRecord*>(block[kInstanceBlockRenderRecord]) : nullptr;
+  return record ? std::clamp(record->inputCount, 0, kMaxRenderInputs) : GetInputCount();
+}
+
+void CTemplateNoUIProcessRTAS::WatchBlockSize() {
+  const SRenderContext* context = GetRenderContext();
+  if (!context) return;
+  const int size = context->currentBufferSize;
+  if (size == m_appliedBlockSize.load(std::memory_order_relaxed) ||
+      size == m_pendingBlockSize.load(std::memory_order_relaxed))
+    return;
+  // Rare: only when the host's block size has just changed.
+  ScopedLiteLock lock(&m_processLock);
+  if (size != m_appliedBlockSize.load(std::memory_order_relaxed)) {
+    m_pendingBlockSize.store(size, std::memory_order_relaxed);
+    m_changeDone.store(false, std::memory_order_release);
+  }
+}
+
+void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std::int32_t samples) {
+  const std::int32_t outputCount = HostOutputCount();
+  WatchBlockSize();
+  // The plug-in waits for its new block size, and the channel buffers hold no more.
+  if (!m_changeDone.load(std::memory_order_acquire) || samples > kChannelBufferFrames) {
+    for (std::int32_t j = 0; j < outputCount; ++j) Silence(outputs[j], samples);
+    return;
+  }
+
+  QueueInputMidi();
+  FillTimeRecord(samples);
+
+  const std::int32_t channelsFromHost = std::min(outputCount, kMaxChannels);
+  for (std::int32_t j = 0; j < channelsFromHost; ++j) m_channels[j] = outputs[j] ? outputs[j] : m_firstBuffer;
+  const std::int32_t channels = std::min(std::max(GetChannelCount(), 2), kMaxChannels);
+  for (std::int32_t j = channelsFromHost; j < channels; ++j) m_channels[j] = m_firstBuffer;
+  const std::int32_t inputCount = HostInputCount();
+  for (std::int32_t i = 0; i < inputCount; ++i)
+    if (!inputs[i]) inputs[i] = m_firstBuffer;
+
+  CPluginWrapperInterface* wrapper = GetWrapper();
+  if (inputCount == 1) {
+    CopyUnlessSame(m_channels[0], inputs[0], samples);
+    CopyUnlessSame(m_channels[1], inputs[0], samples);
+  } else if (wrapper && wrapper->IsSynth()) {
+    Silence(m_channels[0], samples);
+    Silence(m_channels[1], samples);
+  } else if (inputCount >= 2) {
+    CopyUnlessSame(m_channels[0], inputs[0], samples);
+    CopyUnlessSame(m_channels[1], inputs[1], samples);
+  }
+  // Bypassed, the outputs keep the copied input.
+  if (!m_bypassed.load(std::memory_order_relaxed) && wrapper) wrapper->ProcessBlock(m_channels, samples, &m_timeRecord);
+}
+
+void CTemplateNoUIProcessRTAS::QueueInputMidi() {
+  SMidiEngineClient* client = m_midi.client;
+  CPluginWrapperInterface* wrapper = GetWrapper();
+  if (!m_instrumentKind || !client || !client->inputNodeBuffer || !wrapper) return;
+  const std::uint8_t* buffer = client->inputNodeBuffer(client);
+  if (!buffer) return;
+  std::int32_t count = 0;
+  std::memcpy(&count, buffer, sizeof count);
+  count = std::clamp(count, 0, kMidiNodeCapacity);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::uint8_t* record = buffer + kMidiNodeBufferHeader + kMidiNodeRecordSize * static_cast<std::size_t>(i);
+    std::int32_t stamp = 0;
+    std::memcpy(&stamp, record, sizeof stamp);
+    const std::uint8_t* message = record + kMidiNodeRecordMessage;
+    wrapper->QueueMidiEvent(message[0], message[1], message[2], message[3], stamp);
+  }
+}
+
+void CTemplateNoUIProcessRTAS::FillTimeRecord(std::int32_t samples) {
+  m_timeRecord = kDefaultTime;
+  SMidiEngineClient* client = m_midi.client;
+  if (!client) return;
+  const double tempo = client->tempo ? client->tempo(client) : kDefaultTime.tempo;
+  m_timeRecord.tempo = tempo;
+  m_timeRecord.playing = client->transportRunning ? client->transportRunning(client) : 0;
+  std::uint32_t ticksPerQuarter = client->ticksPerQuarter ? client->ticksPerQuarter(client) : 0;
+  if (ticksPerQuarter < kFewestTicksPerQuarter || ticksPerQuarter > kMostTicksPerQuarter)
+    ticksPerQuarter = kUsualTicksPerQuarter;
+  if (client->meter) client->meter(client, &m_timeRecord.timeSigNumerator, &m_timeRecord.timeSigDenominator);
+  std::int64_t position = client->tickPosition ? client->tickPosition(client) : 0;
+  // The engine sometimes reports two blocks' advance at once.
+  if (Minus(position, m_lastTickPosition) == Plus(m_lastTickAdvance, m_lastTickAdvance))
+    position = Plus(m_lastTickPosition, m_lastTickAdvance);
+  m_lastTickAdvance = Minus(position, m_lastTickPosition);
+  m_lastTickPosition = position;
+  const double hostPosition = static_cast<double>(position) / static_cast<double>(ticksPerQuarter);
+  const std::int32_t processRate = GetSampleRate();
+  const double rate = processRate > 0 ? processRate : kDefaultSampleRate;
+  // A position the engine has not moved since the last block is carried on by the block.
+  if (hostPosition == m_lastHostPosition && tempo != 0.0 && hostPosition != 0.0)
+    m_runningPosition += (samples / rate) * (tempo / 60.0);
+  else
+    m_runningPosition = hostPosition;
+  m_lastHostPosition = hostPosition;
+  m_timeRecord.position = m_runningPosition;
+  const SRenderContext* context = GetRenderContext();
+  m_timeRecord.nanoSeconds = context ? context->sampleClock / rate * 1000000000.0 : 0.0;
+}
+
+std::int32_t CTemplateNoUIProcessRTAS::GetDelaySamples(std::int16_t* delay) {
+  CPluginWrapperInterface* wrapper = GetWrapper();
+  if (delay) *delay = static_cast<std::int16_t>(wrapper ? wrapper->GetInitialDelay() : 0);
+  return 0;
+}
+
+void CTemplateNoUIProcessRTAS::ApplyControlToAlgorithm(std::int32_t control) {
+  CPluginWrapperInterface* wrapper = GetWrapper();
+  if (!wrapper) return;
+  std::int32_t bypassValue = 0;
+  CProcess::GetControlValue(kBypassControl, &bypassValue);
+  const bool bypassOn = bypassValue >= 0;
+  if (bypassOn && !m_bypassed.load(std::memory_order_relaxed)) {
+    m_bypassed.store(true, std::memory_order_relaxed);
+    wrapper->Suspend();
+  } else if (!bypassOn && m_bypassed.load(std::memory_order_relaxed)) {
+    m_bypassed.store(false, std::memory_order_relaxed);
+    wrapper->Resume();
+  }
+  if (control < kFirstParameterControl) return;
+  std::int32_t value = 0;
+  if (CProcess::GetControlValue(control, &value) != 0) return;
+  wrapper->SetParameter(control - kFirstParameterControl, static_cast<float>(ControlValueToDouble(value, 0.0, 1.0)));
+}
+
+void CTemplateNoUIProcessRTAS::ApplyBlockSize() {
+  ScopedLiteLock lock(&m_processLock);
+  if (m_changeDone.load(std::memory_order_acquire)) return;
+  const int applied = m_appliedBlockSize.load(std::memory_order_relaxed);
+  const int pending = m_pendingBlockSize.load(std::memory_order_relaxed);
+  if (m_sharedService) {
+    // Reaches every registered instance of the host process, this one included.
+    m_sharedService->NotifyBufferChange(applied, pending);
+    return;
+  }
+  CPluginWrapperInterface* wrapper = GetWrapper();
+  if (wrapper) wrapper->Suspend();
+  m_appliedBlockSize.store(pending, std::memory_order_relaxed);
+  if (wrapper) {
+    wrapper->SetBlockSize(pending);
+    wrapper->Resume();
+  }
+  ToggleBypass(0);
+  m_changeDone.store(true, std::memory_order_release);
+}
+
+void CTemplateNoUIProcessRTAS::BeginBufferChange() {
+  if (CPluginWrapperInterface* wrapper = GetWrapper()) wrapper->Suspend();
+}
+
+void CTemplateNoUIProcessRTAS::BufferSizeChanged(std::int32_t, std::int32_t newSize) {
+  ScopedLiteLock lock(&m_processLock);
+  if (CPluginWrapperInterface* wrapper = GetWrapper()) wrapper->SetBlockSize(newSize);
+  m_appliedBlockSize.store(newSize, std::memory_order_relaxed);
+}
+
+void CTemplateNoUIProcessRTAS::EndBufferChange() {
+  ScopedLiteLock lock(&m_processLock);
+  if (CPluginWrapperInterface* wrapper = GetWrapper()) wrapper->Resume();
+  m_changeDone.store(true, std::memory_order_release);
+}

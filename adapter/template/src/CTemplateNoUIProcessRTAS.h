@@ -1,0 +1,66 @@
+#pragma once
+// The process the adapter's effect types create: the effect process joined with the
+// library's real-time process. On the host's audio thread it moves each block through the
+// hosted plug-in; block-size changes the render path sees are applied on the main thread by
+// the idle timer, for every instance of the host process at once through the shared
+// services when they are there, else for this instance alone.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "CEffectProcessRTAS.h"
+#include "CTemplateNoUIProcess.h"
+#include "HostTimeRecord.h"
+#include "ZanShared/ZanSharedInterface.h"
+
+class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
+                                 public CEffectProcessRTAS,
+                                 public ZanShared::IBufferNotify {
+ public:
+  static constexpr int kMaxChannels = 256;
+
+  CTemplateNoUIProcessRTAS(int inputs, int outputs);
+  ~CTemplateNoUIProcessRTAS() override;
+
+  // CEffectProcessRTAS.
+  void RenderAudio(float** inputs, float** outputs, std::int32_t samples) override;
+  std::int32_t GetDelaySamples(std::int16_t* delay) override;
+  void ApplyControlToAlgorithm(std::int32_t control) override;
+
+  // CPluginWrapperCallback.
+  void ApplyBlockSize() override;
+
+  // ZanShared::IBufferNotify.
+  void BeginBufferChange() override;
+  void BufferSizeChanged(std::int32_t oldSize, std::int32_t newSize) override;
+  void EndBufferChange() override;
+
+  // The transport handed to the plug-in with the last block.
+  const HostTimeRecord& GetTimeRecord() const { return m_timeRecord; }
+  // The plug-in is suspended by the master bypass.
+  bool IsPlugInBypassed() const { return m_bypassed.load(std::memory_order_relaxed); }
+
+ private:
+  // Main and aux outputs of the block, as the library counted them for RenderAudio.
+  std::int32_t HostOutputCount() const;
+  std::int32_t HostInputCount() const;
+  void WatchBlockSize();
+  void QueueInputMidi();
+  void FillTimeRecord(std::int32_t samples);
+
+  float* m_channels[kMaxChannels];
+  // Stands in for the channel buffers when no plug-in was loaded.
+  std::unique_ptr<float[]> m_spareBuffer;
+  float* m_firstBuffer = nullptr;
+  double m_runningPosition = 0.0;
+  double m_lastHostPosition = 0.0;
+  std::atomic<bool> m_bypassed{false};
+  std::int64_t m_lastTickPosition = 0;
+  std::int64_t m_lastTickAdvance = 0;
+  // Instruments and MIDI effects take the input node's events; read once, at construction.
+  bool m_instrumentKind = false;
+  HostTimeRecord m_timeRecord{};
+  // The service this instance registered with at construction: only a registered instance
+  // is reached by a change relayed through it.
+  ZanShared::IZanSharedDLL* m_sharedService = nullptr;
+};

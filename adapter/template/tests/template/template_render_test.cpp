@@ -1,0 +1,319 @@
+// The template's real-time process: blocks through the hosted plug-in on the library's render
+// callback, bypass, and block-size changes applied on the main thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CPluginWrapper.h"
+#include "CTemplateNoUIProcessRTAS.h"
+#include "CZanShared.h"
+#include "ControlValues.h"
+#include "ITemplateCustomUI.h"
+#include "support/RenderInstance.h"
+#include "support/WrapperTestSupport.h"
+#include "testing/ZanSharedServiceOverride.h"
+#include "win/message.h"
+#include "win/module.h"
+
+namespace {
+
+constexpr std::int32_t kGainControl = 2;
+
+// Records the control changes the host would be told of.
+class ChangesUI : public ITemplateCustomUI {
+ public:
+  ChangesUI() : ITemplateCustomUI(nullptr) {}
+  void Open() override {}
+  void Close() override {}
+  void Draw() override {}
+  std::int32_t OnControlValueChanged(std::int32_t control, std::int32_t value) override {
+    changes.emplace_back(control, value);
+    return 0;
+  }
+  void MouseDown(std::int32_t, std::int32_t) override {}
+  void GetRect(std::int32_t*, std::int32_t*) override {}
+  void SetRect(std::int32_t, std::int32_t) override {}
+  void Idle() override {}
+  std::int32_t HitTest(std::int32_t, std::int32_t, std::int32_t*) override { return 0; }
+
+  std::vector<std::pair<std::int32_t, std::int32_t>> changes;
+};
+
+// A VST plug-in called directly, as a plain host would: its own processReplacing.
+class DirectPlugIn {
+ public:
+  explicit DirectPlugIn(const std::string& path) {
+    module_ = win::LoadLibrary(path.c_str());
+    // The published entry names, older first.
+    win::FARPROC entry = nullptr;
+    for (const char* name : {"main", "VSTPluginMain"})
+      if (!entry && module_) entry = win::GetProcAddress(module_, name);
+    auto main = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(entry);
+    effect_ = main ? main(&Host) : nullptr;
+    if (!effect_) return;
+    Dispatch(effOpen, 0, 0);
+    effect_->dispatcher(effect_, effSetSampleRate, 0, 0, nullptr,
+                        static_cast<float>(CTemplateNoUIProcess::kDefaultSampleRate));
+  }
+  ~DirectPlugIn() {
+    if (effect_) {
+      Dispatch(effMainsChanged, 0, 0);
+      Dispatch(effClose, 0, 0);
+    }
+    if (module_) win::FreeLibrary(module_);
+  }
+  AEffect* Effect() const { return effect_; }
+  void Start(int blockSize) {
+    Dispatch(effSetBlockSize, 0, blockSize);
+    Dispatch(effMainsChanged, 0, 1);
+  }
+  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value) {
+    return effect_->dispatcher(effect_, opcode, index, value, nullptr, 0.0f);
+  }
+
+ private:
+  static VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+  }
+  win::HMODULE module_ = nullptr;
+  AEffect* effect_ = nullptr;
+};
+
+class TemplateRender : public ::testing::Test {
+ protected:
+  void SetUp() override { OverrideZanSharedService(&shared_); }
+  void TearDown() override { EndZanSharedServiceOverride(); }
+
+  // The host block size every adapter instance of the process starts with.
+  void StartWithBlockSize(int size) { shared_.NotifyBufferChange(0, size); }
+
+  CZanShared shared_;
+};
+
+TEST_F(TemplateRender, BlocksGoThroughThePlugInWithItsParameters) {
+  StartWithBlockSize(512);
+  Instance instance("gain", 2, 2);
+  EXPECT_EQ(instance.Wrapper().GetBlockSize(), 512);
+  ASSERT_EQ(instance.Process().SetControlValue(kGainControl, ControlValueFromDouble(0.5, 0.0, 1.0)), 0);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  EXPECT_NEAR(gain, 0.5f, 0.001f);
+  instance.Render(512, 512);
+  instance.ExpectOutputs(512, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+  EXPECT_EQ(TraceOf(instance.Wrapper())->lastFrames, 512);
+}
+
+TEST_F(TemplateRender, MasterBypassPassesTheInputAndSuspendsThePlugIn) {
+  StartWithBlockSize(256);
+  Instance instance("gain", 2, 2);
+  instance.Process().SetControlValue(kGainControl, ControlValueFromDouble(0.25, 0.0, 1.0));
+  TestPluginTrace* trace = TraceOf(instance.Wrapper());
+  instance.Process().SetControlValue(CTemplateNoUIProcess::kBypassControl, ControlValueFromInt(1, 0, 1));
+  EXPECT_TRUE(instance.Process().IsPlugInBypassed());
+  EXPECT_EQ(trace->resumed, 0);
+  const int processed = trace->processCalls;
+  instance.Render(256, 256);
+  instance.ExpectOutputs(256, [](std::size_t c, int i) { return Instance::Input(c, i); });
+  EXPECT_EQ(trace->processCalls, processed);
+
+  instance.Process().SetControlValue(CTemplateNoUIProcess::kBypassControl, ControlValueFromInt(0, 0, 1));
+  EXPECT_FALSE(instance.Process().IsPlugInBypassed());
+  EXPECT_EQ(trace->resumed, 1);
+  instance.Render(256, 256);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  instance.ExpectOutputs(256, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+}
+
+TEST_F(TemplateRender, MonoInputReachesBothChannelsOfAStereoOutput) {
+  StartWithBlockSize(128);
+  Instance instance("gain", 1, 2);
+  instance.Render(128, 128);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  instance.ExpectOutputs(128, [&](std::size_t, int i) { return Instance::Input(0, i) * gain; });
+}
+
+TEST_F(TemplateRender, AnInstrumentOnAStereoLayoutHearsNoInput) {
+  StartWithBlockSize(128);
+  Instance instance("instrument", 2, 2);
+  ASSERT_TRUE(instance.Process().GetWrapper()->IsSynth());
+  instance.Render(128, 128);
+  instance.ExpectSilence(128);
+}
+
+TEST_F(TemplateRender, WithoutItsPlugInTheInstancePassesAudioThrough) {
+  StartWithBlockSize(64);
+  for (int inputs : {1, 2}) {
+    SCOPED_TRACE(inputs);
+    Instance instance("", inputs, 2);
+    instance.Render(64, 64);
+    instance.ExpectOutputs(64, [&](std::size_t c, int i) { return Instance::Input(inputs == 1 ? 0 : c, i); });
+  }
+}
+
+TEST_F(TemplateRender, ANewHostBlockSizeSilencesUntilOneTickChangesEveryInstance) {
+  StartWithBlockSize(512);
+  Instance first("gain", 2, 2);
+  Instance second("gain", 2, 2);
+  first.Render(1024, 1024);
+  first.ExpectSilence(1024);
+  EXPECT_FALSE(first.Process().IsBlockSizeChangeDone());
+  EXPECT_EQ(first.Process().GetPendingBlockSize(), 1024);
+  EXPECT_EQ(first.Wrapper().GetBlockSize(), 512);
+
+  first.Process().ApplyBlockSize();
+  for (Instance* instance : {&first, &second}) {
+    EXPECT_TRUE(instance->Process().IsBlockSizeChangeDone());
+    EXPECT_EQ(instance->Process().GetAppliedBlockSize(), 1024);
+    EXPECT_EQ(instance->Wrapper().GetBlockSize(), 1024);
+    instance->Render(1024, 1024);
+    const float gain = instance->Process().GetWrapper()->GetParameter(0);
+    instance->ExpectOutputs(1024, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+  }
+  // Instances made later start with the size the change left.
+  Instance third("gain", 2, 2);
+  EXPECT_EQ(third.Wrapper().GetBlockSize(), 1024);
+}
+
+TEST_F(TemplateRender, TheIdleTimerAppliesAPendingSizeOnTheMainThread) {
+  StartWithBlockSize(256);
+  Instance instance("gain", 2, 2);
+  instance.Render(128, 128);
+  instance.ExpectSilence(128);
+  ASSERT_FALSE(instance.Process().IsBlockSizeChangeDone());
+  ASSERT_TRUE(win::PumpUntil([&] { return instance.Process().IsBlockSizeChangeDone(); }, 10000));
+  EXPECT_EQ(instance.Wrapper().GetBlockSize(), 128);
+  instance.Render(128, 128);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  instance.ExpectOutputs(128, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+}
+
+TEST_F(TemplateRender, WithoutSharedServicesEachInstanceChangesAloneAndTogglesItsBypass) {
+  OverrideZanSharedService(nullptr);
+  Instance first("gain", 2, 2);
+  Instance second("gain", 2, 2);
+  auto* ui = new ChangesUI;
+  first.Process().SetCustomUI(ui);
+  // Both start at block size 0: their first block waits for the timer.
+  first.Render(256, 256);
+  first.ExpectSilence(256);
+  first.Process().ApplyBlockSize();
+  EXPECT_EQ(first.Wrapper().GetBlockSize(), 256);
+  EXPECT_EQ(TraceOf(first.Wrapper())->resumed, 1);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> toggled = {{1, ControlValueFromInt(1, 0, 1)},
+                                                                      {1, ControlValueFromInt(0, 0, 1)}};
+  EXPECT_EQ(ui->changes, toggled);
+  EXPECT_FALSE(first.Process().IsPlugInBypassed());
+  first.Render(256, 256);
+  const float gain = first.Process().GetWrapper()->GetParameter(0);
+  first.ExpectOutputs(256, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+  EXPECT_EQ(second.Process().GetAppliedBlockSize(), 0);
+  // A tick with nothing pending changes nothing.
+  first.Process().ApplyBlockSize();
+  EXPECT_EQ(ui->changes.size(), toggled.size());
+}
+
+TEST_F(TemplateRender, AnInstanceMadeWithoutSharedServicesKeepsChangingAlone) {
+  OverrideZanSharedService(nullptr);
+  Instance instance("gain", 2, 2);
+  auto* ui = new ChangesUI;
+  instance.Process().SetCustomUI(ui);
+  // The library turns up later: the instance is not among its listeners, so it must not
+  // wait for a change relayed to them.
+  OverrideZanSharedService(&shared_);
+  Instance registered("gain", 2, 2);
+  instance.Render(256, 256);
+  instance.Process().ApplyBlockSize();
+  EXPECT_TRUE(instance.Process().IsBlockSizeChangeDone());
+  EXPECT_EQ(instance.Wrapper().GetBlockSize(), 256);
+  EXPECT_EQ(ui->changes.size(), 2u);
+  EXPECT_EQ(registered.Process().GetAppliedBlockSize(), 0);
+  std::int32_t remembered = -1;
+  shared_.GetBufferSize(&remembered);
+  EXPECT_EQ(remembered, 0);
+}
+
+TEST_F(TemplateRender, TheAudioThreadRendersWhileTheMainThreadAppliesTheNewSize) {
+  StartWithBlockSize(512);
+  Instance instance("gain", 2, 2);
+  std::atomic<bool> sounding{false};
+  std::atomic<int> silentBlocks{0};
+  // The host's audio thread: blocks of the new size until the plug-in is heard again.
+  std::thread audio([&] {
+    while (!sounding.load()) {
+      instance.Render(1024, 1024);
+      if (instance.Output(0, 1) != 0.0f)
+        sounding.store(true);
+      else
+        silentBlocks.fetch_add(1);
+    }
+  });
+  const bool heard = win::PumpUntil([&] { return sounding.load(); }, 10000);
+  sounding.store(true);
+  audio.join();
+  ASSERT_TRUE(heard);
+  EXPECT_GE(silentBlocks.load(), 1);
+  EXPECT_EQ(instance.Wrapper().GetBlockSize(), 1024);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  instance.ExpectOutputs(1024, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+}
+
+// Debian's dpf-plugins-vst: written by no one here.
+TEST_F(TemplateRender, AnUnrelatedPlugInSoundsExactlyAsItsOwnProcessing) {
+  const std::string path = "/usr/lib/vst/3BandEQ-vst.so";
+  ASSERT_TRUE(std::filesystem::exists(path)) << "install dpf-plugins-vst";
+  constexpr int kFrames = 256;
+  StartWithBlockSize(kFrames);
+  Instance instance(path, 2, 2);
+  DirectPlugIn direct(path);
+  ASSERT_NE(direct.Effect(), nullptr);
+  ASSERT_EQ(direct.Effect()->numInputs, 2);
+  // A host control moves the plug-in's first parameter; the direct one gets the same value.
+  ASSERT_EQ(instance.Process().SetControlValue(kGainControl, ControlValueFromDouble(0.25, 0.0, 1.0)), 0);
+  direct.Effect()->setParameter(direct.Effect(), 0, instance.Process().GetWrapper()->GetParameter(0));
+  direct.Start(kFrames);
+
+  std::vector<std::vector<float>> in(2, std::vector<float>(kFrames));
+  std::vector<std::vector<float>> out(2, std::vector<float>(kFrames));
+  float* inputs[2] = {in[0].data(), in[1].data()};
+  float* outputs[2] = {out[0].data(), out[1].data()};
+  for (int block = 0; block < 8; ++block) {
+    SCOPED_TRACE(block);
+    for (std::size_t c = 0; c < 2; ++c)
+      for (int i = 0; i < kFrames; ++i) in[c][static_cast<std::size_t>(i)] = Instance::Input(c, i);
+    direct.Effect()->processReplacing(direct.Effect(), inputs, outputs, kFrames);
+    instance.Render(kFrames, kFrames);
+    instance.ExpectOutputs(kFrames, [&](std::size_t c, int i) { return out[c][static_cast<std::size_t>(i)]; });
+  }
+  // The equaliser did change the sound.
+  bool changed = false;
+  for (int i = 0; i < kFrames && !changed; ++i)
+    changed = out[0][static_cast<std::size_t>(i)] != in[0][static_cast<std::size_t>(i)];
+  EXPECT_TRUE(changed);
+}
+
+TEST_F(TemplateRender, BlocksLongerThanTheChannelBuffersAreSilent) {
+  // A mono layout hands the plug-in a channel buffer as its second channel.
+  constexpr int kLongest = CTemplateNoUIProcess::kChannelBufferFrames;
+  StartWithBlockSize(kMaxBlock);
+  Instance instance("gain", 1, 1);
+  instance.Render(kLongest, kMaxBlock);
+  const float gain = instance.Process().GetWrapper()->GetParameter(0);
+  instance.ExpectOutputs(kLongest, [&](std::size_t, int i) { return Instance::Input(0, i) * gain; });
+  instance.Render(kLongest + 1, kMaxBlock);
+  instance.ExpectSilence(kLongest + 1);
+}
+
+TEST_F(TemplateRender, DelayIsThePlugInsInitialDelay) {
+  Instance instance("gain", 2, 2);
+  std::int16_t delay = -1;
+  EXPECT_EQ(instance.Process().GetDelaySamples(&delay), 0);
+  EXPECT_EQ(delay, instance.Process().GetWrapper()->GetInitialDelay());
+}
+
+}  // namespace
