@@ -2,6 +2,8 @@
 
 #include "StorePage.h"
 
+#include <string>
+
 #include "BuildInfo.h"
 #include "EncodeQuery.h"
 #include "InstallPlugins.h"
@@ -27,9 +29,9 @@ void StorePage::LoadStorePage() {
   // Without an answer the store is still shown, for any unit version.
   wxString version, model;
   if (!host_.empty() && !PelorinXMLRPC().GetVersionInfo(host_, version, model)) version.clear();
-  const wxScopedCharBuffer query = StoreQuery(version, BuildDate()).utf8_str();
+  const std::string query = StoreQuery(version, BuildDate()).utf8_string();
   const auto* bytes = reinterpret_cast<const unsigned char*>(query.data());
-  browser_->OpenUrl("http://" + owner_->GetStoreHost() + "?" + EncodeQuery(bytes, query.length(), false));
+  browser_->OpenUrl("http://" + owner_->GetStoreHost() + "?" + EncodeQuery(bytes, query.size(), false));
 }
 
 void StorePage::OnNavigate(TavistoNavigateEvent& event) {
