@@ -245,6 +245,12 @@ TEST_F(ForvaneWindowTest, WithoutAUnitFilesAreNeitherCheckedNorRun) {
   EXPECT_TRUE(log_.texts.empty());
   EXPECT_TRUE(chooserTitles_.empty());
   EXPECT_EQ(server_.Requests().size(), 2u);
+
+  // Closing asks no unit to let go of a share.
+  wxWeakRef<InstallPlugins> held(dialog_);
+  dialog_->Close();
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return !held; }, 5s));
+  EXPECT_TRUE(log_.texts.empty());
 }
 
 TEST_F(ForvaneWindowTest, AnInstallHandedOverFromTheStoreStartsTheInstaller) {
