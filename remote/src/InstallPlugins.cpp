@@ -67,7 +67,17 @@ void InstallPlugins::SetStatus(const wxString& text) { statusBar_->SetStatusText
 
 wxString InstallPlugins::GetStoreHost() const { return RemoteSettings::StoreHost(); }
 
+InstallPlugins::Work::Work(InstallPlugins& dialog) : dialog_(dialog) { ++dialog_.working_; }
+
+InstallPlugins::Work::~Work() {
+  if (--dialog_.working_ > 0 || !dialog_.closePending_) return;
+  dialog_.closePending_ = false;
+  const bool force = !dialog_.IsShown();
+  dialog_.CallAfter([&dialog = dialog_, force] { dialog.Close(force); });
+}
+
 void InstallPlugins::OnStart(wxCommandEvent&) {
+  const Work work(*this);
   switch (installer_.CheckUnit()) {
     case PluginInstaller::kInUtilityMode:
       browser_->OpenUrl(LocalPageUrl("HTML/error_already_installing.htm"));
@@ -91,6 +101,7 @@ void InstallPlugins::Tell(const wxString& text, const wxString& caption) {
 }
 
 void InstallPlugins::OnDownloadedFile(wxCommandEvent& event) {
+  const Work work(*this);
   const RemoteMessages& m = RemoteMessages::Get();
   // Without a unit there is nobody to ask, and nothing but an action document (which
   // answers for itself) can be run.
@@ -115,12 +126,25 @@ void InstallPlugins::OnDownloadedFile(wxCommandEvent& event) {
   installer_.RunInstallData(path);
 }
 
-void InstallPlugins::OnDiscTimer(wxTimerEvent&) { disc_.OnDiscTimer(); }
+void InstallPlugins::OnDiscTimer(wxTimerEvent&) {
+  const Work work(*this);
+  disc_.OnDiscTimer();
+}
 
 // Every page that finishes loading clears the status line.
 void InstallPlugins::OnDocumentComplete(wxCommandEvent&) { SetStatus(wxString()); }
 
 void InstallPlugins::OnClose(wxCloseEvent& event) {
+  // Unit calls, downloads and boxes dispatch events: the dialog must outlive the
+  // handler that waits in them. A close that cannot wait only hides the dialog until then.
+  if (working_ > 0) {
+    if (event.CanVeto())
+      event.Veto();
+    else
+      Hide();
+    closePending_ = true;
+    return;
+  }
   if (!installer_.ReleaseDisc()) {
     if (event.CanVeto()) event.Veto();
     return;

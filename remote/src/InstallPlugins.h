@@ -72,6 +72,17 @@ class InstallPlugins : public wxDialog {
     InstallPlugins& dialog_;
   };
 
+  // Marks the dialog at work for the life of a handler that calls the unit, downloads
+  // or asks: a close requested inside it waits until the outermost one returns.
+  class Work {
+   public:
+    explicit Work(InstallPlugins& dialog);
+    ~Work();
+
+   private:
+    InstallPlugins& dialog_;
+  };
+
   void CreateControls();
   void Tell(const wxString& text, const wxString& caption);
 
@@ -80,6 +91,8 @@ class InstallPlugins : public wxDialog {
   wxBoxSizer* sizer_ = nullptr;
   CloseNotification closeNotification_ = nullptr;
   void* closeUserData_ = nullptr;
+  int working_ = 0;
+  bool closePending_ = false;
   StorePage storePage_;
   PluginInstaller installer_;
   Owner owner_{*this};

@@ -310,6 +310,29 @@ TEST_F(ForvaneWindowTest, ClosingWhileTheUnitMayUseTheDiscAsksFirst) {
   EXPECT_EQ(Control().Count("Pelorin::UnmountShare"), 1u);
 }
 
+TEST_F(ForvaneWindowTest, AClosingRequestedDuringARunWaitsForTheRunToEnd) {
+  StartUnit();
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "a close that cannot be vetoed" : "a close that can wait");
+    Control().SetUtilityMode(false);
+    Open(Unit());
+    ASSERT_TRUE(remotetest::PumpUntil([this] { return OnStorePage() && Idle(); }, 10s));
+    int notes = 0;
+    dialog_->SetCloseNotification(&CountClose, &notes);
+    wxWeakRef<InstallPlugins> held(dialog_);
+    Control().SetUtilityMode(true);
+    // The user closes the dialog while the run asks its question.
+    boxes_ = {{kAlreadyInstalling, wxID_NO, [&] {
+                 dialog_->Close(force);
+                 EXPECT_EQ(notes, 0);
+                 EXPECT_EQ(dialog_->IsShown(), !force);
+               }}};
+    HandOver("/doc/install.xml");
+    ASSERT_TRUE(remotetest::PumpUntil([&] { return !held; }, 10s));
+    EXPECT_EQ(notes, 1);
+  }
+}
+
 TEST_F(ForvaneWindowTest, TheMainWindowKeepsOneDialogAndANewOneStartsAtTheStartPage) {
   StartUnit();
   auto* keepOpen = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_));
