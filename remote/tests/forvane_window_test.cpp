@@ -1,13 +1,16 @@
 // The Forvane dialog on the test display: the unit check from the event loop and the page
 // it leads to, the store page's query, files the store hands over run after the browser's
 // callback, closing with the disc in use, and the main window's one dialog at a time.
+#include "win/prompt.h"
 #include "win/testing/headless.h"
+#include "win/testing/prompts.h"
 #include "win/testing/web_browser.h"
 #include "win/web_browser.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -308,6 +311,71 @@ TEST_F(ForvaneWindowTest, ClosingWhileTheUnitMayUseTheDiscAsksFirst) {
   EXPECT_EQ(notes, 1);
   // A forced quit lets go of the share on the unit first.
   EXPECT_EQ(Control().Count("Pelorin::UnmountShare"), 1u);
+}
+
+TEST_F(ForvaneWindowTest, ActionDocumentsFromTheStoreCopyOpenAndRefuse) {
+  StartUnit();
+  Open(Unit());
+  ASSERT_TRUE(remotetest::PumpUntil([this] { return OnStorePage() && Idle(); }, 10s));
+  const std::string source = PcFile("readme.txt", "read me");
+  testsupport::WriteFile(OnShare("Old/readme.txt"), "kept");
+  const std::string chosen = testsupport::WinRoot() + "/unit-share/Chosen";
+  std::filesystem::create_directories(chosen);
+  Prompts::Current().chooseFolder = [&](wxWindow*, const wxString&, const wxString&) {
+    return wxString::FromUTF8(chosen);
+  };
+  const auto copy = [&](const std::string& to, const std::string& flag) {
+    std::string params = "<param name='from'>" + source + "</param><param name='to'>" + to + "</param>";
+    if (!flag.empty()) params += "<param name='" + flag + "'>1</param>";
+    return "<doc><action>nice-copy</action><params>" + params + "</params></doc>";
+  };
+  struct Row {
+    const char* what;
+    std::string document;
+    std::vector<int> shellAnswers;  // the platform copy's own questions
+    std::size_t shellQuestions;
+    std::vector<BoxAnswer> boxes;
+    std::string copied;  // where the file is then found, "" for nowhere new
+    std::string contents;
+    std::size_t editorsOpened;
+  };
+  const Row rows[] = {
+      {"a plain copy", copy("Docs", ""), {}, 0, {}, OnShare("Docs/readme.txt"), "read me", 0},
+      {"ask before replacing, No", copy("Old", "ask-replace"), {win::IDNO}, 1, {}, OnShare("Old/readme.txt"), "kept", 0},
+      {"confirm a new folder, Yes", copy("New", "confirmFolderCreation"), {win::IDYES}, 1, {},
+       OnShare("New/readme.txt"), "read me", 0},
+      {"the folder chosen by the user", copy("Docs", "override-to"), {}, 0, {}, chosen + "/readme.txt", "read me", 0},
+      {"open the editor", "<doc><action>open-editor</action></doc>", {}, 0, {}, "", "", 1},
+      {"an action this program does not know",
+       "<doc><action>fly</action></doc>",
+       {},
+       0,
+       {{"this version of PelorinRemote is out of date. (pelremote-action='fly')", wxID_OK}},
+       "",
+       "",
+       0},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = "/doc/action" + std::to_string(++n) + ".xml";
+    server_.Serve(path, Xml(row.document));
+    opened_.clear();
+    win::prompts::Reset();
+    win::prompts::ScriptAnswers(row.shellAnswers);
+    boxes_.assign(row.boxes.begin(), row.boxes.end());
+    const std::size_t asked = Control().Count("Pelorin::IsUtilityMode");
+    HandOver(path);
+    ASSERT_TRUE(remotetest::PumpUntil(
+        [&] { return Control().Count("Pelorin::IsUtilityMode") > asked && boxes_.empty() && Idle(); }, 10s));
+    EXPECT_EQ(win::prompts::History().size(), row.shellQuestions);
+    if (!row.copied.empty()) {
+      EXPECT_EQ(testsupport::ReadFile(row.copied), row.contents);
+    }
+    EXPECT_EQ(opened_.size(), row.editorsOpened);
+  }
+  EXPECT_TRUE(Control().Runs().empty());
+  EXPECT_TRUE(log_.texts.empty());
 }
 
 TEST_F(ForvaneWindowTest, AClosingRequestedDuringARunWaitsForTheRunToEnd) {
