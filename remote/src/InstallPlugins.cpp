@@ -63,7 +63,9 @@ void InstallPlugins::Start(const PelorinDescription& unit) {
   QueueEvent(new wxCommandEvent(wxEVT_INSTALLPLUGINS_START));
 }
 
-void InstallPlugins::SetStatus(const wxString& text) { statusBar_->SetStatusText(text.empty() ? text : "  " + text, 0); }
+void InstallPlugins::SetStatus(const wxString& text) {
+  statusBar_->SetStatusText(text.empty() ? text : "  " + text, 0);
+}
 
 wxString InstallPlugins::GetStoreHost() const { return RemoteSettings::StoreHost(); }
 

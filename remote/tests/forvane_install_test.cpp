@@ -34,7 +34,8 @@ class ForvaneInstallTest : public remotetest::InstallerTest {
     InstallerTest::SetUp();
     if (IsSkipped()) return;
     frame_ = new MainFrame(nullptr, ID_FRAME, "Oramel Remote Control");
-    frame_->SetLaunchers(std::make_unique<remotetest::RecordingViewer>(&opened_), std::make_unique<remotetest::NoDrive>());
+    frame_->SetLaunchers(std::make_unique<remotetest::RecordingViewer>(&opened_),
+                         std::make_unique<remotetest::NoDrive>());
     dialog_ = new wxDialog(frame_, 10000, "Oramel Remote Control - Forvane");
     owner_->window = dialog_;
     ASSERT_TRUE(server_.Started());

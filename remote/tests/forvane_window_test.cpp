@@ -102,7 +102,9 @@ class ForvaneWindowTest : public remotetest::InstallerTest {
   std::string StoreQuery() { return simhttp::DecodeStoreQuery(Page().substr(("http://" + store_ + "?").size())); }
   wxString Status() { return dialog_->StatusBar()->GetStatusText(0); }
   // Hands over the store's file at `path` as a click on a forvane link would.
-  void HandOver(const std::string& path) { dialog_->Browser()->OpenUrl(wxString::FromUTF8("forvane://" + store_ + path)); }
+  void HandOver(const std::string& path) {
+    dialog_->Browser()->OpenUrl(wxString::FromUTF8("forvane://" + store_ + path));
+  }
   bool Idle() { return !wxTheApp->HasPendingEvents(); }
 
   simhttp::HttpServer server_{"127.0.0.1"};
@@ -264,10 +266,10 @@ TEST_F(ForvaneWindowTest, AnInstallHandedOverFromTheStoreStartsTheInstaller) {
   fixer.headers = {{"Content-Type", "application/zip"}};
   fixer.body = "fixer";
   server_.Serve("/fix", fixer);
-  server_.Serve("/doc/verb.xml", Xml("<install-data><product>Verb</product><install>"
-                                     "<installer-file-name>setup.exe</installer-file-name><fixer-file-url>" +
-                                     server_.Url("/fix?id=12&amp;file=fix.zip") +
-                                     "</fixer-file-url></install></install-data>"));
+  server_.Serve("/doc/verb.xml",
+                Xml("<install-data><product>Verb</product><install>"
+                    "<installer-file-name>setup.exe</installer-file-name><fixer-file-url>" +
+                    server_.Url("/fix?id=12&amp;file=fix.zip") + "</fixer-file-url></install></install-data>"));
   chosenFile_ = wxString::FromUTF8(PcFile("setup.exe", "installer"));
   HandOver("/doc/verb.xml");
   ASSERT_TRUE(remotetest::PumpUntil([this] { return !Control().Runs().empty() && Idle(); }, 20s));
@@ -341,9 +343,22 @@ TEST_F(ForvaneWindowTest, ActionDocumentsFromTheStoreCopyOpenAndRefuse) {
   };
   const Row rows[] = {
       {"a plain copy", copy("Docs", ""), {}, 0, {}, OnShare("Docs/readme.txt"), "read me", 0},
-      {"ask before replacing, No", copy("Old", "ask-replace"), {win::IDNO}, 1, {}, OnShare("Old/readme.txt"), "kept", 0},
-      {"confirm a new folder, Yes", copy("New", "confirmFolderCreation"), {win::IDYES}, 1, {},
-       OnShare("New/readme.txt"), "read me", 0},
+      {"ask before replacing, No",
+       copy("Old", "ask-replace"),
+       {win::IDNO},
+       1,
+       {},
+       OnShare("Old/readme.txt"),
+       "kept",
+       0},
+      {"confirm a new folder, Yes",
+       copy("New", "confirmFolderCreation"),
+       {win::IDYES},
+       1,
+       {},
+       OnShare("New/readme.txt"),
+       "read me",
+       0},
       {"the folder chosen by the user", copy("Docs", "override-to"), {}, 0, {}, chosen + "/readme.txt", "read me", 0},
       {"open the editor", "<doc><action>open-editor</action></doc>", {}, 0, {}, "", "", 1},
       {"an action this program does not know",
@@ -437,6 +452,16 @@ TEST_F(ForvaneWindowTest, TheMainWindowKeepsOneDialogAndANewOneStartsAtTheStartP
   ASSERT_NE(dialog_, nullptr);
   EXPECT_TRUE(EndsWith(Page(), "/HTML/index.htm")) << Page();
   ASSERT_TRUE(remotetest::PumpUntil([this] { return OnStorePage() && Idle(); }, 10s));
+}
+
+TEST_F(ForvaneWindowTest, ForvaneNeedsAWritableProgramFolderFromVersionSixOn) {
+  const std::string probe = testsupport::BinDir() + "/admin.tmp";
+  win::headless::SetReportedVersion(2, 5, 1);
+  EXPECT_TRUE(frame_->CheckAdminAccess());
+  win::headless::SetReportedVersion(2, 6, 1);
+  // The program's own folder, wherever it is installed; the probe leaves nothing behind.
+  EXPECT_TRUE(frame_->CheckAdminAccess());
+  EXPECT_FALSE(std::filesystem::exists(probe));
 }
 
 }  // namespace
