@@ -2,16 +2,15 @@
 #include "TavistoWindow.h"
 
 #include "ActionDocument.h"
+#include "BrowserDialogSize.h"
 #include "FileUrl.h"
 #include "HelpDeskBrowser.h"
 #include "Prompts.h"
 
-#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/stdpaths.h>
-#include <wx/settings.h>
 #include <wx/uri.h>
 #include <wx/utils.h>
 
@@ -43,12 +42,7 @@ HelpDeskBrowser::HelpDeskBrowser(wxWindow* parent, wxWindowID id, const wxString
   CreateControls();
   sizer_->SetSizeHints(this);
 
-  const wxSize display = wxGetDisplaySize();
-  int width = static_cast<int>(0.85 * display.x);
-  if (display.x >= 1024)
-    width = 990 + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + (GetSize().x - browser_->GetSize().x);
-  SetSize(width, static_cast<int>(0.85 * display.y));
-  Centre(wxBOTH);
+  SizeBrowserDialog(*this, *browser_);
   browser_->OpenUrl(LocalPageUrl("HTML/help.htm"));
 }
 

@@ -1,3 +1,6 @@
+// The platform's headers come first: the toolkit's headers define TRUE and FALSE as macros.
+#include "win/system_library.h"
+
 #include "MainFrame.h"
 
 #include <wx/button.h>
@@ -8,15 +11,23 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/socket.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
+
+#include <cstdio>
 
 #include "AboutDialog.h"
 #include "DiskSharing.h"
 #include "HelpDeskBrowser.h"
+#include "InstallPlugins.h"
 #include "OpenEditor.h"
 #include "PelorinXMLRPC.h"
+#include "Prompts.h"
+#include "RemoteMessages.h"
 #include "RemoteSettings.h"
 
 namespace pelremote {
@@ -67,6 +78,7 @@ MainFrame::~MainFrame() {
   viewer_.reset();
   preselectTimer_.Stop();
   closeRetry_.Stop();
+  delete forvaneDialog_;
 }
 
 void MainFrame::SetLaunchers(std::unique_ptr<OpenEditorInterface> viewer, std::unique_ptr<DiskSharingInterface> drive) {
@@ -87,6 +99,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
   Bind(wxEVT_BUTTON, &MainFrame::OnCancel, this, ID_CANCEL);
   Bind(wxEVT_BUTTON, &MainFrame::OnAbout, this, ID_ABOUT);
   Bind(wxEVT_BUTTON, &MainFrame::OnHelp, this, ID_HELP);
+  Bind(wxEVT_BUTTON, &MainFrame::OnForvane, this, ID_FORVANE);
   Bind(wxEVT_BUTTON, &MainFrame::OnShowDrive, this, ID_SHOW_DRIVE);
   Bind(wxEVT_BUTTON, &MainFrame::OnOpenViewer, this, ID_OPEN_VIEWER);
   Bind(wxEVT_TIMER, &MainFrame::OnProgressTimer, this, ID_PROGRESS_TIMER);
@@ -295,6 +308,7 @@ void MainFrame::OpenViewerFor(const PelorinDescription& description) {
 
 void MainFrame::OnForvaneClosed() {
   forvaneOpen_ = false;
+  forvaneDialog_ = nullptr;
   keepOpen_->Enable();
 }
 
@@ -337,6 +351,47 @@ void MainFrame::OnHelp(wxCommandEvent& event) {
   event.Skip();
   auto* help = new HelpDeskBrowser(this, 10000, _("Oramel Remote Control - Help"));
   help->Show();
+}
+
+void MainFrame::ForvaneClosedCallback(void* frame) { static_cast<MainFrame*>(frame)->OnForvaneClosed(); }
+
+// One Forvane dialog at a time: a further press starts it again for the unit selected then.
+void MainFrame::OnForvane(wxCommandEvent& event) {
+  event.Skip();
+  const RemoteMessages& m = RemoteMessages::Get();
+  if (!CheckAdminAccess()) {
+    MessageRequest request;
+    request.parent = this;
+    request.text = m.adminRequired;
+    request.caption = m.appName;
+    request.style = wxOK | wxICON_ERROR;
+    Prompts::Current().message(request);
+    return;
+  }
+  if (!forvaneOpen_) {
+    forvaneDialog_ = new InstallPlugins(this, 10000, _("Oramel Remote Control - Forvane"));
+    forvaneDialog_->SetCloseNotification(&MainFrame::ForvaneClosedCallback, this);
+    forvaneOpen_ = true;
+    keepOpen_->Disable();
+  }
+  const auto unit = SelectedDescription();
+  if (!unit) return;
+  forvaneDialog_->Start(*unit);
+  forvaneDialog_->Show();
+}
+
+bool MainFrame::CheckAdminAccess() {
+  win::OSVERSIONINFO version{};
+  version.dwOSVersionInfoSize = sizeof(version);
+  if (win::GetVersionEx(&version) && version.dwMajorVersion <= 5) return true;
+  // Wherever the program is installed, its own folder must be writable.
+  const wxString probe =
+      wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxFileName::GetPathSeparator() + "admin.tmp";
+  std::FILE* file = std::fopen(probe.utf8_str(), "w");
+  if (!file) return false;
+  std::fclose(file);
+  std::remove(probe.utf8_str());
+  return true;
 }
 
 void MainFrame::OnPreselectTimer(wxTimerEvent& event) {

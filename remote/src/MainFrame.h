@@ -26,6 +26,7 @@ class wxBoxSizer;
 namespace pelremote {
 
 class DiskSharingInterface;
+class InstallPlugins;
 class OpenEditorInterface;
 
 enum MainFrameIds {
@@ -94,6 +95,12 @@ class MainFrame : public wxFrame, public UnitReports {
   void OnCancel(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnHelp(wxCommandEvent& event);
+  void OnForvane(wxCommandEvent& event);
+  // Whether Forvane may run here: the program's folder must be writable on systems from
+  // version 6 on.
+  bool CheckAdminAccess();
+  // The open Forvane dialog, or null.
+  InstallPlugins* ForvaneDialog() const { return forvaneDialog_; }
   void OnProgressTimer(wxTimerEvent& event);
   void OnPreselectTimer(wxTimerEvent& event);
   void OnClose(wxCloseEvent& event);
@@ -111,6 +118,7 @@ class MainFrame : public wxFrame, public UnitReports {
   void FinishProgress();
   void ApplyDeferredRemovals();
   void OnCloseRetry(wxTimerEvent& event);
+  static void ForvaneClosedCallback(void* frame);
 
   // Counts the modal dialogs open (message boxes included): a close that waited for a
   // call must not take the frame away under a dialog shown after the call. A dialog that
@@ -155,6 +163,7 @@ class MainFrame : public wxFrame, public UnitReports {
   wxTimer preselectTimer_;
   wxTimer closeRetry_;
   bool forvaneOpen_ = false;
+  InstallPlugins* forvaneDialog_ = nullptr;
   bool smallBox_ = false;
   std::deque<wxString> deferredRemovals_;
   ModalDialogs modalDialogs_;

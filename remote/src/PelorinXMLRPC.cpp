@@ -118,7 +118,8 @@ wxCharBuffer PelorinXMLRPC::BuildRequest(const wxString& method, const XmlRpcPar
 
 bool PelorinXMLRPC::Connect(wxSocketClient& socket, const wxString& host) {
   wxIPV4address address;
-  if (!address.Hostname(host)) return false;
+  // No unit selected: nothing to connect to (the toolkit treats an empty name as a fault).
+  if (host.empty() || !address.Hostname(host)) return false;
   address.Service(kControlPort);
   socket.Connect(address, false);
   for (int i = 0; i < Timeouts().connectWaits; ++i) {

@@ -16,10 +16,9 @@
 #include <wx/msgdlg.h>
 
 #include "MainFrame.h"
-#include "OpenEditor.h"
-#include "DiskSharing.h"
 #include "http/HttpServer.h"
 #include "support/InstallerFixture.h"
+#include "support/RecordingLaunchers.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 
@@ -28,27 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class RecordingViewer : public OpenEditorInterface {
- public:
-  explicit RecordingViewer(std::vector<std::string>* opened) : opened_(opened) {}
-  int Open(PelorinDescription description, bool) override {
-    opened_->push_back(description.GetHost().utf8_string());
-    return 2;
-  }
-  void Cancel() override {}
-  int IsPending() override { return 0; }
-
- private:
-  std::vector<std::string>* opened_;
-};
-
-class NoDrive : public DiskSharingInterface {
- public:
-  int Open(PelorinDescription) override { return 2; }
-  void Cancel() override {}
-  int IsPending() override { return 0; }
-};
-
 class ForvaneInstallTest : public remotetest::InstallerTest {
  protected:
   bool StartToolkit() override { return remotetest::StartGuiToolkit(); }
@@ -56,7 +34,8 @@ class ForvaneInstallTest : public remotetest::InstallerTest {
     InstallerTest::SetUp();
     if (IsSkipped()) return;
     frame_ = new MainFrame(nullptr, ID_FRAME, "Oramel Remote Control");
-    frame_->SetLaunchers(std::make_unique<RecordingViewer>(&opened_), std::make_unique<NoDrive>());
+    frame_->SetLaunchers(std::make_unique<remotetest::RecordingViewer>(&opened_),
+                         std::make_unique<remotetest::NoDrive>());
     dialog_ = new wxDialog(frame_, 10000, "Oramel Remote Control - Forvane");
     owner_->window = dialog_;
     ASSERT_TRUE(server_.Started());

@@ -207,6 +207,18 @@ TEST_F(XmlRpcTest, FailuresBeforeAnyReply) {
   EXPECT_FALSE(client.GetVersionInfo(host_, version, model));
   EXPECT_EQ(client.GetLastError(), "PelorinXMLRPC: Open failed");
   EXPECT_FALSE(PelorinXMLRPC::Busy());
+
+  // No unit selected: the call fails like one to a unit that is not there, without
+  // tripping the toolkit's checks (a dialog that would stop the program).
+  static int asserts = 0;
+  asserts = 0;
+  const wxAssertHandler_t previous =
+      wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&, const wxString&) { ++asserts; });
+  bool utilityMode = false;
+  EXPECT_FALSE(client.IsUtilityMode("", utilityMode));
+  wxSetAssertHandler(previous);
+  EXPECT_EQ(client.GetLastError(), "PelorinXMLRPC: Open failed");
+  EXPECT_EQ(asserts, 0);
 }
 
 // Every byte is news to the socket's read time-out, so only the reply's own limit ends
