@@ -34,8 +34,8 @@ class CtrlKnobStyle : public CtrlStyle {
   // switch of 2 positions.
   explicit CtrlKnobStyle(VImage* normal = nullptr, VImage* focused = nullptr, VMouseCursor* cursor = nullptr,
                          const VColour& notch = VColour(0, 0, 0, 255), TransferFunction transfer = nullptr,
-                         std::uint32_t flags = kKnobShiftFine, double macroScaler = 200.0,
-                         double microScaler = 2000.0, VClass* record = nullptr);
+                         std::uint32_t flags = kKnobShiftFine, double macroScaler = 200.0, double microScaler = 2000.0,
+                         VClass* record = nullptr);
   ~CtrlKnobStyle() override;
 
   static VClass* StaticClass();

@@ -30,8 +30,8 @@ CtrlAutoScrollBox::~CtrlAutoScrollBox() {
 }
 
 VClass* CtrlAutoScrollBox::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlAutoScrollBox", &Ctrl::StaticClass, &MakeBox, nullptr, nullptr,
-                                   sizeof(CtrlAutoScrollBox)});
+  return VClass::Obtain(
+      g_record, {"CtrlAutoScrollBox", &Ctrl::StaticClass, &MakeBox, nullptr, nullptr, sizeof(CtrlAutoScrollBox)});
 }
 
 bool CtrlAutoScrollBox::SerializeAsXML(VFoundation::VXMLFile& file) {
@@ -105,8 +105,7 @@ void CtrlAutoScrollBox::DrawContent(IGraphicsContext& context) {
   context.SaveState();
   context.ClipRect(0, 0, w, m_size.height);
   if (m_background) {
-    context.DrawImage(m_background, 0, 0, w, m_size.height, 0, 0, m_background->GetWidth(),
-                      m_background->GetHeight());
+    context.DrawImage(m_background, 0, 0, w, m_size.height, 0, 0, m_background->GetWidth(), m_background->GetHeight());
   } else if (m_style && !m_style->HasFlag(kStyleNoDefaultDrawing)) {
     context.FillRect(0, 0, w, m_size.height, kWhite);
   }
@@ -121,7 +120,7 @@ void CtrlAutoScrollBox::DrawContent(IGraphicsContext& context) {
       auto* image = dynamic_cast<VImage*>(item->GetObject());
       if (!image) continue;
       const std::int32_t iw = image->GetWidth();
-      const std::int32_t x = alignment == kScrollAlignCentre ? w / 2 - iw / 2
+      const std::int32_t x = alignment == kScrollAlignCentre  ? w / 2 - iw / 2
                              : alignment == kScrollAlignRight ? w - iw
                                                               : 0;
       context.DrawImage(image, x, y);

@@ -39,8 +39,7 @@ CtrlAutoScrollBoxItem::CtrlAutoScrollBoxItem() : VObject(CtrlAutoScrollBoxItem::
 CtrlAutoScrollBoxItem::CtrlAutoScrollBoxItem(VObject* object, const VColour& colour, std::int32_t alignment)
     : VObject(CtrlAutoScrollBoxItem::StaticClass()), m_colour(colour), m_alignment(alignment) {
   if (!object)
-    throw VFoundation::VException(0, this,
-                                  "CtrlAutoScrollBoxItem::CtrlAutoScrollBoxItem(VObject *) - Object is NULL");
+    throw VFoundation::VException(0, this, "CtrlAutoScrollBoxItem::CtrlAutoScrollBoxItem(VObject *) - Object is NULL");
   m_object = object;
   m_object->Retain();
   m_kind = dynamic_cast<VFoundation::VImage*>(object) ? kKindImage : kKindText;

@@ -34,8 +34,9 @@ CtrlSliderStyle* SharedSliderStyle() {
 
 // Shared by the three number fields: editable, black on white, no hover events.
 CtrlTextBoxStyle* SharedNumberStyle() {
-  static CtrlTextBoxStyle* shared = new CtrlTextBoxStyle(kBlack, kBlack, kWhite, kBlack, nullptr, nullptr, nullptr, 0,
-                                                         static_cast<std::uint32_t>(kTextBoxEditable) | kStyleNoMouseOverEvent);
+  static CtrlTextBoxStyle* shared =
+      new CtrlTextBoxStyle(kBlack, kBlack, kWhite, kBlack, nullptr, nullptr, nullptr, 0,
+                           static_cast<std::uint32_t>(kTextBoxEditable) | kStyleNoMouseOverEvent);
   return shared;
 }
 
@@ -72,8 +73,8 @@ CtrlColourPicker::~CtrlColourPicker() {
 }
 
 VClass* CtrlColourPicker::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlColourPicker", &Ctrl::StaticClass, &MakePicker, nullptr, nullptr,
-                                   sizeof(CtrlColourPicker)});
+  return VClass::Obtain(
+      g_record, {"CtrlColourPicker", &Ctrl::StaticClass, &MakePicker, nullptr, nullptr, sizeof(CtrlColourPicker)});
 }
 
 void CtrlColourPicker::DrawContent(IGraphicsContext& context) {

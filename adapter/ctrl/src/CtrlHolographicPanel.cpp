@@ -170,9 +170,9 @@ void CtrlHolographicPanel::DrawBackground(IGraphicsContext& context) {
     const float o = m_opacity < 1.0f ? m_opacity : 1.0f;
     const std::int32_t w = image ? image->GetWidth() : m_size.width;
     const std::int32_t h = image ? image->GetHeight() : m_size.height;
-    const SRect face{{Truncate((1.0f - o) * static_cast<float>(m_anchor.x)),
-                      Truncate((1.0f - o) * static_cast<float>(m_anchor.y))},
-                     {Truncate(static_cast<float>(w) * o), Truncate(static_cast<float>(h) * o)}};
+    const SRect face{
+        {Truncate((1.0f - o) * static_cast<float>(m_anchor.x)), Truncate((1.0f - o) * static_cast<float>(m_anchor.y))},
+        {Truncate(static_cast<float>(w) * o), Truncate(static_cast<float>(h) * o)}};
     if (image) {
       context.DrawImageBlended(image, face.origin.x, face.origin.y, face.size.width, face.size.height, 0, 0, w, h, o);
     } else {

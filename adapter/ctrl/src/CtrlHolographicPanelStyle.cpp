@@ -40,20 +40,20 @@ CtrlHolographicPanelStyle::CtrlHolographicPanelStyle(VImage* background, CtrlBut
       m_dismissLocation(dismissLocation),
       m_helpStyle(helpStyle),
       m_helpLocation(helpLocation) {
-  for (VObject* held : {static_cast<VObject*>(m_background), static_cast<VObject*>(m_dismissStyle),
-                        static_cast<VObject*>(m_helpStyle)})
+  for (VObject* held :
+       {static_cast<VObject*>(m_background), static_cast<VObject*>(m_dismissStyle), static_cast<VObject*>(m_helpStyle)})
     if (held) held->Retain();
 }
 
 CtrlHolographicPanelStyle::~CtrlHolographicPanelStyle() {
-  for (VObject* held : {static_cast<VObject*>(m_background), static_cast<VObject*>(m_dismissStyle),
-                        static_cast<VObject*>(m_helpStyle)})
+  for (VObject* held :
+       {static_cast<VObject*>(m_background), static_cast<VObject*>(m_dismissStyle), static_cast<VObject*>(m_helpStyle)})
     if (held) held->Release();
 }
 
 VClass* CtrlHolographicPanelStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlHolographicPanelStyle", &CtrlStyle::StaticClass, &MakeStyle, nullptr,
-                                   nullptr, sizeof(CtrlHolographicPanelStyle)});
+  return VClass::Obtain(g_record, {"CtrlHolographicPanelStyle", &CtrlStyle::StaticClass, &MakeStyle, nullptr, nullptr,
+                                   sizeof(CtrlHolographicPanelStyle)});
 }
 
 bool CtrlHolographicPanelStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

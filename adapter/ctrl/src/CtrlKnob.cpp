@@ -124,8 +124,8 @@ bool CtrlKnob::OnMouseMove(const SPoint& point, std::uint32_t modifiers) {
 bool CtrlKnob::OnLeftButtonUp(const SPoint& point, std::uint32_t modifiers) {
   if (HasMouseCapture()) {
     SetCaptureCtrl(nullptr);
-    const bool outside = g_lastPoint.x < 0 || g_lastPoint.x > m_size.width || g_lastPoint.y < 0 ||
-                         g_lastPoint.y > m_size.width;
+    const bool outside =
+        g_lastPoint.x < 0 || g_lastPoint.x > m_size.width || g_lastPoint.y < 0 || g_lastPoint.y > m_size.width;
     if (outside && m_style && m_style->HasFlag(kStyleHighlight)) SetHighlighted(false);
     if (m_style && m_style->HasFlag(kKnobHideCursor)) {
       win::SetCursorPos(g_savedCursor.x, g_savedCursor.y);

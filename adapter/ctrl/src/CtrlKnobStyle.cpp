@@ -46,21 +46,21 @@ CtrlKnobStyle::CtrlKnobStyle(VImage* normal, VImage* focused, VMouseCursor* curs
       m_macro(macroScaler),
       m_micro(microScaler),
       m_transfer(transfer) {
-  for (VObject* held : {static_cast<VObject*>(m_normal), static_cast<VObject*>(m_focused),
-                        static_cast<VObject*>(m_cursor)})
+  for (VObject* held :
+       {static_cast<VObject*>(m_normal), static_cast<VObject*>(m_focused), static_cast<VObject*>(m_cursor)})
     if (held) held->Retain();
 }
 
 CtrlKnobStyle::~CtrlKnobStyle() {
-  for (VObject* held : {static_cast<VObject*>(m_background), static_cast<VObject*>(m_normal),
-                        static_cast<VObject*>(m_focused), static_cast<VObject*>(m_needle),
-                        static_cast<VObject*>(m_cursor)})
+  for (VObject* held :
+       {static_cast<VObject*>(m_background), static_cast<VObject*>(m_normal), static_cast<VObject*>(m_focused),
+        static_cast<VObject*>(m_needle), static_cast<VObject*>(m_cursor)})
     if (held) held->Release();
 }
 
 VClass* CtrlKnobStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlKnobStyle", &CtrlStyle::StaticClass, &MakeKnobStyle, nullptr, nullptr,
-                                   sizeof(CtrlKnobStyle)});
+  return VClass::Obtain(
+      g_record, {"CtrlKnobStyle", &CtrlStyle::StaticClass, &MakeKnobStyle, nullptr, nullptr, sizeof(CtrlKnobStyle)});
 }
 
 bool CtrlKnobStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

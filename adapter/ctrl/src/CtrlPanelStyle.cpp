@@ -30,8 +30,8 @@ CtrlPanelStyle::~CtrlPanelStyle() {
 }
 
 VClass* CtrlPanelStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlPanelStyle", &CtrlStyle::StaticClass, &MakePanelStyle, nullptr, nullptr,
-                                   sizeof(CtrlPanelStyle)});
+  return VClass::Obtain(
+      g_record, {"CtrlPanelStyle", &CtrlStyle::StaticClass, &MakePanelStyle, nullptr, nullptr, sizeof(CtrlPanelStyle)});
 }
 
 bool CtrlPanelStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

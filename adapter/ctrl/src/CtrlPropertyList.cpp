@@ -28,10 +28,9 @@ const VColour kBlack(0, 0, 0, 255);
 // Every property list's value boxes share it: one click edits, grey behind the text.
 // The process keeps its own reference for good.
 CtrlTextBoxStyle* SharedValueStyle() {
-  static CtrlTextBoxStyle* shared =
-      new CtrlTextBoxStyle(VColour(0, 0, 0, 255), VColour(0, 0, 0, 255), VColour(192, 192, 192, 255),
-                           VColour(0, 0, 0, 255), nullptr, nullptr, nullptr, 0,
-                           kTextBoxEditable | kTextBoxSingleClickEdit);
+  static CtrlTextBoxStyle* shared = new CtrlTextBoxStyle(
+      VColour(0, 0, 0, 255), VColour(0, 0, 0, 255), VColour(192, 192, 192, 255), VColour(0, 0, 0, 255), nullptr,
+      nullptr, nullptr, 0, kTextBoxEditable | kTextBoxSingleClickEdit);
   return shared;
 }
 
@@ -66,8 +65,8 @@ CtrlPropertyList::~CtrlPropertyList() {
 }
 
 VClass* CtrlPropertyList::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlPropertyList", &Ctrl::StaticClass, &MakeList, nullptr, nullptr,
-                                   sizeof(CtrlPropertyList)});
+  return VClass::Obtain(
+      g_record, {"CtrlPropertyList", &Ctrl::StaticClass, &MakeList, nullptr, nullptr, sizeof(CtrlPropertyList)});
 }
 
 CtrlTextBox* CtrlPropertyList::GetNameBox(std::int32_t row) const {

@@ -20,7 +20,8 @@ const VColour kKey(0, 128, 0, 255);
 
 }  // namespace
 
-CtrlToolBar::CtrlToolBar(CtrlStyle* style, VClass* record) : Ctrl(record ? record : CtrlToolBar::StaticClass(), style) {}
+CtrlToolBar::CtrlToolBar(CtrlStyle* style, VClass* record)
+    : Ctrl(record ? record : CtrlToolBar::StaticClass(), style) {}
 
 CtrlToolBar::~CtrlToolBar() = default;
 

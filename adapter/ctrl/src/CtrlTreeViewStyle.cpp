@@ -15,8 +15,8 @@ VObject* MakeTreeViewStyle(VClass*) { return new (std::nothrow) CtrlTreeViewStyl
 
 }  // namespace
 
-CtrlTreeViewStyle::CtrlTreeViewStyle(CtrlSliderStyle* sliderStyle, CtrlButtonStyle* upStyle,
-                                     CtrlButtonStyle* downStyle, VClass* record)
+CtrlTreeViewStyle::CtrlTreeViewStyle(CtrlSliderStyle* sliderStyle, CtrlButtonStyle* upStyle, CtrlButtonStyle* downStyle,
+                                     VClass* record)
     : CtrlStyle(record ? record : CtrlTreeViewStyle::StaticClass(), 0),
       m_sliderStyle(sliderStyle),
       m_upStyle(upStyle),

@@ -24,10 +24,9 @@ constexpr std::int32_t kTextLength = 64;
 
 // Given to every value box made without a style; the process keeps it for good.
 CtrlTextBoxStyle* SharedValueBoxStyle() {
-  static CtrlTextBoxStyle* shared =
-      new CtrlTextBoxStyle(VColour(0, 0, 0, 255), VColour(0, 0, 0, 255), VColour(255, 255, 255, 255),
-                           VColour(0, 0, 0, 255), nullptr, nullptr, nullptr, 0,
-                           kTextBoxCenteredText | kTextBoxEditable);
+  static CtrlTextBoxStyle* shared = new CtrlTextBoxStyle(VColour(0, 0, 0, 255), VColour(0, 0, 0, 255),
+                                                         VColour(255, 255, 255, 255), VColour(0, 0, 0, 255), nullptr,
+                                                         nullptr, nullptr, 0, kTextBoxCenteredText | kTextBoxEditable);
   return shared;
 }
 
@@ -58,8 +57,8 @@ CtrlValueBox::CtrlValueBox(CtrlStyle* style, VClass* record)
 CtrlValueBox::~CtrlValueBox() { m_valueText->Release(); }
 
 VClass* CtrlValueBox::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlValueBox", &CtrlTextBox::StaticClass, &MakeValueBox, nullptr, nullptr,
-                                   sizeof(CtrlValueBox)});
+  return VClass::Obtain(
+      g_record, {"CtrlValueBox", &CtrlTextBox::StaticClass, &MakeValueBox, nullptr, nullptr, sizeof(CtrlValueBox)});
 }
 
 bool CtrlValueBox::Dragable() const { return m_style && m_style->HasFlag(kTextBoxDragable); }

@@ -129,7 +129,8 @@ TEST_F(AutoScrollBoxTest, ANullItemThrowsAndItemsComeBackFromForms) {
     CtrlAutoScrollBoxItem item(nullptr, kRed, kScrollAlignLeft);
     ADD_FAILURE() << "no exception";
   } catch (const VFoundation::VException& exception) {
-    EXPECT_STREQ(exception.GetDescription().CString(), "CtrlAutoScrollBoxItem::CtrlAutoScrollBoxItem(VObject *) - Object is NULL");
+    EXPECT_STREQ(exception.GetDescription().CString(),
+                 "CtrlAutoScrollBoxItem::CtrlAutoScrollBoxItem(VObject *) - Object is NULL");
   }
 
   const std::string path = ctrltest::TempPath("roll.tga");
@@ -158,8 +159,7 @@ TEST_F(AutoScrollBoxTest, ANullItemThrowsAndItemsComeBackFromForms) {
   EXPECT_EQ(read.GetItem(1)->GetAlignment(), kScrollAlignCentre);
   EXPECT_EQ(read.GetContentHeight(), 50 + 12 + 9) << "measured after reading";
 
-  const std::string bare =
-      "<form><object class='CtrlAutoScrollBoxItem' name='x' scroll_box_item='Hello'/></form>";
+  const std::string bare = "<form><object class='CtrlAutoScrollBoxItem' name='x' scroll_box_item='Hello'/></form>";
   VFoundation::VXMLFile item;
   ASSERT_TRUE(ctrltest::OpenForm(item, bare));
   CtrlAutoScrollBoxItem* made = CtrlAutoScrollBoxItem::MakeEmpty();

@@ -49,12 +49,9 @@ TEST_F(ColourPickerTest, ANewPickerIsWhiteAndAlwaysItsOwnSize) {
     SRect frame;
   };
   const std::vector<Child> children = {
-      {picker.GetSwatch(), -1, {{3, 3}, {128, 128}}},
-      {picker.GetSlider(0), 5000, {{133, 3}, {10, 128}}},
-      {picker.GetSlider(2), 5002, {{157, 3}, {10, 128}}},
-      {picker.GetBox(1), 5004, {{18, 148}, {35, 14}}},
-      {picker.GetBox(5), 5008, {{73, 163}, {35, 14}}},
-      {picker.GetBox(6), -1, {{133, 148}, {35, 14}}},
+      {picker.GetSwatch(), -1, {{3, 3}, {128, 128}}},       {picker.GetSlider(0), 5000, {{133, 3}, {10, 128}}},
+      {picker.GetSlider(2), 5002, {{157, 3}, {10, 128}}},   {picker.GetBox(1), 5004, {{18, 148}, {35, 14}}},
+      {picker.GetBox(5), 5008, {{73, 163}, {35, 14}}},      {picker.GetBox(6), -1, {{133, 148}, {35, 14}}},
       {picker.GetOkButton(), 5011, {{133, 163}, {35, 14}}},
   };
   for (const Child& c : children) {
@@ -80,7 +77,8 @@ TEST_F(ColourPickerTest, TypedComponentsAreHeldToTheRangeWhileTheBoxKeepsTheText
     float slider;
     const char* hex;
   };
-  const std::vector<Case> cases = {{"300", 255, 1.0f, "ffffff"}, {"-5", 0, 0.0f, "00ffff"}, {"128", 128, 128 / 255.0f, "80ffff"}};
+  const std::vector<Case> cases = {
+      {"300", 255, 1.0f, "ffffff"}, {"-5", 0, 0.0f, "00ffff"}, {"128", 128, 128 / 255.0f, "80ffff"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     CtrlColourPicker picker;
@@ -100,8 +98,7 @@ TEST_F(ColourPickerTest, SettingAColourFillsEveryField) {
   CtrlColourPicker picker;
   picker.Create(1, {{0, 0}, {0, 0}}, nullptr, nullptr);
   picker.SetColour(VColour(255, 0, 0, 255));
-  EXPECT_EQ(Texts(picker),
-            (std::vector<std::string>{"255", "0", "0", "0.000000", "0.500000", "1.000000", "ff0000"}));
+  EXPECT_EQ(Texts(picker), (std::vector<std::string>{"255", "0", "0", "0.000000", "0.500000", "1.000000", "ff0000"}));
   EXPECT_FLOAT_EQ(picker.GetSlider(0)->GetFloatValue(), 1.0f);
   EXPECT_FLOAT_EQ(picker.GetSlider(1)->GetFloatValue(), 0.0f);
   EXPECT_EQ(picker.GetSwatch()->GetColour().ToCOLORREF(), win::RGB(255, 0, 0));

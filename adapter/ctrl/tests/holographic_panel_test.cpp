@@ -148,9 +148,8 @@ TEST_F(HolographicPanelTest, ButtonsArePlacedByTheStyleAndItsFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CtrlHolographicPanelStyle* style = c.styleKind ? new CtrlHolographicPanelStyle(
-                                                         nullptr, nullptr, {3, 4}, nullptr, {20, 0}, c.flags)
-                                                   : nullptr;
+    CtrlHolographicPanelStyle* style =
+        c.styleKind ? new CtrlHolographicPanelStyle(nullptr, nullptr, {3, 4}, nullptr, {20, 0}, c.flags) : nullptr;
     auto* panel = new CtrlHolographicPanel(style);
     if (style) style->Release();
     panel->Create(1, {{0, 0}, {120, 90}}, nullptr, nullptr);
@@ -221,9 +220,9 @@ TEST_F(HolographicPanelTest, FormsCarryTheAnchorAndTheStylesLocations) {
   std::vector<std::string> keys;
   for (std::int32_t i = 0; i < properties->Count(); ++i)
     keys.push_back(static_cast<VString*>(properties->KeyAtIndex(i))->CString());
-  EXPECT_EQ(keys, (std::vector<std::string>{"Style name", "highlight", "noDefaultDrawing", "noMouseOverEvent",
-                                            "NoHelpButton", "imBackground", "dismissButtonLocation",
-                                            "helpButtonLocation"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"Style name", "highlight", "noDefaultDrawing", "noMouseOverEvent", "NoHelpButton",
+                                      "imBackground", "dismissButtonLocation", "helpButtonLocation"}));
   properties->Release();
   EXPECT_STREQ(style->GetFlagName(6), "SubClassFirst");
   EXPECT_STREQ(style->GetFlagName(5), "");

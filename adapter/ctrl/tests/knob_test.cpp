@@ -59,8 +59,9 @@ class KnobTest : public testing::Test {
 // A 32 x 32 knob with the given style flags (no style for -1) and a listener.
 struct KnobUnderTest {
   explicit KnobUnderTest(std::int64_t flags) {
-    CtrlKnobStyle* style = flags < 0 ? nullptr : new CtrlKnobStyle(nullptr, nullptr, nullptr, kBlack, nullptr,
-                                                                    static_cast<std::uint32_t>(flags));
+    CtrlKnobStyle* style =
+        flags < 0 ? nullptr
+                  : new CtrlKnobStyle(nullptr, nullptr, nullptr, kBlack, nullptr, static_cast<std::uint32_t>(flags));
     knob = new CtrlKnob(style);
     if (style) style->Release();
     knob->Create(1, {{0, 0}, {32, 32}}, nullptr, &listener);
@@ -84,7 +85,7 @@ TEST_F(KnobTest, DragsAndTheWheelTurnTheKnob) {
     std::int64_t flags;  // -1: no style
     bool right;          // drag with the right button
     std::uint32_t modifiers;
-    int dy;              // the drag, negative upwards; 0 with a wheel notch instead
+    int dy;  // the drag, negative upwards; 0 with a wheel notch instead
     float wheel;
     double expected;
   };
@@ -130,9 +131,12 @@ TEST_F(KnobTest, VectorBehaviourSetsTheValueFromThePointersAngle) {
   };
   // The centre is (16, 16).
   const std::vector<Case> cases = {
-      {"straight above", {16, 2}, 0.5},       {"straight right", {30, 16}, 5.0 / 6.0},
-      {"straight left", {2, 16}, 1.0 / 6.0},  {"straight below", {16, 30}, 1.0},
-      {"a little left of below", {15, 30}, 0.0}, {"a little right of below", {17, 30}, 1.0},
+      {"straight above", {16, 2}, 0.5},
+      {"straight right", {30, 16}, 5.0 / 6.0},
+      {"straight left", {2, 16}, 1.0 / 6.0},
+      {"straight below", {16, 30}, 1.0},
+      {"a little left of below", {15, 30}, 0.0},
+      {"a little right of below", {17, 30}, 1.0},
       {"lower left", {2, 30}, 0.0},
   };
   for (const Case& c : cases) {
@@ -152,7 +156,7 @@ TEST_F(KnobTest, ARotarySwitchReportsItsPositions) {
     std::int32_t position;
   };
   const std::vector<Case> cases = {{5, 0.6, 0.5, 2}, {5, 0.62, 0.5, 2}, {5, 0.625, 0.75, 3}, {2, 0.49, 0.0, 0},
-                                   {2, 0.5, 1.0, 1}, {1, 0.7, 0.0, 0},   {0, 0.7, 0.0, -1}};
+                                   {2, 0.5, 1.0, 1}, {1, 0.7, 0.0, 0},  {0, 0.7, 0.0, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.positions) + " at " + std::to_string(c.value));
     auto* style = new CtrlKnobStyle(nullptr, nullptr, nullptr, kBlack, nullptr, kKnobRotarySwitch);
@@ -220,15 +224,19 @@ TEST_F(KnobTest, AFilmStripShowsTheFrameOfTheValue) {
     int frame;
   };
   const std::vector<Case> cases = {
-      {"at 1.0 the last frame", 1.0, false, 9}, {"inverted at 1.0 the first", 1.0, true, 0},
-      {"at 0.5", 0.5, false, 4},                {"at 0", 0.0, false, 0},
-      {"a program's 2.0 wraps once", 2.0, false, 8}, {"far beyond is held to the strip", 7.0, false, 9},
+      {"at 1.0 the last frame", 1.0, false, 9},
+      {"inverted at 1.0 the first", 1.0, true, 0},
+      {"at 0.5", 0.5, false, 4},
+      {"at 0", 0.0, false, 0},
+      {"a program's 2.0 wraps once", 2.0, false, 8},
+      {"far beyond is held to the strip", 7.0, false, 9},
       {"far below is held to the strip", -7.0, false, 0},
   };
   VImage* strip = Strip(10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto* style = new CtrlKnobStyle(strip, strip, nullptr, kBlack, nullptr, c.inverted ? static_cast<std::uint32_t>(kKnobStripInverted) : 0u);
+    auto* style = new CtrlKnobStyle(strip, strip, nullptr, kBlack, nullptr,
+                                    c.inverted ? static_cast<std::uint32_t>(kKnobStripInverted) : 0u);
     auto* knob = new CtrlKnob(style);
     style->Release();
     knob->Create(1, {{0, 0}, {0, 0}}, nullptr, nullptr);
@@ -252,9 +260,8 @@ TEST_F(KnobTest, WithoutImagesTheKnobIsACircleWithANeedle) {
     SRect notReached;  // a box the needle stays out of
   };
   // The centre is (16, 16); 0.5 points straight up, 0 to the lower left, 1 to the lower right.
-  const std::vector<Case> cases = {{0.5, {16, 4}, {{6, 20}, {20, 8}}},
-                                   {0.0, {8, 24}, {{20, 6}, {8, 20}}},
-                                   {1.0, {24, 23}, {{6, 6}, {8, 20}}}};
+  const std::vector<Case> cases = {
+      {0.5, {16, 4}, {{6, 20}, {20, 8}}}, {0.0, {8, 24}, {{20, 6}, {8, 20}}}, {1.0, {24, 23}, {{6, 6}, {8, 20}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     CtrlKnob knob;
@@ -337,10 +344,9 @@ TEST_F(KnobTest, KnobStyleFormsAndPropertiesKeepWhatDiffersFromTheDefaults) {
     keys.push_back(static_cast<VString*>(properties->KeyAtIndex(i))->CString());
   EXPECT_EQ(keys, (std::vector<std::string>{"Style name", "highlight", "noDefaultDrawing", "noMouseOverEvent",
                                             "optVectorBehaviour", "optShiftFineBehaviour", "optHideCursor",
-                                            "optAlphaBlit", "optStripInverted", "optRotarySwitch",
-                                            "imKnobBackground", "imKnobNormal", "imKnobFocused", "imNeedle",
-                                            "colNotch", "macroValueScaler", "microValueScaler",
-                                            "rotarySwitchPositionCount"}));
+                                            "optAlphaBlit", "optStripInverted", "optRotarySwitch", "imKnobBackground",
+                                            "imKnobNormal", "imKnobFocused", "imNeedle", "colNotch", "macroValueScaler",
+                                            "microValueScaler", "rotarySwitchPositionCount"}));
   properties->Release();
   VFoundation::VDictionary only;
   VString key;

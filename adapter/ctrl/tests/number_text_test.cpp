@@ -61,7 +61,9 @@ TEST(NumberTextTest, HalfWayValuesRoundDownwardAndTheModeIsRestored) {
   // 2.675 is 2.67499999999999982...: times 100 downward is 267.49999999999994, so the
   // half added stays below 268.
   const std::vector<Case> cases = {
-      {2.675, 4, "2.67"}, {2.665, 4, "2.67"} /* 2.66500000000000003... lies above the half */, {0.125, 4, "0.13"}, {1.005, 4, "1.00"}, {2.5, 3, "2.5"},
+      {2.675, 4, "2.67"}, {2.665, 4, "2.67"} /* 2.66500000000000003... lies above the half */,
+      {0.125, 4, "0.13"}, {1.005, 4, "1.00"},
+      {2.5, 3, "2.5"},
   };
   ASSERT_EQ(std::fegetround(), FE_TONEAREST);
   for (const Case& c : cases) {
@@ -83,9 +85,14 @@ TEST(NumberTextTest, IntegersAreCutToTheirField) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {42, 6, false, "42"},        {42, 6, true, "+42"},      {-42, 6, true, "-42"},
-      {1234567, 6, false, "123456"}, {1234567, 0, false, "123456"}, {1234567, -3, false, "123456"},
-      {LONG_MIN, 40, false, "-922337203685477"}, {0, 6, true, "+0"},
+      {42, 6, false, "42"},
+      {42, 6, true, "+42"},
+      {-42, 6, true, "-42"},
+      {1234567, 6, false, "123456"},
+      {1234567, 0, false, "123456"},
+      {1234567, -3, false, "123456"},
+      {LONG_MIN, 40, false, "-922337203685477"},
+      {0, 6, true, "+0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.n));

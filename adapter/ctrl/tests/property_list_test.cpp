@@ -46,7 +46,8 @@ void Put(VDictionary* dictionary, const std::string& key, VObject* value) {
 // "key 0" .. "key n-1" with the strings "value 0" ...
 VDictionary* Strings(int n) {
   auto* dictionary = new VDictionary();
-  for (int i = 0; i < n; ++i) Put(dictionary, "key " + std::to_string(i), new VString(("value " + std::to_string(i)).c_str()));
+  for (int i = 0; i < n; ++i)
+    Put(dictionary, "key " + std::to_string(i), new VString(("value " + std::to_string(i)).c_str()));
   return dictionary;
 }
 
@@ -142,7 +143,8 @@ TEST_F(PropertyListTest, EditedValuesGoBackByTheClassOfTheStoredValue) {
     l.list->OnEvent(event);
     VObject* now = dictionary->ObjectAtIndex(1);
     EXPECT_EQ(now->GetClass(), stored->GetClass()) << "the key keeps its class";
-    EXPECT_EQ(now == stored, dynamic_cast<VString*>(stored) == nullptr) << "strings are replaced, others change in place";
+    EXPECT_EQ(now == stored, dynamic_cast<VString*>(stored) == nullptr)
+        << "strings are replaced, others change in place";
     l.list->UpdateRows();
     EXPECT_STREQ(l.list->GetValueBox(1)->GetText().CString(), c.shown);
     ASSERT_EQ(l.listener.events.size(), 1u);

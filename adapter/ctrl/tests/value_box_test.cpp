@@ -35,11 +35,11 @@ class ValueBoxTest : public testing::Test {
 // A placed value box; `flags` null means the shared style.
 struct Box {
   explicit Box(std::int64_t flags = -1) {
-    CtrlTextBoxStyle* style =
-        flags < 0 ? nullptr
-                  : new CtrlTextBoxStyle(VColour(0, 0, 0, 255), VColour(0, 0, 0, 255), VColour(255, 255, 255, 255),
-                                         VColour(0, 0, 0, 255), nullptr, nullptr, nullptr, 0,
-                                         static_cast<std::uint32_t>(flags));
+    CtrlTextBoxStyle* style = flags < 0
+                                  ? nullptr
+                                  : new CtrlTextBoxStyle(VColour(0, 0, 0, 255), VColour(0, 0, 0, 255),
+                                                         VColour(255, 255, 255, 255), VColour(0, 0, 0, 255), nullptr,
+                                                         nullptr, nullptr, 0, static_cast<std::uint32_t>(flags));
     box = new CtrlValueBox(style);
     if (style) style->Release();
     box->Create(1, {{0, 0}, {60, 15}}, nullptr, &listener);
@@ -91,16 +91,11 @@ TEST_F(ValueBoxTest, TypedNumbersAndFractionsSetTheValue) {
     double value, newMinimum, newMaximum;
   };
   const std::vector<Case> cases = {
-      {"three slash four", 0, 10, false, "3/4", 0.75, 0, 10},
-      {"three slash zero", 0, 10, false, "3/0", 3, 0, 10},
-      {"zero slash four", 0, 10, false, "0/4", 0, 0, 10},
-      {"a plain number", 0, 10, false, "2.5", 2.5, 0, 10},
-      {"beyond the range", 0, 1, false, "5", 1, 0, 1},
-      {"extend range", 0, 1, true, "5", 5, 0, 5},
-      {"extend range downwards", 0, 1, true, "-2", -2, -2, 1},
-      {"reversed range", 1, 0, false, "0.25", 0.25, 1, 0},
-      {"reversed range extended", 1, 0, true, "3", 3, 3, 0},
-      {"not a number", 0, 10, false, "abc", 0, 0, 10},
+      {"three slash four", 0, 10, false, "3/4", 0.75, 0, 10},  {"three slash zero", 0, 10, false, "3/0", 3, 0, 10},
+      {"zero slash four", 0, 10, false, "0/4", 0, 0, 10},      {"a plain number", 0, 10, false, "2.5", 2.5, 0, 10},
+      {"beyond the range", 0, 1, false, "5", 1, 0, 1},         {"extend range", 0, 1, true, "5", 5, 0, 5},
+      {"extend range downwards", 0, 1, true, "-2", -2, -2, 1}, {"reversed range", 1, 0, false, "0.25", 0.25, 1, 0},
+      {"reversed range extended", 1, 0, true, "3", 3, 3, 0},   {"not a number", 0, 10, false, "abc", 0, 0, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -188,11 +188,12 @@ TEST_F(WidgetFormsTest, WidgetsOfAnySizeFromAFormLoadAndPaint) {
                            "[x:2147483647 y:2147483647 w:5 h:5]"}) {
     SCOPED_TRACE(rect);
     std::string text = "<form><object class='CtrlRoot' name='rootPanel'>";
-    for (const char* name : {"CtrlButton", "CtrlSlider", "CtrlListBox", "CtrlView", "CtrlImageView", "CtrlTableView",
-                             "CtrlTableColumn", "CtrlTableHeaderView", "CtrlTableHeaderCell", "CtrlPanel",
-                             "CtrlTabPanel", "CtrlToolBar", "CtrlTreeView", "CtrlPlot", "CtrlKnob",
-                             "CtrlAutoScrollBox", "CtrlHolographicPanel", "CtrlMenuRadial",
-                             "CtrlValueBox", "CtrlPropertyList", "CtrlColourPicker"})
+    for (const char* name : {"CtrlButton",           "CtrlSlider",     "CtrlListBox",     "CtrlView",
+                             "CtrlImageView",        "CtrlTableView",  "CtrlTableColumn", "CtrlTableHeaderView",
+                             "CtrlTableHeaderCell",  "CtrlPanel",      "CtrlTabPanel",    "CtrlToolBar",
+                             "CtrlTreeView",         "CtrlPlot",       "CtrlKnob",        "CtrlAutoScrollBox",
+                             "CtrlHolographicPanel", "CtrlMenuRadial", "CtrlValueBox",    "CtrlPropertyList",
+                             "CtrlColourPicker"})
       text += std::string("<object class='") + name + "' name='" + name + "' rect='" + rect + "'/>";
     text += "</object></form>";
     ctrltest::RootWindow window(120, 90);
