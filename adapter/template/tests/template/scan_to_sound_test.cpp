@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,12 +46,13 @@ float ParameterOf(std::int32_t controlValue) {
 // for the plug-ins of `vendor`; answers the host's plug-in folder the wrappers went to.
 std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<std::string, std::string>>& plugins) {
   // Staged once per test root.
-  static const std::string programs = [] {
-    std::string folder = configtest::StageProgramFolder({"Tolvane", "Sondrel"});
+  static std::map<std::string, std::string> staged;
+  std::string& programs = staged[testsupport::WinRoot()];
+  if (programs.empty()) {
+    programs = configtest::StageProgramFolder({"Tolvane", "Sondrel"});
     for (const char* file : {"template.dpm", "template.dpm.rsr"})
-      fs::copy_file(testsupport::BinDir() + "/" + file, folder + "/" + file, fs::copy_options::overwrite_existing);
-    return folder;
-  }();
+      fs::copy_file(testsupport::BinDir() + "/" + file, programs + "/" + file, fs::copy_options::overwrite_existing);
+  }
   std::string folder = configtest::MakePluginFolder();
   std::string scan = testsupport::WinRoot() + "/scan-" + vendor;
   fs::create_directories(scan);
@@ -151,13 +153,14 @@ class HostedProcess {
 
 // The direct plug-in's buffers for one block of the same ramp the host renders.
 struct DirectBlock {
-  DirectBlock(std::int32_t inputs, std::int32_t outputs, int frames)
+  DirectBlock(std::int32_t inputs, std::int32_t outputs, int frames, bool silentInput = false)
       : in(static_cast<std::size_t>(inputs), std::vector<float>(static_cast<std::size_t>(frames))),
         out(static_cast<std::size_t>(outputs), std::vector<float>(static_cast<std::size_t>(frames))) {
     for (auto& channel : in) inPointers.push_back(channel.data());
     for (auto& channel : out) outPointers.push_back(channel.data());
     for (std::size_t c = 0; c < in.size(); ++c)
-      for (int i = 0; i < frames; ++i) in[c][static_cast<std::size_t>(i)] = Input(static_cast<std::int32_t>(c), i);
+      for (int i = 0; i < frames; ++i)
+        in[c][static_cast<std::size_t>(i)] = silentInput ? 0.0f : Input(static_cast<std::int32_t>(c), i);
   }
   void Run(DirectPlugIn& plugIn, int frames) { plugIn.Process(inPointers.data(), outPointers.data(), frames); }
 
@@ -181,7 +184,10 @@ class ScanToSound : public ::testing::Test {
   std::uint32_t Open(rtashost::PluginCopy& copy, const std::string& wrapper, std::int16_t inputs,
                      std::int16_t outputs) {
     EXPECT_TRUE(copy.Load(wrapper)) << win::LastModuleErrorText();
-    EXPECT_EQ(engine_.OpenCopy(opened_++), 0);
+    // The copy the engine registered last is this one.
+    const std::int32_t number = engine_.RegisteredCopies() - 1;
+    EXPECT_EQ(engine_.OpenCopy(number), 0);
+    opened_.push_back(number);
     EXPECT_EQ(copy.SelectType(3), 0);
     EXPECT_EQ(copy.Call(14, {reinterpret_cast<std::intptr_t>(rtashost::StructureService::Callback())}), 0);
     EXPECT_EQ(copy.SetSampleRate(kRate), 0);
@@ -193,19 +199,19 @@ class ScanToSound : public ::testing::Test {
       std::int16_t in = -1, out = -1;
       copy.GetNumInputChannels(type, &in);
       copy.GetNumOutputChannels(type, &out);
-      if (in == inputs && out == outputs) return type;
+      if ((inputs < 0 || in == inputs) && out == outputs) return type;
     }
     ADD_FAILURE() << "no type with " << inputs << " inputs and " << outputs << " outputs";
     return 0;
   }
   void TearDown() override {
-    for (std::int32_t copy = 0; copy < opened_; ++copy) EXPECT_EQ(engine_.CloseCopy(copy), 0);
+    for (std::int32_t number : opened_) EXPECT_EQ(engine_.CloseCopy(number), 0);
   }
 
   rtashost::Engine engine_;
   // Every copy stays loaded until the engine has closed them all, as in a host.
   std::deque<rtashost::PluginCopy> copies_;
-  std::int32_t opened_ = 0;
+  std::vector<std::int32_t> opened_;
 };
 
 TEST_F(ScanToSound, AWrappedEffectSoundsAsItsOwnProcessingThroughEveryRoutine) {
@@ -317,6 +323,72 @@ TEST_F(ScanToSound, AWrappedEffectSoundsAsItsOwnProcessingThroughEveryRoutine) {
     for (std::int32_t s = 0; s < render.OutputSlots(); ++s)
       for (int i = 0; i < 64; ++i) ASSERT_TRUE(std::isfinite(render.OutputBuffer(s)[i]));
     process.reset();
+  }
+}
+
+TEST_F(ScanToSound, AWrappedInstrumentPlaysTheHostsMidiAsItsOwnProcessing) {
+  struct Row {
+    const char* file;
+    std::string path;
+  };
+  std::vector<Row> rows = {{"instrument.so", configtest::VariantPath("instrument")}};
+  // Nekobi: its oscillator is deterministic, where Kars excites its strings with noise.
+  const std::string nekobi = std::string(kDebianFolder) + "/Nekobi-vst.so";
+  ASSERT_TRUE(fs::exists(nekobi)) << "install dpf-plugins-vst";
+  rows.push_back({"Nekobi-vst.so", nekobi});
+
+  constexpr int kFrames = 256;
+  constexpr std::int32_t kNoteAt = 10;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    DirectPlugIn direct(row.path, kRate);
+    ASSERT_NE(direct.Effect(), nullptr);
+    ASSERT_NE(direct.Effect()->flags & effFlagsIsSynth, 0);
+    const std::string folder = WrapFolder(VendorOf(direct), {{row.file, row.path}});
+    rtashost::PluginCopy& copy = copies_.emplace_back();
+    const std::int32_t outputs = direct.Effect()->numOutputs;
+    const std::uint32_t type =
+        Open(copy, WrapperOf(folder, EffectNameOf(direct)), -1, static_cast<std::int16_t>(outputs));
+    ASSERT_NE(type, 0u);
+    const std::vector<std::intptr_t> clientsBefore = engine_.MidiClients();
+    HostedProcess process(copy, type);
+    ASSERT_TRUE(process.Made());
+    const std::vector<std::intptr_t> clients = engine_.MidiClients();
+    ASSERT_EQ(clients.size(), clientsBefore.size() + 1);
+    const std::intptr_t client = clients.back();
+
+    // A note from the host's MIDI track waits in the input node for the first block the
+    // instrument plays.
+    std::vector<std::uint8_t> records(kMidiNodeRecordSize);
+    std::memcpy(records.data(), &kNoteAt, sizeof kNoteAt);
+    const std::uint8_t note[4] = {0x90, 60, 100, 0};
+    std::memcpy(records.data() + kMidiNodeRecordMessage, note, sizeof note);
+    ASSERT_TRUE(engine_.FillMidiInput(client, records));
+
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof event;
+    event.deltaFrames = kNoteAt;
+    std::memcpy(event.midiData, note, 3);
+    VstEvents list{};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<VstEvent*>(&event);
+    direct.Start(kFrames);
+    direct.Dispatch(effProcessEvents, 0, 0, &list);
+
+    ASSERT_TRUE(process.RenderUntilAudible(kFrames));
+    // The node holds events for one block: the next ones bring none.
+    ASSERT_TRUE(engine_.FillMidiInput(client, {}));
+    DirectBlock block(direct.Effect()->numInputs, outputs, kFrames, true);
+    for (int n = 0; n < 4; ++n) {
+      SCOPED_TRACE(n);
+      if (n > 0) {
+        process.FillInputs(kFrames);
+        process.Render().RenderBlock();
+      }
+      block.Run(direct, kFrames);
+      process.ExpectOutputsEqual(block.out, kFrames);
+    }
   }
 }
 

@@ -23,7 +23,7 @@ class DirectPlugIn {
   }
   ~DirectPlugIn() {
     if (effect_) {
-      Dispatch(effMainsChanged, 0, 0);
+      if (started_) Dispatch(effMainsChanged, 0, 0);
       Dispatch(effClose, 0, 0);
     }
     if (module_) win::FreeLibrary(module_);
@@ -35,6 +35,7 @@ class DirectPlugIn {
   void Start(int blockSize) {
     Dispatch(effSetBlockSize, 0, blockSize);
     Dispatch(effMainsChanged, 0, 1);
+    started_ = true;
   }
   VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* pointer = nullptr) {
     return effect_->dispatcher(effect_, opcode, index, value, pointer, 0.0f);
@@ -49,4 +50,5 @@ class DirectPlugIn {
   }
   win::HMODULE module_ = nullptr;
   AEffect* effect_ = nullptr;
+  bool started_ = false;
 };
