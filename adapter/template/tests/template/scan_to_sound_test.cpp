@@ -24,6 +24,7 @@
 #include "support/DirectPlugIn.h"
 #include "test_support.h"
 #include "win/message.h"
+#include "win/testing/prompts.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,8 @@ float ParameterOf(std::int32_t controlValue) {
 
 // Tolvane run as the installer runs it on a folder holding `plugins` (file name -> path),
 // for the plug-ins of `vendor`; answers the host's plug-in folder the wrappers went to.
-std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<std::string, std::string>>& plugins) {
+std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<std::string, std::string>>& plugins,
+                       const std::string& scanName = {}) {
   // Staged once per test root.
   static std::map<std::string, std::string> staged;
   std::string& programs = staged[testsupport::WinRoot()];
@@ -54,7 +56,7 @@ std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<st
       fs::copy_file(testsupport::BinDir() + "/" + file, programs + "/" + file, fs::copy_options::overwrite_existing);
   }
   std::string folder = configtest::MakePluginFolder();
-  std::string scan = testsupport::WinRoot() + "/scan-" + vendor;
+  std::string scan = testsupport::WinRoot() + "/scan-" + (scanName.empty() ? vendor : scanName);
   fs::create_directories(scan);
   for (const auto& [name, path] : plugins) fs::create_symlink(path, scan + "/" + name);
   auto result =
@@ -389,6 +391,78 @@ TEST_F(ScanToSound, AWrappedInstrumentPlaysTheHostsMidiAsItsOwnProcessing) {
       block.Run(direct, kFrames);
       process.ExpectOutputsEqual(block.out, kFrames);
     }
+  }
+}
+
+// Another test variant where a wrapped plug-in was.
+void Replace(const std::string& path, const std::string& variant) {
+  fs::remove(path);
+  fs::create_symlink(configtest::VariantPath(variant), path);
+}
+
+TEST_F(ScanToSound, AWrappedPlugInThatCannotBeLoadedIsReportedAndItsProcessPassesAudio) {
+  const std::string gain = configtest::VariantPath("gain");
+  const struct {
+    const char* fault;
+    std::function<void(const std::string& scan)> cause;
+    bool alert = true;
+  } rows[] = {
+      {"missing", [](const std::string& scan) { fs::remove(scan + "/gain.so"); }},
+      {"moved", [](const std::string& scan) { fs::rename(scan, scan + "-elsewhere"); }},
+      {"not a library",
+       [](const std::string& scan) {
+         fs::remove(scan + "/gain.so");
+         testsupport::WriteFile(scan + "/gain.so", "not a library");
+       }},
+      {"no plug-in from its entry", [](const std::string& scan) { Replace(scan + "/gain.so", "null_main"); }},
+      // The host object takes a module whose object lacks the magic number as loaded with
+      // no plug-in, and says nothing.
+      {"a wrong magic number", [](const std::string& scan) { Replace(scan + "/gain.so", "bad_magic"); }, false},
+  };
+  constexpr int kFrames = 64;
+  std::string vendor, name;
+  {
+    DirectPlugIn plugIn(gain);
+    ASSERT_NE(plugIn.Effect(), nullptr);
+    vendor = VendorOf(plugIn);
+    name = EffectNameOf(plugIn);
+  }
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fault);
+    const std::string scanName = "fault-" + std::to_string(n);
+    const std::string folder = WrapFolder(vendor, {{"gain.so", gain}}, scanName);
+    // Its own file name, as a host loads each module once per path.
+    const std::string wrapper = folder + "/VWFault" + std::to_string(n++) + ".dpm";
+    // Tolvane names each new record apart from the ones it already holds ("..._").
+    std::string written;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string file = entry.path().filename().string();
+      if (file.rfind("VW" + name, 0) == 0 && entry.path().extension() == ".dpm") written = entry.path().string();
+    }
+    ASSERT_FALSE(written.empty());
+    fs::rename(written, wrapper);
+    row.cause(testsupport::WinRoot() + "/scan-" + scanName);
+
+    win::prompts::Reset();
+    rtashost::PluginCopy& copy = copies_.emplace_back();
+    const std::uint32_t type = Open(copy, wrapper, 2, 2);
+    ASSERT_NE(type, 0u);
+    HostedProcess process(copy, type);
+    ASSERT_TRUE(process.Made());
+    const std::vector<win::prompts::Shown> shown = win::prompts::History();
+    ASSERT_EQ(shown.size(), row.alert ? 1u : 0u);
+    if (row.alert) {
+      EXPECT_EQ(shown[0].caption, "Alert");
+      EXPECT_EQ(shown[0].text, "The plug-in failed to load.");
+    }
+    // Only the bypass is left to the host, and the audio passes through untouched.
+    std::int16_t controls = 0;
+    ASSERT_EQ(copy.GetNumControls(type, process.Index(), &controls), 0);
+    EXPECT_EQ(controls, 1);
+    ASSERT_TRUE(process.RenderUntilAudible(kFrames));
+    for (std::int32_t s = 0; s < 2; ++s)
+      for (int i = 0; i < kFrames; ++i) ASSERT_EQ(process.Render().OutputBuffer(s)[i], Input(s, i)) << s << " " << i;
   }
 }
 

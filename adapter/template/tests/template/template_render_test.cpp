@@ -117,6 +117,14 @@ TEST_F(TemplateRender, WithoutItsPlugInTheInstancePassesAudioThrough) {
   }
 }
 
+TEST_F(TemplateRender, WithoutItsPlugInANewHostBlockSizeWaitsForNothing) {
+  // No plug-in means no idle timer to apply the size: the very first block passes through.
+  StartWithBlockSize(512);
+  Instance instance("", 2, 2);
+  instance.Render(64, 64);
+  instance.ExpectOutputs(64, [](std::size_t c, int i) { return Instance::Input(c, i); });
+}
+
 TEST_F(TemplateRender, ANewHostBlockSizeSilencesUntilOneTickChangesEveryInstance) {
   StartWithBlockSize(512);
   Instance first("gain", 2, 2);
