@@ -47,7 +47,7 @@ CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
   if (m_wrapper) {
     m_wrapper->SetListener(nullptr, this);
     // Without the plug-in the process still runs: no parameters, audio passed through.
-    m_wrapper->Load(GetTemplateField(TemplateField::kPath));
+    m_plugInLoaded = m_wrapper->Load(GetTemplateField(TemplateField::kPath));
   }
   m_settings = std::make_unique<SettingsChunk>(m_wrapper);
   std::int32_t initialBlockSize = 0;

@@ -116,6 +116,8 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   int GetPendingBlockSize() const { return m_pendingBlockSize.load(std::memory_order_relaxed); }
   // False from the moment the render path records a new host block size until it is applied.
   bool IsBlockSizeChangeDone() const { return m_changeDone.load(std::memory_order_acquire); }
+  // False when the plug-in failed to load: no idle timer runs, and there is nothing to wait for.
+  bool IsPlugInLoaded() const { return m_plugInLoaded; }
   int GetInputCount() const { return m_inputCount; }
   int GetOutputCount() const { return m_outputCount; }
   const MidiClientFields& GetMidiFields() const { return m_midi; }
@@ -143,5 +145,6 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   int m_inputCount;
   int m_outputCount;
   bool m_ready = false;
+  bool m_plugInLoaded = false;
   OpaqueGrafPtr* m_port = nullptr;
 };

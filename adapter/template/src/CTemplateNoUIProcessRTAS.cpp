@@ -82,8 +82,9 @@ void CTemplateNoUIProcessRTAS::WatchBlockSize() {
 void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std::int32_t samples) {
   const std::int32_t outputCount = HostOutputCount();
   WatchBlockSize();
-  // The plug-in waits for its new block size, and the channel buffers hold no more.
-  if (!m_changeDone.load(std::memory_order_acquire) || samples > kChannelBufferFrames) {
+  // The plug-in waits for its new block size, and the channel buffers hold no more. Without
+  // a plug-in there is nothing to wait for (and no idle timer to end the wait).
+  if ((IsPlugInLoaded() && !m_changeDone.load(std::memory_order_acquire)) || samples > kChannelBufferFrames) {
     for (std::int32_t j = 0; j < outputCount; ++j) Silence(outputs[j], samples);
     return;
   }

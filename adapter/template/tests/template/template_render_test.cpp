@@ -16,6 +16,7 @@
 #include "CZanShared.h"
 #include "ControlValues.h"
 #include "ITemplateCustomUI.h"
+#include "support/DirectPlugIn.h"
 #include "support/RenderInstance.h"
 #include "support/WrapperTestSupport.h"
 #include "testing/ZanSharedServiceOverride.h"
@@ -44,46 +45,6 @@ class ChangesUI : public ITemplateCustomUI {
   std::int32_t HitTest(std::int32_t, std::int32_t, std::int32_t*) override { return 0; }
 
   std::vector<std::pair<std::int32_t, std::int32_t>> changes;
-};
-
-// A VST plug-in called directly, as a plain host would: its own processReplacing.
-class DirectPlugIn {
- public:
-  explicit DirectPlugIn(const std::string& path) {
-    module_ = win::LoadLibrary(path.c_str());
-    // The published entry names, older first.
-    win::FARPROC entry = nullptr;
-    for (const char* name : {"main", "VSTPluginMain"})
-      if (!entry && module_) entry = win::GetProcAddress(module_, name);
-    auto main = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(entry);
-    effect_ = main ? main(&Host) : nullptr;
-    if (!effect_) return;
-    Dispatch(effOpen, 0, 0);
-    effect_->dispatcher(effect_, effSetSampleRate, 0, 0, nullptr,
-                        static_cast<float>(CTemplateNoUIProcess::kDefaultSampleRate));
-  }
-  ~DirectPlugIn() {
-    if (effect_) {
-      Dispatch(effMainsChanged, 0, 0);
-      Dispatch(effClose, 0, 0);
-    }
-    if (module_) win::FreeLibrary(module_);
-  }
-  AEffect* Effect() const { return effect_; }
-  void Start(int blockSize) {
-    Dispatch(effSetBlockSize, 0, blockSize);
-    Dispatch(effMainsChanged, 0, 1);
-  }
-  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value) {
-    return effect_->dispatcher(effect_, opcode, index, value, nullptr, 0.0f);
-  }
-
- private:
-  static VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-  }
-  win::HMODULE module_ = nullptr;
-  AEffect* effect_ = nullptr;
 };
 
 class TemplateRender : public ::testing::Test {
@@ -154,6 +115,14 @@ TEST_F(TemplateRender, WithoutItsPlugInTheInstancePassesAudioThrough) {
     instance.Render(64, 64);
     instance.ExpectOutputs(64, [&](std::size_t c, int i) { return Instance::Input(inputs == 1 ? 0 : c, i); });
   }
+}
+
+TEST_F(TemplateRender, WithoutItsPlugInANewHostBlockSizeWaitsForNothing) {
+  // No plug-in means no idle timer to apply the size: the very first block passes through.
+  StartWithBlockSize(512);
+  Instance instance("", 2, 2);
+  instance.Render(64, 64);
+  instance.ExpectOutputs(64, [](std::size_t c, int i) { return Instance::Input(c, i); });
 }
 
 TEST_F(TemplateRender, ANewHostBlockSizeSilencesUntilOneTickChangesEveryInstance) {

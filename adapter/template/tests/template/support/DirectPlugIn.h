@@ -1,0 +1,54 @@
+#pragma once
+// A VST plug-in called directly, as a plain host would: its own processReplacing, the
+// reference every wrapped rendering is held to.
+#include <string>
+
+#include "CTemplateNoUIProcess.h"
+#include "vst/vst24.h"
+#include "win/module.h"
+
+class DirectPlugIn {
+ public:
+  explicit DirectPlugIn(const std::string& path, float sampleRate = CTemplateNoUIProcess::kDefaultSampleRate) {
+    module_ = win::LoadLibrary(path.c_str());
+    // The published entry names, older first.
+    win::FARPROC entry = nullptr;
+    for (const char* name : {"main", "VSTPluginMain"})
+      if (!entry && module_) entry = win::GetProcAddress(module_, name);
+    auto main = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(entry);
+    effect_ = main ? main(&Host) : nullptr;
+    if (!effect_) return;
+    Dispatch(effOpen, 0, 0);
+    effect_->dispatcher(effect_, effSetSampleRate, 0, 0, nullptr, sampleRate);
+  }
+  ~DirectPlugIn() {
+    if (effect_) {
+      if (started_) Dispatch(effMainsChanged, 0, 0);
+      Dispatch(effClose, 0, 0);
+    }
+    if (module_) win::FreeLibrary(module_);
+  }
+  DirectPlugIn(const DirectPlugIn&) = delete;
+  DirectPlugIn& operator=(const DirectPlugIn&) = delete;
+
+  AEffect* Effect() const { return effect_; }
+  void Start(int blockSize) {
+    Dispatch(effSetBlockSize, 0, blockSize);
+    Dispatch(effMainsChanged, 0, 1);
+    started_ = true;
+  }
+  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* pointer = nullptr) {
+    return effect_->dispatcher(effect_, opcode, index, value, pointer, 0.0f);
+  }
+  void Process(float** inputs, float** outputs, int frames) {
+    effect_->processReplacing(effect_, inputs, outputs, frames);
+  }
+
+ private:
+  static VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+  }
+  win::HMODULE module_ = nullptr;
+  AEffect* effect_ = nullptr;
+  bool started_ = false;
+};
