@@ -156,9 +156,10 @@ int main(int argc, char** argv) {
     const auto& [direct, wrapped] = times;
     if (direct <= 0 || wrapped <= 0) continue;
     const double ratio = wrapped / direct;
-    std::printf("%s at %d frames: through the template %.1f ns per block, floor (its own processReplacing) %.1f ns; "
-                "%.3fx (goal: at most 1.05x): %s\n",
-                key.first.c_str(), key.second, wrapped, direct, ratio, ratio <= 1.05 ? "met" : "NOT MET");
+    std::printf(
+        "%s at %d frames: through the template %.1f ns per block, floor (its own processReplacing) %.1f ns; "
+        "%.3fx (goal: at most 1.05x): %s\n",
+        key.first.c_str(), key.second, wrapped, direct, ratio, ratio <= 1.05 ? "met" : "NOT MET");
   }
   if (plugIns.empty()) std::printf("template render: no plug-in to measure\n");
   return 0;
