@@ -38,12 +38,12 @@ class CEffectGroup : public CDSPProcessGroup {
                         SFicPlugInChunk* chunk) override;  // 67
   std::int32_t CompareChunk(std::uint32_t type, std::int32_t index, SFicPlugInChunk* chunk,
                             std::uint8_t* equal) override;  // 128
-  // The sibling of the spec's type for another channel layout (1 or 2 each), or with -3
+  // The sibling of the record's type for another channel layout (1 or 2 each), or with -3
   // first, for another kind; a layout of neither answers 0 and changes nothing.
   std::int32_t GetPlugInSpec(SFicPlugInSpec* spec, std::int32_t first, std::int32_t second) override;  // 68
-  // The first effect type of the spec type's type group with the kind and formats (and,
-  // where a format is -1, the channel counts); its ids go into the spec. -7055 when none
-  // matches, with the spec as it was.
+  // The first effect type in the type group of the record's type with the kind and formats (and,
+  // where a format is -1, the channel counts); its ids go into the record. -7055 when none
+  // matches, with the record as it was.
   std::int32_t GetStemPlugInSpec(SFicPlugInSpec* spec, std::int32_t kind, std::int32_t inputChannels,
                                  std::int32_t outputChannels, std::int32_t inputFormat,
                                  std::int32_t outputFormat) override;                                     // 138

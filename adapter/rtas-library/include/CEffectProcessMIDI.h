@@ -33,7 +33,7 @@ class CEffectProcessMIDI : public virtual CEffectProcess, public IPlugInSpecSour
   // The highest client version RegisterMIDI offers.
   void SetHighestMIDIVersion(std::int32_t version) { m_highestVersion = version; }
 
-  // The client spec the engine gets: the process's plug-in spec, tagged 'XXXX'.
+  // The client record the engine gets: the process's plug-in record, tagged 'XXXX'.
   void FillPlugInSpec(SFicPlugInSpec& spec) override;
 
   // CProcess.

@@ -1,5 +1,5 @@
 #pragma once
-// A plug-in of the older model: its spec, its owning type (or none), its input and output
+// A plug-in of the older model: its record, its owning type (or none), its input and output
 // ports, controls, user interface and render workers. Ports, controls and workers join and
 // leave its sets themselves; ports still in its sets when it goes are deleted with it. The
 // plug-in registers with the host (kind 3) while it lives and describes its whole layout on
@@ -22,8 +22,8 @@ class CPlugIn {
  public:
   explicit CPlugIn(const SPlugInSpec& spec);
   CPlugIn(const SPlugInSpec& spec, CPlugInType* type);
-  // Takes the spec from the type; the type's first plug-in (this one when `first` is still
-  // null) goes into the spec's fifth word.
+  // Takes the record from the type; the type's first plug-in (this one when `first` is still
+  // null) goes into the record's fifth word.
   CPlugIn(CPlugInType* type, CPlugIn*& first);
   virtual ~CPlugIn();
   CPlugIn(const CPlugIn&) = delete;

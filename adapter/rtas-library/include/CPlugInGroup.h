@@ -16,12 +16,12 @@ class CPlugInGroup {
   CPlugInGroup(const CPlugInGroup&) = delete;
   CPlugInGroup& operator=(const CPlugInGroup&) = delete;
 
-  // The first type whose spec carries the type identifier; else the default type.
+  // The first type whose record carries the type identifier; else the default type.
   virtual CPlugInType* FindType(std::uint32_t typeID);
   virtual CPlugInType* GetDefaultType() { return &m_defaultType; }
   virtual CPlugIn* FindPlugIn(std::uint32_t typeID, std::int32_t plugInID);
   virtual std::int32_t GetNumSelectedTypes() { return m_selectedTypes.GetCount(); }
-  // The spec of the selected type at the 1-based index (the default type's when there is
+  // The record of the selected type at the 1-based index (the default type's when there is
   // none) into out; answers out.
   virtual SPlugInSpec* GetSelectedTypeSpec(SPlugInSpec* out, std::int32_t index);
   // Selects every type of the kind; 0.

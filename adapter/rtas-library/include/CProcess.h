@@ -1,7 +1,7 @@
 #pragma once
 // One plug-in instance as the host sees it: its controls, its names and listeners on the
 // host's message server, its optional view, copies of the group's sample rate and time code,
-// a stored plug-in spec, and a default answer for every per-instance routine. The host
+// a stored plug-in record, and a default answer for every per-instance routine. The host
 // reaches it through its type by (type id, 1-based process index); derived processes
 // override what they support. Main thread only: nothing here locks.
 #include <cstdint>
@@ -202,7 +202,7 @@ class CProcess {
   CProcessType* GetProcessType() const { return m_type; }
   std::uint8_t GetSpareFlag() const { return m_spareFlag; }
   std::int32_t GetSampleRate() const { return m_sampleRate; }
-  // The type code of this process's type, as the group fills a plug-in spec for it (the
+  // The type code of this process's type, as the group fills a plug-in record for it (the
   // counterpart of another kind for an RTAS type, when the group knows one).
   static std::uint32_t GetProcessConfigValue(CProcess* process);
 

@@ -51,7 +51,7 @@ HostLockService* GetHostServiceObject();
 // Forgets the cached service (the library's state ends with its module; tests reset it).
 void ResetHostServiceObject();
 
-// Fills a direct MIDI client spec; the DSP process provides it.
+// Fills a direct MIDI client record; the DSP process provides it.
 class IPlugInSpecSource {
  public:
   virtual void FillPlugInSpec(SFicPlugInSpec& spec) = 0;

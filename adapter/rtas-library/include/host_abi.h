@@ -71,7 +71,7 @@ struct SASPRegion;
 using EMeterType = std::int32_t;
 using EMeterOrientation = std::int32_t;
 
-// The host's plug-in spec: bytes 0-31 belong to the engine; ids at 32, 36, 40; the process
+// The host's plug-in record: bytes 0-31 belong to the engine; ids at 32, 36, 40; the process
 // index (or a marker before the engine call) at 48.
 struct SFicPlugInSpec {
   std::uint8_t engine[32];
@@ -195,7 +195,7 @@ struct HostStructureService {
 };
 inline constexpr std::int16_t kStructureServiceSelector = 18;
 
-// The older model's plug-in spec: five words identifying a plug-in (20 bytes on the 32-bit
+// The older model's plug-in record: five words identifying a plug-in (20 bytes on the 32-bit
 // host), pointer-sized since the fifth carries a plug-in pointer. Adaptor plug-ins fill it
 // from their type: status 0, product id, type id, then the group's routine-38 value in the
 // manufacturer word and the process index in the fifth.

@@ -28,7 +28,7 @@ std::int32_t Gestalt(CProcessType* type, std::int32_t selector) {
 }
 
 SPlugInSpec SpecOf(const SAdaptorSpecRecord& record) {
-  // The set-up record is the older model's five-word spec: status, product, type, then the
+  // The set-up record is the older model's five-word plug-in record: status, product, type, then the
   // group context and the process index in the last two words.
   return {static_cast<std::intptr_t>(record.status), record.productID, record.typeID, record.groupContext,
           record.processIndex};

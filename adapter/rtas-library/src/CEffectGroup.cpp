@@ -123,7 +123,7 @@ std::int32_t CEffectGroup::GetStemPlugInSpec(SFicPlugInSpec* spec, std::int32_t 
   CEffectType* current = FindEffectType(spec->typeID);
   if (!current) return host_error::kNotHandled;
   const std::uint32_t typeGroup = current->GetTypeGroupID();
-  // The search runs on a copy: the host's spec changes only on a match.
+  // The search runs on a copy: the host's record changes only on a match.
   for (std::int32_t index = 1, count = TypeCount(); index <= count; ++index) {
     auto* type = dynamic_cast<CEffectType*>(FindTypeByIndex(index));
     if (!type) continue;

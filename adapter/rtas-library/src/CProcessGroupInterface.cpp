@@ -327,7 +327,7 @@ std::int32_t CProcessGroupInterface::CompareChunk(std::uint32_t, std::int32_t, S
 std::int32_t CProcessGroupInterface::Routine165(std::uint32_t, std::int32_t, std::uint8_t*) { return 0; }
 std::int32_t CProcessGroupInterface::GetControlChangeCount(std::uint32_t, std::int32_t, std::int32_t*) { return 0; }
 
-// Plug-in specs.
+// Plug-in records.
 std::int32_t CProcessGroupInterface::GetPlugInSpec(SFicPlugInSpec*, std::int32_t, std::int32_t) {
   return host_error::kNotHandled;
 }

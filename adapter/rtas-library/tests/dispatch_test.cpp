@@ -136,7 +136,7 @@ const Row kRows[] = {
     {135, "Routine135", "0:u 1:i 2:u 3:p"},
     {136, "QueryGroupFeature", "0:h 1:p 2:i 3:p"},
     {137, "GetStemFormats", "0:u 1:i 2:p"},
-    // The host passes (spec, kind, input format, input channels, output format, output
+    // The host passes (record, kind, input format, input channels, output format, output
     // channels); the operation takes channels before formats.
     {138, "GetStemPlugInSpec", "0:p 1:i 3:i 5:i 2:i 4:i"},
     {139, "SetPlugInSpec", "0:u 1:i 2:p"},

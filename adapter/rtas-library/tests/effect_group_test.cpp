@@ -155,7 +155,7 @@ TEST(EffectGroup, FindsTheSiblingOfAnotherLayout) {
     std::int32_t first;
     std::int32_t second;
     std::int32_t result;
-    std::uint32_t found;  // 0: the spec is left as it was
+    std::uint32_t found;  // 0: the record is left as it was
   };
   const Case cases[] = {
       {"mono to stereo", kStereo, 1, 2, 0, kMonoToStereo},
@@ -177,7 +177,7 @@ TEST(EffectGroup, FindsTheSiblingOfAnotherLayout) {
     if (c.found != 0) expected.typeID = c.found;
     EXPECT_EQ(std::memcmp(&spec, &expected, sizeof spec), 0) << c.name;
   }
-  // A spec of another manufacturer finds nothing and stays as it was.
+  // A record of another manufacturer finds nothing and stays as it was.
   SFicPlugInSpec foreign = SpecOf(kStereo, FourCC("Othr"));
   EXPECT_EQ(group->GetPlugInSpec(&foreign, 1, 2), -7055);
   EXPECT_EQ(foreign.typeID, kStereo);

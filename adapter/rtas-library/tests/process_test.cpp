@@ -318,7 +318,7 @@ TEST(ProcessPages, LookupAndArithmetic) {
 
 namespace {
 
-// Answers the type ids of a type index, and a counterpart for the plug-in spec request.
+// Answers the type ids of a type index, and a counterpart for the plug-in record request.
 class ConfigGroup : public RecordingGroup {
  public:
   std::int32_t idStatus = 0;

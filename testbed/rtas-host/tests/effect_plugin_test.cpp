@@ -204,7 +204,7 @@ TEST_F(EffectPluginTest, FindsSiblingTypes) {
     std::uint32_t from;
     std::function<std::int32_t(SFicPlugInSpec*)> ask;
     std::int32_t result;
-    std::uint32_t found;  // 0: the spec stays as it was
+    std::uint32_t found;  // 0: the record stays as it was
   };
   const Case cases[] = {
       {"1 to 2", kStereoType, [&](SFicPlugInSpec* s) { return copy.CompareStemSpec(s, 1, 2); }, 0, kMonoToStereoType},

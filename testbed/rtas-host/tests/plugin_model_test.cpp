@@ -386,7 +386,7 @@ TEST_F(PlugInModelTest, TypesFindAddAndRemovePlugIns) {
   EXPECT_EQ(type.PlugInSet().ElementAt(1), plugIn);
   EXPECT_EQ(DescriptionsOf(plugIn).front().words, Words{2});
   EXPECT_EQ(DescriptionsOf(plugIn).back().words, Words{3});
-  // Made through its type: the type's spec, with the first plug-in in the fifth word.
+  // Made through its type: the type's record, with the first plug-in in the fifth word.
   SPlugInSpec spec{};
   plugIn->GetSpec(&spec);
   EXPECT_EQ(spec.status, -7055);

@@ -502,7 +502,7 @@ DAE_EXPORT std::intptr_t FicSDSDoneWithToken(std::intptr_t token) {
   return -1;
 }
 
-// The engine completes bytes 0-31 of the plug-in spec record with a recognisable pattern.
+// The engine completes bytes 0-31 of the plug-in record with a recognisable pattern.
 DAE_EXPORT std::intptr_t FicCreatePlugInSpec(std::intptr_t manufacturer, std::intptr_t product, std::intptr_t type,
                                              std::intptr_t spec) {
   Log("FicCreatePlugInSpec", manufacturer, product, type, spec);
