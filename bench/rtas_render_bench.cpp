@@ -16,8 +16,9 @@ namespace {
 constexpr std::int32_t kChannels = 2;
 constexpr float kGain = 2.0f;
 
-// The DSP both sides run.
-inline void Gain(float* const* inputs, float* const* outputs, std::int32_t samples) {
+// The DSP both sides run, called as a host calls a plug-in's routine: never inlined into
+// the timing loop, where the compiler would hoist the channel set-up out of it.
+[[gnu::noinline]] void Gain(float* const* inputs, float* const* outputs, std::int32_t samples) {
   for (std::int32_t c = 0; c < kChannels; ++c)
     for (std::int32_t i = 0; i < samples; ++i) outputs[c][i] = inputs[c][i] * kGain;
 }

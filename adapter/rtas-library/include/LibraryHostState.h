@@ -1,6 +1,7 @@
 #pragma once
 // Library-wide facts about how this copy was opened, kept beside the processes.
 #include <cstdint>
+#include <string>
 
 // True once the copy was opened through the Windows open entry (WinPlugInOpen with 73).
 bool GetWinPlugInOpenFlag();
@@ -21,6 +22,10 @@ struct SResourceFileRecord {
 #pragma pack(pop)
 static_assert(sizeof(SResourceFileRecord) == 262);
 
-// Built on first use from this module's own path with the extension replaced by ".rsr".
+// The resource companion of a module: its whole file name with ".rsr" appended, as the
+// configuration program writes it beside a wrapper ("VWx.dpm" has "VWx.dpm.rsr").
+std::string ResourceFileNameFor(const std::string& modulePath);
+
+// Built on first use from this module's own path.
 const SResourceFileRecord* GetResourceFileName();
 void SetResourceFileRecord(const SResourceFileRecord* record);

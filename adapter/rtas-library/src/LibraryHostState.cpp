@@ -20,16 +20,14 @@ void SetWinPlugInOpenFlag(bool opened) { g_winPlugInOpen = opened; }
 bool IsWindowsHost() { return g_winPlugInOpen || g_windowsHost; }
 void SetWindowsHostFlag(bool windowsHost) { g_windowsHost = windowsHost; }
 
+std::string ResourceFileNameFor(const std::string& modulePath) { return modulePath + ".rsr"; }
+
 const SResourceFileRecord* GetResourceFileName() {
   if (!g_resourceFileBuilt) {
     char path[4096] = {0};
     win::GetModuleFileName(win::ModuleFromAddress(reinterpret_cast<const void*>(&GetResourceFileName)), path,
                            sizeof path);
-    std::string name(path);
-    std::size_t slash = name.rfind('/');
-    std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
-    name += ".rsr";
+    std::string name = ResourceFileNameFor(path);
     // Length-prefixed and cut to 255 characters, as the record holds it.
     if (name.size() > 255) name.resize(255);
     g_resourceFile = SResourceFileRecord{};

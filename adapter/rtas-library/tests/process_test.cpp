@@ -377,6 +377,11 @@ TEST(Process, ConfigValueIsTheTypeCode) {
   }
 }
 
+TEST(Process, TheResourceCompanionKeepsTheModulesWholeName) {
+  EXPECT_EQ(ResourceFileNameFor("/plug-ins/VWGain.dpm"), "/plug-ins/VWGain.dpm.rsr");
+  EXPECT_EQ(ResourceFileNameFor("/a.b/template"), "/a.b/template.rsr");
+}
+
 TEST(Process, ResourceFileNameAndHostFlags) {
   const SResourceFileRecord* record = GetResourceFileName();
   std::string name = PString(record->name);
