@@ -455,6 +455,7 @@ TEST_P(WrappedEditor, APlugInWithoutAnEditorShowsAnEmptyPanel) {
   EXPECT_EQ(rect.right, 425);
   EXPECT_EQ(rect.bottom, 23 * rows);
   EXPECT_EQ(trace->Count(effEditOpen), 0);
+  // The panel draws nothing of its own: whatever the layer composes, the display shows.
   EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [](const auto&) { return true; }); }));
   EXPECT_TRUE(win::headless::WriteSnapshotPng(host.Window(), Png("empty_panel")));
 
