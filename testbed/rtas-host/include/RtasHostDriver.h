@@ -164,6 +164,11 @@ class PluginCopy {
   std::int32_t GetCustomString(std::uint32_t type, std::int32_t index, std::int32_t key,
                                std::string* text) const;  // 108
 
+  // The plug-in window: the host asks the view's size and hands over its graphics port
+  // (null when it closes the window).
+  std::int32_t GetViewRect(std::uint32_t type, std::int32_t index, Rect* rect) const;           // 4
+  std::int32_t SetViewPort(std::uint32_t type, std::int32_t index, OpaqueGrafPtr* port) const;  // 47
+
   // Chunks: a chunk is its whole byte image, header first.
   std::int32_t GetNumChunks(std::uint32_t type, std::int32_t index, std::int32_t* count) const;  // 62
   std::int32_t GetChunkID(std::uint32_t type, std::int32_t index, std::int32_t chunkIndex,

@@ -531,6 +531,14 @@ std::int32_t PluginCopy::GetCustomString(std::uint32_t type, std::int32_t index,
   return result;
 }
 
+std::int32_t PluginCopy::GetViewRect(std::uint32_t type, std::int32_t index, Rect* rect) const {
+  return Status(Call(4, {static_cast<W>(type), index, Word(rect)}));
+}
+
+std::int32_t PluginCopy::SetViewPort(std::uint32_t type, std::int32_t index, OpaqueGrafPtr* port) const {
+  return Status(Call(47, {static_cast<W>(type), index, Word(port)}));
+}
+
 std::int32_t PluginCopy::GetNumChunks(std::uint32_t type, std::int32_t index, std::int32_t* count) const {
   return Status(Call(62, {static_cast<W>(type), index, Word(count)}));
 }

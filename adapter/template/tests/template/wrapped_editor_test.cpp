@@ -1,0 +1,473 @@
+// A wrapped plug-in's editor as a person meets it in an RTAS host: Tolvane wraps the
+// plug-in with the built template, the testbed host loads the wrapper, makes a process and
+// opens its plug-in window the way a host does (the view's size first, then its graphics
+// port), on the headless driver and, with a test display, on the X11 driver. A click in the
+// editor reaches the plug-in and the host's control; closing the window leaves nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConfigTestSupport.h"
+#include "ControlValues.h"
+#include "RenderHost.h"
+#include "RtasHostDriver.h"
+#include "StructureService.h"
+#include "TestPluginTrace.h"
+#include "support/DirectPlugIn.h"
+#include "test_support.h"
+#include "win/driver.h"
+#include "win/gdi.h"
+#include "win/message.h"
+#include "win/testing/headless.h"
+#include "win/testing/input.h"
+#include "win/window.h"
+
+// Xlib last: its macros (None, Bool, Status) must not reach the other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t kRate = 48000;
+constexpr int kFrames = 64;
+// The plug-in's "Mute" is its second parameter: the host's control after bypass and gain.
+constexpr std::int32_t kMuteParameter = 1;
+constexpr std::int32_t kMuteControl = 2 + kMuteParameter;
+// The toolkit editor of the test plug-in: 200 by 120, its mute button at (70, 50)-(130, 70).
+constexpr int kEditorWidth = 200;
+constexpr int kEditorHeight = 120;
+constexpr int kButtonX = 100;
+constexpr int kButtonY = 60;
+// The colour of the editor's frame, around its controls.
+constexpr std::uint32_t kFrameGrey = 0x7F7F7F;
+// Where the host puts its plug-in window on the screen.
+constexpr int kLeft = 60;
+constexpr int kTop = 40;
+// Only a safety net: on a busy machine the X server may take seconds to show a window.
+constexpr auto kDeadline = std::chrono::seconds(60);
+constexpr const char* kHostClass = "RtasHostPlugInWindow";
+// The host's own colour, so that whatever the plug-in leaves unpainted shows.
+constexpr win::COLORREF kHostColour = win::RGB(255, 0, 255);
+
+enum class Driver { Headless, X11 };
+
+std::string DriverName(Driver driver) { return driver == Driver::X11 ? "x11" : "headless"; }
+
+void PrintTo(Driver driver, std::ostream* out) { *out << DriverName(driver); }
+
+float Input(std::int32_t channel, int frame) {
+  return static_cast<float>(frame % 50 + 1) / 64.0f + static_cast<float>(channel) / 4.0f;
+}
+
+std::string EffectNameOf(DirectPlugIn& plugIn) {
+  char name[kVstMaxEffectNameLen + 1] = {};
+  plugIn.Dispatch(effGetEffectName, 0, 0, name);
+  return name;
+}
+
+std::string VendorOf(DirectPlugIn& plugIn) {
+  char vendor[kVstMaxVendorStrLen + 1] = {};
+  plugIn.Dispatch(effGetVendorString, 0, 0, vendor);
+  return vendor;
+}
+
+// The host's plug-in window: a top-level window of the view's size and a graphics port
+// whose record leads to it.
+class HostWindow {
+ public:
+  HostWindow(int width, int height) {
+    window_ = win::CreateWindowEx(0, kHostClass, "Plug-In", win::WS_POPUP | win::WS_VISIBLE, kLeft, kTop, width, height,
+                                  nullptr, nullptr, nullptr, nullptr);
+    record_.window = window_;
+    recordPointer_ = &record_;
+    SHostWindowRecord** handle = &recordPointer_;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&port_) + offsetof(OpaqueGrafPtr, windowRecord), &handle,
+                sizeof handle);
+  }
+  ~HostWindow() {
+    if (win::IsWindow(window_)) win::DestroyWindow(window_);
+  }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  win::HWND Window() const { return window_; }
+  OpaqueGrafPtr* Port() { return &port_; }
+
+ private:
+  win::HWND window_ = nullptr;
+  SHostWindowRecord record_{};
+  SHostWindowRecord* recordPointer_ = nullptr;
+  OpaqueGrafPtr port_{};
+};
+
+bool Same(const win::headless::Picture& a, const win::headless::Picture& b) {
+  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+win::LRESULT HostProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  return win::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+bool AllHostColour(const win::headless::Picture& picture) {
+  for (std::uint32_t pixel : picture.pixels)
+    if (pixel != kHostColour) return false;
+  return !picture.pixels.empty();
+}
+
+win::RECT RectInParent(win::HWND window, win::HWND parent) {
+  win::RECT rect{};
+  win::GetWindowRect(window, &rect);
+  win::MapWindowPoints(nullptr, parent, reinterpret_cast<win::POINT*>(&rect), 2);
+  return rect;
+}
+
+std::size_t ResizeMessages(const rtashost::Engine& engine) {
+  std::size_t count = 0;
+  for (const auto& record : engine.Dispatched())
+    if (record.size() == 38 && std::memcmp(record.data() + 4, "VTES", 4) == 0) ++count;
+  return count;
+}
+
+class WrappedEditor : public ::testing::TestWithParam<Driver> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (GetParam() == Driver::Headless) {
+      ASSERT_TRUE(win::SelectWindowDriver(win::WindowDriver::Headless, nullptr, &why)) << why;
+    } else {
+      const char* display = std::getenv("PELORIN_TEST_DISPLAY");
+      if (!display || !*display) GTEST_SKIP() << "PELORIN_TEST_DISPLAY is not set: no X display for the X11 tests";
+      // The turn lasts as long as the process: taken once, however many tests it runs.
+      static std::string turnWhy;
+      static const bool turn = testsupport::TakeDisplayTurn(display, &turnWhy);
+      ASSERT_TRUE(turn) << turnWhy;
+      ASSERT_TRUE(win::SelectWindowDriver(win::WindowDriver::X11, display, &why)) << why;
+      person_ = XOpenDisplay(display);
+      ASSERT_NE(person_, nullptr);
+      rootChildren_ = RootChildren();
+    }
+    rtashost::StructureService::Instance().Reset();
+    ASSERT_TRUE(engine_.Load(rtashost::EngineFolder()));
+    engine_.Reset();
+    // An engine that renders in the host's own block size.
+    engine_.SetGestalt(FourCC("vqta"), 0, 1);
+    win::WNDCLASS wc{};
+    wc.lpfnWndProc = &HostProc;
+    wc.hbrBackground = win::CreateSolidBrush(kHostColour);
+    wc.lpszClassName = kHostClass;
+    ASSERT_NE(win::RegisterClass(&wc), 0);
+  }
+  void TearDown() override {
+    render_.reset();
+    if (made_) {
+      EXPECT_EQ(copy_.DeleteProcess(type_, index_), 0);
+    }
+    if (opened_) {
+      EXPECT_EQ(engine_.CloseCopy(copyNumber_), 0);
+    }
+    win::UnregisterClass(kHostClass, nullptr);
+    if (person_) XCloseDisplay(person_);
+  }
+
+  // Tolvane run as the installer runs it on a folder holding the plug-in at `path`, for
+  // its vendor; answers the wrapper it wrote.
+  std::string Wrap(const std::string& path) {
+    std::string vendor, name;
+    {
+      DirectPlugIn plugIn(path);
+      EXPECT_NE(plugIn.Effect(), nullptr);
+      if (!plugIn.Effect()) return {};
+      vendor = VendorOf(plugIn);
+      name = EffectNameOf(plugIn);
+    }
+    const std::string programs = configtest::StageProgramFolder({"Tolvane", "Sondrel"});
+    for (const char* file : {"template.dpm", "template.dpm.rsr"})
+      fs::copy_file(testsupport::BinDir() + "/" + file, programs + "/" + file, fs::copy_options::overwrite_existing);
+    const std::string folder = configtest::MakePluginFolder();
+    const std::string scan = testsupport::WinRoot() + "/scan";
+    fs::create_directories(scan);
+    fs::create_symlink(path, scan + "/" + fs::path(path).filename().string());
+    auto result = configtest::RunProgram(programs + "/Tolvane",
+                                         {"-auto", "-nosplash", "-vendor:" + vendor, "-path:" + scan}, 120);
+    EXPECT_EQ(result.status, 0) << result.errorOutput;
+    return folder + "/VW" + name + ".dpm";
+  }
+
+  // Loads the wrapper as a host does, makes a stereo process of it and wires the process
+  // to a render host.
+  void MakeProcess(const std::string& wrapper) {
+    ASSERT_TRUE(fs::exists(wrapper)) << wrapper;
+    ASSERT_TRUE(copy_.Load(wrapper)) << win::LastModuleErrorText();
+    copyNumber_ = engine_.RegisteredCopies() - 1;
+    ASSERT_EQ(engine_.OpenCopy(copyNumber_), 0);
+    opened_ = true;
+    ASSERT_EQ(copy_.SelectType(3), 0);
+    ASSERT_EQ(copy_.Call(14, {reinterpret_cast<std::intptr_t>(rtashost::StructureService::Callback())}), 0);
+    ASSERT_EQ(copy_.SetSampleRate(kRate), 0);
+    std::int16_t count = 0;
+    ASSERT_EQ(copy_.GetNumProcessTypes(&count), 0);
+    for (std::int32_t t = 1; t <= count && type_ == 0; ++t) {
+      std::uint32_t manufacturer = 0, product = 0, type = 0;
+      ASSERT_EQ(copy_.GetEffectTypeInfo(t, &manufacturer, &product, &type), 0);
+      std::int16_t in = 0, out = 0;
+      copy_.GetNumInputChannels(type, &in);
+      copy_.GetNumOutputChannels(type, &out);
+      if (in == 2 && out == 2) type_ = type;
+    }
+    ASSERT_NE(type_, 0u);
+    rtashost::StructureService& service = rtashost::StructureService::Instance();
+    service.BeginCapture();
+    ASSERT_EQ(copy_.NewProcess(type_, &index_), 0);
+    made_ = true;
+    render_ = std::make_unique<rtashost::RenderHost>(service.Capture());
+    for (std::int32_t s = 0; s < render_->InputSlots(); ++s)
+      ASSERT_EQ(copy_.Call(30, {static_cast<std::intptr_t>(type_), index_, s + 1, render_->InputConnection(s)}), 0);
+    for (std::int32_t s = 0; s < render_->OutputSlots(); ++s)
+      ASSERT_EQ(copy_.Call(31, {static_cast<std::intptr_t>(type_), index_, s + 1, render_->OutputConnection(s)}), 0);
+    render_->SetBlockSize(kFrames);
+  }
+
+  // Renders one block of the input ramp on this thread; answers whether any output sounds.
+  bool RenderBlock() {
+    for (std::int32_t s = 0; s < render_->InputSlots(); ++s)
+      for (int i = 0; i < kFrames; ++i) render_->InputBuffer(s)[i] = Input(s, i);
+    render_->RenderBlock();
+    for (std::int32_t s = 0; s < render_->OutputSlots(); ++s)
+      for (int i = 0; i < kFrames; ++i)
+        if (render_->OutputBuffer(s)[i] != 0.0f) return true;
+    return false;
+  }
+
+  std::int32_t ControlValue(std::int32_t control) {
+    std::int32_t value = -1;
+    EXPECT_EQ(copy_.GetControlValue(type_, index_, control, &value), 0);
+    return value;
+  }
+
+  // Pumps the host's queue, as its main loop does, until `done` or the deadline.
+  static bool IdleUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      win::PumpMessages(20);
+    }
+    return true;
+  }
+
+  // The plug-in's editor as it draws itself, opened directly in a plain window of its size
+  // with "Mute" at `mute`.
+  win::headless::Picture EditorAsDrawn(const std::string& path, float mute) {
+    DirectPlugIn plugIn(path);
+    plugIn.Effect()->setParameter(plugIn.Effect(), kMuteParameter, mute);
+    win::HWND window = win::CreateWindowEx(0, kHostClass, "Editor", win::WS_POPUP | win::WS_VISIBLE, kLeft, kTop,
+                                           kEditorWidth, kEditorHeight, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(plugIn.Dispatch(effEditOpen, 0, 0, window), 1);
+    win::headless::Picture picture;
+    EXPECT_TRUE(IdleUntil([&] {
+      plugIn.Dispatch(effEditIdle, 0, 0);
+      picture = win::headless::Snapshot(window);
+      return picture.width == kEditorWidth && picture.At(5, 5) == kFrameGrey;
+    }));
+    plugIn.Dispatch(effEditClose, 0, 0);
+    win::DestroyWindow(window);
+    return picture;
+  }
+
+  // Whether the host's window shows `expected` over its whole client area and, on the X11
+  // driver, the display shows the window as the layer composed it.
+  bool Shows(win::HWND host, const std::function<bool(const win::headless::Picture&)>& expected) {
+    const win::headless::Picture model = win::headless::Snapshot(host);
+    return expected(model) && (!person_ || OnScreen(model));
+  }
+
+  bool OnScreen(const win::headless::Picture& model) {
+    XImage* image = XGetImage(person_, DefaultRootWindow(person_), kLeft, kTop, static_cast<unsigned>(model.width),
+                              static_cast<unsigned>(model.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    bool same = true;
+    for (int row = 0; same && row < model.height; ++row)
+      for (int column = 0; same && column < model.width; ++column)
+        same = (XGetPixel(image, column, row) & 0xFFFFFF) == model.At(column, row);
+    XDestroyImage(image);
+    return same;
+  }
+
+  // A person's click at a screen point, beside the host's main loop: scripted on the
+  // headless driver; through XTest from the person's own connection on the X11 driver,
+  // held until the code has seen the button down.
+  std::thread Click(int x, int y) {
+    if (!person_) {
+      win::headless::Click(x, y);
+      return {};
+    }
+    return std::thread([this, x, y] {
+      const long seen = win::testing::ButtonDownReads();
+      XTestFakeMotionEvent(person_, -1, x, y, CurrentTime);
+      XTestFakeButtonEvent(person_, 1, True, CurrentTime);
+      XFlush(person_);
+      testsupport::WaitUntil([&] { return win::testing::ButtonDownReads() > seen; }, kDeadline,
+                             std::chrono::milliseconds(2));
+      XTestFakeButtonEvent(person_, 1, False, CurrentTime);
+      XFlush(person_);
+    });
+  }
+
+  // Windows on the display's root, as the person's connection sees them.
+  int RootChildren() {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XSync(person_, False);
+    if (!XQueryTree(person_, DefaultRootWindow(person_), &root, &parent, &children, &count)) return -1;
+    if (children) XFree(children);
+    return static_cast<int>(count);
+  }
+
+  // Once the host's window is gone, the display holds no more windows than before the test.
+  void ExpectNothingLeftOnTheDisplay() {
+    if (person_) {
+      EXPECT_TRUE(IdleUntil([&] { return RootChildren() == rootChildren_; }));
+    }
+  }
+
+  std::string Png(const std::string& what) const {
+    return testsupport::BinDir() + "/wrapped_" + what + "_" + DriverName(GetParam()) + ".png";
+  }
+
+  ::Display* person_ = nullptr;
+  int rootChildren_ = 0;
+  rtashost::Engine engine_;
+  rtashost::PluginCopy copy_;
+  std::int32_t copyNumber_ = 0;
+  bool opened_ = false;
+  std::uint32_t type_ = 0;
+  std::int32_t index_ = 0;
+  bool made_ = false;
+  std::unique_ptr<rtashost::RenderHost> render_;
+};
+
+TEST_P(WrappedEditor, TheEditorOpensInTheHostsWindowAndAClickReachesThePlugInAndTheHost) {
+  const std::string plugIn = configtest::VariantPath("gui_editor");
+  // What the plug-in's editor draws of itself, before and after its mute button is pressed.
+  const win::headless::Picture unmuted = EditorAsDrawn(plugIn, 0.0f);
+  const win::headless::Picture muted = EditorAsDrawn(plugIn, 1.0f);
+  ASSERT_FALSE(Same(unmuted, muted));
+
+  MakeProcess(Wrap(plugIn));
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(win::PumpUntil([&] { return RenderBlock(); }, 30000));
+  const std::int32_t unmutedValue = ControlValue(kMuteControl);
+
+  // The host sizes its plug-in window by the view, then hands over its port.
+  Rect view{};
+  ASSERT_EQ(copy_.GetViewRect(type_, index_, &view), 0);
+  EXPECT_EQ(view.top, 0);
+  EXPECT_EQ(view.left, 0);
+  EXPECT_EQ(view.bottom, kEditorHeight);
+  EXPECT_EQ(view.right, kEditorWidth);
+  HostWindow host(view.right, view.bottom);
+  ASSERT_NE(host.Window(), nullptr);
+  const long windows = win::headless::LiveWindows();
+  const std::size_t resizes = ResizeMessages(engine_);
+  ASSERT_EQ(copy_.SetViewPort(type_, index_, host.Port()), 0);
+  EXPECT_GT(ResizeMessages(engine_), resizes);
+
+  // The editor window fills the host's window at the plug-in's size, and shows what the
+  // plug-in draws.
+  win::HWND editor = win::GetWindow(host.Window(), win::GW_CHILD);
+  ASSERT_NE(editor, nullptr);
+  char text[64] = {};
+  win::GetClassName(editor, text, sizeof text);
+  EXPECT_STREQ(text, "CPluginWrapperWindowClass2");
+  const win::RECT rect = RectInParent(editor, host.Window());
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, kEditorWidth);
+  EXPECT_EQ(rect.bottom, kEditorHeight);
+  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [&](const auto& p) { return Same(p, unmuted); }); }));
+  EXPECT_TRUE(win::headless::WriteSnapshotPng(host.Window(), Png("editor")));
+
+  // A click on the mute button: the plug-in mutes, and the host's control follows through
+  // the plug-in's automation.
+  std::thread person = Click(kLeft + kButtonX, kTop + kButtonY);
+  const std::int32_t mutedValue = ControlValueFromDouble(1.0, 0.0, 1.0);
+  const bool followed = IdleUntil([&] { return ControlValue(kMuteControl) == mutedValue; });
+  if (person.joinable()) person.join();
+  ASSERT_TRUE(followed) << "the host's control stayed at " << ControlValue(kMuteControl);
+  EXPECT_NE(unmutedValue, mutedValue);
+  EXPECT_FALSE(RenderBlock());
+  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [&](const auto& p) { return Same(p, muted); }); }));
+  EXPECT_TRUE(win::headless::WriteSnapshotPng(host.Window(), Png("editor_muted")));
+
+  // The host closes its plug-in window: nothing of the editor stays.
+  ASSERT_EQ(copy_.SetViewPort(type_, index_, nullptr), 0);
+  EXPECT_EQ(win::GetWindow(host.Window(), win::GW_CHILD), nullptr);
+  EXPECT_FALSE(win::IsWindow(editor));
+  EXPECT_EQ(win::headless::LiveWindows(), windows);
+  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), AllHostColour); }));
+
+  // Opened again, the editor shows the plug-in as it is now; closed again, it leaves nothing.
+  ASSERT_EQ(copy_.SetViewPort(type_, index_, host.Port()), 0);
+  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [&](const auto& p) { return Same(p, muted); }); }));
+  ASSERT_EQ(copy_.SetViewPort(type_, index_, nullptr), 0);
+  EXPECT_EQ(win::headless::LiveWindows(), windows);
+  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), AllHostColour); }));
+  win::DestroyWindow(host.Window());
+  ExpectNothingLeftOnTheDisplay();
+}
+
+TEST_P(WrappedEditor, APlugInWithoutAnEditorShowsAnEmptyPanel) {
+  const std::string plugIn = configtest::VariantPath("gain");
+  MakeProcess(Wrap(plugIn));
+  if (HasFatalFailure()) return;
+  // The same module as the wrapped one: its trace is the wrapped plug-in's.
+  DirectPlugIn direct(plugIn);
+  auto* trace = reinterpret_cast<TestPluginTrace*>(direct.Dispatch(effVendorSpecific, kTestTraceIndex, 0));
+  ASSERT_NE(trace, nullptr);
+  const int rows = direct.Effect()->numParams;
+
+  Rect view{};
+  ASSERT_EQ(copy_.GetViewRect(type_, index_, &view), 0);
+  EXPECT_EQ(view.bottom, 23 * rows);
+  EXPECT_EQ(view.right, 425);
+  HostWindow host(view.right, view.bottom);
+  ASSERT_NE(host.Window(), nullptr);
+  const long windows = win::headless::LiveWindows();
+  ASSERT_EQ(copy_.SetViewPort(type_, index_, host.Port()), 0);
+  win::HWND panel = win::GetWindow(host.Window(), win::GW_CHILD);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(win::IsWindowVisible(panel));
+  const win::RECT rect = RectInParent(panel, host.Window());
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, 425);
+  EXPECT_EQ(rect.bottom, 23 * rows);
+  EXPECT_EQ(trace->Count(effEditOpen), 0);
+  // The panel draws nothing of its own: whatever the layer composes, the display shows.
+  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [](const auto&) { return true; }); }));
+  EXPECT_TRUE(win::headless::WriteSnapshotPng(host.Window(), Png("empty_panel")));
+
+  ASSERT_EQ(copy_.SetViewPort(type_, index_, nullptr), 0);
+  EXPECT_EQ(win::GetWindow(host.Window(), win::GW_CHILD), nullptr);
+  EXPECT_EQ(win::headless::LiveWindows(), windows);
+  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), AllHostColour); }));
+  win::DestroyWindow(host.Window());
+  ExpectNothingLeftOnTheDisplay();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WrappedEditor, ::testing::Values(Driver::Headless, Driver::X11),
+                         [](const ::testing::TestParamInfo<Driver>& info) { return DriverName(info.param); });
+
+}  // namespace
