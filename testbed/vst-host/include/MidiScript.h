@@ -17,8 +17,8 @@ class MidiScript {
   static bool parseNote(const char* text, std::vector<MidiMessage>& notes);
   // The file's messages (none when `file` is empty) and `notes`, stably sorted by time;
   // false with a reason in `error` when the file cannot be read.
-  static bool gather(const std::string& file, const std::vector<MidiMessage>& notes,
-                     std::vector<MidiMessage>& messages, std::string& error);
+  static bool gather(const std::string& file, const std::vector<MidiMessage>& notes, std::vector<MidiMessage>& messages,
+                     std::string& error);
   // A run given MIDI and no length lasts until one second after its last message.
   static std::size_t framesToHear(const std::vector<MidiMessage>& messages, double sampleRate);
 };

@@ -200,15 +200,15 @@ TEST_F(RtasHostProgram, AGainWrapperRendersAsThePlugInsOwnProcessing) {
   } rows[] = {{256, 0.25}, {64, std::nullopt}, {4096, 0.8}};
   for (const auto& row : rows) {
     SCOPED_TRACE("block " + std::to_string(row.block));
-    std::vector<std::string> args = {wrapper, "--in", in, "--out", File("out.wav"), "--block",
-                                     std::to_string(row.block)};
+    std::vector<std::string> args = {
+        wrapper, "--in", in, "--out", File("out.wav"), "--block", std::to_string(row.block)};
     if (row.position) args.insert(args.end(), {"--control", "2=" + std::to_string(*row.position)});
     const auto result = Run(args);
     ASSERT_EQ(result.status, 0) << result.errorOutput;
     EXPECT_THAT(result.output, testing::HasSubstr("processed 1000 frames in blocks of " + std::to_string(row.block)));
-    const vsthost::AudioData expected = Direct(
-        configtest::VariantPath("gain"), row.block, input,
-        row.position ? std::optional<float>(ParameterOf(*row.position)) : std::nullopt);
+    const vsthost::AudioData expected =
+        Direct(configtest::VariantPath("gain"), row.block, input,
+               row.position ? std::optional<float>(ParameterOf(*row.position)) : std::nullopt);
     ASSERT_TRUE(Audible(expected));
     ExpectSameAudio(ReadWav(File("out.wav")), expected);
     // The control really reaches the plug-in: its gain is no longer unity.
@@ -265,8 +265,8 @@ TEST_F(RtasHostProgram, AnInstrumentWrapperPlaysTheNotesItIsGiven) {
   const std::string wrapper = Wrap("instrument");
   const std::string midiFile = File("note.mid");
   ASSERT_TRUE(testsupport::WriteFile(midiFile, NoteFile()));
-  const std::vector<std::string> common = {wrapper,         "--frames", std::to_string(kFrames), "--rate",
-                                           std::to_string(kRate), "--block", "256",          "--out"};
+  const std::vector<std::string> common = {
+      wrapper, "--frames", std::to_string(kFrames), "--rate", std::to_string(kRate), "--block", "256", "--out"};
   // Without notes it stays silent: the sound below comes from the notes.
   std::vector<std::string> args = common;
   args.push_back(File("quiet.wav"));

@@ -55,8 +55,7 @@ bool ProcessRenderer::QueueMidi(const std::vector<std::uint8_t>& records, std::s
 
 void ProcessRenderer::Preroll() {
   RenderHost& render = m_process.Render();
-  for (std::int32_t slot = 0; slot < render.InputSlots(); ++slot)
-    std::fill_n(render.InputBuffer(slot), m_block, 0.0f);
+  for (std::int32_t slot = 0; slot < render.InputSlots(); ++slot) std::fill_n(render.InputBuffer(slot), m_block, 0.0f);
   render.RenderBlock();
   g_prerollTicked = false;
   g_prerollTimer = win::SetTimer(nullptr, 0, kPrerollTickMs, &PrerollTick);

@@ -188,8 +188,8 @@ void PrintControls(const std::vector<ControlListing>& controls) {
 }
 
 // The file's audio, a generated signal, or silence for an instrument.
-void MakeInput(const Options& o, const TypeListing& type, std::int32_t inputSlots,
-               const std::vector<MidiMessage>& midi, AudioData& input) {
+void MakeInput(const Options& o, const TypeListing& type, std::int32_t inputSlots, const std::vector<MidiMessage>& midi,
+               AudioData& input) {
   if (!o.inFile.empty()) return;  // read before the module was loaded
   vsthost::Signal signal = type.instrument ? vsthost::Signal::Silence : vsthost::Signal::Ramp;
   if (!o.signal.empty()) vsthost::SignalGenerator::parse(o.signal, signal);
@@ -259,8 +259,7 @@ int main(int argc, char** argv) {
   }
   if (!o.getChunk.empty()) {
     std::vector<std::uint8_t> image;
-    if (!process.SaveChunks(image, error) || !vsthost::ChunkFile::write(o.getChunk, image, error))
-      return Fail(error);
+    if (!process.SaveChunks(image, error) || !vsthost::ChunkFile::write(o.getChunk, image, error)) return Fail(error);
   }
   if (g_boxes > 0) return StoppedByBox(o.module);
   return 0;
