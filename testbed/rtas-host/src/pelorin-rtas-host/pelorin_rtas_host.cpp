@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -36,6 +37,8 @@ using vsthost::AudioData;
 using vsthost::MidiMessage;
 
 constexpr long kMaxSampleRate = 1000000;
+// A generated signal is held whole, per channel: 64 MiB of samples at most.
+constexpr long kMaxFrames = 1L << 24;
 
 struct ControlSetting {
   std::int32_t index;
@@ -114,7 +117,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
       {"--type", [&](const char* v) { return ParseWhole(v, 1, 32767, o.type); }},
       {"--in", [&](const char* v) { return o.inFile = v, o.run = true; }},
       {"--signal", [&](const char* v) { return o.signal = v, o.run = true; }},
-      {"--frames", [&](const char* v) { return ParseWhole(v, 1, 1L << 30, o.frames); }},
+      {"--frames", [&](const char* v) { return ParseWhole(v, 1, kMaxFrames, o.frames); }},
       {"--out", [&](const char* v) { return o.outFile = v, o.run = true; }},
       {"--block", [&](const char* v) { return ParseWhole(v, 1, rtashost::RenderHost::kMaxBlock, o.block); }},
       {"--rate", [&](const char* v) { return ParseWhole(v, 1, kMaxSampleRate, o.rate); }},
@@ -188,9 +191,9 @@ void PrintControls(const std::vector<ControlListing>& controls) {
 }
 
 // The file's audio, a generated signal, or silence for an instrument.
-void MakeInput(const Options& o, const TypeListing& type, std::int32_t inputSlots, const std::vector<MidiMessage>& midi,
-               AudioData& input) {
-  if (!o.inFile.empty()) return;  // read before the module was loaded
+bool MakeInput(const Options& o, const TypeListing& type, std::int32_t inputSlots, const std::vector<MidiMessage>& midi,
+               AudioData& input, std::string& error) {
+  if (!o.inFile.empty()) return true;  // read before the module was loaded
   vsthost::Signal signal = type.instrument ? vsthost::Signal::Silence : vsthost::Signal::Ramp;
   if (!o.signal.empty()) vsthost::SignalGenerator::parse(o.signal, signal);
   std::size_t frames = static_cast<std::size_t>(o.rate);
@@ -198,23 +201,16 @@ void MakeInput(const Options& o, const TypeListing& type, std::int32_t inputSlot
     frames = static_cast<std::size_t>(o.frames);
   else if (!midi.empty())
     frames = vsthost::MidiScript::framesToHear(midi, static_cast<double>(o.rate));
+  if (frames > static_cast<std::size_t>(kMaxFrames)) {
+    error = "the MIDI lasts longer than " + std::to_string(kMaxFrames) + " frames: give --frames";
+    return false;
+  }
   input = vsthost::SignalGenerator::generate(signal, std::max(inputSlots, 1), frames, static_cast<int>(o.rate));
+  return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    usage(stdout);
-    return 0;
-  }
-  Options o;
+int Run(Options& o) {
   std::string error;
-  if (!parse(argc, argv, o, error)) {
-    std::fprintf(stderr, "pelorin-rtas-host: %s\n", error.c_str());
-    usage(stderr);
-    return 2;
-  }
   std::vector<MidiMessage> midi;
   if (!vsthost::MidiScript::gather(o.midiFile, o.notes, midi, error)) {
     std::fprintf(stderr, "pelorin-rtas-host: %s\n", error.c_str());
@@ -249,7 +245,7 @@ int main(int argc, char** argv) {
   }
 
   if (o.run) {
-    MakeInput(o, type, process.Render().InputSlots(), midi, input);
+    if (!MakeInput(o, type, process.Render().InputSlots(), midi, input, error)) return Fail(error);
     AudioData output;
     ProcessRenderer renderer(process, static_cast<std::int32_t>(o.block));
     if (!renderer.Render(input, midi, output, error)) return Fail(error);
@@ -263,4 +259,26 @@ int main(int argc, char** argv) {
   }
   if (g_boxes > 0) return StoppedByBox(o.module);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    usage(stdout);
+    return 0;
+  }
+  Options o;
+  std::string error;
+  if (!parse(argc, argv, o, error)) {
+    std::fprintf(stderr, "pelorin-rtas-host: %s\n", error.c_str());
+    usage(stderr);
+    return 2;
+  }
+  // A file too large for memory ends the run with its reason, not an abort.
+  try {
+    return Run(o);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
 }
