@@ -312,7 +312,9 @@ TEST_F(RtasHostProgram, BadArgumentsEndInAReasonAndANonZeroStatus) {
   const std::string wrapper = Wrap("gain");
   const std::string instrument = Wrap("instrument");
   ASSERT_TRUE(testsupport::WriteFile(File("text.dpm"), "not a library"));
+  // A chunk whose size field claims more than the file holds, and one shorter than its header.
   ASSERT_TRUE(testsupport::WriteFile(File("short.chunk"), std::string("\x40\0\0\0chunk", 9)));
+  ASSERT_TRUE(testsupport::WriteFile(File("tiny.chunk"), std::string("\x08\0\0\0All ", 8)));
   const std::string synthChunk = File("synth.chunk");
   ASSERT_EQ(Run({instrument, "--get-chunk", synthChunk}).status, 0);
 
@@ -342,6 +344,7 @@ TEST_F(RtasHostProgram, BadArgumentsEndInAReasonAndANonZeroStatus) {
       {{wrapper, "--in", File("missing.wav")}, 1, "cannot open"},
       {{wrapper, "--set-chunk", File("missing.chunk")}, 1, "cannot open"},
       {{wrapper, "--set-chunk", File("short.chunk")}, 1, "not a settings chunk file"},
+      {{wrapper, "--set-chunk", File("tiny.chunk")}, 1, "not a settings chunk file"},
       {{wrapper, "--set-chunk", synthChunk}, 1, "refused chunk"},
       {{wrapper, "--type", "2"}, 1, "no type 2: the module has 1"},
       {{wrapper, "--control", "9=0.5"}, 1, "no control 9"},
