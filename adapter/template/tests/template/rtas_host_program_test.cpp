@@ -1,4 +1,5 @@
-// pelorin-rtas-host as a person runs it on wrappers Tolvane wrote: its output file equals the
+// pelorin-rtas-host as a person runs it on wrappers Tolvane wrote (of test plug-ins and of a
+// Debian plug-in): its output file equals the
 // wrapped plug-in's own processReplacing on the same input, it lists types and controls, a
 // settings chunk it saved restores in the next run, an instrument plays the notes it is
 // given, and bad arguments end in a reason and a non-zero status, never a crash.
@@ -132,15 +133,16 @@ class RtasHostProgram : public ::testing::Test {
     folder_ = configtest::MakePluginFolder();
   }
 
-  // Tolvane run as the installer runs it on a folder holding the variant; answers the
-  // wrapper it wrote.
-  std::string Wrap(const std::string& variant) {
-    DirectPlugIn plugIn(configtest::VariantPath(variant));
+  // Tolvane run as the installer runs it on a folder holding the test variant (or the
+  // plug-in at `path`); answers the wrapper it wrote.
+  std::string Wrap(const std::string& variant, std::string path = {}) {
+    if (path.empty()) path = configtest::VariantPath(variant);
+    DirectPlugIn plugIn(path);
     EXPECT_NE(plugIn.Effect(), nullptr);
     if (!plugIn.Effect()) return {};
     const std::string scan = testsupport::WinRoot() + "/scan-" + variant;
     fs::create_directories(scan);
-    fs::create_symlink(configtest::VariantPath(variant), scan + "/" + variant + ".so");
+    fs::create_symlink(path, scan + "/" + variant + ".so");
     auto result = configtest::RunProgram(programs_ + "/Tolvane",
                                          {"-auto", "-nosplash", "-vendor:" + VendorOf(plugIn), "-path:" + scan}, 120);
     EXPECT_EQ(result.status, 0) << result.errorOutput;
@@ -216,6 +218,19 @@ TEST_F(RtasHostProgram, AGainWrapperRendersAsThePlugInsOwnProcessing) {
       EXPECT_NE(expected.channels, input.channels);
     }
   }
+}
+
+TEST_F(RtasHostProgram, APlugInNobodyHereWroteRendersAsItsOwnProcessing) {
+  const std::string eq = "/usr/lib/vst/3BandEQ-vst.so";
+  ASSERT_TRUE(fs::exists(eq)) << "install dpf-plugins-vst";
+  const std::string wrapper = Wrap("eq", eq);
+  const vsthost::AudioData input = TestInput();
+  const auto result =
+      Run({wrapper, "--in", WriteInput(input), "--out", File("out.wav"), "--block", "256", "--control", "2=0.2"});
+  ASSERT_EQ(result.status, 0) << result.errorOutput;
+  const vsthost::AudioData expected = Direct(eq, 256, input, ParameterOf(0.2));
+  ExpectSameAudio(ReadWav(File("out.wav")), expected);
+  EXPECT_NE(expected.channels, Direct(eq, 256, input, std::nullopt).channels);
 }
 
 TEST_F(RtasHostProgram, ListShowsTheTypesAndTheControlsOfTheProcess) {
