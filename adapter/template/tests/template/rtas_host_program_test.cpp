@@ -1,8 +1,8 @@
-// pelorin-rtas-host as a person runs it on wrappers Tolvane wrote (of test plug-ins and of a
-// Debian plug-in): its output file equals the
-// wrapped plug-in's own processReplacing on the same input, it lists types and controls, a
-// settings chunk it saved restores in the next run, an instrument plays the notes it is
-// given, and bad arguments end in a reason and a non-zero status, never a crash.
+// pelorin-rtas-host as a person runs it on wrappers Tolvane wrote, of test plug-ins and of a
+// Debian plug-in: its output file equals the wrapped plug-in's own processReplacing on the
+// same input, it lists types and controls, a settings chunk it saved restores in the next
+// run, an instrument plays the notes it is given, and bad arguments end in a reason and a
+// non-zero status, never a crash.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
