@@ -62,10 +62,13 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::string& workingFolder) {
   ProgramResult result;
   std::string errorFile = testsupport::WinRoot() + "/program-stderr.txt";
+  std::string outputFile = testsupport::WinRoot() + "/program-stdout.txt";
   pid_t pid = ::fork();
   if (pid == 0) {
     int fd = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) ::dup2(fd, 2);
+    int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) ::dup2(out, 1);
     if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -89,6 +92,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   result.errorOutput = testsupport::ReadFile(errorFile);
+  result.output = testsupport::ReadFile(outputFile);
   return result;
 }
 

@@ -29,6 +29,7 @@ std::string CompanionBytes();
 struct ProgramResult {
   int status = -1;  // exit status 0..255, or -signal
   std::string errorOutput;
+  std::string output;  // what it wrote to standard output
 };
 // Runs `program` with `args` and a bounded wait; the environment is the test's own, and
 // so is the current folder unless `workingFolder` names another.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ChunkFile.h"
-#include "MidiFile.h"
+#include "MidiScript.h"
 #include "Renderer.h"
 #include "SignalGenerator.h"
 #include "VstHost.h"
@@ -67,31 +67,6 @@ void usage(std::FILE* to) {
       "  Without --frames, a run with MIDI lasts until one second after its last message.\n");
 }
 
-// "TIME:KEY[:VELOCITY[:LENGTH]]" as a note-on and its note-off.
-bool parseNote(const char* text, std::vector<MidiMessage>& notes) {
-  double fields[4] = {0.0, -1.0, 100.0, 0.5};
-  const char* at = text;
-  int count = 0;
-  for (; count < 4; ++count) {
-    char* end = nullptr;
-    fields[count] = std::strtod(at, &end);
-    if (end == at || !std::isfinite(fields[count])) return false;
-    at = end;
-    if (*at == 0) break;
-    if (*at != ':') return false;
-    ++at;
-  }
-  if (count == 4) return false;  // a fifth field
-  const double time = fields[0], key = fields[1], velocity = fields[2], length = fields[3];
-  if (time < 0.0 || key < 0.0 || key > 127.0 || key != std::floor(key) || velocity < 1.0 || velocity > 127.0 ||
-      velocity != std::floor(velocity) || length <= 0.0)
-    return false;
-  const auto k = static_cast<unsigned char>(key);
-  notes.push_back({time, 0x90, k, static_cast<unsigned char>(velocity)});
-  notes.push_back({time + length, 0x80, k, 64});
-  return true;
-}
-
 bool parse(int argc, char** argv, Options& o) {
   if (argc < 2 || argv[1][0] == '-') return false;
   o.plugin = argv[1];
@@ -111,7 +86,7 @@ bool parse(int argc, char** argv, Options& o) {
       {"--time", [&](const char* v) { return ParseTimeMode(v, o.time); }},
       {"--get-chunk", [&](const char* v) { return o.getChunk = v, true; }},
       {"--set-chunk", [&](const char* v) { return o.setChunk = v, true; }},
-      {"--note", [&](const char* v) { return o.run = true, parseNote(v, o.notes); }},
+      {"--note", [&](const char* v) { return o.run = true, MidiScript::parseNote(v, o.notes); }},
       {"--midi", [&](const char* v) { return o.midiFile = v, o.run = true; }},
       {"--x11-editor",
        [&](const char* v) {
@@ -232,16 +207,13 @@ int main(int argc, char** argv) {
   }
   RenderOptions render;
   render.realtime = o.realtime;
-  if (!o.midiFile.empty()) {
+  {
     std::string error;
-    if (!MidiFile::read(o.midiFile, render.midi, error)) {
+    if (!MidiScript::gather(o.midiFile, o.notes, render.midi, error)) {
       std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
       return 2;
     }
   }
-  render.midi.insert(render.midi.end(), o.notes.begin(), o.notes.end());
-  std::stable_sort(render.midi.begin(), render.midi.end(),
-                   [](const MidiMessage& a, const MidiMessage& b) { return a.seconds < b.seconds; });
   o.settings.sampleRate = o.rate;
   o.settings.blockSize = o.block;
   VstHost host(o.settings);
@@ -308,8 +280,7 @@ int main(int argc, char** argv) {
       if (static_cast<float>(input.sampleRate) != o.rate) host.setSampleRate(static_cast<float>(input.sampleRate));
     } else if (SignalGenerator::parse(o.signal, signal)) {
       std::size_t frames = o.frames;
-      if (!o.framesGiven && !render.midi.empty())
-        frames = static_cast<std::size_t>(std::lround((render.midi.back().seconds + 1.0) * o.rate));
+      if (!o.framesGiven && !render.midi.empty()) frames = MidiScript::framesToHear(render.midi, o.rate);
       input = SignalGenerator::generate(signal, std::max(e->numInputs, 1), frames, static_cast<int>(o.rate));
     } else {
       usage(stderr);

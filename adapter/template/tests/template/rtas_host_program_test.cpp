@@ -1,0 +1,392 @@
+// pelorin-rtas-host as a person runs it on wrappers Tolvane wrote, of test plug-ins and of a
+// Debian plug-in: its output file equals the wrapped plug-in's own processReplacing on the
+// same input, it lists types and controls, a settings chunk it saved restores in the next
+// run, an instrument plays the notes it is given, and bad arguments end in a reason and a
+// non-zero status, never a crash.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ConfigTestSupport.h"
+#include "ControlValues.h"
+#include "WavFile.h"
+#include "support/DirectPlugIn.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+struct Note {
+  std::size_t frame;
+  std::array<unsigned char, 3> bytes;
+};
+
+std::string EffectNameOf(DirectPlugIn& plugIn) {
+  char name[kVstMaxEffectNameLen + 1] = {};
+  plugIn.Dispatch(effGetEffectName, 0, 0, name);
+  return name;
+}
+
+std::string VendorOf(DirectPlugIn& plugIn) {
+  char vendor[kVstMaxVendorStrLen + 1] = {};
+  plugIn.Dispatch(effGetVendorString, 0, 0, vendor);
+  return vendor;
+}
+
+// The value a control position reaches the plug-in as.
+float ParameterOf(double position) {
+  return static_cast<float>(ControlValueToDouble(ControlValueFromDouble(position, 0.0, 1.0), 0.0, 1.0));
+}
+
+// The plug-in's own processing of `input` in blocks of `block` frames, the last one padded
+// with silence as a host with a fixed block size pads it, with each note given before the
+// block it falls in.
+vsthost::AudioData Direct(const std::string& path, int block, const vsthost::AudioData& input,
+                          std::optional<float> parameter, const std::vector<Note>& notes = {}) {
+  DirectPlugIn plugIn(path, kRate);
+  EXPECT_NE(plugIn.Effect(), nullptr);
+  vsthost::AudioData output;
+  if (!plugIn.Effect()) return output;
+  if (parameter) plugIn.Effect()->setParameter(plugIn.Effect(), 0, *parameter);
+  plugIn.Start(block);
+  const std::size_t total = input.frames();
+  const auto size = static_cast<std::size_t>(block);
+  std::vector<std::vector<float>> in(static_cast<std::size_t>(plugIn.Effect()->numInputs), std::vector<float>(size));
+  std::vector<std::vector<float>> out(static_cast<std::size_t>(plugIn.Effect()->numOutputs), std::vector<float>(size));
+  std::vector<float*> inPointers, outPointers;
+  for (auto& channel : in) inPointers.push_back(channel.data());
+  for (auto& channel : out) outPointers.push_back(channel.data());
+  output.sampleRate = kRate;
+  output.channels.assign(out.size(), std::vector<float>(total));
+  for (std::size_t pos = 0; pos < total; pos += size) {
+    const std::size_t frames = std::min(size, total - pos);
+    for (std::size_t c = 0; c < in.size(); ++c) {
+      std::fill(in[c].begin(), in[c].end(), 0.0f);
+      if (c < input.channels.size())
+        std::copy_n(input.channels[c].begin() + static_cast<std::ptrdiff_t>(pos), frames, in[c].begin());
+    }
+    std::vector<VstMidiEvent> events;
+    for (const Note& note : notes) {
+      if (note.frame < pos || note.frame >= pos + frames) continue;
+      VstMidiEvent event{};
+      event.type = kVstMidiType;
+      event.byteSize = sizeof event;
+      event.deltaFrames = static_cast<VstInt32>(note.frame - pos);
+      std::memcpy(event.midiData, note.bytes.data(), 3);
+      events.push_back(event);
+    }
+    if (!events.empty()) {
+      std::vector<char> list(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
+      auto* header = reinterpret_cast<VstEvents*>(list.data());
+      header->numEvents = static_cast<VstInt32>(events.size());
+      for (std::size_t e = 0; e < events.size(); ++e) header->events[e] = reinterpret_cast<VstEvent*>(&events[e]);
+      plugIn.Dispatch(effProcessEvents, 0, 0, header);
+    }
+    plugIn.Process(inPointers.data(), outPointers.data(), block);
+    for (std::size_t c = 0; c < out.size(); ++c)
+      std::copy_n(out[c].begin(), frames, output.channels[c].begin() + static_cast<std::ptrdiff_t>(pos));
+  }
+  return output;
+}
+
+bool Audible(const vsthost::AudioData& audio) {
+  for (const auto& channel : audio.channels)
+    for (float sample : channel)
+      if (sample != 0.0f) return true;
+  return false;
+}
+
+void ExpectSameAudio(const vsthost::AudioData& actual, const vsthost::AudioData& expected) {
+  ASSERT_EQ(actual.sampleRate, expected.sampleRate);
+  ASSERT_EQ(actual.channels.size(), expected.channels.size());
+  for (std::size_t c = 0; c < expected.channels.size(); ++c) {
+    ASSERT_EQ(actual.channels[c].size(), expected.channels[c].size()) << "channel " << c;
+    for (std::size_t i = 0; i < expected.channels[c].size(); ++i)
+      ASSERT_EQ(actual.channels[c][i], expected.channels[c][i]) << "channel " << c << " frame " << i;
+  }
+}
+
+// The line of `output` that starts with `start`; empty when there is none.
+std::string LineStarting(const std::string& output, const std::string& start) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(start, 0) == 0) return line;
+  return {};
+}
+
+class RtasHostProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    programs_ = configtest::StageProgramFolder({"Tolvane", "Sondrel"});
+    for (const char* file : {"template.dpm", "template.dpm.rsr"})
+      fs::copy_file(testsupport::BinDir() + "/" + file, programs_ + "/" + file, fs::copy_options::overwrite_existing);
+    folder_ = configtest::MakePluginFolder();
+  }
+
+  // Tolvane run as the installer runs it on a folder holding the test variant (or the
+  // plug-in at `path`); answers the wrapper it wrote.
+  std::string Wrap(const std::string& variant, std::string path = {}) {
+    if (path.empty()) path = configtest::VariantPath(variant);
+    DirectPlugIn plugIn(path);
+    EXPECT_NE(plugIn.Effect(), nullptr);
+    if (!plugIn.Effect()) return {};
+    const std::string scan = testsupport::WinRoot() + "/scan-" + variant;
+    fs::create_directories(scan);
+    fs::create_symlink(path, scan + "/" + variant + ".so");
+    auto result = configtest::RunProgram(programs_ + "/Tolvane",
+                                         {"-auto", "-nosplash", "-vendor:" + VendorOf(plugIn), "-path:" + scan}, 120);
+    EXPECT_EQ(result.status, 0) << result.errorOutput;
+    const std::string wrapper = folder_ + "/VW" + EffectNameOf(plugIn) + ".dpm";
+    EXPECT_TRUE(fs::exists(wrapper)) << wrapper;
+    return wrapper;
+  }
+
+  // The program run with `args` (no shell); it must end on its own, and never through a
+  // sanitizer's report.
+  static configtest::ProgramResult Run(const std::vector<std::string>& args) {
+    auto result = configtest::RunProgram(testsupport::BinDir() + "/pelorin-rtas-host", args, 120);
+    EXPECT_GE(result.status, 0) << result.errorOutput;
+    EXPECT_THAT(result.errorOutput, testing::Not(testing::HasSubstr("Sanitizer")));
+    EXPECT_THAT(result.errorOutput, testing::Not(testing::HasSubstr("runtime error")));
+    return result;
+  }
+
+  static std::string File(const std::string& name) { return testsupport::WinRoot() + "/" + name; }
+
+  static vsthost::AudioData ReadWav(const std::string& path) {
+    vsthost::AudioData audio;
+    std::string error;
+    EXPECT_TRUE(vsthost::WavFile::read(path, audio, error)) << error;
+    return audio;
+  }
+
+  // Two channels of ramps that differ per channel, 1000 frames: not a whole number of blocks.
+  static vsthost::AudioData TestInput() {
+    vsthost::AudioData input;
+    input.sampleRate = kRate;
+    input.channels.assign(2, std::vector<float>(1000));
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t i = 0; i < 1000; ++i)
+        input.channels[c][i] = static_cast<float>(i % 50) / 64.0f - static_cast<float>(c) / 4.0f;
+    return input;
+  }
+
+  static std::string WriteInput(const vsthost::AudioData& input) {
+    const std::string path = File("in.wav");
+    std::string error;
+    EXPECT_TRUE(vsthost::WavFile::write(path, input, vsthost::WavFormat::Float32, error)) << error;
+    return path;
+  }
+
+  std::string programs_;
+  std::string folder_;
+};
+
+TEST_F(RtasHostProgram, AGainWrapperRendersAsThePlugInsOwnProcessing) {
+  const std::string wrapper = Wrap("gain");
+  const vsthost::AudioData input = TestInput();
+  const std::string in = WriteInput(input);
+  const struct {
+    int block;
+    std::optional<double> position;
+  } rows[] = {{256, 0.25}, {64, std::nullopt}, {4096, 0.8}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("block " + std::to_string(row.block));
+    std::vector<std::string> args = {
+        wrapper, "--in", in, "--out", File("out.wav"), "--block", std::to_string(row.block)};
+    if (row.position) args.insert(args.end(), {"--control", "2=" + std::to_string(*row.position)});
+    const auto result = Run(args);
+    ASSERT_EQ(result.status, 0) << result.errorOutput;
+    EXPECT_THAT(result.output, testing::HasSubstr("processed 1000 frames in blocks of " + std::to_string(row.block)));
+    const vsthost::AudioData expected =
+        Direct(configtest::VariantPath("gain"), row.block, input,
+               row.position ? std::optional<float>(ParameterOf(*row.position)) : std::nullopt);
+    ASSERT_TRUE(Audible(expected));
+    ExpectSameAudio(ReadWav(File("out.wav")), expected);
+    // The control really reaches the plug-in: its gain is no longer unity.
+    if (row.position) {
+      EXPECT_NE(expected.channels, input.channels);
+    }
+  }
+}
+
+TEST_F(RtasHostProgram, APlugInNobodyHereWroteRendersAsItsOwnProcessing) {
+  const std::string eq = "/usr/lib/vst/3BandEQ-vst.so";
+  ASSERT_TRUE(fs::exists(eq)) << "install dpf-plugins-vst";
+  const std::string wrapper = Wrap("eq", eq);
+  const vsthost::AudioData input = TestInput();
+  const auto result =
+      Run({wrapper, "--in", WriteInput(input), "--out", File("out.wav"), "--block", "256", "--control", "2=0.2"});
+  ASSERT_EQ(result.status, 0) << result.errorOutput;
+  const vsthost::AudioData expected = Direct(eq, 256, input, ParameterOf(0.2));
+  ExpectSameAudio(ReadWav(File("out.wav")), expected);
+  EXPECT_NE(expected.channels, Direct(eq, 256, input, std::nullopt).channels);
+}
+
+TEST_F(RtasHostProgram, ListShowsTheTypesAndTheControlsOfTheProcess) {
+  const std::string wrapper = Wrap("gain");
+  const auto result = Run({wrapper, "--list"});
+  ASSERT_EQ(result.status, 0) << result.errorOutput;
+  const std::string& out = result.output;
+  // A plug-in that cannot take mono is offered in stereo only, with its own id.
+  EXPECT_THAT(out, testing::HasSubstr("manufacturer \"Pelorin Testbed\", 1 types\n"));
+  EXPECT_THAT(LineStarting(out, "type 1: \""),
+              testing::HasSubstr("\", manufacturer 'wTSV', product 'PgGn', type 'PgGn', 2 inputs, 2 outputs, effect"));
+  EXPECT_THAT(out, testing::HasSubstr("process of type 1\n"));
+  EXPECT_THAT(LineStarting(out, "control 1: "), testing::HasSubstr("Bypass"));
+  EXPECT_EQ(LineStarting(out, "control 2: "), "control 2: \"0: Gain\" = \"1.00\" (position 1)");
+  EXPECT_TRUE(LineStarting(out, "control 3: ").empty()) << out;
+}
+
+TEST_F(RtasHostProgram, AChunkSavedInOneRunRestoresTheControlInTheNext) {
+  const std::string wrapper = Wrap("gain");
+  const std::string chunk = File("gain.chunk");
+  const auto saved = Run({wrapper, "--control", "2=0.25", "--get-chunk", chunk, "--list"});
+  ASSERT_EQ(saved.status, 0) << saved.errorOutput;
+  EXPECT_EQ(LineStarting(saved.output, "control 2: "), "control 2: \"0: Gain\" = \"0.25\" (position 0.25)");
+
+  // A fresh process sounds as the plug-in with the value the first run gave its control.
+  const vsthost::AudioData input = TestInput();
+  const auto restored =
+      Run({wrapper, "--set-chunk", chunk, "--in", WriteInput(input), "--out", File("out.wav"), "--block", "128"});
+  ASSERT_EQ(restored.status, 0) << restored.errorOutput;
+  const vsthost::AudioData expected = Direct(configtest::VariantPath("gain"), 128, input, ParameterOf(0.25));
+  ExpectSameAudio(ReadWav(File("out.wav")), expected);
+  EXPECT_NE(expected.channels, Direct(configtest::VariantPath("gain"), 128, input, std::nullopt).channels);
+}
+
+// A standard MIDI file, format 0, 480 ticks a quarter at the default 120 beats per minute:
+// key 60 pressed at 0.1 s and released (a note-on of velocity 0) at 0.2 s.
+std::string NoteFile() {
+  const unsigned char track[] = {96, 0x90, 60, 100, 96, 0x90, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+  std::string bytes("MThd\0\0\0\6\0\0\0\1\x01\xE0", 14);
+  bytes += std::string("MTrk\0\0\0", 7) + static_cast<char>(sizeof track);
+  bytes.append(reinterpret_cast<const char*>(track), sizeof track);
+  return bytes;
+}
+
+TEST_F(RtasHostProgram, AnInstrumentWrapperPlaysTheNotesItIsGiven) {
+  constexpr int kFrames = 12000;
+  const std::string wrapper = Wrap("instrument");
+  const std::string midiFile = File("note.mid");
+  ASSERT_TRUE(testsupport::WriteFile(midiFile, NoteFile()));
+  const std::vector<std::string> common = {
+      wrapper, "--frames", std::to_string(kFrames), "--rate", std::to_string(kRate), "--block", "256", "--out"};
+  // Without notes it stays silent: the sound below comes from the notes.
+  std::vector<std::string> args = common;
+  args.push_back(File("quiet.wav"));
+  const auto quiet = Run(args);
+  ASSERT_EQ(quiet.status, 0) << quiet.errorOutput;
+  EXPECT_FALSE(Audible(ReadWav(File("quiet.wav"))));
+
+  vsthost::AudioData silence;
+  silence.sampleRate = kRate;
+  silence.channels.assign(2, std::vector<float>(kFrames));
+  const struct {
+    const char* how;
+    std::vector<std::string> args;
+    std::vector<Note> played;
+  } rows[] = {
+      {"notation", {"--note", "0.1:60:100:0.1"}, {{4800, {0x90, 60, 100}}, {9600, {0x80, 60, 64}}}},
+      {"file", {"--midi", midiFile}, {{4800, {0x90, 60, 100}}, {9600, {0x90, 60, 0}}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    args = common;
+    args.push_back(File("notes.wav"));
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const auto result = Run(args);
+    ASSERT_EQ(result.status, 0) << result.errorOutput;
+    const vsthost::AudioData played = ReadWav(File("notes.wav"));
+    EXPECT_TRUE(Audible(played));
+    ExpectSameAudio(played, Direct(configtest::VariantPath("instrument"), 256, silence, std::nullopt, row.played));
+  }
+}
+
+TEST_F(RtasHostProgram, HelpPrintsTheUsage) {
+  for (const char* flag : {"--help", "-h"}) {
+    const auto result = Run({flag});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_THAT(result.output, testing::StartsWith("usage: pelorin-rtas-host MODULE [--list] [--type N]"));
+    EXPECT_THAT(result.output, testing::HasSubstr("--control I=V"));
+    EXPECT_EQ(result.errorOutput, "");
+  }
+}
+
+TEST_F(RtasHostProgram, BadArgumentsEndInAReasonAndANonZeroStatus) {
+  const std::string wrapper = Wrap("gain");
+  const std::string instrument = Wrap("instrument");
+  ASSERT_TRUE(testsupport::WriteFile(File("text.dpm"), "not a library"));
+  // A chunk whose size field claims more than the file holds, and one shorter than its header.
+  ASSERT_TRUE(testsupport::WriteFile(File("short.chunk"), std::string("\x40\0\0\0chunk", 9)));
+  ASSERT_TRUE(testsupport::WriteFile(File("tiny.chunk"), std::string("\x08\0\0\0All ", 8)));
+  const std::string synthChunk = File("synth.chunk");
+  ASSERT_EQ(Run({instrument, "--get-chunk", synthChunk}).status, 0);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* reason;
+  } rows[] = {
+      {{}, 2, "the first argument is the module"},
+      {{"--list"}, 2, "the first argument is the module"},
+      {{wrapper, "--bogus"}, 2, "unknown option --bogus"},
+      {{wrapper, "--block"}, 2, "--block needs a value"},
+      {{wrapper, "--block", "0"}, 2, "bad value for --block: 0"},
+      {{wrapper, "--block", "4097"}, 2, "bad value for --block: 4097"},
+      {{wrapper, "--block", "12x"}, 2, "bad value for --block: 12x"},
+      {{wrapper, "--rate", "fast"}, 2, "bad value for --rate: fast"},
+      {{wrapper, "--frames", "-5"}, 2, "bad value for --frames: -5"},
+      {{wrapper, "--frames", "16777217"}, 2, "bad value for --frames: 16777217"},
+      {{wrapper, "--type", "0"}, 2, "bad value for --type: 0"},
+      {{wrapper, "--control", "2"}, 2, "bad value for --control: 2"},
+      {{wrapper, "--control", "2=1.5"}, 2, "bad value for --control: 2=1.5"},
+      {{wrapper, "--control", "x=0.5"}, 2, "bad value for --control: x=0.5"},
+      {{wrapper, "--signal", "noise"}, 2, "unknown signal noise"},
+      {{wrapper, "--signal", "sine", "--in", File("in.wav")}, 2, "--in and --signal exclude each other"},
+      {{wrapper, "--note", "0:200"}, 2, "bad value for --note: 0:200"},
+      {{wrapper, "--midi", File("missing.mid")}, 2, "missing.mid"},
+      {{wrapper, "--in", File("missing.wav")}, 1, "cannot open"},
+      {{wrapper, "--set-chunk", File("missing.chunk")}, 1, "cannot open"},
+      {{wrapper, "--set-chunk", File("short.chunk")}, 1, "not a settings chunk file"},
+      {{wrapper, "--set-chunk", File("tiny.chunk")}, 1, "not a settings chunk file"},
+      {{wrapper, "--set-chunk", synthChunk}, 1, "refused chunk"},
+      {{wrapper, "--type", "2"}, 1, "no type 2: the module has 1"},
+      {{wrapper, "--control", "9=0.5"}, 1, "no control 9"},
+      {{wrapper, "--note", "0:60"}, 1, "the process takes no MIDI"},
+      {{instrument, "--note", "1000:60"}, 1, "the MIDI lasts longer than 16777216 frames: give --frames"},
+      {{File("missing.dpm")}, 1, "missing.dpm: no such file"},
+      {{File("text.dpm")}, 1, "cannot load"},
+      {{configtest::VariantPath("gain")}, 1, "is not an RTAS plug-in module"},
+  };
+  for (const auto& row : rows) {
+    std::string line;
+    for (const std::string& arg : row.args) line += " " + arg;
+    SCOPED_TRACE(line);
+    const auto result = Run(row.args);
+    EXPECT_EQ(result.status, row.status) << result.errorOutput;
+    EXPECT_THAT(result.errorOutput, testing::HasSubstr(row.reason));
+    EXPECT_THAT(result.errorOutput, testing::HasSubstr("pelorin-rtas-host: "));
+  }
+
+  // A wrapper whose plug-in is gone: the host object alerts when the process is made, and
+  // nothing is rendered.
+  fs::remove(testsupport::WinRoot() + "/scan-gain/gain.so");
+  const auto orphan = Run({wrapper, "--out", File("out.wav")});
+  EXPECT_EQ(orphan.status, 1);
+  EXPECT_THAT(orphan.errorOutput, testing::HasSubstr("Alert: The plug-in failed to load."));
+  EXPECT_THAT(orphan.errorOutput, testing::HasSubstr("pelorin-rtas-host: stopped: " + wrapper));
+  EXPECT_FALSE(fs::exists(File("out.wav")));
+}
+
+}  // namespace

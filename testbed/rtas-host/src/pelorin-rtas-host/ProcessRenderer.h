@@ -1,0 +1,39 @@
+#pragma once
+// Renders whole signals through a hosted process on the library's render path, one block
+// after another on the main thread, as a host's engine would on its audio thread: every
+// block has the chosen size (the last one padded with silence and cut from the output),
+// the MIDI of a block waits in the process's input node with its offset in the block, and
+// the main thread's queue is pumped between blocks.
+//
+// Before the signal starts, the engine runs one block of silence at the chosen size and
+// the main thread idles: a process that applies a new block size on its idle tick (the
+// adapter) is then ready for the signal's first sample.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AudioData.h"
+#include "HostedProcess.h"
+#include "MidiMessage.h"
+
+namespace rtashost {
+
+class ProcessRenderer {
+ public:
+  ProcessRenderer(HostedProcess& process, std::int32_t blockFrames) : m_process(process), m_block(blockFrames) {}
+
+  // Output has one channel per output port and the input's length; input channels beyond
+  // the input ports are left out and missing ones are silent. False with a reason in
+  // `error`.
+  bool Render(const vsthost::AudioData& input, const std::vector<vsthost::MidiMessage>& midi,
+              vsthost::AudioData& output, std::string& error);
+
+ private:
+  void Preroll();
+  bool QueueMidi(const std::vector<std::uint8_t>& records, std::string& error);
+
+  HostedProcess& m_process;
+  std::int32_t m_block;
+};
+
+}  // namespace rtashost
