@@ -199,8 +199,15 @@ TEST_F(ScanToSound, TheHostsNewSampleRateReachesTheWrappedPlugInBetweenRunsOfIts
     EXPECT_FALSE(apart);
 
     // The host changes its rate while its audio thread waits between runs; the wrapper
-    // tells the plug-in as the reference is told here.
+    // tells the plug-in once and leaves it running, as the reference is told here.
+    const int ratesTold = trace ? trace->Count(effSetSampleRate) : 0;
+    const int switches = trace ? trace->Count(effMainsChanged) : 0;
     ASSERT_EQ(copy.SetSampleRate(kNewRate), 0);
+    if (trace) {
+      EXPECT_EQ(trace->Count(effSetSampleRate), ratesTold + 1);
+      EXPECT_EQ(trace->Count(effMainsChanged), switches);
+      EXPECT_EQ(trace->sampleRate, static_cast<float>(kNewRate));
+    }
     direct.Effect()->dispatcher(direct.Effect(), effSetSampleRate, 0, 0, nullptr, static_cast<float>(kNewRate));
     run();
     EXPECT_TRUE(apart) << "the sound does not depend on the rate";
