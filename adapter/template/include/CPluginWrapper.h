@@ -131,6 +131,7 @@ class CPluginWrapper : public CPluginWrapperInterface {
   VstIntPtr OnIdle();
   VstIntPtr OnUpdateDisplay();
   VstIntPtr OnEdit(int index, bool begin);
+  VstIntPtr OnProcessEvents(VstEvents* events);
   VstIntPtr OnSizeWindow(int width, int height);
   VstIntPtr OnPinConnected(int index, VstIntPtr value);
 

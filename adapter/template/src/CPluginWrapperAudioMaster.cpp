@@ -115,12 +115,13 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
       return CanDo(static_cast<const char*>(pointer));
     case audioMasterUpdateDisplay:
       return wrapper ? wrapper->OnUpdateDisplay() : 0;
+    case audioMasterProcessEvents:
+      return wrapper ? wrapper->OnProcessEvents(static_cast<VstEvents*>(pointer)) : 0;
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
       if (!effect || index >= effect->numParams || !wrapper) return 0;
       return wrapper->OnEdit(index, opcode == audioMasterBeginEdit);
     default:
-      // audioMasterProcessEvents among them: MIDI from the plug-in goes nowhere.
       return 0;
   }
 }
@@ -155,6 +156,13 @@ VstIntPtr CPluginWrapper::OnEdit(int index, bool begin) {
     listener_->EditGesture(index, begin ? 1 : 0);
     listener_->Idle();
   }
+  return 1;
+}
+
+// A MIDI effect's or instrument's own MIDI goes to the owner, which hands it to the host.
+VstIntPtr CPluginWrapper::OnProcessEvents(VstEvents* events) {
+  if (!events || !listener_ || !loadFinished_) return 0;
+  listener_->SendMidiEvents(events);
   return 1;
 }
 

@@ -169,6 +169,8 @@ std::int32_t CTemplateNoUIProcess::ProcessHostMessages() {
 }
 
 std::int32_t CTemplateNoUIProcess::SetSampleRate(std::int32_t rate) {
+  // The render path times the host's transport by the process's own rate.
+  CEffectProcess::SetSampleRate(rate);
   if (m_wrapper) m_wrapper->SetSampleRate(static_cast<float>(rate));
   return 0;
 }
@@ -250,8 +252,25 @@ std::int32_t CTemplateNoUIProcess::GetChunk(std::uint32_t chunkID, SFicPlugInChu
 }
 
 std::int32_t CTemplateNoUIProcess::SetChunk(std::uint32_t chunkID, SFicPlugInChunk* chunk) {
-  if (chunkID == SettingsChunk::kChunkID) return m_settings->SetChunk(chunk, ChunkIdentity());
-  return CEffectProcess::SetChunk(chunkID, chunk);
+  if (chunkID != SettingsChunk::kChunkID) return CEffectProcess::SetChunk(chunkID, chunk);
+  const std::int32_t result = m_settings->SetChunk(chunk, ChunkIdentity());
+  if (result == 0) ShowPlugInValues();
+  return result;
+}
+
+void CTemplateNoUIProcess::ShowPlugInValues() {
+  if (!m_wrapper) return;
+  const int parameters = m_wrapper->GetNumParams();
+  m_showingPlugInValues = true;
+  for (int i = 0; i < parameters; ++i) {
+    const std::int32_t control = kFirstParameterControl + i;
+    if (!IsValidControlIndex(control)) break;
+    const std::int32_t value = ControlValueFromDouble(m_wrapper->GetParameter(i), 0.0, 1.0);
+    if (GetControl(control)->GetValue() == value) continue;
+    ApplyControlValue(control, value);
+    ControlValueChanged(control, value);
+  }
+  m_showingPlugInValues = false;
 }
 
 std::int32_t CTemplateNoUIProcess::CompareChunk(SFicPlugInChunk* chunk, std::uint8_t* equal) {

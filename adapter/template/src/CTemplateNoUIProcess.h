@@ -118,6 +118,9 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   bool IsBlockSizeChangeDone() const { return m_changeDone.load(std::memory_order_acquire); }
   // False when the plug-in failed to load: no idle timer runs, and there is nothing to wait for.
   bool IsPlugInLoaded() const { return m_plugInLoaded; }
+  // True while the controls take the values the plug-in already holds (after a settings
+  // restore), so that applying them sends nothing back to the plug-in.
+  bool IsShowingPlugInValues() const { return m_showingPlugInValues; }
   int GetInputCount() const { return m_inputCount; }
   int GetOutputCount() const { return m_outputCount; }
   const MidiClientFields& GetMidiFields() const { return m_midi; }
@@ -133,6 +136,8 @@ class CTemplateNoUIProcess : public ITemplateProcess,
 
  private:
   SettingsChunk::Identity ChunkIdentity();
+  // Every parameter control takes the plug-in's value, and the host is told of each change.
+  void ShowPlugInValues();
   void AcquireMidiClient();
   void UnregisterMidiClient();
 
@@ -146,5 +151,6 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   int m_outputCount;
   bool m_ready = false;
   bool m_plugInLoaded = false;
+  bool m_showingPlugInValues = false;
   OpaqueGrafPtr* m_port = nullptr;
 };

@@ -183,7 +183,7 @@ void CTemplateNoUIProcessRTAS::ApplyControlToAlgorithm(std::int32_t control) {
     m_bypassed.store(false, std::memory_order_relaxed);
     wrapper->Resume();
   }
-  if (control < kFirstParameterControl) return;
+  if (control < kFirstParameterControl || IsShowingPlugInValues()) return;
   std::int32_t value = 0;
   if (CProcess::GetControlValue(control, &value) != 0) return;
   wrapper->SetParameter(control - kFirstParameterControl, static_cast<float>(ControlValueToDouble(value, 0.0, 1.0)));

@@ -113,6 +113,20 @@ TEST_F(AudioMasterWithWrapper, EditsPinsAndWindowSizesReachTheListener) {
                                           "IsPinConnected in 0", "ResizeEditor 300 200"));
 }
 
+TEST_F(AudioMasterWithWrapper, ThePlugInsMidiReachesTheListener) {
+  VstMidiEvent note{};
+  note.type = kVstMidiType;
+  note.byteSize = sizeof note;
+  VstEvents events{};
+  events.numEvents = 1;
+  events.events[0] = reinterpret_cast<VstEvent*>(&note);
+  EXPECT_EQ(Call(effect, audioMasterProcessEvents, 0, 0, &events), 1);
+  EXPECT_EQ(Call(effect, audioMasterProcessEvents), 0);  // no events
+  EXPECT_THAT(listener.calls, ElementsAre("SendMidiEvents 1"));
+  wrapper.SetListener(nullptr, nullptr);
+  EXPECT_EQ(Call(effect, audioMasterProcessEvents, 0, 0, &events), 0);
+}
+
 TEST_F(AudioMasterWithWrapper, UpdateDisplayRereadsTheProgramAndItsNames) {
   // The plug-in renames its current program behind the host's back.
   wrapper.Dispatcher(effSetProgram, 0, 1, nullptr, 0.0f);

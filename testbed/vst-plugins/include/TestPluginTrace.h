@@ -1,14 +1,17 @@
 #pragma once
 // What a test plug-in saw of its host. In-process, a host reads it through the
 // dispatcher: effVendorSpecific with index kTestTraceIndex answers a pointer to it
-// (kTestEffectIndex answers the AEffect). Across processes, every dispatcher call is
-// also appended as "<opcode> <index> <value>" to the file named by kTestTraceVariable.
+// (kTestEffectIndex answers the AEffect; kTestAutomateIndex makes the plug-in move parameter
+// `value` to `opt` as a user would, between a begin and an end of the edit, and tell its
+// host). Across processes, every dispatcher call is also appended as
+// "<opcode> <index> <value>" to the file named by kTestTraceVariable.
 #include <cstdint>
 
 #include "vst/vst24.h"
 
 inline constexpr VstInt32 kTestTraceIndex = CCONST('P', 'T', 'r', 'c');
 inline constexpr VstInt32 kTestEffectIndex = CCONST('P', 'E', 'f', 'f');
+inline constexpr VstInt32 kTestAutomateIndex = CCONST('P', 'A', 'u', 't');
 inline constexpr const char* kTestTraceVariable = "PELORIN_TEST_PLUGIN_TRACE";
 
 struct TestPluginTrace {
@@ -35,6 +38,7 @@ struct TestPluginTrace {
   std::uint64_t processThread;
   void* editorParent;
   VstIntPtr editorSizeAnswer;
+  AEffect* lastEffect;  // of the plug-in made last by this module
 
   int Count(int opcode) const {
     int n = 0;

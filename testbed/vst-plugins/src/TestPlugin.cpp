@@ -91,6 +91,7 @@ TestPlugin::TestPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMast
   if constexpr (kVariant.editor) setEditor(new TestEditor(this));
   if constexpr (kVariant.guiEditor) new TestGuiEditor(this, kMuteParam, kGainParam);  // registers itself
   if constexpr (kVariant.badMagic) cEffect.magic = CCONST('N', 'o', 'p', 'e');
+  g_trace.lastEffect = &cEffect;
 }
 
 VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
@@ -121,6 +122,13 @@ VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     case effVendorSpecific:
       if (index == kTestTraceIndex) return reinterpret_cast<VstIntPtr>(&g_trace);
       if (index == kTestEffectIndex) return reinterpret_cast<VstIntPtr>(&cEffect);
+      if (index == kTestAutomateIndex && value >= 0 && value < kNumParams) {
+        const auto parameter = static_cast<VstInt32>(value);
+        beginEdit(parameter);
+        setParameterAutomated(parameter, opt);
+        endEdit(parameter);
+        return 1;
+      }
       break;
     default:
       break;
@@ -154,7 +162,26 @@ VstInt32 TestPlugin::processEvents(VstEvents* events) {
       noteStart_ = midi->deltaFrames;
     }
   }
+  if constexpr (kVariant.transpose != 0) sendTransposed(events);
   return 1;
+}
+
+void TestPlugin::sendTransposed(const VstEvents* events) {
+  // Sent on from fixed storage: processEvents runs on the host's audio thread.
+  VstInt32 count = 0;
+  for (VstInt32 i = 0; events && i < events->numEvents && count < kMaxSentEvents; ++i) {
+    const VstEvent* event = events->events[i];
+    if (event->type != kVstMidiType) continue;
+    VstMidiEvent note = *reinterpret_cast<const VstMidiEvent*>(event);
+    const int status = note.midiData[0] & 0xF0;
+    if (status != 0x90 && status != 0x80) continue;
+    note.midiData[1] = static_cast<char>(std::min(127, note.midiData[1] + kVariant.transpose));
+    sentEvents_[count] = note;
+    sent_.events[count] = reinterpret_cast<VstEvent*>(&sentEvents_[count]);
+    ++count;
+  }
+  sent_.numEvents = count;
+  if (count > 0) sendVstEventsToHost(reinterpret_cast<VstEvents*>(&sent_));
 }
 
 bool TestPlugin::getParameterProperties(VstInt32 index, VstParameterProperties* p) {

@@ -53,7 +53,16 @@ class TestPlugin : public AudioEffectX {
     VstInt32 current;
   };
 
+  static constexpr VstInt32 kMaxSentEvents = 64;
+  // VstEvents with room for every event sent on in one block.
+  struct SentEvents {
+    VstInt32 numEvents;
+    VstIntPtr reserved;
+    VstEvent* events[kMaxSentEvents];
+  };
+
   void recordTime();
+  void sendTransposed(const VstEvents* events);
   float sample(float in, VstInt32 channel, VstInt32 frame);
 
   Program programs_[kNumPrograms];
@@ -63,4 +72,6 @@ class TestPlugin : public AudioEffectX {
   VstInt32 noteStart_ = -1;
   double phase_ = 0.0;
   std::vector<unsigned char> chunk_;
+  VstMidiEvent sentEvents_[kMaxSentEvents] = {};
+  SentEvents sent_ = {};
 };

@@ -20,6 +20,7 @@ struct VariantTraits {
   bool editor = false;
   bool guiEditor = false;    // an editor of the toolkit whose button switches "Mute"
   bool wantsMidi = false;    // asks for MIDI when opened
+  int transpose = 0;         // sends its notes on to its host this many semitones higher
   bool idleInOpen = false;   // calls audioMasterIdle when opened
   bool hangInOpen = false;   // never returns from effOpen
   bool crashInMain = false;  // SIGSEGV inside the entry point
@@ -45,7 +46,8 @@ inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'M', 'x'),
                                         .productName = "Test Midi Fx",
                                         .numInputs = 2,
                                         .numOutputs = 2,
-                                        .wantsMidi = true};
+                                        .wantsMidi = true,
+                                        .transpose = 12};
 #elif defined(TEST_PLUGIN_VARIANT_MANY_OUTPUTS)
 inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', '1', '6'),
                                         .effectName = "TestSixOut",

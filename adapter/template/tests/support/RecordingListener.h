@@ -17,6 +17,9 @@ struct RecordingListener : CPluginWrapperCallback {
   void ResizeEditor(int width, int height) override {
     calls.push_back("ResizeEditor " + std::to_string(width) + " " + std::to_string(height));
   }
+  void SendMidiEvents(VstEvents* events) override {
+    calls.push_back("SendMidiEvents " + std::to_string(events->numEvents));
+  }
   void ApplyBlockSize() override { ++applyCalls; }
   bool IsPinConnected(bool output, int pin) override {
     calls.push_back(std::string("IsPinConnected ") + (output ? "out " : "in ") + std::to_string(pin));

@@ -9,6 +9,8 @@
 
 #include "CTemplateNoUIGroup.h"
 #include "CTemplateNoUIProcess.h"
+#include "CTemplateNoUIProcessRTAS.h"
+#include "ControlValues.h"
 #include "GroupSingleton.h"
 #include "LibraryUtilities.h"
 #include "support/TemplateFieldsForTests.h"
@@ -116,6 +118,26 @@ TEST_F(TemplateChunks, ASavedChunkRestoresIntoAFreshInstance) {
   restored->GetWrapper()->SetParameter(0, 0.75f);
   EXPECT_NE(restored->SetChunk(kSettingsID, chunk), 0);
   EXPECT_EQ(restored->GetWrapper()->GetParameter(0), 0.75f);
+}
+
+TEST_F(TemplateChunks, ARestoredStateShowsOnTheControlsAndStaysAsThePlugInHoldsIt) {
+  // A value that no control value gives back exactly.
+  constexpr float kFine = 1.0e-7f;
+  const std::int32_t fine = ControlValueFromDouble(kFine, 0.0, 1.0);
+  ASSERT_NE(static_cast<float>(ControlValueToDouble(fine, 0.0, 1.0)), kFine);
+  auto saved = Make("gain");
+  saved->GetWrapper()->SetParameter(0, kFine);
+  std::vector<std::uint8_t> bytes = Save(*saved);
+  // The rendering form, whose applied controls move its plug-in.
+  SetTemplateField(TemplateField::kPath, VariantPath("gain"));
+  auto restored = std::make_unique<CTemplateNoUIProcessRTAS>(2, 2);
+  restored->SetTypeIndex(1);
+  restored->Initialize();
+  ASSERT_EQ(restored->SetChunk(kSettingsID, reinterpret_cast<SFicPlugInChunk*>(bytes.data())), 0);
+  std::int32_t shown = 0;
+  ASSERT_EQ(restored->GetControlValue(CTemplateNoUIProcess::kFirstParameterControl, &shown), 0);
+  EXPECT_EQ(shown, fine);
+  EXPECT_EQ(restored->GetWrapper()->GetParameter(0), kFine);
 }
 
 TEST_F(TemplateChunks, OutputsBeyondTheMainPairBecomeNamedStereoStems) {

@@ -251,6 +251,20 @@ TEST_F(TemplateMidi, TheEngineTransportBecomesThePlugInsTime) {
   EXPECT_EQ(trace->lastTime.ppqPos, 0.5);
 }
 
+TEST_F(TemplateMidi, TheHostsNewSampleRateTimesTheTransport) {
+  auto instance = Make("instrument");
+  instance->Process().SetSampleRate(96000);
+  EXPECT_EQ(instance->Process().GetSampleRate(), 96000);
+  instance->Render(kBlock, kBlock, 96000);
+  EXPECT_EQ(instance->Process().GetTimeRecord().nanoSeconds, 1.0e9);
+  // A position that repeats while playing is carried on by the block's duration at that rate.
+  for (int n = 0; n < 2; ++n) {
+    EngineStandIn().SetMidiTransport(DaeMidiTransport{120.0, 1, 960000, 4, 4, 960000});
+    instance->Render(kBlock, kBlock);
+  }
+  EXPECT_NEAR(instance->Process().GetTimeRecord().position, 1.0 + kBlock / 96000.0 * 2.0, 1e-9);
+}
+
 TEST_F(TemplateMidi, WithoutAnEngineClientThePlugInHearsTheDefaultTime) {
   SetProcessGroup(nullptr);
   Instance instance("gain", 2, 2);
