@@ -54,6 +54,8 @@ void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.name; }
 
 const RenderCase kCases[] = {
     {"HostBlocks", true, 256, 256},
+    // The largest buffer: eight blocks of latency are more samples than 16 bits hold.
+    {"LargestHostBlocks", true, 4096, 4096},
     // Without 'vqta' the adapter renders fixed pieces of 32 frames of the host's buffer.
     {"FixedPieces", false, 512, 32},
 };
@@ -206,6 +208,13 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
     played.outRight.emplace_back(render_->OutputBuffer(1), render_->OutputBuffer(1) + piece);
   }
 
+  // The delay the host compensates, in samples: what the process answers routine 80 with.
+  std::int16_t DelaySamples() {
+    std::int16_t delay = -1;
+    EXPECT_EQ(copy_.Call(80, {static_cast<std::intptr_t>(type_), index_, reinterpret_cast<std::intptr_t>(&delay)}), 0);
+    return delay;
+  }
+
   // `blocks` host buffers in lock-step with the unit: after the last piece of each, waits
   // until the unit has answered its request.
   void Play(LoadedPlugin& played, const simunit::SimUnit& unit, int blocks, const std::vector<TimedNote>& midi = {}) {
@@ -233,6 +242,9 @@ TEST_P(PluginInAdapter, EffectSendsEveryHostBlockAndPlaysTheUnitsAudioAtTheLaten
   Restore(PresetImage::Manual(unit.AddressValue()));
   LoadedPlugin played;
   ApplyHostBlockSize(played);
+  // The plug-in's latency at the host's block size, as far as the host's 16-bit answer
+  // reaches.
+  EXPECT_EQ(DelaySamples(), std::min(kLatency * c.buffer, 32767));
 
   constexpr int kBlocks = 24;
   Play(played, unit, kBlocks);
@@ -261,6 +273,27 @@ TEST_P(PluginInAdapter, EffectSendsEveryHostBlockAndPlaysTheUnitsAudioAtTheLaten
     EXPECT_EQ(played.outRight[piece], std::vector<float>(static_cast<std::size_t>(c.piece), 0.0f)) << "piece " << piece;
   }
   ExpectNegatedEcho(played, kLatency * pieces, kLatency * pieces);
+  EXPECT_FALSE(QuorvinClient::AudioDropouts());
+}
+
+TEST_P(PluginInAdapter, EffectWithTheSwitchSendsEveryPieceAsItsOwnBlock) {
+  ASSERT_EQ(setenv("QUORVIN_NO_COALESCE_BUFFERS", "1", 1), 0);
+  const RenderCase& c = GetParam();
+  simunit::SimUnit& unit = StartUnit();
+  ASSERT_TRUE(MakeProcess(Wrap("Quorvin FX"), 2));
+  Restore(PresetImage::Manual(unit.AddressValue()));
+  LoadedPlugin played;
+  ApplyHostBlockSize(played);
+
+  constexpr int kPieces = 30;
+  for (int n = 1; n <= kPieces; ++n) {
+    RenderPiece(played);
+    WaitAnswered(unit, static_cast<std::uint64_t>(n));
+  }
+  const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kPieces));
+  for (const auto& datagram : audio) EXPECT_EQ(datagram.audio->frames, c.piece);
+  ExpectNegatedEcho(played, kLatency, kLatency);
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "CPluginWrapperInterface.h"
 #include "ControlValues.h"
@@ -166,7 +167,12 @@ void CTemplateNoUIProcessRTAS::FillTimeRecord(std::int32_t samples) {
 
 std::int32_t CTemplateNoUIProcessRTAS::GetDelaySamples(std::int16_t* delay) {
   CPluginWrapperInterface* wrapper = GetWrapper();
-  if (delay) *delay = static_cast<std::int16_t>(wrapper ? wrapper->GetInitialDelay() : 0);
+  // The answer holds 16 bits: a longer delay (a streaming plug-in's latency at a large
+  // block size) is reported as the longest it holds, never wrapped into a negative one.
+  const int samples = wrapper ? wrapper->GetInitialDelay() : 0;
+  if (delay)
+    *delay = static_cast<std::int16_t>(std::clamp<int>(samples, std::numeric_limits<std::int16_t>::min(),
+                                                       std::numeric_limits<std::int16_t>::max()));
   return 0;
 }
 
