@@ -58,7 +58,7 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   std::int64_t m_lastTickPosition = 0;
   std::int64_t m_lastTickAdvance = 0;
   // The engine's 32-bit sample clock carried on across its wraps (about a day at 48 kHz),
-  // so that the plug-in's time never runs backwards.
+  // so that a wrap does not send the plug-in's time back to zero.
   std::uint32_t m_lastSampleClock = 0;
   std::int64_t m_sampleClock = 0;
   bool m_sampleClockSeen = false;
