@@ -67,6 +67,8 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
     ASSERT_TRUE(engine_.Load(rtashost::EngineFolder()));
     engine_.Reset();
     if (GetParam().followsHost) engine_.SetGestalt(FourCC("vqta"), 0, 1);
+    buffer_ = GetParam().buffer;
+    piece_ = GetParam().piece;
   }
 
   void TearDown() override {
@@ -142,7 +144,7 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
       EXPECT_EQ(copy_.Call(30, {static_cast<std::intptr_t>(type_), index_, s + 1, render_->InputConnection(s)}), 0);
     for (std::int32_t s = 0; s < render_->OutputSlots(); ++s)
       EXPECT_EQ(copy_.Call(31, {static_cast<std::intptr_t>(type_), index_, s + 1, render_->OutputConnection(s)}), 0);
-    render_->SetBlockSize(GetParam().buffer);
+    render_->SetBlockSize(buffer_);
     return render_->OutputSlots() == 2;
   }
 
@@ -165,9 +167,11 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
   // The first render at the host's buffer size finds the plug-in at another size: it is
   // silent and leaves the change to the main thread's idle timer, which the pump runs.
   void ApplyHostBlockSize(LoadedPlugin& played) {
+    const unsigned stream = played.stream;
     RenderPiece(played, true);
-    EXPECT_TRUE(std::all_of(played.outLeft[0].begin(), played.outLeft[0].end(), [](float s) { return s == 0.0f; }));
+    EXPECT_TRUE(std::all_of(played.outLeft.back().begin(), played.outLeft.back().end(), [](float s) { return s == 0.0f; }));
     played = LoadedPlugin{};
+    played.stream = stream;
     win::headless::UseVirtualClock(true);
     win::PumpMessages(100);
     win::headless::UseVirtualClock(false);
@@ -176,7 +180,7 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
   // One render call: this stream's input for the piece (or silence) into every input, the
   // events of `midi` that fall into it into the engine's MIDI input node.
   void RenderPiece(LoadedPlugin& played, bool silence = false, const std::vector<TimedNote>& midi = {}) {
-    const int piece = GetParam().piece;
+    const int piece = piece_;
     const auto number = static_cast<std::uint32_t>(played.inLeft.size());
     std::vector<float> left(static_cast<std::size_t>(piece)), right(static_cast<std::size_t>(piece));
     for (int i = 0; i < piece && !silence; ++i) {
@@ -215,13 +219,34 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
     return delay;
   }
 
+  // The host's buffer from the next render on; an engine that follows the host renders it
+  // whole.
+  void SetHostBuffer(int frames) {
+    buffer_ = frames;
+    if (GetParam().followsHost) piece_ = frames;
+    render_->SetBlockSize(frames);
+  }
+  int Pieces() const { return buffer_ / piece_; }
+
   // `blocks` host buffers in lock-step with the unit: after the last piece of each, waits
-  // until the unit has answered its request.
-  void Play(LoadedPlugin& played, const simunit::SimUnit& unit, int blocks, const std::vector<TimedNote>& midi = {}) {
+  // until the unit has answered its request (`before` requests came earlier).
+  void Play(LoadedPlugin& played, const simunit::SimUnit& unit, int blocks, const std::vector<TimedNote>& midi = {},
+            int before = 0) {
     for (int b = 1; b <= blocks; ++b) {
-      for (int p = 0; p < GetParam().Pieces(); ++p) RenderPiece(played, false, midi);
-      WaitAnswered(unit, static_cast<std::uint64_t>(b));
+      for (int p = 0; p < Pieces(); ++p) RenderPiece(played, false, midi);
+      WaitAnswered(unit, static_cast<std::uint64_t>(before + b));
     }
+  }
+
+  // Every piece of `played` before `latency` pieces is silent, and every one after plays
+  // the negated piece sent `latency` pieces earlier.
+  void ExpectSilenceThenEcho(const LoadedPlugin& played, std::size_t latency) const {
+    for (std::size_t piece = 0; piece < latency && piece < played.outLeft.size(); ++piece) {
+      const std::vector<float> silence(played.outLeft[piece].size(), 0.0f);
+      EXPECT_EQ(played.outLeft[piece], silence) << "piece " << piece;
+      EXPECT_EQ(played.outRight[piece], silence) << "piece " << piece;
+    }
+    ExpectNegatedEcho(played, latency, latency);
   }
 
   rtashost::Engine engine_;
@@ -233,6 +258,8 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
   bool made_ = false;
   std::unique_ptr<rtashost::RenderHost> render_;
   std::intptr_t midiClient_ = 0;
+  int buffer_ = 0;
+  int piece_ = 0;
 };
 
 TEST_P(PluginInAdapter, EffectSendsEveryHostBlockAndPlaysTheUnitsAudioAtTheLatencySampleExact) {
@@ -268,11 +295,7 @@ TEST_P(PluginInAdapter, EffectSendsEveryHostBlockAndPlaysTheUnitsAudioAtTheLaten
     EXPECT_EQ(audio[b].audio->Sample(1, c.buffer - 1), played.inRight[b * pieces + pieces - 1].back());
   }
   // Each piece plays the negated piece sent `kLatency` host blocks earlier, silence before.
-  for (std::size_t piece = 0; piece < kLatency * pieces; ++piece) {
-    EXPECT_EQ(played.outLeft[piece], std::vector<float>(static_cast<std::size_t>(c.piece), 0.0f)) << "piece " << piece;
-    EXPECT_EQ(played.outRight[piece], std::vector<float>(static_cast<std::size_t>(c.piece), 0.0f)) << "piece " << piece;
-  }
-  ExpectNegatedEcho(played, kLatency * pieces, kLatency * pieces);
+  ExpectSilenceThenEcho(played, kLatency * pieces);
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
 }
 
@@ -338,6 +361,42 @@ TEST_P(PluginInAdapter, InstrumentPlaysTheUnitsAudioInHostPiecesFromTheHostsMidi
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PluginInAdapter, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
+
+class PluginInAdapterResized : public PluginInAdapter {};
+
+TEST_P(PluginInAdapterResized, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGivenItThePlugIn) {
+  simunit::SimUnit& unit = StartUnit();
+  ASSERT_TRUE(MakeProcess(Wrap("Quorvin FX"), 2));
+  Restore(PresetImage::Manual(unit.AddressValue()));
+  LoadedPlugin before;
+  ApplyHostBlockSize(before);
+  constexpr int kBlocks = 12;
+  Play(before, unit, kBlocks);
+  ExpectSilenceThenEcho(before, kLatency * static_cast<std::size_t>(Pieces()));
+
+  // The user halves the host's buffer while it plays: silence until the main thread's timer
+  // has given the plug-in the new size, then streaming at that size, exact again once the
+  // latency has passed.
+  const int smaller = GetParam().buffer / 2;
+  SetHostBuffer(smaller);
+  LoadedPlugin after;
+  after.stream = 1;
+  ApplyHostBlockSize(after);
+  EXPECT_EQ(DelaySamples(), kLatency * smaller);
+  constexpr int kBlocksAfter = 20;
+  Play(after, unit, kBlocksAfter, {}, kBlocks);
+
+  const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kBlocks + kBlocksAfter));
+  for (std::size_t b = kBlocks; b < audio.size(); ++b) {
+    EXPECT_EQ(audio[b].audio->frames, smaller);
+    EXPECT_EQ(audio[b].audio->head.sequence, audio[b - 1].audio->head.sequence + 1);
+  }
+  ExpectSilenceThenEcho(after, kLatency * static_cast<std::size_t>(Pieces()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PluginInAdapterResized, testing::Values(kCases[0], kCases[2]),
                          [](const testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
 
 }  // namespace
