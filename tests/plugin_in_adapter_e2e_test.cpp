@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -60,6 +61,15 @@ const RenderCase kCases[] = {
     {"FixedPieces", false, 512, 32},
 };
 
+// One process of the wrapper wired to a render host of its own, as a track of the
+// session, and what it was fed and played, a render call each.
+struct Track {
+  std::int32_t index = 0;
+  std::unique_ptr<rtashost::RenderHost> render;
+  std::intptr_t midiClient = 0;
+  LoadedPlugin played;
+};
+
 class PluginInAdapter : public PluginHarness, public testing::WithParamInterface<RenderCase> {
  protected:
   void SetUp() override {
@@ -72,10 +82,11 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
   }
 
   void TearDown() override {
-    render_.reset();
-    if (made_) {
-      EXPECT_EQ(copy_.DeleteProcess(type_, index_), 0);
+    for (Track& track : tracks_) {
+      track.render.reset();
+      EXPECT_EQ(copy_.DeleteProcess(type_, track.index), 0);
     }
+    tracks_.clear();
     if (opened_) {
       EXPECT_EQ(engine_.CloseCopy(copyNumber_), 0);
     }
@@ -105,9 +116,9 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
     return wrapper;
   }
 
-  // Loads the wrapper as the host does, makes a process of its type with `inputs` inputs
-  // (-1: any) and two outputs, and wires it to a render host running at the case's buffer size.
-  bool MakeProcess(const std::string& wrapper, std::int16_t inputs) {
+  // Loads the wrapper as the host does and picks its type with `inputs` inputs (-1: any)
+  // and two outputs.
+  bool LoadWrapper(const std::string& wrapper, std::int16_t inputs) {
     if (!copy_.Load(wrapper)) {
       ADD_FAILURE() << win::LastModuleErrorText();
       return false;
@@ -128,74 +139,89 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
       copy_.GetNumOutputChannels(type, &out);
       if ((inputs < 0 || in == inputs) && out == 2) type_ = type;
     }
-    if (type_ == 0) {
-      ADD_FAILURE() << "no type with " << inputs << " inputs and 2 outputs";
-      return false;
-    }
+    if (type_ == 0) ADD_FAILURE() << "no type with " << inputs << " inputs and 2 outputs";
+    return type_ != 0;
+  }
+
+  // A new process of the type, wired to a render host running at the host's buffer, with
+  // the engine's MIDI client it registered; null when the host gets none.
+  Track* AddTrack() {
+    Track track;
+    track.played.stream = static_cast<unsigned>(tracks_.size());
     rtashost::StructureService& service = rtashost::StructureService::Instance();
+    const std::size_t clients = engine_.MidiClients().size();
     service.BeginCapture();
-    made_ = copy_.NewProcess(type_, &index_) == 0;
-    if (!made_) {
+    if (copy_.NewProcess(type_, &track.index) != 0) {
       ADD_FAILURE() << "no process";
-      return false;
+      return nullptr;
     }
-    render_ = std::make_unique<rtashost::RenderHost>(service.Capture());
-    for (std::int32_t s = 0; s < render_->InputSlots(); ++s)
-      EXPECT_EQ(copy_.Call(30, {static_cast<std::intptr_t>(type_), index_, s + 1, render_->InputConnection(s)}), 0);
-    for (std::int32_t s = 0; s < render_->OutputSlots(); ++s)
-      EXPECT_EQ(copy_.Call(31, {static_cast<std::intptr_t>(type_), index_, s + 1, render_->OutputConnection(s)}), 0);
-    render_->SetBlockSize(buffer_);
-    return render_->OutputSlots() == 2;
+    const std::vector<std::intptr_t> after = engine_.MidiClients();
+    if (after.size() == clients + 1) track.midiClient = after.back();
+    track.render = std::make_unique<rtashost::RenderHost>(service.Capture());
+    rtashost::RenderHost& render = *track.render;
+    const auto type = static_cast<std::intptr_t>(type_);
+    for (std::int32_t s = 0; s < render.InputSlots(); ++s)
+      EXPECT_EQ(copy_.Call(30, {type, track.index, s + 1, render.InputConnection(s)}), 0);
+    for (std::int32_t s = 0; s < render.OutputSlots(); ++s)
+      EXPECT_EQ(copy_.Call(31, {type, track.index, s + 1, render.OutputConnection(s)}), 0);
+    render.SetBlockSize(buffer_);
+    tracks_.push_back(std::move(track));
+    return render.OutputSlots() == 2 ? &tracks_.back() : nullptr;
   }
 
   // Restores settings that stream to `preset`'s unit, as a saved session does: the process's
   // own settings chunk with the plug-in's current program replaced.
-  void Restore(const PresetImage& preset) {
+  void Restore(const Track& track, const PresetImage& preset) {
     std::uint32_t chunkID = 0;
-    ASSERT_EQ(copy_.GetChunkID(type_, index_, 1, &chunkID), 0);
+    ASSERT_EQ(copy_.GetChunkID(type_, track.index, 1, &chunkID), 0);
     std::vector<std::uint8_t> chunk;
-    ASSERT_EQ(copy_.GetChunk(type_, index_, chunkID, &chunk), 0);
+    ASSERT_EQ(copy_.GetChunk(type_, track.index, chunkID, &chunk), 0);
     std::uint32_t size = 0;
     std::memcpy(&size, chunk.data(), sizeof size);
     ASSERT_EQ(size, kChunkHeader + kBankBytes + 8);
     chunk.resize(size);
     const std::vector<unsigned char> record = preset.Bytes();
     std::memcpy(chunk.data() + kChunkHeader, record.data(), record.size());
-    ASSERT_EQ(copy_.SetChunk(type_, index_, chunkID, &chunk), 0);
+    ASSERT_EQ(copy_.SetChunk(type_, track.index, chunkID, &chunk), 0);
   }
 
-  // The first render at the host's buffer size finds the plug-in at another size: it is
-  // silent and leaves the change to the main thread's idle timer, which the pump runs.
-  void ApplyHostBlockSize(LoadedPlugin& played) {
-    const unsigned stream = played.stream;
-    RenderPiece(played, true);
-    EXPECT_TRUE(std::all_of(played.outLeft.back().begin(), played.outLeft.back().end(), [](float s) { return s == 0.0f; }));
-    played = LoadedPlugin{};
-    played.stream = stream;
+  // The first render at the host's buffer finds the plug-ins at another size: silent, it
+  // leaves the change to the main thread's idle timer, which the pump runs. What the tracks
+  // played so far is forgotten.
+  void ApplyHostBlockSize() {
+    for (Track& track : tracks_) {
+      RenderPiece(track, true);
+      const std::vector<float>& out = track.played.outLeft.back();
+      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0.0f; }));
+      const unsigned stream = track.played.stream;
+      track.played = LoadedPlugin{};
+      track.played.stream = stream;
+    }
     win::headless::UseVirtualClock(true);
     win::PumpMessages(100);
     win::headless::UseVirtualClock(false);
   }
 
-  // One render call: this stream's input for the piece (or silence) into every input, the
+  // One render call: the track's input for the piece (or silence) into its inputs, the
   // events of `midi` that fall into it into the engine's MIDI input node.
-  void RenderPiece(LoadedPlugin& played, bool silence = false, const std::vector<TimedNote>& midi = {}) {
-    const int piece = piece_;
+  void RenderPiece(Track& track, bool silence = false, const std::vector<TimedNote>& midi = {}) {
+    LoadedPlugin& played = track.played;
+    rtashost::RenderHost& render = *track.render;
     const auto number = static_cast<std::uint32_t>(played.inLeft.size());
-    std::vector<float> left(static_cast<std::size_t>(piece)), right(static_cast<std::size_t>(piece));
-    for (int i = 0; i < piece && !silence; ++i) {
+    std::vector<float> left(static_cast<std::size_t>(piece_)), right(static_cast<std::size_t>(piece_));
+    for (int i = 0; i < piece_ && !silence; ++i) {
       left[static_cast<std::size_t>(i)] = InputSample(played.stream, number, i, 0);
       right[static_cast<std::size_t>(i)] = InputSample(played.stream, number, i, 1);
     }
-    if (render_->InputSlots() >= 2) {
-      std::copy(left.begin(), left.end(), render_->InputBuffer(0));
-      std::copy(right.begin(), right.end(), render_->InputBuffer(1));
+    if (render.InputSlots() >= 2) {
+      std::copy(left.begin(), left.end(), render.InputBuffer(0));
+      std::copy(right.begin(), right.end(), render.InputBuffer(1));
     }
-    if (midiClient_ != 0) {
-      const int start = static_cast<int>(number) * piece;
+    if (track.midiClient != 0) {
+      const int start = static_cast<int>(number) * piece_;
       std::vector<std::uint8_t> records;
       for (const TimedNote& note : midi) {
-        if (note.frame < start || note.frame >= start + piece) continue;
+        if (note.frame < start || note.frame >= start + piece_) continue;
         std::uint8_t record[kMidiNodeRecordSize] = {};
         const std::int32_t stamp = note.frame - start;
         std::memcpy(record, &stamp, sizeof stamp);
@@ -203,19 +229,20 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
         std::memcpy(record + kMidiNodeRecordMessage, message, sizeof message);
         records.insert(records.end(), record, record + kMidiNodeRecordSize);
       }
-      ASSERT_TRUE(engine_.FillMidiInput(midiClient_, records));
+      ASSERT_TRUE(engine_.FillMidiInput(track.midiClient, records));
     }
-    render_->RenderBlock();
+    render.RenderBlock();
     played.inLeft.push_back(std::move(left));
     played.inRight.push_back(std::move(right));
-    played.outLeft.emplace_back(render_->OutputBuffer(0), render_->OutputBuffer(0) + piece);
-    played.outRight.emplace_back(render_->OutputBuffer(1), render_->OutputBuffer(1) + piece);
+    played.outLeft.emplace_back(render.OutputBuffer(0), render.OutputBuffer(0) + piece_);
+    played.outRight.emplace_back(render.OutputBuffer(1), render.OutputBuffer(1) + piece_);
   }
 
   // The delay the host compensates, in samples: what the process answers routine 80 with.
-  std::int16_t DelaySamples() {
+  std::int16_t DelaySamples(const Track& track) {
     std::int16_t delay = -1;
-    EXPECT_EQ(copy_.Call(80, {static_cast<std::intptr_t>(type_), index_, reinterpret_cast<std::intptr_t>(&delay)}), 0);
+    const auto type = static_cast<std::intptr_t>(type_);
+    EXPECT_EQ(copy_.Call(80, {type, track.index, reinterpret_cast<std::intptr_t>(&delay)}), 0);
     return delay;
   }
 
@@ -224,16 +251,16 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
   void SetHostBuffer(int frames) {
     buffer_ = frames;
     if (GetParam().followsHost) piece_ = frames;
-    render_->SetBlockSize(frames);
+    for (Track& track : tracks_) track.render->SetBlockSize(frames);
   }
   int Pieces() const { return buffer_ / piece_; }
 
-  // `blocks` host buffers in lock-step with the unit: after the last piece of each, waits
-  // until the unit has answered its request (`before` requests came earlier).
-  void Play(LoadedPlugin& played, const simunit::SimUnit& unit, int blocks, const std::vector<TimedNote>& midi = {},
-            int before = 0) {
+  // `blocks` host buffers of every track in lock-step with the unit: after the last piece
+  // of each, waits until the unit has answered its request (`before` requests came earlier).
+  void Play(const simunit::SimUnit& unit, int blocks, const std::vector<TimedNote>& midi = {}, int before = 0) {
     for (int b = 1; b <= blocks; ++b) {
-      for (int p = 0; p < Pieces(); ++p) RenderPiece(played, false, midi);
+      for (int p = 0; p < Pieces(); ++p)
+        for (Track& track : tracks_) RenderPiece(track, false, midi);
       WaitAnswered(unit, static_cast<std::uint64_t>(before + b));
     }
   }
@@ -254,10 +281,8 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
   std::int32_t copyNumber_ = -1;
   bool opened_ = false;
   std::uint32_t type_ = 0;
-  std::int32_t index_ = 0;
-  bool made_ = false;
-  std::unique_ptr<rtashost::RenderHost> render_;
-  std::intptr_t midiClient_ = 0;
+  // Stable addresses: tests hold on to their tracks.
+  std::deque<Track> tracks_;
   int buffer_ = 0;
   int piece_ = 0;
 };
@@ -265,16 +290,18 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
 TEST_P(PluginInAdapter, EffectSendsEveryHostBlockAndPlaysTheUnitsAudioAtTheLatencySampleExact) {
   const RenderCase& c = GetParam();
   simunit::SimUnit& unit = StartUnit();
-  ASSERT_TRUE(MakeProcess(Wrap("Quorvin FX"), 2));
-  Restore(PresetImage::Manual(unit.AddressValue()));
-  LoadedPlugin played;
-  ApplyHostBlockSize(played);
+  ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
+  Track* track = AddTrack();
+  ASSERT_TRUE(track);
+  Restore(*track, PresetImage::Manual(unit.AddressValue()));
+  ApplyHostBlockSize();
   // The plug-in's latency at the host's block size, as far as the host's 16-bit answer
   // reaches.
-  EXPECT_EQ(DelaySamples(), std::min(kLatency * c.buffer, 32767));
+  EXPECT_EQ(DelaySamples(*track), std::min(kLatency * c.buffer, 32767));
 
   constexpr int kBlocks = 24;
-  Play(played, unit, kBlocks);
+  Play(unit, kBlocks);
+  const LoadedPlugin& played = track->played;
 
   // One datagram of the host's whole block per host block, though the adapter rendered it
   // in pieces: the plug-in recognised the adapter and gathered them.
@@ -303,36 +330,65 @@ TEST_P(PluginInAdapter, EffectWithTheSwitchSendsEveryPieceAsItsOwnBlock) {
   ASSERT_EQ(setenv("QUORVIN_NO_COALESCE_BUFFERS", "1", 1), 0);
   const RenderCase& c = GetParam();
   simunit::SimUnit& unit = StartUnit();
-  ASSERT_TRUE(MakeProcess(Wrap("Quorvin FX"), 2));
-  Restore(PresetImage::Manual(unit.AddressValue()));
-  LoadedPlugin played;
-  ApplyHostBlockSize(played);
+  ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
+  Track* track = AddTrack();
+  ASSERT_TRUE(track);
+  Restore(*track, PresetImage::Manual(unit.AddressValue()));
+  ApplyHostBlockSize();
 
   constexpr int kPieces = 30;
   for (int n = 1; n <= kPieces; ++n) {
-    RenderPiece(played);
+    RenderPiece(*track);
     WaitAnswered(unit, static_cast<std::uint64_t>(n));
   }
   const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
   ASSERT_EQ(audio.size(), static_cast<std::size_t>(kPieces));
   for (const auto& datagram : audio) EXPECT_EQ(datagram.audio->frames, c.piece);
-  ExpectNegatedEcho(played, kLatency, kLatency);
+  ExpectNegatedEcho(track->played, kLatency, kLatency);
+  EXPECT_FALSE(QuorvinClient::AudioDropouts());
+}
+
+TEST_P(PluginInAdapter, TwoEffectsOnOneUnitShareItsRequestsAndEachPlaysItsOwnChannel) {
+  const RenderCase& c = GetParam();
+  simunit::SimUnit& unit = StartUnit();
+  ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
+  Track* first = AddTrack();
+  Track* second = AddTrack();
+  ASSERT_TRUE(first && second);
+  Restore(*first, PresetImage::Manual(unit.AddressValue(), 0));
+  Restore(*second, PresetImage::Manual(unit.AddressValue(), 1));
+  // One tick gives both processes the host's buffer.
+  ApplyHostBlockSize();
+
+  constexpr int kBlocks = 20;
+  Play(unit, kBlocks);
+  // Each block: a datagram of each channel and one request for both.
+  const auto& recording = unit.Streaming().Recording();
+  ASSERT_EQ(recording.Received(DatagramKind::Audio).size(), static_cast<std::size_t>(2 * kBlocks));
+  const auto requests = recording.Received(DatagramKind::AudioRequest);
+  ASSERT_EQ(requests.size(), static_cast<std::size_t>(kBlocks));
+  for (const auto& request : requests) {
+    EXPECT_EQ(request.request->Channels(), (std::vector<unsigned>{0, 1}));
+    EXPECT_EQ(request.request->frames, c.buffer);
+  }
+  const std::size_t latency = kLatency * static_cast<std::size_t>(c.Pieces());
+  ExpectSilenceThenEcho(first->played, latency);
+  ExpectSilenceThenEcho(second->played, latency);
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
 }
 
 TEST_P(PluginInAdapter, InstrumentPlaysTheUnitsAudioInHostPiecesFromTheHostsMidiAndSendsNoAudio) {
   const RenderCase& c = GetParam();
   simunit::SimUnit& unit = StartUnit();
-  const std::vector<std::intptr_t> clientsBefore = engine_.MidiClients();
-  ASSERT_TRUE(MakeProcess(Wrap("Quorvin Instrument"), -1));
-  const std::vector<std::intptr_t> clients = engine_.MidiClients();
-  ASSERT_EQ(clients.size(), clientsBefore.size() + 1);
-  midiClient_ = clients.back();
+  ASSERT_TRUE(LoadWrapper(Wrap("Quorvin Instrument"), -1));
+  Track* track = AddTrack();
+  ASSERT_TRUE(track);
+  // The host's MIDI track reaches the instrument through the engine's client.
+  ASSERT_NE(track->midiClient, 0);
   PresetImage preset = PresetImage::Manual(unit.AddressValue(), 5);
   preset.midiTarget = 0;
-  Restore(preset);
-  LoadedPlugin played;
-  ApplyHostBlockSize(played);
+  Restore(*track, preset);
+  ApplyHostBlockSize();
 
   const int d = c.buffer;
   // Starts and ends off block and piece boundaries; a chord; one note on MIDI channel 2.
@@ -341,9 +397,9 @@ TEST_P(PluginInAdapter, InstrumentPlaysTheUnitsAudioInHostPiecesFromTheHostsMidi
       {5 * d + 200, 0x90, 8}, {7 * d - 1, 0x81, 16},         {8 * d + 3, 0x80, 32},   {9 * d, 0x80, 8},
   };
   constexpr int kBlocks = 20;
-  Play(played, unit, kBlocks, notes);
-  for (const auto& piece : played.outLeft) ASSERT_EQ(piece.size(), static_cast<std::size_t>(c.piece));
-  ExpectPlayedLate(played, RenderedLevels(notes, kBlocks * d), kLatency * d);
+  Play(unit, kBlocks, notes);
+  for (const auto& piece : track->played.outLeft) ASSERT_EQ(piece.size(), static_cast<std::size_t>(c.piece));
+  ExpectPlayedLate(track->played, RenderedLevels(notes, kBlocks * d), kLatency * d);
 
   // MIDI and requests only, each request for the host's whole block on the chosen channel.
   const auto& recording = unit.Streaming().Recording();
@@ -367,25 +423,25 @@ class PluginInAdapterResized : public PluginInAdapter {};
 
 TEST_P(PluginInAdapterResized, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGivenItThePlugIn) {
   simunit::SimUnit& unit = StartUnit();
-  ASSERT_TRUE(MakeProcess(Wrap("Quorvin FX"), 2));
-  Restore(PresetImage::Manual(unit.AddressValue()));
-  LoadedPlugin before;
-  ApplyHostBlockSize(before);
+  ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
+  Track* track = AddTrack();
+  ASSERT_TRUE(track);
+  Restore(*track, PresetImage::Manual(unit.AddressValue()));
+  ApplyHostBlockSize();
   constexpr int kBlocks = 12;
-  Play(before, unit, kBlocks);
-  ExpectSilenceThenEcho(before, kLatency * static_cast<std::size_t>(Pieces()));
+  Play(unit, kBlocks);
+  ExpectSilenceThenEcho(track->played, kLatency * static_cast<std::size_t>(Pieces()));
 
   // The user halves the host's buffer while it plays: silence until the main thread's timer
   // has given the plug-in the new size, then streaming at that size, exact again once the
   // latency has passed.
   const int smaller = GetParam().buffer / 2;
   SetHostBuffer(smaller);
-  LoadedPlugin after;
-  after.stream = 1;
-  ApplyHostBlockSize(after);
-  EXPECT_EQ(DelaySamples(), kLatency * smaller);
+  track->played.stream = 1;
+  ApplyHostBlockSize();
+  EXPECT_EQ(DelaySamples(*track), kLatency * smaller);
   constexpr int kBlocksAfter = 20;
-  Play(after, unit, kBlocksAfter, {}, kBlocks);
+  Play(unit, kBlocksAfter, {}, kBlocks);
 
   const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
   ASSERT_EQ(audio.size(), static_cast<std::size_t>(kBlocks + kBlocksAfter));
@@ -393,7 +449,7 @@ TEST_P(PluginInAdapterResized, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGi
     EXPECT_EQ(audio[b].audio->frames, smaller);
     EXPECT_EQ(audio[b].audio->head.sequence, audio[b - 1].audio->head.sequence + 1);
   }
-  ExpectSilenceThenEcho(after, kLatency * static_cast<std::size_t>(Pieces()));
+  ExpectSilenceThenEcho(track->played, kLatency * static_cast<std::size_t>(Pieces()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PluginInAdapterResized, testing::Values(kCases[0], kCases[2]),

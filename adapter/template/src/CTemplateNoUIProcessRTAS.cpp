@@ -180,8 +180,8 @@ std::int32_t CTemplateNoUIProcessRTAS::GetDelaySamples(std::int16_t* delay) {
   // block size) is reported as the longest it holds, never wrapped into a negative one.
   const int samples = wrapper ? wrapper->GetInitialDelay() : 0;
   if (delay)
-    *delay = static_cast<std::int16_t>(std::clamp<int>(samples, std::numeric_limits<std::int16_t>::min(),
-                                                       std::numeric_limits<std::int16_t>::max()));
+    *delay = static_cast<std::int16_t>(
+        std::clamp<int>(samples, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
   return 0;
 }
 
