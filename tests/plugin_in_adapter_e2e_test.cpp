@@ -287,7 +287,7 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
   int piece_ = 0;
 };
 
-TEST_P(PluginInAdapter, EffectSendsEveryHostBlockAndPlaysTheUnitsAudioAtTheLatencySampleExact) {
+TEST_P(PluginInAdapter, EffectSendsEveryHostBlockWithItsMidiAndPlaysTheUnitsAudioAtTheLatencySampleExact) {
   const RenderCase& c = GetParam();
   simunit::SimUnit& unit = StartUnit();
   ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
@@ -299,8 +299,17 @@ TEST_P(PluginInAdapter, EffectSendsEveryHostBlockAndPlaysTheUnitsAudioAtTheLaten
   // reaches.
   EXPECT_EQ(DelaySamples(*track), std::min(kLatency * c.buffer, 32767));
 
+  // The plug-in wants MIDI, so Tolvane wrapped it as a MIDI effect: the host's MIDI track
+  // reaches it through the engine's client. A controller change on every piece.
+  ASSERT_NE(track->midiClient, 0);
+  DaeMidiNode node{};
+  ASSERT_TRUE(engine_.MidiNamedNode(track->midiClient, false, &node));
   constexpr int kBlocks = 24;
-  Play(unit, kBlocks);
+  const int pieces = c.Pieces();
+  std::vector<TimedNote> controllers;
+  for (int n = 0; n < kBlocks * pieces; ++n)
+    controllers.push_back({n * c.piece, 0xb0, static_cast<unsigned char>(n % pieces % 128)});
+  Play(unit, kBlocks, controllers);
   const LoadedPlugin& played = track->played;
 
   // One datagram of the host's whole block per host block, though the adapter rendered it
@@ -308,9 +317,11 @@ TEST_P(PluginInAdapter, EffectSendsEveryHostBlockAndPlaysTheUnitsAudioAtTheLaten
   const auto& recording = unit.Streaming().Recording();
   const auto audio = recording.Received(DatagramKind::Audio);
   const auto requests = recording.Received(DatagramKind::AudioRequest);
+  const auto midi = recording.Received(DatagramKind::Midi);
   ASSERT_EQ(audio.size(), static_cast<std::size_t>(kBlocks));
   ASSERT_EQ(requests.size(), static_cast<std::size_t>(kBlocks));
-  const auto pieces = static_cast<std::size_t>(c.Pieces());
+  ASSERT_EQ(midi.size(), static_cast<std::size_t>(kBlocks));
+  const auto perBlock = static_cast<std::size_t>(pieces);
   for (std::size_t b = 0; b < audio.size(); ++b) {
     const std::uint32_t sequence = audio[0].audio->head.sequence + static_cast<std::uint32_t>(b);
     ASSERT_EQ(audio[b].audio->frames, c.buffer);
@@ -318,11 +329,21 @@ TEST_P(PluginInAdapter, EffectSendsEveryHostBlockAndPlaysTheUnitsAudioAtTheLaten
     EXPECT_EQ(requests[b].request->head.sequence, sequence);
     EXPECT_EQ(requests[b].request->frames, c.buffer);
     // The pieces' input, in order.
-    EXPECT_EQ(audio[b].audio->Sample(0, 0), played.inLeft[b * pieces][0]);
-    EXPECT_EQ(audio[b].audio->Sample(1, c.buffer - 1), played.inRight[b * pieces + pieces - 1].back());
+    EXPECT_EQ(audio[b].audio->Sample(0, 0), played.inLeft[b * perBlock][0]);
+    EXPECT_EQ(audio[b].audio->Sample(1, c.buffer - 1), played.inRight[b * perBlock + perBlock - 1].back());
+    // The block's MIDI in one datagram, each event at its piece's place in the block, for
+    // channel 0 with the plug-in's target.
+    EXPECT_EQ(midi[b].midi->head.sequence, sequence);
+    const auto& events = midi[b].midi->events;
+    ASSERT_EQ(events.size(), perBlock);
+    for (int p = 0; p < pieces; ++p) {
+      EXPECT_EQ(events[static_cast<std::size_t>(p)].deltaFrames, p * c.piece);
+      EXPECT_EQ(events[static_cast<std::size_t>(p)].midiData[1], p % 128);
+    }
+    for (std::uint8_t byte : midi[b].RoutingBytes()) EXPECT_EQ(byte, 32);
   }
   // Each piece plays the negated piece sent `kLatency` host blocks earlier, silence before.
-  ExpectSilenceThenEcho(played, kLatency * pieces);
+  ExpectSilenceThenEcho(played, kLatency * perBlock);
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
 }
 
