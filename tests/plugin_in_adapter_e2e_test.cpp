@@ -440,9 +440,9 @@ TEST_P(PluginInAdapter, InstrumentPlaysTheUnitsAudioInHostPiecesFromTheHostsMidi
 INSTANTIATE_TEST_SUITE_P(Engines, PluginInAdapter, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
 
-class PluginInAdapterResized : public PluginInAdapter {};
+class PluginInAdapterSession : public PluginInAdapter {};
 
-TEST_P(PluginInAdapterResized, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGivenItThePlugIn) {
+TEST_P(PluginInAdapterSession, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGivenItThePlugIn) {
   simunit::SimUnit& unit = StartUnit();
   ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
   Track* track = AddTrack();
@@ -473,7 +473,48 @@ TEST_P(PluginInAdapterResized, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGi
   ExpectSilenceThenEcho(track->played, kLatency * static_cast<std::size_t>(Pieces()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PluginInAdapterResized, testing::Values(kCases[0], kCases[2]),
+TEST_P(PluginInAdapterSession, BypassPassesTheInputAndTheEffectGoesOnWhereItStoppedAfterIt) {
+  simunit::SimUnit& unit = StartUnit();
+  ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
+  Track* track = AddTrack();
+  ASSERT_TRUE(track);
+  Restore(*track, PresetImage::Manual(unit.AddressValue()));
+  ApplyHostBlockSize();
+  constexpr int kBlocks = 12;
+  Play(unit, kBlocks);
+  LoadedPlugin streamed = std::move(track->played);
+  // Inputs of their own for each stretch.
+  track->played = LoadedPlugin{};
+  track->played.stream = 1;
+
+  // Bypassed, the plug-in is suspended and the host hears its own input; nothing reaches
+  // the unit.
+  ASSERT_EQ(copy_.SetBypassed(type_, track->index, true), 0);
+  for (int p = 0; p < 3 * Pieces(); ++p) RenderPiece(*track);
+  for (std::size_t p = 0; p < track->played.outLeft.size(); ++p) {
+    EXPECT_EQ(track->played.outLeft[p], track->played.inLeft[p]) << "piece " << p;
+    EXPECT_EQ(track->played.outRight[p], track->played.inRight[p]) << "piece " << p;
+  }
+  EXPECT_EQ(unit.Streaming().Recording().Received(DatagramKind::Audio).size(), static_cast<std::size_t>(kBlocks));
+
+  // Switched back on, it takes up the stream where it stopped: what it plays, bypass left
+  // out, is the negated input it was sent, exactly the latency late.
+  ASSERT_EQ(copy_.SetBypassed(type_, track->index, false), 0);
+  track->played = LoadedPlugin{};
+  track->played.stream = 2;
+  constexpr int kBlocksAfter = 12;
+  Play(unit, kBlocksAfter, {}, kBlocks);
+  for (std::size_t p = 0; p < track->played.inLeft.size(); ++p) {
+    streamed.inLeft.push_back(track->played.inLeft[p]);
+    streamed.inRight.push_back(track->played.inRight[p]);
+    streamed.outLeft.push_back(track->played.outLeft[p]);
+    streamed.outRight.push_back(track->played.outRight[p]);
+  }
+  ExpectSilenceThenEcho(streamed, kLatency * static_cast<std::size_t>(Pieces()));
+  EXPECT_FALSE(QuorvinClient::AudioDropouts());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PluginInAdapterSession, testing::Values(kCases[0], kCases[2]),
                          [](const testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
 
 }  // namespace
