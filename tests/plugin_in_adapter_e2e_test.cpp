@@ -197,8 +197,14 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
       track.played = LoadedPlugin{};
       track.played.stream = stream;
     }
+    PumpMainThread(100);
+  }
+
+  // Runs the host's main thread for `ms` of its clock, timers due in it included, without
+  // waiting for them in real time.
+  static void PumpMainThread(unsigned ms) {
     win::headless::UseVirtualClock(true);
-    win::PumpMessages(100);
+    win::PumpMessages(ms);
     win::headless::UseVirtualClock(false);
   }
 
@@ -366,6 +372,9 @@ TEST_P(PluginInAdapter, EffectWithTheSwitchSendsEveryPieceAsItsOwnBlock) {
   ASSERT_EQ(audio.size(), static_cast<std::size_t>(kPieces));
   for (const auto& datagram : audio) EXPECT_EQ(datagram.audio->frames, c.piece);
   ExpectNegatedEcho(track->played, kLatency, kLatency);
+  // Its latency follows the pieces, told the host from its one-second tick.
+  PumpMainThread(1200);
+  EXPECT_EQ(DelaySamples(*track), std::min(kLatency * c.piece, 32767));
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
 }
 
