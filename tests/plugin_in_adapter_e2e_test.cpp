@@ -1,4 +1,4 @@
-// The streaming plug-ins as a Pro Tools user meets them: Tolvane wraps Quorvin FX and
+// The streaming plug-ins as an RTAS host's user meets them: Tolvane wraps Quorvin FX and
 // Quorvin Instrument with the built template, and the testbed RTAS host loads each
 // wrapper through the engine stand-in, makes a process and renders through it against a
 // simulated unit. Inside the adapter the plug-ins hear the adapter's product string and
