@@ -18,47 +18,6 @@ using unitcodec::DatagramKind;
 
 constexpr int kLatency = 8;
 
-// A MIDI event at a frame counted from the host's first block, from one of the
-// test's instruments.
-struct TimedNote {
-  int frame;
-  unsigned char status, note;
-  std::size_t from = 0;
-};
-
-// The unit's rendering: each sounding note adds note / 128 from the frame of its
-// note-on to the frame of its note-off.
-std::vector<float> RenderedLevels(const std::vector<TimedNote>& notes, int totalFrames) {
-  std::vector<float> levels(static_cast<std::size_t>(totalFrames), 0.0f);
-  for (const TimedNote& on : notes) {
-    if ((on.status & 0xf0) != 0x90) continue;
-    int end = totalFrames;
-    for (const TimedNote& off : notes)
-      if ((off.status & 0xf0) == 0x80 && off.note == on.note && off.frame >= on.frame && off.frame < end)
-        end = off.frame;
-    for (int frame = on.frame; frame < end; ++frame)
-      levels[static_cast<std::size_t>(frame)] += static_cast<float>(on.note) / 128.0f;
-  }
-  return levels;
-}
-
-// Every sample the instrument played, both sides, is what the unit rendered for the
-// frame `latency` frames earlier; silence before that.
-void ExpectPlayedLate(const LoadedPlugin& plugin, const std::vector<float>& rendered, int latency) {
-  int failures = 0;
-  std::size_t at = 0;
-  for (std::size_t block = 0; block < plugin.outLeft.size() && failures < 5; ++block) {
-    for (std::size_t i = 0; i < plugin.outLeft[block].size(); ++i, ++at) {
-      const auto source = static_cast<std::ptrdiff_t>(at) - latency;
-      const float expected = source < 0 ? 0.0f : rendered[static_cast<std::size_t>(source)];
-      if (plugin.outLeft[block][i] == expected && plugin.outRight[block][i] == expected) continue;
-      ADD_FAILURE() << "stream " << plugin.stream << " frame " << at << " played " << plugin.outLeft[block][i] << "/"
-                    << plugin.outRight[block][i] << ", the unit rendered " << expected;
-      if (++failures == 5) break;
-    }
-  }
-}
-
 struct HostCase {
   const char* product;
   int declared;  // the block size the host declares

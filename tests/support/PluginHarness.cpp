@@ -192,4 +192,33 @@ std::size_t CountSilentOrFail(const LoadedPlugin& plugin, std::size_t from, std:
   return silent;
 }
 
+std::vector<float> RenderedLevels(const std::vector<TimedNote>& notes, int totalFrames) {
+  std::vector<float> levels(static_cast<std::size_t>(totalFrames), 0.0f);
+  for (const TimedNote& on : notes) {
+    if ((on.status & 0xf0) != 0x90) continue;
+    int end = totalFrames;
+    for (const TimedNote& off : notes)
+      if ((off.status & 0xf0) == 0x80 && off.note == on.note && off.frame >= on.frame && off.frame < end)
+        end = off.frame;
+    for (int frame = on.frame; frame < end; ++frame)
+      levels[static_cast<std::size_t>(frame)] += static_cast<float>(on.note) / 128.0f;
+  }
+  return levels;
+}
+
+void ExpectPlayedLate(const LoadedPlugin& plugin, const std::vector<float>& rendered, int latency) {
+  int failures = 0;
+  std::size_t at = 0;
+  for (std::size_t block = 0; block < plugin.outLeft.size() && failures < 5; ++block) {
+    for (std::size_t i = 0; i < plugin.outLeft[block].size(); ++i, ++at) {
+      const auto source = static_cast<std::ptrdiff_t>(at) - latency;
+      const float expected = source < 0 ? 0.0f : rendered[static_cast<std::size_t>(source)];
+      if (plugin.outLeft[block][i] == expected && plugin.outRight[block][i] == expected) continue;
+      ADD_FAILURE() << "stream " << plugin.stream << " frame " << at << " played " << plugin.outLeft[block][i] << "/"
+                    << plugin.outRight[block][i] << ", the unit rendered " << expected;
+      if (++failures == 5) break;
+    }
+  }
+}
+
 }  // namespace e2e

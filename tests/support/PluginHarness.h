@@ -90,6 +90,22 @@ class PluginHarness : public testing::Test {
   std::vector<std::unique_ptr<LoadedPlugin>> plugins_;
 };
 
+// A MIDI event at a frame counted from the host's first block, from one of the
+// test's instruments.
+struct TimedNote {
+  int frame;
+  unsigned char status, note;
+  std::size_t from = 0;
+};
+
+// The unit's rendering: each sounding note adds note / 128 from the frame of its
+// note-on to the frame of its note-off.
+std::vector<float> RenderedLevels(const std::vector<TimedNote>& notes, int totalFrames);
+
+// Every sample the instrument played, both sides, is what the unit rendered for the
+// frame `latency` frames earlier; silence before that.
+void ExpectPlayedLate(const LoadedPlugin& plugin, const std::vector<float>& rendered, int latency);
+
 // Each block is either the negated echo of the input `latency` blocks earlier or
 // silence; never anything else. The count of silent blocks at or after `from`.
 std::size_t CountSilentOrFail(const LoadedPlugin& plugin, std::size_t from, std::size_t latency);

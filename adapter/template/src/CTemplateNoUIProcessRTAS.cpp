@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "CPluginWrapperInterface.h"
 #include "ControlValues.h"
@@ -161,12 +162,26 @@ void CTemplateNoUIProcessRTAS::FillTimeRecord(std::int32_t samples) {
   m_lastHostPosition = hostPosition;
   m_timeRecord.position = m_runningPosition;
   const SRenderContext* context = GetRenderContext();
-  m_timeRecord.nanoSeconds = context ? context->sampleClock / rate * 1000000000.0 : 0.0;
+  if (!context) {
+    m_timeRecord.nanoSeconds = 0.0;
+    return;
+  }
+  // The step since the last block, read in serial-number arithmetic: a wrap is a step forward.
+  const std::uint32_t clock = context->sampleClock;
+  m_sampleClock = m_sampleClockSeen ? m_sampleClock + static_cast<std::int32_t>(clock - m_lastSampleClock) : clock;
+  m_lastSampleClock = clock;
+  m_sampleClockSeen = true;
+  m_timeRecord.nanoSeconds = static_cast<double>(m_sampleClock) / rate * 1000000000.0;
 }
 
 std::int32_t CTemplateNoUIProcessRTAS::GetDelaySamples(std::int16_t* delay) {
   CPluginWrapperInterface* wrapper = GetWrapper();
-  if (delay) *delay = static_cast<std::int16_t>(wrapper ? wrapper->GetInitialDelay() : 0);
+  // The answer holds 16 bits: a longer delay (a streaming plug-in's latency at a large
+  // block size) is reported as the longest it holds, never wrapped into a negative one.
+  const int samples = wrapper ? wrapper->GetInitialDelay() : 0;
+  if (delay)
+    *delay = static_cast<std::int16_t>(
+        std::clamp<int>(samples, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
   return 0;
 }
 

@@ -57,6 +57,11 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   std::atomic<bool> m_bypassed{false};
   std::int64_t m_lastTickPosition = 0;
   std::int64_t m_lastTickAdvance = 0;
+  // The engine's 32-bit sample clock carried on across its wraps (about a day at 48 kHz),
+  // so that a wrap does not send the plug-in's time back to zero.
+  std::uint32_t m_lastSampleClock = 0;
+  std::int64_t m_sampleClock = 0;
+  bool m_sampleClockSeen = false;
   // Instruments and MIDI effects take the input node's events; read once, at construction.
   bool m_instrumentKind = false;
   HostTimeRecord m_timeRecord{};

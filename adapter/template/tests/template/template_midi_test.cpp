@@ -265,6 +265,24 @@ TEST_F(TemplateMidi, TheHostsNewSampleRateTimesTheTransport) {
   EXPECT_NEAR(instance->Process().GetTimeRecord().position, 1.0 + kBlock / 96000.0 * 2.0, 1e-9);
 }
 
+TEST_F(TemplateMidi, ThePlugInsTimeGoesOnAcrossTheEngineClocksWrap) {
+  auto instance = Make("instrument");
+  const struct {
+    const char* what;
+    std::uint32_t clock;
+    double samples;
+  } rows[] = {
+      {"a hundred samples before the wrap", 0xffffffffu - 99, 4294967196.0},
+      {"one block on, past the wrap", 412, 4294967296.0 + 412},
+      {"and on", 924, 4294967296.0 + 924},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    instance->Render(kBlock, kBlock, row.clock);
+    EXPECT_EQ(instance->Process().GetTimeRecord().nanoSeconds, row.samples / 44100.0 * 1000000000.0);
+  }
+}
+
 TEST_F(TemplateMidi, WithoutAnEngineClientThePlugInHearsTheDefaultTime) {
   SetProcessGroup(nullptr);
   Instance instance("gain", 2, 2);
