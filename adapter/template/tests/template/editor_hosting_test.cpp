@@ -3,6 +3,7 @@
 // on the X11 driver.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "support/TemplateFieldsForTests.h"
 #include "support/WrapperTestSupport.h"
 #include "win/driver.h"
+#include "win/embedded_window.h"
 #include "win/message.h"
 #include "win/window.h"
 
@@ -60,6 +62,15 @@ win::RECT WindowRect(win::HWND window, win::HWND parent) {
   return rect;
 }
 
+// The parent the plug-in gets: on the X11 driver the X id of the real window at the editor
+// window's place, as Linux hosts hand over; headless, the editor window itself.
+void* ParentHandedOver(win::HWND editor) {
+  if (win::CurrentWindowDriver() != win::WindowDriver::X11) return editor;
+  const unsigned long embedded = win::EmbedXWindow(editor);
+  EXPECT_NE(embedded, 0u);
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(embedded));
+}
+
 std::size_t ResizeMessages(const rtashost::Engine& engine) {
   std::size_t count = 0;
   for (const auto& record : engine.Dispatched())
@@ -79,7 +90,7 @@ void OpenInTheHostsWindow() {
   EXPECT_EQ(process->SetViewPort(&host.port), 0);
   win::HWND editor = EditorWindow(host.window);
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(trace->editorParent, static_cast<void*>(editor));
+  EXPECT_EQ(trace->editorParent, ParentHandedOver(editor));
   char text[64] = {};
   win::GetClassName(editor, text, sizeof text);
   EXPECT_STREQ(text, "CPluginWrapperWindowClass2");

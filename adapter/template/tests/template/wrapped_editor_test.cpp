@@ -26,6 +26,7 @@
 #include "support/DirectPlugIn.h"
 #include "test_support.h"
 #include "win/driver.h"
+#include "win/embedded_window.h"
 #include "win/gdi.h"
 #include "win/message.h"
 #include "win/testing/headless.h"
@@ -293,6 +294,81 @@ class WrappedEditor : public ::testing::TestWithParam<Driver> {
     return expected(model) && (!person_ || OnScreen(model));
   }
 
+  // What the person sees of the editor: headless, the host's window as the layer composes
+  // it; on the X11 driver, the screen inside the real window at the editor window's place,
+  // where the plug-in draws in a window of its own.
+  bool ShowsEditor(win::HWND host, win::HWND editor,
+                   const std::function<bool(const win::headless::Picture&)>& expected) {
+    if (!person_) return expected(win::headless::Snapshot(host));
+    return expected(ScreenInside(win::EmbedXWindow(editor)));
+  }
+
+  // The screen's pixels where the X window stands; empty when it is not on the screen.
+  win::headless::Picture ScreenInside(unsigned long window) {
+    win::headless::Picture picture;
+    XWindowAttributes a{};
+    ::Window child = 0;
+    int x = 0, y = 0;
+    XSync(person_, False);
+    if (!window || !XGetWindowAttributes(person_, window, &a) || a.map_state != IsViewable ||
+        !XTranslateCoordinates(person_, window, DefaultRootWindow(person_), 0, 0, &x, &y, &child))
+      return picture;
+    XImage* image = XGetImage(person_, DefaultRootWindow(person_), x, y, static_cast<unsigned>(a.width),
+                              static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!image) return picture;
+    picture.width = a.width;
+    picture.height = a.height;
+    for (int row = 0; row < a.height; ++row)
+      for (int column = 0; column < a.width; ++column)
+        picture.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+    XDestroyImage(image);
+    return picture;
+  }
+
+  // The X windows inside `window`, as the person's connection sees them.
+  std::vector<::Window> XChildren(::Window window) {
+    ::Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    XSync(person_, False);
+    std::vector<::Window> children;
+    if (XQueryTree(person_, window, &root, &parent, &list, &count))
+      children.assign(list, list + count);
+    if (list) XFree(list);
+    return children;
+  }
+
+  ::Window XParent(::Window window) {
+    ::Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    XQueryTree(person_, window, &root, &parent, &list, &count);
+    if (list) XFree(list);
+    return parent;
+  }
+
+  // On the X11 driver, the plug-in's parent is a real X window at the editor window's
+  // place, inside the host window's X window, which stands where the host put it: answers
+  // the host's X window (0 headless).
+  ::Window ExpectEmbeddedInTheHost(win::HWND editor, int width, int height) {
+    if (!person_) return 0;
+    const unsigned long embedded = win::EmbedXWindow(editor);
+    EXPECT_NE(embedded, 0u);
+    if (!embedded) return 0;
+    const ::Window hostWindow = XParent(embedded);
+    EXPECT_EQ(XParent(hostWindow), DefaultRootWindow(person_));
+    ::Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(person_, hostWindow, DefaultRootWindow(person_), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, kLeft);
+    EXPECT_EQ(y, kTop);
+    XWindowAttributes a{};
+    XGetWindowAttributes(person_, embedded, &a);
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.y, 0);
+    EXPECT_EQ(a.width, width);
+    EXPECT_EQ(a.height, height);
+    return hostWindow;
+  }
+
   bool OnScreen(const win::headless::Picture& model) {
     XImage* image = XGetImage(person_, DefaultRootWindow(person_), kLeft, kTop, static_cast<unsigned>(model.width),
                               static_cast<unsigned>(model.height), AllPlanes, ZPixmap);
@@ -396,7 +472,9 @@ TEST_P(WrappedEditor, TheEditorOpensInTheHostsWindowAndAClickReachesThePlugInAnd
   EXPECT_EQ(rect.top, 0);
   EXPECT_EQ(rect.right, kEditorWidth);
   EXPECT_EQ(rect.bottom, kEditorHeight);
-  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [&](const auto& p) { return Same(p, unmuted); }); }));
+  const ::Window hostWindow = ExpectEmbeddedInTheHost(editor, kEditorWidth, kEditorHeight);
+  EXPECT_TRUE(
+      IdleUntil([&] { return ShowsEditor(host.Window(), editor, [&](const auto& p) { return Same(p, unmuted); }); }));
   EXPECT_TRUE(win::headless::WriteSnapshotPng(host.Window(), Png("editor")));
 
   // A click on the mute button: the plug-in mutes, and the host's control follows through
@@ -408,7 +486,8 @@ TEST_P(WrappedEditor, TheEditorOpensInTheHostsWindowAndAClickReachesThePlugInAnd
   ASSERT_TRUE(followed) << "the host's control stayed at " << ControlValue(kMuteControl);
   EXPECT_NE(unmutedValue, mutedValue);
   EXPECT_FALSE(RenderBlock());
-  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [&](const auto& p) { return Same(p, muted); }); }));
+  EXPECT_TRUE(
+      IdleUntil([&] { return ShowsEditor(host.Window(), editor, [&](const auto& p) { return Same(p, muted); }); }));
   EXPECT_TRUE(win::headless::WriteSnapshotPng(host.Window(), Png("editor_muted")));
 
   // The host closes its plug-in window: nothing of the editor stays.
@@ -417,13 +496,21 @@ TEST_P(WrappedEditor, TheEditorOpensInTheHostsWindowAndAClickReachesThePlugInAnd
   EXPECT_FALSE(win::IsWindow(editor));
   EXPECT_EQ(win::headless::LiveWindows(), windows);
   EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), AllHostColour); }));
+  if (person_) {
+    EXPECT_TRUE(IdleUntil([&] { return XChildren(hostWindow).empty(); }));
+  }
 
   // Opened again, the editor shows the plug-in as it is now; closed again, it leaves nothing.
   ASSERT_EQ(copy_.SetViewPort(type_, index_, host.Port()), 0);
-  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [&](const auto& p) { return Same(p, muted); }); }));
+  editor = win::GetWindow(host.Window(), win::GW_CHILD);
+  EXPECT_TRUE(
+      IdleUntil([&] { return ShowsEditor(host.Window(), editor, [&](const auto& p) { return Same(p, muted); }); }));
   ASSERT_EQ(copy_.SetViewPort(type_, index_, nullptr), 0);
   EXPECT_EQ(win::headless::LiveWindows(), windows);
   EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), AllHostColour); }));
+  if (person_) {
+    EXPECT_TRUE(IdleUntil([&] { return XChildren(hostWindow).empty(); }));
+  }
   win::DestroyWindow(host.Window());
   ExpectNothingLeftOnTheDisplay();
 }
