@@ -27,8 +27,7 @@ constexpr int kTop = 120;
 constexpr unsigned long kGreen = 0x00FF00;
 
 HWND Child(HWND parent, int x, int y, int width, int height) {
-  return CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, nullptr, nullptr,
-                        nullptr);
+  return CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, nullptr, nullptr, nullptr);
 }
 
 class EmbeddedXWindow : public ::testing::Test {
@@ -149,8 +148,8 @@ TEST_F(EmbeddedXWindow, StandsAtTheChildsPlaceFollowsItAndGoesWithIt) {
 
 TEST(EmbeddedXWindowHeadless, NoneWithoutTheX11DriverNorForTopLevelsOrBadHandles) {
   ASSERT_TRUE(SelectWindowDriver(WindowDriver::Headless));
-  HWND top = CreateWindowEx(0, "STATIC", "top", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                            nullptr);
+  HWND top =
+      CreateWindowEx(0, "STATIC", "top", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   HWND child = Child(top, 0, 0, 10, 10);
   EXPECT_EQ(EmbedXWindow(child), 0u);
   EXPECT_EQ(EmbedXWindow(top), 0u);

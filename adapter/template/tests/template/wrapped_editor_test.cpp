@@ -3,8 +3,11 @@
 // opens its plug-in window the way a host does (the view's size first, then its graphics
 // port), on the headless driver and, with a test display, on the X11 driver. A click in the
 // editor reaches the plug-in and the host's control; closing the window leaves nothing.
+// Debian's plug-ins, written for other Linux hosts, open their editors inside the host's
+// X window on the X11 driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +36,10 @@
 #include "win/testing/input.h"
 #include "win/window.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // Xlib last: its macros (None, Bool, Status) must not reach the other headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -60,6 +67,9 @@ constexpr int kTop = 40;
 // Only a safety net: on a busy machine the X server may take seconds to show a window.
 constexpr auto kDeadline = std::chrono::seconds(60);
 constexpr const char* kHostClass = "RtasHostPlugInWindow";
+constexpr const char* kDebianFolder = "/usr/lib/vst";
+// An editor drawn from pictures shows many colours; an empty window one.
+constexpr int kDrawnColours = 16;
 // The host's own colour, so that whatever the plug-in leaves unpainted shows.
 constexpr win::COLORREF kHostColour = win::RGB(255, 0, 255);
 
@@ -121,6 +131,30 @@ bool Same(const win::headless::Picture& a, const win::headless::Picture& b) {
 win::LRESULT HostProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   return win::DefWindowProc(hwnd, message, wParam, lParam);
 }
+
+// Colours in a picture, up to `enough`.
+int Colours(const win::headless::Picture& picture, int enough = 64) {
+  std::vector<std::uint32_t> seen;
+  for (std::uint32_t pixel : picture.pixels) {
+    if (std::find(seen.begin(), seen.end(), pixel) == seen.end()) seen.push_back(pixel);
+    if (static_cast<int>(seen.size()) >= enough) break;
+  }
+  return static_cast<int>(seen.size());
+}
+
+// What an outside plug-in's GL stack allocates while its editor runs, that stack keeps in
+// its own static data, which goes when the plug-in is unloaded: the leak check at exit
+// would take it for a leak of ours. This thread's allocations are not tracked while one
+// of these lives.
+class OutsideGlStackAllocations {
+ public:
+#if defined(__SANITIZE_ADDRESS__)
+  OutsideGlStackAllocations() { __lsan_disable(); }
+  ~OutsideGlStackAllocations() { __lsan_enable(); }
+  OutsideGlStackAllocations(const OutsideGlStackAllocations&) = delete;
+  OutsideGlStackAllocations& operator=(const OutsideGlStackAllocations&) = delete;
+#endif
+};
 
 bool AllHostColour(const win::headless::Picture& picture) {
   for (std::uint32_t pixel : picture.pixels)
@@ -331,8 +365,7 @@ class WrappedEditor : public ::testing::TestWithParam<Driver> {
     unsigned count = 0;
     XSync(person_, False);
     std::vector<::Window> children;
-    if (XQueryTree(person_, window, &root, &parent, &list, &count))
-      children.assign(list, list + count);
+    if (XQueryTree(person_, window, &root, &parent, &list, &count)) children.assign(list, list + count);
     if (list) XFree(list);
     return children;
   }
@@ -555,6 +588,67 @@ TEST_P(WrappedEditor, APlugInWithoutAnEditorShowsAnEmptyPanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WrappedEditor, ::testing::Values(Driver::Headless, Driver::X11),
+                         [](const ::testing::TestParamInfo<Driver>& info) { return DriverName(info.param); });
+
+// Plug-ins no one here wrote, built for other Linux hosts: their editors take the parent
+// they are handed for an X window id and draw in it over their own X connection, found
+// through DISPLAY. On the X11 driver the editor opens inside the host's X window. (Without
+// a display such a plug-in cannot open its editor whatever it is handed.)
+class WrappedOutsideEditor : public WrappedEditor {
+ protected:
+  void OpenItsEditor(const std::string& file) {
+    const std::string path = std::string(kDebianFolder) + "/" + file;
+    ASSERT_TRUE(fs::exists(path)) << "install dpf-plugins-vst";
+    ASSERT_EQ(setenv("DISPLAY", std::getenv("PELORIN_TEST_DISPLAY"), 1), 0);
+    MakeProcess(Wrap(path));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(win::PumpUntil([&] { return RenderBlock(); }, 30000));
+    const OutsideGlStackAllocations untracked;
+
+    Rect view{};
+    ASSERT_EQ(copy_.GetViewRect(type_, index_, &view), 0);
+    ASSERT_GT(view.right, 0);
+    ASSERT_GT(view.bottom, 0);
+    HostWindow host(view.right, view.bottom);
+    ASSERT_NE(host.Window(), nullptr);
+    const long windows = win::headless::LiveWindows();
+    ASSERT_EQ(copy_.SetViewPort(type_, index_, host.Port()), 0);
+    win::HWND editor = win::GetWindow(host.Window(), win::GW_CHILD);
+    ASSERT_NE(editor, nullptr);
+    const ::Window hostWindow = ExpectEmbeddedInTheHost(editor, view.right, view.bottom);
+    const unsigned long embedded = win::EmbedXWindow(editor);
+
+    // The plug-in's own window inside, at the size it reported, with something drawn.
+    ::Window plugInWindow = 0;
+    EXPECT_TRUE(IdleUntil([&] {
+      const std::vector<::Window> inside = XChildren(embedded);
+      plugInWindow = inside.empty() ? 0 : inside.front();
+      return !ScreenInside(plugInWindow).pixels.empty();
+    }));
+    ASSERT_NE(plugInWindow, 0u);
+    XWindowAttributes a{};
+    XGetWindowAttributes(person_, plugInWindow, &a);
+    EXPECT_EQ(a.width, view.right);
+    EXPECT_EQ(a.height, view.bottom);
+    EXPECT_TRUE(IdleUntil([&] { return Colours(ScreenInside(plugInWindow)) >= kDrawnColours; }));
+
+    // Closed, nothing of the plug-in's is left in the host's window or on the display, and
+    // the host renders on.
+    ASSERT_EQ(copy_.SetViewPort(type_, index_, nullptr), 0);
+    EXPECT_FALSE(win::IsWindow(editor));
+    EXPECT_EQ(win::headless::LiveWindows(), windows);
+    EXPECT_TRUE(IdleUntil([&] { return XChildren(hostWindow).empty(); }));
+    EXPECT_TRUE(RenderBlock());
+    win::DestroyWindow(host.Window());
+    ExpectNothingLeftOnTheDisplay();
+  }
+};
+
+TEST_P(WrappedOutsideEditor, MVerbsEditorOpensInTheHostsXWindow) { OpenItsEditor("MVerb-vst.so"); }
+
+TEST_P(WrappedOutsideEditor, ThreeBandEqsEditorOpensInTheHostsXWindow) { OpenItsEditor("3BandEQ-vst.so"); }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WrappedOutsideEditor, ::testing::Values(Driver::X11),
                          [](const ::testing::TestParamInfo<Driver>& info) { return DriverName(info.param); });
 
 }  // namespace
