@@ -476,6 +476,14 @@ class X11Driver final : public WindowDriverBase {
       XMapWindow(display_, w.embeddedXWindow);
     else
       XUnmapWindow(display_, w.embeddedXWindow);
+    // Code of this layer drawing inside stands in a top-level for it: that moves along,
+    // as no pointer event would tell it before the code asks where it is.
+    if (HWND h = ForeignWindow(w.embeddedXWindow))
+      if (auto inside = WindowTable::Instance().Find(h, true)) {
+        std::lock_guard lock(WindowTable::Instance().Mutex());
+        inside->rect = RECT{o.x, o.y, o.x + (inside->rect.right - inside->rect.left),
+                            o.y + (inside->rect.bottom - inside->rect.top)};
+      }
   }
 
   // A parent's move or hide moves or hides what lies inside it: all are placed anew.

@@ -34,6 +34,7 @@
 #include "win/message.h"
 #include "win/testing/headless.h"
 #include "win/testing/input.h"
+#include "win/testing/x11.h"
 #include "win/window.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -506,6 +507,14 @@ TEST_P(WrappedEditor, TheEditorOpensInTheHostsWindowAndAClickReachesThePlugInAnd
   EXPECT_EQ(rect.right, kEditorWidth);
   EXPECT_EQ(rect.bottom, kEditorHeight);
   const ::Window hostWindow = ExpectEmbeddedInTheHost(editor, kEditorWidth, kEditorHeight);
+  if (person_) {
+    // The plug-in's windows stand in a top-level of the layer for the real window; it
+    // stands where that is on the screen, so that the plug-in's own screen points hold.
+    win::RECT inside{};
+    EXPECT_TRUE(win::GetWindowRect(win::testing::ForeignParentWindow(win::EmbedXWindow(editor)), &inside));
+    EXPECT_EQ(inside.left, kLeft);
+    EXPECT_EQ(inside.top, kTop);
+  }
   EXPECT_TRUE(
       IdleUntil([&] { return ShowsEditor(host.Window(), editor, [&](const auto& p) { return Same(p, unmuted); }); }));
   EXPECT_TRUE(win::headless::WriteSnapshotPng(host.Window(), Png("editor")));
