@@ -612,7 +612,7 @@ class WrappedOutsideEditor : public WrappedEditor {
     MakeProcess(Wrap(path));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(win::PumpUntil([&] { return RenderBlock(); }, 30000));
-    const OutsideGlStackAllocations untracked;
+    [[maybe_unused]] const OutsideGlStackAllocations untracked;
 
     Rect view{};
     ASSERT_EQ(copy_.GetViewRect(type_, index_, &view), 0);
