@@ -225,6 +225,10 @@ BOOL DestroyWindow(HWND hwnd) {
   for (auto& t : tree) detail::CallProc(t, WM_DESTROY, 0, 0);
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) detail::CallProc(*it, WM_NCDESTROY, 0, 0);
 
+  // Real windows at children's places go before the top-level's, which would take them along.
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+    if ((*it)->embeddedXWindow) detail::Driver().ChildDestroyed(**it);
+
   auto holder = detail::ParentOf(*w);
   for (auto& t : tree) {
     if (t->dropTarget) {

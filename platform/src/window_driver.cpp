@@ -9,6 +9,7 @@
 #include "headless_driver.h"
 #include "window_table.h"
 #include "win/driver.h"
+#include "win/embedded_window.h"
 #include "win/testing/x11.h"
 
 namespace win::detail {
@@ -111,6 +112,12 @@ bool InForeignWindow(HWND hwnd) {
 }
 
 WindowDriver CurrentWindowDriver() { return detail::Driver().Kind(); }
+
+unsigned long EmbedXWindow(HWND child) {
+  auto w = detail::WindowTable::Instance().Find(child, true);
+  if (!w || w->TopLevel() || w->destroying) return 0;
+  return detail::Driver().Embed(*w);
+}
 
 }  // namespace win
 

@@ -47,6 +47,13 @@ class WindowDriverBase {
   // The top-level of this layer standing for that window, made on first use; null when
   // the window cannot be had.
   virtual HWND ForeignParent(unsigned long) { return nullptr; }
+  // The real window at the child's place (win/embedded_window.h), made on first use; 0
+  // when the driver has none.
+  virtual unsigned long Embed(Window&) { return 0; }
+  // A child window moved, resized, was shown or hidden.
+  virtual void ChildChanged(Window&) {}
+  // A child window with a real window at its place is being destroyed.
+  virtual void ChildDestroyed(Window&) {}
 };
 
 WindowDriverBase& Driver();

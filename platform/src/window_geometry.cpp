@@ -118,7 +118,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
   }
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
-  if (w->TopLevel() && (moved || sized)) detail::Driver().TopLevelChanged(*w);
+  if (moved || sized) {
+    if (w->TopLevel())
+      detail::Driver().TopLevelChanged(*w);
+    else
+      detail::Driver().ChildChanged(*w);
+  }
   if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKEPOINTLPARAM(r.left, r.top));
   if (sized) {
     SendMessage(hwnd, WM_SIZE, 0,
@@ -153,6 +158,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     detail::Driver().TopLevelChanged(*w);
     if (show && !WindowTable::Instance().active) WindowTable::Instance().active = hwnd;
   } else {
+    detail::Driver().ChildChanged(*w);
     detail::PresentWindow(w);
   }
   return wasVisible;

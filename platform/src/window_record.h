@@ -51,6 +51,8 @@ struct Window {
   unsigned long xwindow = 0;           // X11 driver: the real window of a top-level
   // X11 driver: the outside host's window this top-level stands for (0: one of ours).
   unsigned long foreignParent = 0;
+  // X11 driver: the real window standing at a child's place for another toolkit (0: none).
+  unsigned long embeddedXWindow = 0;
 
   ~Window() {
     if (surface) cairo_surface_destroy(surface);

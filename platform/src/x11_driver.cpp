@@ -199,6 +199,33 @@ class X11Driver final : public WindowDriverBase {
     return hwnd;
   }
 
+  unsigned long Embed(Window& w) override {
+    if (w.embeddedXWindow) return w.embeddedXWindow;
+    auto root = RootOf(WindowTable::Instance().Find(w.handle, true));
+    if (!root || !root->xwindow) return 0;
+    XSetWindowAttributes a{};
+    a.background_pixel = 0;
+    a.border_pixel = 0;
+    a.colormap = DefaultColormap(display_, screen_);
+    // No events of its own: what it does not hold reaches the top-level's window.
+    const ::Window x = XCreateWindow(display_, root->xwindow, 0, 0, 1, 1, 0, 24, InputOutput,
+                                     DefaultVisual(display_, screen_), CWBackPixel | CWBorderPixel | CWColormap, &a);
+    w.embeddedXWindow = x;
+    embedded_[x] = w.handle;
+    Place(w);
+    XFlush(display_);
+    return x;
+  }
+
+  void ChildChanged(Window&) override { PlaceEmbedded(); }
+
+  void ChildDestroyed(Window& w) override {
+    embedded_.erase(w.embeddedXWindow);
+    XDestroyWindow(display_, w.embeddedXWindow);
+    XFlush(display_);
+    w.embeddedXWindow = 0;
+  }
+
   void TopLevelCreated(Window& w) override {
     guiThread_.store(w.thread);
     StartWaker();
@@ -244,6 +271,7 @@ class X11Driver final : public WindowDriverBase {
 
   void TopLevelChanged(Window& w) override {
     if (!w.xwindow) return;
+    PlaceEmbedded();
     if (w.foreignParent) {
       // Our window fills the host's, at its top-left: the host places it.
       XResizeWindow(display_, w.xwindow, static_cast<unsigned>(std::max(1, ClientWidth(w))),
@@ -433,6 +461,39 @@ class X11Driver final : public WindowDriverBase {
     w.xwindow = 0;
   }
 
+  // A window at a child's place stands where the child's client area does inside its
+  // top-level's, shown while the child and all its parents are.
+  void Place(Window& w) {
+    auto self = WindowTable::Instance().Find(w.handle, true);
+    auto root = self ? RootOf(self) : nullptr;
+    if (!root || !root->xwindow) return;
+    const POINT o = ClientOrigin(w);
+    const POINT base = ClientOrigin(*root);
+    XMoveResizeWindow(display_, w.embeddedXWindow, o.x - base.x, o.y - base.y,
+                      static_cast<unsigned>(std::max(1, ClientWidth(w))),
+                      static_cast<unsigned>(std::max(1, ClientHeight(w))));
+    if (IsVisibleChain(w))
+      XMapWindow(display_, w.embeddedXWindow);
+    else
+      XUnmapWindow(display_, w.embeddedXWindow);
+    // Code of this layer drawing inside stands in a top-level for it: that moves along,
+    // as no pointer event would tell it before the code asks where it is.
+    if (HWND h = ForeignWindow(w.embeddedXWindow))
+      if (auto inside = WindowTable::Instance().Find(h, true)) {
+        std::lock_guard lock(WindowTable::Instance().Mutex());
+        inside->rect = RECT{o.x, o.y, o.x + (inside->rect.right - inside->rect.left),
+                            o.y + (inside->rect.bottom - inside->rect.top)};
+      }
+  }
+
+  // A parent's move or hide moves or hides what lies inside it: all are placed anew.
+  void PlaceEmbedded() {
+    if (embedded_.empty()) return;
+    for (auto& [x, h] : embedded_)
+      if (auto w = WindowTable::Instance().Find(h, true)) Place(*w);
+    XFlush(display_);
+  }
+
   // The top-level `w` stands for the outside host's window `host`: our real window is a
   // child of it, the composition root of whatever the layer puts inside.
   void AdoptForeign(Window& w, ::Window host) {
@@ -614,6 +675,8 @@ class X11Driver final : public WindowDriverBase {
   // Outside hosts' windows and the top-levels standing for them.
   std::map<::Window, HWND> foreign_;
   ::Window adopting_ = 0;  // the host window of the top-level being created
+  // Real windows at children's places and the children.
+  std::map<::Window, HWND> embedded_;
   ::Window keysTakenBy_ = 0;
   ::Window focusBefore_ = 0;
   int focusRevertBefore_ = RevertToParent;

@@ -1,10 +1,12 @@
 // The plug-in's editor in a child window of the host's window: the window class of this
 // template copy, opening, sizing, repainting and closing the editor. Main thread only.
 #include <algorithm>
+#include <cstdint>
 
 #include "CPluginWrapper.h"
 #include "CPluginWrapperCallback.h"
 #include "PluginWrapperCopyState.h"
+#include "win/embedded_window.h"
 #include "win/message.h"
 #include "win/module.h"
 #include "win/show_command.h"
@@ -33,6 +35,14 @@ win::HWND CreateEditorWindow(win::HWND parent, CPluginWrapper* wrapper) {
   win::HWND window = win::CreateWindowEx(0, kWindowClass, kWindowTitle, win::WS_CHILD | win::WS_VISIBLE, 0, kStartY,
                                          kStartSize, kStartSize, parent, nullptr, CopyInstance(), nullptr);
   if (window) win::SetWindowLongPtr(window, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(wrapper));
+  return window;
+}
+
+// What the plug-in gets as its parent: under the X11 driver the X id of a real window at
+// the editor window's place, as Linux hosts hand over (a plug-in written for them takes
+// anything else for an X id too, and the X server refuses it); headless, the window.
+void* EditorParent(win::HWND window) {
+  if (const unsigned long x = win::EmbedXWindow(window)) return reinterpret_cast<void*>(static_cast<std::uintptr_t>(x));
   return window;
 }
 
@@ -87,7 +97,7 @@ bool CPluginWrapper::GetEditorSize(int* width, int* height) {
   } else {
     // The plug-in knows its size only while its editor is open.
     win::HWND temporary = CreateEditorWindow(win::GetDesktopWindow(), nullptr);
-    Dispatcher(effEditOpen, 0, 0, temporary, 0.0f);
+    Dispatcher(effEditOpen, 0, 0, EditorParent(temporary), 0.0f);
     Dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
     ERect copy = rect ? *rect : ERect{};
     Dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
@@ -107,7 +117,7 @@ bool CPluginWrapper::OpenEditor(win::HWND parent, int, int) {
   if (!editorOpen_) {
     editorWindow_ = CreateEditorWindow(parent, this);
     if (hasEditor) {
-      Dispatcher(effEditOpen, 0, 0, editorWindow_, 0.0f);
+      Dispatcher(effEditOpen, 0, 0, EditorParent(editorWindow_), 0.0f);
       ERect* rect = nullptr;
       Dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
       if (rect) editorRect_ = *rect;

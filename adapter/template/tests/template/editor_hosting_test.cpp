@@ -3,9 +3,11 @@
 // on the X11 driver.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "CPluginWrapper.h"
 #include "CTemplateNoUIProcess.h"
@@ -14,13 +16,19 @@
 #include "support/TemplateFieldsForTests.h"
 #include "support/WrapperTestSupport.h"
 #include "win/driver.h"
+#include "win/embedded_window.h"
 #include "win/message.h"
 #include "win/window.h"
+
+// Xlib last: its macros (None, Bool, Status) must not reach the other headers.
+#include <X11/Xlib.h>
 
 namespace {
 
 constexpr int kHostWidth = 640;
 constexpr int kHostHeight = 480;
+// Only a safety net: on a busy machine the X server may take seconds.
+constexpr win::DWORD kXDeadlineMs = 60000;
 
 // The host's window and a port record that leads to it.
 struct HostWindow {
@@ -60,6 +68,15 @@ win::RECT WindowRect(win::HWND window, win::HWND parent) {
   return rect;
 }
 
+// The parent the plug-in gets: on the X11 driver the X id of the real window at the editor
+// window's place, as Linux hosts hand over; headless, the editor window itself.
+void* ParentHandedOver(win::HWND editor) {
+  if (win::CurrentWindowDriver() != win::WindowDriver::X11) return editor;
+  const unsigned long embedded = win::EmbedXWindow(editor);
+  EXPECT_NE(embedded, 0u);
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(embedded));
+}
+
 std::size_t ResizeMessages(const rtashost::Engine& engine) {
   std::size_t count = 0;
   for (const auto& record : engine.Dispatched())
@@ -79,7 +96,7 @@ void OpenInTheHostsWindow() {
   EXPECT_EQ(process->SetViewPort(&host.port), 0);
   win::HWND editor = EditorWindow(host.window);
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(trace->editorParent, static_cast<void*>(editor));
+  EXPECT_EQ(trace->editorParent, ParentHandedOver(editor));
   char text[64] = {};
   win::GetClassName(editor, text, sizeof text);
   EXPECT_STREQ(text, "CPluginWrapperWindowClass2");
@@ -184,6 +201,50 @@ TEST(EditorHosting, ResizeRequestsKeepTheWindowAtLeastAPanelWide) {
   EXPECT_EQ(rect.right - rect.left, 425);
   EXPECT_EQ(rect.bottom - rect.top, 200);
   wrapper.CloseEditor();
+}
+
+// On the X11 driver the real window at the editor window's place takes the size a resize
+// request gives, and goes with the editor.
+TEST(EditorHosting, ResizeRequestsResizeTheRealWindowOnX11) {
+  const char* display = std::getenv("PELORIN_TEST_DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "PELORIN_TEST_DISPLAY is not set: no X display for the X11 tests";
+  std::string why;
+  ASSERT_TRUE(testsupport::TakeDisplayTurn(display, &why)) << why;
+  ASSERT_TRUE(win::SelectWindowDriver(win::WindowDriver::X11, display, &why)) << why;
+  Display* person = XOpenDisplay(display);
+  ASSERT_NE(person, nullptr);
+  auto size = [&](unsigned long window) {
+    XWindowAttributes a{};
+    XSync(person, False);
+    XGetWindowAttributes(person, window, &a);
+    return std::pair{a.width, a.height};
+  };
+  auto children = [&](unsigned long window, ::Window* parent) {
+    ::Window root = 0, *list = nullptr;
+    unsigned count = 0;
+    XSync(person, False);
+    XQueryTree(person, window, &root, parent, &list, &count);
+    if (list) XFree(list);
+    return count;
+  };
+
+  CPluginWrapper wrapper;
+  RecordingListener listener;
+  wrapper.SetListener(nullptr, &listener);
+  ASSERT_TRUE(wrapper.Load(VariantPath("editor").c_str()));
+  HostWindow host;
+  ASSERT_TRUE(wrapper.OpenEditor(host.window, 0, 0));
+  const unsigned long embedded = win::EmbedXWindow(EditorWindow(host.window));
+  EXPECT_EQ(TraceOf(wrapper)->editorParent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(embedded)));
+  ::Window hostWindow = 0;
+  children(embedded, &hostWindow);
+  EXPECT_TRUE(win::PumpUntil([&] { return size(embedded) == std::pair{300, 200}; }, kXDeadlineMs));
+  EXPECT_EQ(CPluginWrapper::AMCallback(EffectOf(wrapper), audioMasterSizeWindow, 300, 150, nullptr, 0.0f), 1);
+  EXPECT_TRUE(win::PumpUntil([&] { return size(embedded) == std::pair{425, 150}; }, kXDeadlineMs));
+  wrapper.CloseEditor();
+  ::Window parent = 0;
+  EXPECT_TRUE(win::PumpUntil([&] { return children(hostWindow, &parent) == 0; }, kXDeadlineMs));
+  XCloseDisplay(person);
 }
 
 TEST(EditorHosting, OpenEditorRepaintsOnTheNextFiveIdles) {

@@ -3,8 +3,11 @@
 // opens its plug-in window the way a host does (the view's size first, then its graphics
 // port), on the headless driver and, with a test display, on the X11 driver. A click in the
 // editor reaches the plug-in and the host's control; closing the window leaves nothing.
+// Debian's plug-ins, written for other Linux hosts, open their editors inside the host's
+// X window on the X11 driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -26,11 +29,17 @@
 #include "support/DirectPlugIn.h"
 #include "test_support.h"
 #include "win/driver.h"
+#include "win/embedded_window.h"
 #include "win/gdi.h"
 #include "win/message.h"
 #include "win/testing/headless.h"
 #include "win/testing/input.h"
+#include "win/testing/x11.h"
 #include "win/window.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 // Xlib last: its macros (None, Bool, Status) must not reach the other headers.
 #include <X11/Xlib.h>
@@ -59,6 +68,9 @@ constexpr int kTop = 40;
 // Only a safety net: on a busy machine the X server may take seconds to show a window.
 constexpr auto kDeadline = std::chrono::seconds(60);
 constexpr const char* kHostClass = "RtasHostPlugInWindow";
+constexpr const char* kDebianFolder = "/usr/lib/vst";
+// An editor drawn from pictures shows many colours; an empty window one.
+constexpr int kDrawnColours = 16;
 // The host's own colour, so that whatever the plug-in leaves unpainted shows.
 constexpr win::COLORREF kHostColour = win::RGB(255, 0, 255);
 
@@ -120,6 +132,30 @@ bool Same(const win::headless::Picture& a, const win::headless::Picture& b) {
 win::LRESULT HostProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   return win::DefWindowProc(hwnd, message, wParam, lParam);
 }
+
+// Colours in a picture, up to `enough`.
+int Colours(const win::headless::Picture& picture, int enough = 64) {
+  std::vector<std::uint32_t> seen;
+  for (std::uint32_t pixel : picture.pixels) {
+    if (std::find(seen.begin(), seen.end(), pixel) == seen.end()) seen.push_back(pixel);
+    if (static_cast<int>(seen.size()) >= enough) break;
+  }
+  return static_cast<int>(seen.size());
+}
+
+// What an outside plug-in's GL stack allocates while its editor runs, that stack keeps in
+// its own static data, which goes when the plug-in is unloaded: the leak check at exit
+// would take it for a leak of ours. This thread's allocations are not tracked while one
+// of these lives.
+class OutsideGlStackAllocations {
+ public:
+#if defined(__SANITIZE_ADDRESS__)
+  OutsideGlStackAllocations() { __lsan_disable(); }
+  ~OutsideGlStackAllocations() { __lsan_enable(); }
+  OutsideGlStackAllocations(const OutsideGlStackAllocations&) = delete;
+  OutsideGlStackAllocations& operator=(const OutsideGlStackAllocations&) = delete;
+#endif
+};
 
 bool AllHostColour(const win::headless::Picture& picture) {
   for (std::uint32_t pixel : picture.pixels)
@@ -293,6 +329,80 @@ class WrappedEditor : public ::testing::TestWithParam<Driver> {
     return expected(model) && (!person_ || OnScreen(model));
   }
 
+  // What the person sees of the editor: headless, the host's window as the layer composes
+  // it; on the X11 driver, the screen inside the real window at the editor window's place,
+  // where the plug-in draws in a window of its own.
+  bool ShowsEditor(win::HWND host, win::HWND editor,
+                   const std::function<bool(const win::headless::Picture&)>& expected) {
+    if (!person_) return expected(win::headless::Snapshot(host));
+    return expected(ScreenInside(win::EmbedXWindow(editor)));
+  }
+
+  // The screen's pixels where the X window stands; empty when it is not on the screen.
+  win::headless::Picture ScreenInside(unsigned long window) {
+    win::headless::Picture picture;
+    XWindowAttributes a{};
+    ::Window child = 0;
+    int x = 0, y = 0;
+    XSync(person_, False);
+    if (!window || !XGetWindowAttributes(person_, window, &a) || a.map_state != IsViewable ||
+        !XTranslateCoordinates(person_, window, DefaultRootWindow(person_), 0, 0, &x, &y, &child))
+      return picture;
+    XImage* image = XGetImage(person_, DefaultRootWindow(person_), x, y, static_cast<unsigned>(a.width),
+                              static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!image) return picture;
+    picture.width = a.width;
+    picture.height = a.height;
+    for (int row = 0; row < a.height; ++row)
+      for (int column = 0; column < a.width; ++column)
+        picture.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+    XDestroyImage(image);
+    return picture;
+  }
+
+  // The X windows inside `window`, as the person's connection sees them.
+  std::vector<::Window> XChildren(::Window window) {
+    ::Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    XSync(person_, False);
+    std::vector<::Window> children;
+    if (XQueryTree(person_, window, &root, &parent, &list, &count)) children.assign(list, list + count);
+    if (list) XFree(list);
+    return children;
+  }
+
+  ::Window XParent(::Window window) {
+    ::Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    XQueryTree(person_, window, &root, &parent, &list, &count);
+    if (list) XFree(list);
+    return parent;
+  }
+
+  // On the X11 driver, the plug-in's parent is a real X window at the editor window's
+  // place, inside the host window's X window, which stands where the host put it: answers
+  // the host's X window (0 headless).
+  ::Window ExpectEmbeddedInTheHost(win::HWND editor, int width, int height) {
+    if (!person_) return 0;
+    const unsigned long embedded = win::EmbedXWindow(editor);
+    EXPECT_NE(embedded, 0u);
+    if (!embedded) return 0;
+    const ::Window hostWindow = XParent(embedded);
+    EXPECT_EQ(XParent(hostWindow), DefaultRootWindow(person_));
+    ::Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(person_, hostWindow, DefaultRootWindow(person_), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, kLeft);
+    EXPECT_EQ(y, kTop);
+    XWindowAttributes a{};
+    XGetWindowAttributes(person_, embedded, &a);
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.y, 0);
+    EXPECT_EQ(a.width, width);
+    EXPECT_EQ(a.height, height);
+    return hostWindow;
+  }
+
   bool OnScreen(const win::headless::Picture& model) {
     XImage* image = XGetImage(person_, DefaultRootWindow(person_), kLeft, kTop, static_cast<unsigned>(model.width),
                               static_cast<unsigned>(model.height), AllPlanes, ZPixmap);
@@ -396,7 +506,17 @@ TEST_P(WrappedEditor, TheEditorOpensInTheHostsWindowAndAClickReachesThePlugInAnd
   EXPECT_EQ(rect.top, 0);
   EXPECT_EQ(rect.right, kEditorWidth);
   EXPECT_EQ(rect.bottom, kEditorHeight);
-  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [&](const auto& p) { return Same(p, unmuted); }); }));
+  const ::Window hostWindow = ExpectEmbeddedInTheHost(editor, kEditorWidth, kEditorHeight);
+  if (person_) {
+    // The plug-in's windows stand in a top-level of the layer for the real window; it
+    // stands where that is on the screen, so that the plug-in's own screen points hold.
+    win::RECT inside{};
+    EXPECT_TRUE(win::GetWindowRect(win::testing::ForeignParentWindow(win::EmbedXWindow(editor)), &inside));
+    EXPECT_EQ(inside.left, kLeft);
+    EXPECT_EQ(inside.top, kTop);
+  }
+  EXPECT_TRUE(
+      IdleUntil([&] { return ShowsEditor(host.Window(), editor, [&](const auto& p) { return Same(p, unmuted); }); }));
   EXPECT_TRUE(win::headless::WriteSnapshotPng(host.Window(), Png("editor")));
 
   // A click on the mute button: the plug-in mutes, and the host's control follows through
@@ -408,7 +528,8 @@ TEST_P(WrappedEditor, TheEditorOpensInTheHostsWindowAndAClickReachesThePlugInAnd
   ASSERT_TRUE(followed) << "the host's control stayed at " << ControlValue(kMuteControl);
   EXPECT_NE(unmutedValue, mutedValue);
   EXPECT_FALSE(RenderBlock());
-  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [&](const auto& p) { return Same(p, muted); }); }));
+  EXPECT_TRUE(
+      IdleUntil([&] { return ShowsEditor(host.Window(), editor, [&](const auto& p) { return Same(p, muted); }); }));
   EXPECT_TRUE(win::headless::WriteSnapshotPng(host.Window(), Png("editor_muted")));
 
   // The host closes its plug-in window: nothing of the editor stays.
@@ -417,13 +538,21 @@ TEST_P(WrappedEditor, TheEditorOpensInTheHostsWindowAndAClickReachesThePlugInAnd
   EXPECT_FALSE(win::IsWindow(editor));
   EXPECT_EQ(win::headless::LiveWindows(), windows);
   EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), AllHostColour); }));
+  if (person_) {
+    EXPECT_TRUE(IdleUntil([&] { return XChildren(hostWindow).empty(); }));
+  }
 
   // Opened again, the editor shows the plug-in as it is now; closed again, it leaves nothing.
   ASSERT_EQ(copy_.SetViewPort(type_, index_, host.Port()), 0);
-  EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), [&](const auto& p) { return Same(p, muted); }); }));
+  editor = win::GetWindow(host.Window(), win::GW_CHILD);
+  EXPECT_TRUE(
+      IdleUntil([&] { return ShowsEditor(host.Window(), editor, [&](const auto& p) { return Same(p, muted); }); }));
   ASSERT_EQ(copy_.SetViewPort(type_, index_, nullptr), 0);
   EXPECT_EQ(win::headless::LiveWindows(), windows);
   EXPECT_TRUE(IdleUntil([&] { return Shows(host.Window(), AllHostColour); }));
+  if (person_) {
+    EXPECT_TRUE(IdleUntil([&] { return XChildren(hostWindow).empty(); }));
+  }
   win::DestroyWindow(host.Window());
   ExpectNothingLeftOnTheDisplay();
 }
@@ -468,6 +597,67 @@ TEST_P(WrappedEditor, APlugInWithoutAnEditorShowsAnEmptyPanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WrappedEditor, ::testing::Values(Driver::Headless, Driver::X11),
+                         [](const ::testing::TestParamInfo<Driver>& info) { return DriverName(info.param); });
+
+// Plug-ins no one here wrote, built for other Linux hosts: their editors take the parent
+// they are handed for an X window id and draw in it over their own X connection, found
+// through DISPLAY. On the X11 driver the editor opens inside the host's X window. (Without
+// a display such a plug-in cannot open its editor whatever it is handed.)
+class WrappedOutsideEditor : public WrappedEditor {
+ protected:
+  void OpenItsEditor(const std::string& file) {
+    const std::string path = std::string(kDebianFolder) + "/" + file;
+    ASSERT_TRUE(fs::exists(path)) << "install dpf-plugins-vst";
+    ASSERT_EQ(setenv("DISPLAY", std::getenv("PELORIN_TEST_DISPLAY"), 1), 0);
+    MakeProcess(Wrap(path));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(win::PumpUntil([&] { return RenderBlock(); }, 30000));
+    [[maybe_unused]] const OutsideGlStackAllocations untracked;
+
+    Rect view{};
+    ASSERT_EQ(copy_.GetViewRect(type_, index_, &view), 0);
+    ASSERT_GT(view.right, 0);
+    ASSERT_GT(view.bottom, 0);
+    HostWindow host(view.right, view.bottom);
+    ASSERT_NE(host.Window(), nullptr);
+    const long windows = win::headless::LiveWindows();
+    ASSERT_EQ(copy_.SetViewPort(type_, index_, host.Port()), 0);
+    win::HWND editor = win::GetWindow(host.Window(), win::GW_CHILD);
+    ASSERT_NE(editor, nullptr);
+    const ::Window hostWindow = ExpectEmbeddedInTheHost(editor, view.right, view.bottom);
+    const unsigned long embedded = win::EmbedXWindow(editor);
+
+    // The plug-in's own window inside, at the size it reported, with something drawn.
+    ::Window plugInWindow = 0;
+    EXPECT_TRUE(IdleUntil([&] {
+      const std::vector<::Window> inside = XChildren(embedded);
+      plugInWindow = inside.empty() ? 0 : inside.front();
+      return !ScreenInside(plugInWindow).pixels.empty();
+    }));
+    ASSERT_NE(plugInWindow, 0u);
+    XWindowAttributes a{};
+    XGetWindowAttributes(person_, plugInWindow, &a);
+    EXPECT_EQ(a.width, view.right);
+    EXPECT_EQ(a.height, view.bottom);
+    EXPECT_TRUE(IdleUntil([&] { return Colours(ScreenInside(plugInWindow)) >= kDrawnColours; }));
+
+    // Closed, nothing of the plug-in's is left in the host's window or on the display, and
+    // the host renders on.
+    ASSERT_EQ(copy_.SetViewPort(type_, index_, nullptr), 0);
+    EXPECT_FALSE(win::IsWindow(editor));
+    EXPECT_EQ(win::headless::LiveWindows(), windows);
+    EXPECT_TRUE(IdleUntil([&] { return XChildren(hostWindow).empty(); }));
+    EXPECT_TRUE(RenderBlock());
+    win::DestroyWindow(host.Window());
+    ExpectNothingLeftOnTheDisplay();
+  }
+};
+
+TEST_P(WrappedOutsideEditor, MVerbsEditorOpensInTheHostsXWindow) { OpenItsEditor("MVerb-vst.so"); }
+
+TEST_P(WrappedOutsideEditor, ThreeBandEqsEditorOpensInTheHostsXWindow) { OpenItsEditor("3BandEQ-vst.so"); }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WrappedOutsideEditor, ::testing::Values(Driver::X11),
                          [](const ::testing::TestParamInfo<Driver>& info) { return DriverName(info.param); });
 
 }  // namespace
