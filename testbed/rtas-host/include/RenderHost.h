@@ -66,6 +66,7 @@ class RenderHost {
   // thread only.
   std::int64_t CurrentMark() const { return m_blockMark; }
   std::int32_t BlockSamples() const { return m_context.sampleCount; }
+  std::uint32_t SampleClock() const { return m_context.sampleClock; }
 
   // Renders one block on the calling thread (no audio thread running).
   void RenderBlock();

@@ -76,6 +76,7 @@ class RenderTest : public ::testing::Test {
     host->SetHooks(
         [this, side](std::int64_t block) {
           if (block == 0) engine.MarkRenderThread(true);
+          clockAtStart = host->SampleClock();
           // The process renders the host's count or 32: one more is marked, to see where it
           // stopped.
           const std::int32_t samples = std::max(host->BlockSamples(), kFixedRenderQuantum) + 1;
@@ -107,6 +108,7 @@ class RenderTest : public ::testing::Test {
           }
           if (kind == Output::kWrong) wrongBlocks.fetch_add(1, std::memory_order_relaxed);
           lastSamples.store(samples, std::memory_order_relaxed);
+          lastClockStep.store(host->SampleClock() - clockAtStart, std::memory_order_relaxed);
           lastOutput.store(kind, std::memory_order_relaxed);
         });
   }
@@ -124,6 +126,9 @@ class RenderTest : public ::testing::Test {
   std::unique_ptr<RenderHost> host;
   std::atomic<std::int64_t> wrongBlocks{0};
   std::atomic<std::int32_t> lastSamples{0};
+  // How far the engine's sample clock moved over the last block.
+  std::atomic<std::uint32_t> lastClockStep{0};
+  std::uint32_t clockAtStart = 0;  // audio thread only
   std::atomic<Output> lastOutput{Output::kNone};
 
  private:
@@ -200,11 +205,13 @@ TEST_F(RenderTest, BlockSizeFollowsTheHostOnlyWhenTheEngineOffersIt) {
     host->Start();
     EXPECT_EQ(NextBlock(), Output::kGain);
     EXPECT_EQ(lastSamples.load(), c.expected) << c.engineOffers;
+    EXPECT_EQ(lastClockStep.load(), static_cast<std::uint32_t>(c.expected)) << c.engineOffers;
     if (c.expected != 32) {
       // A new block size from the main thread reaches the next blocks.
       host->SetBlockSize(64);
       EXPECT_EQ(NextBlock(), Output::kGain);
       EXPECT_EQ(lastSamples.load(), 64);
+      EXPECT_EQ(lastClockStep.load(), 64u);
     }
     host->Stop();
     EXPECT_EQ(wrongBlocks.load(), 0);

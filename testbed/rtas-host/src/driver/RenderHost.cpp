@@ -93,7 +93,11 @@ void RenderHost::Block(std::int64_t number) {
   m_context.currentBufferSize = samples;
   if (m_before) m_before(number);
   m_routine(block, &m_context);
-  m_context.sampleClock += static_cast<std::uint32_t>(samples);
+  // Without the host's quantum the engine calls the routine once per fixed piece, and its
+  // clock moves on by the piece.
+  const auto* record = static_cast<const SRenderRecord*>(m_renderRecord);
+  const std::int32_t rendered = record && record->hostQuantum == 0 ? kFixedRenderQuantum : samples;
+  m_context.sampleClock += static_cast<std::uint32_t>(rendered);
   if (m_after) m_after(number);
 }
 
