@@ -119,6 +119,8 @@ class CPluginWrapper : public CPluginWrapperInterface {
   static void Trace(const char* text, int opcode = 0, int index = 0, VstIntPtr value = 0);
   EventSlot* NextQueueSlot();
   void UpdateTimeInfo(int frames, HostTimeRecord* time);
+  // However a processed block ends: its events and transport change are spent, the lock left.
+  void EndBlock();
   void SilenceChannels(float** channels, int frames);
   void FreeModule();
   // Preset files: a program is read whole before any of it is applied.
@@ -178,6 +180,8 @@ class CPluginWrapper : public CPluginWrapperInterface {
   int sampleRate_ = 0;
   CPluginWrapperCallback* listener_ = nullptr;
   bool oversizeReported_ = false;
+  // The plug-in let an exception out of its processing: it is not processed again.
+  bool failed_ = false;
 };
 
 // The 20 ms timer procedure shared by the wrappers of this template copy.

@@ -1,5 +1,7 @@
 #include "CPluginWrapper.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -103,6 +105,10 @@ bool CPluginWrapper::Load(const char* path) {
   VFoundation::VFileManager::Instance();
 #endif
   std::snprintf(path_, sizeof path_, "%s", path ? path : "");
+  // A new plug-in starts afresh: no fault and no events meant for the one before it.
+  failed_ = false;
+  deliver_->numEvents = 0;
+  queue_->numEvents = 0;
   Trace("   PluginWrapper::Loader -- loading VST DLL file\n");
   win::HMODULE module = path_[0] ? win::LoadLibrary(path_) : nullptr;
   AEffect* effect = nullptr;
@@ -370,13 +376,37 @@ void CPluginWrapper::ProcessBlock(float** channels, int frames, HostTimeRecord* 
     lockB_.Leave();
     return;
   }
+  if (failed_) {
+    // Events for a plug-in that no longer plays are dropped, never kept for a later one.
+    queue_->numEvents = 0;
+    SilenceChannels(channels, frames);
+    lockB_.Leave();
+    return;
+  }
   if (time) UpdateTimeInfo(frames, time);
   std::swap(deliver_, queue_);
-  if (deliver_->numEvents > 0) DispatcherNoTrace(effProcessEvents, 0, 0, reinterpret_cast<VstEvents*>(deliver_), 0.0f);
-  if (effect_->flags & effFlagsCanReplacing)
-    ProcessReplacing(channels, frames);
-  else
-    ProcessAccumulating(channels, frames);
+  try {
+    if (deliver_->numEvents > 0)
+      DispatcherNoTrace(effProcessEvents, 0, 0, reinterpret_cast<VstEvents*>(deliver_), 0.0f);
+    if (effect_->flags & effFlagsCanReplacing)
+      ProcessReplacing(channels, frames);
+    else
+      ProcessAccumulating(channels, frames);
+  } catch (abi::__forced_unwind&) {
+    // A thread being cancelled must go on unwinding, but not with the lock held.
+    EndBlock();
+    throw;
+  } catch (...) {
+    // A plug-in that failed in the middle of a block is in a state nobody knows: it is not
+    // called to process again until a plug-in is loaded anew, and the host hears silence.
+    failed_ = true;
+    SilenceChannels(channels, frames);
+    std::fprintf(stderr, "PluginWrapper: the plug-in failed while processing; its output is silenced.\n");
+  }
+  EndBlock();
+}
+
+void CPluginWrapper::EndBlock() {
   timeInfo_.flags &= ~kVstTransportChanged;
   deliver_->numEvents = 0;
   lockB_.Leave();
