@@ -10,7 +10,6 @@
 
 #include "CPluginWrapperCallback.h"
 #include "PluginWrapperCopyState.h"
-#include "ScopedLiteLock.h"
 #include "ShowAlert.h"
 #include "win/module.h"
 

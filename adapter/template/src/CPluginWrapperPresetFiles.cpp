@@ -7,7 +7,6 @@
 
 #include "ByteOrder.h"
 #include "CPluginWrapper.h"
-#include "ScopedLiteLock.h"
 #include "ShowAlert.h"
 
 namespace {

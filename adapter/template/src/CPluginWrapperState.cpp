@@ -6,7 +6,6 @@
 
 #include "ByteOrder.h"
 #include "CPluginWrapper.h"
-#include "ScopedLiteLock.h"
 
 namespace {
 
