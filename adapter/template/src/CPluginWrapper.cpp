@@ -104,10 +104,10 @@ bool CPluginWrapper::Load(const char* path) {
   VFoundation::VFileManager::Instance();
 #endif
   std::snprintf(path_, sizeof path_, "%s", path ? path : "");
-  // A new plug-in starts afresh: no fault and no events meant for the one before it.
+  // A new plug-in starts afresh: no fault and no events delivered to the one before it. The
+  // queue belongs to the audio thread, which empties it for a failed plug-in itself.
   failed_ = false;
   deliver_->numEvents = 0;
-  queue_->numEvents = 0;
   Trace("   PluginWrapper::Loader -- loading VST DLL file\n");
   win::HMODULE module = path_[0] ? win::LoadLibrary(path_) : nullptr;
   AEffect* effect = nullptr;
