@@ -119,7 +119,8 @@ class Keeper : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      // Aggregates of repetitions are named like runs ("..._mean") and are no block times.
+      if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
       // Names are "<side>/<plug-in>/<frames>".
       const std::string name = run.benchmark_name();
       const std::size_t first = name.find('/');
@@ -129,7 +130,10 @@ class Keeper : public benchmark::ConsoleReporter {
       const std::string plugIn = name.substr(first + 1, last - first - 1);
       const int frames = std::stoi(name.substr(last + 1));
       auto& times = g_times[{plugIn, frames}];
-      (side == "Direct" ? times.first : times.second) = run.GetAdjustedRealTime();
+      double& kept = side == "Direct" ? times.first : times.second;
+      // With repetitions, the fastest: the one the rest of a shared machine disturbed least.
+      const double time = run.GetAdjustedRealTime();
+      if (kept <= 0 || time < kept) kept = time;
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CPluginWrapperInterface.h"
+#include "ProcessingGate.h"
 #include "VCriticalSectionLite.h"
 #include "win/message.h"
 
@@ -46,6 +47,7 @@ class CPluginWrapper : public CPluginWrapperInterface {
   void QueueSysExEvent(char* dump, int bytes) override;
 #endif
   void ProcessBlock(float** channels, int frames, HostTimeRecord* time) override;
+  void ProcessBlockOutOfPlace(float** inputs, float** outputs, int frames, HostTimeRecord* time) override;
   int GetStateSize(int* out) override;
   int SaveState(unsigned char* destination, int capacity) override;
   void LoadState(const unsigned char* data, int size) override;
@@ -67,8 +69,8 @@ class CPluginWrapper : public CPluginWrapperInterface {
 
   virtual float GetParameterDirect(int index);
   virtual void SetParameterDirect(int index, float value);
-  virtual void ProcessReplacing(float** channels, int frames);
-  virtual void ProcessAccumulating(float** channels, int frames);
+  virtual void ProcessReplacing(float** inputs, float** outputs, int frames);
+  virtual void ProcessAccumulating(float** inputs, float** outputs, int frames);
   // Pointer-sized, as the plug-in answers: some answers are pointers.
   virtual VstIntPtr Dispatcher(int opcode, int index, VstIntPtr value, void* pointer, float opt);
   virtual VstIntPtr DispatcherNoTrace(int opcode, int index, VstIntPtr value, void* pointer, float opt);
@@ -119,7 +121,11 @@ class CPluginWrapper : public CPluginWrapperInterface {
   static void Trace(const char* text, int opcode = 0, int index = 0, VstIntPtr value = 0);
   EventSlot* NextQueueSlot();
   void UpdateTimeInfo(int frames, HostTimeRecord* time);
+  // However a processed block ends: its events and transport change are spent, the lock left.
+  void EndBlock();
   void SilenceChannels(float** channels, int frames);
+  // The inputs copied to the outputs where they are other buffers.
+  void PassChannels(float** inputs, float** outputs, int frames);
   void FreeModule();
   // Preset files: a program is read whole before any of it is applied.
   struct ProgramFile;
@@ -153,7 +159,7 @@ class CPluginWrapper : public CPluginWrapperInterface {
   EventBlock* deliver_ = nullptr;
   EventBlock* queue_ = nullptr;
   // Processing takes it with one attempt per block; changes of processing state wait for it.
-  VCriticalSectionLite lockB_;
+  ProcessingGate lockB_;
   VstInt32 uniqueId_ = 0;
   VstTimeInfo timeInfo_ = {};
   double lastRecordPosition_ = 0.0;
@@ -179,6 +185,8 @@ class CPluginWrapper : public CPluginWrapperInterface {
   int sampleRate_ = 0;
   CPluginWrapperCallback* listener_ = nullptr;
   bool oversizeReported_ = false;
+  // The plug-in let an exception out of its processing: it is not processed again.
+  bool failed_ = false;
 };
 
 // The 20 ms timer procedure shared by the wrappers of this template copy.

@@ -35,6 +35,10 @@ class CPluginWrapperInterface {
   virtual void QueueSysExEvent(char* dump, int bytes) = 0;
 #endif
   virtual void ProcessBlock(float** channels, int frames, HostTimeRecord* time) = 0;
+  // The same with the plug-in reading `inputs` and writing `outputs`, none of which may be
+  // one of the outputs it writes (channels it has beyond the host's may be the same buffer
+  // on both sides, and are then processed in place).
+  virtual void ProcessBlockOutOfPlace(float** inputs, float** outputs, int frames, HostTimeRecord* time) = 0;
   virtual int GetStateSize(int* out) = 0;
   // Writes the whole state when it fits in capacity bytes; answers the bytes written, 0 when it does not fit
   // or there is no plug-in (nothing is written then).

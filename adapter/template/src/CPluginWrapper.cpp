@@ -1,5 +1,7 @@
 #include "CPluginWrapper.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -8,7 +10,6 @@
 
 #include "CPluginWrapperCallback.h"
 #include "PluginWrapperCopyState.h"
-#include "ScopedLiteLock.h"
 #include "ShowAlert.h"
 #include "win/module.h"
 
@@ -98,11 +99,15 @@ void CPluginWrapper::Release() { delete this; }
 bool CPluginWrapper::Load(const char* path) {
   Trace("   PluginWrapper::Load PlugIn\n");
   if (loaded_) Unload();
-  ScopedLiteLock processing(&lockB_);
+  ProcessingGate::Closed processing(lockB_);
 #ifdef PLUGIN_WRAPPER_PROBE_REVISION
   VFoundation::VFileManager::Instance();
 #endif
   std::snprintf(path_, sizeof path_, "%s", path ? path : "");
+  // A new plug-in starts afresh: no fault and no events delivered to the one before it. The
+  // queue belongs to the audio thread, which empties it for a failed plug-in itself.
+  failed_ = false;
+  deliver_->numEvents = 0;
   Trace("   PluginWrapper::Loader -- loading VST DLL file\n");
   win::HMODULE module = path_[0] ? win::LoadLibrary(path_) : nullptr;
   AEffect* effect = nullptr;
@@ -171,7 +176,7 @@ bool CPluginWrapper::Load(const char* path) {
 
 bool CPluginWrapper::Unload() {
   if (!loaded_) return false;
-  ScopedLiteLock processing(&lockB_);
+  ProcessingGate::Closed processing(lockB_);
   Trace("   PluginWrapper::unloading...\n");
   if (editorOpen_) CloseEditor();
 #ifdef PLUGIN_WRAPPER_PROBE_REVISION
@@ -206,7 +211,7 @@ int CPluginWrapper::GetNumChannels(int* out) {
 void CPluginWrapper::SetSampleRate(float rate) {
   // Written so that a NaN rate also takes the default.
   if (!(rate >= kLowestRate && rate <= kHighestRate)) rate = kDefaultRate;
-  ScopedLiteLock processing(&lockB_);
+  ProcessingGate::Closed processing(lockB_);
   sampleRate_ = static_cast<int>(rate);
   timeInfo_.sampleRate = rate;
   if (effect_) DispatcherNoTrace(effSetSampleRate, 0, 0, nullptr, rate);
@@ -214,7 +219,7 @@ void CPluginWrapper::SetSampleRate(float rate) {
 
 void CPluginWrapper::SetBlockSize(int frames) {
   // Waits for a block in progress, so the scratch buffers never change under it.
-  ScopedLiteLock processing(&lockB_);
+  ProcessingGate::Closed processing(lockB_);
   FreeScratchBuffers();
   blockSize_ = frames;
   if (effect_) DispatcherNoTrace(effSetBlockSize, frames, frames, nullptr, 0.0f);
@@ -296,13 +301,13 @@ bool CPluginWrapper::IsParamSwitch(int index) {
 }
 
 bool CPluginWrapper::Resume() {
-  ScopedLiteLock processing(&lockB_);
+  ProcessingGate::Closed processing(lockB_);
   DispatcherNoTrace(effMainsChanged, 1, 1, nullptr, 0.0f);
   return effect_ != nullptr;
 }
 
 bool CPluginWrapper::Suspend() {
-  ScopedLiteLock processing(&lockB_);
+  ProcessingGate::Closed processing(lockB_);
   DispatcherNoTrace(effMainsChanged, 0, 0, nullptr, 0.0f);
   return effect_ != nullptr;
 }
@@ -350,36 +355,68 @@ void CPluginWrapper::SilenceChannels(float** channels, int frames) {
 }
 
 void CPluginWrapper::ProcessBlock(float** channels, int frames, HostTimeRecord* time) {
+  ProcessBlockOutOfPlace(channels, channels, frames, time);
+}
+
+void CPluginWrapper::ProcessBlockOutOfPlace(float** inputs, float** outputs, int frames, HostTimeRecord* time) {
   // One attempt only: the audio thread never waits for the main thread.
-  if (!lockB_.TryEnterNow()) {
-    SilenceChannels(channels, frames);
+  if (!lockB_.TryEnterBlock()) {
+    SilenceChannels(outputs, frames);
     return;
   }
-  if (busy_.load(std::memory_order_acquire) || !effect_ || !channels || frames <= 0) {
-    lockB_.Leave();
+  if (busy_.load(std::memory_order_acquire) || !effect_ || !outputs || frames <= 0) {
+    // Unprocessed, the outputs carry the inputs, as they do in place.
+    PassChannels(inputs, outputs, frames);
+    lockB_.LeaveBlock();
     return;
   }
-  if (frames > blockSize_) {
-    // The plug-in and the scratch buffers were prepared for blockSize_ frames at most.
-    SilenceChannels(channels, frames);
-    if (!oversizeReported_) {
+  if (frames > blockSize_ || failed_) {
+    // The plug-in and the scratch buffers were prepared for blockSize_ frames at most; a plug-in
+    // that failed is not called again. Events for it are dropped, never kept for a later one.
+    SilenceChannels(outputs, frames);
+    if (frames > blockSize_ && !oversizeReported_) {
       oversizeReported_ = true;
       std::fprintf(stderr, "PluginWrapper: a block of %d frames exceeds the block size %d; output silenced.\n", frames,
                    blockSize_);
     }
-    lockB_.Leave();
+    if (failed_) queue_->numEvents = 0;
+    lockB_.LeaveBlock();
     return;
   }
   if (time) UpdateTimeInfo(frames, time);
   std::swap(deliver_, queue_);
-  if (deliver_->numEvents > 0) DispatcherNoTrace(effProcessEvents, 0, 0, reinterpret_cast<VstEvents*>(deliver_), 0.0f);
-  if (effect_->flags & effFlagsCanReplacing)
-    ProcessReplacing(channels, frames);
-  else
-    ProcessAccumulating(channels, frames);
+  try {
+    if (deliver_->numEvents > 0)
+      DispatcherNoTrace(effProcessEvents, 0, 0, reinterpret_cast<VstEvents*>(deliver_), 0.0f);
+    if (effect_->flags & effFlagsCanReplacing)
+      ProcessReplacing(inputs, outputs, frames);
+    else
+      ProcessAccumulating(inputs, outputs, frames);
+  } catch (abi::__forced_unwind&) {
+    // A thread being cancelled must go on unwinding, but not inside the block.
+    EndBlock();
+    throw;
+  } catch (...) {
+    // A plug-in that failed in the middle of a block is in a state nobody knows: it is not
+    // called to process again until a plug-in is loaded anew, and the host hears silence.
+    failed_ = true;
+    SilenceChannels(outputs, frames);
+    std::fprintf(stderr, "PluginWrapper: the plug-in failed while processing; its output is silenced.\n");
+  }
+  EndBlock();
+}
+
+void CPluginWrapper::EndBlock() {
   timeInfo_.flags &= ~kVstTransportChanged;
   deliver_->numEvents = 0;
-  lockB_.Leave();
+  lockB_.LeaveBlock();
+}
+
+void CPluginWrapper::PassChannels(float** inputs, float** outputs, int frames) {
+  if (!inputs || !outputs || inputs == outputs || frames <= 0) return;
+  for (int c = 0; c < channelCount_; ++c)
+    if (outputs[c] && inputs[c] && outputs[c] != inputs[c])
+      std::memcpy(outputs[c], inputs[c], static_cast<std::size_t>(frames) * sizeof(float));
 }
 
 void CPluginWrapper::UpdateTimeInfo(int frames, HostTimeRecord* time) {
@@ -413,20 +450,20 @@ void CPluginWrapper::UpdateTimeInfo(int frames, HostTimeRecord* time) {
   }
 }
 
-void CPluginWrapper::ProcessReplacing(float** channels, int frames) {
-  if (processReplacing_ && effect_) processReplacing_(effect_, channels, channels, frames);
+void CPluginWrapper::ProcessReplacing(float** inputs, float** outputs, int frames) {
+  if (processReplacing_ && effect_) processReplacing_(effect_, inputs, outputs, frames);
 }
 
-void CPluginWrapper::ProcessAccumulating(float** channels, int frames) {
+void CPluginWrapper::ProcessAccumulating(float** inputs, float** outputs, int frames) {
   if (!process_ || !effect_) return;
   if (!scratch_ || scratchChannels_ < channelCount_ || frames > scratchFrames_) {
-    SilenceChannels(channels, frames);
+    SilenceChannels(outputs, frames);
     return;
   }
   std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
   for (int c = 0; c < channelCount_; ++c) std::memset(scratch_[c], 0, bytes);
-  process_(effect_, channels, scratch_, frames);
-  for (int c = 0; c < channelCount_; ++c) std::memcpy(channels[c], scratch_[c], bytes);
+  process_(effect_, inputs, scratch_, frames);
+  for (int c = 0; c < channelCount_; ++c) std::memcpy(outputs[c], scratch_[c], bytes);
 }
 
 void CPluginWrapper::Idle() {

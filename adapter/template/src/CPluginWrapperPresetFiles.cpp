@@ -7,7 +7,6 @@
 
 #include "ByteOrder.h"
 #include "CPluginWrapper.h"
-#include "ScopedLiteLock.h"
 #include "ShowAlert.h"
 
 namespace {
@@ -120,7 +119,7 @@ void CPluginWrapper::ApplyProgramFile(const ProgramFile& program) {
     std::memcpy(kept, program.name, kNameSize);
   }
   if (program.chunk) {
-    ScopedLiteLock processing(&lockB_);
+    ProcessingGate::Closed processing(lockB_);
     Dispatcher(effSetChunk, 1, static_cast<VstIntPtr>(program.chunkBytes.size()),
                const_cast<unsigned char*>(program.chunkBytes.data()), 0.0f);
     return;
@@ -180,7 +179,7 @@ bool CPluginWrapper::LoadBankFile(std::FILE* stream) {
 
   const int current = static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f));
   {
-    ScopedLiteLock processing(&lockB_);
+    ProcessingGate::Closed processing(lockB_);
     busy_ = 1;
     if (HasProgramChunks()) {
       Dispatcher(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
@@ -258,7 +257,7 @@ bool CPluginWrapper::SaveBankFile(std::FILE* stream) {
   const int current = static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f));
   {
     // Walking the programs must not let a block render with another program's values.
-    ScopedLiteLock processing(&lockB_);
+    ProcessingGate::Closed processing(lockB_);
     busy_ = 1;
     for (std::int32_t i = 0; i < programs && ok; ++i) {
       Dispatcher(effSetProgram, 0, i, nullptr, 0.0f);

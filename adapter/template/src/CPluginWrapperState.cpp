@@ -6,7 +6,6 @@
 
 #include "ByteOrder.h"
 #include "CPluginWrapper.h"
-#include "ScopedLiteLock.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ int CPluginWrapper::GetStateSize(int* out) {
 int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
   if (!destination) return 0;
   // A block already past the busy check would otherwise run while the programs are walked.
-  ScopedLiteLock processing(&lockB_);
+  ProcessingGate::Closed processing(lockB_);
   if (!effect_) return 0;
   int current = static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f));
   currentProgram_ = current;
@@ -93,7 +92,7 @@ int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
 
 void CPluginWrapper::LoadState(const unsigned char* data, int size) {
   if (!data || size < 12 || !effect_) return;
-  ScopedLiteLock processing(&lockB_);
+  ProcessingGate::Closed processing(lockB_);
   const unsigned char* trailer = data + size - kTrailerSize;
   bool bigEndian;
   if (GetBigEndian32(trailer) == kMarker)

@@ -102,6 +102,20 @@ void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std:
     if (!inputs[i]) inputs[i] = m_firstBuffer;
 
   CPluginWrapperInterface* wrapper = GetWrapper();
+  const bool bypassed = m_bypassed.load(std::memory_order_relaxed);
+  if (!bypassed && wrapper && inputCount >= 1 && !wrapper->IsSynth()) {
+    // Where the host's inputs are buffers the plug-in does not write, it reads them there:
+    // the sound of copying them into its channels first, without the copy.
+    float* first = inputs[0];
+    float* second = inputCount == 1 ? inputs[0] : inputs[1];
+    if (!IsChannel(first, channels) && !IsChannel(second, channels)) {
+      m_inputs[0] = first;
+      m_inputs[1] = second;
+      for (std::int32_t j = 2; j < channels; ++j) m_inputs[j] = m_channels[j];
+      wrapper->ProcessBlockOutOfPlace(m_inputs, m_channels, samples, &m_timeRecord);
+      return;
+    }
+  }
   if (inputCount == 1) {
     CopyUnlessSame(m_channels[0], inputs[0], samples);
     CopyUnlessSame(m_channels[1], inputs[0], samples);
@@ -113,7 +127,13 @@ void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std:
     CopyUnlessSame(m_channels[1], inputs[1], samples);
   }
   // Bypassed, the outputs keep the copied input.
-  if (!m_bypassed.load(std::memory_order_relaxed) && wrapper) wrapper->ProcessBlock(m_channels, samples, &m_timeRecord);
+  if (!bypassed && wrapper) wrapper->ProcessBlock(m_channels, samples, &m_timeRecord);
+}
+
+bool CTemplateNoUIProcessRTAS::IsChannel(const float* buffer, std::int32_t channels) const {
+  for (std::int32_t j = 0; j < channels; ++j)
+    if (m_channels[j] == buffer) return true;
+  return false;
 }
 
 void CTemplateNoUIProcessRTAS::QueueInputMidi() {

@@ -47,8 +47,12 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   void WatchBlockSize();
   void QueueInputMidi();
   void FillTimeRecord(std::int32_t samples);
+  // One of the first `channels` channels the plug-in writes.
+  bool IsChannel(const float* buffer, std::int32_t channels) const;
 
   float* m_channels[kMaxChannels];
+  // What the plug-in reads when it does not process in place.
+  float* m_inputs[kMaxChannels] = {};
   // Stands in for the channel buffers when no plug-in was loaded.
   std::unique_ptr<float[]> m_spareBuffer;
   float* m_firstBuffer = nullptr;

@@ -157,6 +157,25 @@ TEST_F(Wrapper, ProcessesInPlaceAndDeliversAtMost1024EventsInOrder) {
   EXPECT_EQ(trace->eventBlocks, 2);
 }
 
+TEST_F(Wrapper, ProcessesFromInputsIntoOtherOutputsAndPassesTheInputsWhenItCannotProcess) {
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("gain").c_str()));
+  wrapper.SetSampleRate(44100);
+  wrapper.SetBlockSize(64);
+  wrapper.Resume();
+  wrapper.SetParameter(0, 0.5f);
+  Block in(2, 64, 0.8f);
+  Block out(2, 64, 7.0f);
+  wrapper.ProcessBlockOutOfPlace(in.pointers.data(), out.pointers.data(), 64, nullptr);
+  EXPECT_FLOAT_EQ(out.data[0][10], 0.4f);
+  EXPECT_FLOAT_EQ(out.data[1][63], 0.4f);
+  EXPECT_EQ(in.data, Block(2, 64, 0.8f).data);
+  // Without a plug-in the outputs carry the inputs, as the channels do in place.
+  ASSERT_TRUE(wrapper.Unload());
+  wrapper.ProcessBlockOutOfPlace(in.pointers.data(), out.pointers.data(), 64, nullptr);
+  EXPECT_EQ(out.data, in.data);
+}
+
 TEST_F(Wrapper, HostTimeAdvancesWhileThePositionStandsAndFlagsTransportChangesForOneBlock) {
   CPluginWrapper wrapper;
   ASSERT_TRUE(wrapper.Load(VariantPath("gain").c_str()));

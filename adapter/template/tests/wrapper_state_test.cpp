@@ -234,12 +234,12 @@ TEST_F(WrapperState, WithoutAPlugInNothingIsSaved) {
 
 // Hands control to a test hook from inside a block, after the wrapper has let it in.
 struct HookedWrapper : CPluginWrapper {
-  void ProcessAccumulating(float** channels, int frames) override {
+  void ProcessAccumulating(float** inputs, float** outputs, int frames) override {
     // Once only; moved out first, so the hook never runs from a cleared holder.
     auto hook = std::move(duringBlock);
     duringBlock = nullptr;
     if (hook) hook();
-    CPluginWrapper::ProcessAccumulating(channels, frames);
+    CPluginWrapper::ProcessAccumulating(inputs, outputs, frames);
   }
   std::function<void()> duringBlock;
 };

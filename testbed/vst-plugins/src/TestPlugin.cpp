@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "TestGuiEditor.h"
@@ -32,6 +33,11 @@ void writeLimited(char* text, const char* value, VstInt32 limit) {
 }
 
 TestPluginTrace g_trace;
+
+// A real fault: the compiler cannot see the null, and the sanitizers do not stop the write
+// before the processor does.
+float* volatile g_nowhere = nullptr;
+__attribute__((no_sanitize("address", "undefined"), noinline)) void writeThroughNull() { *g_nowhere = 1.0f; }
 
 void appendToTraceFile(VstInt32 opcode, VstInt32 index, VstIntPtr value) {
   const char* path = std::getenv(kTestTraceVariable);
@@ -200,6 +206,9 @@ float TestPlugin::sample(float in, VstInt32 channel, VstInt32 frame) {
 }
 
 void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  if constexpr (kVariant.throwInProcessAfter > 0)
+    if (++blocksProcessed_ > kVariant.throwInProcessAfter) throw std::runtime_error("the test plug-in failed");
+  if constexpr (kVariant.crashInProcess) writeThroughNull();
   recordTime();
   g_trace.lastFrames = sampleFrames;
   // Frame by frame across channels, so that the tone's phase advances once per frame and

@@ -71,6 +71,8 @@ class TestPlugin : public AudioEffectX {
   bool sounding_ = false;
   VstInt32 noteStart_ = -1;
   double phase_ = 0.0;
+  // Counted per plug-in object, so each copy fails after its own good blocks.
+  int blocksProcessed_ = 0;
   std::vector<unsigned char> chunk_;
   VstMidiEvent sentEvents_[kMaxSentEvents] = {};
   SentEvents sent_ = {};

@@ -25,6 +25,8 @@ struct VariantTraits {
   bool hangInOpen = false;   // never returns from effOpen
   bool crashInMain = false;  // SIGSEGV inside the entry point
   bool crashInResume = false;
+  int throwInProcessAfter = 0;  // blocks processed before every later one throws; 0: never
+  bool crashInProcess = false;  // dereferences null in processReplacing
   bool nullMain = false;  // the entry point answers null
   bool badMagic = false;
 };
@@ -120,6 +122,20 @@ inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'C', 'r'),
                                         .numInputs = 2,
                                         .numOutputs = 2,
                                         .crashInResume = true};
+#elif defined(TEST_PLUGIN_VARIANT_THROW_PROCESS)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'T', 'p'),
+                                        .effectName = "TestThrowProcess",
+                                        .productName = "Test Throw Process",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .throwInProcessAfter = 8};
+#elif defined(TEST_PLUGIN_VARIANT_CRASH_PROCESS)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'C', 'p'),
+                                        .effectName = "TestCrashProcess",
+                                        .productName = "Test Crash Process",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .crashInProcess = true};
 #elif defined(TEST_PLUGIN_VARIANT_HANG)
 inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'H', 'g'),
                                         .effectName = "TestHang",
