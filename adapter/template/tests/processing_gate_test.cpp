@@ -59,9 +59,7 @@ TEST(ProcessingGate, ChangesNestAndAChangeFromInsideTheBlockOnItsThreadGoesAhead
   gate.Open();
   gate.LeaveBlock();
   // Another thread's change still waits for nothing once the block has ended.
-  std::thread([&] {
-    ProcessingGate::Closed closed(gate);
-  }).join();
+  std::thread([&] { ProcessingGate::Closed closed(gate); }).join();
   EXPECT_TRUE(gate.TryEnterBlock());
   gate.LeaveBlock();
 }

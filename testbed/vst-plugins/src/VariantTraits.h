@@ -27,7 +27,7 @@ struct VariantTraits {
   bool crashInResume = false;
   int throwInProcessAfter = 0;  // blocks processed before every later one throws; 0: never
   bool crashInProcess = false;  // dereferences null in processReplacing
-  bool nullMain = false;  // the entry point answers null
+  bool nullMain = false;        // the entry point answers null
   bool badMagic = false;
 };
 

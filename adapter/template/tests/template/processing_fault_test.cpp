@@ -185,9 +185,9 @@ TEST_F(ProcessingFault, OnlyTheFailingProcessFallsSilentAndTheOthersKeepTheirSou
   }
 
   // The host still moves the failed process's controls; removing it is left to the teardown.
-  EXPECT_EQ(failingCopy.SetControlValue(failingType, failing.Index(), kGainControl,
-                                        ControlValueFromDouble(0.5, 0.0, 1.0)),
-            0);
+  EXPECT_EQ(
+      failingCopy.SetControlValue(failingType, failing.Index(), kGainControl, ControlValueFromDouble(0.5, 0.0, 1.0)),
+      0);
   failing.Render();
   EXPECT_FALSE(failing.Audible());
 }
