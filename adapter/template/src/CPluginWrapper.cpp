@@ -21,7 +21,7 @@
 namespace {
 
 constexpr VstInt32 kIdentifyAnswer = CCONST('N', 'v', 'E', 'f');
-constexpr int kIdleTimerMs = 20;
+[[maybe_unused]] constexpr int kIdleTimerMs = 20;  // the probe revision keeps no idle list
 constexpr win::DWORD kDestructorPumpMs = 200;
 constexpr float kLowestRate = 15000.0f;
 constexpr float kHighestRate = 200000.0f;

@@ -37,7 +37,9 @@ TestPluginTrace g_trace;
 // A real fault: the compiler cannot see the null, and the sanitizers do not stop the write
 // before the processor does.
 float* volatile g_nowhere = nullptr;
-__attribute__((no_sanitize("address", "undefined"), noinline)) void writeThroughNull() { *g_nowhere = 1.0f; }
+[[maybe_unused]] __attribute__((no_sanitize("address", "undefined"), noinline)) void writeThroughNull() {
+  *g_nowhere = 1.0f;
+}
 
 void appendToTraceFile(VstInt32 opcode, VstInt32 index, VstIntPtr value) {
   const char* path = std::getenv(kTestTraceVariable);
