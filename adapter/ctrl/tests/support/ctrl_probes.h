@@ -76,7 +76,7 @@ class Probe : public VCtrl::Ctrl {
     Ctrl::DrawContent(context);
   }
   void InvalidateRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, VCtrl::Ctrl* source) override {
-    invalidations.push_back({x, y, w, h});
+    invalidations.push_back({{x, y}, {w, h}});
     Ctrl::InvalidateRect(x, y, w, h, source);
   }
   void SetIntValue(std::int32_t v) override { values.push_back("int " + std::to_string(v)); }
