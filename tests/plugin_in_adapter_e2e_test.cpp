@@ -200,6 +200,18 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
     PumpMainThread(100);
   }
 
+  // The effect wrapped and loaded, one track of it streaming to `unit` at the host's block
+  // size; null (with the failure reported) when any step failed.
+  Track* StartEffectTrack(simunit::SimUnit& unit) {
+    if (!LoadWrapper(Wrap("Quorvin FX"), 2)) return nullptr;
+    Track* track = AddTrack();
+    if (!track) return nullptr;
+    Restore(*track, PresetImage::Manual(unit.AddressValue()));
+    if (HasFatalFailure()) return nullptr;
+    ApplyHostBlockSize();
+    return track;
+  }
+
   // Runs the host's main thread for `ms` of its clock, timers due in it included, without
   // waiting for them in real time.
   static void PumpMainThread(unsigned ms) {
@@ -296,11 +308,8 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
 TEST_P(PluginInAdapter, EffectSendsEveryHostBlockWithItsMidiAndPlaysTheUnitsAudioAtTheLatencySampleExact) {
   const RenderCase& c = GetParam();
   simunit::SimUnit& unit = StartUnit();
-  ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
-  Track* track = AddTrack();
+  Track* track = StartEffectTrack(unit);
   ASSERT_TRUE(track);
-  Restore(*track, PresetImage::Manual(unit.AddressValue()));
-  ApplyHostBlockSize();
   // The plug-in's latency at the host's block size, as far as the host's 16-bit answer
   // reaches.
   EXPECT_EQ(DelaySamples(*track), std::min(kLatency * c.buffer, 32767));
@@ -357,11 +366,8 @@ TEST_P(PluginInAdapter, EffectWithTheSwitchSendsEveryPieceAsItsOwnBlock) {
   ASSERT_EQ(setenv("QUORVIN_NO_COALESCE_BUFFERS", "1", 1), 0);
   const RenderCase& c = GetParam();
   simunit::SimUnit& unit = StartUnit();
-  ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
-  Track* track = AddTrack();
+  Track* track = StartEffectTrack(unit);
   ASSERT_TRUE(track);
-  Restore(*track, PresetImage::Manual(unit.AddressValue()));
-  ApplyHostBlockSize();
 
   constexpr int kPieces = 30;
   for (int n = 1; n <= kPieces; ++n) {
@@ -453,11 +459,8 @@ class PluginInAdapterSession : public PluginInAdapter {};
 
 TEST_P(PluginInAdapterSession, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGivenItThePlugIn) {
   simunit::SimUnit& unit = StartUnit();
-  ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
-  Track* track = AddTrack();
+  Track* track = StartEffectTrack(unit);
   ASSERT_TRUE(track);
-  Restore(*track, PresetImage::Manual(unit.AddressValue()));
-  ApplyHostBlockSize();
   constexpr int kBlocks = 12;
   Play(unit, kBlocks);
   ExpectSilenceThenEcho(track->played, kLatency * static_cast<std::size_t>(Pieces()));
@@ -484,11 +487,8 @@ TEST_P(PluginInAdapterSession, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGi
 
 TEST_P(PluginInAdapterSession, BypassPassesTheInputAndTheEffectGoesOnWhereItStoppedAfterIt) {
   simunit::SimUnit& unit = StartUnit();
-  ASSERT_TRUE(LoadWrapper(Wrap("Quorvin FX"), 2));
-  Track* track = AddTrack();
+  Track* track = StartEffectTrack(unit);
   ASSERT_TRUE(track);
-  Restore(*track, PresetImage::Manual(unit.AddressValue()));
-  ApplyHostBlockSize();
   constexpr int kBlocks = 12;
   Play(unit, kBlocks);
   LoadedPlugin streamed = std::move(track->played);

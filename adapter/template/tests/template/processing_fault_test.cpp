@@ -14,81 +14,23 @@
 #include "RtasHostDriver.h"
 #include "StructureService.h"
 #include "support/DirectPlugIn.h"
+#include "support/ScanToSound.h"
 #include "support/TemplateCopies.h"
 #include "support/WrapperTestSupport.h"
 #include "win/message.h"
 
 namespace {
 
-constexpr std::int32_t kRate = 48000;
 constexpr int kFrames = 128;
 // The failing variant processes as the gain variant until its ninth block.
 constexpr int kGoodBlocks = 8;
-constexpr std::int32_t kGainControl = 2;
 
-float Input(std::int32_t channel, int frame) {
-  return static_cast<float>(frame % 50) / 64.0f - static_cast<float>(channel) / 4.0f;
+// Renders one more block of the host's input and answers whether anything was heard.
+bool RenderHeard(HostedProcess& process) {
+  process.FillInputs(kFrames);
+  process.Render().RenderBlock();
+  return process.Audible(kFrames);
 }
-
-// One stereo process of a copy, made through the host's routines, rendered on this thread.
-class Process {
- public:
-  Process(rtashost::PluginCopy& copy, std::uint32_t type) : copy_(copy), type_(type) {
-    rtashost::StructureService& service = rtashost::StructureService::Instance();
-    service.BeginCapture();
-    made_ = copy.NewProcess(type, &index_) == 0;
-    if (!made_) return;
-    render_ = std::make_unique<rtashost::RenderHost>(service.Capture());
-    for (std::int32_t s = 0; s < render_->InputSlots(); ++s)
-      EXPECT_EQ(copy.Call(30, {static_cast<std::intptr_t>(type), index_, s + 1, render_->InputConnection(s)}), 0);
-    for (std::int32_t s = 0; s < render_->OutputSlots(); ++s)
-      EXPECT_EQ(copy.Call(31, {static_cast<std::intptr_t>(type), index_, s + 1, render_->OutputConnection(s)}), 0);
-    render_->SetBlockSize(kFrames);
-  }
-  ~Process() {
-    render_.reset();
-    if (made_) {
-      EXPECT_EQ(copy_.DeleteProcess(type_, index_), 0);
-    }
-  }
-
-  bool Made() const { return made_; }
-  std::int32_t Index() const { return index_; }
-  void Render() {
-    for (std::int32_t s = 0; s < render_->InputSlots(); ++s)
-      for (int i = 0; i < kFrames; ++i) render_->InputBuffer(s)[i] = Input(s, i);
-    render_->RenderBlock();
-  }
-  bool Audible() {
-    for (std::int32_t s = 0; s < render_->OutputSlots(); ++s)
-      for (int i = 0; i < kFrames; ++i)
-        if (render_->OutputBuffer(s)[i] != 0.0f) return true;
-    return false;
-  }
-  // The first blocks are silent until the main thread's idle timer applies the host's size.
-  bool RenderUntilAudible() {
-    return win::PumpUntil(
-        [&] {
-          Render();
-          return Audible();
-        },
-        30000);
-  }
-  bool Equals(const std::vector<std::vector<float>>& expected) {
-    for (std::int32_t s = 0; s < render_->OutputSlots(); ++s)
-      for (int i = 0; i < kFrames; ++i)
-        if (render_->OutputBuffer(s)[i] != expected[static_cast<std::size_t>(s)][static_cast<std::size_t>(i)])
-          return false;
-    return true;
-  }
-
- private:
-  rtashost::PluginCopy& copy_;
-  std::uint32_t type_;
-  std::int32_t index_ = 0;
-  bool made_ = false;
-  std::unique_ptr<rtashost::RenderHost> render_;
-};
 
 class ProcessingFault : public ::testing::Test {
  protected:
@@ -128,13 +70,13 @@ class ProcessingFault : public ::testing::Test {
     ADD_FAILURE() << "no stereo type in " << fileName;
     return 0;
   }
-  Process& NewProcess(std::uint32_t type) {
-    return *processes_.emplace_back(std::make_unique<Process>(copies_.back(), type));
+  HostedProcess& NewProcess(std::uint32_t type) {
+    return *processes_.emplace_back(std::make_unique<HostedProcess>(copies_.back(), type));
   }
 
   rtashost::Engine engine_;
   std::deque<rtashost::PluginCopy> copies_;
-  std::vector<std::unique_ptr<Process>> processes_;
+  std::vector<std::unique_ptr<HostedProcess>> processes_;
 };
 
 TEST_F(ProcessingFault, OnlyTheFailingProcessFallsSilentAndTheOthersKeepTheirSound) {
@@ -151,45 +93,43 @@ TEST_F(ProcessingFault, OnlyTheFailingProcessFallsSilentAndTheOthersKeepTheirSou
 
   const std::uint32_t failingType = Open("VWThrowProcess.dpm", "throw_process");
   ASSERT_NE(failingType, 0u);
-  Process& failing = NewProcess(failingType);
-  Process& sibling = NewProcess(failingType);
+  HostedProcess& failing = NewProcess(failingType);
+  HostedProcess& sibling = NewProcess(failingType);
   rtashost::PluginCopy& failingCopy = copies_.back();
   const std::uint32_t otherType = Open("VWGain.dpm", "gain");
   ASSERT_NE(otherType, 0u);
-  Process& other = NewProcess(otherType);
+  HostedProcess& other = NewProcess(otherType);
   ASSERT_TRUE(failing.Made() && sibling.Made() && other.Made());
 
-  ASSERT_TRUE(failing.RenderUntilAudible());
-  ASSERT_TRUE(failing.Equals(expected));
+  ASSERT_TRUE(failing.RenderUntilAudible(kFrames));
+  failing.ExpectOutputsEqual(expected, kFrames);
   for (int n = 1; n < kGoodBlocks; ++n) {
-    failing.Render();
-    ASSERT_TRUE(failing.Equals(expected)) << "block " << n;
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(RenderHeard(failing));
+    failing.ExpectOutputsEqual(expected, kFrames);
   }
-  failing.Render();
-  EXPECT_FALSE(failing.Audible());
+  EXPECT_FALSE(RenderHeard(failing));
 
   // The sibling of the same wrapper and the process of the other wrapper sound exactly,
   // block by block, while the failed process stays silent beside them.
-  ASSERT_TRUE(sibling.RenderUntilAudible());
-  ASSERT_TRUE(sibling.Equals(expected));
-  ASSERT_TRUE(other.RenderUntilAudible());
-  ASSERT_TRUE(other.Equals(expected));
+  ASSERT_TRUE(sibling.RenderUntilAudible(kFrames));
+  sibling.ExpectOutputsEqual(expected, kFrames);
+  ASSERT_TRUE(other.RenderUntilAudible(kFrames));
+  other.ExpectOutputsEqual(expected, kFrames);
   for (int n = 1; n < kGoodBlocks; ++n) {
     SCOPED_TRACE(n);
-    failing.Render();
-    EXPECT_FALSE(failing.Audible());
-    sibling.Render();
-    ASSERT_TRUE(sibling.Equals(expected));
-    other.Render();
-    ASSERT_TRUE(other.Equals(expected));
+    EXPECT_FALSE(RenderHeard(failing));
+    ASSERT_TRUE(RenderHeard(sibling));
+    sibling.ExpectOutputsEqual(expected, kFrames);
+    ASSERT_TRUE(RenderHeard(other));
+    other.ExpectOutputsEqual(expected, kFrames);
   }
 
   // The host still moves the failed process's controls; removing it is left to the teardown.
-  EXPECT_EQ(
-      failingCopy.SetControlValue(failingType, failing.Index(), kGainControl, ControlValueFromDouble(0.5, 0.0, 1.0)),
-      0);
-  failing.Render();
-  EXPECT_FALSE(failing.Audible());
+  EXPECT_EQ(failingCopy.SetControlValue(failingType, failing.Index(), kFirstParameterControl,
+                                        ControlValueFromDouble(0.5, 0.0, 1.0)),
+            0);
+  EXPECT_FALSE(RenderHeard(failing));
 }
 
 }  // namespace
