@@ -4,20 +4,15 @@
 // and the host can still change and remove the failed one.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ControlValues.h"
-#include "RenderHost.h"
-#include "RtasHostDriver.h"
-#include "StructureService.h"
 #include "support/DirectPlugIn.h"
 #include "support/ScanToSound.h"
 #include "support/TemplateCopies.h"
 #include "support/WrapperTestSupport.h"
-#include "win/message.h"
 
 namespace {
 
@@ -32,50 +27,23 @@ bool RenderHeard(HostedProcess& process) {
   return process.Audible(kFrames);
 }
 
-class ProcessingFault : public ::testing::Test {
+class ProcessingFault : public ScanToSound {
  protected:
-  void SetUp() override {
-    rtashost::StructureService::Instance().Reset();
-    ASSERT_TRUE(engine_.Load(rtashost::EngineFolder()));
-    engine_.Reset();
-    // The engine renders in the host's own block size.
-    engine_.SetGestalt(FourCC("vqta"), 0, 1);
-  }
   void TearDown() override {
     processes_.clear();
-    for (std::int32_t number = 0; number < engine_.RegisteredCopies(); ++number)
-      EXPECT_EQ(engine_.CloseCopy(number), 0);
+    ScanToSound::TearDown();
   }
 
   // A patched copy wrapping the variant, opened as the host opens it; answers its stereo type.
   std::uint32_t Open(const std::string& fileName, const std::string& variant) {
     TemplateConfig config;
     config.path = VariantPath(variant);
-    rtashost::PluginCopy& copy = copies_.emplace_back();
-    EXPECT_TRUE(copy.Load(WriteTemplateCopy(fileName, config))) << win::LastModuleErrorText();
-    EXPECT_EQ(engine_.OpenCopy(engine_.RegisteredCopies() - 1), 0);
-    EXPECT_EQ(copy.SelectType(3), 0);
-    EXPECT_EQ(copy.Call(14, {reinterpret_cast<std::intptr_t>(rtashost::StructureService::Callback())}), 0);
-    EXPECT_EQ(copy.SetSampleRate(kRate), 0);
-    std::int16_t count = 0;
-    EXPECT_EQ(copy.GetNumProcessTypes(&count), 0);
-    for (std::int32_t t = 1; t <= count; ++t) {
-      std::uint32_t manufacturer = 0, product = 0, type = 0;
-      EXPECT_EQ(copy.GetEffectTypeInfo(t, &manufacturer, &product, &type), 0);
-      std::int16_t in = -1, out = -1;
-      copy.GetNumInputChannels(type, &in);
-      copy.GetNumOutputChannels(type, &out);
-      if (in == 2 && out == 2) return type;
-    }
-    ADD_FAILURE() << "no stereo type in " << fileName;
-    return 0;
+    return ScanToSound::Open(copies_.emplace_back(), WriteTemplateCopy(fileName, config), 2, 2);
   }
   HostedProcess& NewProcess(std::uint32_t type) {
     return *processes_.emplace_back(std::make_unique<HostedProcess>(copies_.back(), type));
   }
 
-  rtashost::Engine engine_;
-  std::deque<rtashost::PluginCopy> copies_;
   std::vector<std::unique_ptr<HostedProcess>> processes_;
 };
 
