@@ -31,18 +31,6 @@ struct Note {
   std::array<unsigned char, 3> bytes;
 };
 
-std::string EffectNameOf(DirectPlugIn& plugIn) {
-  char name[kVstMaxEffectNameLen + 1] = {};
-  plugIn.Dispatch(effGetEffectName, 0, 0, name);
-  return name;
-}
-
-std::string VendorOf(DirectPlugIn& plugIn) {
-  char vendor[kVstMaxVendorStrLen + 1] = {};
-  plugIn.Dispatch(effGetVendorString, 0, 0, vendor);
-  return vendor;
-}
-
 // The value a control position reaches the plug-in as.
 float ParameterOf(double position) {
   return static_cast<float>(ControlValueToDouble(ControlValueFromDouble(position, 0.0, 1.0), 0.0, 1.0));
@@ -144,9 +132,9 @@ class RtasHostProgram : public ::testing::Test {
     fs::create_directories(scan);
     fs::create_symlink(path, scan + "/" + variant + ".so");
     auto result = configtest::RunProgram(programs_ + "/Tolvane",
-                                         {"-auto", "-nosplash", "-vendor:" + VendorOf(plugIn), "-path:" + scan}, 120);
+                                         {"-auto", "-nosplash", "-vendor:" + plugIn.Vendor(), "-path:" + scan}, 120);
     EXPECT_EQ(result.status, 0) << result.errorOutput;
-    const std::string wrapper = folder_ + "/VW" + EffectNameOf(plugIn) + ".dpm";
+    const std::string wrapper = folder_ + "/VW" + plugIn.EffectName() + ".dpm";
     EXPECT_TRUE(fs::exists(wrapper)) << wrapper;
     return wrapper;
   }

@@ -80,9 +80,9 @@ TEST_F(ScanToSound, AWrappedMidiEffectSendsItsOwnMidiToTheHostsOutputNode) {
   constexpr int kFrames = 256;
   DirectPlugIn direct(path, kRate);
   ASSERT_NE(direct.Effect(), nullptr);
-  const std::string folder = WrapFolder(VendorOf(direct), {{"midi_effect.so", path}});
+  const std::string folder = WrapFolder(direct.Vendor(), {{"midi_effect.so", path}});
   rtashost::PluginCopy& copy = copies_.emplace_back();
-  const std::uint32_t type = Open(copy, WrapperOf(folder, EffectNameOf(direct)), 2, 2);
+  const std::uint32_t type = Open(copy, WrapperOf(folder, direct.EffectName()), 2, 2);
   ASSERT_NE(type, 0u);
   const std::vector<std::intptr_t> clientsBefore = engine_.MidiClients();
   HostedProcess process(copy, type);
@@ -139,10 +139,10 @@ TEST_F(ScanToSound, TheHostsNewSampleRateReachesTheWrappedPlugInBetweenRunsOfIts
     const bool synth = (direct.Effect()->flags & effFlagsIsSynth) != 0;
     const std::int32_t inputs = direct.Effect()->numInputs;
     const std::int32_t outputs = direct.Effect()->numOutputs;
-    const std::string folder = WrapFolder(VendorOf(direct), {{row.file, row.path}});
+    const std::string folder = WrapFolder(direct.Vendor(), {{row.file, row.path}});
     rtashost::PluginCopy& copy = copies_.emplace_back();
     const std::uint32_t type =
-        Open(copy, WrapperOf(folder, EffectNameOf(direct)), synth ? -1 : 2, static_cast<std::int16_t>(outputs));
+        Open(copy, WrapperOf(folder, direct.EffectName()), synth ? -1 : 2, static_cast<std::int16_t>(outputs));
     ASSERT_NE(type, 0u);
     HostedProcess process(copy, type);
     ASSERT_TRUE(process.Made());
@@ -229,9 +229,9 @@ TEST_F(ScanToSound, AWrappedPlugInsAutomationAndGesturesReachTheHost) {
   constexpr int kFrames = 256;
   DirectPlugIn direct(path, kRate);
   ASSERT_NE(direct.Effect(), nullptr);
-  const std::string folder = WrapFolder(VendorOf(direct), {{"gain.so", path}});
+  const std::string folder = WrapFolder(direct.Vendor(), {{"gain.so", path}});
   rtashost::PluginCopy& copy = copies_.emplace_back();
-  const std::uint32_t type = Open(copy, WrapperOf(folder, EffectNameOf(direct)), 2, 2);
+  const std::uint32_t type = Open(copy, WrapperOf(folder, direct.EffectName()), 2, 2);
   ASSERT_NE(type, 0u);
   {
     HostedProcess process(copy, type);
@@ -304,9 +304,9 @@ TEST_F(ScanToSound, ARestoredSettingsChunkShowsThePlugInsValuesOnTheHostsControl
     SCOPED_TRACE(row.path);
     DirectPlugIn direct(row.path, kRate);
     ASSERT_NE(direct.Effect(), nullptr);
-    const std::string folder = WrapFolder(VendorOf(direct), {{row.file, row.path}});
+    const std::string folder = WrapFolder(direct.Vendor(), {{row.file, row.path}});
     rtashost::PluginCopy& copy = copies_.emplace_back();
-    const std::uint32_t type = Open(copy, WrapperOf(folder, EffectNameOf(direct)), 2, 2);
+    const std::uint32_t type = Open(copy, WrapperOf(folder, direct.EffectName()), 2, 2);
     ASSERT_NE(type, 0u);
     HostedProcess saved(copy, type);
     ASSERT_TRUE(saved.Made());

@@ -40,9 +40,9 @@ TEST_F(ScanToSound, AWrappedEffectSoundsAsItsOwnProcessingThroughEveryRoutine) {
     ASSERT_NE(direct.Effect(), nullptr);
     ASSERT_EQ(direct.Effect()->numInputs, 2);
     ASSERT_EQ(direct.Effect()->numOutputs, 2);
-    const std::string folder = WrapFolder(VendorOf(direct), {{row.file, row.path}});
+    const std::string folder = WrapFolder(direct.Vendor(), {{row.file, row.path}});
     rtashost::PluginCopy& copy = copies_.emplace_back();
-    const std::uint32_t type = Open(copy, WrapperOf(folder, EffectNameOf(direct)), 2, 2);
+    const std::uint32_t type = Open(copy, WrapperOf(folder, direct.EffectName()), 2, 2);
     ASSERT_NE(type, 0u);
     auto process = std::make_unique<HostedProcess>(copy, type);
     ASSERT_TRUE(process->Made());
@@ -151,11 +151,11 @@ TEST_F(ScanToSound, AWrappedInstrumentPlaysTheHostsMidiAsItsOwnProcessing) {
     DirectPlugIn direct(row.path, kRate);
     ASSERT_NE(direct.Effect(), nullptr);
     ASSERT_NE(direct.Effect()->flags & effFlagsIsSynth, 0);
-    const std::string folder = WrapFolder(VendorOf(direct), {{row.file, row.path}});
+    const std::string folder = WrapFolder(direct.Vendor(), {{row.file, row.path}});
     rtashost::PluginCopy& copy = copies_.emplace_back();
     const std::int32_t outputs = direct.Effect()->numOutputs;
     const std::uint32_t type =
-        Open(copy, WrapperOf(folder, EffectNameOf(direct)), -1, static_cast<std::int16_t>(outputs));
+        Open(copy, WrapperOf(folder, direct.EffectName()), -1, static_cast<std::int16_t>(outputs));
     ASSERT_NE(type, 0u);
     const std::vector<std::intptr_t> clientsBefore = engine_.MidiClients();
     HostedProcess process(copy, type);
@@ -229,8 +229,8 @@ TEST_F(ScanToSound, AWrappedPlugInThatCannotBeLoadedIsReportedAndItsProcessPasse
   {
     DirectPlugIn plugIn(gain);
     ASSERT_NE(plugIn.Effect(), nullptr);
-    vendor = VendorOf(plugIn);
-    name = EffectNameOf(plugIn);
+    vendor = plugIn.Vendor();
+    name = plugIn.EffectName();
   }
   int n = 0;
   for (const auto& row : rows) {

@@ -84,18 +84,6 @@ float Input(std::int32_t channel, int frame) {
   return static_cast<float>(frame % 50 + 1) / 64.0f + static_cast<float>(channel) / 4.0f;
 }
 
-std::string EffectNameOf(DirectPlugIn& plugIn) {
-  char name[kVstMaxEffectNameLen + 1] = {};
-  plugIn.Dispatch(effGetEffectName, 0, 0, name);
-  return name;
-}
-
-std::string VendorOf(DirectPlugIn& plugIn) {
-  char vendor[kVstMaxVendorStrLen + 1] = {};
-  plugIn.Dispatch(effGetVendorString, 0, 0, vendor);
-  return vendor;
-}
-
 // The host's plug-in window: a top-level window of the view's size and a graphics port
 // whose record leads to it.
 class HostWindow {
@@ -226,8 +214,8 @@ class WrappedEditor : public ::testing::TestWithParam<Driver> {
       DirectPlugIn plugIn(path);
       EXPECT_NE(plugIn.Effect(), nullptr);
       if (!plugIn.Effect()) return {};
-      vendor = VendorOf(plugIn);
-      name = EffectNameOf(plugIn);
+      vendor = plugIn.Vendor();
+      name = plugIn.EffectName();
     }
     const std::string programs = configtest::StageProgramFolder({"Tolvane", "Sondrel"});
     for (const char* file : {"template.dpm", "template.dpm.rsr"})

@@ -40,6 +40,17 @@ class DirectPlugIn {
   VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* pointer = nullptr) {
     return effect_->dispatcher(effect_, opcode, index, value, pointer, 0.0f);
   }
+  // The names Tolvane reads to name a wrapper and its vendor.
+  std::string EffectName() {
+    char name[kVstMaxEffectNameLen + 1] = {};
+    Dispatch(effGetEffectName, 0, 0, name);
+    return name;
+  }
+  std::string Vendor() {
+    char vendor[kVstMaxVendorStrLen + 1] = {};
+    Dispatch(effGetVendorString, 0, 0, vendor);
+    return vendor;
+  }
   void Process(float** inputs, float** outputs, int frames) {
     effect_->processReplacing(effect_, inputs, outputs, frames);
   }

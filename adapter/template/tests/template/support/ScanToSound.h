@@ -72,18 +72,6 @@ inline std::string WrapperOf(const std::string& folder, const std::string& effec
   return path;
 }
 
-inline std::string EffectNameOf(DirectPlugIn& plugIn) {
-  char name[kVstMaxEffectNameLen + 1] = {};
-  plugIn.Dispatch(effGetEffectName, 0, 0, name);
-  return name;
-}
-
-inline std::string VendorOf(DirectPlugIn& plugIn) {
-  char vendor[kVstMaxVendorStrLen + 1] = {};
-  plugIn.Dispatch(effGetVendorString, 0, 0, vendor);
-  return vendor;
-}
-
 // One process of a wrapper, made through the host's routines and wired to a render host.
 class HostedProcess {
  public:
