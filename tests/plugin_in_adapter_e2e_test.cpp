@@ -126,19 +126,8 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
     copyNumber_ = engine_.RegisteredCopies() - 1;
     opened_ = engine_.OpenCopy(copyNumber_) == 0;
     EXPECT_TRUE(opened_);
-    EXPECT_EQ(copy_.SelectType(3), 0);
-    EXPECT_EQ(copy_.Call(14, {reinterpret_cast<std::intptr_t>(rtashost::StructureService::Callback())}), 0);
-    EXPECT_EQ(copy_.SetSampleRate(kRate), 0);
-    std::int16_t count = 0;
-    EXPECT_EQ(copy_.GetNumProcessTypes(&count), 0);
-    for (std::int32_t t = 1; t <= count && type_ == 0; ++t) {
-      std::uint32_t manufacturer = 0, product = 0, type = 0;
-      EXPECT_EQ(copy_.GetEffectTypeInfo(t, &manufacturer, &product, &type), 0);
-      std::int16_t in = -1, out = -1;
-      copy_.GetNumInputChannels(type, &in);
-      copy_.GetNumOutputChannels(type, &out);
-      if ((inputs < 0 || in == inputs) && out == 2) type_ = type;
-    }
+    EXPECT_EQ(copy_.PrepareForProcesses(kRate), 0);
+    type_ = copy_.FindEffectType(inputs, 2);
     if (type_ == 0) ADD_FAILURE() << "no type with " << inputs << " inputs and 2 outputs";
     return type_ != 0;
   }

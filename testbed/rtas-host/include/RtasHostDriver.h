@@ -86,6 +86,9 @@ class Engine {
   win::HMODULE m_module = nullptr;
 };
 
+// The type kind a host selects for real-time (RTAS) processing.
+inline constexpr std::int32_t kRealTimeKind = 3;
+
 // One plug-in copy, loaded with its own symbols (RTLD_LOCAL).
 class PluginCopy {
  public:
@@ -105,6 +108,12 @@ class PluginCopy {
                                  std::uint32_t* type) const;
   std::int32_t GetNumProcessTypes(std::int16_t* count) const;
   std::int32_t SetSampleRate(std::int32_t rate) const;
+  // What a host does with an opened copy before it makes processes: the real-time kind, the
+  // structure service's callback and the sample rate. Answers the first non-zero result.
+  std::int32_t PrepareForProcesses(std::int32_t sampleRate) const;
+  // The effect type with `inputs` (any count when negative) and `outputs` channels; 0 when
+  // the copy has none.
+  std::uint32_t FindEffectType(std::int16_t inputs, std::int16_t outputs) const;
 
   // Meters of an instance (53, 54, 146 to 150); meter indexes are 1-based, -1 for all in 54.
   std::int32_t GetNumMeters(std::uint32_t type, std::int32_t index, std::int32_t* count) const;

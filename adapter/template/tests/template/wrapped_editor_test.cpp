@@ -238,19 +238,8 @@ class WrappedEditor : public ::testing::TestWithParam<Driver> {
     copyNumber_ = engine_.RegisteredCopies() - 1;
     ASSERT_EQ(engine_.OpenCopy(copyNumber_), 0);
     opened_ = true;
-    ASSERT_EQ(copy_.SelectType(3), 0);
-    ASSERT_EQ(copy_.Call(14, {reinterpret_cast<std::intptr_t>(rtashost::StructureService::Callback())}), 0);
-    ASSERT_EQ(copy_.SetSampleRate(kRate), 0);
-    std::int16_t count = 0;
-    ASSERT_EQ(copy_.GetNumProcessTypes(&count), 0);
-    for (std::int32_t t = 1; t <= count && type_ == 0; ++t) {
-      std::uint32_t manufacturer = 0, product = 0, type = 0;
-      ASSERT_EQ(copy_.GetEffectTypeInfo(t, &manufacturer, &product, &type), 0);
-      std::int16_t in = 0, out = 0;
-      copy_.GetNumInputChannels(type, &in);
-      copy_.GetNumOutputChannels(type, &out);
-      if (in == 2 && out == 2) type_ = type;
-    }
+    ASSERT_EQ(copy_.PrepareForProcesses(kRate), 0);
+    type_ = copy_.FindEffectType(2, 2);
     ASSERT_NE(type_, 0u);
     rtashost::StructureService& service = rtashost::StructureService::Instance();
     service.BeginCapture();

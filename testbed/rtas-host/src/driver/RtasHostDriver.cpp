@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "StructureService.h"
 #include "test_support.h"
 
 namespace rtashost {
@@ -339,6 +340,27 @@ std::int32_t PluginCopy::GetNumProcessTypes(std::int16_t* count) const {
 }
 
 std::int32_t PluginCopy::SetSampleRate(std::int32_t rate) const { return static_cast<std::int32_t>(Call(7, {rate})); }
+
+std::int32_t PluginCopy::PrepareForProcesses(std::int32_t sampleRate) const {
+  if (std::int32_t status = SelectType(kRealTimeKind)) return status;
+  if (std::intptr_t status = Call(14, {reinterpret_cast<std::intptr_t>(StructureService::Callback())}))
+    return static_cast<std::int32_t>(status);
+  return SetSampleRate(sampleRate);
+}
+
+std::uint32_t PluginCopy::FindEffectType(std::int16_t inputs, std::int16_t outputs) const {
+  std::int16_t count = 0;
+  if (GetNumProcessTypes(&count) != 0) return 0;
+  for (std::int32_t t = 1; t <= count; ++t) {
+    std::uint32_t manufacturer = 0, product = 0, type = 0;
+    if (GetEffectTypeInfo(t, &manufacturer, &product, &type) != 0) continue;
+    std::int16_t in = -1, out = -1;
+    GetNumInputChannels(type, &in);
+    GetNumOutputChannels(type, &out);
+    if ((inputs < 0 || in == inputs) && out == outputs) return type;
+  }
+  return 0;
+}
 
 std::int32_t PluginCopy::GetNumMeters(std::uint32_t type, std::int32_t index, std::int32_t* count) const {
   return static_cast<std::int32_t>(Call(53, {W(type), index, Word(count)}));

@@ -10,8 +10,6 @@ namespace rtashost {
 
 namespace {
 
-// The real-time kind, selected before the types are read.
-constexpr std::int32_t kRealTimeKind = 3;
 constexpr std::int32_t kCategoryGestalt = 21;
 constexpr std::int32_t kInstrumentCategory = 2048;
 constexpr std::int32_t kTextLength = 31;
@@ -66,9 +64,7 @@ bool ModuleHost::Open(const std::string& path, std::int32_t sampleRate, std::str
     return false;
   }
   m_number = registered;
-  m_copy.SelectType(kRealTimeKind);
-  m_copy.Call(14, {reinterpret_cast<std::intptr_t>(StructureService::Callback())});
-  m_copy.SetSampleRate(sampleRate);
+  m_copy.PrepareForProcesses(sampleRate);
   m_copy.GetManufacturerName(kTextLength, &m_manufacturer);
   std::int16_t count = 0;
   m_copy.GetNumProcessTypes(&count);

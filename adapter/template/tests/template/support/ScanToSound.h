@@ -175,19 +175,8 @@ class ScanToSound : public ::testing::Test {
     const std::int32_t number = engine_.RegisteredCopies() - 1;
     EXPECT_EQ(engine_.OpenCopy(number), 0);
     opened_.push_back(number);
-    EXPECT_EQ(copy.SelectType(3), 0);
-    EXPECT_EQ(copy.Call(14, {reinterpret_cast<std::intptr_t>(rtashost::StructureService::Callback())}), 0);
-    EXPECT_EQ(copy.SetSampleRate(kRate), 0);
-    std::int16_t count = 0;
-    EXPECT_EQ(copy.GetNumProcessTypes(&count), 0);
-    for (std::int32_t t = 1; t <= count; ++t) {
-      std::uint32_t manufacturer = 0, product = 0, type = 0;
-      EXPECT_EQ(copy.GetEffectTypeInfo(t, &manufacturer, &product, &type), 0);
-      std::int16_t in = -1, out = -1;
-      copy.GetNumInputChannels(type, &in);
-      copy.GetNumOutputChannels(type, &out);
-      if ((inputs < 0 || in == inputs) && out == outputs) return type;
-    }
+    EXPECT_EQ(copy.PrepareForProcesses(kRate), 0);
+    if (const std::uint32_t type = copy.FindEffectType(inputs, outputs)) return type;
     ADD_FAILURE() << "no type with " << inputs << " inputs and " << outputs << " outputs";
     return 0;
   }
