@@ -22,6 +22,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "x11_person.h"
+
 using namespace win;
 
 namespace {
@@ -71,16 +73,7 @@ class X11Smoke : public ::testing::Test {
   // Pixels of the screen at (x, y) that differ from what the layer composed for `hwnd`
   // (-1: the screen could not be read).
   int Differences(HWND hwnd, int x, int y) {
-    headless::Picture model = headless::Snapshot(hwnd);
-    XImage* image = XGetImage(x_, DefaultRootWindow(x_), x, y, static_cast<unsigned>(model.width),
-                              static_cast<unsigned>(model.height), AllPlanes, ZPixmap);
-    if (!image) return -1;
-    int differences = 0;
-    for (int row = 0; row < model.height; ++row)
-      for (int column = 0; column < model.width; ++column)
-        if ((XGetPixel(image, column, row) & 0xFFFFFF) != model.At(column, row)) ++differences;
-    XDestroyImage(image);
-    return differences;
+    return testsupport::ScreenDifferences(x_, x, y, headless::Snapshot(hwnd));
   }
   // Pumps until the screen shows `hwnd` as composed, at (x, y): mapped and drawn.
   // Answers the differences left when the deadline ran out (0: shown).

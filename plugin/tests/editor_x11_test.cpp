@@ -22,6 +22,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "x11_person.h"
+
 namespace {
 
 // Only a safety net: on a busy machine the X server may take seconds to show a window.
@@ -79,15 +81,7 @@ class EditorX11Test : public testing::Test {
   bool Shown() {
     const win::headless::Picture model = win::headless::Snapshot(host);
     if (model.width < QuorvinEditor::kWidth || model.At(17 + 1, 94 + 1) != kLaunchButtonMarker) return false;
-    XImage* image = XGetImage(x, DefaultRootWindow(x), kLeft, kTop, static_cast<unsigned>(model.width),
-                              static_cast<unsigned>(model.height), AllPlanes, ZPixmap);
-    if (!image) return false;
-    bool same = true;
-    for (int row = 0; same && row < model.height; ++row)
-      for (int column = 0; same && column < model.width; ++column)
-        same = (XGetPixel(image, column, row) & 0xFFFFFF) == model.At(column, row);
-    XDestroyImage(image);
-    return same;
+    return testsupport::ScreenDifferences(x, kLeft, kTop, model) == 0;
   }
 
   Display* x = nullptr;

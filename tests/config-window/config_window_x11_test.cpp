@@ -30,6 +30,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "x11_person.h"
+
 namespace fs = std::filesystem;
 using configtest::ConfigWindow;
 
@@ -57,15 +59,7 @@ class ConfigWindowX11 : public testing::Test {
   }
   // Pixels of the screen at `at` that differ from `model` (-1: the screen could not be read).
   int Differences(const win::headless::Picture& model, win::POINT at) {
-    XImage* image = XGetImage(x_, DefaultRootWindow(x_), at.x, at.y, static_cast<unsigned>(model.width),
-                              static_cast<unsigned>(model.height), AllPlanes, ZPixmap);
-    if (!image) return -1;
-    int differences = 0;
-    for (int row = 0; row < model.height; ++row)
-      for (int column = 0; column < model.width; ++column)
-        if ((XGetPixel(image, column, row) & 0xFFFFFF) != model.At(column, row)) ++differences;
-    XDestroyImage(image);
-    return differences;
+    return testsupport::ScreenDifferences(x_, at.x, at.y, model);
   }
   // From another connection, as a person would.
   void ClickAt(int x, int y) {

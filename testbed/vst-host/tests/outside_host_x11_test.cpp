@@ -27,6 +27,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "x11_person.h"
+
 namespace {
 
 using namespace vsthost;
@@ -132,16 +134,7 @@ class XDisplayTest : public ::testing::Test {
 
   // A person's click at a screen point from another connection: pressed until the code
   // has seen the button down, then let go.
-  void Click(int x, int y) {
-    const long seen = win::testing::ButtonDownReads();
-    XTestFakeMotionEvent(person_, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(person_, 1, True, CurrentTime);
-    XFlush(person_);
-    testsupport::WaitUntil([&] { return win::testing::ButtonDownReads() > seen; }, kDeadline,
-                           std::chrono::milliseconds(2));
-    XTestFakeButtonEvent(person_, 1, False, CurrentTime);
-    XFlush(person_);
-  }
+  void Click(int x, int y) { testsupport::PersonClick(person_, x, y, kDeadline); }
 
   // Keys as a person types them, to whichever window has the keyboard focus.
   void Type(const std::vector<KeySym>& keys) {

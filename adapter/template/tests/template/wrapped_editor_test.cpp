@@ -46,6 +46,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "x11_person.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -381,15 +383,7 @@ class WrappedEditor : public ::testing::TestWithParam<Driver> {
   }
 
   bool OnScreen(const win::headless::Picture& model) {
-    XImage* image = XGetImage(person_, DefaultRootWindow(person_), kLeft, kTop, static_cast<unsigned>(model.width),
-                              static_cast<unsigned>(model.height), AllPlanes, ZPixmap);
-    if (!image) return false;
-    bool same = true;
-    for (int row = 0; same && row < model.height; ++row)
-      for (int column = 0; same && column < model.width; ++column)
-        same = (XGetPixel(image, column, row) & 0xFFFFFF) == model.At(column, row);
-    XDestroyImage(image);
-    return same;
+    return testsupport::ScreenDifferences(person_, kLeft, kTop, model) == 0;
   }
 
   // A person's click at a screen point, beside the host's main loop: scripted on the
@@ -400,16 +394,7 @@ class WrappedEditor : public ::testing::TestWithParam<Driver> {
       win::headless::Click(x, y);
       return {};
     }
-    return std::thread([this, x, y] {
-      const long seen = win::testing::ButtonDownReads();
-      XTestFakeMotionEvent(person_, -1, x, y, CurrentTime);
-      XTestFakeButtonEvent(person_, 1, True, CurrentTime);
-      XFlush(person_);
-      testsupport::WaitUntil([&] { return win::testing::ButtonDownReads() > seen; }, kDeadline,
-                             std::chrono::milliseconds(2));
-      XTestFakeButtonEvent(person_, 1, False, CurrentTime);
-      XFlush(person_);
-    });
+    return std::thread([this, x, y] { testsupport::PersonClick(person_, x, y, kDeadline); });
   }
 
   // Windows on the display's root, as the person's connection sees them.
