@@ -8,26 +8,18 @@
 #include <vector>
 
 #include "CPluginWrapper.h"
+#include "RunningWrapper.h"
 
 namespace {
 
 CPluginWrapper* g_chunked = nullptr;
 CPluginWrapper* g_programs = nullptr;
 
-CPluginWrapper* Loaded(const char* path) {
-  auto* wrapper = new CPluginWrapper();
-  if (!wrapper->Load(path)) std::abort();
-  wrapper->SetSampleRate(48000.0f);
-  wrapper->SetBlockSize(64);
-  wrapper->Resume();
-  return wrapper;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_chunked = Loaded(PELORIN_TEST_PLUGIN_CHUNKED);
-  g_programs = Loaded(PELORIN_TEST_PLUGIN_PROGRAMS);
+  g_chunked = RunningWrapper(PELORIN_TEST_PLUGIN_CHUNKED);
+  g_programs = RunningWrapper(PELORIN_TEST_PLUGIN_PROGRAMS);
   return 0;
 }
 
