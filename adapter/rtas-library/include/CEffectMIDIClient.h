@@ -19,6 +19,10 @@ class CEffectMIDIClient {
   // Back to unregistered: no engine client, version 0, every node place empty.
   void Reset();
   bool IsRegistered() const { return engineClient != nullptr && acceptedVersion > 0; }
+  // The engine client when registered at `version` or later; null otherwise.
+  SMidiEngineClient* EngineAt(std::int32_t version) const {
+    return IsRegistered() && acceptedVersion >= version ? engineClient : nullptr;
+  }
 
   SMidiEngineClient* engineClient = nullptr;
   std::int32_t acceptedVersion = 0;

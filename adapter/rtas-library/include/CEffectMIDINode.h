@@ -38,6 +38,10 @@ class CEffectMIDINode {
 
   const std::string& GetName() const { return m_name; }
   const std::string& GetBaseName() const { return m_baseName; }
+  // A per-channel node's name in the engine: "<base name> <instance number>".
+  static std::string InstanceName(const std::string& baseName, std::int32_t number) {
+    return baseName + " " + std::to_string(number);
+  }
   std::int32_t GetChannelSlot() const { return m_channelSlot; }
   std::int32_t GetRegisteredFlags() const { return m_registeredFlags; }
   bool IsEnabled() const { return m_enabled; }

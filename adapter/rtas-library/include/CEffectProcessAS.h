@@ -3,6 +3,7 @@
 // selection through its connections and asks it, step by step, to process it; the plug-in
 // supplies the steps. Connections, port answers and the bypassed flag are those of the
 // real-time process. Main thread only.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -32,7 +33,7 @@ class CEffectProcessAS : public virtual CEffectProcess {
   std::intptr_t GetOutputConnection(std::int32_t place) const { return m_connections.GetOutputConnection(place); }
   std::intptr_t* GetInputConnections() { return m_connections.Inputs(); }
   std::intptr_t* GetOutputConnections() { return m_connections.Outputs(); }
-  bool IsBypassed() const { return m_bypassed; }
+  bool IsBypassed() const { return m_bypassed.load(std::memory_order_relaxed); }
 
   // The adaptor an RTAS type asks for: built over the connection arrays with the library's
   // default render routine, which asks DoRenderStep for each block, and described to the
@@ -65,7 +66,8 @@ class CEffectProcessAS : public virtual CEffectProcess {
   std::int32_t GetCustomString(std::int32_t key, std::uint8_t* text) override;  // 108
 
  private:
-  bool m_bypassed = false;
+  // Set by the main thread, read by the render steps on the host's audio thread.
+  std::atomic<bool> m_bypassed{false};
   EffectConnections m_connections{*this};
   std::unique_ptr<CAdaptorPlugIn> m_adaptor;
 };

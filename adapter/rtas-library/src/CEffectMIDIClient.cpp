@@ -10,8 +10,7 @@ std::int32_t CEffectMIDIClient::RenameNodes(std::int32_t number) {
   for (std::int32_t slot = 0; slot < kMidiChannelSlots; ++slot) {
     for (CEffectMIDINode* node : {bufferedNodes[slot], directNodes[slot]}) {
       if (!node) continue;
-      const std::string name = node->GetBaseName() + " " + std::to_string(number);
-      result = node->SetName(name.c_str());
+      result = node->SetName(CEffectMIDINode::InstanceName(node->GetBaseName(), number).c_str());
     }
   }
   return result;
@@ -29,8 +28,7 @@ void CEffectMIDIClient::Reset() {
 }
 
 SMidiEngineClient* CEffectMIDIClientRef::EngineFrom(std::int32_t version) const {
-  if (!m_client || !m_client->IsRegistered() || m_client->acceptedVersion < version) return nullptr;
-  return m_client->engineClient;
+  return m_client ? m_client->EngineAt(version) : nullptr;
 }
 
 std::int32_t CEffectMIDIClientRef::Operation11(std::intptr_t value) {

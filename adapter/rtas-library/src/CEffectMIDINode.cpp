@@ -12,8 +12,7 @@ CEffectMIDINode::CEffectMIDINode(CEffectMIDIClient* client, std::int32_t kind, c
     : m_baseName(name ? name : ""), m_name(m_baseName), m_client(client), m_kind(kind) {}
 
 SMidiEngineClient* CEffectMIDINode::Engine(std::int32_t version) const {
-  if (!m_client || !m_client->IsRegistered() || m_client->acceptedVersion < version) return nullptr;
-  return m_client->engineClient;
+  return m_client ? m_client->EngineAt(version) : nullptr;
 }
 
 std::int32_t CEffectMIDINode::Register(std::int32_t flags, bool enable) {
@@ -24,7 +23,7 @@ std::int32_t CEffectMIDINode::Register(std::int32_t flags, bool enable) {
   if (!IsPerChannel()) {
     flags = enable ? (flags | kEnabledAllChannelFlag) : 0;
   } else {
-    name = m_baseName + " " + std::to_string(m_client->instanceNumber);
+    name = InstanceName(m_baseName, m_client->instanceNumber);
   }
   result = RegisterWithEngine(flags, name.c_str());
   if (result != 0) {

@@ -37,13 +37,13 @@ std::int32_t CEffectProcessAS::CopyInputRange() {
 }
 
 std::int32_t CEffectProcessAS::DoAuxiliaryStep(std::int32_t* progress) {
-  const std::int32_t done = AuxiliaryStep(m_bypassed);
+  const std::int32_t done = AuxiliaryStep(IsBypassed());
   if (progress) *progress += done;
   return 0;
 }
 
 std::int32_t CEffectProcessAS::DoRenderStep(std::int32_t* progress) {
-  const std::int32_t done = RenderStep(m_bypassed);
+  const std::int32_t done = RenderStep(IsBypassed());
   if (progress) *progress += done;
   return 0;
 }
@@ -89,7 +89,7 @@ std::int32_t CEffectProcessAS::ApplyControlValue(std::int32_t control, std::int3
   std::int32_t bypassControl = 0;
   GetMasterBypassControl(&bypassControl);
   // One threshold with the host's bypass query: 0 and above is on.
-  if (bypassControl != 0 && control == bypassControl) m_bypassed = value >= 0;
+  if (bypassControl != 0 && control == bypassControl) m_bypassed.store(value >= 0, std::memory_order_relaxed);
   return CProcess::ApplyControlValue(control, value);
 }
 
