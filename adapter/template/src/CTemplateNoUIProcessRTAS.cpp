@@ -65,27 +65,32 @@ std::int32_t CTemplateNoUIProcessRTAS::HostInputCount() const {
   return record ? std::clamp(record->inputCount, 0, kMaxRenderInputs) : GetInputCount();
 }
 
-void CTemplateNoUIProcessRTAS::WatchBlockSize() {
+bool CTemplateNoUIProcessRTAS::WatchBlockSize() {
   const SRenderContext* context = GetRenderContext();
-  if (!context) return;
+  if (!context) return true;
   const int size = context->currentBufferSize;
   if (size == m_appliedBlockSize.load(std::memory_order_relaxed) ||
       size == m_pendingBlockSize.load(std::memory_order_relaxed))
-    return;
-  // Rare: only when the host's block size has just changed.
-  ScopedLiteLock lock(&m_processLock);
+    return true;
+  // Rare: only when the host's block size has just changed. The main thread holds the lock
+  // while the plug-ins change size, which the audio thread never waits for: the block is
+  // silent and the next one records the size.
+  if (!m_processLock.TryEnterNow()) return false;
   if (size != m_appliedBlockSize.load(std::memory_order_relaxed)) {
     m_pendingBlockSize.store(size, std::memory_order_relaxed);
     m_changeDone.store(false, std::memory_order_release);
   }
+  m_processLock.Leave();
+  return true;
 }
 
 void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std::int32_t samples) {
   const std::int32_t outputCount = HostOutputCount();
-  WatchBlockSize();
+  const bool sizeWatched = WatchBlockSize();
   // The plug-in waits for its new block size, and the channel buffers hold no more. Without
   // a plug-in there is nothing to wait for (and no idle timer to end the wait).
-  if ((IsPlugInLoaded() && !m_changeDone.load(std::memory_order_acquire)) || samples > kChannelBufferFrames) {
+  if (!sizeWatched || (IsPlugInLoaded() && !m_changeDone.load(std::memory_order_acquire)) ||
+      samples > kChannelBufferFrames) {
     for (std::int32_t j = 0; j < outputCount; ++j) Silence(outputs[j], samples);
     return;
   }

@@ -44,7 +44,8 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   // Main and aux outputs of the block, as the library counted them for RenderAudio.
   std::int32_t HostOutputCount() const;
   std::int32_t HostInputCount() const;
-  void WatchBlockSize();
+  // Records a new host block size; false when the main thread is changing sizes right now.
+  bool WatchBlockSize();
   void QueueInputMidi();
   void FillTimeRecord(std::int32_t samples);
   // One of the first `channels` channels the plug-in writes.

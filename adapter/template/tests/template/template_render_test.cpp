@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <filesystem>
 #include <thread>
 
@@ -147,6 +149,47 @@ TEST_F(TemplateRender, ANewHostBlockSizeSilencesUntilOneTickChangesEveryInstance
   // Instances made later start with the size the change left.
   Instance third("gain", 2, 2);
   EXPECT_EQ(third.Wrapper().GetBlockSize(), 1024);
+}
+
+// Stops the main thread inside a block-size change (with the process lock held) until told.
+class StalledChange : public ZanShared::IBufferNotify {
+ public:
+  void BeginBufferChange() override {
+    inside.set_value();
+    release.get_future().wait();
+  }
+  void BufferSizeChanged(std::int32_t, std::int32_t) override {}
+  void EndBufferChange() override {}
+
+  std::promise<void> inside;
+  std::promise<void> release;
+};
+
+TEST_F(TemplateRender, TheAudioThreadNeverWaitsForABlockSizeChangeInProgress) {
+  StartWithBlockSize(512);
+  Instance instance("gain", 2, 2);
+  instance.Render(1024, 1024);
+  ASSERT_EQ(instance.Process().GetPendingBlockSize(), 1024);
+  StalledChange stall;
+  shared_.AddBufferNotify(&stall);
+  std::thread mainThread([&] { instance.Process().ApplyBlockSize(); });
+  stall.inside.get_future().wait();
+
+  // Yet another size from the host while the plug-ins are changing: a silent block at once.
+  std::promise<void> rendered;
+  std::thread audioThread([&] {
+    instance.Render(2048, 2048);
+    rendered.set_value();
+  });
+  const bool returned =
+      rendered.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;  // safety net only
+  stall.release.set_value();
+  audioThread.join();
+  mainThread.join();
+  shared_.RemoveBufferNotify(&stall);
+  ASSERT_TRUE(returned) << "the audio thread waited for the main thread's block-size change";
+  instance.ExpectSilence(2048);
+  EXPECT_EQ(instance.Process().GetAppliedBlockSize(), 1024);
 }
 
 TEST_F(TemplateRender, TheIdleTimerAppliesAPendingSizeOnTheMainThread) {
