@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win/dragdrop.h"
 #include "win/oleauto.h"
 
 namespace win {
@@ -35,6 +36,23 @@ UINT SysStringLen(BSTR text) {
   std::uint32_t count = 0;
   std::memcpy(&count, reinterpret_cast<unsigned char*>(text) - sizeof(std::uint32_t), sizeof count);
   return count / sizeof(OLECHAR);
+}
+
+BSTR BstrFromUtf8(const char* bytes, std::size_t length) {
+  const int n = static_cast<int>(length);
+  const int units = !bytes || n == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, bytes, n, nullptr, 0);
+  BSTR wide = SysAllocStringLen(nullptr, static_cast<UINT>(units));
+  if (wide && units) MultiByteToWideChar(CP_UTF8, 0, bytes, n, wide, units);
+  return wide;
+}
+
+std::string Utf8FromUnits(const OLECHAR* units, UINT count) {
+  if (!units || count == 0) return {};
+  const int n = static_cast<int>(count);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, units, n, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, units, n, text.data(), bytes, nullptr, nullptr);
+  return text;
 }
 
 }  // namespace win

@@ -68,15 +68,6 @@ struct Value {
   std::string text;
 };
 
-std::string Narrow(const OLECHAR* units, UINT count) {
-  if (!units || count == 0) return {};
-  const int n = static_cast<int>(count);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, units, n, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, units, n, text.data(), bytes, nullptr, nullptr);
-  return text;
-}
-
 HRESULT Read(const VARIANT& v, Value& out) {
   const VARTYPE type = v.vt & VT_TYPEMASK;
   const bool ref = v.vt & VT_BYREF;
@@ -130,7 +121,7 @@ HRESULT Read(const VARIANT& v, Value& out) {
     case VT_BSTR: {
       BSTR b = ref ? *v.pbstrVal : v.bstrVal;
       out.kind = Value::Kind::Text;
-      out.text = Narrow(b, SysStringLen(b));
+      out.text = Utf8FromBstr(b);
       return S_OK;
     }
     default:
@@ -184,14 +175,6 @@ HRESULT ToWhole(const Value& v, long long lo, long long hi, long long& out) {
 
 double ToReal(const Value& v) { return v.kind == Value::Kind::Real ? v.real : static_cast<double>(v.whole); }
 
-BSTR Wide(const std::string& text) {
-  const int bytes = static_cast<int>(text.size());
-  const int units = text.empty() ? 0 : MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, nullptr, 0);
-  BSTR wide = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-  if (wide && units) MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, wide, units);
-  return wide;
-}
-
 HRESULT Write(Value v, VARTYPE type, VARIANT& out) {
   if (type == VT_BSTR) {
     std::string text;
@@ -204,7 +187,7 @@ HRESULT Write(Value v, VARTYPE type, VARIANT& out) {
       std::snprintf(buffer, sizeof buffer, "%.15g", v.real);
       text = buffer;
     }
-    out.bstrVal = Wide(text);
+    out.bstrVal = BstrFromUtf8(text);
     if (!out.bstrVal) return E_OUTOFMEMORY;
     out.vt = VT_BSTR;
     return S_OK;

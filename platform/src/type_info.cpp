@@ -12,21 +12,11 @@ namespace win {
 
 namespace {
 
-BSTR Wide(const std::string& text) {
-  const int bytes = static_cast<int>(text.size());
-  const int units = text.empty() ? 0 : MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, nullptr, 0);
-  BSTR wide = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-  if (wide && units) MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, wide, units);
-  return wide;
-}
-
+// A name the caller passes as zero-terminated units.
 std::string Narrow(const OLECHAR* wide) {
-  if (!wide) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), bytes, nullptr, nullptr);
-  if (!text.empty()) text.pop_back();
-  return text;
+  UINT count = 0;
+  while (wide && wide[count]) ++count;
+  return Utf8FromUnits(wide, count);
 }
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
@@ -132,7 +122,7 @@ class BuiltTypeInfo final : public ITypeInfo {
     for (const DispParameter& p : f->parameters) all.push_back(p.name);
     for (const std::string& n : all) {
       if (*count >= maxNames) break;
-      names[(*count)++] = Wide(n);
+      names[(*count)++] = BstrFromUtf8(n);
     }
     return S_OK;
   }
@@ -195,7 +185,7 @@ class BuiltTypeInfo final : public ITypeInfo {
       if (!f) return TYPE_E_ELEMENTNOTFOUND;
       text = f->name;
     }
-    if (name) *name = Wide(text);
+    if (name) *name = BstrFromUtf8(text);
     if (doc) *doc = nullptr;
     if (helpContext) *helpContext = 0;
     if (helpFile) *helpFile = nullptr;

@@ -14,21 +14,13 @@ namespace {
 
 // BSTR texts through the system code page (UTF-8 on this platform).
 wxString FromBstr(BSTR text) {
-  const int units = static_cast<int>(SysStringLen(text));
-  if (units == 0) return wxString();
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, text, units, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, units, narrow.data(), bytes, nullptr, nullptr);
+  const std::string narrow = Utf8FromBstr(text);
   return wxString::FromUTF8(narrow.data(), narrow.size());
 }
 
 BSTR ToBstr(const wxString& text) {
   const wxScopedCharBuffer utf8 = text.utf8_str();
-  const int bytes = static_cast<int>(utf8.length());
-  const int units = bytes == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
-  BSTR wide = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-  if (wide && units) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide, units);
-  return wide;
+  return BstrFromUtf8(utf8.data(), utf8.length());
 }
 
 }  // namespace

@@ -28,15 +28,6 @@ namespace {
 constexpr DWORD kSetClientSiteFirst = OLEMISC_SETCLIENTSITEFIRST;
 constexpr DWORD kInvisibleAtRuntime = OLEMISC_INVISIBLEATRUNTIME;
 
-std::string Narrow(BSTR text) {
-  const int units = static_cast<int>(SysStringLen(text));
-  if (units == 0) return {};
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, text, units, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, units, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
 // The description of one parameter or return element.
 ParamDesc Describe(const ELEMDESC& element) {
   ParamDesc p;
@@ -248,7 +239,7 @@ void wxActiveX::ReadTypeInfo(ITypeInfo* info, bool defaultEventSink) {
       continue;
     }
     FunctionDesc desc;
-    desc.name = Narrow(nameText);
+    desc.name = Utf8FromBstr(nameText);
     SysFreeString(nameText);
     desc.memid = function->memid;
     desc.hasOut = false;
@@ -264,7 +255,7 @@ void wxActiveX::ReadTypeInfo(ITypeInfo* info, bool defaultEventSink) {
     for (int p = 0; p < function->cParams; ++p) {
       ParamDesc param = Describe(function->lprgelemdescParam[p]);
       const std::size_t at = first + static_cast<std::size_t>(p);
-      if (at < count) param.name = Narrow(names[at]);
+      if (at < count) param.name = Utf8FromBstr(names[at]);
       if (param.IsOut() || param.isPtr) desc.hasOut = true;
       desc.params.push_back(param);
     }

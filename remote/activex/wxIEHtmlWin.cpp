@@ -11,18 +11,6 @@ namespace pelremote {
 
 using namespace win;
 
-namespace {
-
-BSTR Utf8ToBstr(const char* bytes, std::size_t length) {
-  const int n = static_cast<int>(length);
-  const int units = n == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, bytes, n, nullptr, 0);
-  BSTR wide = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-  if (wide && units) MultiByteToWideChar(CP_UTF8, 0, bytes, n, wide, units);
-  return wide;
-}
-
-}  // namespace
-
 wxIEHtmlWin::wxIEHtmlWin(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                          const wxString& name)
     : wxActiveX(parent, CLSID_WebBrowser, id, pos, size, style, name) {
@@ -48,7 +36,7 @@ void wxIEHtmlWin::PrepareBrowser() {
 void wxIEHtmlWin::Navigate(const wxString& url) {
   if (!webBrowser_) return;
   const wxScopedCharBuffer bytes = url.utf8_str();
-  BSTR address = Utf8ToBstr(bytes.data(), bytes.length());
+  BSTR address = BstrFromUtf8(bytes.data(), bytes.length());
   VARIANT flags;
   VariantInit(&flags);
   flags.vt = VT_I2;

@@ -15,25 +15,6 @@ constexpr DWORD kMiscStatus = 0x20191;  // set client site first, activate when 
 constexpr HRESULT OLEOBJ_S_INVALIDVERB = 0x00040180;
 constexpr HRESULT DV_E_DVASPECT = static_cast<HRESULT>(0x8004006Bu);
 
-std::string Narrow(const OLECHAR* wide, UINT units) {
-  if (!wide || units == 0) return {};
-  const int n = static_cast<int>(units);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, n, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, n, text.data(), bytes, nullptr, nullptr);
-  return text;
-}
-
-std::string Narrow(BSTR text) { return Narrow(text, SysStringLen(text)); }
-
-BSTR Wide(const std::string& text) {
-  const int bytes = static_cast<int>(text.size());
-  const int units = text.empty() ? 0 : MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, nullptr, 0);
-  BSTR wide = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-  if (wide && units) MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, wide, units);
-  return wide;
-}
-
 std::string RectText(const RECT& r) {
   char text[64];
   std::snprintf(text, sizeof text, "%d %d %d %d", r.left, r.top, r.right, r.bottom);
@@ -44,7 +25,7 @@ VARIANT Text(const std::string& text) {
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_BSTR;
-  v.bstrVal = Wide(text);
+  v.bstrVal = BstrFromUtf8(text);
   return v;
 }
 
@@ -142,7 +123,8 @@ HRESULT BrowserControl::SetHostNames(const OLECHAR* app, const OLECHAR* object) 
     while (t && t[n]) ++n;
     return n;
   };
-  Record("SetHostNames " + Narrow(app, length(app)) + (object ? " " + Narrow(object, length(object)) : ""));
+  Record("SetHostNames " + Utf8FromUnits(app, length(app)) +
+         (object ? " " + Utf8FromUnits(object, length(object)) : ""));
   return S_OK;
 }
 
@@ -548,7 +530,7 @@ HRESULT BrowserControl::Invoke(DISPID id, const IID&, LCID, WORD flags, DISPPARA
 
 HRESULT BrowserControl::Navigate(BSTR url, VARIANT* flags, VARIANT*, VARIANT*, VARIANT*) {
   if (!url) return E_INVALIDARG;
-  const std::string address = Narrow(url);
+  const std::string address = Utf8FromBstr(url);
   const long flagValue = NumberOf(flags);
   Record("Navigate " + address + " flags " + std::to_string(flagValue));
   AddRef();
@@ -566,7 +548,7 @@ HRESULT BrowserControl::get_Document(IDispatch** document) {
 
 HRESULT BrowserControl::get_LocationURL(BSTR* url) {
   if (!url) return E_POINTER;
-  *url = Wide(pages_->Location());
+  *url = BstrFromUtf8(pages_->Location());
   return S_OK;
 }
 

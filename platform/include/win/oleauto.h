@@ -7,7 +7,9 @@
 // Interfaces that objects of this layer implement for each other (ITypeInfo, the
 // connection-point pair) declare the members those objects offer, in their published
 // relative order; no binary table of the system's own is ever consumed here.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "win/api.h"
 #include "win/com.h"
@@ -53,6 +55,12 @@ BSTR SysAllocString(const OLECHAR* text);
 BSTR SysAllocStringLen(const OLECHAR* text, UINT units);
 void SysFreeString(BSTR text);  // null is allowed
 UINT SysStringLen(BSTR text);   // units, 0 for null
+// UTF-8 text as a new BSTR (free it with SysFreeString), and `count` UTF-16 units (or a
+// BSTR's own) as UTF-8; null or empty gives the empty text.
+BSTR BstrFromUtf8(const char* bytes, std::size_t length);
+inline BSTR BstrFromUtf8(const std::string& text) { return BstrFromUtf8(text.data(), text.size()); }
+std::string Utf8FromUnits(const OLECHAR* units, UINT count);
+inline std::string Utf8FromBstr(BSTR text) { return Utf8FromUnits(text, SysStringLen(text)); }
 
 // ---- Variants.
 inline constexpr VARTYPE VT_EMPTY = 0;
