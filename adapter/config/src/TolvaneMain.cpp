@@ -70,8 +70,6 @@ int Run(int argc, char** argv) {
   ReadCommandLine(TokenizeCommandLine(raw), options, stderr);
   SetUnattendedPrompts(options.unattended);
   if (!options.unattended) ChooseWindowDriver();
-  // The window manager decorates the frame: its client area is the whole window.
-  win::SetLayerNonClientArea(win::FALSE);
   if (!options.noSplash) {
     // The pause is there to show the splash; without one nothing is waited for.
     CZanSplash splash(module);

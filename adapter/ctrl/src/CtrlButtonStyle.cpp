@@ -19,13 +19,6 @@ VObject* MakeButtonStyle(VClass*) { return new (std::nothrow) CtrlButtonStyle();
 const VColour kBlack(0, 0, 0, 255);
 const VColour kWhite(255, 255, 255, 255);
 
-// The key's image replaces the old one; an absent key leaves none.
-void TakeImage(VFoundation::VDictionary* properties, const char* name, VImage*& slot) {
-  VImage* loaded = LoadPropertyImage(properties, name);
-  ReplaceRetained(slot, loaded);
-  if (loaded) loaded->Release();
-}
-
 }  // namespace
 
 CtrlButtonStyle::CtrlButtonStyle(VImage* up, VImage* down, VImage* mouseOver, VMouseCursor* cursor, std::uint32_t flags,
@@ -98,9 +91,9 @@ VFoundation::VDictionary* CtrlButtonStyle::GetProperties() {
 void CtrlButtonStyle::SetProperties(VFoundation::VDictionary* properties) {
   if (!properties) return;
   CtrlStyle::SetProperties(properties);
-  TakeImage(properties, "imUp", m_up);
-  TakeImage(properties, "imDown", m_down);
-  TakeImage(properties, "imMouseOver", m_mouseOver);
+  ReplacePropertyImage(properties, "imUp", m_up);
+  ReplacePropertyImage(properties, "imDown", m_down);
+  ReplacePropertyImage(properties, "imMouseOver", m_mouseOver);
   TakePropertyColour(properties, "colBorder", m_border);
   TakePropertyColour(properties, "colFillOn", m_fillOn);
   TakePropertyColour(properties, "colFillOff", m_fillOff);

@@ -86,7 +86,7 @@ VFoundation::VDictionary* CtrlHolographicPanelStyle::GetProperties() {
 void CtrlHolographicPanelStyle::SetProperties(VFoundation::VDictionary* properties) {
   if (!properties) return;
   CtrlStyle::SetProperties(properties);
-  if (FindProperty(properties, "imBackground")) ReplacePropertyImage(properties, "imBackground", m_background);
+  ReplacePresentPropertyImage(properties, "imBackground", m_background);
   TakePoint(properties, "dismissButtonLocation", m_dismissLocation);
   TakePoint(properties, "helpButtonLocation", m_helpLocation);
 }

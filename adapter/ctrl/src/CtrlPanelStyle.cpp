@@ -55,7 +55,7 @@ void CtrlPanelStyle::SetProperties(VFoundation::VDictionary* properties) {
   CtrlStyle::SetProperties(properties);
   TakePropertyColour(properties, "colBorder", m_border);
   TakePropertyColour(properties, "colFill", m_fill);
-  if (FindProperty(properties, "imBackground")) ReplacePropertyImage(properties, "imBackground", m_background);
+  ReplacePresentPropertyImage(properties, "imBackground", m_background);
 }
 
 const VColour* CtrlPanelStyle::GetColourAt(std::int32_t index) {

@@ -16,14 +16,6 @@ VFoundation::VClassSlot g_record{nullptr};
 
 VObject* MakeSliderStyle(VClass*) { return new (std::nothrow) CtrlSliderStyle(); }
 
-// A key present replaces the image (with none when its file does not load).
-void TakeImage(VFoundation::VDictionary* properties, const char* name, VImage*& slot) {
-  if (!FindProperty(properties, name)) return;
-  VImage* loaded = LoadPropertyImage(properties, name);
-  ReplaceRetained(slot, loaded);
-  if (loaded) loaded->Release();
-}
-
 }  // namespace
 
 CtrlSliderStyle::CtrlSliderStyle(const VColour& border, const VColour& slider, std::uint32_t flags,
@@ -104,10 +96,10 @@ VFoundation::VDictionary* CtrlSliderStyle::GetProperties() {
 void CtrlSliderStyle::SetProperties(VFoundation::VDictionary* properties) {
   if (!properties) return;
   CtrlStyle::SetProperties(properties);
-  TakeImage(properties, "imKnobOff", m_knobOff);
-  TakeImage(properties, "imKnobOn", m_knobOn);
-  TakeImage(properties, "imBackingStrip", m_backingStrip);
-  TakeImage(properties, "imAltBackingStrip", m_altBackingStrip);
+  ReplacePresentPropertyImage(properties, "imKnobOff", m_knobOff);
+  ReplacePresentPropertyImage(properties, "imKnobOn", m_knobOn);
+  ReplacePresentPropertyImage(properties, "imBackingStrip", m_backingStrip);
+  ReplacePresentPropertyImage(properties, "imAltBackingStrip", m_altBackingStrip);
   TakePropertyColour(properties, "colBorder", m_border);
   TakePropertyColour(properties, "colSlider", m_slider);
   TakePropertyColour(properties, "colFill", m_fill);

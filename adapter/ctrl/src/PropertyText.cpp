@@ -89,6 +89,10 @@ void ReplacePropertyImage(VFoundation::VDictionary* properties, const char* name
   if (loaded) loaded->Release();
 }
 
+void ReplacePresentPropertyImage(VFoundation::VDictionary* properties, const char* name, VFoundation::VImage*& slot) {
+  if (FindProperty(properties, name)) ReplacePropertyImage(properties, name, slot);
+}
+
 bool SerializeColour(VFoundation::VXMLFile& file, const char* name, VFoundation::VColour& colour,
                      const VFoundation::VColour* skip) {
   if (file.IsWriting()) {

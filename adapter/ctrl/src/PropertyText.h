@@ -36,6 +36,8 @@ void PutPropertyImageName(VFoundation::VDictionary* properties, const char* name
 VFoundation::VImage* LoadPropertyImage(VFoundation::VDictionary* properties, const char* name);
 // The slot takes that image, or none when the key is absent or the file does not load.
 void ReplacePropertyImage(VFoundation::VDictionary* properties, const char* name, VFoundation::VImage*& slot);
+// The same when the key is present; an absent key keeps the slot's image.
+void ReplacePresentPropertyImage(VFoundation::VDictionary* properties, const char* name, VFoundation::VImage*& slot);
 
 // Writing: the colour as a named object, skipped when it equals `skip`. Reading: the
 // named colour object. Answers whether it was written or found.
