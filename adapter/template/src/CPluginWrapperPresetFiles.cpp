@@ -2,6 +2,8 @@
 // big-endian. Everything read is checked against what the file holds before the plug-in
 // sees any of it, so a damaged file changes nothing.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -254,6 +256,12 @@ bool CPluginWrapper::SaveBankFile(std::FILE* stream) {
            WriteBytes(stream, chunk.data, chunk.size);
   }
   bool ok = header((4 * params + 56) * programs + kBankHeaderCounted);
+  // The programs are gathered in memory while blocks are held off, and reach the file (a
+  // slow disk perhaps) once the plug-in processes again.
+  char* gathered = nullptr;
+  std::size_t gatheredSize = 0;
+  std::FILE* memory = open_memstream(&gathered, &gatheredSize);
+  if (!memory) return false;
   const int current = static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f));
   {
     // Walking the programs must not let a block render with another program's values.
@@ -262,11 +270,13 @@ bool CPluginWrapper::SaveBankFile(std::FILE* stream) {
     for (std::int32_t i = 0; i < programs && ok; ++i) {
       Dispatcher(effSetProgram, 0, i, nullptr, 0.0f);
       currentProgram_ = i;
-      ok = WriteProgramFile(stream);
+      ok = WriteProgramFile(memory);
     }
     Dispatcher(effSetProgram, 0, current, nullptr, 0.0f);
     currentProgram_ = current;
     busy_ = 0;
   }
+  ok = std::fclose(memory) == 0 && ok && WriteBytes(stream, gathered, gatheredSize);
+  std::free(gathered);
   return ok;
 }
