@@ -96,24 +96,10 @@ class PluginInAdapter : public PluginHarness, public testing::WithParamInterface
   // Tolvane run as the installer runs it on a folder holding both streaming plug-ins, with
   // the client library beside them as installed; answers the wrapper of `effectName`.
   static std::string Wrap(const std::string& effectName) {
-    const std::string programs = configtest::StageProgramFolder({"Tolvane", "Sondrel"});
-    for (const char* file : {"template.dpm", "template.dpm.rsr"})
-      fs::copy_file(testsupport::BinDir() + "/" + file, programs + "/" + file, fs::copy_options::overwrite_existing);
-    const std::string folder = configtest::MakePluginFolder();
-    const std::string scan = testsupport::WinRoot() + "/scan";
-    fs::create_directories(scan);
+    std::vector<std::pair<std::string, std::string>> plugins;
     for (const char* file : {"QuorvinFX.so", "QuorvinInstrument.so", "libQuorvinClientLib.so.1"})
-      fs::create_symlink(testsupport::BinDir() + "/" + file, scan + "/" + file);
-    const auto result = configtest::RunProgram(
-        programs + "/Tolvane", {"-auto", "-nosplash", std::string("-vendor:") + kVendor, "-path:" + scan}, 120);
-    EXPECT_EQ(result.status, 0) << result.errorOutput;
-    const std::string wrapper = folder + "/VW" + effectName + ".dpm";
-    if (!fs::exists(wrapper)) {
-      std::string written;
-      for (const auto& entry : fs::directory_iterator(folder)) written += " " + entry.path().filename().string();
-      ADD_FAILURE() << "no wrapper for " << effectName << "; the folder holds:" << written;
-    }
-    return wrapper;
+      plugins.emplace_back(file, testsupport::BinDir() + "/" + file);
+    return configtest::WrapperOf(configtest::WrapFolder(kVendor, plugins), effectName);
   }
 
   // Loads the wrapper as the host does and picks its type with `inputs` inputs (-1: any)

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "PlaceholderConfig.h"
@@ -108,6 +111,34 @@ bool HasValue(const std::string& valueName) {
        win::registry_debug::ListValues(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(kDatabaseKey).c_str()))
     if (value.name == valueName) return true;
   return false;
+}
+
+std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<std::string, std::string>>& plugins,
+                       const std::string& scanName) {
+  // Staged once per test root.
+  static std::map<std::string, std::string> staged;
+  std::string& programs = staged[testsupport::WinRoot()];
+  if (programs.empty()) {
+    programs = StageProgramFolder({"Tolvane", "Sondrel"});
+    for (const char* file : {"template.dpm", "template.dpm.rsr"})
+      fs::copy_file(testsupport::BinDir() + "/" + file, programs + "/" + file, fs::copy_options::overwrite_existing);
+  }
+  std::string folder = MakePluginFolder();
+  std::string scan = testsupport::WinRoot() + "/scan-" + (scanName.empty() ? vendor : scanName);
+  fs::create_directories(scan);
+  for (const auto& [name, path] : plugins) fs::create_symlink(path, scan + "/" + name);
+  auto result = RunProgram(programs + "/Tolvane", {"-auto", "-nosplash", "-vendor:" + vendor, "-path:" + scan}, 120);
+  EXPECT_EQ(result.status, 0) << result.errorOutput;
+  return folder;
+}
+
+std::string WrapperOf(const std::string& folder, const std::string& effectName) {
+  std::string path = folder + "/VW" + effectName + ".dpm";
+  if (fs::exists(path)) return path;
+  std::string written;
+  for (const auto& entry : fs::directory_iterator(folder)) written += " " + entry.path().filename().string();
+  ADD_FAILURE() << "no wrapper for " << effectName << "; the folder holds:" << written;
+  return path;
 }
 
 }  // namespace configtest

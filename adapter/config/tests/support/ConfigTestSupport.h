@@ -3,6 +3,7 @@
 // and the stand-in template side by side, the host plug-in folder, and plug-in folders
 // built from the test variants.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CVstPluginInfo.h"
@@ -35,6 +36,15 @@ struct ProgramResult {
 // so is the current folder unless `workingFolder` names another.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds,
                          const std::string& workingFolder = {});
+
+// Tolvane run as the installer runs it, with the built adapter template beside it, on a scan
+// folder holding `plugins` (file name -> path) for `vendor`; answers the host's plug-in
+// folder the wrappers went to. The scan folder is named after `scanName`, else the vendor.
+std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<std::string, std::string>>& plugins,
+                       const std::string& scanName = {});
+// The wrapper Tolvane wrote for the plug-in whose effect name is `effectName` (a test
+// failure, naming what the folder holds, when there is none).
+std::string WrapperOf(const std::string& folder, const std::string& effectName);
 
 // The record stored under `name`, loaded fresh from the database.
 CVstPluginInfo LoadRecord(const std::string& name);

@@ -37,40 +37,8 @@ inline float ParameterOf(std::int32_t controlValue) {
   return static_cast<float>(ControlValueToDouble(controlValue, 0.0, 1.0));
 }
 
-// Tolvane run as the installer runs it on a folder holding `plugins` (file name -> path),
-// for the plug-ins of `vendor`; answers the host's plug-in folder the wrappers went to.
-inline std::string WrapFolder(const std::string& vendor,
-                              const std::vector<std::pair<std::string, std::string>>& plugins,
-                              const std::string& scanName = {}) {
-  // Staged once per test root.
-  static std::map<std::string, std::string> staged;
-  std::string& programs = staged[testsupport::WinRoot()];
-  if (programs.empty()) {
-    programs = configtest::StageProgramFolder({"Tolvane", "Sondrel"});
-    for (const char* file : {"template.dpm", "template.dpm.rsr"})
-      std::filesystem::copy_file(testsupport::BinDir() + "/" + file, programs + "/" + file,
-                                 std::filesystem::copy_options::overwrite_existing);
-  }
-  std::string folder = configtest::MakePluginFolder();
-  std::string scan = testsupport::WinRoot() + "/scan-" + (scanName.empty() ? vendor : scanName);
-  std::filesystem::create_directories(scan);
-  for (const auto& [name, path] : plugins) std::filesystem::create_symlink(path, scan + "/" + name);
-  auto result =
-      configtest::RunProgram(programs + "/Tolvane", {"-auto", "-nosplash", "-vendor:" + vendor, "-path:" + scan}, 120);
-  EXPECT_EQ(result.status, 0) << result.errorOutput;
-  return folder;
-}
-
-// The wrapper Tolvane wrote for the plug-in whose effect name is `effectName`.
-inline std::string WrapperOf(const std::string& folder, const std::string& effectName) {
-  std::string path = folder + "/VW" + effectName + ".dpm";
-  if (std::filesystem::exists(path)) return path;
-  std::string written;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    written += " " + entry.path().filename().string();
-  ADD_FAILURE() << "no wrapper for " << effectName << "; the folder holds:" << written;
-  return path;
-}
+using configtest::WrapFolder;
+using configtest::WrapperOf;
 
 // One process of a wrapper, made through the host's routines and wired to a render host.
 class HostedProcess {
