@@ -114,29 +114,15 @@ std::string LineStarting(const std::string& output, const std::string& start) {
 
 class RtasHostProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    programs_ = configtest::StageProgramFolder({"Tolvane", "Sondrel"});
-    for (const char* file : {"template.dpm", "template.dpm.rsr"})
-      fs::copy_file(testsupport::BinDir() + "/" + file, programs_ + "/" + file, fs::copy_options::overwrite_existing);
-    folder_ = configtest::MakePluginFolder();
-  }
-
   // Tolvane run as the installer runs it on a folder holding the test variant (or the
   // plug-in at `path`); answers the wrapper it wrote.
-  std::string Wrap(const std::string& variant, std::string path = {}) {
+  static std::string Wrap(const std::string& variant, std::string path = {}) {
     if (path.empty()) path = configtest::VariantPath(variant);
     DirectPlugIn plugIn(path);
     EXPECT_NE(plugIn.Effect(), nullptr);
     if (!plugIn.Effect()) return {};
-    const std::string scan = testsupport::WinRoot() + "/scan-" + variant;
-    fs::create_directories(scan);
-    fs::create_symlink(path, scan + "/" + variant + ".so");
-    auto result = configtest::RunProgram(programs_ + "/Tolvane",
-                                         {"-auto", "-nosplash", "-vendor:" + plugIn.Vendor(), "-path:" + scan}, 120);
-    EXPECT_EQ(result.status, 0) << result.errorOutput;
-    const std::string wrapper = folder_ + "/VW" + plugIn.EffectName() + ".dpm";
-    EXPECT_TRUE(fs::exists(wrapper)) << wrapper;
-    return wrapper;
+    const std::string folder = configtest::WrapFolder(plugIn.Vendor(), {{variant + ".so", path}}, variant);
+    return configtest::WrapperOf(folder, plugIn.EffectName());
   }
 
   // The program run with `args` (no shell); it must end on its own, and never through a
@@ -175,9 +161,6 @@ class RtasHostProgram : public ::testing::Test {
     EXPECT_TRUE(vsthost::WavFile::write(path, input, vsthost::WavFormat::Float32, error)) << error;
     return path;
   }
-
-  std::string programs_;
-  std::string folder_;
 };
 
 TEST_F(RtasHostProgram, AGainWrapperRendersAsThePlugInsOwnProcessing) {
