@@ -10,6 +10,7 @@
 #include "IGraphicsContext.h"
 #include "Truncate.h"
 #include "VImage.h"
+#include "SharedArrowCursor.h"
 #include "VMouseCursor.h"
 #include "win/input.h"
 
@@ -30,19 +31,10 @@ constexpr double kPi = std::numbers::pi;
 SPoint g_lastPoint;
 win::POINT g_savedCursor{0, 0};
 
-VFoundation::VMouseCursor* SharedArrow() {
-  static VFoundation::VMouseCursor* arrow = [] {
-    VFoundation::VMouseCursor* cursor = VFoundation::VMouseCursor::CursorOfType(VFoundation::VMouseCursor::kArrow);
-    if (cursor) cursor->Retain();
-    return cursor;
-  }();
-  return arrow;
-}
-
 }  // namespace
 
 CtrlKnob::CtrlKnob(CtrlStyle* style, VClass* record) : Ctrl(record ? record : CtrlKnob::StaticClass(), style) {
-  SharedArrow();
+  SharedArrowCursor();
 }
 
 CtrlKnob::~CtrlKnob() = default;
@@ -99,7 +91,7 @@ bool CtrlKnob::OnMouseMove(const SPoint& point, std::uint32_t modifiers) {
   if (!IsEnabled()) return true;
   if (m_flags & kCtrlReportsMouseOver) ReportMouseOver(nullptr);
   CtrlKnobStyle* style = KnobStyle();
-  VFoundation::VMouseCursor::SetCurrent(style && style->GetCursor() ? style->GetCursor() : SharedArrow());
+  VFoundation::VMouseCursor::SetCurrent(style && style->GetCursor() ? style->GetCursor() : SharedArrowCursor());
   if (!HasMouseCapture()) return true;
   if (!m_style || m_style->HasFlag(kKnobShiftFine)) m_fine = (modifiers & kModShift) != 0;
   double value = m_value;

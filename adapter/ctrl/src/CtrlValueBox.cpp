@@ -10,6 +10,7 @@
 #include "CtrlRoot.h"
 #include "CtrlTextBoxStyle.h"
 #include "Truncate.h"
+#include "SharedArrowCursor.h"
 #include "VMouseCursor.h"
 
 namespace VCtrl {
@@ -30,15 +31,6 @@ CtrlTextBoxStyle* SharedValueBoxStyle() {
   return shared;
 }
 
-VFoundation::VMouseCursor* SharedArrow() {
-  static VFoundation::VMouseCursor* arrow = [] {
-    VFoundation::VMouseCursor* cursor = VFoundation::VMouseCursor::CursorOfType(VFoundation::VMouseCursor::kArrow);
-    if (cursor) cursor->Retain();
-    return cursor;
-  }();
-  return arrow;
-}
-
 }  // namespace
 
 void CtrlValueBox::IntValueToText::Convert(double value, char* buffer, std::int32_t length) {
@@ -51,7 +43,7 @@ double CtrlValueBox::TextToIntValue::Convert(const char* text) { return text ? s
 CtrlValueBox::CtrlValueBox(CtrlStyle* style, VClass* record)
     : CtrlTextBox(style ? style : SharedValueBoxStyle(), record ? record : CtrlValueBox::StaticClass()),
       m_valueText(new VString()) {
-  SharedArrow();
+  SharedArrowCursor();
 }
 
 CtrlValueBox::~CtrlValueBox() { m_valueText->Release(); }
@@ -65,7 +57,7 @@ bool CtrlValueBox::Dragable() const { return m_style && m_style->HasFlag(kTextBo
 
 void CtrlValueBox::ShowDragCursor() {
   CtrlTextBoxStyle* style = GetTextBoxStyle();
-  VFoundation::VMouseCursor::SetCurrent(style && style->GetCursor() ? style->GetCursor() : SharedArrow());
+  VFoundation::VMouseCursor::SetCurrent(style && style->GetCursor() ? style->GetCursor() : SharedArrowCursor());
 }
 
 bool CtrlValueBox::OnLeftButtonDown(const SPoint& point, std::uint32_t modifiers) {
