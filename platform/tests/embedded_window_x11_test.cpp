@@ -16,6 +16,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "x11_person.h"
+
 using namespace win;
 
 namespace {
@@ -82,13 +84,7 @@ class EmbeddedXWindow : public ::testing::Test {
     return PumpUntil([&] { return PlaceOf(window) == expected; }, kDeadlineMs);
   }
 
-  unsigned long ScreenPixel(int x, int y) {
-    XImage* image = XGetImage(x_, DefaultRootWindow(x_), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return ~0ul;
-    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixel;
-  }
+  std::uint32_t ScreenPixel(int x, int y) { return testsupport::ScreenPixel(x_, x, y); }
 
   Display* x_ = nullptr;
   int rootChildren_ = 0;

@@ -77,13 +77,7 @@ class ConfigWindowX11 : public testing::Test {
     if (shifted) XTestFakeKeyEvent(x_, shift, False, CurrentTime);
     XFlush(x_);
   }
-  std::uint32_t ScreenPixel(int x, int y) {
-    XImage* image = XGetImage(x_, DefaultRootWindow(x_), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0xFFFFFFFF;
-    const std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
-    XDestroyImage(image);
-    return pixel;
-  }
+  std::uint32_t ScreenPixel(int x, int y) { return testsupport::ScreenPixel(x_, x, y); }
 
   std::string display_, programs_, plugins_;
   Display* x_ = nullptr;

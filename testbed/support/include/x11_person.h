@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdint>
 
 #include "test_support.h"
 #include "win/testing/headless.h"
@@ -26,6 +27,15 @@ inline int ScreenDifferences(Display* display, int left, int top, const win::hea
       if ((XGetPixel(image, column, row) & 0xFFFFFF) != model.At(column, row)) ++differences;
   XDestroyImage(image);
   return differences;
+}
+
+// One pixel of the screen (0x00RRGGBB); 0xFFFFFFFF when the screen could not be read.
+inline std::uint32_t ScreenPixel(Display* display, int x, int y) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xFFFFFFFF;
+  const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+  XDestroyImage(image);
+  return pixel;
 }
 
 // A click at a screen point: the button stays down until the code under test has read it
