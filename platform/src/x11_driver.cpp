@@ -213,7 +213,9 @@ class X11Driver final : public WindowDriverBase {
     w.embeddedXWindow = x;
     embedded_[x] = w.handle;
     Place(w);
-    XFlush(display_);
+    // Another client (a plug-in) uses the id at once: the server must have made the window
+    // before the id is handed out, not merely been sent the request.
+    XSync(display_, False);
     return x;
   }
 

@@ -137,8 +137,9 @@ bool PelorinXMLRPC::ReadReply(wxSocketClient& socket, std::string& reply) {
   const milliseconds silence = std::chrono::seconds(Timeouts().ioTimeoutSeconds);
   char block[1024];
   for (;;) {
-    // Each wait is the socket's time-out, cut short by what is left of the reply's limit.
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    // Each wait is the socket's time-out, cut short by what is left of the reply's limit
+    // (rounded up, so the limit never ends a reply early).
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
     if (left <= milliseconds::zero()) return false;
     const long wait = std::min(left, silence).count();
     if (!socket.WaitForRead(wait / 1000, wait % 1000)) return false;
