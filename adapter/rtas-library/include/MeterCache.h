@@ -47,6 +47,10 @@ class MeterCache {
   // clears what the cache holds (object form) or the caller's arrays (plain form).
   void ReadLevels(std::uint8_t readerTag, std::int32_t* levels, std::uint8_t* clips, std::int32_t index,
                   std::int32_t* outLevel, std::uint8_t reset);
+  // A read of every meter, as ReadLevels with -1, that answers whether any clip element is
+  // then set: both under one lock, so that another poller cannot rewrite the caller's
+  // arrays between the read and the answer.
+  bool ReadAnyClipped(std::uint8_t readerTag, std::int32_t* levels, std::uint8_t* clips);
 
  private:
   class Lock;

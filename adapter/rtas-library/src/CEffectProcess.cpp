@@ -1,6 +1,5 @@
 #include "CEffectProcess.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "CEffectGroup.h"
@@ -177,8 +176,8 @@ std::int32_t CEffectProcess::GetMeterOfType(EMeterType meterType, std::int32_t n
 // set, without further reads, until the clips are cleared.
 std::int32_t CEffectProcess::HasMeterClipped(std::uint8_t* clipped) {
   if (!GetSpareFlag()) {
-    ReadAllMeters(0);
-    const bool any = std::any_of(m_meterClips.begin(), m_meterClips.end(), [](std::uint8_t clip) { return clip != 0; });
+    // Another thread's poll writes the same arrays: the clips are judged under the cache's lock.
+    const bool any = m_meters.ReadAnyClipped(kHostReader, m_meterValues.data(), m_meterClips.data());
     SetSpareFlag(any ? 1 : 0);
   }
   if (clipped) *clipped = GetSpareFlag();

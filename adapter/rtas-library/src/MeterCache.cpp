@@ -1,5 +1,6 @@
 #include "MeterCache.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "CDAEError.h"
@@ -139,6 +140,13 @@ void MeterCache::ReadLevels(std::uint8_t readerTag, std::int32_t* levels, std::u
     levels[i] = Held(i).level;
     clips[i] = Held(i).clip;
   }
+}
+
+bool MeterCache::ReadAnyClipped(std::uint8_t readerTag, std::int32_t* levels, std::uint8_t* clips) {
+  Lock lock(m_mutex);
+  ReadLevels(readerTag, levels, clips, kAllMeters, nullptr, 0);
+  if (!clips) return false;
+  return std::any_of(clips, clips + HeldCount(), [](std::uint8_t clip) { return clip != 0; });
 }
 
 // Takes fresh levels from the owner. A reader that polls after another reader took a

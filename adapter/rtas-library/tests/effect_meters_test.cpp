@@ -3,8 +3,10 @@
 // clock, the clip flag until cleared, bad meter indexes, and the stems the host reads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ErrorCode.h"
@@ -222,6 +224,69 @@ TEST(EffectMetersAddedLater, AProcessWithoutMetersAtFirstReadsTheOnesItAdds) {
   std::int32_t value = -1;
   EXPECT_EQ(process->GetMeterValues(1, &value), 0);
   EXPECT_EQ(value, 42);
+  std::uint8_t clipped = 0;
+  EXPECT_EQ(process->HasMeterClipped(&clipped), 0);
+  EXPECT_EQ(clipped, 1);
+  type.ReleaseProcesses();
+}
+
+// The host polls meter values on its own thread while its main thread asks whether a meter
+// clipped and clears the clips; the clips come and go with the levels the audio side writes.
+// Every answer is read under the cache's lock (ThreadSanitizer runs this suite).
+TEST(EffectMetersStressTest, ClipQueriesOnTheMainThreadMeetMeterPollsOnAnother) {
+  win::headless::UseVirtualClock(false);
+  struct ClippingProcess : TestEffectProcess {
+    std::atomic<std::int32_t> level{0};
+    std::atomic<std::uint8_t> clip{0};
+    void CreateMeters() override {
+      AddMeter(kOutputMeter);
+      AddMeter(kOutputMeter);
+    }
+    void ReadMeterLevels(std::int32_t* levels, std::uint8_t* clips) override {
+      for (int i = 0; i < 2; ++i) {
+        levels[i] = level.load();
+        clips[i] = clip.load();
+      }
+    }
+  };
+  CEffectTypeRTAS type{FourCC("ster"), FourCC("Prod"), 4096};
+  type.DefineStemFormats(1, 1, 0);
+  type.SetProcessFactory([](CEffectType*) -> CProcess* { return new ClippingProcess; });
+  std::int32_t index = 0;
+  ASSERT_EQ(type.NewProcess(&index), 0);
+  auto* process = static_cast<ClippingProcess*>(type.FindProcessByIndex(index));
+
+  // Each side goes on until the other has done its share, so that they overlap however the
+  // machine schedules them.
+  constexpr int kRounds = 2000;
+  std::atomic<int> polls{0};
+  std::atomic<int> queries{0};
+  std::thread poller([&] {
+    for (int n = 0; n < kRounds || queries.load() < kRounds; ++n) {
+      process->level.store(n % 100);
+      process->clip.store(n % 3 == 0 ? 1 : 0);
+      std::int32_t value = 0;
+      process->GetMeterValues(-1, &value);
+      process->GetMeterValues(1 + n % 2, &value);
+      polls.fetch_add(1);
+    }
+  });
+  for (int n = 0; n < kRounds || polls.load() < kRounds; ++n) {
+    std::uint8_t clipped = 9;
+    EXPECT_EQ(process->HasMeterClipped(&clipped), 0);
+    EXPECT_LE(clipped, 1);
+    if (n % 5 == 0) {
+      EXPECT_EQ(process->ClearMeterClips(), 0);
+    }
+    queries.fetch_add(1);
+  }
+  poller.join();
+
+  // Quiet again: a clip the audio side reports is seen by the next query.
+  win::headless::UseVirtualClock(true);
+  process->clip.store(1);
+  EXPECT_EQ(process->ClearMeterClips(), 0);
+  win::headless::AdvanceClock(2);
   std::uint8_t clipped = 0;
   EXPECT_EQ(process->HasMeterClipped(&clipped), 0);
   EXPECT_EQ(clipped, 1);
