@@ -3,7 +3,8 @@
 // instance's connections, answers the host's port questions, follows the master bypass
 // control in a flag its render reads, and gets every audio block through RenderCallback,
 // which hands it to RenderAudio. RenderCallback runs on the host's audio thread and
-// allocates, locks and throws nothing; everything else runs on the host's main thread.
+// allocates, locks and throws nothing but the unwind of a cancelled thread; everything
+// else runs on the host's main thread.
 #include <atomic>
 #include <cstdint>
 #include <memory>

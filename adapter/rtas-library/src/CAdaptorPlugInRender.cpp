@@ -1,9 +1,10 @@
 // The adaptor's default render routines, on the host's audio thread: they read the render
 // record and the instance block, write buffer pointers and sample counts into host-owned
 // connection records and ask the process for the block. Nothing here allocates or locks,
-// and no exception leaves a routine.
+// and no exception but a cancellation of the thread leaves a routine.
 #include <algorithm>
 
+#include "AudioThreadCall.h"
 #include "CAdaptorPlugIn.h"
 #include "CProcess.h"
 
@@ -62,12 +63,9 @@ class Block {
   }
 
   std::int32_t Request(std::int32_t argument) {
-    try {
-      return static_cast<CProcess*>(m_record->process)->Routine105(&argument);
-    } catch (...) {
-      // The host's audio thread cannot take an exception: the block stays silent.
-      return -1;
-    }
+    // The host's audio thread cannot take an exception: the block stays silent.
+    return CallOnAudioThread([&] { return static_cast<CProcess*>(m_record->process)->Routine105(&argument); },
+                             [] { return std::int32_t{-1}; });
   }
 
   bool FirstOutputConnected() const { return m_outputs > 0 && Output(0) != nullptr; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AudioThreadCall.h"
 #include "ConnectionHelpers.h"
 #include "HostEngine.h"
 #include "LibraryUtilities.h"
@@ -72,12 +73,9 @@ void CEffectProcessRTAS::RenderCallback(std::uintptr_t* instanceBlock, SRenderCo
       static_cast<CEffectProcess*>(static_cast<CProcess*>(record->process))->GetRealTimeProcess();
   if (!process) [[unlikely]]
     return;
-  // The host's audio thread: an exception from the plug-in's render must not reach it. The
-  // block keeps whatever the buffers hold.
-  try {
-    process->Render(*record, instanceBlock, context);
-  } catch (...) {
-  }
+  // An exception from the plug-in's render must not reach the host: the block keeps whatever
+  // the buffers hold. A cancellation of the host's thread goes on.
+  CallOnAudioThread([&] { process->Render(*record, instanceBlock, context); }, [] {});
 }
 
 bool CEffectProcessRTAS::StandInForMissing(float** in, std::int32_t inputs, float** out, std::int32_t outputs,

@@ -358,7 +358,10 @@ void CPluginWrapper::ProcessBlock(float** channels, int frames, HostTimeRecord* 
   ProcessBlockOutOfPlace(channels, channels, frames, time);
 }
 
-void CPluginWrapper::ProcessBlockOutOfPlace(float** inputs, float** outputs, int frames, HostTimeRecord* time) {
+// The forced unwind's handler below binds a null reference by design (the unwind carries no
+// C++ object): the sanitizer's null check stays out of this function.
+__attribute__((no_sanitize("null"))) void CPluginWrapper::ProcessBlockOutOfPlace(float** inputs, float** outputs,
+                                                                                 int frames, HostTimeRecord* time) {
   // One attempt only: the audio thread never waits for the main thread.
   if (!lockB_.TryEnterBlock()) {
     SilenceChannels(outputs, frames);

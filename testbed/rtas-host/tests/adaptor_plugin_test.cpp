@@ -3,10 +3,17 @@
 // render routines driven with host-owned connection records, buffers and render contexts.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CAdaptorPlugIn.h"
@@ -34,11 +41,15 @@ class RenderingProcess : public TestEffectProcess {
   std::int32_t lastArgument = -1;
   std::int32_t answer = 0;
   bool throws = false;
+  // When set, the request waits in a read of this pipe, a cancellation point.
+  int waitFrom = -1;
+  std::atomic<bool> waiting{false};
 
   std::int32_t Routine105(std::int32_t* argument) override {
     ++requests;
     lastArgument = argument ? *argument : -1;
     if (throws) throw std::runtime_error("render failed");
+    if (waitFrom >= 0) Wait();
     for (std::int32_t place = 0; place < kMaxConnections; ++place) {
       auto* in = reinterpret_cast<SConnectionRecord*>(inputs[place]);
       auto* out = reinterpret_cast<SConnectionRecord*>(outputs[place]);
@@ -46,6 +57,15 @@ class RenderingProcess : public TestEffectProcess {
       for (std::int32_t k = 0; k < in->sampleCount; ++k) out->buffer[k] = 2.0f * in->buffer[k];
     }
     return answer;
+  }
+
+  // A cancellation unwinds this frame without telling AddressSanitizer, which would take the
+  // poisoned guards of its locals for live ones later: it has none.
+  __attribute__((no_sanitize("address"), noinline)) void Wait() {
+    waiting.store(true);
+    char byte = 0;
+    while (::read(waitFrom, &byte, 1) < 0 && errno == EINTR) {
+    }
   }
 };
 
@@ -381,4 +401,64 @@ TEST_F(AdaptorTest, AnUnfilledSlotReadsSilence) {
   EXPECT_EQ(host.Input(0).buffer, host.silence);
   EXPECT_EQ(host.Input(1).buffer, host.silence);
   EXPECT_EQ(process->requests, 1);
+}
+
+// A host that cancels its audio thread while the process's request waits: the thread unwinds
+// to its end (the process does not abort), and the next block renders as before.
+TEST_F(AdaptorTest, AThreadCancelledInsideTheRequestUnwindsAndTheNextBlockRenders) {
+  const struct {
+    const char* name;
+    bool realTime;
+    PlugInRenderRoutine routine;
+  } cases[] = {{"default render", false, &CAdaptorPlugIn::DefaultRender},
+               {"skipping render", true, &CAdaptorPlugIn::DefaultRenderSkippingMissing}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.realTime)
+      MakeType<CEffectTypeRTAS>(1, 1, {41});
+    else
+      MakeType<CEffectTypeAS>(1, 1, {});
+    MakeAdaptor();
+    ASSERT_EQ(capture.routine, c.routine);
+    HostBlock host(2, 2);
+    host.Connect(*process, 2, 2);
+    int pipe[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipe), 0);
+    process->waitFrom = pipe[0];
+
+    struct Job {
+      HostBlock* host;
+      rtashost::WorkerCapture* capture;
+    } job{&host, &capture};
+    pthread_t audio;
+    ASSERT_EQ(pthread_create(
+                  &audio, nullptr,
+                  [](void* argument) -> void* {
+                    auto* j = static_cast<Job*>(argument);
+                    j->host->Render(*j->capture);
+                    return nullptr;
+                  },
+                  &job),
+              0);
+    // The deadline is only a safety net.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!process->waiting.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(process->waiting.load());
+    ASSERT_EQ(pthread_cancel(audio), 0);
+    void* result = nullptr;
+    ASSERT_EQ(pthread_join(audio, &result), 0);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+
+    process->waitFrom = -1;
+    process->waiting.store(false);
+    process->requests = 0;
+    std::fill(host.outputBuffers[1].begin(), host.outputBuffers[1].end(), -9.0f);
+    host.Render(capture);
+    EXPECT_EQ(process->requests, 1);
+    EXPECT_EQ(host.outputBuffers[1][0], 2.0f * 100);
+    adaptor.reset();
+    type->ReleaseProcesses();
+  }
 }

@@ -3,7 +3,9 @@
 // dispatcher: effVendorSpecific with index kTestTraceIndex answers a pointer to it
 // (kTestEffectIndex answers the AEffect; kTestAutomateIndex makes the plug-in move parameter
 // `value` to `opt` as a user would, between a begin and an end of the edit, and tell its
-// host). Across processes, every dispatcher call is also appended as
+// host; kTestWaitIndex with value 1 makes every later processing call wait in a read of a
+// pipe, a cancellation point, until value 0 ends the waiting and releases a waiting call;
+// value 2 answers 1 while a processing call waits). Across processes, every dispatcher call is also appended as
 // "<opcode> <index> <value>" to the file named by kTestTraceVariable.
 #include <cstdint>
 
@@ -12,6 +14,7 @@
 inline constexpr VstInt32 kTestTraceIndex = CCONST('P', 'T', 'r', 'c');
 inline constexpr VstInt32 kTestEffectIndex = CCONST('P', 'E', 'f', 'f');
 inline constexpr VstInt32 kTestAutomateIndex = CCONST('P', 'A', 'u', 't');
+inline constexpr VstInt32 kTestWaitIndex = CCONST('P', 'W', 'a', 'i');
 inline constexpr const char* kTestTraceVariable = "PELORIN_TEST_PLUGIN_TRACE";
 
 struct TestPluginTrace {

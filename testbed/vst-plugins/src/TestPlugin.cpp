@@ -1,6 +1,7 @@
 #include "TestPlugin.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "TestGuiEditor.h"
 #include "TestPluginTrace.h"
@@ -102,6 +106,41 @@ TestPlugin::TestPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMast
   g_trace.lastEffect = &cEffect;
 }
 
+TestPlugin::~TestPlugin() {
+  for (int fd : waitPipe_)
+    if (fd >= 0) ::close(fd);
+}
+
+VstIntPtr TestPlugin::controlWaiting(VstIntPtr value) {
+  if (value == 2) return waiting_.load() ? 1 : 0;
+  if (value == 1) {
+    if (waitPipe_[0] < 0 && ::pipe2(waitPipe_, O_CLOEXEC) != 0) return 0;
+    waitAsked_.store(true);
+    return 1;
+  }
+  waitAsked_.store(false);
+  if (waiting_.load() && waitPipe_[1] >= 0) {
+    const char release = 1;
+    if (::write(waitPipe_[1], &release, 1) != 1) return 0;
+  }
+  return 1;
+}
+
+// A cancellation unwinds this frame without telling AddressSanitizer, which would take the
+// poisoned guards of its locals for live ones later: it has none.
+__attribute__((no_sanitize("address"), noinline)) void TestPlugin::waitIfAsked() {
+  if (!waitAsked_.load()) return;
+  // Cleared also when the thread is cancelled inside the read and unwinds.
+  struct Waiting {
+    std::atomic<bool>& flag;
+    ~Waiting() { flag.store(false); }
+  } waiting{waiting_};
+  waiting_.store(true);
+  char byte = 0;
+  while (::read(waitPipe_[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
 VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   if (g_trace.opcodeCount < TestPluginTrace::kMaxOpcodes) g_trace.opcodes[g_trace.opcodeCount] = opcode;
   ++g_trace.opcodeCount;
@@ -137,6 +176,7 @@ VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         endEdit(parameter);
         return 1;
       }
+      if (index == kTestWaitIndex) return controlWaiting(value);
       break;
     default:
       break;
@@ -211,6 +251,7 @@ void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 samp
   if constexpr (kVariant.throwInProcessAfter > 0)
     if (++blocksProcessed_ > kVariant.throwInProcessAfter) throw std::runtime_error("the test plug-in failed");
   if constexpr (kVariant.crashInProcess) writeThroughNull();
+  waitIfAsked();
   recordTime();
   g_trace.lastFrames = sampleFrames;
   // Frame by frame across channels, so that the tone's phase advances once per frame and
@@ -225,6 +266,7 @@ void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 samp
 }
 
 void TestPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  waitIfAsked();
   recordTime();
   ++g_trace.accumulatingCalls;
   g_trace.lastFrames = sampleFrames;

@@ -1,6 +1,7 @@
 #pragma once
 // The test plug-in: one "Gain" parameter per program, programs with names, and its
 // state as a chunk. Variants change its identity and add behaviour (VariantTraits.h).
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,7 @@ class TestPlugin : public AudioEffectX {
   static constexpr VstInt32 kMuteParam = 1;
 
   explicit TestPlugin(audioMasterCallback audioMaster);
+  ~TestPlugin() override;
 
   VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
@@ -62,6 +64,9 @@ class TestPlugin : public AudioEffectX {
   };
 
   void recordTime();
+  // Waiting for a release, as a plug-in waiting for its own worker would.
+  VstIntPtr controlWaiting(VstIntPtr value);
+  void waitIfAsked();
   void sendTransposed(const VstEvents* events);
   float sample(float in, VstInt32 channel, VstInt32 frame);
 
@@ -76,4 +81,8 @@ class TestPlugin : public AudioEffectX {
   std::vector<unsigned char> chunk_;
   VstMidiEvent sentEvents_[kMaxSentEvents] = {};
   SentEvents sent_ = {};
+  // A byte written to the pipe releases a waiting processing call.
+  int waitPipe_[2] = {-1, -1};
+  std::atomic<bool> waitAsked_{false};
+  std::atomic<bool> waiting_{false};
 };
