@@ -72,7 +72,8 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   void ToggleBypass(int ignored) override;
   void EditGesture(int index, int begin) override;
   void ResizeEditor(int width, int height) override;
-  // Into the output node, when the engine gave one.
+  // Into the output node, when the engine gave one, after what the block sent before; past
+  // the node's capacity events are dropped and counted. Audio thread.
   void SendMidiEvents(VstEvents* events) override;
   // Without a render path no block-size change is ever pending; the render form applies them.
   void ApplyBlockSize() override {}
@@ -124,6 +125,8 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   int GetInputCount() const { return m_inputCount; }
   int GetOutputCount() const { return m_outputCount; }
   const MidiClientFields& GetMidiFields() const { return m_midi; }
+  // Plug-in MIDI events the output node had no room for, since construction.
+  std::uint32_t GetDroppedMidiOutput() const { return m_midiOutputDropped.load(std::memory_order_relaxed); }
 
  protected:
   // The block-size fields: the render path reads them on the audio thread and records a
@@ -134,6 +137,10 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   VCriticalSectionLite m_processLock;
   MidiClientFields m_midi;
 
+  // The render path empties the output node at the start of every block, before the plug-in
+  // can send. Audio thread.
+  void BeginMidiOutputBlock();
+
  private:
   SettingsChunk::Identity ChunkIdentity();
   // Every parameter control takes the plug-in's value, and the host is told of each change.
@@ -141,6 +148,9 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   void AcquireMidiClient();
   void UnregisterMidiClient();
 
+  // Events in the output node in this block (audio thread) and those dropped past its capacity.
+  std::int32_t m_midiOutputCount = 0;
+  std::atomic<std::uint32_t> m_midiOutputDropped{0};
   ITemplateCustomUI* m_customUI = nullptr;
   win::HMODULE m_instance = nullptr;
   CPluginWrapperInterface* m_wrapper = nullptr;

@@ -79,23 +79,39 @@ std::int32_t CTemplateNoUIProcess::PrepareForRemoval() {
   return 0;
 }
 
+// The engine's output buffer, or null when the engine gave the instance none.
+static std::uint8_t* OutputNodeBuffer(const CTemplateNoUIProcess::MidiClientFields& midi) {
+  SMidiEngineClient* client = midi.client;
+  if (!client || midi.versionInUse < 7 || !client->outputNodeBuffer) return nullptr;
+  return client->outputNodeBuffer(client);
+}
+
+void CTemplateNoUIProcess::BeginMidiOutputBlock() {
+  m_midiOutputCount = 0;
+  if (std::uint8_t* buffer = OutputNodeBuffer(m_midi)) std::memset(buffer, 0, kMidiNodeBufferHeader);
+}
+
 void CTemplateNoUIProcess::SendMidiEvents(VstEvents* events) {
-  SMidiEngineClient* client = m_midi.client;
-  if (!events || !client || m_midi.versionInUse < 7 || !client->outputNodeBuffer) return;
-  std::uint8_t* buffer = client->outputNodeBuffer(client);
+  std::uint8_t* buffer = events ? OutputNodeBuffer(m_midi) : nullptr;
   if (!buffer) return;
-  std::int32_t written = 0;
-  for (VstInt32 i = 0; i < events->numEvents && written < kMidiNodeCapacity; ++i) {
+  std::uint32_t dropped = 0;
+  for (VstInt32 i = 0; i < events->numEvents; ++i) {
     const VstEvent* event = events->events[i];
     // Only MIDI events carry message bytes; a system-exclusive dump has no node record.
     if (!event || event->type != kVstMidiType) continue;
+    if (m_midiOutputCount >= kMidiNodeCapacity) {
+      ++dropped;
+      continue;
+    }
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-    std::uint8_t* record = buffer + kMidiNodeBufferHeader + kMidiNodeRecordSize * static_cast<std::size_t>(written);
+    std::uint8_t* record =
+        buffer + kMidiNodeBufferHeader + kMidiNodeRecordSize * static_cast<std::size_t>(m_midiOutputCount);
     const std::int32_t stamp = midi->deltaFrames;
     std::memcpy(record, &stamp, sizeof stamp);
     std::memcpy(record + kMidiNodeRecordMessage, midi->midiData, 4);
     record[kMidiNodeRecordZero] = 0;
-    ++written;
+    ++m_midiOutputCount;
   }
-  std::memcpy(buffer, &written, sizeof written);
+  std::memcpy(buffer, &m_midiOutputCount, sizeof m_midiOutputCount);
+  if (dropped) m_midiOutputDropped.fetch_add(dropped, std::memory_order_relaxed);
 }

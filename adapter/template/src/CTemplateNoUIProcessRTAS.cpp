@@ -85,6 +85,7 @@ bool CTemplateNoUIProcessRTAS::WatchBlockSize() {
 }
 
 void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std::int32_t samples) {
+  BeginMidiOutputBlock();
   const std::int32_t outputCount = HostOutputCount();
   const bool sizeWatched = WatchBlockSize();
   // The plug-in waits for its new block size, and the channel buffers hold no more. Without

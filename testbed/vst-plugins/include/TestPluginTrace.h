@@ -5,7 +5,10 @@
 // `value` to `opt` as a user would, between a begin and an end of the edit, and tell its
 // host; kTestWaitIndex with value 1 makes every later processing call wait in a read of a
 // pipe, a cancellation point, until value 0 ends the waiting and releases a waiting call;
-// value 2 answers 1 while a processing call waits). Across processes, every dispatcher call is also appended as
+// value 2 answers 1 while a processing call waits; kTestSendIndex makes every later
+// processing call send its host `value` batches of `opt` MIDI notes, one
+// audioMasterProcessEvents each: note i of batch b has status 0x90 | b, key i % 128, velocity
+// i / 128 + 1 and deltaFrames i). Across processes, every dispatcher call is also appended as
 // "<opcode> <index> <value>" to the file named by kTestTraceVariable.
 #include <cstdint>
 
@@ -15,6 +18,7 @@ inline constexpr VstInt32 kTestTraceIndex = CCONST('P', 'T', 'r', 'c');
 inline constexpr VstInt32 kTestEffectIndex = CCONST('P', 'E', 'f', 'f');
 inline constexpr VstInt32 kTestAutomateIndex = CCONST('P', 'A', 'u', 't');
 inline constexpr VstInt32 kTestWaitIndex = CCONST('P', 'W', 'a', 'i');
+inline constexpr VstInt32 kTestSendIndex = CCONST('P', 'S', 'n', 'd');
 inline constexpr const char* kTestTraceVariable = "PELORIN_TEST_PLUGIN_TRACE";
 
 struct TestPluginTrace {

@@ -141,6 +141,27 @@ __attribute__((no_sanitize("address"), noinline)) void TestPlugin::waitIfAsked()
   }
 }
 
+void TestPlugin::sendBatches() {
+  const int batches = batches_.load();
+  const int size = batchSize_.load();
+  for (int b = 0; b < batches; ++b) {
+    // The host copies what it keeps during the call, so one storage serves every batch.
+    for (int i = 0; i < size; ++i) {
+      VstMidiEvent& note = batchEvents_[i];
+      note = VstMidiEvent{};
+      note.type = kVstMidiType;
+      note.byteSize = sizeof note;
+      note.deltaFrames = i;
+      note.midiData[0] = static_cast<char>(0x90 | b);
+      note.midiData[1] = static_cast<char>(i % 128);
+      note.midiData[2] = static_cast<char>(i / 128 + 1);
+      batch_.events[i] = reinterpret_cast<VstEvent*>(&note);
+    }
+    batch_.numEvents = size;
+    sendVstEventsToHost(reinterpret_cast<VstEvents*>(&batch_));
+  }
+}
+
 VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   if (g_trace.opcodeCount < TestPluginTrace::kMaxOpcodes) g_trace.opcodes[g_trace.opcodeCount] = opcode;
   ++g_trace.opcodeCount;
@@ -177,6 +198,11 @@ VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         return 1;
       }
       if (index == kTestWaitIndex) return controlWaiting(value);
+      if (index == kTestSendIndex) {
+        batchSize_.store(std::clamp(static_cast<int>(opt), 0, static_cast<int>(kMaxBatchEvents)));
+        batches_.store(static_cast<int>(std::clamp<VstIntPtr>(value, 0, 16)));
+        return 1;
+      }
       break;
     default:
       break;
@@ -252,6 +278,7 @@ void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 samp
     if (++blocksProcessed_ > kVariant.throwInProcessAfter) throw std::runtime_error("the test plug-in failed");
   if constexpr (kVariant.crashInProcess) writeThroughNull();
   waitIfAsked();
+  sendBatches();
   recordTime();
   g_trace.lastFrames = sampleFrames;
   // Frame by frame across channels, so that the tone's phase advances once per frame and
@@ -267,6 +294,7 @@ void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 samp
 
 void TestPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
   waitIfAsked();
+  sendBatches();
   recordTime();
   ++g_trace.accumulatingCalls;
   g_trace.lastFrames = sampleFrames;

@@ -62,11 +62,19 @@ class TestPlugin : public AudioEffectX {
     VstIntPtr reserved;
     VstEvent* events[kMaxSentEvents];
   };
+  static constexpr VstInt32 kMaxBatchEvents = 1024;
+  struct BatchEvents {
+    VstInt32 numEvents;
+    VstIntPtr reserved;
+    VstEvent* events[kMaxBatchEvents];
+  };
 
   void recordTime();
   // Waiting for a release, as a plug-in waiting for its own worker would.
   VstIntPtr controlWaiting(VstIntPtr value);
   void waitIfAsked();
+  // The batches of notes a test asked for, one host call each.
+  void sendBatches();
   void sendTransposed(const VstEvents* events);
   float sample(float in, VstInt32 channel, VstInt32 frame);
 
@@ -85,4 +93,8 @@ class TestPlugin : public AudioEffectX {
   int waitPipe_[2] = {-1, -1};
   std::atomic<bool> waitAsked_{false};
   std::atomic<bool> waiting_{false};
+  std::atomic<int> batches_{0};
+  std::atomic<int> batchSize_{0};
+  VstMidiEvent batchEvents_[kMaxBatchEvents] = {};
+  BatchEvents batch_ = {};
 };

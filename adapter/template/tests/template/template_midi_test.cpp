@@ -210,6 +210,48 @@ TEST_F(TemplateMidi, PlugInMidiGoesIntoTheOutputNode) {
   EXPECT_EQ(written, NodeRecords({{5, {0x90, 61, 80, 0}}, {77, {0x80, 61, 80, 0}}}));
 }
 
+// The node records of what the test plug-in sends when asked for `batches` batches of `size`
+// notes, the first `kept` of them.
+std::vector<std::uint8_t> SentRecords(int batches, int size, std::size_t kept) {
+  std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> events;
+  for (int b = 0; b < batches; ++b)
+    for (int i = 0; i < size && events.size() < kept; ++i)
+      events.push_back({i,
+                        {static_cast<std::uint8_t>(0x90 | b), static_cast<std::uint8_t>(i % 128),
+                         static_cast<std::uint8_t>(i / 128 + 1), 0}});
+  return NodeRecords(events);
+}
+
+TEST_F(TemplateMidi, EverySendOfABlockLandsInTheOutputNodeUpToItsCapacity) {
+  auto instance = Make("instrument");
+  const struct {
+    const char* what;
+    int batches;
+    int size;
+    std::size_t kept;
+    std::uint32_t dropped;
+  } rows[] = {
+      {"two sends in one block", 2, 3, 6, 0},
+      {"sends past the capacity", 3, 400, kMidiNodeCapacity, 3 * 400 - kMidiNodeCapacity},
+      {"one send", 1, 5, 5, 0},
+      {"no send", 0, 0, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(instance->Wrapper().Dispatcher(effVendorSpecific, kTestSendIndex, row.batches, nullptr,
+                                             static_cast<float>(row.size)),
+              1);
+    // Each block starts with an empty node: the second holds what the first did.
+    for (int block = 0; block < 2; ++block) {
+      const std::uint32_t dropped = instance->Process().GetDroppedMidiOutput();
+      instance->Render(kBlock, kBlock);
+      EXPECT_EQ(EngineStandIn().MidiOutputEvents(ClientOf(*instance)), SentRecords(row.batches, row.size, row.kept))
+          << "block " << block;
+      EXPECT_EQ(instance->Process().GetDroppedMidiOutput() - dropped, row.dropped) << "block " << block;
+    }
+  }
+}
+
 TEST_F(TemplateMidi, TheEngineTransportBecomesThePlugInsTime) {
   auto instance = Make("instrument");
   const double blockQuarters = kBlock / 44100.0 * (120.0 / 60.0);
