@@ -14,6 +14,13 @@ namespace {
 
 constexpr std::size_t kNodeNameLength = 63;
 
+// The engine's output buffer, or null when the engine gave the instance none.
+std::uint8_t* OutputNodeBuffer(const CTemplateNoUIProcess::MidiClientFields& midi) {
+  SMidiEngineClient* client = midi.client;
+  if (!client || midi.versionInUse < 7 || !client->outputNodeBuffer) return nullptr;
+  return client->outputNodeBuffer(client);
+}
+
 }  // namespace
 
 void CTemplateNoUIProcess::SendMidiToPlugin(const std::uint8_t* packet) {
@@ -77,13 +84,6 @@ std::int32_t CTemplateNoUIProcess::PrepareForRemoval() {
   if (m_midi.instanceNumber > 0) ReleaseMidiNodes();
   UnregisterMidiClient();
   return 0;
-}
-
-// The engine's output buffer, or null when the engine gave the instance none.
-static std::uint8_t* OutputNodeBuffer(const CTemplateNoUIProcess::MidiClientFields& midi) {
-  SMidiEngineClient* client = midi.client;
-  if (!client || midi.versionInUse < 7 || !client->outputNodeBuffer) return nullptr;
-  return client->outputNodeBuffer(client);
 }
 
 void CTemplateNoUIProcess::BeginMidiOutputBlock() {
