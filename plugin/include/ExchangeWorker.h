@@ -29,7 +29,8 @@ class ExchangeWorker {
 
   Owner attach();
   void detach(Owner owner);
-  // `exchange` runs on the worker; `apply`, when given, is handed back to the owner.
+  // `exchange` runs on the worker; `apply`, when given, is handed back to the owner,
+  // also when the exchange threw (that is logged, and the worker goes on).
   void post(Owner owner, std::function<void()> exchange, std::function<void()> apply);
   // What the owner's finished exchanges left to apply, oldest first.
   std::vector<std::function<void()>> takeResults(Owner owner);

@@ -1,8 +1,27 @@
 #include "ExchangeWorker.h"
 
+#include <exception>
 #include <utility>
 
+#include "DebugMessage.h"
 #include "testing/ExchangeWorkerProbe.h"
+
+namespace {
+
+// An exception that left this thread would end the host's process. The failed exchange
+// is logged and its result still handed back: what it found stays at its defaults (no
+// answer), and the instance's count of exchanges in flight comes back down.
+void RunContained(const std::function<void()>& exchange) {
+  try {
+    exchange();
+  } catch (const std::exception& failure) {
+    PrettyDebugMessage(__FILE_NAME__, "ExchangeWorker::run", __LINE__, "an exchange failed: %s\n", failure.what());
+  } catch (...) {
+    PrettyDebugMessage(__FILE_NAME__, "ExchangeWorker::run", __LINE__, "an exchange failed\n");
+  }
+}
+
+}  // namespace
 
 ExchangeWorker& ExchangeWorker::Get() {
   static ExchangeWorker worker;
@@ -84,7 +103,7 @@ void ExchangeWorker::run() {
     queue_.pop_front();
     busy_ = true;
     lock.unlock();
-    job.exchange();
+    RunContained(job.exchange);
     lock.lock();
     busy_ = false;
     // An owner that detached meanwhile gets nothing: its result goes with the job.
