@@ -5,6 +5,7 @@
 // or has been torn down at process exit. Unit addresses are IPv4 values in host
 // byte order.
 #include <cstdint>
+#include <functional>
 
 #include "QuorvinExport.h"
 #include "vst/vst24.h"
@@ -55,6 +56,13 @@ QUORVIN_EXPORT void UpdateChannelBusy(QuorvinInstance* instance);
 // The processing lock: one block of one instance at a time in the whole process.
 QUORVIN_EXPORT void ProcessLock();
 QUORVIN_EXPORT void ProcessUnlock();
+
+// Runs change while no streaming operation runs on any thread, whether or not the
+// plug-ins take the processing lock. An instance replaces its receive slots and
+// changes its block size (getReceiveSlot, getBufferFrames) only inside it, since any
+// instance's ReceiveAudio may be filing into them. Short changes only, never on the
+// audio thread; it may be called with the processing lock held, never the other way.
+QUORVIN_EXPORT void RunBetweenStreamingOperations(const std::function<void()>& change);
 
 // Set when received audio repeated a block, or by a plug-in that missed one.
 QUORVIN_EXPORT bool AudioDropouts();

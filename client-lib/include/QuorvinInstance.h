@@ -7,9 +7,11 @@
 // instance unregisters (QuorvinClient::RemoveInstance) before it is destroyed, and
 // is never called after that returns.
 //
-// The library calls, with its processing lock held on the host's audio thread:
-// getUnitAddress, getAudioChannel, getBufferFrames, getReceiveSlot, getBufferCount,
-// isSuspended, getAudioEnabled and the two mismatch setters. On the thread that made
+// The library calls, inside a streaming operation on a host's audio thread (for any
+// instance, not only the one processing): getUnitAddress, getAudioChannel,
+// getBufferFrames, getReceiveSlot, getBufferCount, isSuspended, getAudioEnabled and
+// the two mismatch setters. The slots and their frame count change together, only
+// inside QuorvinClient::RunBetweenStreamingOperations. On the thread that made
 // the library call: setLatency, isChannelFree, updateChannelBusy. On the discovery
 // thread: serverListChanged. Every other operation is for the plug-in and its editor.
 #include <cstdint>

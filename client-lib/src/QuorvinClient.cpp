@@ -92,6 +92,15 @@ void ProcessUnlock() {
   if (QuorvinClient* client = ProcessClient()) client->ProcessUnlock();
 }
 
+void RunBetweenStreamingOperations(const std::function<void()>& change) {
+  if (QuorvinClient* client = ProcessClient()) {
+    client->RunBetweenStreamingOperations(change);
+  } else {
+    // Without a client nothing streams.
+    change();
+  }
+}
+
 bool AudioDropouts() {
   QuorvinClient* client = ProcessClient();
   return client ? client->AudioDropouts() : false;

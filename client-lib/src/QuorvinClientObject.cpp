@@ -336,6 +336,11 @@ void QuorvinClient::ProcessLock() { processLock_.Enter(); }
 
 void QuorvinClient::ProcessUnlock() { processLock_.Leave(); }
 
+void QuorvinClient::RunBetweenStreamingOperations(const std::function<void()>& change) {
+  std::lock_guard stream(streamMutex_);
+  change();
+}
+
 bool QuorvinClient::AudioDropouts() const {
   if (Destroyed()) return false;
   return dropouts_.load(std::memory_order_relaxed);

@@ -27,13 +27,16 @@
 // closed socket is out of every walk before RemoveInstance returns. What the audio
 // thread changes (the counter, the packet buffers, what it knows of the host's clock)
 // is guarded by the stream mutex, which only the streaming operations, the counter
-// exports and the exit-time teardown take: while the plug-ins hold the processing
-// lock it is never contended, and without it it keeps the shared buffers safe.
+// exports, the exit-time teardown and an instance's change of its receive slots take:
+// while the plug-ins hold the processing lock it is hardly contended, and without it
+// it keeps the shared buffers and the slots being filed safe. The stream mutex is
+// taken after the processing lock and after the client mutex, never before them.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -95,6 +98,8 @@ class QuorvinClient {
 
   void ProcessLock();
   void ProcessUnlock();
+  // Runs change under the stream mutex (also after Shutdown, which leaves the mutex).
+  void RunBetweenStreamingOperations(const std::function<void()>& change);
   bool AudioDropouts() const;
   void SetAudioDropouts(bool dropouts);
 

@@ -210,20 +210,23 @@ void Quorvin::allocateBuffers(int frames) {
   }
 
   {
-    // Another instance's receive may be filing into this ring right now, even while
-    // this one is suspended, so the swap waits for the processing lock whatever the
-    // process-lock switch says.
+    // The processing lock keeps this instance's own block out (while the switch is on);
+    // any instance's receive, on any audio thread, may be filing into the ring whatever
+    // the switch says, so the ring and its frame count change between streaming
+    // operations.
     QuorvinClient::ProcessLock();
-    ring_.swap(ring);
+    QuorvinClient::RunBetweenStreamingOperations([&] {
+      ring_.swap(ring);
+      blockFrames_ = frames;
+    });
     coalesceIn_.swap(in);
     coalesceOut_.swap(out);
     saveList_.swap(saveList);
     coalescePos_ = 0;
-    blockFrames_ = frames;
     savedTimeInfo_ = VstTimeInfo{};
     QuorvinClient::ProcessUnlock();
   }
-  // The old buffers are freed here, outside the lock.
+  // The old buffers are freed here, outside the locks.
 }
 
 void Quorvin::releaseBuffers() {
@@ -231,7 +234,7 @@ void Quorvin::releaseBuffers() {
   std::array<std::vector<float>, 2> in, out;
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList;
   QuorvinClient::ProcessLock();
-  ring_.swap(empty);
+  QuorvinClient::RunBetweenStreamingOperations([&] { ring_.swap(empty); });
   coalesceIn_.swap(in);
   coalesceOut_.swap(out);
   saveList_.swap(saveList);
