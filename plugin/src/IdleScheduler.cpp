@@ -45,6 +45,12 @@ void IdleScheduler::detach(Quorvin* plugin) {
   for (auto it = timers_.begin(); it != timers_.end();) {
     it = it->second == plugin ? timers_.erase(it) : std::next(it);
   }
+  // A tick of it on this thread is the caller's own stack: waiting for it would never end.
+  const std::thread::id self = std::this_thread::get_id();
+  tickEnded_.wait(lock, [&] {
+    return std::none_of(running_.begin(), running_.end(),
+                        [&](const RunningTick& tick) { return tick.plugin == plugin && tick.thread != self; });
+  });
   if (instances_.empty()) stopFallback(lock);
 }
 
@@ -58,12 +64,35 @@ bool IdleScheduler::killTimer(win::UINT_PTR timerId) {
 void IdleScheduler::timerProc(win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
   if (t_inTimerTick) return;
   IdleScheduler& self = Get();
-  std::lock_guard lock(self.mutex_);
+  std::unique_lock lock(self.mutex_);
   const auto found = self.timers_.find(id);
   if (found == self.timers_.end()) return;
   t_inTimerTick = true;
-  found->second->runIdleTick();
+  self.runTick(lock, found->second);
   t_inTimerTick = false;
+}
+
+void IdleScheduler::runTick(std::unique_lock<std::mutex>& lock, Quorvin* plugin) {
+  const std::thread::id self = std::this_thread::get_id();
+  running_.push_back({plugin, self});
+  // Ends the note also when the tick throws.
+  struct Ending {
+    IdleScheduler& scheduler;
+    std::unique_lock<std::mutex>& lock;
+    Quorvin* plugin;
+    std::thread::id thread;
+    ~Ending() {
+      lock.lock();
+      auto& running = scheduler.running_;
+      const auto note = std::find_if(running.begin(), running.end(), [this](const RunningTick& tick) {
+        return tick.plugin == plugin && tick.thread == thread;
+      });
+      if (note != running.end()) running.erase(note);
+      scheduler.tickEnded_.notify_all();
+    }
+  } ending{*this, lock, plugin, self};
+  lock.unlock();
+  plugin->runIdleTick();
 }
 
 void IdleScheduler::fallbackLoop(std::uint64_t generation) {
@@ -73,8 +102,14 @@ void IdleScheduler::fallbackLoop(std::uint64_t generation) {
   while (!stopped()) {
     if (wake_.wait_for(lock, kFallbackWake, stopped)) break;
     const auto now = std::chrono::steady_clock::now();
+    std::vector<Quorvin*> overdue;
     for (Quorvin* plugin : instances_) {
-      if (now - plugin->lastIdleTick() > kOverdue) plugin->runIdleTick();
+      if (now - plugin->lastIdleTick() > kOverdue) overdue.push_back(plugin);
+    }
+    for (Quorvin* plugin : overdue) {
+      // Detached while an earlier tick ran: its owner may be taking it apart.
+      if (stopped() || std::find(instances_.begin(), instances_.end(), plugin) == instances_.end()) continue;
+      runTick(lock, plugin);
     }
   }
 }

@@ -3,8 +3,12 @@
 // host that never does.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -463,6 +467,49 @@ TEST(IdleFallbackTest, HostThatNeverPumpsStillGetsTheUnitPicked) {
   ASSERT_TRUE(WaitUntil([&] { return plugin->getUnitIndex() == 0; }, kWait));
   EXPECT_EQ(plugin->getUnitAddress(), address);
   EXPECT_EQ(plugin->getConnectionState(), 4);
+}
+
+// The editor's pop-up menus and its idle hold an instance's state lock and pump the
+// queue, which runs the timer's tick there; meanwhile the fallback thread may be
+// running overdue ticks. Neither may wait for the other.
+TEST(IdleFallbackTest, TimerTickUnderAHeldStateLockNeverWaitsForTheFallbackThread) {
+  // Attached first, so the fallback thread ticks it first, then the held one.
+  auto first = quorvintest::MakePlugin();
+  ASSERT_TRUE(first);
+  auto held = quorvintest::MakePlugin();
+  ASSERT_TRUE(held);
+  // Ticked last, so whenever it is overdue the held one is too.
+  first->runIdleTick();
+  const auto firstTicked = first->lastIdleTick();
+
+  std::mutex doneMutex;
+  std::condition_variable doneChanged;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(doneMutex);
+    if (doneChanged.wait_for(lock, 4 * kWait, [&] { return done; })) return;
+    std::fprintf(stderr, "the GUI thread's tick and the fallback thread wait for each other\n");
+    std::_Exit(1);
+  });
+  {
+    auto state = held->lockState();
+    // The fallback thread has moved on to the held instance's tick.
+    EXPECT_TRUE(WaitUntil([&] { return first->lastIdleTick() != firstTicked; }, 2 * kWait));
+    // Both timers are long due: their ticks run here, inside the pump.
+    const auto before = held->lastIdleTick();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          win::PumpMessages(0);
+          return held->lastIdleTick() != before;
+        },
+        kWait));
+  }
+  {
+    std::lock_guard lock(doneMutex);
+    done = true;
+  }
+  doneChanged.notify_all();
+  watchdog.join();
 }
 
 }  // namespace
