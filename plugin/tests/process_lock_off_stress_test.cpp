@@ -4,7 +4,6 @@
 // under a filing audio thread.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <atomic>
@@ -30,7 +29,6 @@ namespace {
 constexpr int kInstances = 8;
 constexpr int kAudioThreads = 2;
 constexpr int kSizeChanges = 2000;
-constexpr int kCycles = 400;  // at least
 constexpr std::chrono::microseconds kCyclePeriod{2000};
 constexpr std::array<VstInt32, 5> kBlockSizes = {256, 64, 1024, 128, 512};
 constexpr VstInt32 kLargestBlock = 1024;
@@ -138,20 +136,22 @@ TEST_F(ProcessLockOffStressTest, RingsChangeSafelyWhileOtherAudioThreadsFileInto
   for (int change = 0; change < kSizeChanges; ++change) {
     HostedInstance& instance = hosted[static_cast<std::size_t>(change % kInstances)];
     const VstInt32 size = kBlockSizes[static_cast<std::size_t>(change / kInstances + 1) % kBlockSizes.size()];
-    std::lock_guard held(instance.reconfiguring);
-    instance.plugin->suspend();
-    instance.plugin->setBlockSize(size);
-    instance.plugin->resume();
-    instance.blockSize = size;
-    // One change per cycle or so, for the replies of many cycles to meet them.
+    {
+      std::lock_guard held(instance.reconfiguring);
+      instance.plugin->suspend();
+      instance.plugin->setBlockSize(size);
+      instance.plugin->resume();
+      instance.blockSize = size;
+    }
+    // About one change per cycle, so that the replies of many cycles meet them.
     if (change % 2 == 1) {
       const int seen = cycles.load();
       quorvintest::WaitUntil([&] { return cycles.load() != seen; });
     }
   }
-  // The changes must have overlapped the audio threads' work, whatever the machine's load.
+  // Some cycles more, so that replies also meet the last sizes.
   const int after = cycles.load() + 100;
-  const bool ran = quorvintest::WaitUntil([&] { return cycles.load() >= std::max(after, kCycles); });
+  const bool ran = quorvintest::WaitUntil([&] { return cycles.load() >= after; });
   stop = true;
   driver.join();
   EXPECT_TRUE(ran);
