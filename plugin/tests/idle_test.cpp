@@ -463,8 +463,15 @@ TEST(IdleFallbackTest, HostThatNeverPumpsStillGetsTheUnitPicked) {
   ASSERT_EQ(plugin->getUnitIndex(), -2);
   const std::uint32_t address = quorvintest::Address("127.0.97.3");
   win::dnssd::script::Announce("Quiet", address);
-  // No pump on this thread: the module's own thread runs the overdue tick.
-  ASSERT_TRUE(WaitUntil([&] { return plugin->getUnitIndex() == 0; }, kWait));
+  // No pump on this thread: the module's own thread runs the overdue tick. The
+  // working record is read under the state lock, as the editor does.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        auto state = plugin->lockState();
+        return plugin->getUnitIndex() == 0;
+      },
+      kWait));
+  auto state = plugin->lockState();
   EXPECT_EQ(plugin->getUnitAddress(), address);
   EXPECT_EQ(plugin->getConnectionState(), 4);
 }
