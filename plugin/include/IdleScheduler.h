@@ -9,7 +9,8 @@
 // idle and its pop-up menus hold the state lock and pump the queue, which may run
 // timerProc; so the scheduler never holds its mutex while it runs a tick (or calls
 // into an instance at all): a running tick is noted under the mutex, and detach waits
-// for the note to go.
+// for the note to go. A tick that throws on the fallback thread is logged, and the
+// thread goes on.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

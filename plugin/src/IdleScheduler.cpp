@@ -1,7 +1,9 @@
 #include "IdleScheduler.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "DebugMessage.h"
 #include "Quorvin.h"
 #include "win/message.h"
 
@@ -109,7 +111,15 @@ void IdleScheduler::fallbackLoop(std::uint64_t generation) {
     for (Quorvin* plugin : overdue) {
       // Detached while an earlier tick ran: its owner may be taking it apart.
       if (stopped() || std::find(instances_.begin(), instances_.end(), plugin) == instances_.end()) continue;
-      runTick(lock, plugin);
+      // An exception that left this thread would end the host's process.
+      try {
+        runTick(lock, plugin);
+      } catch (const std::exception& failure) {
+        PrettyDebugMessage(__FILE_NAME__, "IdleScheduler::fallbackLoop", __LINE__, "an idle tick failed: %s\n",
+                           failure.what());
+      } catch (...) {
+        PrettyDebugMessage(__FILE_NAME__, "IdleScheduler::fallbackLoop", __LINE__, "an idle tick failed\n");
+      }
     }
   }
 }

@@ -3,11 +3,13 @@
 // host that never does.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <ostream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "sim/SimUnit.h"
 #include "testing/AllocateUnitAddress.h"
 #include "testing/ExchangeWorkerProbe.h"
+#include "vst/PluginEntry.h"
 #include "win/clock.h"
 #include "win/dnssd.h"
 #include "win/message.h"
@@ -517,6 +520,37 @@ TEST(IdleFallbackTest, TimerTickUnderAHeldStateLockNeverWaitsForTheFallbackThrea
   }
   doneChanged.notify_all();
   watchdog.join();
+}
+
+// A host whose callback throws on every thread but the GUI thread.
+std::thread::id g_guiThread;
+std::atomic<bool> g_threwOffTheGuiThread{false};
+
+VstIntPtr ThrowingOffTheGuiThread(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt) {
+  if (opcode == audioMasterIOChanged && std::this_thread::get_id() != g_guiThread) {
+    g_threwOffTheGuiThread = true;
+    throw std::runtime_error("the host refused the call");
+  }
+  return quorvintest::HostCallback(effect, opcode, index, value, ptr, opt);
+}
+
+TEST(IdleFallbackTest, ATickThatThrowsOnTheFallbackThreadIsLoggedAndTheThreadGoesOn) {
+  g_guiThread = std::this_thread::get_id();
+  auto plugin = std::make_unique<Quorvin>(&ThrowingOffTheGuiThread);
+  ASSERT_FALSE(constructionFailed());
+  plugin->setSampleRate(static_cast<float>(quorvintest::kSampleRate));
+  plugin->setManualAddress(quorvintest::Address("127.0.97.4"));
+  plugin->selectUnit(-1);
+  plugin->setBlockSize(64);
+  plugin->resume();
+  // A longer block than announced leaves the new delay for the next tick to report.
+  quorvintest::Block block(128);
+  block.Process(*plugin, 128);
+  // No pump on this thread: the fallback thread's tick reports it, and the host throws.
+  ASSERT_TRUE(WaitUntil([] { return g_threwOffTheGuiThread.load(); }, 2 * kWait));
+  const auto failedTick = plugin->lastIdleTick();
+  EXPECT_TRUE(WaitUntil([&] { return plugin->lastIdleTick() != failedTick; }, 2 * kWait));
 }
 
 }  // namespace
