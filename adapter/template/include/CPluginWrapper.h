@@ -187,6 +187,8 @@ class CPluginWrapper : public CPluginWrapperInterface {
   bool oversizeReported_ = false;
   // The plug-in let an exception out of its processing: it is not processed again.
   bool failed_ = false;
+  // Resumed and not suspended since: written inside the gate, read by blocks inside it.
+  std::atomic<bool> resumed_{false};
 };
 
 // The 20 ms timer procedure shared by the wrappers of this template copy.

@@ -34,10 +34,11 @@ class CPluginWrapperInterface {
 #ifndef PLUGIN_WRAPPER_PROBE_REVISION
   virtual void QueueSysExEvent(char* dump, int bytes) = 0;
 #endif
+  // Processes the plug-in in place only while it is resumed; a block that finds it suspended,
+  // or finds a change of its processing state under way, is silent.
   virtual void ProcessBlock(float** channels, int frames, HostTimeRecord* time) = 0;
   // The same with the plug-in reading `inputs` and writing `outputs`, none of which may be
-  // one of the outputs it writes (channels it has beyond the host's may be the same buffer
-  // on both sides, and are then processed in place).
+  // one of the outputs it writes.
   virtual void ProcessBlockOutOfPlace(float** inputs, float** outputs, int frames, HostTimeRecord* time) = 0;
   virtual int GetStateSize(int* out) = 0;
   // Writes the whole state when it fits in capacity bytes; answers the bytes written, 0 when it does not fit

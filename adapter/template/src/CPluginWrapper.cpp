@@ -107,6 +107,7 @@ bool CPluginWrapper::Load(const char* path) {
   // A new plug-in starts afresh: no fault and no events delivered to the one before it. The
   // queue belongs to the audio thread, which empties it for a failed plug-in itself.
   failed_ = false;
+  resumed_.store(false, std::memory_order_relaxed);
   deliver_->numEvents = 0;
   Trace("   PluginWrapper::Loader -- loading VST DLL file\n");
   win::HMODULE module = path_[0] ? win::LoadLibrary(path_) : nullptr;
@@ -185,6 +186,7 @@ bool CPluginWrapper::Unload() {
   lockA_.Leave();
 #endif
   Dispatcher(effClose, 0, 0, nullptr, 0.0f);
+  resumed_.store(false, std::memory_order_relaxed);
   effect_ = nullptr;
   dispatcher_ = nullptr;
   process_ = nullptr;
@@ -218,6 +220,8 @@ void CPluginWrapper::SetSampleRate(float rate) {
 }
 
 void CPluginWrapper::SetBlockSize(int frames) {
+  // Plug-ins size their buffers by it and many assert on a size below 1.
+  if (frames < 1) return;
   // Waits for a block in progress, so the scratch buffers never change under it.
   ProcessingGate::Closed processing(lockB_);
   FreeScratchBuffers();
@@ -302,13 +306,21 @@ bool CPluginWrapper::IsParamSwitch(int index) {
 
 bool CPluginWrapper::Resume() {
   ProcessingGate::Closed processing(lockB_);
-  DispatcherNoTrace(effMainsChanged, 1, 1, nullptr, 0.0f);
+  // Told once: plug-ins assert on a resume while resumed and on a suspend while suspended.
+  if (effect_ && !resumed_.load(std::memory_order_relaxed)) {
+    DispatcherNoTrace(effMainsChanged, 1, 1, nullptr, 0.0f);
+    resumed_.store(true, std::memory_order_relaxed);
+  }
   return effect_ != nullptr;
 }
 
 bool CPluginWrapper::Suspend() {
   ProcessingGate::Closed processing(lockB_);
-  DispatcherNoTrace(effMainsChanged, 0, 0, nullptr, 0.0f);
+  if (effect_ && resumed_.load(std::memory_order_relaxed)) {
+    // Inside the gate: no block can find the plug-in resumed from here on.
+    resumed_.store(false, std::memory_order_relaxed);
+    DispatcherNoTrace(effMainsChanged, 0, 0, nullptr, 0.0f);
+  }
   return effect_ != nullptr;
 }
 
@@ -370,6 +382,13 @@ __attribute__((no_sanitize("null"))) void CPluginWrapper::ProcessBlockOutOfPlace
   if (busy_.load(std::memory_order_acquire) || !effect_ || !outputs || frames <= 0) {
     // Unprocessed, the outputs carry the inputs, as they do in place.
     PassChannels(inputs, outputs, frames);
+    lockB_.LeaveBlock();
+    return;
+  }
+  if (!resumed_.load(std::memory_order_relaxed)) {
+    // Decided inside the gate, where suspend and resume are made: a suspended plug-in (or
+    // one never resumed) is not processed, and the host hears silence, as for a change.
+    SilenceChannels(outputs, frames);
     lockB_.LeaveBlock();
     return;
   }

@@ -39,6 +39,14 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
 
 CProcessGroup* Group() { return dynamic_cast<CProcessGroup*>(GetProcessGroup()); }
 
+// The engine's largest block when it renders blocks of its own size, else a usual one.
+std::int32_t HostBlockSizeLimit() {
+  constexpr std::int32_t kUsualLimit = 1024;
+  std::int32_t variable = 0;
+  FicGestalt(FourCC("vqta"), &variable);
+  return variable != 0 ? FicGetMaximumRTASQuantum() : kUsualLimit;
+}
+
 }  // namespace
 
 CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
@@ -59,8 +67,10 @@ CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
   if (m_wrapper) {
     std::int32_t rate = GetSampleRate();
     m_wrapper->SetSampleRate(static_cast<float>(rate != 0 ? rate : kDefaultSampleRate));
-    m_wrapper->SetBlockSize(initialBlockSize);
-    if (initialBlockSize != 0) m_wrapper->Resume();
+    // Until the host's size is known the plug-in is told the largest it may get, and is
+    // resumed only when the first change applies the real one.
+    m_wrapper->SetBlockSize(initialBlockSize > 0 ? initialBlockSize : HostBlockSizeLimit());
+    if (initialBlockSize > 0) m_wrapper->Resume();
   }
   m_ready = true;
 }
@@ -124,8 +134,11 @@ void CTemplateNoUIProcess::Automate(int index, float value) {
 
 void CTemplateNoUIProcess::ToggleBypass(int) {
   if (!m_ready) return;
-  CProcess::SetControlValue(kBypassControl, ControlValueFromInt(1, 0, 1));
-  CProcess::SetControlValue(kBypassControl, ControlValueFromInt(0, 0, 1));
+  // Away from the host's state and back to it, so that a bypass the host had on stays on.
+  std::int32_t current = ControlValueFromInt(0, 0, 1);
+  CProcess::GetControlValue(kBypassControl, &current);
+  CProcess::SetControlValue(kBypassControl, ControlValueFromInt(current >= 0 ? 0 : 1, 0, 1));
+  CProcess::SetControlValue(kBypassControl, current);
 }
 
 void CTemplateNoUIProcess::EditGesture(int index, int begin) {

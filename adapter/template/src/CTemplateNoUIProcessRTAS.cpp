@@ -42,8 +42,10 @@ CTemplateNoUIProcessRTAS::CTemplateNoUIProcessRTAS(int inputs, int outputs) : CT
     m_spareBuffer.reset(new float[kChannelBufferFrames]());
     m_firstBuffer = m_spareBuffer.get();
   }
+  m_silence.reset(new float[kChannelBufferFrames]());
   std::fill(std::begin(m_channels), std::end(m_channels), m_firstBuffer);
   m_timeRecord = kDefaultTime;
+  m_renderRate.store(GetSampleRate(), std::memory_order_relaxed);
   m_instrumentKind = IsInstrumentType();
   m_sharedService = GetZanSharedService();
   if (m_sharedService) m_sharedService->AddBufferNotify(this);
@@ -69,7 +71,8 @@ bool CTemplateNoUIProcessRTAS::WatchBlockSize() {
   const SRenderContext* context = GetRenderContext();
   if (!context) return true;
   const int size = context->currentBufferSize;
-  if (size == m_appliedBlockSize.load(std::memory_order_relaxed) ||
+  // A size the host does not know yet is never handed on.
+  if (size < 1 || size == m_appliedBlockSize.load(std::memory_order_relaxed) ||
       size == m_pendingBlockSize.load(std::memory_order_relaxed))
     return true;
   // Rare: only when the host's block size has just changed. The main thread holds the lock
@@ -102,13 +105,19 @@ void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std:
   const std::int32_t channelsFromHost = std::min(outputCount, kMaxChannels);
   for (std::int32_t j = 0; j < channelsFromHost; ++j) m_channels[j] = outputs[j] ? outputs[j] : m_firstBuffer;
   const std::int32_t channels = std::min(std::max(GetChannelCount(), 2), kMaxChannels);
-  for (std::int32_t j = channelsFromHost; j < channels; ++j) m_channels[j] = m_firstBuffer;
+  // Channels the host has no output for are the plug-in's own, each in its buffer, and dropped.
+  for (std::int32_t j = channelsFromHost; j < channels; ++j) {
+    float* own = GetChannelBuffer(j);
+    m_channels[j] = own ? own : m_firstBuffer;
+  }
   const std::int32_t inputCount = HostInputCount();
+  // A missing input, and every plug-in input beyond the host's two, is heard as silence.
+  Silence(m_silence.get(), samples);
   for (std::int32_t i = 0; i < inputCount; ++i)
-    if (!inputs[i]) inputs[i] = m_firstBuffer;
+    if (!inputs[i]) inputs[i] = m_silence.get();
 
   CPluginWrapperInterface* wrapper = GetWrapper();
-  const bool bypassed = m_bypassed.load(std::memory_order_relaxed);
+  const bool bypassed = m_bypassed.load(std::memory_order_acquire);
   if (!bypassed && wrapper && inputCount >= 1 && !wrapper->IsSynth()) {
     // Where the host's inputs are buffers the plug-in does not write, it reads them there:
     // the sound of copying them into its channels first, without the copy.
@@ -117,7 +126,7 @@ void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std:
     if (!IsChannel(first, channels) && !IsChannel(second, channels)) {
       m_inputs[0] = first;
       m_inputs[1] = second;
-      for (std::int32_t j = 2; j < channels; ++j) m_inputs[j] = m_channels[j];
+      for (std::int32_t j = 2; j < channels; ++j) m_inputs[j] = m_silence.get();
       wrapper->ProcessBlockOutOfPlace(m_inputs, m_channels, samples, &m_timeRecord);
       return;
     }
@@ -133,7 +142,11 @@ void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std:
     CopyUnlessSame(m_channels[1], inputs[1], samples);
   }
   // Bypassed, the outputs keep the copied input.
-  if (!bypassed && wrapper) wrapper->ProcessBlock(m_channels, samples, &m_timeRecord);
+  if (bypassed || !wrapper) return;
+  // In place, the plug-in's further inputs are its further channels: what the host left in
+  // its outputs, or what the plug-in wrote there last block, unless they are cleared.
+  for (std::int32_t j = 2; j < channels; ++j) Silence(m_channels[j], samples);
+  wrapper->ProcessBlock(m_channels, samples, &m_timeRecord);
 }
 
 bool CTemplateNoUIProcessRTAS::IsChannel(const float* buffer, std::int32_t channels) const {
@@ -178,7 +191,7 @@ void CTemplateNoUIProcessRTAS::FillTimeRecord(std::int32_t samples) {
   m_lastTickAdvance = Minus(position, m_lastTickPosition);
   m_lastTickPosition = position;
   const double hostPosition = static_cast<double>(position) / static_cast<double>(ticksPerQuarter);
-  const std::int32_t processRate = GetSampleRate();
+  const std::int32_t processRate = m_renderRate.load(std::memory_order_relaxed);
   const double rate = processRate > 0 ? processRate : kDefaultSampleRate;
   // A position the engine has not moved since the last block is carried on by the block.
   if (hostPosition == m_lastHostPosition && tempo != 0.0 && hostPosition != 0.0)
@@ -217,17 +230,26 @@ void CTemplateNoUIProcessRTAS::ApplyControlToAlgorithm(std::int32_t control) {
   std::int32_t bypassValue = 0;
   CProcess::GetControlValue(kBypassControl, &bypassValue);
   const bool bypassOn = bypassValue >= 0;
+  // Blocks pass the input through from the moment the flag says bypassed until it says
+  // otherwise; whether the plug-in is processed is decided inside its gate, by whether it
+  // is resumed, so one that read the flag just before it changed is silent, never processed
+  // while suspended.
   if (bypassOn && !m_bypassed.load(std::memory_order_relaxed)) {
-    m_bypassed.store(true, std::memory_order_relaxed);
+    m_bypassed.store(true, std::memory_order_release);
     wrapper->Suspend();
   } else if (!bypassOn && m_bypassed.load(std::memory_order_relaxed)) {
-    m_bypassed.store(false, std::memory_order_relaxed);
     wrapper->Resume();
+    m_bypassed.store(false, std::memory_order_release);
   }
   if (control < kFirstParameterControl || IsShowingPlugInValues()) return;
   std::int32_t value = 0;
   if (CProcess::GetControlValue(control, &value) != 0) return;
   wrapper->SetParameter(control - kFirstParameterControl, static_cast<float>(ControlValueToDouble(value, 0.0, 1.0)));
+}
+
+std::int32_t CTemplateNoUIProcessRTAS::SetSampleRate(std::int32_t rate) {
+  m_renderRate.store(rate, std::memory_order_relaxed);
+  return CTemplateNoUIProcess::SetSampleRate(rate);
 }
 
 void CTemplateNoUIProcessRTAS::ApplyBlockSize() {
@@ -245,10 +267,17 @@ void CTemplateNoUIProcessRTAS::ApplyBlockSize() {
   m_appliedBlockSize.store(pending, std::memory_order_relaxed);
   if (wrapper) {
     wrapper->SetBlockSize(pending);
-    wrapper->Resume();
+    ResumeUnlessBypassed();
   }
+  // Keeps the host's bypass state: toggled away from it and back.
   ToggleBypass(0);
   m_changeDone.store(true, std::memory_order_release);
+}
+
+void CTemplateNoUIProcessRTAS::ResumeUnlessBypassed() {
+  CPluginWrapperInterface* wrapper = GetWrapper();
+  // A plug-in the master bypass suspended stays suspended through a change of its size.
+  if (wrapper && !m_bypassed.load(std::memory_order_relaxed)) wrapper->Resume();
 }
 
 void CTemplateNoUIProcessRTAS::BeginBufferChange() {
@@ -263,6 +292,9 @@ void CTemplateNoUIProcessRTAS::BufferSizeChanged(std::int32_t, std::int32_t newS
 
 void CTemplateNoUIProcessRTAS::EndBufferChange() {
   ScopedLiteLock lock(&m_processLock);
-  if (CPluginWrapperInterface* wrapper = GetWrapper()) wrapper->Resume();
-  m_changeDone.store(true, std::memory_order_release);
+  ResumeUnlessBypassed();
+  // Another copy's change reaches this one too: a size this copy's audio thread recorded
+  // meanwhile, and that the change did not bring, still waits for this copy's next tick.
+  if (m_pendingBlockSize.load(std::memory_order_relaxed) == m_appliedBlockSize.load(std::memory_order_relaxed))
+    m_changeDone.store(true, std::memory_order_release);
 }

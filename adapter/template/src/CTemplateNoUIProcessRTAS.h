@@ -26,6 +26,7 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   void RenderAudio(float** inputs, float** outputs, std::int32_t samples) override;
   std::int32_t GetDelaySamples(std::int16_t* delay) override;
   void ApplyControlToAlgorithm(std::int32_t control) override;
+  std::int32_t SetSampleRate(std::int32_t rate) override;
 
   // CPluginWrapperCallback.
   void ApplyBlockSize() override;
@@ -48,6 +49,7 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   bool WatchBlockSize();
   void QueueInputMidi();
   void FillTimeRecord(std::int32_t samples);
+  void ResumeUnlessBypassed();
   // One of the first `channels` channels the plug-in writes.
   bool IsChannel(const float* buffer, std::int32_t channels) const;
 
@@ -57,9 +59,14 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   // Stands in for the channel buffers when no plug-in was loaded.
   std::unique_ptr<float[]> m_spareBuffer;
   float* m_firstBuffer = nullptr;
+  // What the plug-in reads for inputs the host does not give; cleared every block.
+  std::unique_ptr<float[]> m_silence;
   double m_runningPosition = 0.0;
   double m_lastHostPosition = 0.0;
   std::atomic<bool> m_bypassed{false};
+  // The process's sample rate as the render path times the transport by it: the main
+  // thread changes it while blocks run.
+  std::atomic<std::int32_t> m_renderRate{0};
   std::int64_t m_lastTickPosition = 0;
   std::int64_t m_lastTickAdvance = 0;
   // The engine's 32-bit sample clock carried on across its wraps (about a day at 48 kHz),

@@ -10,6 +10,7 @@
 // audioMasterProcessEvents each: note i of batch b has status 0x90 | b, key i % 128, velocity
 // i / 128 + 1 and deltaFrames i). Across processes, every dispatcher call is also appended as
 // "<opcode> <index> <value>" to the file named by kTestTraceVariable.
+#include <atomic>
 #include <cstdint>
 
 #include "vst/vst24.h"
@@ -46,6 +47,17 @@ struct TestPluginTrace {
   void* editorParent;
   VstIntPtr editorSizeAnswer;
   AEffect* lastEffect;  // of the plug-in made last by this module
+  // What the strict variant counts of its host's breaches of the VST protocol, each also
+  // written to standard error as a plug-in's failed assertion: processing while suspended
+  // (or before the first resume), a block longer than the block size, a block size below 1,
+  // a suspend while suspended, a resume while resumed. Counted from any thread.
+  std::atomic<int> processWhileSuspended;
+  std::atomic<int> oversizeBlocks;
+  std::atomic<int> blockSizeBelowOne;
+  std::atomic<int> suspendWithoutResume;
+  std::atomic<int> resumeWhileResumed;
+  // The largest magnitude the wide variant read from its inputs beyond the first two.
+  std::atomic<float> extraInputPeak;
 
   int Count(int opcode) const {
     int n = 0;

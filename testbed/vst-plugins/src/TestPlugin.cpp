@@ -174,6 +174,11 @@ VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
       break;
     case effMainsChanged:
+      if constexpr (kVariant.strict) {
+        if (value == 0 && !active_.load()) breach(g_trace.suspendWithoutResume, "suspended while not resumed");
+        if (value != 0 && active_.load()) breach(g_trace.resumeWhileResumed, "resumed while resumed");
+        active_.store(value != 0);
+      }
       g_trace.resumed = static_cast<int>(value);
       if constexpr (kVariant.crashInResume)
         if (value != 0) std::raise(SIGSEGV);
@@ -182,6 +187,10 @@ VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr valu
       g_trace.sampleRate = opt;
       break;
     case effSetBlockSize:
+      if constexpr (kVariant.strict) {
+        if (value < 1) breach(g_trace.blockSizeBelowOne, "a block size of 1 or more");
+        blockSize_.store(static_cast<VstInt32>(value));
+      }
       g_trace.blockSize = static_cast<int>(value);
       break;
     case effIdle:
@@ -279,22 +288,43 @@ void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 samp
   if constexpr (kVariant.crashInProcess) writeThroughNull();
   waitIfAsked();
   sendBatches();
-  recordTime();
-  g_trace.lastFrames = sampleFrames;
+  if constexpr (kVariant.strict) {
+    checkBlock(sampleFrames);
+  } else {
+    recordTime();
+    g_trace.lastFrames = sampleFrames;
+  }
   // Frame by frame across channels, so that the tone's phase advances once per frame and
   // an in-place host sees each input before its output replaces it.
+  constexpr VstInt32 kChannels = std::max(kVariant.numInputs, kVariant.numOutputs);
+  float extraPeak = 0.0f;
   for (VstInt32 i = 0; i < sampleFrames; ++i) {
-    float in[8] = {};
-    for (VstInt32 c = 0; c < kVariant.numInputs && c < 8; ++c) in[c] = inputs[c][i];
-    for (VstInt32 c = 0; c < kVariant.numOutputs; ++c)
+    float in[kChannels] = {};
+    for (VstInt32 c = 0; c < kVariant.numInputs; ++c) in[c] = inputs[c][i];
+    for (VstInt32 c = 2; c < kVariant.numInputs; ++c) extraPeak = std::max(extraPeak, std::fabs(in[c]));
+    for (VstInt32 c = 0; c < kVariant.numOutputs; ++c) {
       outputs[c][i] = sample(c < kVariant.numInputs ? in[c] : 0.0f, c, i);
+      if constexpr (kVariant.crossfeed) outputs[c][i] += in[(c + 1) % std::max(kVariant.numInputs, 1)];
+    }
   }
+  if (kVariant.numInputs > 2 && extraPeak > g_trace.extraInputPeak.load()) g_trace.extraInputPeak.store(extraPeak);
   noteStart_ = 0;
+}
+
+void TestPlugin::breach(std::atomic<int>& count, const char* expected) {
+  count.fetch_add(1);
+  std::fprintf(stderr, "%s: assertion failed: %s\n", kVariant.effectName, expected);
+}
+
+void TestPlugin::checkBlock(VstInt32 sampleFrames) {
+  if (!active_.load()) breach(g_trace.processWhileSuspended, "processed only while resumed");
+  if (sampleFrames > blockSize_.load()) breach(g_trace.oversizeBlocks, "blocks no longer than the block size");
 }
 
 void TestPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
   waitIfAsked();
   sendBatches();
+  if constexpr (kVariant.strict) checkBlock(sampleFrames);
   recordTime();
   ++g_trace.accumulatingCalls;
   g_trace.lastFrames = sampleFrames;

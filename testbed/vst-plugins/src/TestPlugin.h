@@ -75,6 +75,9 @@ class TestPlugin : public AudioEffectX {
   void waitIfAsked();
   // The batches of notes a test asked for, one host call each.
   void sendBatches();
+  // The strict variant's checks of its host.
+  void breach(std::atomic<int>& count, const char* expected);
+  void checkBlock(VstInt32 sampleFrames);
   void sendTransposed(const VstEvents* events);
   float sample(float in, VstInt32 channel, VstInt32 frame);
 
@@ -87,6 +90,9 @@ class TestPlugin : public AudioEffectX {
   // Counted per plug-in object, so each copy fails after its own good blocks.
   int blocksProcessed_ = 0;
   std::vector<unsigned char> chunk_;
+  // Set by the host's main thread, read by its audio thread.
+  std::atomic<bool> active_{false};
+  std::atomic<VstInt32> blockSize_{0};
   VstMidiEvent sentEvents_[kMaxSentEvents] = {};
   SentEvents sent_ = {};
   // A byte written to the pipe releases a waiting processing call.

@@ -29,6 +29,9 @@ struct VariantTraits {
   bool crashInProcess = false;  // dereferences null in processReplacing
   bool nullMain = false;        // the entry point answers null
   bool badMagic = false;
+  bool strict = false;     // counts its host's protocol breaches (TestPluginTrace) and keeps
+                           // nothing else of the trace while processing, which any thread may do
+  bool crossfeed = false;  // output c also carries input c + 1 (the last carries input 0)
 };
 
 #if defined(TEST_PLUGIN_VARIANT_GAIN)
@@ -159,6 +162,22 @@ inline constexpr VariantTraits kVariant{.uniqueId = 0x37304155,
                                         .numOutputs = 2,
                                         .chunkSize = 1000,
                                         .synth = true};
+#elif defined(TEST_PLUGIN_VARIANT_STRICT)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'S', 't'),
+                                        .effectName = "TestStrict",
+                                        .productName = "Test Strict",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .strict = true};
+#elif defined(TEST_PLUGIN_VARIANT_WIDE)
+// More channels than any RTAS layout, each output fed from the next input as well.
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'W', 'd'),
+                                        .effectName = "TestWide",
+                                        .productName = "Test Wide",
+                                        .numInputs = 64,
+                                        .numOutputs = 64,
+                                        .strict = true,
+                                        .crossfeed = true};
 #else
 #error "define one TEST_PLUGIN_VARIANT_<NAME>"
 #endif

@@ -204,6 +204,32 @@ TEST_F(RtasHostProgram, APlugInNobodyHereWroteRendersAsItsOwnProcessing) {
   EXPECT_NE(expected.channels, Direct(eq, 256, input, std::nullopt).channels);
 }
 
+TEST_F(RtasHostProgram, AMasterBypassThatIsOnRendersTheInputWhateverTheBlockSize) {
+  // The strict plug-in asserts on every breach of the protocol, as plug-ins written for
+  // Linux hosts do: on a block size below 1, and on a suspend while it is not resumed.
+  const std::string wrapper = Wrap("strict");
+  const vsthost::AudioData input = TestInput();
+  const auto result = Run({wrapper, "--control", "1=1", "--control", "2=0.5", "--block", "512", "--in",
+                           WriteInput(input), "--out", File("out.wav")});
+  ASSERT_EQ(result.status, 0) << result.errorOutput;
+  EXPECT_THAT(result.errorOutput, testing::Not(testing::HasSubstr("assertion failed")));
+  ExpectSameAudio(ReadWav(File("out.wav")), input);
+}
+
+TEST_F(RtasHostProgram, APlugInWithMoreChannelsThanTheHostIsHeardOnTheTypesOutputs) {
+  // 64 inputs and outputs, each output also carrying the next input: on a stereo type the
+  // inputs beyond the host's two are silent and the outputs beyond its two are not written.
+  const std::string wrapper = Wrap("wide");
+  const vsthost::AudioData input = TestInput();
+  const auto result = Run({wrapper, "--list", "--in", WriteInput(input), "--out", File("out.wav"), "--block", "256"});
+  ASSERT_EQ(result.status, 0) << result.errorOutput;
+  EXPECT_THAT(LineStarting(result.output, "type 1: \""), testing::HasSubstr("2 inputs, 2 outputs, effect"));
+  EXPECT_THAT(result.errorOutput, testing::Not(testing::HasSubstr("assertion failed")));
+  vsthost::AudioData expected = input;
+  for (std::size_t i = 0; i < input.frames(); ++i) expected.channels[0][i] += input.channels[1][i];
+  ExpectSameAudio(ReadWav(File("out.wav")), expected);
+}
+
 TEST_F(RtasHostProgram, ListShowsTheTypesAndTheControlsOfTheProcess) {
   const std::string wrapper = Wrap("gain");
   const auto result = Run({wrapper, "--list"});

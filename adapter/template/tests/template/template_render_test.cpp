@@ -321,6 +321,137 @@ TEST_F(TemplateRender, BlocksLongerThanTheChannelBuffersAreSilent) {
   instance.ExpectSilence(kLongest + 1);
 }
 
+// What the wide test plug-in (64 channels, each output also fed from the next input) gives
+// on a layout: its inputs beyond the host's are silent, so only host inputs reach the outputs.
+struct WideLayout {
+  const char* name;
+  int inputs;
+  int outputs;
+  Instance::Buffers buffers;
+};
+
+TEST_F(TemplateRender, APlugInWithMoreChannelsThanTheHostHearsSilenceBeyondItsInputs) {
+  const WideLayout layouts[] = {{"stereo", 2, 2, Instance::Buffers::kApart},
+                                {"stereo with aux outputs", 2, 4, Instance::Buffers::kApart},
+                                {"mono in, stereo out", 1, 2, Instance::Buffers::kApart},
+                                {"stereo in place", 2, 2, Instance::Buffers::kInPlace},
+                                {"stereo with aux outputs in place", 2, 4, Instance::Buffers::kInPlace}};
+  StartWithBlockSize(256);
+  for (const WideLayout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    Instance instance("wide", layout.inputs, layout.outputs, nullptr, layout.buffers);
+    ASSERT_EQ(instance.Process().GetChannelCount(), 64);
+    TestPluginTrace* trace = TraceOf(instance.Wrapper());
+    trace->extraInputPeak.store(0.0f);
+    // What plug-in channel c reads: the host's input on its first two, silence after.
+    auto in = [&](std::size_t c, int i) {
+      if (c >= 2) return 0.0f;
+      return Instance::Input(layout.inputs == 1 ? 0 : c, i);
+    };
+    // Blocks after blocks: nothing the plug-in wrote last time comes back as its input.
+    for (int block = 0; block < 4; ++block) {
+      SCOPED_TRACE(block);
+      instance.Render(256, 256);
+      instance.ExpectOutputs(256, [&](std::size_t c, int i) { return in(c, i) + in(c + 1, i); });
+    }
+    EXPECT_EQ(trace->extraInputPeak.load(), 0.0f);
+    EXPECT_EQ(trace->processWhileSuspended.load(), 0);
+  }
+}
+
+// The strict test plug-in counts every breach of the protocol; none may happen.
+void ExpectNoBreach(const TestPluginTrace& trace) {
+  EXPECT_EQ(trace.processWhileSuspended.load(), 0);
+  EXPECT_EQ(trace.oversizeBlocks.load(), 0);
+  EXPECT_EQ(trace.blockSizeBelowOne.load(), 0);
+  EXPECT_EQ(trace.suspendWithoutResume.load(), 0);
+  EXPECT_EQ(trace.resumeWhileResumed.load(), 0);
+}
+
+TEST_F(TemplateRender, APlugInMadeBeforeTheHostsBlockSizeIsKnownHearsASaneOrder) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "with shared services, which know no size yet" : "without shared services");
+    if (!shared) OverrideZanSharedService(nullptr);
+    Instance instance("strict", 2, 2);
+    TestPluginTrace* trace = TraceOf(instance.Wrapper());
+    // Told a size it can prepare for, and not resumed before the host's is known.
+    EXPECT_EQ(trace->blockSize, 1024);
+    EXPECT_EQ(instance.Process().GetAppliedBlockSize(), 0);
+    instance.Render(256, 256);
+    instance.ExpectSilence(256);
+    instance.Process().ApplyBlockSize();
+    EXPECT_EQ(trace->blockSize, 256);
+    EXPECT_EQ(trace->resumed, 1);
+    instance.Render(256, 256);
+    instance.ExpectOutputs(256, [](std::size_t c, int i) { return Instance::Input(c, i); });
+    ExpectNoBreach(*trace);
+  }
+}
+
+TEST_F(TemplateRender, AMasterBypassThatIsOnStaysOnThroughABlockSizeChange) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "with shared services" : "without shared services");
+    if (!shared) OverrideZanSharedService(nullptr);
+    StartWithBlockSize(256);
+    Instance instance("strict", 2, 2);
+    instance.Render(256, 256);
+    instance.Process().ApplyBlockSize();
+    instance.Process().SetControlValue(kGainControl, ControlValueFromDouble(0.5, 0.0, 1.0));
+    instance.Process().SetControlValue(CTemplateNoUIProcess::kBypassControl, ControlValueFromInt(1, 0, 1));
+    TestPluginTrace* trace = TraceOf(instance.Wrapper());
+    ASSERT_EQ(trace->resumed, 0);
+
+    instance.Render(512, 512);
+    instance.Process().ApplyBlockSize();
+    EXPECT_EQ(instance.Wrapper().GetBlockSize(), 512);
+    EXPECT_TRUE(instance.Process().IsPlugInBypassed());
+    EXPECT_EQ(trace->resumed, 0);
+    std::int32_t bypass = 0;
+    instance.Process().GetControlValue(CTemplateNoUIProcess::kBypassControl, &bypass);
+    EXPECT_EQ(bypass, ControlValueFromInt(1, 0, 1));
+    // The input, not the processed signal.
+    instance.Render(512, 512);
+    instance.ExpectOutputs(512, [](std::size_t c, int i) { return Instance::Input(c, i); });
+    ExpectNoBreach(*trace);
+  }
+}
+
+// Renders another copy at a new host size from inside a change relayed to every copy,
+// after that copy has taken the change's size and before it is told the change has ended.
+class RenderDuringChange : public ZanShared::IBufferNotify {
+ public:
+  RenderDuringChange(Instance& other, int hostSize) : other_(other), hostSize_(hostSize) {}
+  void BeginBufferChange() override {}
+  void BufferSizeChanged(std::int32_t, std::int32_t) override { other_.Render(hostSize_, hostSize_); }
+  void EndBufferChange() override {}
+
+ private:
+  Instance& other_;
+  int hostSize_;
+};
+
+TEST_F(TemplateRender, ASizeACopyRecordsDuringAnotherCopysChangeStillWaitsForItsTurn) {
+  StartWithBlockSize(512);
+  Instance first("gain", 2, 2);
+  Instance second("gain", 2, 2);
+  RenderDuringChange render(second, 2048);
+  shared_.AddBufferNotify(&render);
+  first.Render(1024, 1024);
+  first.Process().ApplyBlockSize();
+  shared_.RemoveBufferNotify(&render);
+  EXPECT_TRUE(first.Process().IsBlockSizeChangeDone());
+  EXPECT_EQ(second.Process().GetAppliedBlockSize(), 1024);
+  EXPECT_FALSE(second.Process().IsBlockSizeChangeDone());
+  EXPECT_EQ(second.Process().GetPendingBlockSize(), 2048);
+
+  second.Process().ApplyBlockSize();
+  for (Instance* instance : {&first, &second}) {
+    EXPECT_EQ(instance->Wrapper().GetBlockSize(), 2048);
+    instance->Render(2048, 2048);
+    instance->ExpectOutputs(2048, [](std::size_t c, int i) { return Instance::Input(c, i); });
+  }
+}
+
 TEST_F(TemplateRender, DelayIsThePlugInsInitialDelay) {
   Instance instance("gain", 2, 2);
   std::int16_t delay = -1;

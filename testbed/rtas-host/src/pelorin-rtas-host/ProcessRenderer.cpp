@@ -78,7 +78,8 @@ bool ProcessRenderer::Render(const vsthost::AudioData& input, const std::vector<
   const std::size_t total = input.frames();
   const auto block = static_cast<std::size_t>(m_block);
   output.sampleRate = input.sampleRate;
-  output.channels.assign(static_cast<std::size_t>(render.OutputSlots()), std::vector<float>(total));
+  const std::int32_t written = m_outputs > 0 ? std::min(m_outputs, render.OutputSlots()) : render.OutputSlots();
+  output.channels.assign(static_cast<std::size_t>(written), std::vector<float>(total));
   auto next = midi.begin();
   std::vector<std::uint8_t> records;
   for (std::size_t pos = 0; pos < total; pos += block) {

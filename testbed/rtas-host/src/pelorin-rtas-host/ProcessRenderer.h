@@ -20,9 +20,12 @@ namespace rtashost {
 
 class ProcessRenderer {
  public:
-  ProcessRenderer(HostedProcess& process, std::int32_t blockFrames) : m_process(process), m_block(blockFrames) {}
+  // `outputs` is the number of outputs of the process's type: its aux output ports (a
+  // plug-in with more outputs than the type has) are rendered, not written.
+  ProcessRenderer(HostedProcess& process, std::int32_t blockFrames, std::int32_t outputs)
+      : m_process(process), m_block(blockFrames), m_outputs(outputs) {}
 
-  // Output has one channel per output port and the input's length; input channels beyond
+  // Output has one channel per output of the type and the input's length; input channels beyond
   // the input ports are left out and missing ones are silent. False with a reason in
   // `error`.
   bool Render(const vsthost::AudioData& input, const std::vector<vsthost::MidiMessage>& midi,
@@ -34,6 +37,7 @@ class ProcessRenderer {
 
   HostedProcess& m_process;
   std::int32_t m_block;
+  std::int32_t m_outputs;
 };
 
 }  // namespace rtashost

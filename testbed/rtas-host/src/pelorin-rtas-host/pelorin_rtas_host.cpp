@@ -247,7 +247,7 @@ int Run(Options& o) {
   if (o.run) {
     if (!MakeInput(o, type, process.Render().InputSlots(), midi, input, error)) return Fail(error);
     AudioData output;
-    ProcessRenderer renderer(process, static_cast<std::int32_t>(o.block));
+    ProcessRenderer renderer(process, static_cast<std::int32_t>(o.block), type.outputs);
     if (!renderer.Render(input, midi, output, error)) return Fail(error);
     std::printf("processed %zu frames in blocks of %ld at %d Hz\n", input.frames(), o.block, input.sampleRate);
     if (!o.outFile.empty() && !vsthost::WavFile::write(o.outFile, output, vsthost::WavFormat::Float32, error))

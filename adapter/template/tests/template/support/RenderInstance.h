@@ -17,10 +17,15 @@ inline constexpr int kMaxBlock = 2 * CTemplateNoUIProcess::kChannelBufferFrames;
 
 class Instance {
  public:
-  // With a type, the process is made as the type would make it.
-  Instance(const std::string& variant, int inputs, int outputs, CProcessType* type = nullptr)
+  enum class Buffers { kApart, kInPlace };
+
+  // With a type, the process is made as the type would make it. In place, the host hands
+  // the same buffers as inputs and outputs (the outputs after the inputs' are its own).
+  Instance(const std::string& variant, int inputs, int outputs, CProcessType* type = nullptr,
+           Buffers buffers = Buffers::kApart)
       : inputs_(static_cast<std::size_t>(inputs), std::vector<float>(kMaxBlock)),
-        outputs_(static_cast<std::size_t>(outputs), std::vector<float>(kMaxBlock)) {
+        outputs_(static_cast<std::size_t>(outputs), std::vector<float>(kMaxBlock)),
+        inPlace_(buffers == Buffers::kInPlace) {
     // A test variant by name, any other plug-in by its full path, or none.
     SetTemplateField(TemplateField::kPath, variant.empty()          ? std::string("/nonexistent/vst.so")
                                            : variant.front() == '/' ? variant
@@ -29,7 +34,8 @@ class Instance {
     if (type) process_->SetProcessType(type);
     process_->Initialize();
     record_ = SRenderRecord{static_cast<CProcess*>(process_.get()), nullptr, nullptr, inputs, outputs, 0, 1};
-    for (auto& buffer : inputs_) places_.push_back(buffer.data());
+    for (std::size_t c = 0; c < inputs_.size(); ++c)
+      places_.push_back(inPlace_ && c < outputs_.size() ? outputs_[c].data() : inputs_[c].data());
     for (auto& buffer : outputs_) places_.push_back(buffer.data());
     block_.assign(kInstanceBlockFirstSlot, 0);
     block_[kInstanceBlockRenderRecord] = reinterpret_cast<std::uintptr_t>(&record_);
@@ -41,6 +47,8 @@ class Instance {
     for (std::size_t c = 0; c < inputs_.size(); ++c)
       for (int i = 0; i < samples; ++i) inputs_[c][static_cast<std::size_t>(i)] = Input(c, i);
     for (auto& buffer : outputs_) std::fill(buffer.begin(), buffer.end(), 7.0f);
+    for (std::size_t c = 0; inPlace_ && c < inputs_.size() && c < outputs_.size(); ++c)
+      std::copy_n(inputs_[c].begin(), samples, outputs_[c].begin());
     SRenderContext context{silence_.data(), 0, samples, hostSize, sampleClock};
     CEffectProcessRTAS::RenderCallback(block_.data(), &context);
   }
@@ -76,5 +84,6 @@ class Instance {
   std::vector<float*> places_;
   SRenderRecord record_{};
   std::vector<std::uintptr_t> block_;
+  bool inPlace_;
   std::unique_ptr<CTemplateNoUIProcessRTAS> process_;
 };
