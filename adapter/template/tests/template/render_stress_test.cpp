@@ -87,15 +87,17 @@ class RenderStressTest : public ::testing::Test {
 };
 
 TEST_F(RenderStressTest, BypassToggledWhileRenderingNeverReachesASuspendedPlugIn) {
-  constexpr int kToggles = 2000;
-  shared_.NotifyBufferChange(0, 64);
+  // Short blocks, and toggles that land wherever the audio thread happens to be; now and
+  // then one waits for a block, so that both threads go on together all along.
+  constexpr int kToggles = 60000;
+  constexpr int kTogglesPerBlock = 50;
+  shared_.NotifyBufferChange(0, 16);
   Instance instance("strict", 2, 2);
   TestPluginTrace* trace = TraceOf(instance.Wrapper());
-  AudioThread audio(instance, 64);
+  AudioThread audio(instance, 16);
   for (int toggle = 0; toggle < kToggles; ++toggle) {
     SetBypass(instance, toggle % 2 == 0);
-    // Every other toggle lands wherever the audio thread happens to be.
-    if (toggle % 2 == 1) {
+    if (toggle % kTogglesPerBlock == 0) {
       ASSERT_TRUE(audio.WaitForNextBlock());
     }
   }
