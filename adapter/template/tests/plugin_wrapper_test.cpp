@@ -176,11 +176,51 @@ TEST_F(Wrapper, ProcessesFromInputsIntoOtherOutputsAndPassesTheInputsWhenItCanno
   EXPECT_EQ(out.data, in.data);
 }
 
+TEST_F(Wrapper, ProcessesOnlyWhileResumedAndTellsThePlugInASaneOrder) {
+  // The strict plug-in counts every breach of the protocol by its host.
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("strict").c_str()));
+  TestPluginTrace* trace = TraceOf(wrapper);
+  wrapper.SetSampleRate(44100);
+  wrapper.SetBlockSize(0);
+  wrapper.SetBlockSize(64);
+  EXPECT_EQ(wrapper.GetBlockSize(), 64);
+  EXPECT_EQ(trace->Count(effSetBlockSize), 1);
+  const struct {
+    const char* step;
+    bool (CPluginWrapper::*change)();
+    bool heard;
+  } steps[] = {
+      {"before the first resume", nullptr, false},
+      {"suspended before it was resumed", &CPluginWrapper::Suspend, false},
+      {"resumed", &CPluginWrapper::Resume, true},
+      {"resumed again", &CPluginWrapper::Resume, true},
+      {"suspended", &CPluginWrapper::Suspend, false},
+      {"suspended again", &CPluginWrapper::Suspend, false},
+      {"resumed after a suspend", &CPluginWrapper::Resume, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    if (step.change) {
+      EXPECT_TRUE((wrapper.*step.change)());
+    }
+    Block block(2, 64, 0.8f);
+    wrapper.ProcessBlock(block.pointers.data(), 64, nullptr);
+    EXPECT_EQ(block.data, Block(2, 64, step.heard ? 0.8f : 0.0f).data);
+  }
+  EXPECT_EQ(trace->Count(effMainsChanged), 3);
+  EXPECT_EQ(trace->processWhileSuspended.load(), 0);
+  EXPECT_EQ(trace->blockSizeBelowOne.load(), 0);
+  EXPECT_EQ(trace->suspendWithoutResume.load(), 0);
+  EXPECT_EQ(trace->resumeWhileResumed.load(), 0);
+}
+
 TEST_F(Wrapper, HostTimeAdvancesWhileThePositionStandsAndFlagsTransportChangesForOneBlock) {
   CPluginWrapper wrapper;
   ASSERT_TRUE(wrapper.Load(VariantPath("gain").c_str()));
   wrapper.SetSampleRate(44100);
   wrapper.SetBlockSize(512);
+  wrapper.Resume();
   Block block(2, 512, 0.0f);
   HostTimeRecord record{0.5, 1, 4.0, 3, 8, 1000.0};
   wrapper.ProcessBlock(block.pointers.data(), 512, &record);
