@@ -1,8 +1,20 @@
 #pragma once
-// Wrappers of the host engine library "DAE.dll". Each looks the engine up among the loaded
-// modules and the entry point by name at every call; when either is missing it answers 0
-// and writes nothing.
+// Wrappers of the host engine library "DAE.dll". The entry points are bound once, on the main
+// thread, so that a call never reaches the loader: the audio thread may call a wrapper while
+// the main thread is inside the loader (a library's start-up), and a lookup would wait for it.
+// Without a bound engine, or without the entry point, a wrapper answers 0 and writes nothing.
 #include <cstdint>
+
+// Looks the engine up among the loaded modules, takes a reference on it (the entry points
+// stay valid until UnbindHostEngine, whatever the host does with its module) and resolves
+// every entry point by name. Nothing happens when it is bound already; false while the host
+// has no engine loaded. Main thread: the library's load, the group's creation and every
+// process's construction call it, so an engine loaded after the library is bound before use.
+bool BindHostEngine();
+// Forgets the entry points and drops the reference: the group's destruction, the library's
+// unload. Main thread, with no process rendering.
+void UnbindHostEngine();
+bool IsHostEngineBound();
 
 // The engine's 16-bit status, sign-extended. Callers preset the answer: a missing engine
 // leaves it alone.
@@ -48,6 +60,6 @@ std::int32_t FicRegisterDirectMIDIClient(std::intptr_t version, void* client, vo
 std::int32_t FicUnRegisterDirectMIDIClient(std::intptr_t reference);
 
 // The engine's largest render quantum: asked only when gestalt 'vqta' answers non-zero,
-// through the engine module already loaded (never loaded for the query); 32 otherwise, and
-// for an answer of 0 or less.
+// through the bound engine (never loaded for the query); 32 otherwise, and for an answer of
+// 0 or less.
 std::int32_t FicGetMaximumRTASQuantum();

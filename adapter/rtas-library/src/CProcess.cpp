@@ -46,6 +46,9 @@ struct CProcess::PageEntry {
 };
 
 CProcess::CProcess() {
+  // An engine loaded after the group was made is bound here, on the main thread, never later
+  // from the render path.
+  BindHostEngine();
   CProcessGroupInterface* group = GetProcessGroup();
   m_sampleRate = group ? group->GetSampleRate() : 44100;
   m_timeCodeFormat = group ? group->GetTimeCodeFormat() : 5;

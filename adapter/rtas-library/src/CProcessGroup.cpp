@@ -50,6 +50,8 @@ HostLockService* UsableLockService() {
 }  // namespace
 
 CProcessGroup::CProcessGroup() {
+  // Before the first engine call: the binding is what every later call uses.
+  BindHostEngine();
   SetMessageServer(0, 0);
   ResetCreatedProcessCount();
 }
@@ -59,6 +61,7 @@ CProcessGroup::~CProcessGroup() {
   DeleteMessageServer();
   ReleaseHostCallLock();
   UnbindDsiLibrary();
+  UnbindHostEngine();
 }
 
 void CProcessGroup::Initialize() {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "CPluginWrapperInterface.h"
@@ -140,6 +141,10 @@ class CPluginWrapper : public CPluginWrapperInterface {
   VstIntPtr OnProcessEvents(VstEvents* events);
   VstIntPtr OnSizeWindow(int width, int height);
   VstIntPtr OnPinConnected(int index, VstIntPtr value);
+  bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
+  // Window and display requests a plug-in makes from another thread wait for the idle.
+  void PostSizeWindow(int width, int height);
+  void TakePostedRequests();
 
   VCriticalSectionLite lockA_;
   bool loaded_ = false;
@@ -172,7 +177,8 @@ class CPluginWrapper : public CPluginWrapperInterface {
   int channelCount_ = 2;
   int numPrograms_ = 0;
   std::vector<char> programNames_;
-  std::vector<std::int32_t> paramLocks_;
+  // Set from the audio thread (automation outside 0..1), read by the main thread.
+  std::vector<std::atomic<std::int32_t>> paramLocks_;
   std::atomic<int> busy_{0};
   int editorWidth_ = 0;
   int editorHeight_ = 0;
@@ -189,6 +195,12 @@ class CPluginWrapper : public CPluginWrapperInterface {
   bool failed_ = false;
   // Resumed and not suspended since: written inside the gate, read by blocks inside it.
   std::atomic<bool> resumed_{false};
+  // The host's main thread: the one that made the wrapper.
+  std::thread::id mainThread_ = std::this_thread::get_id();
+  std::atomic<bool> sizeWindowPosted_{false};
+  // Width in the high 32 bits, height in the low.
+  std::atomic<std::uint64_t> postedSize_{0};
+  std::atomic<bool> displayUpdatePosted_{false};
 };
 
 // The 20 ms timer procedure shared by the wrappers of this template copy.

@@ -152,7 +152,7 @@ bool CPluginWrapper::Load(const char* path) {
     if (Dispatcher(effIdentify, 0, 0, nullptr, 0.0f) == kIdentifyAnswer) Dispatcher(effSetProgram, 0, 0, nullptr, 0.0f);
     numInputs_ = effect->numInputs;
     numOutputs_ = effect->numOutputs;
-    paramLocks_.assign(static_cast<std::size_t>(std::max(effect->numParams, 0)), 0);
+    paramLocks_ = std::vector<std::atomic<std::int32_t>>(static_cast<std::size_t>(std::max(effect->numParams, 0)));
     channelCount_ = std::max({numInputs_, numOutputs_, 2});
     numPrograms_ = std::max(effect->numPrograms, 0);
     programNames_.assign(static_cast<std::size_t>(numPrograms_) * kProgramNameSize, 0);
@@ -266,7 +266,9 @@ float CPluginWrapper::GetParameter(int index) {
 
 void CPluginWrapper::SetParameter(int index, float value) {
   if (!effect_ || index < 0 || index >= effect_->numParams) return;
-  if (static_cast<std::size_t>(index) < paramLocks_.size() && paramLocks_[static_cast<std::size_t>(index)]) return;
+  if (static_cast<std::size_t>(index) < paramLocks_.size() &&
+      paramLocks_[static_cast<std::size_t>(index)].load(std::memory_order_relaxed))
+    return;
   if (value == GetParameterDirect(index)) return;
   SetParameterDirect(index, value);
 }
@@ -489,6 +491,7 @@ void CPluginWrapper::ProcessAccumulating(float** inputs, float** outputs, int fr
 }
 
 void CPluginWrapper::Idle() {
+  TakePostedRequests();
   if (redrawCountDown_ != 0) {
     --redrawCountDown_;
     if (redrawCountDown_ > 0 && editorWindow_) RedrawEditor();
@@ -504,6 +507,7 @@ void WrapperIdleTimer(win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     CPluginWrapper* wrapper = list[i];
     wrapper->Idle();
+    if (i < list.size() && list[i] == wrapper && wrapper->listener_) wrapper->listener_->DeliverPendingReports();
     if (i < list.size() && list[i] == wrapper && wrapper->listener_) wrapper->listener_->ApplyBlockSize();
   }
 }

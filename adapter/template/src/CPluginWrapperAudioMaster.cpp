@@ -94,7 +94,10 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
 #ifdef PLUGIN_WRAPPER_PROBE_REVISION
       return 0;
 #else
-      if (wrapper) wrapper->OnSizeWindow(index, static_cast<int>(value));
+      if (wrapper && wrapper->OnMainThread())
+        wrapper->OnSizeWindow(index, static_cast<int>(value));
+      else if (wrapper)
+        wrapper->PostSizeWindow(index, static_cast<int>(value));
       return 1;
 #endif
     case audioMasterGetSampleRate:
@@ -114,6 +117,11 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
     case audioMasterCanDo:
       return CanDo(static_cast<const char*>(pointer));
     case audioMasterUpdateDisplay:
+      if (wrapper && !wrapper->OnMainThread()) {
+        // It asks the plug-in for program names: the main thread's, at the next idle.
+        wrapper->displayUpdatePosted_.store(true, std::memory_order_release);
+        return 0;
+      }
       return wrapper ? wrapper->OnUpdateDisplay() : 0;
     case audioMasterProcessEvents:
       return wrapper ? wrapper->OnProcessEvents(static_cast<VstEvents*>(pointer)) : 0;
@@ -132,7 +140,7 @@ VstIntPtr CPluginWrapper::OnAutomate(int index, float value) {
     if (listener_ && loadFinished_) listener_->Automate(index, value);
   } else if (static_cast<std::size_t>(index) < paramLocks_.size()) {
     // A value outside 0..1 hands the parameter to the plug-in until the next load.
-    paramLocks_[static_cast<std::size_t>(index)] = 1;
+    paramLocks_[static_cast<std::size_t>(index)].store(1, std::memory_order_relaxed);
   }
   return 0;
 }
@@ -164,6 +172,22 @@ VstIntPtr CPluginWrapper::OnProcessEvents(VstEvents* events) {
   if (!events || !listener_ || !loadFinished_) return 0;
   listener_->SendMidiEvents(events);
   return 1;
+}
+
+void CPluginWrapper::PostSizeWindow(int width, int height) {
+  postedSize_.store(
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32 | static_cast<std::uint32_t>(height),
+      std::memory_order_relaxed);
+  sizeWindowPosted_.store(true, std::memory_order_release);
+}
+
+void CPluginWrapper::TakePostedRequests() {
+  if (sizeWindowPosted_.exchange(false, std::memory_order_acquire)) {
+    const std::uint64_t size = postedSize_.load(std::memory_order_relaxed);
+    OnSizeWindow(static_cast<int>(static_cast<std::uint32_t>(size >> 32)),
+                 static_cast<int>(static_cast<std::uint32_t>(size)));
+  }
+  if (displayUpdatePosted_.exchange(false, std::memory_order_acquire)) OnUpdateDisplay();
 }
 
 VstIntPtr CPluginWrapper::OnSizeWindow(int width, int height) {

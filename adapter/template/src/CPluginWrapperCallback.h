@@ -13,4 +13,6 @@ class CPluginWrapperCallback {
   virtual void ResizeEditor(int width, int height) = 0;
   virtual void ApplyBlockSize() = 0;
   virtual bool IsPinConnected(bool, int) { return true; }
+  // Main thread, every idle tick: hands on what the plug-in reported from other threads.
+  virtual void DeliverPendingReports() {}
 };

@@ -58,6 +58,8 @@ CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
     m_plugInLoaded = m_wrapper->Load(GetTemplateField(TemplateField::kPath));
   }
   m_settings = std::make_unique<SettingsChunk>(m_wrapper);
+  // Room for every parameter before the first block can report one.
+  m_automation = std::make_unique<AutomationMailbox>(m_wrapper ? m_wrapper->GetNumParams() : 0);
   std::int32_t initialBlockSize = 0;
   if (ZanShared::IZanSharedDLL* shared = GetZanSharedService()) shared->GetBufferSize(&initialBlockSize);
   m_channelCount = m_wrapper ? m_wrapper->GetNumChannels(nullptr) : 0;
@@ -121,6 +123,9 @@ std::int16_t CTemplateNoUIProcess::DecrementInstanceCount(std::int16_t) {
 }
 
 void CTemplateNoUIProcess::Idle() {
+  // A plug-in's audio thread reaches here through an edit gesture; the host's messages are
+  // the main thread's.
+  if (!OnMainThread()) return;
   CProcess::ProcessHostMessages();
   if (CProcessGroupInterface* group = GetProcessGroup()) group->YieldHostCalls();
 }
@@ -128,8 +133,15 @@ void CTemplateNoUIProcess::Idle() {
 void CTemplateNoUIProcess::Automate(int index, float value) {
   if (!m_ready || !m_wrapper) return;
   std::int32_t control = ControlValueFromDouble(value, 0.0, 1.0);
-  if (index >= 0 && index < m_wrapper->GetNumParams())
-    CProcess::SetControlValue(index + kFirstParameterControl, control);
+  if (index < 0 || index >= m_wrapper->GetNumParams()) return;
+  if (!OnMainThread()) {
+    // The host's message path looks the engine up and writes the process's control state:
+    // the main thread's work, at its next idle.
+    m_automation->PostValue(index, control);
+    return;
+  }
+  DeliverPendingReports();
+  CProcess::SetControlValue(index + kFirstParameterControl, control);
 }
 
 void CTemplateNoUIProcess::ToggleBypass(int) {
@@ -143,6 +155,11 @@ void CTemplateNoUIProcess::ToggleBypass(int) {
 
 void CTemplateNoUIProcess::EditGesture(int index, int begin) {
   if (!m_wrapper || index < 0 || index >= m_wrapper->GetNumParams()) return;
+  if (!OnMainThread()) {
+    m_automation->PostGesture(index, begin == 1);
+    return;
+  }
+  DeliverPendingReports();
   if (begin == 1)
     CProcess::TouchControl(index + kFirstParameterControl);
   else
@@ -164,12 +181,23 @@ void CTemplateNoUIProcess::ResizeEditor(int, int) {
   FicSDSDispatchToken(record);
 }
 
+void CTemplateNoUIProcess::DeliverPendingReports() {
+  if (!m_automation) return;
+  m_automation->Take([this](const AutomationMailbox::Reports& reports) {
+    const std::int32_t control = reports.parameter + kFirstParameterControl;
+    for (int i = 0; i < reports.begins; ++i) CProcess::TouchControl(control);
+    if (reports.hasValue) CProcess::SetControlValue(control, reports.value);
+    for (int i = 0; i < reports.ends; ++i) CProcess::ReleaseControl(control);
+  });
+}
+
 bool CTemplateNoUIProcess::IsPinConnected(bool isOutput, int pin) {
   // Without the host's connection object (the render form has it) the layout decides.
   return pin == 0 || (isOutput ? m_outputCount : m_inputCount) != 1;
 }
 
 std::int32_t CTemplateNoUIProcess::Idle(EventRecord* event) {
+  DeliverPendingReports();
   std::int32_t result = CEffectProcess::Idle(event);
   if (m_wrapper) m_wrapper->Idle();
   return result;

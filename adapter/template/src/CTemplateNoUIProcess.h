@@ -2,12 +2,15 @@
 // One instance of the wrapped plug-in in the RTAS host: it owns the host object that loads
 // the plug-in named by the copy's path field, presents the master bypass and one host
 // control per plug-in parameter, and hears the host object's reports. Main thread, except
-// automation, which a plug-in may report from its audio thread.
+// automation and edit gestures, which a plug-in may report from its audio thread: those wait
+// in a mailbox for the main thread's next idle, which hands them to the host.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "AutomationMailbox.h"
 #include "CEffectProcess.h"
 #include "CPluginWrapperCallback.h"
 #include "ITemplateProcess.h"
@@ -66,7 +69,8 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   // 0 for the settings chunk, -7157 for any other.
   std::int32_t CheckChunk(const SFicPlugInChunk* chunk) { return SettingsChunk::CheckChunk(chunk); }
 
-  // CPluginWrapperCallback.
+  // CPluginWrapperCallback. Automate and EditGesture act at once on the main thread; from
+  // any other thread they only post to the mailbox. Idle does nothing off the main thread.
   void Idle() override;
   void Automate(int index, float value) override;
   void ToggleBypass(int ignored) override;
@@ -78,6 +82,10 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   // Without a render path no block-size change is ever pending; the render form applies them.
   void ApplyBlockSize() override {}
   bool IsPinConnected(bool isOutput, int pin) override;
+  // Main thread: the mailbox's touches, values and releases, in the order the plug-in made
+  // them, through the library's control operations (the host's messages, the change count,
+  // the custom UI).
+  void DeliverPendingReports() override;
 
   // CEffectProcess.
   std::int32_t Idle(EventRecord* event) override;
@@ -127,6 +135,8 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   const MidiClientFields& GetMidiFields() const { return m_midi; }
   // Plug-in MIDI events the output node had no room for, since construction.
   std::uint32_t GetDroppedMidiOutput() const { return m_midiOutputDropped.load(std::memory_order_relaxed); }
+  // Automation reports the mailbox had no room for.
+  std::int64_t DroppedAutomation() const { return m_automation ? m_automation->Dropped() : 0; }
 
  protected:
   // The block-size fields: the render path reads them on the audio thread and records a
@@ -147,6 +157,7 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   void ShowPlugInValues();
   void AcquireMidiClient();
   void UnregisterMidiClient();
+  bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
 
   // Events in the output node in this block (audio thread) and those dropped past its capacity.
   std::int32_t m_midiOutputCount = 0;
@@ -163,4 +174,7 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   bool m_plugInLoaded = false;
   bool m_showingPlugInValues = false;
   OpaqueGrafPtr* m_port = nullptr;
+  // The host's main thread: the one that made the process.
+  std::thread::id m_mainThread = std::this_thread::get_id();
+  std::unique_ptr<AutomationMailbox> m_automation;
 };

@@ -5,6 +5,7 @@
 #include "CDAEError.h"
 #include "CTemplateNoUIGroup.h"
 #include "GroupSingleton.h"
+#include "HostEngine.h"
 #include "LibraryHostState.h"
 #include "RoutineDispatch.h"
 #include "host_abi.h"
@@ -26,6 +27,8 @@ bool g_firstOpenSucceeded = false;
 bool Attach(win::HMODULE module) {
   try {
     g_module = module;
+    // Bound now, at load, so that no later call looks the engine up.
+    BindHostEngine();
     // The engine is the host's; a copy never loads it.
     win::HMODULE engine = win::GetModuleHandle("DAE.DLL");
     g_registration =
@@ -43,6 +46,7 @@ bool Attach(win::HMODULE module) {
 bool Detach() {
   try {
     if (!g_registration) ClosePlugIn();
+    UnbindHostEngine();
     return true;
   } catch (...) {
     return false;

@@ -1,16 +1,36 @@
-// The library's engine bindings against the stand-in: looked up among loaded modules at
-// every call, nothing found and nothing written without the engine.
+// The library's engine bindings against the stand-in: bound once among the loaded modules,
+// nothing found and nothing written without the engine, and no call that waits for the loader.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "DsiLibrary.h"
 #include "HostEngine.h"
 #include "LibraryUtilities.h"
 #include "RtasHostDriver.h"
+#include "SlowStartLoad.h"
 #include "win/module.h"
 
 using rtashost::Engine;
+
+namespace {
+
+// The binding a group or process makes, for the length of a test.
+class BoundEngine {
+ public:
+  BoundEngine() : bound_(BindHostEngine()) {}
+  ~BoundEngine() { UnbindHostEngine(); }
+  BoundEngine(const BoundEngine&) = delete;
+  BoundEngine& operator=(const BoundEngine&) = delete;
+  bool Bound() const { return bound_; }
+
+ private:
+  bool bound_;
+};
+
+}  // namespace
 
 TEST(EngineServices, WithoutTheEngineEveryWrapperAnswersZeroAndWritesNothing) {
   ASSERT_EQ(win::GetModuleHandle("DAE.dll"), nullptr);
@@ -21,11 +41,15 @@ TEST(EngineServices, WithoutTheEngineEveryWrapperAnswersZeroAndWritesNothing) {
   EXPECT_EQ(FicSDSDispatchToken(&answer), 0);
   EXPECT_EQ(FicGetMaximumRTASQuantum(), 32);
   EXPECT_EQ(GetHostServiceObject(), nullptr);
+  EXPECT_FALSE(BindHostEngine());
+  EXPECT_FALSE(IsHostEngineBound());
 }
 
 TEST(EngineServices, EntryPointsAreReachedByNameInTheLoadedEngine) {
   Engine engine;
   ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+  BoundEngine bound;
+  ASSERT_TRUE(bound.Bound());
   ASSERT_NE(win::GetModuleHandle("DAE.dll"), nullptr);
   engine.Reset();
   engine.SetGestalt(FourCC("test"), 0, 1234);
@@ -57,9 +81,62 @@ TEST(EngineServices, EntryPointsAreReachedByNameInTheLoadedEngine) {
   EXPECT_EQ(RegisterMidiNodeClient(8, nullptr, record), -1);
 }
 
+// An engine loaded after the library's first attempt is bound by the next one; the binding
+// holds the engine until it is released.
+TEST(EngineServices, AnEngineLoadedLaterIsBoundByTheNextAttempt) {
+  EXPECT_FALSE(BindHostEngine());
+  Engine engine;
+  ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+  engine.Reset();
+  std::int32_t answer = 0;
+  EXPECT_EQ(FicGestalt(FourCC("test"), &answer), 0);
+  EXPECT_EQ(engine.CallCount("FicGestalt"), 0);
+  {
+    BoundEngine bound;
+    ASSERT_TRUE(bound.Bound());
+    EXPECT_TRUE(BindHostEngine());  // once bound, nothing more happens
+    engine.SetGestalt(FourCC("test"), 0, 1234);
+    EXPECT_EQ(FicGestalt(FourCC("test"), &answer), 0);
+    EXPECT_EQ(answer, 1234);
+  }
+  EXPECT_FALSE(IsHostEngineBound());
+  EXPECT_EQ(FicGestalt(FourCC("test"), &answer), 0);
+  EXPECT_EQ(engine.CallCount("FicGestalt"), 1);
+}
+
+// The host's audio thread calls the engine (a control message) while its main thread is in the
+// loader, running a library's start-up: the call must not wait for it.
+TEST(EngineServices, CallsDoNotWaitForAnotherThreadInTheLoader) {
+  Engine engine;
+  ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+  engine.Reset();
+  BoundEngine bound;
+  ASSERT_TRUE(bound.Bound());
+  rtashost::SlowStartLoad load;
+  ASSERT_TRUE(load.Begun());
+  std::packaged_task<std::int32_t()> call([] {
+    std::int32_t answer = 0;
+    std::uint8_t record[42] = {};
+    record[36] = sizeof record;
+    return FicGestalt(FourCC("none"), &answer) + FicSDSDispatchToken(record);
+  });
+  std::future<std::int32_t> done = call.get_future();
+  std::thread audio(std::move(call));
+  // A safety net: the calls take no time unless they wait for the loader.
+  const bool finished = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  load.Release();
+  audio.join();
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(load.Finish());
+  EXPECT_EQ(done.get(), -1);
+  EXPECT_EQ(engine.Dispatched().size(), 1u);
+}
+
 TEST(EngineServices, QuantumIsAskedOnlyWhenTheEngineOffersIt) {
   Engine engine;
   ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+  BoundEngine bound;
+  ASSERT_TRUE(bound.Bound());
   engine.Reset();
   EXPECT_EQ(FicGetMaximumRTASQuantum(), 32);
   EXPECT_EQ(engine.CallCount("FicGetMaximumRTASQuantum"), 0);
@@ -74,6 +151,8 @@ TEST(EngineServices, QuantumIsAskedOnlyWhenTheEngineOffersIt) {
 TEST(EngineServices, MissingEntryPointsAnswerZero) {
   Engine engine;
   ASSERT_TRUE(engine.Load(rtashost::BareEngineFolder()));
+  BoundEngine bound;
+  ASSERT_TRUE(bound.Bound());
   engine.Reset();
   engine.SetGestalt(FourCC("vqta"), 0, 1);
   EXPECT_EQ(FicGetMaximumRTASQuantum(), 32);
@@ -86,6 +165,8 @@ TEST(EngineServices, MissingEntryPointsAnswerZero) {
 TEST(EngineServices, HostServiceObjectIsCachedOnceFound) {
   Engine engine;
   ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+  BoundEngine bound;
+  ASSERT_TRUE(bound.Bound());
   engine.Reset();
   engine.RemoveGestalt(FourCC("pisi"));
   EXPECT_EQ(GetHostServiceObject(), nullptr);
@@ -111,6 +192,8 @@ TEST(EngineServices, HostServiceObjectIsCachedOnceFound) {
 TEST(EngineServices, LockCallsOnTheRenderThreadAreCounted) {
   Engine engine;
   ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+  BoundEngine bound;
+  ASSERT_TRUE(bound.Bound());
   engine.Reset();
   HostLockService* service = GetHostServiceObject();
   ASSERT_NE(service, nullptr);

@@ -58,6 +58,8 @@ struct TestPluginTrace {
   std::atomic<int> resumeWhileResumed;
   // The largest magnitude the wide variant read from its inputs beyond the first two.
   std::atomic<float> extraInputPeak;
+  int automations;      // gains the automating variant reported from its processing
+  float lastAutomated;  // the last of them
 
   int Count(int opcode) const {
     int n = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -279,7 +280,7 @@ float TestPlugin::sample(float in, VstInt32 channel, VstInt32 frame) {
     if (channel == 0) phase_ += 2.0 * 3.14159265358979 * 440.0 / (sampleRate > 0 ? sampleRate : 44100.0f);
     return 0.5f * static_cast<float>(std::sin(phase_));
   }
-  return mute_ >= 0.5f ? 0.0f : in * programs_[curProgram].gain;
+  return mute_ >= 0.5f ? 0.0f : in * Gain();
 }
 
 void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
@@ -292,6 +293,7 @@ void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 samp
     checkBlock(sampleFrames);
   } else {
     recordTime();
+    if constexpr (kVariant.automateInProcess) automateFromProcessing();
     g_trace.lastFrames = sampleFrames;
   }
   // Frame by frame across channels, so that the tone's phase advances once per frame and
@@ -321,6 +323,17 @@ void TestPlugin::checkBlock(VstInt32 sampleFrames) {
   if (sampleFrames > blockSize_.load()) breach(g_trace.oversizeBlocks, "blocks no longer than the block size");
 }
 
+void TestPlugin::automateFromProcessing() {
+  const float value = static_cast<float>(++automationStep_ % 101) / 100.0f;
+  beginEdit(kGainParam);
+  setParameterAutomated(kGainParam, value);
+  endEdit(kGainParam);
+  updateDisplay();
+  sizeWindow(400, 300);
+  ++g_trace.automations;
+  g_trace.lastAutomated = value;
+}
+
 void TestPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
   waitIfAsked();
   sendBatches();
@@ -334,13 +347,13 @@ void TestPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames)
 }
 
 void TestPlugin::setParameter(VstInt32 index, float value) {
-  if (index == kGainParam) programs_[curProgram].gain = std::clamp(value, 0.0f, 1.0f);
+  if (index == kGainParam) std::atomic_ref<float>(programs_[curProgram].gain).store(std::clamp(value, 0.0f, 1.0f));
   if (index == kMuteParam && kVariant.muteParam) mute_ = std::clamp(value, 0.0f, 1.0f);
 }
 
 float TestPlugin::getParameter(VstInt32 index) {
   if (index == kMuteParam && kVariant.muteParam) return mute_;
-  return index == kGainParam ? programs_[curProgram].gain : 0.0f;
+  return index == kGainParam ? Gain() : 0.0f;
 }
 
 void TestPlugin::getParameterName(VstInt32 index, char* text) {
@@ -354,7 +367,7 @@ void TestPlugin::getParameterLabel(VstInt32 index, char* text) {
 
 void TestPlugin::getParameterDisplay(VstInt32 index, char* text) {
   if (index == kGainParam)
-    float2string(programs_[curProgram].gain, text, kVstMaxParamStrLen);
+    float2string(Gain(), text, kVstMaxParamStrLen);
   else
     writeLimited(text, "", kVstMaxParamStrLen);
 }

@@ -78,8 +78,11 @@ class TestPlugin : public AudioEffectX {
   // The strict variant's checks of its host.
   void breach(std::atomic<int>& count, const char* expected);
   void checkBlock(VstInt32 sampleFrames);
+  void automateFromProcessing();
   void sendTransposed(const VstEvents* events);
   float sample(float in, VstInt32 channel, VstInt32 frame);
+  // The host may set the gain from its main thread while a block reads or automates it.
+  float Gain() { return std::atomic_ref<float>(programs_[curProgram].gain).load(); }
 
   Program programs_[kNumPrograms];
   float mute_ = 0.0f;
@@ -89,6 +92,7 @@ class TestPlugin : public AudioEffectX {
   double phase_ = 0.0;
   // Counted per plug-in object, so each copy fails after its own good blocks.
   int blocksProcessed_ = 0;
+  int automationStep_ = 0;
   std::vector<unsigned char> chunk_;
   // Set by the host's main thread, read by its audio thread.
   std::atomic<bool> active_{false};

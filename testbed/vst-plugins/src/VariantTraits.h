@@ -32,6 +32,9 @@ struct VariantTraits {
   bool strict = false;     // counts its host's protocol breaches (TestPluginTrace) and keeps
                            // nothing else of the trace while processing, which any thread may do
   bool crossfeed = false;  // output c also carries input c + 1 (the last carries input 0)
+  // Inside every block: a begin edit, its gain automated to the next step of a ramp, an end
+  // edit, a display update and a window size request, as some plug-ins do from processing.
+  bool automateInProcess = false;
 };
 
 #if defined(TEST_PLUGIN_VARIANT_GAIN)
@@ -178,6 +181,13 @@ inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'W', 'd'),
                                         .numOutputs = 64,
                                         .strict = true,
                                         .crossfeed = true};
+#elif defined(TEST_PLUGIN_VARIANT_AUTOMATING)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'A', 'u'),
+                                        .effectName = "TestAutomating",
+                                        .productName = "Test Automating",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .automateInProcess = true};
 #else
 #error "define one TEST_PLUGIN_VARIANT_<NAME>"
 #endif
