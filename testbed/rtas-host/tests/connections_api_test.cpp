@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "HostEngine.h"
 #include "RtasHostDriver.h"
 #include "SPIFicConnectionsAPI.h"
 
@@ -17,7 +18,10 @@ class ConnectionsAPIEngine : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
     engine.Reset();
+    // As a group or process binds it before the connections are used.
+    ASSERT_TRUE(BindHostEngine());
   }
+  void TearDown() override { UnbindHostEngine(); }
   DaeLogEntry Last() const {
     auto log = engine.Log();
     return log.empty() ? DaeLogEntry{} : log.back();

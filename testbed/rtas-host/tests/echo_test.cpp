@@ -37,6 +37,8 @@ TestGroupStateRecord State(const PluginCopy& copy) {
 TEST(EchoMode, PendingValuesAreAppliedOnTheNextTurn) {
   Engine engine;
   ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+  // The test sends as the plug-in would, through the library's own binding.
+  ASSERT_TRUE(BindHostEngine());
   PluginCopy copy;
   ASSERT_TRUE(copy.Load(testsupport::BinDir() + "/librtas_test_group.so"));
   ASSERT_EQ(engine.OpenCopy(0), 0);
@@ -64,4 +66,5 @@ TEST(EchoMode, PendingValuesAreAppliedOnTheNextTurn) {
   Dispatch(kTestControlNameBase + 1, "SETV", "CAVL", 10);
   EXPECT_EQ(rtashost::RunEchoes(engine, {&copy}), 0);
   EXPECT_EQ(engine.CloseCopy(0), 0);
+  UnbindHostEngine();
 }

@@ -54,11 +54,16 @@ class MessageServerTest : public ::testing::Test {
     win::headless::UseVirtualClock(true);
     ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
     engine.Reset();
+    // As the group binds the engine when it is made.
+    ASSERT_TRUE(BindHostEngine());
     std::intptr_t server = FicNewServer();
     SetMessageServer(server, FicNewObject(server, FicFindStandardType(server, 57)));
     ASSERT_NE(GetMessageObject(), 0);
   }
-  void TearDown() override { SetMessageServer(0, 0); }
+  void TearDown() override {
+    SetMessageServer(0, 0);
+    UnbindHostEngine();
+  }
 
   std::intptr_t NameID(CProcess& process, std::int32_t control) {
     std::intptr_t id = 0;
