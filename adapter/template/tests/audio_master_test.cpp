@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "support/RecordingListener.h"
 #include "support/WrapperTestSupport.h"
@@ -134,6 +135,29 @@ TEST_F(AudioMasterWithWrapper, UpdateDisplayRereadsTheProgramAndItsNames) {
   wrapper.Dispatcher(effSetProgramName, 0, 0, name, 0.0f);
   EXPECT_STREQ(wrapper.GetProgramName(1), "Half");
   EXPECT_EQ(Call(effect, audioMasterUpdateDisplay), 0);
+  EXPECT_EQ(wrapper.GetCurrentProgram(), 1);
+  EXPECT_STREQ(wrapper.GetProgramName(1), "Renamed");
+}
+
+// From the plug-in's audio thread, requests that reach windows or the plug-in's programs wait
+// for the main thread's idle; the idle pump is the main thread's alone.
+TEST_F(AudioMasterWithWrapper, WindowAndDisplayRequestsFromAnotherThreadWaitForTheIdle) {
+  wrapper.Dispatcher(effSetProgram, 0, 1, nullptr, 0.0f);
+  char name[] = "Renamed";
+  wrapper.Dispatcher(effSetProgramName, 0, 0, name, 0.0f);
+  const TestPluginTrace* trace = TraceOf(wrapper);
+  const int dispatched = trace->opcodeCount;
+  std::thread audio([&] {
+    EXPECT_EQ(Call(effect, audioMasterSizeWindow, 300, 200), 1);
+    EXPECT_EQ(Call(effect, audioMasterUpdateDisplay), 0);
+    EXPECT_EQ(Call(effect, audioMasterIdle), 0);
+  });
+  audio.join();
+  EXPECT_TRUE(listener.calls.empty());
+  EXPECT_EQ(trace->opcodeCount, dispatched);
+  EXPECT_STREQ(wrapper.GetProgramName(1), "Half");
+  wrapper.Idle();
+  EXPECT_THAT(listener.calls, ElementsAre("ResizeEditor 300 200"));
   EXPECT_EQ(wrapper.GetCurrentProgram(), 1);
   EXPECT_STREQ(wrapper.GetProgramName(1), "Renamed");
 }
