@@ -176,6 +176,14 @@ TEST(AutomationStressTest, AutomationFromTheAudioThreadWhileTheMainThreadLoadsMo
         },
         kTimeoutMs));
 
+    // The engine counts host-call lock calls made on the render thread.
+    bool marked = false;
+    render.SetHooks(
+        [&](std::int64_t) {
+          if (!marked) engine.MarkRenderThread(true);
+          marked = true;
+        },
+        {});
     render.Start();
     // Every path of a block taken once before the main thread holds the loader.
     ASSERT_TRUE(render.WaitForBlockWith(render.Publish()));
@@ -219,6 +227,8 @@ TEST(AutomationStressTest, AutomationFromTheAudioThreadWhileTheMainThreadLoadsMo
     win::FreeLibrary(module);
   }
   EXPECT_TRUE(win::PumpUntil(settled, kTimeoutMs));
+
+  EXPECT_EQ(engine.LockCallsOnRenderThread(), 0);
 
   // The control's touches and releases come in pairs, with values between them.
   std::intptr_t name = 0;
