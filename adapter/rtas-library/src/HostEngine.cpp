@@ -92,24 +92,24 @@ Proc EngineEntry(Entry entry) {
   return reinterpret_cast<Proc>(g_entries[entry].load(std::memory_order_acquire));
 }
 
-std::intptr_t Call(Entry name) {
-  auto proc = EngineEntry<engine_abi::Proc0>(name);
+std::intptr_t Call(Entry entry) {
+  auto proc = EngineEntry<engine_abi::Proc0>(entry);
   return proc ? proc() : 0;
 }
-std::intptr_t Call(Entry name, std::intptr_t a) {
-  auto proc = EngineEntry<engine_abi::Proc1>(name);
+std::intptr_t Call(Entry entry, std::intptr_t a) {
+  auto proc = EngineEntry<engine_abi::Proc1>(entry);
   return proc ? proc(a) : 0;
 }
-std::intptr_t Call(Entry name, std::intptr_t a, std::intptr_t b) {
-  auto proc = EngineEntry<engine_abi::Proc2>(name);
+std::intptr_t Call(Entry entry, std::intptr_t a, std::intptr_t b) {
+  auto proc = EngineEntry<engine_abi::Proc2>(entry);
   return proc ? proc(a, b) : 0;
 }
-std::intptr_t Call(Entry name, std::intptr_t a, std::intptr_t b, std::intptr_t c) {
-  auto proc = EngineEntry<engine_abi::Proc3>(name);
+std::intptr_t Call(Entry entry, std::intptr_t a, std::intptr_t b, std::intptr_t c) {
+  auto proc = EngineEntry<engine_abi::Proc3>(entry);
   return proc ? proc(a, b, c) : 0;
 }
-std::intptr_t Call(Entry name, std::intptr_t a, std::intptr_t b, std::intptr_t c, std::intptr_t d) {
-  auto proc = EngineEntry<engine_abi::Proc4>(name);
+std::intptr_t Call(Entry entry, std::intptr_t a, std::intptr_t b, std::intptr_t c, std::intptr_t d) {
+  auto proc = EngineEntry<engine_abi::Proc4>(entry);
   return proc ? proc(a, b, c, d) : 0;
 }
 
