@@ -17,6 +17,9 @@ namespace {
 // Longer waits are as good as endless, and keep the deadline arithmetic in range.
 constexpr long kLongestWaitMicroseconds = 100L * 365 * 24 * 3600 * 1'000'000;
 
+// Room for the system's text of a socket error in a log line.
+constexpr std::size_t kReasonBytes = 256;
+
 // One read or write never moves more than an int can report.
 std::size_t ClampLength(std::size_t length) { return std::min<std::size_t>(length, INT_MAX); }
 
@@ -135,12 +138,16 @@ int Client::SetReceiveBufferSize(int bytes) {
   return SetBufferSize(SO_RCVBUF, QuorvinClientTesting::CappedReceiveBuffer(bytes));
 }
 
-int Client::ReceiveBufferSize() const {
+int Client::BufferSize(int option) const {
   int bytes = 0;
   socklen_t length = sizeof bytes;
-  if (!IsValid() || ::getsockopt(Handle(), SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) return 0;
+  if (!IsValid() || ::getsockopt(Handle(), SOL_SOCKET, option, &bytes, &length) != 0) return 0;
   return bytes;
 }
+
+int Client::ReceiveBufferSize() const { return BufferSize(SO_RCVBUF); }
+
+int Client::SendBufferSize() const { return BufferSize(SO_SNDBUF); }
 
 int Client::SetSendBufferSize(int bytes) { return SetBufferSize(SO_SNDBUF, bytes); }
 
@@ -162,7 +169,8 @@ int Client::Receive(void* buffer, std::size_t size, sockaddr_in* from, socklen_t
   if (count >= 0) return static_cast<int>(count);
   if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
   const int err = errno;
-  PrettyDebugMessage("Client", "Client::Receive", __LINE__, "recvfrom failed: %s\n", ErrorText().c_str());
+  char reason[kReasonBytes];
+  PrettyDebugMessage("Client", "Client::Receive", __LINE__, "recvfrom failed: %s\n", ErrorText(reason, sizeof reason));
   errno = err;
   return 0;
 }
@@ -175,22 +183,29 @@ int Client::ReceiveWaiting(mmsghdr* messages, unsigned count) {
   } while (received < 0 && errno == EINTR);
   if (received >= 0) return received;
   if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+  // On the audio thread: the reason goes into a buffer of our own, not a string.
   const int err = errno;
-  PrettyDebugMessage("Client", "Client::Receive", __LINE__, "recvmmsg failed: %s\n", ErrorText().c_str());
+  char reason[kReasonBytes];
+  PrettyDebugMessage("Client", "Client::Receive", __LINE__, "recvmmsg failed: %s\n", ErrorText(reason, sizeof reason));
   errno = err;
   return 0;
 }
 
-int Client::Send(const void* data, std::size_t length, const sockaddr_in* to, socklen_t toLength) {
-  if (!IsValid() || !to || toLength == 0) return 0;
+long Client::SendTo(const void* data, std::size_t length, const sockaddr_in* to, socklen_t toLength, int flags) {
   ssize_t count;
   do {
-    count =
-        ::sendto(Handle(), data, ClampLength(length), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(to), toLength);
+    count = ::sendto(Handle(), data, ClampLength(length), flags, reinterpret_cast<const sockaddr*>(to), toLength);
   } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+int Client::Send(const void* data, std::size_t length, const sockaddr_in* to, socklen_t toLength) {
+  if (!IsValid() || !to || toLength == 0) return 0;
+  const long count = SendTo(data, length, to, toLength, MSG_NOSIGNAL);
   if (count >= 0) return static_cast<int>(count);
   const int err = errno;
-  PrettyDebugMessage("Client", "Client::Send", __LINE__, "sendto failed: %s\n", ErrorText().c_str());
+  char reason[kReasonBytes];
+  PrettyDebugMessage("Client", "Client::Send", __LINE__, "sendto failed: %s\n", ErrorText(reason, sizeof reason));
   errno = err;
   return 0;
 }
@@ -198,4 +213,14 @@ int Client::Send(const void* data, std::size_t length, const sockaddr_in* to, so
 int Client::Send(const void* data, std::size_t length, std::uint32_t address) {
   const sockaddr_in target = MakeAddress(address, Port());
   return Send(data, length, &target, sizeof target);
+}
+
+int Client::SendNow(const void* data, std::size_t length, std::uint32_t address) {
+  if (!IsValid()) {
+    errno = EBADF;
+    return 0;
+  }
+  const sockaddr_in target = MakeAddress(address, Port());
+  const long count = SendTo(data, length, &target, sizeof target, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return count >= 0 ? static_cast<int>(count) : 0;
 }

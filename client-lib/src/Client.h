@@ -54,9 +54,20 @@ class Client : public Socket {
   int Send(const void* data, std::size_t length, const sockaddr_in* to, socklen_t toLength);
   // Sends to address at the socket's port.
   int Send(const void* data, std::size_t length, std::uint32_t address);
+  // Sends one datagram to address at the socket's port without ever waiting: a
+  // datagram the send queue has no room for at once is not sent. The byte count; 0
+  // when it was not sent, with errno telling why (EAGAIN: no room). Logs nothing, so
+  // that the audio thread's caller counts and logs at its own pace.
+  int SendNow(const void* data, std::size_t length, std::uint32_t address);
+  // What the system grants for queued outgoing datagrams, bookkeeping included (Linux
+  // doubles the size asked for); 0 when it cannot be read.
+  int SendBufferSize() const;
 
  private:
   enum class Wait { Ready, TimedOut, Failed };
   Wait WaitFor(short events, long timeoutMicroseconds) const;
   int SetBufferSize(int option, int bytes);
+  int BufferSize(int option) const;
+  // sendto with flags, retried when a signal cuts it short: the byte count or -1.
+  long SendTo(const void* data, std::size_t length, const sockaddr_in* to, socklen_t toLength, int flags);
 };

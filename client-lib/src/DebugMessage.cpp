@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 
+#include "DebugLogPrepare.h"
 #include "DebugLogRing.h"
 #include "win/debug.h"
 
@@ -124,6 +125,8 @@ Mode CurrentMode(LogState& log) {
 }
 
 }  // namespace
+
+void PrepareDebugLog() { CurrentMode(State()); }
 
 void DebugMessagePrintV(const char* format, va_list args) {
   LogState& log = State();

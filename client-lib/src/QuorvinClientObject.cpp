@@ -4,6 +4,7 @@
 #include <new>
 #include <sys/socket.h>
 
+#include "DebugLogPrepare.h"
 #include "DebugMessage.h"
 #include "QuorvinInstance.h"
 #include "QuorvinServerList.h"
@@ -37,6 +38,7 @@ void StoreHalfLatency(win::HKEY key, win::DWORD half) {
 }  // namespace
 
 QuorvinClient::QuorvinClient() {
+  PrepareDebugLog();
   ReadStoredLatency();
 
   socket_ = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);

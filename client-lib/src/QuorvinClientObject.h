@@ -102,6 +102,9 @@ class QuorvinClient {
   void RunBetweenStreamingOperations(const std::function<void()>& change);
   bool AudioDropouts() const;
   void SetAudioDropouts(bool dropouts);
+  // Datagrams the streaming operations could not hand to the system at once and
+  // dropped, each one also marked as a dropout.
+  std::uint64_t DroppedSends() const { return droppedSends_.load(std::memory_order_relaxed); }
 
   // The streaming operations, once per block on the host's audio thread.
   void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events);
@@ -128,7 +131,8 @@ class QuorvinClient {
   void WaitForCallouts(std::unique_lock<std::mutex>& lock, const QuorvinInstance* instance);
 
   // With the mutex held, off the audio thread: a socket for every unit in use, with
-  // room for a block of replies of all its instances; then publishes the roster.
+  // room for a block of replies of all its instances and for a block of their
+  // datagrams; then publishes the roster.
   // Sockets of units no longer in use are closed once no audio thread can reach them.
   void PrepareUnitSockets();
 
@@ -158,6 +162,10 @@ class QuorvinClient {
   // error ended the call, the datagrams behind it kept for the next call.
   bool HandleReceived(const Roster& roster, int from, int to);
   void SendMidiPacket(const Roster& roster, std::uint32_t unitAddress, std::size_t count);
+  // Sends one datagram to the unit without waiting; one that cannot be queued at once
+  // is dropped and counted as a dropout.
+  void SendToUnit(const Roster& roster, std::uint32_t unit, const void* data, std::size_t length);
+  void NoteDroppedSend(std::uint32_t unit);
   void NoteUnitError(const Roster& roster, const ErrorPacket* packet, std::uint32_t sender);
   void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender);
   void FileInto(QuorvinInstance* instance, const AudioPacket* packet);
@@ -180,10 +188,22 @@ class QuorvinClient {
     std::uint32_t unit;
     std::unique_ptr<Client> socket;
     int receiveBytes;  // what was asked for
+    int sendBytes;     // what was asked for
   };
   std::vector<UnitSocket> unitSockets_;
-  std::vector<std::pair<std::uint32_t, std::size_t>> replyBytes_;  // per unit, for PrepareUnitSockets
+  // With the mutex held: grow a unit socket's buffers to a block's bytes (never less
+  // than kSocketBufferBytes); they never shrink.
+  void GrowReceiveBuffer(UnitSocket& unit, std::size_t bytes);
+  void GrowSendBuffer(UnitSocket& unit, std::size_t bytes);
+  // What one block of a unit's instances takes in each direction, for PrepareUnitSockets.
+  struct UnitBytes {
+    std::uint32_t unit;
+    std::size_t receive;
+    std::size_t send;
+  };
+  std::vector<UnitBytes> unitBytes_;
   bool shortBufferLogged_ = false;
+  bool shortSendBufferLogged_ = false;
   // Registered instances that have not taken a block yet: the counter at their
   // registration, and their own count then. The audio thread marks one counted when
   // it takes its first block.
@@ -290,6 +310,8 @@ class QuorvinClient {
   bool oversizeLogged_ = false;
   std::uint64_t refusedDatagrams_ = 0;
   std::chrono::steady_clock::time_point lastRefusalLog_{};
+  std::atomic<std::uint64_t> droppedSends_{0};
+  std::chrono::steady_clock::time_point lastDroppedSendLog_{};
 };
 
 }  // namespace QuorvinClient

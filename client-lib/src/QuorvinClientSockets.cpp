@@ -1,5 +1,5 @@
 // The streaming client's sockets: one per unit in use, sized for a block of that
-// unit's replies.
+// unit's replies and of its instances' datagrams.
 #include <algorithm>
 #include <sys/socket.h>
 
@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kBookkeepingBytes = 1024;
 // The unit's error replies of one block.
 constexpr std::size_t kErrorReplyBytes = 4 * (sizeof(ErrorPacket) + kBookkeepingBytes);
+// The block's request to the unit.
+constexpr std::size_t kRequestBytes = sizeof(AudioRequestPacket) + kBookkeepingBytes;
 
 std::size_t ReplyBytes(int frames) {
   return AudioPacketBytes(static_cast<std::size_t>(std::max(frames, 0))) + kBookkeepingBytes;
@@ -32,46 +34,69 @@ void QuorvinClient::InstanceChanged(const QuorvinInstance* instance) {
 }
 
 void QuorvinClient::PrepareUnitSockets() {
-  replyBytes_.clear();
+  unitBytes_.clear();
   for (const QuorvinInstance* instance : instances_) {
     const std::uint32_t unit = instance->getUnitAddress();
     if (unit == 0) continue;
-    auto found =
-        std::find_if(replyBytes_.begin(), replyBytes_.end(), [unit](const auto& e) { return e.first == unit; });
-    if (found == replyBytes_.end()) found = replyBytes_.insert(replyBytes_.end(), {unit, kErrorReplyBytes});
-    found->second += ReplyBytes(instance->getBufferFrames());
+    auto found = std::find_if(unitBytes_.begin(), unitBytes_.end(), [unit](const auto& e) { return e.unit == unit; });
+    if (found == unitBytes_.end()) found = unitBytes_.insert(unitBytes_.end(), {unit, kErrorReplyBytes, kRequestBytes});
+    // An instance's audio goes out in a datagram as large as its reply.
+    found->receive += ReplyBytes(instance->getBufferFrames());
+    found->send += ReplyBytes(instance->getBufferFrames());
   }
   // Replies still on their way from a unit that nobody streams to any more are lost
   // with its socket; no instance would play them.
   for (UnitSocket& s : unitSockets_) {
-    if (std::none_of(replyBytes_.begin(), replyBytes_.end(), [&s](const auto& e) { return e.first == s.unit; })) {
+    if (std::none_of(unitBytes_.begin(), unitBytes_.end(), [&s](const auto& e) { return e.unit == s.unit; })) {
       retiredSockets_.push_back(std::move(s.socket));
     }
   }
   std::erase_if(unitSockets_, [](const UnitSocket& s) { return !s.socket; });
-  for (const auto& [unit, bytes] : replyBytes_) {
+  for (const UnitBytes& bytes : unitBytes_) {
     auto found = std::find_if(unitSockets_.begin(), unitSockets_.end(),
-                              [target = unit](const UnitSocket& s) { return s.unit == target; });
+                              [target = bytes.unit](const UnitSocket& s) { return s.unit == target; });
     if (found == unitSockets_.end()) {
-      auto socket = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);
-      socket->SetSendBufferSize(kSocketBufferBytes);
-      found = unitSockets_.insert(unitSockets_.end(), {unit, std::move(socket), 0});
+      found = unitSockets_.insert(unitSockets_.end(),
+                                  {bytes.unit, std::make_unique<Client>(kStreamingPort, SOCK_DGRAM), 0, 0});
     }
-    const int wanted = static_cast<int>(std::max<std::size_t>(bytes, kSocketBufferBytes));
-    if (wanted <= found->receiveBytes) continue;
-    found->socket->SetReceiveBufferSize(wanted);
-    found->receiveBytes = wanted;
-    // Linux grants twice what it was asked for, up to twice net.core.rmem_max.
-    const int granted = found->socket->ReceiveBufferSize();
-    if (granted / 2 < wanted && !shortBufferLogged_) {
-      shortBufferLogged_ = true;
-      PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
-                         "a unit's replies need a receive buffer of %d bytes, the system grants %d; replies may be "
-                         "lost (net.core.rmem_max)\n",
-                         wanted, granted / 2);
-    }
+    GrowReceiveBuffer(*found, bytes.receive);
+    GrowSendBuffer(*found, bytes.send);
   }
   PublishRoster();
+}
+
+void QuorvinClient::GrowReceiveBuffer(UnitSocket& unit, std::size_t bytes) {
+  const int wanted = static_cast<int>(std::max<std::size_t>(bytes, kSocketBufferBytes));
+  if (wanted <= unit.receiveBytes) return;
+  unit.socket->SetReceiveBufferSize(wanted);
+  unit.receiveBytes = wanted;
+  // Linux grants twice what it was asked for, up to twice net.core.rmem_max.
+  const int granted = unit.socket->ReceiveBufferSize();
+  if (granted / 2 < wanted && !shortBufferLogged_) {
+    shortBufferLogged_ = true;
+    PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
+                       "a unit's replies need a receive buffer of %d bytes, the system grants %d; replies may be "
+                       "lost (net.core.rmem_max)\n",
+                       wanted, granted / 2);
+  }
+}
+
+// The audio thread's sends never wait: a block of a unit's datagrams that does not
+// fit in the send queue loses its tail.
+void QuorvinClient::GrowSendBuffer(UnitSocket& unit, std::size_t bytes) {
+  const int wanted = static_cast<int>(std::max<std::size_t>(bytes, kSocketBufferBytes));
+  if (wanted <= unit.sendBytes) return;
+  unit.socket->SetSendBufferSize(wanted);
+  unit.sendBytes = wanted;
+  // Linux grants twice what it was asked for, up to twice net.core.wmem_max.
+  const int granted = unit.socket->SendBufferSize();
+  if (granted / 2 < wanted && !shortSendBufferLogged_) {
+    shortSendBufferLogged_ = true;
+    PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
+                       "a unit's datagrams need a send buffer of %d bytes, the system grants %d; datagrams may be "
+                       "dropped (net.core.wmem_max)\n",
+                       wanted, granted / 2);
+  }
 }
 
 Client* QuorvinClient::SocketFor(const Roster& roster, std::uint32_t unit) {

@@ -2,6 +2,7 @@
 // They run on the host's audio thread: no allocation, no waiting on the network.
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
 #include <poll.h>
 #include <tuple>
@@ -15,7 +16,7 @@ namespace QuorvinClient {
 namespace {
 
 constexpr VstTimeInfo kNoTimeInfo{};
-constexpr auto kRefusalLogInterval = std::chrono::seconds(1);
+constexpr auto kDropLogInterval = std::chrono::seconds(1);
 // Far more than the replies of one block for every channel of many units.
 constexpr int kMaxDatagramsPerDrain = 4096;
 // From this many unit sockets on, one readiness look costs less than a receive on each.
@@ -75,7 +76,7 @@ void QuorvinClient::SendMidiPacket(const Roster& roster, std::uint32_t unitAddre
   packet->count = static_cast<std::uint16_t>(count);
   packet->header.length = LengthFieldFor(bytes);
   MidiPacketToNetwork(packet);
-  if (Client* socket = SocketFor(roster, unitAddress)) socket->Send(packet, bytes, unitAddress);
+  SendToUnit(roster, unitAddress, packet, bytes);
 }
 
 void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo,
@@ -112,7 +113,7 @@ void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, 
     std::memset(samples + frames, 0, channelBytes);
   }
   AudioPacketToNetwork(packet);
-  if (Client* socket = SocketFor(use.roster(), unitAddress)) socket->Send(packet, bytes, unitAddress);
+  SendToUnit(use.roster(), unitAddress, packet, bytes);
 }
 
 void QuorvinClient::ReceiveAudio() {
@@ -272,7 +273,7 @@ void QuorvinClient::FileInto(QuorvinInstance* instance, const AudioPacket* packe
 void QuorvinClient::NoteRefusal(ReceivedPacket outcome, std::uint32_t sender) {
   ++refusedDatagrams_;
   const auto now = std::chrono::steady_clock::now();
-  if (refusedDatagrams_ > 1 && now - lastRefusalLog_ < kRefusalLogInterval) return;
+  if (refusedDatagrams_ > 1 && now - lastRefusalLog_ < kDropLogInterval) return;
   lastRefusalLog_ = now;
   PrettyDebugMessage("QuorvinClient", "QuorvinClient::ReceiveAudio", __LINE__,
                      "dropped a datagram from %u.%u.%u.%u: %s (%llu dropped so far)\n", sender >> 24,
@@ -337,9 +338,31 @@ void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
   }
   for (UnitRequest& request : roster.requests) {
     AudioRequestPacketToNetwork(&request.packet);
-    if (Client* socket = SocketFor(roster, request.unit))
-      socket->Send(&request.packet, sizeof request.packet, request.unit);
+    SendToUnit(roster, request.unit, &request.packet, sizeof request.packet);
   }
+}
+
+void QuorvinClient::SendToUnit(const Roster& roster, std::uint32_t unit, const void* data, std::size_t length) {
+  Client* socket = SocketFor(roster, unit);
+  if (!socket) errno = EBADF;
+  if (!socket || socket->SendNow(data, length, unit) <= 0) NoteDroppedSend(unit);
+}
+
+// The stream goes on without the datagram: the unit answers the next block, and
+// the plug-ins play silence for what it could not answer.
+void QuorvinClient::NoteDroppedSend(std::uint32_t unit) {
+  // errno still tells why SendNow failed; the line's formatting must not lose it.
+  char reason[128];
+  const char* why = Client::ErrorText(reason, sizeof reason);
+  const std::uint64_t dropped = droppedSends_.fetch_add(1, std::memory_order_relaxed) + 1;
+  dropouts_.store(true, std::memory_order_relaxed);
+  const auto now = std::chrono::steady_clock::now();
+  if (dropped > 1 && now - lastDroppedSendLog_ < kDropLogInterval) return;
+  lastDroppedSendLog_ = now;
+  PrettyDebugMessage("QuorvinClient", "QuorvinClient::SendToUnit", __LINE__,
+                     "send dropped: a datagram to %u.%u.%u.%u could not be queued at once: %s (%llu dropped so far)\n",
+                     unit >> 24, (unit >> 16) & 0xffu, (unit >> 8) & 0xffu, unit & 0xffu, why,
+                     static_cast<unsigned long long>(dropped));
 }
 
 }  // namespace QuorvinClient

@@ -23,9 +23,13 @@ void Socket::Close() {
 }
 
 std::string Socket::ErrorText() {
-  const int err = errno;
   char buffer[256];
-  std::string text = strerror_r(err, buffer, sizeof buffer);
+  return ErrorText(buffer, sizeof buffer);
+}
+
+const char* Socket::ErrorText(char* buffer, std::size_t size) {
+  const int err = errno;
+  const char* text = strerror_r(err, buffer, size);
   errno = err;
   return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // One IPv4 socket handle with the remote port and the type it was made for.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,9 @@ class Socket {
 
   // The system's text for the calling thread's last socket error.
   static std::string ErrorText();
+  // The same in a caller's buffer, allocating nothing (for the audio thread's logs);
+  // errno is kept.
+  static const char* ErrorText(char* buffer, std::size_t size);
 
   int Handle() const { return handle_; }
   bool IsValid() const { return handle_ != kInvalidHandle; }

@@ -1,0 +1,161 @@
+// Streaming over a link slower than the stream, in a network namespace of the test's
+// own whose loopback a token bucket slows to almost nothing: the sockets' send
+// queues fill and stay full. A streaming operation must never wait for room: the
+// datagram is dropped, counted as a dropout and logged, the blocks go on, and once
+// the link is back the stream recovers by itself.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QuorvinClientObject.h"
+#include "sim/PrivateLoopback.h"
+#include "support/FakeInstance.h"
+#include "support/PatchTestUnit.h"
+
+namespace {
+
+// A few datagrams get through on the bucket's burst, then about 125 bytes a second:
+// the link stays full for as long as the test runs. The queue's limit is far above
+// what the sockets' send buffers hold, so the queue never drops; the send buffers fill.
+constexpr char kStalledLink[] = "tbf rate 1kbit burst 4kb limit 64mb";
+constexpr int kFrames = 64;
+// Safety nets only: the tests wait for events.
+constexpr std::chrono::milliseconds kWait{20000};
+constexpr int kMostBlocks = 100000;
+// Enough dropped datagrams to show that the blocks go on dropping, not just one.
+constexpr std::uint64_t kDropsToSee = 20;
+
+class SlowLink : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!simunit::EnterPrivateLoopback(&why)) GTEST_SKIP() << "no network namespace of the test's own: " << why;
+    unit_ = StartPatchUnit();
+    ASSERT_TRUE(unit_);
+    instance_ = std::make_unique<FakeInstance>(unit_->AddressValue(), 0, kFrames);
+    client_.AddInstance(instance_.get());
+  }
+
+  void TearDown() override {
+    if (instance_) client_.RemoveInstance(instance_.get());
+  }
+
+  // One host block of the instance: the counter, its audio, the drain, the request.
+  std::uint32_t Block() {
+    ++time_;
+    VstTimeInfo time{};
+    time.sampleRate = 44100.0;
+    time.samplePos = time_ * kFrames;
+    time.nanoSeconds = time_ * 1.0e6;
+    instance_->bufferCount = client_.NextBlock(instance_.get(), time.nanoSeconds);
+    client_.SendAudio(unit_->AddressValue(), 0, &time, samples_.data(), samples_.data() + kFrames, kFrames);
+    client_.ReceiveAudio();
+    client_.RequestAudio(&time);
+    return instance_->bufferCount;
+  }
+
+  // Runs blocks, each answered by the unit, until one block's reply is filed into the
+  // instance's ring; false when none is within the safety net.
+  bool StreamUntilFiled() {
+    for (int i = 0; i < 50; ++i) {
+      const std::uint32_t block = Block();
+      if (!unit_->WaitAnswered(block, kWait)) continue;
+      const int slot = static_cast<int>(block % FakeInstance::kSlots);
+      const auto deadline = std::chrono::steady_clock::now() + kWait;
+      while (std::chrono::steady_clock::now() < deadline) {
+        client_.ReceiveAudio();
+        if (instance_->Slot(slot)->header.sequence == block) return true;
+        std::this_thread::yield();
+      }
+    }
+    return false;
+  }
+
+  QuorvinClient::QuorvinClient client_;
+  std::unique_ptr<simunit::SimUnit> unit_;
+  std::unique_ptr<FakeInstance> instance_;
+  std::vector<float> samples_ = std::vector<float>(2 * kFrames, 0.25f);
+  double time_ = 0;
+};
+
+TEST_F(SlowLink, AFullSendQueueDropsTheDatagramAndTheStreamRecovers) {
+  ASSERT_TRUE(StreamUntilFiled()) << "the stream did not play before the link slowed down";
+  EXPECT_EQ(client_.DroppedSends(), 0u);
+
+  std::string why;
+  ASSERT_TRUE(simunit::ShapeLoopback(kStalledLink, &why)) << why;
+  client_.SetAudioDropouts(false);
+  bool waited = false;
+  const std::string log = LogOf([&] {
+    // On a thread of its own, so that a send that waits for room shows as blocks that
+    // do not finish, and the test can let it go.
+    auto blocks = std::async(std::launch::async, [&] {
+      for (int i = 0; i < kMostBlocks && client_.DroppedSends() < kDropsToSee; ++i) Block();
+    });
+    if (blocks.wait_for(kWait) != std::future_status::ready) {
+      waited = true;
+      simunit::UnshapeLoopback(nullptr);
+    }
+    blocks.wait();
+  });
+  ASSERT_FALSE(waited) << "a streaming send waited for room in the full send queue";
+  EXPECT_GE(client_.DroppedSends(), kDropsToSee);
+  EXPECT_TRUE(client_.AudioDropouts()) << "the dropout light does not show the dropped datagrams";
+  EXPECT_NE(log.find("send dropped"), std::string::npos) << log;
+
+  // The link is back: the stream plays again, and sends go through.
+  ASSERT_TRUE(simunit::UnshapeLoopback(&why)) << why;
+  ASSERT_TRUE(StreamUntilFiled()) << "the stream did not recover once the link did";
+  const std::uint64_t dropped = client_.DroppedSends();
+  ASSERT_TRUE(StreamUntilFiled());
+  EXPECT_EQ(client_.DroppedSends(), dropped);
+}
+
+// Twelve instances on one unit at a large block size: the send queue holds a whole
+// block of theirs, so a block sent while the link is stalled loses nothing, and only
+// the blocks behind it are dropped. (A queue of the size that suits small blocks holds
+// about eight of these datagrams; what one block asks for stays within what an
+// unprivileged process may have on a default system, net.core.wmem_max 212992.)
+TEST_F(SlowLink, TheSendQueueHoldsOneBlockOfAUnitsInstances) {
+  constexpr int kInstances = 12;
+  constexpr int kLargeFrames = 2048;
+  client_.RemoveInstance(instance_.get());
+  instance_.reset();
+  std::vector<std::unique_ptr<FakeInstance>> instances;
+  for (int channel = 0; channel < kInstances; ++channel) {
+    instances.push_back(std::make_unique<FakeInstance>(unit_->AddressValue(), channel, kLargeFrames));
+    client_.AddInstance(instances.back().get());
+  }
+  const std::vector<float> samples(2 * kLargeFrames, 0.25f);
+  auto block = [&] {
+    ++time_;
+    VstTimeInfo time{};
+    time.sampleRate = 44100.0;
+    time.samplePos = time_ * kLargeFrames;
+    time.nanoSeconds = time_ * 1.0e6;
+    for (auto& instance : instances) {
+      instance->bufferCount = client_.NextBlock(instance.get(), time.nanoSeconds);
+      client_.SendAudio(unit_->AddressValue(), static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
+                        samples.data(), samples.data() + kLargeFrames, kLargeFrames);
+      client_.ReceiveAudio();
+      client_.RequestAudio(&time);
+    }
+  };
+
+  std::string why;
+  ASSERT_TRUE(simunit::ShapeLoopback(kStalledLink, &why)) << why;
+  block();
+  EXPECT_EQ(client_.DroppedSends(), 0u) << "a block of the unit's instances did not fit in the send queue";
+  for (int i = 0; i < 100 && client_.DroppedSends() == 0; ++i) block();
+  EXPECT_GT(client_.DroppedSends(), 0u);
+  for (auto& instance : instances) client_.RemoveInstance(instance.get());
+  ASSERT_TRUE(simunit::UnshapeLoopback(&why)) << why;
+}
+
+}  // namespace

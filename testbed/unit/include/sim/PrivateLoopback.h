@@ -1,0 +1,25 @@
+#pragma once
+// A network of the calling process's own: a fresh network namespace with only
+// loopback, up, with an Ethernet's MTU (1500 bytes), whose link can be slowed down
+// with the system's traffic control program (tc, iproute2), as a network slower than
+// the stream is. Everything started on the calling thread afterwards (threads,
+// sockets, child processes) lives in it; nothing outside sees it, and it goes with
+// the process.
+#include <string>
+
+namespace simunit {
+
+// Enters the namespace: as root a network namespace alone, otherwise inside a user
+// namespace of its own, which needs a process that runs no other thread yet. False,
+// with the reason, where none can be made.
+bool EnterPrivateLoopback(std::string* why);
+
+// Replaces loopback's root queueing discipline with `qdisc`, in tc's words (for
+// example "tbf rate 2mbit burst 4kb limit 4mb"). False, with the reason, when tc
+// does not take it.
+bool ShapeLoopback(const std::string& qdisc, std::string* why);
+
+// Takes the shaping away again; what its queue still held is dropped.
+bool UnshapeLoopback(std::string* why);
+
+}  // namespace simunit
