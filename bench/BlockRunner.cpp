@@ -75,7 +75,7 @@ void Report(benchmark::State& state, UnitMode mode, BlockRole role, const RunOut
 void RegisterPairs(const std::string& measuredName, BlockBenchmark measured, BlockBenchmark floor, double seconds) {
   for (UnitMode mode : kUnitModes) {
     for (int instances : {1, 8, 64}) {
-      for (int frames : {64, 256}) {
+      for (int frames : {64, 256, 1024}) {
         const auto blocks = static_cast<benchmark::IterationCount>(seconds * kBudgetSampleRate / frames);
         // Each measured block and its floor run one after the other, so the machine's
         // load of the moment weighs on both alike.

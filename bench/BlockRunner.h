@@ -92,7 +92,7 @@ void RunBlocks(benchmark::State& state, UnitMode mode, BlockRole role, Block&& b
 }
 
 // Registers `measured` and its floor for every unit mode and size (1, 8 and 64
-// instances at 64 and 256 frames), each for `seconds` of audio at the budget's rate.
+// instances at 64, 256 and 1024 frames), each for `seconds` of audio at the budget's rate.
 using BlockBenchmark = void (*)(benchmark::State& state, UnitMode mode);
 void RegisterPairs(const std::string& measuredName, BlockBenchmark measured, BlockBenchmark floor, double seconds);
 

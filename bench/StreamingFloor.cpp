@@ -22,6 +22,10 @@ namespace {
 constexpr std::uint8_t kHalfLatency = 4;
 constexpr std::size_t kSequenceOffset = 104;
 constexpr std::size_t kSamplesOffset = unitcodec::kAudioHeadBytes;
+// As the client counts a queued datagram's cost beside its bytes, and the request and
+// the unit's error replies of a block.
+constexpr std::size_t kBookkeepingBytes = 1024;
+constexpr std::size_t kBlockExtraBytes = 5 * (sizeof(AudioRequestPacket) + kBookkeepingBytes);
 
 // Every floor of the run numbers its blocks on from the last, far from the client's
 // numbers, so the units never take one floor's block for another's.
@@ -69,9 +73,11 @@ StreamingFloor::StreamingFloor(const std::vector<simunit::SimUnit*>& units, int 
     link.instances = std::min(kChannelsPerUnit, Instances() - link.firstInstance);
     link.socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (link.socket < 0) valid_ = false;
-    // The client asks for this much on each unit's socket: more than a block of
-    // replies of a unit's 16 instances needs at these sizes.
-    const int bytes = QuorvinClient::QuorvinClient::kSocketBufferBytes;
+    // What the client asks for on each unit's socket: room for a block of the unit's
+    // datagrams and their bookkeeping, never less than its least.
+    const int bytes = static_cast<int>(std::max<std::size_t>(
+        QuorvinClient::QuorvinClient::kSocketBufferBytes,
+        static_cast<std::size_t>(link.instances) * (audioBytes + kBookkeepingBytes) + kBlockExtraBytes));
     ::setsockopt(link.socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
     ::setsockopt(link.socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
     unitcodec::AudioRequestDatagram request;

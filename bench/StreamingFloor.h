@@ -2,7 +2,7 @@
 // datagrams the protocol needs and nothing else. Per block, each instance sends its
 // audio, the replies of the block before are received with one receive each, and one
 // request per unit asks for the next block, in the order the client takes them. It
-// uses one socket per unit with the client's buffer size, and the same simulated
+// uses one socket per unit with the client's buffer sizes, and the same simulated
 // units the client streams to, so the units do the same work for it.
 //
 // The datagrams are built between blocks; Step does only the system calls.

@@ -11,8 +11,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "BlockRunner.h"
+#include "QuorvinModule.h"
 #include "StreamingFloor.h"
 #include "VstHost.h"
 #include "sim/SimUnit.h"
@@ -32,42 +31,6 @@ using bench::kChannelsPerUnit;
 using bench::UnitMode;
 
 constexpr float kSampleRate = static_cast<float>(bench::kBudgetSampleRate);
-
-std::string ModulePath() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "QuorvinFX.so").string();
-}
-
-// A program that streams to `address` on channel `routing`, as a user saves it: the
-// version big-endian, the rest the little-endian record image.
-std::vector<unsigned char> ManualPreset(std::uint32_t address, int routing) {
-  std::vector<unsigned char> record(120, 0);
-  const unsigned char version[] = {0x00, 0x01, 0x00, 0x01};
-  std::memcpy(record.data(), version, sizeof version);
-  for (std::size_t at : {std::size_t{92}, std::size_t{112}})
-    for (int i = 0; i < 4; ++i)
-      record[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(address >> (8 * i));
-  const unsigned char fields[] = {0,    1,    0xff, static_cast<unsigned char>(routing), 1, 1, 0, 0xff, 0xff, 0xff,
-                                  0xff, 0xff, 0xff};
-  std::memcpy(record.data() + 96, fields, sizeof fields);
-  record[116] = 1;
-  return record;
-}
-
-// Both channels of one instance's input and output.
-struct StereoBlock {
-  StereoBlock(int frames, float level)
-      : left(static_cast<std::size_t>(frames), level), right(left), outLeft(left.size()), outRight(left.size()) {}
-  std::vector<float> left, right, outLeft, outRight;
-  float* inputs[2] = {left.data(), right.data()};
-  float* outputs[2] = {outLeft.data(), outRight.data()};
-
-  bool Played(float level) const {
-    for (const std::vector<float>* out : {&outLeft, &outRight})
-      for (float sample : *out)
-        if (sample != -level) return false;
-    return true;
-  }
-};
 
 // The units' answers to the requests so far. The untimed wait after a block lasts
 // until each unit has answered one request more.
@@ -103,17 +66,17 @@ void PluginProcessReplacing(benchmark::State& state, UnitMode mode) {
   settings.blockSize = frames;
   const std::vector<float> levels = bench::InputLevels(instanceCount);
   std::vector<std::unique_ptr<vsthost::VstHost>> hosts;
-  std::vector<StereoBlock> blocks;
+  std::vector<bench::StereoBlock> blocks;
   blocks.reserve(static_cast<std::size_t>(instanceCount));
   for (int i = 0; i < instanceCount; ++i) {
     auto host = std::make_unique<vsthost::VstHost>(settings);
-    if (!host->load(ModulePath())) {
+    if (!host->load(bench::QuorvinModulePath())) {
       state.SkipWithError(("cannot load the plug-in: " + host->error()).c_str());
       return;
     }
     host->open();
     const simunit::SimUnit& unit = *units[static_cast<std::size_t>(i / kChannelsPerUnit)];
-    if (host->setChunk(ManualPreset(unit.AddressValue(), i % kChannelsPerUnit), true) == 0) {
+    if (host->setChunk(bench::ManualPreset(unit.AddressValue(), i % kChannelsPerUnit), true) == 0) {
       state.SkipWithError("the plug-in refused the preset");
       return;
     }
@@ -173,7 +136,7 @@ void PluginFloor(benchmark::State& state, UnitMode mode) {
     instance.floor = &floor;
     instance.index = i;
   }
-  StereoBlock buffers(frames, 0.0f);
+  bench::StereoBlock buffers(frames, 0.0f);
   auto block = [&] {
     for (FloorInstance& instance : instances)
       instance.effect.processReplacing(&instance.effect, buffers.inputs, buffers.outputs, frames);

@@ -156,6 +156,11 @@ TEST(Client, DatagramsRoundTripWithTheSenderFilledIn) {
   EXPECT_EQ(client.Send("ping2", 5, &target, sizeof target), 5);
   ASSERT_EQ(recv(unit.fd(), buffer, sizeof buffer, 0), 5);
 
+  // The send that never waits goes to the same place.
+  EXPECT_EQ(client.SendNow("ping3", 5, address), 5);
+  ASSERT_EQ(recv(unit.fd(), buffer, sizeof buffer, 0), 5);
+  EXPECT_EQ(std::string(buffer, 5), "ping3");
+
   // The reply: the sender is filled in even when the caller offered a length of 0.
   ASSERT_EQ(sendto(unit.fd(), "pong!", 5, 0, reinterpret_cast<sockaddr*>(&clientAddress), clientLength), 5);
   sockaddr_in from{};
@@ -295,6 +300,7 @@ TEST(Client, FailedSocketFailsEveryOperationWithoutTouchingTheNetwork) {
       {"Receive", [&] { return client.Receive(buffer, sizeof buffer, nullptr, nullptr, kLongTimeout); }, 0},
       {"Send to address", [&] { return client.Send("x", 1, address); }, 0},
       {"Send to socket address", [&] { return client.Send("x", 1, &target, sizeof target); }, 0},
+      {"Send without waiting", [&] { return client.SendNow("x", 1, address); }, 0},
   };
   for (const auto& operation : operations) {
     const auto start = Clock::now();
