@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "DebugLogPrepare.h"
 #include "DebugMessage.h"
@@ -41,6 +43,7 @@ QuorvinClient::QuorvinClient() {
   PrepareDebugLog();
   ReadStoredLatency();
 
+  readiness_ = ::epoll_create1(EPOLL_CLOEXEC);
   socket_ = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);
   socket_->SetReceiveBufferSize(kSocketBufferBytes);
   socket_->SetSendBufferSize(kSocketBufferBytes);
@@ -67,7 +70,10 @@ QuorvinClient::QuorvinClient() {
   }
 }
 
-QuorvinClient::~QuorvinClient() { ForgetUnitListHandler(); }
+QuorvinClient::~QuorvinClient() {
+  ForgetUnitListHandler();
+  if (readiness_ >= 0) ::close(readiness_);
+}
 
 void QuorvinClient::ReadStoredLatency() {
   win::DWORD disposition = 0;
@@ -123,10 +129,8 @@ void QuorvinClient::PublishRoster() {
   roster.uncounted.clear();
   for (const auto& registration : uncounted_) roster.uncounted.push_back(registration.get());
   roster.sockets.clear();
-  roster.waiting.clear();
   for (const UnitSocket& unit : unitSockets_) {
     roster.sockets.emplace_back(unit.unit, unit.socket.get());
-    roster.waiting.push_back({unit.socket->Handle(), POLLIN, 0});
   }
   roster.routes.clear();
   roster.routes.reserve(instances_.size());

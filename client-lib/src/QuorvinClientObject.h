@@ -39,7 +39,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <utility>
@@ -158,6 +157,8 @@ class QuorvinClient {
   // Receives what waits on one socket, at most budget datagrams in all; false when an
   // unknown unit error ended the call.
   bool Drain(const Roster& roster, Client& socket, int& budget);
+  // Drains the unit sockets the readiness set reports; false as Drain.
+  bool DrainReady(const Roster& roster, int& budget);
   // Handles received datagrams [from, to) of the batch; false when an unknown unit
   // error ended the call, the datagrams behind it kept for the next call.
   bool HandleReceived(const Roster& roster, int from, int to);
@@ -191,6 +192,10 @@ class QuorvinClient {
     int sendBytes;     // what was asked for
   };
   std::vector<UnitSocket> unitSockets_;
+  // An epoll set of every unit socket, so that one look tells the audio thread which
+  // have datagrams waiting; a socket leaves it when it is closed. -1 when none could
+  // be made: then every socket is asked.
+  int readiness_ = -1;
   // With the mutex held: grow a unit socket's buffers to a block's bytes (never less
   // than kSocketBufferBytes); they never shrink.
   void GrowReceiveBuffer(UnitSocket& unit, std::size_t bytes);
@@ -234,8 +239,6 @@ class QuorvinClient {
     // The audio thread takes out those that took their first block.
     mutable std::vector<Registration*> uncounted;
     std::vector<std::pair<std::uint32_t, Client*>> sockets;
-    // The unit sockets' handles, in that order, for one look at all of them.
-    mutable std::vector<pollfd> waiting;
     // Room the audio thread fills under the stream mutex, sized here so that it never
     // allocates: the routes sorted by unit and channel, each instance's route as it
     // was taken, and one request per unit.

@@ -1,6 +1,7 @@
 // The streaming client's sockets: one per unit in use, sized for a block of that
 // unit's replies and of its instances' datagrams.
 #include <algorithm>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include "DebugMessage.h"
@@ -58,6 +59,12 @@ void QuorvinClient::PrepareUnitSockets() {
     if (found == unitSockets_.end()) {
       found = unitSockets_.insert(unitSockets_.end(),
                                   {bytes.unit, std::make_unique<Client>(kStreamingPort, SOCK_DGRAM), 0, 0});
+      if (readiness_ >= 0 && found->socket->IsValid()) {
+        epoll_event interest{};
+        interest.events = EPOLLIN;
+        interest.data.fd = found->socket->Handle();
+        ::epoll_ctl(readiness_, EPOLL_CTL_ADD, interest.data.fd, &interest);
+      }
     }
     GrowReceiveBuffer(*found, bytes.receive);
     GrowSendBuffer(*found, bytes.send);

@@ -4,7 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <tuple>
 
 #include "DebugMessage.h"
@@ -19,8 +19,11 @@ constexpr VstTimeInfo kNoTimeInfo{};
 constexpr auto kDropLogInterval = std::chrono::seconds(1);
 // Far more than the replies of one block for every channel of many units.
 constexpr int kMaxDatagramsPerDrain = 4096;
-// From this many unit sockets on, one readiness look costs less than a receive on each.
-constexpr std::size_t kSocketsWorthALook = 3;
+// From this many unit sockets on, one look at the readiness set costs less than a
+// receive on each.
+constexpr std::size_t kSocketsWorthALook = 2;
+// Ready sockets taken from one look; more take another.
+constexpr int kReadyPerLook = 64;
 
 const VstTimeInfo& TimeInfoOrNone(const VstTimeInfo* timeInfo) { return timeInfo ? *timeInfo : kNoTimeInfo; }
 
@@ -126,20 +129,40 @@ void QuorvinClient::ReceiveAudio() {
   // Bounded, so that a peer flooding the sockets cannot hold the audio thread; what
   // is left waits for the next block.
   int budget = kMaxDatagramsPerDrain;
-  // With several units one look tells which sockets have anything, instead of one
-  // receive per socket.
-  const bool look = roster.sockets.size() >= kSocketsWorthALook;
-  if (look) {
-    const timespec now{0, 0};
-    if (::ppoll(roster.waiting.data(), roster.waiting.size(), &now, nullptr) < 0) {
-      for (pollfd& entry : roster.waiting) entry.revents = POLLIN;
+  // With several units one look at the readiness set tells which sockets have
+  // anything, instead of one receive per socket.
+  if (roster.sockets.size() >= kSocketsWorthALook && readiness_ >= 0) {
+    if (!DrainReady(roster, budget)) return;
+  } else {
+    for (const auto& [unit, socket] : roster.sockets) {
+      if (!Drain(roster, *socket, budget)) return;
     }
   }
-  for (std::size_t i = 0; i < roster.sockets.size(); ++i) {
-    if (look && roster.waiting[i].revents == 0) continue;
-    if (!Drain(roster, *roster.sockets[i].second, budget)) return;
-  }
   if (firstSocketSent_) Drain(roster, *socket_, budget);
+}
+
+bool QuorvinClient::DrainReady(const Roster& roster, int& budget) {
+  epoll_event ready[kReadyPerLook];
+  for (;;) {
+    const int count = ::epoll_wait(readiness_, ready, kReadyPerLook, 0);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      // No look to be had: every socket is asked.
+      for (const auto& [unit, socket] : roster.sockets) {
+        if (!Drain(roster, *socket, budget)) return false;
+      }
+      return true;
+    }
+    for (int i = 0; i < count; ++i) {
+      // A socket taken out of use since this roster was made is not ours to read.
+      for (const auto& [unit, socket] : roster.sockets) {
+        if (socket->Handle() != ready[i].data.fd) continue;
+        if (!Drain(roster, *socket, budget)) return false;
+        break;
+      }
+    }
+    if (count < kReadyPerLook || budget <= 0) return true;
+  }
 }
 
 bool QuorvinClient::Drain(const Roster& roster, Client& socket, int& budget) {
