@@ -4,11 +4,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "MessageBoxes.h"
 #include "PatchCopyFile.h"
 #include "PlaceholderConfig.h"
 #include "ProgramFolder.h"
+#include "WholeFiles.h"
+#include "ZanShared/ZanSharedInterface.h"
 #include "win/paths.h"
 
 namespace {
@@ -59,6 +63,40 @@ CVstWrapperPluginMaker::CVstWrapperPluginMaker(const CVstPluginInfo& record) {
   // Virtual calls from the constructor reach this class's own operations, as intended.
   CVstWrapperPluginMaker::RemoveWrapper(record, wrapperPath);
   if (record.doWrapping != 0) CVstWrapperPluginMaker::MakeWrapper(record, wrapperPath);
+  RemoveUnusedSharedLibrary(folder);
+}
+
+std::string CVstWrapperPluginMaker::SharedLibraryPath(const std::string& folder) {
+  return folder + "/" + kZanSharedFileName;
+}
+
+bool CVstWrapperPluginMaker::InstallSharedLibrary(const std::string& folder) {
+  const std::string source = ProgramFolder() + "/" + kZanSharedFileName;
+  std::string bytes;
+  if (!ReadWholeFile(source, &bytes)) {
+    AlertBox("Error opening source file: " + source);
+    return false;
+  }
+  // An equal library stays as it is: a host may have it loaded.
+  const std::string target = SharedLibraryPath(folder);
+  std::string present;
+  if (ReadWholeFile(target, &present) && present == bytes) return true;
+  if (!ReplaceWholeFile(target, bytes)) {
+    AlertBox("Error opening target file: " + target);
+    return false;
+  }
+  return true;
+}
+
+void CVstWrapperPluginMaker::RemoveUnusedSharedLibrary(const std::string& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() >= 6 && name.rfind("VW", 0) == 0 && name.compare(name.size() - 4, 4, ".dpm") == 0) return;
+  }
+  // A folder that cannot be listed may hold wrappers: keep the library.
+  if (error) return;
+  ::unlink(SharedLibraryPath(folder).c_str());
 }
 
 bool CVstWrapperPluginMaker::RemoveWrapper(const CVstPluginInfo&, const std::string& wrapperPath) {
@@ -72,6 +110,9 @@ void CVstWrapperPluginMaker::MakeWrapper(const CVstPluginInfo& record, const std
     AlertBox("The plug-in path is too long to be wrapped: " + record.pathOnDisk);
     return;
   }
+  // The library first, so that a host finding the new wrapper finds it too.
+  const std::size_t slash = wrapperPath.rfind('/');
+  InstallSharedLibrary(slash == std::string::npos ? std::string(".") : wrapperPath.substr(0, slash));
   std::string templatePath = TemplatePath();
   char name[kPathBufferSize] = {};
   std::snprintf(name, sizeof name, "VSTW %s", record.friendlyName.c_str());

@@ -1,7 +1,9 @@
 #pragma once
 // Brings one record's wrapper up to date on construction: removes its two files from the
 // host's plug-in folder and, when the record asks for wrapping, writes them anew from the
-// template beside this program with the placeholders filled in.
+// template beside this program with the placeholders filled in. The shared-services
+// library, which every wrapper loads from its own folder, is put beside the wrappers with
+// them and goes when the last wrapper there goes.
 #include <string>
 
 #include "CVstPluginInfo.h"
@@ -24,4 +26,10 @@ class CVstWrapperPluginMaker {
   static bool CanWritePluginFolder(const char* variable, std::string* folder = nullptr);
   static std::string TemplatePath();
   static std::string WrapperPath(const std::string& folder, const std::string& originalName);
+  static std::string SharedLibraryPath(const std::string& folder);
+  // Copies the shared-services library from beside this program into `folder` when it is
+  // missing there or differs; false after reporting a failure through AlertBox.
+  static bool InstallSharedLibrary(const std::string& folder);
+  // Removes the shared-services library from `folder` when no wrapper is left there.
+  static void RemoveUnusedSharedLibrary(const std::string& folder);
 };

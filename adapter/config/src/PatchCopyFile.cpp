@@ -1,71 +1,18 @@
 #include "PatchCopyFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
-
 #include "MessageBoxes.h"
 #include "PlaceholderConfig.h"
-
-namespace {
-
-bool ReadWhole(const std::string& path, std::string* bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  struct stat info {};
-  if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    return false;
-  }
-  bytes->clear();
-  char chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes beside the target and renames over it.
-bool ReplaceFile(const std::string& target, const std::string& bytes) {
-  std::string pattern = target + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  ok = ::fchmod(fd, 0644) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(name.data(), target.c_str()) == 0;
-  if (!ok) ::unlink(name.data());
-  return ok;
-}
-
-}  // namespace
+#include "WholeFiles.h"
 
 bool PatchCopyFile(const std::string& source, const std::string& target, std::string_view placeholder,
                    std::string_view replacement) {
   std::string bytes;
-  if (!ReadWhole(source, &bytes)) {
+  if (!ReadWholeFile(source, &bytes)) {
     AlertBox("Error opening source file: " + source);
     return false;
   }
   placeholder::Patch(bytes, placeholder, replacement);
-  if (!ReplaceFile(target, bytes)) {
+  if (!ReplaceWholeFile(target, bytes)) {
     AlertBox("Error opening target file: " + target);
     return false;
   }

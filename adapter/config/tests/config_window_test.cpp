@@ -399,6 +399,8 @@ TEST_F(ConfigWindowTest, RedetectingBelowTheLastRowWorksOnTheLastRecordAndNothin
 
 TEST_F(ConfigWindowTest, ToolsMenuOffersThreeItemsAndRemovesAllWrappersAsAnswered) {
   Store({Record("Bass", 1, 1, 1), Record("Delay", 1, 1)});
+  const std::string library = CVstWrapperPluginMaker::SharedLibraryPath(plugins_);
+  EXPECT_TRUE(fs::exists(library));
   ConfigWindow w(options_);
   win::headless::SetMenuChooser(win::headless::ChooseId(3));
   win::prompts::ScriptAnswers({win::IDNO});
@@ -423,6 +425,8 @@ TEST_F(ConfigWindowTest, ToolsMenuOffersThreeItemsAndRemovesAllWrappersAsAnswere
   }
   EXPECT_EQ(w.ui->Database().size(), 2u);
   EXPECT_EQ(w.ui->Database()[0].doWrapping, 1);
+  // Nothing is left that no wrapper needs.
+  EXPECT_FALSE(fs::exists(library));
 
   // Yes: the records leave the registry and the list.
   win::prompts::ScriptAnswers({win::IDYES});

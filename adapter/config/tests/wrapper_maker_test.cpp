@@ -110,7 +110,8 @@ TEST_F(WrapperMaker, RewrappingGivesTheSameBytesAndLeavesTheOldFileWhole) {
   EXPECT_NE(testsupport::ReadFile(Wrapper(plugins_)), first);
   for (const auto& entry : fs::directory_iterator(plugins_))
     EXPECT_TRUE(entry.path().filename() == "VWGain.dpm" || entry.path().filename() == "VWGain.dpm.rsr" ||
-                entry.path().filename() == "test.bin")
+                entry.path().filename() == "test.bin" ||
+                entry.path() == CVstWrapperPluginMaker::SharedLibraryPath(plugins_))
         << entry.path();
 }
 
@@ -122,6 +123,55 @@ TEST_F(WrapperMaker, NoWrappingRemovesBothFiles) {
   EXPECT_FALSE(fs::exists(Wrapper(plugins_)));
   EXPECT_FALSE(fs::exists(Wrapper(plugins_) + ".rsr"));
   EXPECT_TRUE(fs::exists(plugins_ + "/test.bin"));
+}
+
+TEST_F(WrapperMaker, PutsTheSharedLibraryBesideTheWrappersWhenMissingOrDifferentAndRemovesItWithTheLast) {
+  const std::string library = CVstWrapperPluginMaker::SharedLibraryPath(plugins_);
+  const std::string built = testsupport::ReadFile(programs_ + "/libZanShared.so");
+  ASSERT_FALSE(built.empty());
+  CVstPluginInfo other = Record();
+  other.originalName = "Other";
+  { CVstWrapperPluginMaker maker(Record()); }
+  { CVstWrapperPluginMaker maker(other); }
+  EXPECT_EQ(testsupport::ReadFile(library), built);
+
+  // An equal library is left as it is; a different one is replaced, and a host holding the
+  // old one (as a mapping does) keeps reading it.
+  struct stat before {};
+  ASSERT_EQ(stat(library.c_str(), &before), 0);
+  { CVstWrapperPluginMaker maker(Record()); }
+  struct stat after {};
+  ASSERT_EQ(stat(library.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  ASSERT_TRUE(testsupport::WriteFile(library, "an older library"));
+  int held = open(library.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  { CVstWrapperPluginMaker maker(Record()); }
+  EXPECT_EQ(testsupport::ReadFile(library), built);
+  char old[32] = {};
+  EXPECT_GT(pread(held, old, sizeof old - 1, 0), 0);
+  close(held);
+  EXPECT_STREQ(old, "an older library");
+  EXPECT_TRUE(win::prompts::History().empty());
+
+  // Kept while a wrapper needs it, gone with the last wrapper.
+  CVstPluginInfo unwrapped = Record();
+  unwrapped.doWrapping = 0;
+  { CVstWrapperPluginMaker maker(unwrapped); }
+  EXPECT_EQ(testsupport::ReadFile(library), built);
+  other.doWrapping = 0;
+  { CVstWrapperPluginMaker maker(other); }
+  EXPECT_FALSE(fs::exists(library));
+  EXPECT_TRUE(fs::exists(plugins_ + "/test.bin"));
+
+  // A program folder without the library still wraps, and says what is missing.
+  fs::remove(programs_ + "/libZanShared.so");
+  { CVstWrapperPluginMaker maker(Record()); }
+  EXPECT_TRUE(fs::exists(Wrapper(plugins_)));
+  EXPECT_FALSE(fs::exists(library));
+  auto shown = win::prompts::History();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Error opening source file: " + programs_ + "/libZanShared.so");
 }
 
 TEST_F(WrapperMaker, FallsBackToProgramFilesAndStopsWhenNeitherIsWritable) {

@@ -52,5 +52,9 @@ class IZanSharedDLL {
 
 }  // namespace ZanShared
 
+// The library's file: every template copy loads it from its own folder, where the wrapper
+// maker puts it beside the wrappers.
+inline constexpr const char* kZanSharedFileName = "libZanShared.so";
+
 // The library's only export.
 using GetZanSharedDLLProc = ZanShared::IZanSharedDLL* (*)();
