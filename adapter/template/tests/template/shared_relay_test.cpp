@@ -43,8 +43,8 @@ TEST_F(ScanToSound, TwoWrappersOfOneFolderChangeTheirBlockSizeTogetherThroughThe
   const std::string folder = WrapFolder("TestVendor", {{"editor.so", configtest::VariantPath("editor")},
                                                        {"strict.so", configtest::VariantPath("strict")}});
   const std::string library = folder + "/" + kZanSharedFileName;
-  ASSERT_EQ(testsupport::ReadFile(library), testsupport::ReadFile(testsupport::BinDir() + "/" + kZanSharedFileName))
-      << "Tolvane puts the library beside its wrappers";
+  EXPECT_TRUE(testsupport::ReadFile(library) == testsupport::ReadFile(testsupport::BinDir() + "/" + kZanSharedFileName))
+      << "Tolvane puts the built library beside its wrappers";
 
   PlugInTraceFile trace;
   rtashost::PluginCopy& editorCopy = copies_.emplace_back();
@@ -60,26 +60,27 @@ TEST_F(ScanToSound, TwoWrappersOfOneFolderChangeTheirBlockSizeTogetherThroughThe
   ASSERT_TRUE(editor.RenderUntilAudible(256));
   ASSERT_TRUE(strict.RenderUntilAudible(256));
 
-  // Both copies loaded the one library of their folder.
-  void* shared = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(shared, nullptr) << "no copy loaded " << library;
-  auto entry = reinterpret_cast<GetZanSharedDLLProc>(dlsym(shared, "GetZanSharedDLL"));
-  ASSERT_NE(entry, nullptr);
-
   // Only the editor variant's render sees the host's new size; one idle tick applies it to both.
   trace.Clear();
   ASSERT_TRUE(editor.RenderUntilAudible(64));
   // Every plug-in was suspended before any was given the size, and resumed after all were.
   EXPECT_EQ(trace.Calls({effMainsChanged, effSetBlockSize}),
             (std::vector<std::string>{"12 0 0", "12 0 0", "11 64 64", "11 64 64", "12 1 1", "12 1 1"}));
-  std::int32_t size = 0;
-  entry()->GetBufferSize(&size);
-  EXPECT_EQ(size, 64);
   // The strict plug-in already has the size: its first block at it sounds.
   strict.Render().SetBlockSize(64);
   strict.FillInputs(64);
   strict.Render().RenderBlock();
   EXPECT_TRUE(strict.Audible(64));
+
+  // Both copies loaded the one library of their folder, which keeps the size for later
+  // instances.
+  void* shared = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(shared, nullptr) << "no copy loaded " << library;
+  auto entry = reinterpret_cast<GetZanSharedDLLProc>(dlsym(shared, "GetZanSharedDLL"));
+  ASSERT_NE(entry, nullptr);
+  std::int32_t size = 0;
+  entry()->GetBufferSize(&size);
+  EXPECT_EQ(size, 64);
   dlclose(shared);
 }
 
