@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "registry_defaults.h"
 #include "registry_keys.h"
 #include "registry_names.h"
 #include "registry_store.h"
@@ -174,6 +175,9 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* typ
   if (!record) return static_cast<LONG>(err);
   regstore::StoredValue value;
   err = regstore::ReadValue(record->dir, name ? name : "", value);
+  if (err == ERROR_FILE_NOT_FOUND && regkeys::CheckAlive(*record) == ERROR_SUCCESS &&
+      regdefaults::BuiltInValue(record->dir, name ? name : "", value))
+    err = ERROR_SUCCESS;
   if (err != ERROR_SUCCESS) return static_cast<LONG>(Settle(*record, err));
   return Deliver(value, type, data, dataSize);
 }

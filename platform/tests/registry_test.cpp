@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -686,4 +687,87 @@ TEST(RegistryProcesses, TwoProcessesCreateTheSameKeys) {
   for (const auto& entry : fs::directory_iterator(HiveDir("HKEY_CURRENT_USER") + "/software/race")) {
     EXPECT_NE(entry.path().filename().string().rfind(".tmp-", 0), 0u) << entry.path();
   }
+}
+
+namespace {
+
+// Sets or clears one environment variable for a scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    had_ = std::getenv(name) != nullptr;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// The text HKEY_LOCAL_MACHINE\software\VST "VSTPluginsPath" reads as, or the error.
+std::string ReadPluginsPath(HKEY root = HKEY_LOCAL_MACHINE) {
+  HKEY key = CreateKey(root, "software\\VST");
+  char text[512] = {};
+  DWORD size = sizeof text;
+  DWORD type = 0;
+  LONG err = RegQueryValueEx(key, "vstpluginspath", nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  if (err != ERROR_SUCCESS) return "error " + std::to_string(err);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(size, std::strlen(text) + 1);
+  return text;
+}
+
+}  // namespace
+
+TEST(RegistryBuiltIn, PluginsPathFollowsTheLinuxConventionUntilOneIsStored) {
+  const std::string root = testsupport::WinRoot();
+  const std::string home = root + "/home";
+  for (const char* folder : {"/home/.vst", "/home/.lxvst", "/a", "/b"}) fs::create_directories(root + folder);
+  // The system's own folders join when they exist on this machine.
+  std::string unset = home + "/.vst";
+  for (const std::string& folder : {std::string("/usr/lib/vst"), std::string("/usr/local/lib/vst"), home + "/.lxvst",
+                                    std::string("/usr/lib/lxvst"), std::string("/usr/local/lib/lxvst")})
+    if (fs::is_directory(folder)) unset += ":" + folder;
+  struct Case {
+    const char* what;
+    std::optional<std::string> vstPath;
+    std::string expected;
+  } cases[] = {
+      {"$VST_PATH, its existing folders", root + "/a:" + root + "/missing::" + root + "/b", root + "/a:" + root + "/b"},
+      {"$VST_PATH of a single folder", root + "/b", root + "/b"},
+      {"$VST_PATH unset: the home and system folders", std::nullopt, unset},
+      {"no folder exists: no value", root + "/missing", "error " + std::to_string(ERROR_FILE_NOT_FOUND)},
+  };
+  ScopedVariable homeVariable("HOME", home.c_str());
+  for (const Case& c : cases) {
+    ScopedVariable vstPath("VST_PATH", c.vstPath ? c.vstPath->c_str() : nullptr);
+    EXPECT_EQ(ReadPluginsPath(), c.expected) << c.what;
+  }
+
+  ScopedVariable vstPath("VST_PATH", (root + "/a").c_str());
+  // Only that key of that hive answers.
+  EXPECT_EQ(ReadPluginsPath(HKEY_CURRENT_USER), "error " + std::to_string(ERROR_FILE_NOT_FOUND));
+  // A stored value is kept, whatever the convention says; deleting it brings the default back.
+  HKEY key = CreateKey(HKEY_LOCAL_MACHINE, "Software\\vst");
+  const char stored[] = "/stored/plugins";
+  ASSERT_EQ(RegSetValueEx(key, "VSTPluginsPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(stored), sizeof stored - 1),
+            ERROR_SUCCESS);
+  EXPECT_EQ(ReadPluginsPath(), stored);
+  ASSERT_EQ(RegDeleteValue(key, "VSTPluginsPath"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadPluginsPath(), root + "/a");
+  RegCloseKey(key);
 }

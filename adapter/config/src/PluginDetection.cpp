@@ -34,6 +34,16 @@ std::string Format(const char* format, int number, int total, const std::string&
 
 std::string SearchPathName(int index) { return "SearchPath_" + std::to_string(index); }
 
+void AppendFolderList(const std::string& list, std::vector<std::string>& out) {
+  for (std::size_t start = 0;;) {
+    const std::size_t sep = list.find(':', start);
+    std::string folder = list.substr(start, sep == std::string::npos ? sep : sep - start);
+    if (!folder.empty()) out.push_back(std::move(folder));
+    if (sep == std::string::npos) return;
+    start = sep + 1;
+  }
+}
+
 }  // namespace
 
 PluginDetection::PluginDetection(RunOptions& options, DetectionListener* listener)
@@ -61,8 +71,9 @@ void PluginDetection::LoadSearchPaths() {
   searchPaths_.push_back(standard);
   std::string vstPath;
   ReadSettingString(kVstKey, "VSTPluginsPath", &vstPath);
+  // Linux keeps a list of plug-in folders, ':'-separated; each becomes a search path.
   if (!vstPath.empty())
-    searchPaths_.push_back(vstPath);
+    AppendFolderList(vstPath, searchPaths_);
   else
     WriteSettingString(kVstKey, "VSTPluginsPath", standard);
   SaveSearchPaths();

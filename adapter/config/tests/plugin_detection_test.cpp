@@ -202,4 +202,21 @@ TEST_F(Detection, SearchPathDefaultsAndSaving) {
   EXPECT_EQ(fresh.SearchPaths().size(), 1u);
 }
 
+TEST_F(Detection, AFirstStartSearchesThePlugInFoldersOfTheLinuxConvention) {
+  // Nothing stored: the registry answers with the folders of $VST_PATH that exist.
+  const std::string root = testsupport::WinRoot();
+  for (const char* folder : {"/vst-a", "/vst-b"}) fs::create_directories(root + folder);
+  setenv("VST_PATH", (root + "/vst-a:" + root + "/vst-b").c_str(), 1);
+  RunOptions options;
+  PluginDetection detection(options);
+  detection.LoadSearchPaths();
+  EXPECT_EQ(detection.SearchPaths(),
+            (std::vector<std::string>{programs_ + "/Vstplugins", root + "/vst-a", root + "/vst-b"}));
+  std::string stored = "none";
+  ReadSettingString(kSearchPathsKey, "SearchPath_2", &stored);
+  EXPECT_EQ(stored, root + "/vst-b");
+  // The answer is not written back: a later change of $VST_PATH still counts.
+  EXPECT_TRUE(ListStringSettings(kVstKey).empty());
+}
+
 }  // namespace

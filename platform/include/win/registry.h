@@ -65,6 +65,10 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HK
 LONG RegCloseKey(HKEY key);
 
 // Null or empty `name` is the key's default value. Null `data` asks for the size only.
+// A few values a Windows installation holds are answered from the Linux conventions while
+// none is stored (HKEY_LOCAL_MACHINE\Software\VST "VSTPluginsPath": the VST plug-in
+// folders that exist, from $VST_PATH or ~/.vst, /usr/lib/vst, ..., ':'-separated); they
+// are not enumerated, and a stored value replaces them.
 // A buffer too small gives ERROR_MORE_DATA, the needed size in *dataSize and leaves the
 // buffer untouched. Texts (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) stored without a final
 // NUL are delivered with one, and the size counts it: a 255-byte text needs 256 bytes.

@@ -33,6 +33,8 @@ class FreshRootListener : public testing::EmptyTestEventListener {
     unsetenv("CommonProgramFiles");
     unsetenv("TEMP");
     unsetenv("TMP");
+    // Plug-in folders too: the machine's own never reach a test by default.
+    setenv("VST_PATH", (root_ + "/vst").c_str(), 1);
   }
   void OnTestEnd(const testing::TestInfo& info) override {
     if (root_.empty()) return;
