@@ -15,4 +15,7 @@ class CPluginWrapperCallback {
   virtual bool IsPinConnected(bool, int) { return true; }
   // Main thread, every idle tick: hands on what the plug-in reported from other threads.
   virtual void DeliverPendingReports() {}
+  // Main thread: the plug-in took a program or bank from a file, which moves its parameters
+  // without a report of each; the owner's controls show its values again.
+  virtual void StateLoaded() {}
 };

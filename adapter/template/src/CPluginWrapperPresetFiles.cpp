@@ -9,6 +9,7 @@
 
 #include "ByteOrder.h"
 #include "CPluginWrapper.h"
+#include "CPluginWrapperCallback.h"
 #include "ShowAlert.h"
 
 namespace {
@@ -137,6 +138,7 @@ bool CPluginWrapper::LoadProgramFile(std::FILE* stream) {
     return false;
   }
   ApplyProgramFile(program);
+  if (listener_) listener_->StateLoaded();
   return true;
 }
 
@@ -197,6 +199,7 @@ bool CPluginWrapper::LoadBankFile(std::FILE* stream) {
   currentProgram_ = current;
   RefreshProgramNames();
   Dispatcher(effSetProgram, 0, current, nullptr, 0.0f);
+  if (listener_) listener_->StateLoaded();
   return true;
 }
 

@@ -299,6 +299,8 @@ std::int32_t CTemplateNoUIProcess::SetChunk(std::uint32_t chunkID, SFicPlugInChu
   return result;
 }
 
+void CTemplateNoUIProcess::StateLoaded() { ShowPlugInValues(); }
+
 void CTemplateNoUIProcess::ShowPlugInValues() {
   if (!m_wrapper) return;
   const int parameters = m_wrapper->GetNumParams();

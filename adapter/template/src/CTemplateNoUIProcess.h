@@ -86,6 +86,7 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   // them, through the library's control operations (the host's messages, the change count,
   // the custom UI).
   void DeliverPendingReports() override;
+  void StateLoaded() override;
 
   // CEffectProcess.
   std::int32_t Idle(EventRecord* event) override;

@@ -2,11 +2,13 @@
 // output stems it presents for a plug-in with more than two outputs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CPluginWrapper.h"
 #include "CTemplateNoUIGroup.h"
 #include "CTemplateNoUIProcess.h"
 #include "CTemplateNoUIProcessRTAS.h"
@@ -138,6 +140,38 @@ TEST_F(TemplateChunks, ARestoredStateShowsOnTheControlsAndStaysAsThePlugInHoldsI
   ASSERT_EQ(restored->GetControlValue(CTemplateNoUIProcess::kFirstParameterControl, &shown), 0);
   EXPECT_EQ(shown, fine);
   EXPECT_EQ(restored->GetWrapper()->GetParameter(0), kFine);
+}
+
+TEST_F(TemplateChunks, ALoadedPresetOrBankFileShowsOnTheControls) {
+  struct Case {
+    const char* variant;  // parameter form, or programs kept as a chunk
+    bool bank;
+  } cases[] = {{"accumulating", false}, {"accumulating", true}, {"instrument", false}, {"instrument", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variant) + (c.bank ? " bank" : " program"));
+    auto saved = Make(c.variant);
+    auto* source = static_cast<CPluginWrapper*>(saved->GetWrapper());
+    source->SetParameter(0, 0.25f);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    if (c.bank)
+      ASSERT_TRUE(source->SaveBankFile(file));
+    else
+      source->SaveProgramFile(file);
+    std::rewind(file);
+
+    auto loaded = Make(c.variant);
+    auto* target = static_cast<CPluginWrapper*>(loaded->GetWrapper());
+    const std::int32_t quarter = ControlValueFromDouble(0.25, 0.0, 1.0);
+    std::int32_t shown = 0;
+    ASSERT_EQ(loaded->GetControlValue(CTemplateNoUIProcess::kFirstParameterControl, &shown), 0);
+    ASSERT_NE(shown, quarter);
+    EXPECT_TRUE(c.bank ? target->LoadBankFile(file) : target->LoadProgramFile(file));
+    std::fclose(file);
+    ASSERT_EQ(target->GetParameter(0), 0.25f);
+    ASSERT_EQ(loaded->GetControlValue(CTemplateNoUIProcess::kFirstParameterControl, &shown), 0);
+    EXPECT_EQ(shown, ControlValueFromDouble(target->GetParameter(0), 0.0, 1.0));
+  }
 }
 
 TEST_F(TemplateChunks, OutputsBeyondTheMainPairBecomeNamedStereoStems) {
