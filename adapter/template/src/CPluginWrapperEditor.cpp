@@ -95,13 +95,18 @@ bool CPluginWrapper::GetEditorSize(int* width, int* height) {
   if (editorWindow_) {
     Dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
   } else {
-    // The plug-in knows its size only while its editor is open.
-    win::HWND temporary = CreateEditorWindow(win::GetDesktopWindow(), nullptr);
-    Dispatcher(effEditOpen, 0, 0, EditorParent(temporary), 0.0f);
+    // The plug-in knows its size only while its editor is open. A child window needs a
+    // parent of ours, so a hidden top-level holds the temporary editor window; it goes
+    // with it.
+    win::HWND holder = win::CreateWindowEx(0, kWindowClass, kWindowTitle, win::WS_POPUP, 0, 0, kStartSize,
+                                           kStartY + kStartSize, nullptr, nullptr, CopyInstance(), nullptr);
+    win::HWND temporary = holder ? CreateEditorWindow(holder, nullptr) : nullptr;
+    // Without a window the plug-in is not opened: a null parent is no place for an editor.
+    if (temporary) Dispatcher(effEditOpen, 0, 0, EditorParent(temporary), 0.0f);
     Dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
     ERect copy = rect ? *rect : ERect{};
-    Dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
-    if (temporary) win::DestroyWindow(temporary);
+    if (temporary) Dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    if (holder) win::DestroyWindow(holder);
     *width = copy.right;
     *height = copy.bottom;
     return true;

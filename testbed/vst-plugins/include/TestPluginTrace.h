@@ -45,6 +45,7 @@ struct TestPluginTrace {
   VstTimeInfo lastTime;  // what audioMasterGetTime answered in the last processed block
   std::uint64_t processThread;
   void* editorParent;
+  bool editorParentWasWindow;  // a live window of the platform layer when handed over
   VstIntPtr editorSizeAnswer;
   AEffect* lastEffect;  // of the plug-in made last by this module
   // What the strict variant counts of its host's breaches of the VST protocol, each also

@@ -21,6 +21,7 @@
 #include "vst/AEffEditor.h"
 #include "vst/PluginEntry.h"
 #include "win/message.h"
+#include "win/window.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ class TestEditor : public AEffEditor {
   bool open(void* parent) override {
     AEffEditor::open(parent);
     g_trace.editorParent = parent;
+    g_trace.editorParentWasWindow = win::IsWindow(static_cast<win::HWND>(parent)) != 0;
     g_trace.editorSizeAnswer = static_cast<AudioEffectX*>(effect)->sizeWindow(300, 200);
     return true;
   }

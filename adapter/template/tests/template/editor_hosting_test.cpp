@@ -145,7 +145,9 @@ TEST(EditorHosting, OpensInThePortsWindowOnX11) {
   OpenInTheHostsWindow();
 }
 
-TEST(EditorHosting, SizeBeforeTheWindowOpensTheEditorOnceInATemporaryWindow) {
+// The size asked before the host's window exists: the plug-in opens once in a temporary
+// window of ours, a real parent, which is gone afterwards; run on either driver.
+void SizeInATemporaryWindow() {
   auto process = MakeProcess("editor");
   TestPluginTrace* trace = TraceOf(Wrapper(*process));
   Rect view{};
@@ -154,8 +156,21 @@ TEST(EditorHosting, SizeBeforeTheWindowOpensTheEditorOnceInATemporaryWindow) {
   EXPECT_EQ(view.right, 300);
   EXPECT_EQ(trace->Count(effEditOpen), 1);
   EXPECT_EQ(trace->Count(effEditClose), 1);
-  auto parent = static_cast<win::HWND>(trace->editorParent);
-  EXPECT_FALSE(win::IsWindow(parent));
+  ASSERT_NE(trace->editorParent, nullptr);
+  // On the X11 driver the parent is the X id of a real window, as Linux hosts hand over.
+  EXPECT_EQ(trace->editorParentWasWindow, win::CurrentWindowDriver() != win::WindowDriver::X11);
+  EXPECT_FALSE(win::IsWindow(static_cast<win::HWND>(trace->editorParent)));
+}
+
+TEST(EditorHosting, SizeBeforeTheWindowOpensTheEditorOnceInATemporaryWindow) { SizeInATemporaryWindow(); }
+
+TEST(EditorHosting, SizeBeforeTheWindowOpensTheEditorInARealWindowOnX11) {
+  const char* display = std::getenv("PELORIN_TEST_DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "PELORIN_TEST_DISPLAY is not set: no X display for the X11 tests";
+  std::string why;
+  ASSERT_TRUE(testsupport::TakeDisplayTurn(display, &why)) << why;
+  ASSERT_TRUE(win::SelectWindowDriver(win::WindowDriver::X11, display, &why)) << why;
+  SizeInATemporaryWindow();
 }
 
 TEST(EditorHosting, PlugInsWithoutAnEditorGetAnEmptyPanelByParameterCount) {
