@@ -192,7 +192,7 @@ void CTemplateNoUIProcess::DeliverPendingReports() {
 }
 
 bool CTemplateNoUIProcess::IsPinConnected(bool isOutput, int pin) {
-  // Without the host's connection object (the render form has it) the layout decides.
+  // Without the host's connection object (the real-time form may have one) the layout decides.
   return pin == 0 || (isOutput ? m_outputCount : m_inputCount) != 1;
 }
 

@@ -252,6 +252,13 @@ std::int32_t CTemplateNoUIProcessRTAS::SetSampleRate(std::int32_t rate) {
   return CTemplateNoUIProcess::SetSampleRate(rate);
 }
 
+bool CTemplateNoUIProcessRTAS::IsPinConnected(bool isOutput, int pin) {
+  if (!GetAdaptorPlugIn()) return CTemplateNoUIProcess::IsPinConnected(isOutput, pin);
+  // A stem format of 1 is a mono side: only its first pin is there.
+  const std::int32_t format = isOutput ? GetOutputStemFormat() : GetInputStemFormat();
+  return format != 1 || pin == 0;
+}
+
 void CTemplateNoUIProcessRTAS::ApplyBlockSize() {
   ScopedLiteLock lock(&m_processLock);
   if (m_changeDone.load(std::memory_order_acquire)) return;

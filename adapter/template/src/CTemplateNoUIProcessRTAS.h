@@ -30,6 +30,9 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
 
   // CPluginWrapperCallback.
   void ApplyBlockSize() override;
+  // Once the host has the process's adaptor, the stem formats it was described with decide;
+  // before, the layout the process was made for.
+  bool IsPinConnected(bool isOutput, int pin) override;
 
   // ZanShared::IBufferNotify.
   void BeginBufferChange() override;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "CPluginControl.h"
+#include "CEffectType.h"
 #include "CPluginWrapper.h"
 #include "CTemplateNoUIProcess.h"
+#include "CTemplateNoUIProcessRTAS.h"
 #include "ControlValues.h"
 #include "ITemplateCustomUI.h"
 #include "RtasHostDriver.h"
@@ -219,6 +221,32 @@ TEST(TemplateProcess, PinsFollowTheLayout) {
     auto process = MakeProcess("gain", row.inputs, row.outputs);
     EXPECT_EQ(process->IsPinConnected(row.output, row.pin), row.connected);
   }
+}
+
+// Made for two in and two out by a type of one input and two outputs: the layout decides
+// until the host has the adaptor, then the stem formats it was described with.
+TEST(TemplateProcess, PinsFollowTheStemFormatsOnceTheHostHasTheAdaptor) {
+  rtashost::Engine engine;
+  ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+  CEffectType type(FourCC("tpin"), FourCC("tprd"), CEffectType::kRealTimeKind, 0);
+  type.DefineChannels(1, 2);
+  SetTemplateField(TemplateField::kPath, VariantPath("gain"));
+  CTemplateNoUIProcessRTAS process(2, 2);
+  process.SetProcessType(&type);
+  process.Initialize();
+  const struct {
+    bool output;
+    int pin;
+    bool before, after;
+  } rows[] = {{false, 0, true, true}, {false, 1, true, false}, {true, 0, true, true}, {true, 1, true, true}};
+  for (const auto& row : rows)
+    EXPECT_EQ(process.IsPinConnected(row.output, row.pin), row.before) << row.output << " " << row.pin;
+  process.CreateAdaptorPlugIn(SAdaptorSpecRecord{});
+  ASSERT_NE(process.GetAdaptorPlugIn(), nullptr);
+  for (const auto& row : rows)
+    EXPECT_EQ(process.IsPinConnected(row.output, row.pin), row.after) << row.output << " " << row.pin;
+  process.Uninitialize();
+  EXPECT_TRUE(process.IsPinConnected(false, 1));
 }
 
 TEST(TemplateProcess, ResizeAsksTheHostToReadTheViewAgain) {
