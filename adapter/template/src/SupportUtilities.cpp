@@ -62,3 +62,7 @@ void SplitPackedPoint(win::DWORD packed, int* x, int* y) {
   if (x) *x = SignedHalf(packed);
   if (y) *y = SignedHalf(packed >> 16);
 }
+
+int ReservedSupportRoutineOne() { return 0; }
+
+int ReservedSupportRoutineTwo() { return 0; }

@@ -23,3 +23,7 @@ int ClampValue(int value, int minimum, int maximum);
 // x in the low 16 bits, y in the high 16 bits; a half of 13001 or more counts as
 // negative (it wrapped below zero).
 void SplitPackedPoint(win::DWORD packed, int* x, int* y);
+
+// Two entries builds that offer more may fill in; here they do nothing and answer 0.
+int ReservedSupportRoutineOne();
+int ReservedSupportRoutineTwo();

@@ -300,6 +300,11 @@ TEST_F(SupportLayer, PackedPointsAndClamps) {
   EXPECT_EQ(ClampValue(5, 10, 0), 0);
 }
 
+TEST_F(SupportLayer, TheTwoReservedRoutinesAnswerZero) {
+  EXPECT_EQ(ReservedSupportRoutineOne(), 0);
+  EXPECT_EQ(ReservedSupportRoutineTwo(), 0);
+}
+
 TEST_F(SupportLayer, BigEndianNumbersFromStreams) {
   EXPECT_EQ(SwapBytes16(0x1234), 0x3412);
   EXPECT_EQ(SwapBytes32(0x12345678u), 0x78563412u);
