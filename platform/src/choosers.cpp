@@ -1,17 +1,24 @@
 // File and folder choosers: scripted answers headless, the layer's dialog under X11.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "modal_dialog.h"
 #include "window_driver.h"
 #include "win/com.h"
 #include "win/dialogs.h"
 #include "win/error.h"
+#include "win/message.h"
+#include "win/window.h"
 #include "win/testing/headless.h"
 
 namespace win {
@@ -25,6 +32,7 @@ namespace {
 struct ChooserState {
   std::mutex mutex;
   std::deque<std::string> script;
+  std::vector<std::string> visits;
   std::vector<headless::ChooserShown> history;
 };
 
@@ -78,14 +86,82 @@ bool Exists(const std::string& path, bool folder) {
   return folder ? S_ISDIR(st.st_mode) : true;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// What a chooser's hook sees: a hidden frame that answers CDM_GETFOLDERPATH with the folder
+// shown, and a child of it that the hook is called with.
+class ChooserHook {
+ public:
+  explicit ChooserHook(OPENFILENAME* ofn) : ofn_(ofn), hook_(reinterpret_cast<LPOFNHOOKPROC>(ofn->lpfnHook)) {
+    frame_ = CreateWindowEx(0, "PelorinDialog", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (!frame_) return;
+    SetWindowLongPtr(frame_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&folder_));
+    SetWindowLongPtr(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameProc));
+    child_ = CreateWindowEx(0, "PelorinDialog", "", WS_CHILD, 0, 0, 1, 1, frame_, nullptr, nullptr, nullptr);
+  }
+  ~ChooserHook() {
+    if (frame_) DestroyWindow(frame_);
+  }
+  ChooserHook(const ChooserHook&) = delete;
+  ChooserHook& operator=(const ChooserHook&) = delete;
+
+  // Tells the hook of the folder now shown, unless it is the one shown already.
+  void Show(const std::string& folder) {
+    if (!child_ || folder.empty() || (shown_ && folder == folder_)) return;
+    folder_ = folder;
+    shown_ = true;
+    OFNOTIFY notify{{frame_, 0, CDN_FOLDERCHANGE}, ofn_, ofn_->lpstrFile};
+    hook_(child_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+  }
+
+ private:
+  static LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != CDM_GETFOLDERPATH) return DefWindowProc(hwnd, message, wParam, lParam);
+    auto* folder = reinterpret_cast<const std::string*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+    const std::size_t need = folder ? folder->size() + 1 : 1;
+    if (!folder || !lParam || wParam < need) return -1;
+    std::memcpy(reinterpret_cast<char*>(lParam), folder->c_str(), need);
+    return static_cast<LRESULT>(need);
+  }
+
+  OPENFILENAME* ofn_;
+  LPOFNHOOKPROC hook_;
+  HWND frame_ = nullptr;
+  HWND child_ = nullptr;
+  std::string folder_;
+  bool shown_ = false;
+};
+
+std::string StartFolder(const OPENFILENAME* ofn) {
+  if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir) return ofn->lpstrInitialDir;
+  char here[MAX_PATH] = {};
+  return getcwd(here, sizeof here) ? here : "";
+}
+
 BOOL FileChooser(OPENFILENAME* ofn, headless::ChooserKind kind) {
   if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  std::vector<std::string> visits;
+  {
+    std::lock_guard lock(State().mutex);
+    visits.swap(State().visits);
+  }
+  std::optional<ChooserHook> hook;
+  if ((ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook) {
+    hook.emplace(ofn);
+    hook->Show(StartFolder(ofn));
+    for (const std::string& folder : visits) hook->Show(folder);
+  }
   std::string initial(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
   std::string path = Ask(kind, ofn->hwndOwner, ofn->lpstrTitle, initial);
   if (path.empty()) return FALSE;
+  // The user went to the chosen file's folder before choosing it.
+  if (hook) hook->Show(FolderOf(path));
   if (path.size() + 1 > ofn->nMaxFile) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
@@ -147,10 +223,17 @@ std::vector<ChooserShown> ChooserHistory() {
   return state.history;
 }
 
+void ScriptChooserFolderVisits(std::vector<std::string> folders) {
+  ChooserState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.visits = std::move(folders);
+}
+
 void ResetChoosers() {
   ChooserState& state = State();
   std::lock_guard lock(state.mutex);
   state.script.clear();
+  state.visits.clear();
   state.history.clear();
 }
 

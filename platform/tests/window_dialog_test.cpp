@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "win/dialogs.h"
+#include "win/message.h"
 #include "win/testing/headless.h"
 #include "window_test_support.h"
 
@@ -55,6 +58,48 @@ TEST_F(Choosers, SaveRefusesAPathThatDoesNotFit) {
   ofn.nMaxFile = sizeof buffer;
   EXPECT_FALSE(GetSaveFileName(&ofn));
   EXPECT_STREQ(buffer, "");
+}
+
+// What a hook heard: each folder as CDM_GETFOLDERPATH gave it, and what a buffer one byte
+// short answered.
+struct HookLog {
+  std::vector<std::string> folders;
+  std::vector<LRESULT> shortAnswers;
+};
+
+UINT_PTR RecordFolders(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+  if (message != WM_NOTIFY) return 0;
+  auto* notify = reinterpret_cast<OFNOTIFY*>(lParam);
+  if (notify->hdr.code != CDN_FOLDERCHANGE) return 0;
+  auto* log = reinterpret_cast<HookLog*>(notify->lpOFN->lCustData);
+  char folder[MAX_PATH] = {};
+  const LRESULT need = SendMessage(GetParent(dialog), CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+  log->folders.push_back(folder);
+  log->shortAnswers.push_back(SendMessage(GetParent(dialog), CDM_GETFOLDERPATH, static_cast<WPARAM>(need - 1),
+                                          reinterpret_cast<LPARAM>(folder)));
+  return 0;
+}
+
+TEST_F(Choosers, AHookHearsEveryFolderTheUserGoesTo) {
+  headless::ScriptChooserFolderVisits({"/usr", "/usr", "/etc"});
+  headless::ScriptChooserAnswers({"/var/song.mid"});
+  char buffer[MAX_PATH] = "";
+  HookLog log;
+  OPENFILENAME ofn{};
+  ofn.lpstrFile = buffer;
+  ofn.nMaxFile = sizeof buffer;
+  ofn.lpstrInitialDir = "/opt";
+  ofn.Flags = OFN_ENABLEHOOK;
+  ofn.lpfnHook = reinterpret_cast<void*>(&RecordFolders);
+  ofn.lCustData = reinterpret_cast<LPARAM>(&log);
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_EQ(log.folders, (std::vector<std::string>{"/opt", "/usr", "/etc", "/var"}));
+  EXPECT_EQ(log.shortAnswers, (std::vector<LRESULT>{-1, -1, -1, -1}));
+  // Without the flag the hook is not called.
+  ofn.Flags = 0;
+  headless::ScriptChooserAnswers({"/var/song.mid"});
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_EQ(log.folders.size(), 4u);
 }
 
 TEST_F(Choosers, FolderChooserGivesAPathThroughTheItemList) {

@@ -8,6 +8,7 @@
 
 #include "ShowAlert.h"
 #include "win/dialogs.h"
+#include "win/message.h"
 #include "win/window.h"
 
 namespace {
@@ -39,6 +40,23 @@ win::OPENFILENAME Request(const std::string& filter, char* name, const char* tit
   return request;
 }
 
+// The folder path the dialog gives, like the path texts: 260 characters.
+constexpr int kFolderField = 260;
+
+// Passes every folder change to the callback the request carries.
+win::UINT_PTR FolderHook(win::HWND dialog, win::UINT message, win::WPARAM, win::LPARAM lParam) {
+  if (message != win::WM_NOTIFY || !lParam) return 0;
+  const auto* notify = reinterpret_cast<const win::OFNOTIFY*>(lParam);
+  if (notify->hdr.code != win::CDN_FOLDERCHANGE || !notify->lpOFN) return 0;
+  const auto* callback = reinterpret_cast<const FolderCallback*>(notify->lpOFN->lCustData);
+  char folder[kFolderField] = {};
+  if (!callback || win::SendMessage(win::GetParent(dialog), win::CDM_GETFOLDERPATH, kFolderField,
+                                    reinterpret_cast<win::LPARAM>(folder)) <= 0)
+    return 0;
+  (*callback)(folder);
+  return 0;
+}
+
 bool Exists(const char* path) {
   struct stat info {};
   return ::stat(path, &info) == 0;
@@ -64,15 +82,13 @@ bool ShowOpenDialog(const char* description, const char* extension, PathText* pa
   const std::string filter = Filter(description, extension);
   char name[kNameField + 1] = {};
   win::OPENFILENAME request = Request(filter, name, "Load...");
+  if (folderChanged) {
+    request.Flags |= win::OFN_ENABLEHOOK;
+    request.lpfnHook = reinterpret_cast<void*>(&FolderHook);
+    request.lCustData = reinterpret_cast<win::LPARAM>(&folderChanged);
+  }
   if (!win::GetOpenFileName(&request)) return false;
   path->Assign(name);
-  // The layer's dialogs take a whole path, so the folder is known once they close.
-  if (folderChanged) {
-    std::string folder(name);
-    const std::size_t slash = folder.rfind('/');
-    folder.resize(slash == std::string::npos ? 0 : slash);
-    folderChanged(folder.c_str());
-  }
   return true;
 }
 

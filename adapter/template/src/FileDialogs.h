@@ -6,7 +6,7 @@
 
 #include "PathText.h"
 
-// Told the folder the user was in when the dialog closed on a file.
+// Told each folder the open dialog shows, as the user changes folder.
 using FolderCallback = std::function<void(const char* folder)>;
 
 // Titled "Load..."; true when a file was chosen, its path in `path`.

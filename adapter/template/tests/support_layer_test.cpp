@@ -1,8 +1,11 @@
 // The adapter's support routines: message boxes, pop-up menus, file dialogs, folder
 // scans, registry values and the small numeric helpers, on the headless driver.
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,17 +152,24 @@ TEST_F(SupportLayer, AnExistingFileIsOverwrittenOnlyWhenTheUserAgrees) {
   EXPECT_EQ(std::string(path.c_str()), existing);
 }
 
-TEST_F(SupportLayer, OpenDialogReportsTheFileAndItsFolder) {
+TEST_F(SupportLayer, OpenDialogReportsTheFileAndEveryFolderChange) {
   const std::string file = Temp("preset.fxp");
   ASSERT_TRUE(testsupport::WriteFile(file, "preset"));
+  const std::string folderOfFile = Temp("").substr(0, Temp("").size() - 1);
+  char here[PATH_MAX] = {};
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  // The user goes through two folders, then chooses the file in a third.
+  win::headless::ScriptChooserFolderVisits({"/usr", "/usr/lib", "/usr/lib"});
   win::headless::ScriptChooserAnswers({file, ""});
   std::vector<std::string> folders;
   PathText path;
   ASSERT_TRUE(ShowOpenDialog("VST Preset", ".fxp", &path, [&](const char* folder) { folders.push_back(folder); }));
   EXPECT_EQ(std::string(path.c_str()), file);
-  EXPECT_EQ(folders, std::vector<std::string>{Temp("").substr(0, Temp("").size() - 1)});
+  EXPECT_EQ(folders, (std::vector<std::string>{here, "/usr", "/usr/lib", folderOfFile}));
+  // Cancelled: only the folder it opened in.
+  folders.clear();
   EXPECT_FALSE(ShowOpenDialog("VST Preset", ".fxp", &path, [&](const char* folder) { folders.push_back(folder); }));
-  EXPECT_EQ(folders.size(), 1u);
+  EXPECT_EQ(folders, std::vector<std::string>{here});
   auto shown = win::headless::ChooserHistory();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].kind, win::headless::ChooserKind::OpenFile);

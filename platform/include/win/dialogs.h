@@ -5,6 +5,7 @@
 
 #include "win/api.h"
 #include "win/com.h"
+#include "win/message.h"
 #include "win/window.h"
 
 namespace PELORIN_PLATFORM_API win {
@@ -13,6 +14,7 @@ inline constexpr DWORD OFN_READONLY = 0x00000001;
 inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 inline constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+inline constexpr DWORD OFN_ENABLEHOOK = 0x00000020;
 inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 inline constexpr DWORD OFN_EXPLORER = 0x00080000;
@@ -40,6 +42,27 @@ struct OPENFILENAME {
   LPARAM lCustData;
   void* lpfnHook;
   const char* lpTemplateName;
+};
+
+// With OFN_ENABLEHOOK, lpfnHook is an LPOFNHOOKPROC. It is called with the dialog's child
+// window and WM_NOTIFY (lParam an OFNOTIFY, code CDN_FOLDERCHANGE) whenever the dialog
+// shows another folder: first the one it opens in (lpstrInitialDir, else the current
+// directory), then each the user goes to, the chosen file's last. CDM_GETFOLDERPATH sent
+// to the child's parent copies that folder into lParam (wParam bytes with the NUL) and
+// answers the bytes it needs, or -1 when they do not fit.
+using LPOFNHOOKPROC = UINT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+inline constexpr UINT WM_NOTIFY = 0x004E;
+inline constexpr UINT CDN_FOLDERCHANGE = static_cast<UINT>(-601 - 2);
+inline constexpr UINT CDM_GETFOLDERPATH = WM_USER + 100 + 2;
+struct NMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+};
+struct OFNOTIFY {
+  NMHDR hdr;
+  OPENFILENAME* lpOFN;
+  char* pszFile;
 };
 
 // FALSE on cancel, or when the path does not fit nMaxFile (cut nowhere: nothing written),

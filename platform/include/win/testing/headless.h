@@ -139,6 +139,9 @@ struct ChooserShown {
 // Queues answers for the next choosers, first in first out; an empty text cancels.
 // Choosers beyond the script cancel.
 void ScriptChooserAnswers(std::vector<std::string> answers);
+// Folders the user goes through in the next file chooser before answering, each a folder
+// change its hook hears of.
+void ScriptChooserFolderVisits(std::vector<std::string> folders);
 std::vector<ChooserShown> ChooserHistory();
 void ResetChoosers();
 
