@@ -121,6 +121,8 @@ bool CPluginWrapper::OpenEditor(win::HWND parent, int, int) {
   const bool hasEditor = (effect_->flags & effFlagsHasEditor) != 0;
   if (!editorOpen_) {
     editorWindow_ = CreateEditorWindow(parent, this);
+    // A parent that is no window gives no editor window: the plug-in would get a null parent.
+    if (!editorWindow_) return false;
     if (hasEditor) {
       Dispatcher(effEditOpen, 0, 0, EditorParent(editorWindow_), 0.0f);
       ERect* rect = nullptr;

@@ -173,6 +173,24 @@ TEST(EditorHosting, SizeBeforeTheWindowOpensTheEditorInARealWindowOnX11) {
   SizeInATemporaryWindow();
 }
 
+TEST(EditorHosting, AParentThatIsNoWindowOpensNothing) {
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("editor").c_str()));
+  HostWindow host;
+  win::HWND gone = host.window;
+  win::DestroyWindow(gone);
+  for (win::HWND parent : {static_cast<win::HWND>(nullptr), gone}) {
+    EXPECT_FALSE(wrapper.OpenEditor(parent, 0, 0));
+    EXPECT_EQ(TraceOf(wrapper)->Count(effEditOpen), 0);
+  }
+  // A real parent afterwards opens the editor.
+  HostWindow other;
+  EXPECT_TRUE(wrapper.OpenEditor(other.window, 0, 0));
+  EXPECT_EQ(TraceOf(wrapper)->Count(effEditOpen), 1);
+  EXPECT_NE(TraceOf(wrapper)->editorParent, nullptr);
+  wrapper.CloseEditor();
+}
+
 TEST(EditorHosting, PlugInsWithoutAnEditorGetAnEmptyPanelByParameterCount) {
   const struct {
     int params;
