@@ -106,6 +106,17 @@ TEST_F(Probe, PlugInsThatFailOrCrashLeaveAnInvalidRecord) {
   }
 }
 
+// One that throws when asked about a program it does not have is asked about none.
+TEST_F(Probe, APlugInWithoutProgramsIsValid) {
+  EXPECT_EQ(Run(configtest::VariantPath("no_programs")), 0);
+  CVstPluginInfo record = Exchange();
+  EXPECT_EQ(record.isValidPlugin, 1);
+  EXPECT_EQ(record.originalName, "TestNoPrograms");
+  const std::string log = Log();
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  EXPECT_NE(log.find("Plug-in scanned OK; probe terminated normally.\n"), std::string::npos) << log;
+}
+
 TEST_F(Probe, IdleCallsFromThePlugInDoNotStallIt) {
   EXPECT_EQ(Run(configtest::VariantPath("idle_caller")), 0);
   EXPECT_EQ(Exchange().isValidPlugin, 1);

@@ -128,6 +128,9 @@ class CPluginWrapper : public CPluginWrapperInterface {
   // The inputs copied to the outputs where they are other buffers.
   void PassChannels(float** inputs, float** outputs, int frames);
   void FreeModule();
+  // The plug-in is asked about the programs it reports and no other: some throw for any other.
+  bool ReportsProgram(VstIntPtr index) const;
+  void SelectReportedProgram(int index);
   // Preset files: a program is read whole before any of it is applied.
   struct ProgramFile;
   const char* ReadProgramFile(std::FILE* stream, ProgramFile* program);

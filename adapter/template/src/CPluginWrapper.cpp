@@ -149,7 +149,7 @@ bool CPluginWrapper::Load(const char* path) {
     Dispatcher(effOpen, 0, 0, nullptr, 0.0f);
     loaded_ = true;
     uniqueId_ = effect->uniqueID;
-    if (Dispatcher(effIdentify, 0, 0, nullptr, 0.0f) == kIdentifyAnswer) Dispatcher(effSetProgram, 0, 0, nullptr, 0.0f);
+    if (Dispatcher(effIdentify, 0, 0, nullptr, 0.0f) == kIdentifyAnswer) SelectReportedProgram(0);
     numInputs_ = effect->numInputs;
     numOutputs_ = effect->numOutputs;
     paramLocks_ = std::vector<std::atomic<std::int32_t>>(static_cast<std::size_t>(std::max(effect->numParams, 0)));
@@ -513,7 +513,7 @@ void WrapperIdleTimer(win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
 }
 
 void CPluginWrapper::RefreshProgramNames() {
-  if (!effect_) return;
+  if (numPrograms_ <= 0 || !ReportsProgram(0)) return;
   char probe[kProgramNameSize] = {1};
   bool indexed = Dispatcher(effGetProgramNameIndexed, 0, -1, probe, 0.0f) != 0;
   for (int i = 0; i < numPrograms_; ++i) {
@@ -531,9 +531,17 @@ void CPluginWrapper::RefreshProgramNames() {
   }
   if (!indexed) {
     busy_ = 1;
-    Dispatcher(effSetProgram, 0, currentProgram_, nullptr, 0.0f);
+    SelectReportedProgram(currentProgram_);
     busy_ = 0;
   }
+}
+
+bool CPluginWrapper::ReportsProgram(VstIntPtr index) const {
+  return effect_ && index >= 0 && index < effect_->numPrograms;
+}
+
+void CPluginWrapper::SelectReportedProgram(int index) {
+  if (ReportsProgram(index)) Dispatcher(effSetProgram, 0, index, nullptr, 0.0f);
 }
 
 const char* CPluginWrapper::GetProgramName(int index) const {

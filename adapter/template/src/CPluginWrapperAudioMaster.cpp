@@ -154,7 +154,7 @@ VstIntPtr CPluginWrapper::OnUpdateDisplay() {
   if (!loadFinished_) return 0;
   currentProgram_ = static_cast<int>(Dispatcher(effGetProgram, 0, 0, nullptr, 0.0f));
   char probe[kProgramNameSize] = {};
-  if (Dispatcher(effGetProgramNameIndexed, 0, -1, probe, 0.0f) != 0) RefreshProgramNames();
+  if (ReportsProgram(0) && Dispatcher(effGetProgramNameIndexed, 0, -1, probe, 0.0f) != 0) RefreshProgramNames();
   redrawCountDown_ = 1;
   return 0;
 }

@@ -115,7 +115,7 @@ const char* CPluginWrapper::ReadProgramFile(std::FILE* stream, ProgramFile* prog
 void CPluginWrapper::ApplyProgramFile(const ProgramFile& program) {
   char name[kNameSize + 1];
   std::memcpy(name, program.name, sizeof name);
-  Dispatcher(effSetProgramName, 0, 0, name, 0.0f);
+  if (ReportsProgram(currentProgram_)) Dispatcher(effSetProgramName, 0, 0, name, 0.0f);
   if (currentProgram_ >= 0 && currentProgram_ < numPrograms_) {
     char* kept = &programNames_[static_cast<std::size_t>(currentProgram_) * kProgramNameSize];
     std::memset(kept, 0, kProgramNameSize);
@@ -198,7 +198,7 @@ bool CPluginWrapper::LoadBankFile(std::FILE* stream) {
   }
   currentProgram_ = current;
   RefreshProgramNames();
-  Dispatcher(effSetProgram, 0, current, nullptr, 0.0f);
+  SelectReportedProgram(current);
   if (listener_) listener_->StateLoaded();
   return true;
 }
@@ -275,7 +275,7 @@ bool CPluginWrapper::SaveBankFile(std::FILE* stream) {
       currentProgram_ = i;
       ok = WriteProgramFile(memory);
     }
-    Dispatcher(effSetProgram, 0, current, nullptr, 0.0f);
+    SelectReportedProgram(current);
     currentProgram_ = current;
     busy_ = 0;
   }

@@ -1,5 +1,6 @@
 // The plug-in's whole state as the wrapper saves it into the host's settings: the
-// plug-in's own chunk, or every program's name and parameter values.
+// plug-in's own chunk, or every program's name and parameter values (one unnamed record for a
+// plug-in without programs).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,9 @@ std::int64_t ParameterFormSize(std::int64_t params, std::int64_t programs) {
   return (4 * params + kRecordNameSize) * programs + 16;
 }
 
+// A plug-in without programs keeps its parameter values in one record all the same.
+int ParameterRecords(const AEffect& effect) { return std::max(effect.numPrograms, 1); }
+
 }  // namespace
 
 int CPluginWrapper::GetStateSize(int* out) {
@@ -37,7 +41,7 @@ int CPluginWrapper::GetStateSize(int* out) {
     void* chunk = nullptr;
     size += std::max<VstIntPtr>(Dispatcher(effGetChunk, 0, 0, &chunk, 0.0f), 0);
   } else if (effect_) {
-    size = ParameterFormSize(std::max(effect_->numParams, 0), std::max(effect_->numPrograms, 0));
+    size = ParameterFormSize(std::max(effect_->numParams, 0), ParameterRecords(*effect_));
   }
   int result = static_cast<int>(std::min<std::int64_t>(size, INT32_MAX));
   if (out) *out = result;
@@ -61,16 +65,18 @@ int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
     written = size;
   } else {
     int params = std::max(effect_->numParams, 0);
-    int programs = std::max(effect_->numPrograms, 0);
+    int programs = ParameterRecords(*effect_);
     if (ParameterFormSize(params, programs) > capacity) return 0;
     PutBigEndian32(destination, static_cast<std::uint32_t>(params));
     PutBigEndian32(destination + 4, static_cast<std::uint32_t>(programs));
     written = 8;
     busy_ = 1;
     for (int i = 0; i < programs; ++i) {
-      Dispatcher(effSetProgram, 0, i, nullptr, 0.0f);
       char name[kProgramNameSize] = {};
-      Dispatcher(effGetProgramName, 0, 0, name, 0.0f);
+      if (ReportsProgram(i)) {
+        Dispatcher(effSetProgram, 0, i, nullptr, 0.0f);
+        Dispatcher(effGetProgramName, 0, 0, name, 0.0f);
+      }
       std::memcpy(destination + written, name, kRecordNameSize);
       destination[written + kRecordNameSize - 1] = 0;
       written += kRecordNameSize;
@@ -82,7 +88,7 @@ int CPluginWrapper::SaveState(unsigned char* destination, int capacity) {
         written += 4;
       }
     }
-    Dispatcher(effSetProgram, 0, current, nullptr, 0.0f);
+    SelectReportedProgram(current);
     busy_ = 0;
   }
   PutBigEndian32(destination + written, kMarker);
@@ -117,15 +123,17 @@ void CPluginWrapper::LoadState(const unsigned char* data, int size) {
     // The counts come from saved host data: refuse what cannot describe records.
     if (params >= 0 && programs >= 0) {
       const std::int64_t stride = kRecordNameSize + 4 * std::int64_t{params};
-      const int count = std::min(programs, std::max(effect_->numPrograms, 0));
+      const int count = std::min(programs, ParameterRecords(*effect_));
       const int values = std::min(params, std::max(effect_->numParams, 0));
       std::int64_t offset = 8;
       busy_ = 1;
       for (int i = 0; i < count && offset + stride <= body; ++i, offset += stride) {
-        Dispatcher(effSetProgram, 0, i, nullptr, 0.0f);
-        char name[kRecordNameSize + 1] = {};
-        std::memcpy(name, data + offset, kRecordNameSize);
-        Dispatcher(effSetProgramName, 0, 0, name, 0.0f);
+        if (ReportsProgram(i)) {
+          Dispatcher(effSetProgram, 0, i, nullptr, 0.0f);
+          char name[kRecordNameSize + 1] = {};
+          std::memcpy(name, data + offset, kRecordNameSize);
+          Dispatcher(effSetProgramName, 0, 0, name, 0.0f);
+        }
         for (int j = 0; j < values; ++j) {
           std::uint32_t bits = ReadWord(data + offset + kRecordNameSize + 4 * j, bigEndian);
           float value;
@@ -136,7 +144,7 @@ void CPluginWrapper::LoadState(const unsigned char* data, int size) {
       busy_ = 0;
     }
   }
-  Dispatcher(effSetProgram, 0, current, nullptr, 0.0f);
+  SelectReportedProgram(current);
   currentProgram_ = current;
   RefreshProgramNames();
   redrawCountDown_ = 3;

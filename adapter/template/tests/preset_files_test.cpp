@@ -277,6 +277,25 @@ TEST_F(PresetFiles, ABankWithMoreProgramsThanThePluginRestoresWhatItHas) {
   EXPECT_TRUE(Alerts().empty());
 }
 
+// A plug-in that throws when asked about a program it does not have: with none, its files
+// carry its parameters, and it is asked about no program at all.
+TEST_F(PresetFiles, APlugInWithoutProgramsIsAskedAboutNone) {
+  CPluginWrapper source;
+  ASSERT_TRUE(source.Load(VariantPath("no_programs").c_str()));
+  source.SetParameterDirect(0, 0.25f);
+  CPluginWrapper::AMCallback(EffectOf(source), audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+  const Bytes program = SaveProgram(source);
+  ASSERT_FALSE(program.empty());
+  const Bytes bank = SaveBank(source);
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("no_programs").c_str()));
+  EXPECT_TRUE(LoadBank(wrapper, bank));
+  ASSERT_TRUE(LoadProgram(wrapper, program));
+  EXPECT_EQ(wrapper.GetParameterDirect(0), 0.25f);
+  EXPECT_STREQ(wrapper.GetProgramName(0), "");
+  EXPECT_TRUE(Alerts().empty());
+}
+
 TEST_F(PresetFiles, NullStreamsAndMissingPluginsDoNothing) {
   CPluginWrapper loaded;
   ASSERT_TRUE(loaded.Load(VariantPath("accumulating").c_str()));

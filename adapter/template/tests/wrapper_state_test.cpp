@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "support/WrapperTestSupport.h"
 #include "win/clock.h"
 #include "win/testing/clock.h"
@@ -69,6 +70,25 @@ TEST_F(WrapperState, ParameterFormRoundTripsEveryProgram) {
     EXPECT_FLOAT_EQ(other.GetParameterDirect(0), 0.1f * (program + 1)) << program;
   }
   EXPECT_STREQ(other.GetProgramName(2), "Silent");
+}
+
+// Its parameters in one record, with no name and no program asked about: the plug-in throws
+// for a program it does not have.
+TEST_F(WrapperState, APlugInWithoutProgramsKeepsItsParametersInOneRecord) {
+  CPluginWrapper wrapper;
+  ASSERT_TRUE(wrapper.Load(VariantPath("no_programs").c_str()));
+  // 1 parameter x 1 record.
+  EXPECT_EQ(wrapper.GetStateSize(nullptr), (4 * 1 + 64) * 1 + 16);
+  wrapper.SetParameterDirect(0, 0.25f);
+  auto state = Save(wrapper);
+  ASSERT_EQ(state.size(), 84u);
+  EXPECT_EQ(GetBigEndian32(state.data() + 4), 1u);
+  EXPECT_EQ(state[8], 0);
+
+  CPluginWrapper other;
+  ASSERT_TRUE(other.Load(VariantPath("no_programs").c_str()));
+  other.LoadState(state.data(), static_cast<int>(state.size()));
+  EXPECT_EQ(other.GetParameterDirect(0), 0.25f);
 }
 
 TEST_F(WrapperState, DamagedOrHostileStatesChangeNothing) {

@@ -94,8 +94,9 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
 }
 
 TestPlugin::TestPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
-  static constexpr Program kFactory[kNumPrograms] = {{"Unity", 1.0f}, {"Half", 0.5f}, {"Silent", 0.0f}};
-  std::copy(std::begin(kFactory), std::end(kFactory), programs_);
+  static constexpr Program kFactory[] = {{"Unity", 1.0f}, {"Half", 0.5f}, {"Silent", 0.0f}};
+  static_assert(kStoredPrograms <= std::size(kFactory));
+  std::copy(std::begin(kFactory), std::begin(kFactory) + kStoredPrograms, programs_);
   setUniqueID(kVariant.uniqueId);
   setNumInputs(kVariant.numInputs);
   setNumOutputs(kVariant.numOutputs);
@@ -169,6 +170,7 @@ VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr valu
   if (g_trace.opcodeCount < TestPluginTrace::kMaxOpcodes) g_trace.opcodes[g_trace.opcodeCount] = opcode;
   ++g_trace.opcodeCount;
   appendToTraceFile(opcode, index, value);
+  insistOnReportedIndex(opcode, index, value);
   switch (opcode) {
     case effOpen:
       if constexpr (kVariant.wantsMidi) wantEvents();
@@ -220,6 +222,42 @@ VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr valu
       break;
   }
   return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+void TestPlugin::insistOnReportedIndex(VstInt32 opcode, VstInt32 index, VstIntPtr value) {
+  if constexpr (kVariant.throwsOnUnknownIndex) {
+    auto within = [](VstIntPtr i, VstInt32 count) { return i >= 0 && i < count; };
+    bool reported = true;
+    switch (opcode) {
+      case effSetProgram:
+        reported = within(value, kNumPrograms);
+        break;
+      case effGetProgramNameIndexed:
+        reported = within(index, kNumPrograms);
+        break;
+      case effSetProgramName:
+      case effGetProgramName:
+        reported = within(curProgram, kNumPrograms);
+        break;
+      case effGetParamName:
+      case effGetParamLabel:
+      case effGetParamDisplay:
+      case effGetParameterProperties:
+      case effCanBeAutomated:
+      case effString2Parameter:
+        reported = within(index, kNumParams);
+        break;
+      case effGetInputProperties:
+        reported = within(index, kVariant.numInputs);
+        break;
+      case effGetOutputProperties:
+        reported = within(index, kVariant.numOutputs);
+        break;
+      default:
+        break;
+    }
+    if (!reported) throw std::out_of_range("no such program, parameter or channel");
+  }
 }
 
 void TestPlugin::recordTime() {
@@ -349,11 +387,15 @@ void TestPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames)
 }
 
 void TestPlugin::setParameter(VstInt32 index, float value) {
+  if constexpr (kVariant.throwsOnUnknownIndex)
+    if (index < 0 || index >= kNumParams) throw std::out_of_range("no such parameter");
   if (index == kGainParam) std::atomic_ref<float>(programs_[curProgram].gain).store(std::clamp(value, 0.0f, 1.0f));
   if (index == kMuteParam && kVariant.muteParam) mute_ = std::clamp(value, 0.0f, 1.0f);
 }
 
 float TestPlugin::getParameter(VstInt32 index) {
+  if constexpr (kVariant.throwsOnUnknownIndex)
+    if (index < 0 || index >= kNumParams) throw std::out_of_range("no such parameter");
   if (index == kMuteParam && kVariant.muteParam) return mute_;
   return index == kGainParam ? Gain() : 0.0f;
 }
@@ -413,7 +455,7 @@ VstInt32 TestPlugin::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   if (!isPreset && kVariant.chunkSize > 0) needed = std::max(needed, kVariant.chunkSize);
   if (head.magic != kChunkMagic || head.version != kChunkVersion || head.count != expected || byteSize != needed)
     return 0;
-  Program loaded[kNumPrograms];
+  Program loaded[kStoredPrograms];
   std::memcpy(loaded, static_cast<unsigned char*>(data) + sizeof head,
               static_cast<std::size_t>(expected) * sizeof(Program));
   for (VstInt32 i = 0; i < expected; ++i) {

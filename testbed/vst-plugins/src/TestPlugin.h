@@ -10,7 +10,9 @@
 
 class TestPlugin : public AudioEffectX {
  public:
-  static constexpr VstInt32 kNumPrograms = 3;
+  static constexpr VstInt32 kNumPrograms = kVariant.numPrograms;
+  // A plug-in without programs still keeps its settings in one.
+  static constexpr VstInt32 kStoredPrograms = kNumPrograms > 0 ? kNumPrograms : 1;
   static constexpr VstInt32 kNumParams = kVariant.muteParam ? 2 : 1;
   static constexpr VstInt32 kGainParam = 0;
   static constexpr VstInt32 kMuteParam = 1;
@@ -69,6 +71,8 @@ class TestPlugin : public AudioEffectX {
     VstEvent* events[kMaxBatchEvents];
   };
 
+  // The variant that insists throws for an index it does not report.
+  void insistOnReportedIndex(VstInt32 opcode, VstInt32 index, VstIntPtr value);
   void recordTime();
   // Waiting for a release, as a plug-in waiting for its own worker would.
   VstIntPtr controlWaiting(VstIntPtr value);
@@ -84,7 +88,7 @@ class TestPlugin : public AudioEffectX {
   // The host may set the gain from its main thread while a block reads or automates it.
   float Gain() { return std::atomic_ref<float>(programs_[curProgram].gain).load(); }
 
-  Program programs_[kNumPrograms];
+  Program programs_[kStoredPrograms];
   float mute_ = 0.0f;
   // The instrument's tone: starts at a note-on's deltaFrames.
   bool sounding_ = false;

@@ -35,6 +35,10 @@ struct VariantTraits {
   // Inside every block: a begin edit, its gain automated to the next step of a ramp, an end
   // edit, a display update and a window size request, as some plug-ins do from processing.
   bool automateInProcess = false;
+  int numPrograms = 3;
+  // Throws std::out_of_range when asked about a program or parameter it does not report, as
+  // some real plug-ins do.
+  bool throwsOnUnknownIndex = false;
 };
 
 #if defined(TEST_PLUGIN_VARIANT_GAIN)
@@ -188,6 +192,15 @@ inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'A', 'u'),
                                         .numInputs = 2,
                                         .numOutputs = 2,
                                         .automateInProcess = true};
+#elif defined(TEST_PLUGIN_VARIANT_NO_PROGRAMS)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'N', 'p'),
+                                        .effectName = "TestNoPrograms",
+                                        .productName = "Test No Programs",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .chunks = false,
+                                        .numPrograms = 0,
+                                        .throwsOnUnknownIndex = true};
 #else
 #error "define one TEST_PLUGIN_VARIANT_<NAME>"
 #endif

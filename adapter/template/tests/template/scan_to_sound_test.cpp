@@ -133,6 +133,42 @@ TEST_F(ScanToSound, AWrappedEffectSoundsAsItsOwnProcessingThroughEveryRoutine) {
   }
 }
 
+// A plug-in with no programs, which throws when asked about a program it does not have: the
+// probe finds it valid, so Tolvane wraps it, and the wrapper loads, sounds as the plug-in and
+// keeps and restores its settings.
+TEST_F(ScanToSound, AWrappedPlugInWithoutProgramsSoundsAsItsOwnProcessing) {
+  const std::string path = configtest::VariantPath("no_programs");
+  constexpr int kFrames = 256;
+  DirectPlugIn direct(path, kRate);
+  ASSERT_NE(direct.Effect(), nullptr);
+  ASSERT_EQ(direct.Effect()->numPrograms, 0);
+  const std::string folder = WrapFolder(direct.Vendor(), {{"no_programs.so", path}});
+  rtashost::PluginCopy& copy = copies_.emplace_back();
+  const std::uint32_t type = Open(copy, WrapperOf(folder, direct.EffectName()), 2, 2);
+  ASSERT_NE(type, 0u);
+  auto process = std::make_unique<HostedProcess>(copy, type);
+  ASSERT_TRUE(process->Made());
+  const std::int32_t moved = ControlValueFromDouble(0.25, 0.0, 1.0);
+  ASSERT_EQ(copy.SetControlValue(type, process->Index(), kFirstParameterControl, moved), 0);
+  direct.Effect()->setParameter(direct.Effect(), 0, ParameterOf(moved));
+  direct.Start(kFrames);
+  ASSERT_TRUE(process->RenderUntilAudible(kFrames));
+  DirectBlock block(2, 2, kFrames);
+  block.Run(direct, kFrames);
+  process->ExpectOutputsEqual(block.out, kFrames);
+
+  std::uint32_t chunkID = 0;
+  ASSERT_EQ(copy.GetChunkID(type, process->Index(), 1, &chunkID), 0);
+  std::vector<std::uint8_t> chunk;
+  ASSERT_EQ(copy.GetChunk(type, process->Index(), chunkID, &chunk), 0);
+  HostedProcess fresh(copy, type);
+  ASSERT_TRUE(fresh.Made());
+  ASSERT_EQ(copy.SetChunk(type, fresh.Index(), chunkID, &chunk), 0);
+  std::int32_t value = 0;
+  ASSERT_EQ(copy.GetControlValue(type, fresh.Index(), kFirstParameterControl, &value), 0);
+  EXPECT_EQ(value, moved);
+}
+
 TEST_F(ScanToSound, AWrappedInstrumentPlaysTheHostsMidiAsItsOwnProcessing) {
   struct Row {
     const char* file;
