@@ -11,6 +11,7 @@
 #include "CPluginWrapperCallback.h"
 #include "PluginWrapperCopyState.h"
 #include "ShowAlert.h"
+#include "win/debug.h"
 #include "win/module.h"
 
 #ifdef PLUGIN_WRAPPER_PROBE_REVISION
@@ -26,6 +27,14 @@ constexpr win::DWORD kDestructorPumpMs = 200;
 constexpr float kLowestRate = 15000.0f;
 constexpr float kHighestRate = 200000.0f;
 constexpr float kDefaultRate = 44100.0f;
+
+// What a load found, on the debugger's channel: a host sees nothing of it, a host that
+// debugs (pelorin-rtas-host) can say what failed.
+[[maybe_unused]] void ReportLoadFault(const char* path, const char* fault) {
+  char text[512];
+  std::snprintf(text, sizeof text, "PluginWrapper: %s %s\n", path, fault);
+  win::OutputDebugString(text);
+}
 
 }  // namespace
 
@@ -132,6 +141,7 @@ bool CPluginWrapper::Load(const char* path) {
     Trace("   PluginWrapper::Loader -- loading completed OK.\n");
 #else
     Trace("   PluginWrapper::Loader -- loading could not be completed.\n");
+    ReportLoadFault(path_, "did not load as a VST plug-in");
     ShowAlert("The plug-in failed to load.");
 #endif
     return false;
@@ -161,6 +171,9 @@ bool CPluginWrapper::Load(const char* path) {
     // Without the magic nothing can be asked of the object; release its module now
     // rather than never.
     win::FreeLibrary(module);
+#ifndef PLUGIN_WRAPPER_PROBE_REVISION
+    ReportLoadFault(path_, "holds no VST plug-in (its object lacks the magic number)");
+#endif
   }
   loadFinished_ = true;
 #ifndef PLUGIN_WRAPPER_PROBE_REVISION

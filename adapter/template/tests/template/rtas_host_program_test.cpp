@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -320,6 +321,42 @@ TEST_F(RtasHostProgram, HelpPrintsTheUsage) {
   }
 }
 
+// Another file where the wrapped plug-in was.
+void ReplacePlugIn(const std::string& path, const std::string& with) {
+  fs::remove(path);
+  fs::create_symlink(with, path);
+}
+
+// A wrapper whose plug-in does not load renders nothing, whatever the reason: the run says
+// what failed and ends non-zero (the wrapper itself passes audio through, as in a host).
+TEST_F(RtasHostProgram, AWrapperWhosePlugInDoesNotLoadEndsInAReason) {
+  const std::string wrapper = Wrap("gain");
+  const std::string plugIn = testsupport::WinRoot() + "/scan-gain/gain.so";
+  const struct {
+    const char* fault;
+    std::function<void()> cause;
+  } rows[] = {
+      {"a wrong magic number", [&] { ReplacePlugIn(plugIn, configtest::VariantPath("bad_magic")); }},
+      {"no plug-in from its entry", [&] { ReplacePlugIn(plugIn, configtest::VariantPath("null_main")); }},
+      {"a library with no VST plug-in in it",
+       [&] { ReplacePlugIn(plugIn, testsupport::BinDir() + "/libZanShared.so"); }},
+      {"not a library",
+       [&] {
+         fs::remove(plugIn);
+         testsupport::WriteFile(plugIn, "not a library");
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fault);
+    row.cause();
+    fs::remove(File("out.wav"));
+    const auto result = Run({wrapper, "--out", File("out.wav")});
+    EXPECT_EQ(result.status, 1) << result.errorOutput;
+    EXPECT_THAT(result.errorOutput, testing::HasSubstr("pelorin-rtas-host: " + wrapper + ": its plug-in " + plugIn));
+    EXPECT_FALSE(fs::exists(File("out.wav")));
+  }
+}
+
 TEST_F(RtasHostProgram, BadArgumentsEndInAReasonAndANonZeroStatus) {
   const std::string wrapper = Wrap("gain");
   const std::string instrument = Wrap("instrument");
@@ -376,13 +413,15 @@ TEST_F(RtasHostProgram, BadArgumentsEndInAReasonAndANonZeroStatus) {
     EXPECT_THAT(result.errorOutput, testing::HasSubstr("pelorin-rtas-host: "));
   }
 
-  // A wrapper whose plug-in is gone: the host object alerts when the process is made, and
-  // nothing is rendered.
+  // A wrapper whose plug-in is gone: the host object alerts when the process is made, the run
+  // names the plug-in, and nothing is rendered.
   fs::remove(testsupport::WinRoot() + "/scan-gain/gain.so");
   const auto orphan = Run({wrapper, "--out", File("out.wav")});
   EXPECT_EQ(orphan.status, 1);
   EXPECT_THAT(orphan.errorOutput, testing::HasSubstr("Alert: The plug-in failed to load."));
-  EXPECT_THAT(orphan.errorOutput, testing::HasSubstr("pelorin-rtas-host: stopped: " + wrapper));
+  EXPECT_THAT(orphan.errorOutput,
+              testing::HasSubstr("pelorin-rtas-host: " + wrapper + ": its plug-in " + testsupport::WinRoot() +
+                                 "/scan-gain/gain.so did not load as a VST plug-in"));
   EXPECT_FALSE(fs::exists(File("out.wav")));
 }
 

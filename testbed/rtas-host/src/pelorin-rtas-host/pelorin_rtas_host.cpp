@@ -11,8 +11,10 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ChunkFile.h"
@@ -25,6 +27,7 @@
 #include "SignalGenerator.h"
 #include "WavFile.h"
 #include "win/prompt.h"
+#include "win/testing/debug.h"
 
 namespace {
 
@@ -175,6 +178,31 @@ int Fail(const std::string& message) {
 
 int StoppedByBox(const std::string& module) { return Fail("stopped: " + module + " raised a message box (above)"); }
 
+// A wrapper whose VST plug-in did not load still makes its process, which passes audio
+// through as in a host; it says why on the debugger's channel, which this host reads.
+constexpr std::string_view kWrapperFault = "PluginWrapper: ";
+std::mutex g_faultsMutex;
+std::vector<std::string> g_wrapperFaults;
+
+void ReadDebugOutput(const char* text) {
+  const std::string_view line(text);
+  if (line.substr(0, kWrapperFault.size()) != kWrapperFault) {
+    std::fputs(text, stderr);
+    return;
+  }
+  std::string fault(line.substr(kWrapperFault.size()));
+  while (!fault.empty() && fault.back() == '\n') fault.pop_back();
+  std::lock_guard<std::mutex> lock(g_faultsMutex);
+  g_wrapperFaults.push_back(std::move(fault));
+}
+
+// The first fault a wrapper reported, ending the run; none: nullopt.
+std::optional<int> StoppedByWrapperFault(const std::string& module) {
+  std::lock_guard<std::mutex> lock(g_faultsMutex);
+  if (g_wrapperFaults.empty()) return std::nullopt;
+  return Fail(module + ": its plug-in " + g_wrapperFaults.front());
+}
+
 void PrintTypes(const ModuleHost& host) {
   std::printf("manufacturer \"%s\", %zu types\n", host.ManufacturerName().c_str(), host.Types().size());
   int n = 0;
@@ -225,6 +253,7 @@ int Run(Options& o) {
   if (!o.setChunk.empty() && !vsthost::ChunkFile::read(o.setChunk, savedChunk, error)) return Fail(error);
 
   win::SetPromptHandler(&CountBox);
+  win::SetDebugOutputSink(&ReadDebugOutput);
   ModuleHost host;
   if (!host.Open(o.module, static_cast<std::int32_t>(o.rate), error)) return Fail(error);
   if (g_boxes > 0) return StoppedByBox(o.module);
@@ -235,6 +264,7 @@ int Run(Options& o) {
 
   HostedProcess process(host, type.type);
   if (!process.Make(error)) return Fail(error);
+  if (auto stopped = StoppedByWrapperFault(o.module)) return *stopped;
   if (g_boxes > 0) return StoppedByBox(o.module);
   if (!o.setChunk.empty() && !process.RestoreChunks(savedChunk, error)) return Fail(o.setChunk + ": " + error);
   for (const ControlSetting& setting : o.controls)
