@@ -56,6 +56,12 @@ QUORVIN_EXPORT void UpdateChannelBusy(QuorvinInstance* instance);
 // The processing lock: one block of one instance at a time in the whole process.
 QUORVIN_EXPORT void ProcessLock();
 QUORVIN_EXPORT void ProcessUnlock();
+// The lock every streaming operation holds. An instance reads its receive ring inside
+// it: another instance's ReceiveAudio may be filing into that ring at the same time
+// (on another audio thread when the processing lock is switched off). Held only for
+// the copy of one block; audio thread.
+QUORVIN_EXPORT void StreamLock();
+QUORVIN_EXPORT void StreamUnlock();
 
 // Runs change while no streaming operation runs on any thread, whether or not the
 // plug-ins take the processing lock. An instance replaces its receive slots and

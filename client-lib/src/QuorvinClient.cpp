@@ -92,6 +92,14 @@ void ProcessUnlock() {
   if (QuorvinClient* client = ProcessClient()) client->ProcessUnlock();
 }
 
+void StreamLock() {
+  if (QuorvinClient* client = ProcessClient()) client->StreamLock();
+}
+
+void StreamUnlock() {
+  if (QuorvinClient* client = ProcessClient()) client->StreamUnlock();
+}
+
 void RunBetweenStreamingOperations(const std::function<void()>& change) {
   if (QuorvinClient* client = ProcessClient()) {
     client->RunBetweenStreamingOperations(change);

@@ -97,6 +97,8 @@ class QuorvinClient {
 
   void ProcessLock();
   void ProcessUnlock();
+  void StreamLock() { streamMutex_.lock(); }
+  void StreamUnlock() { streamMutex_.unlock(); }
   // Runs change under the stream mutex (also after Shutdown, which leaves the mutex).
   void RunBetweenStreamingOperations(const std::function<void()>& change);
   bool AudioDropouts() const;

@@ -5,6 +5,7 @@
 
 #include "DebugMessage.h"
 #include "ProcessLockGuard.h"
+#include "StreamLockGuard.h"
 #include "ProcessTraces.h"
 #include "Quorvin.h"
 #include "QuorvinClient.h"
@@ -82,6 +83,7 @@ void Quorvin::processDirect(const StreamSettingsValue& settings, float** inputs,
 bool Quorvin::playDirect(const StreamSettingsValue& settings, float** outputs, VstInt32 frames) {
   const std::uint32_t wanted = bufferCount_.load(std::memory_order_relaxed) -
                                static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
+  const StreamLockGuard filing;
   const float* left = settings.audioEnabled ? ring_.samplesOf(wanted, 0) : nullptr;
   const float* right = settings.audioEnabled ? ring_.samplesOf(wanted, 1) : nullptr;
   if (!left || !right) {
@@ -150,6 +152,7 @@ bool Quorvin::startCoalescedBlock(const StreamSettingsValue& settings, const Vst
   QuorvinClient::ReceiveAudio();
   const std::uint32_t wanted = bufferCount_.load(std::memory_order_relaxed) + 1 -
                                static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
+  const StreamLockGuard filing;
   const float* left = settings.audioEnabled ? ring_.samplesOf(wanted, 0) : nullptr;
   const float* right = settings.audioEnabled ? ring_.samplesOf(wanted, 1) : nullptr;
   const std::size_t samples = std::min(coalesceOut_[0].size(), static_cast<std::size_t>(ring_.frames()));
