@@ -114,7 +114,7 @@ bool HasValue(const std::string& valueName) {
 }
 
 std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<std::string, std::string>>& plugins,
-                       const std::string& scanName) {
+                       const std::string& scanName, ProgramResult* run) {
   // Staged once per test root.
   static std::map<std::string, std::string> staged;
   std::string& programs = staged[testsupport::WinRoot()];
@@ -129,6 +129,7 @@ std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<st
   for (const auto& [name, path] : plugins) fs::create_symlink(path, scan + "/" + name);
   auto result = RunProgram(programs + "/Tolvane", {"-auto", "-nosplash", "-vendor:" + vendor, "-path:" + scan}, 120);
   EXPECT_EQ(result.status, 0) << result.errorOutput;
+  if (run) *run = result;
   return folder;
 }
 

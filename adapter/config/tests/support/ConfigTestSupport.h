@@ -39,9 +39,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 // Tolvane run as the installer runs it, with the built adapter template beside it, on a scan
 // folder holding `plugins` (file name -> path) for `vendor`; answers the host's plug-in
-// folder the wrappers went to. The scan folder is named after `scanName`, else the vendor.
+// folder the wrappers went to. The scan folder is named after `scanName`, else the vendor;
+// Tolvane's own run goes to `run` when one is given.
 std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<std::string, std::string>>& plugins,
-                       const std::string& scanName = {});
+                       const std::string& scanName = {}, ProgramResult* run = nullptr);
 // The wrapper Tolvane wrote for the plug-in whose effect name is `effectName` (a test
 // failure, naming what the folder holds, when there is none).
 std::string WrapperOf(const std::string& folder, const std::string& effectName);

@@ -1,0 +1,272 @@
+// Every VST 2.4 plug-in Debian's dpf-plugins-vst installs, as a person wraps and plays it:
+// Tolvane wraps the vendor's plug-ins in one run, pelorin-rtas-host renders the wrapper in
+// several block sizes exactly as pelorin-vst-host renders the plug-in itself, a control
+// change sounds the same after its chunk is restored, and nothing prints an assertion.
+// Only the pinned plug-ins are read, linked into the test's own folder: whatever else a
+// person keeps in the system folders stays out of the test.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ConfigTestSupport.h"
+#include "WavFile.h"
+#include "support/DirectPlugIn.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPackage = "dpf-plugins-vst";
+constexpr const char* kFolder = "/usr/lib/vst";
+constexpr int kRate = 48000;
+// A whole number of the largest block: both hosts then process the same blocks, where a
+// last short block would be padded by one and cut by the other.
+constexpr std::size_t kFrames = 8192;
+
+// What the package installs below kFolder, with the vendor each plug-in names: Tolvane
+// runs once per vendor.
+struct Pinned {
+  const char* file;
+  const char* vendor;
+};
+const Pinned kPinned[] = {
+    {"3BandEQ-vst.so", "DISTRHO"},
+    {"3BandSplitter-vst.so", "DISTRHO"},
+    {"AmplitudeImposer-vst.so", "ndc Plugs"},
+    {"CycleShifter-vst.so", "ndc Plugs"},
+    {"Kars-vst.so", "falkTX"},
+    {"MVerb-vst.so", "Martin Eastwood, falkTX"},
+    {"MaBitcrush-vst.so", "DISTRHO"},
+    {"MaFreeverb-vst.so", "DISTRHO"},
+    {"MaGigaverb-vst.so", "DISTRHO"},
+    {"MaPitchshift-vst.so", "DISTRHO"},
+    {"Nekobi-vst.so", "Sean Bolton, falkTX"},
+    {"PingPongPan-vst.so", "DISTRHO"},
+    {"ProM.vst/ProM.so", "DISTRHO"},
+    {"SoulForce-vst.so", "ndc Plugs"},
+    {"glBars-vst.so", "DISTRHO"},
+};
+
+struct DebianPlugIn {
+  const char* file;     // as pinned
+  bool instrument;      // plays notes instead of taking audio
+  bool heard;           // its output on a stereo input is not silence
+  const char* control;  // "I=V" that changes its sound; none when no control does
+};
+
+// glBars and ProM draw with OpenGL in their editors only; their audio renders headless,
+// and glBars's controls only change its picture. ProM has no parameters. Amplitude
+// Imposer gives the first pair of inputs the level of the second pair, which a stereo
+// type leaves silent.
+const DebianPlugIn kPlugIns[] = {
+    {"3BandEQ-vst.so", false, true, "2=0.2"},
+    {"3BandSplitter-vst.so", false, true, "2=0.2"},
+    {"AmplitudeImposer-vst.so", false, false, nullptr},
+    {"CycleShifter-vst.so", false, true, "3=0.3"},
+    {"Kars-vst.so", true, true, "2=1"},
+    {"MVerb-vst.so", false, true, "8=0.3"},
+    {"MaBitcrush-vst.so", false, true, "2=0.1"},
+    {"MaFreeverb-vst.so", false, true, "2=0.9"},
+    {"MaGigaverb-vst.so", false, true, "8=0.3"},
+    {"MaPitchshift-vst.so", false, true, "2=0.5"},
+    {"PingPongPan-vst.so", false, true, "2=0.9"},
+    {"ProM.vst/ProM.so", false, true, nullptr},
+    {"SoulForce-vst.so", false, true, "2=0.9"},
+    {"glBars-vst.so", false, true, nullptr},
+};
+
+void PrintTo(const DebianPlugIn& plugIn, std::ostream* out) { *out << plugIn.file; }
+
+std::string PathOf(const char* file) { return std::string(kFolder) + "/" + file; }
+
+// The file name of a plug-in in the test's scan folder.
+std::string LinkName(const char* file) { return fs::path(file).filename().string(); }
+
+bool PackageInstalled() { return fs::exists(PathOf(kPinned[0].file)); }
+
+std::string File(const std::string& name) { return testsupport::WinRoot() + "/" + name; }
+
+void ExpectNoAssertion(const std::string& program, const configtest::ProgramResult& run) {
+  EXPECT_THAT(run.errorOutput, testing::Not(testing::HasSubstr("assertion"))) << program;
+  EXPECT_THAT(run.errorOutput, testing::Not(testing::HasSubstr("Assertion"))) << program;
+  EXPECT_THAT(run.errorOutput, testing::Not(testing::HasSubstr("Sanitizer"))) << program;
+  EXPECT_THAT(run.errorOutput, testing::Not(testing::HasSubstr("runtime error"))) << program;
+}
+
+configtest::ProgramResult RunCleanly(const std::string& program, const std::vector<std::string>& args) {
+  auto result = configtest::RunProgram(testsupport::BinDir() + "/" + program, args, 300);
+  EXPECT_EQ(result.status, 0) << program << ": " << result.errorOutput;
+  ExpectNoAssertion(program, result);
+  return result;
+}
+
+vsthost::AudioData ReadWav(const std::string& path) {
+  vsthost::AudioData audio;
+  std::string error;
+  EXPECT_TRUE(vsthost::WavFile::read(path, audio, error)) << error;
+  return audio;
+}
+
+bool Audible(const vsthost::AudioData& audio) {
+  for (const auto& channel : audio.channels)
+    for (float sample : channel)
+      if (sample != 0.0f) return true;
+  return false;
+}
+
+// Sample for sample; the first difference is named. A wrapper's type has at most two
+// outputs: the plug-in's outputs beyond them are not heard.
+void ExpectSameAudio(const vsthost::AudioData& actual, const vsthost::AudioData& expected) {
+  ASSERT_EQ(actual.sampleRate, expected.sampleRate);
+  ASSERT_EQ(actual.channels.size(), std::min<std::size_t>(expected.channels.size(), 2));
+  for (std::size_t c = 0; c < actual.channels.size(); ++c) {
+    ASSERT_EQ(actual.channels[c].size(), expected.channels[c].size()) << "channel " << c;
+    for (std::size_t i = 0; i < expected.channels[c].size(); ++i)
+      ASSERT_EQ(actual.channels[c][i], expected.channels[c][i]) << "channel " << c << " frame " << i;
+  }
+}
+
+// Two channels of ramps that differ per channel (an effect with more inputs hears silence
+// on the others in both hosts).
+std::string WriteInput() {
+  vsthost::AudioData input;
+  input.sampleRate = kRate;
+  input.channels.assign(2, std::vector<float>(kFrames));
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t i = 0; i < kFrames; ++i)
+      input.channels[c][i] = static_cast<float>(i % 50) / 64.0f - static_cast<float>(c) / 4.0f;
+  const std::string path = File("in.wav");
+  std::string error;
+  EXPECT_TRUE(vsthost::WavFile::write(path, input, vsthost::WavFormat::Float32, error)) << error;
+  return path;
+}
+
+// What both hosts are given to play: the input file, or for an instrument two notes over
+// the same length.
+std::vector<std::string> Source(const DebianPlugIn& plugIn) {
+  if (plugIn.instrument)
+    return {"--frames", std::to_string(kFrames), "--rate", std::to_string(kRate),
+            "--note",   "0.01:60:100:0.05",      "--note", "0.05:67:90:0.08"};
+  return {"--in", WriteInput()};
+}
+
+TEST(DebianPlugInsPinned, TheTableIsWhatThePackageInstalls) {
+  if (!PackageInstalled()) GTEST_SKIP() << "install " << kPackage;
+  std::unique_ptr<FILE, int (*)(FILE*)> list(::popen((std::string("dpkg -L ") + kPackage).c_str(), "r"), ::pclose);
+  ASSERT_NE(list, nullptr);
+  std::set<std::string> installed;
+  char line[4096];
+  while (std::fgets(line, sizeof line, list.get())) {
+    std::string path(line);
+    if (!path.empty() && path.back() == '\n') path.pop_back();
+    if (path.rfind(std::string(kFolder) + "/", 0) == 0 && fs::path(path).extension() == ".so")
+      installed.insert(path.substr(std::string(kFolder).size() + 1));
+  }
+  std::set<std::string> pinned;
+  for (const Pinned& plugIn : kPinned) pinned.insert(plugIn.file);
+  EXPECT_EQ(installed, pinned);
+}
+
+class DebianPlugInsEndToEnd : public ::testing::TestWithParam<DebianPlugIn> {
+ protected:
+  void SetUp() override {
+    if (!PackageInstalled()) GTEST_SKIP() << "install " << kPackage;
+    ASSERT_TRUE(fs::exists(PathOf(GetParam().file))) << PathOf(GetParam().file);
+  }
+
+  // Tolvane's one run on the scan folder holding the vendor's pinned plug-ins; answers the
+  // wrapper of the one under test.
+  std::string Wrap() {
+    const char* file = GetParam().file;
+    const auto pinned = std::find_if(std::begin(kPinned), std::end(kPinned),
+                                     [&](const Pinned& plugIn) { return std::string(plugIn.file) == file; });
+    if (pinned == std::end(kPinned)) {
+      ADD_FAILURE() << file << " is not pinned";
+      return {};
+    }
+    const std::string vendor = pinned->vendor;
+    std::vector<std::pair<std::string, std::string>> linked;
+    for (const Pinned& plugIn : kPinned)
+      if (plugIn.vendor == vendor) linked.emplace_back(LinkName(plugIn.file), PathOf(plugIn.file));
+    configtest::ProgramResult run;
+    const std::string folder = configtest::WrapFolder(vendor, linked, "debian", &run);
+    ExpectNoAssertion("Tolvane", run);
+    for (const auto& [name, path] : linked) {
+      DirectPlugIn plugIn(path);
+      EXPECT_NE(plugIn.Effect(), nullptr) << path;
+      if (plugIn.Effect()) {
+        EXPECT_TRUE(fs::exists(folder + "/VW" + plugIn.EffectName() + ".dpm")) << path;
+      }
+    }
+    DirectPlugIn plugIn(PathOf(file));
+    if (!plugIn.Effect()) return {};
+    EXPECT_EQ(plugIn.Vendor(), vendor);
+    return configtest::WrapperOf(folder, plugIn.EffectName());
+  }
+};
+
+TEST_P(DebianPlugInsEndToEnd, TheWrapperSoundsAsThePlugInAndKeepsItsControl) {
+  const DebianPlugIn& plugIn = GetParam();
+  const std::string wrapper = Wrap();
+  ASSERT_FALSE(wrapper.empty());
+  ASSERT_FALSE(HasFailure());
+  const std::vector<std::string> source = Source(plugIn);
+  const std::string plugInLink = testsupport::WinRoot() + "/scan-debian/" + LinkName(plugIn.file);
+
+  for (int block : {64, 256, 4096}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    std::vector<std::string> args = {"--block", std::to_string(block), "--out", File("vst.wav")};
+    args.insert(args.end(), source.begin(), source.end());
+    std::vector<std::string> vstArgs = {plugInLink};
+    vstArgs.insert(vstArgs.end(), args.begin(), args.end());
+    RunCleanly("pelorin-vst-host", vstArgs);
+    args[3] = File("rtas.wav");
+    std::vector<std::string> rtasArgs = {wrapper};
+    rtasArgs.insert(rtasArgs.end(), args.begin(), args.end());
+    RunCleanly("pelorin-rtas-host", rtasArgs);
+    const vsthost::AudioData expected = ReadWav(File("vst.wav"));
+    EXPECT_EQ(Audible(expected), plugIn.heard);
+    ExpectSameAudio(ReadWav(File("rtas.wav")), expected);
+  }
+
+  if (!plugIn.control) return;  // nothing to change
+  SCOPED_TRACE(std::string("control ") + plugIn.control);
+  std::vector<std::string> changed = {wrapper, "--block",           "256",         "--control",          plugIn.control,
+                                      "--out", File("changed.wav"), "--get-chunk", File("changed.chunk")};
+  changed.insert(changed.end(), source.begin(), source.end());
+  RunCleanly("pelorin-rtas-host", changed);
+  std::vector<std::string> restored = {wrapper, "--block",           "256", "--set-chunk", File("changed.chunk"),
+                                       "--out", File("restored.wav")};
+  restored.insert(restored.end(), source.begin(), source.end());
+  RunCleanly("pelorin-rtas-host", restored);
+  const vsthost::AudioData sound = ReadWav(File("changed.wav"));
+  ExpectSameAudio(ReadWav(File("restored.wav")), sound);
+  // The change reached the plug-in: the 256-frame render above sounds otherwise.
+  std::vector<std::string> plain = {wrapper, "--block", "256", "--out", File("plain.wav")};
+  plain.insert(plain.end(), source.begin(), source.end());
+  RunCleanly("pelorin-rtas-host", plain);
+  EXPECT_NE(ReadWav(File("plain.wav")).channels, sound.channels);
+}
+
+std::string RowName(const ::testing::TestParamInfo<DebianPlugIn>& info) {
+  std::string name = LinkName(info.param.file);
+  name = name.substr(0, name.find('.'));
+  std::string out;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Package, DebianPlugInsEndToEnd, ::testing::ValuesIn(kPlugIns), RowName);
+
+}  // namespace
