@@ -105,7 +105,7 @@ TEST_F(RadialMenuTest, ItemsSpreadAroundTheRing) {
   CtrlMenuRadial* menu = w.menu;
   menu->OnLeftButtonDown({5, 5}, 0);
   for (int tick = 0; tick < 4; ++tick) menu->OnTimer(CtrlMenuRadial::kTimerId);
-  // Draw with the wobble back at 0 to read the positions the Part's cases give.
+  // Draw with the wobble back at 0 to read the positions the menu is laid out at.
   ctrltest::Surface surface(140, 100, kPaper);
   menu->DrawContent(surface.context);
   struct Case {
