@@ -192,6 +192,9 @@ class CPluginWrapper : public CPluginWrapperInterface {
   int redrawCountDown_ = 0;
   int blockSize_ = 0;
   int sampleRate_ = 0;
+  // The wrapper whose plug-in's entry point runs on this thread: the plug-in asks for the
+  // host's rate and block size before it is known by its effect.
+  static thread_local const CPluginWrapper* making_;
   CPluginWrapperCallback* listener_ = nullptr;
   bool oversizeReported_ = false;
   // The plug-in let an exception out of its processing: it is not processed again.

@@ -38,6 +38,8 @@ constexpr float kDefaultRate = 44100.0f;
 
 }  // namespace
 
+thread_local const CPluginWrapper* CPluginWrapper::making_ = nullptr;
+
 CPluginWrapperInterface* CreatePluginWrapper() { return new (std::nothrow) CPluginWrapper; }
 
 CPluginWrapper::CPluginWrapper() {
@@ -127,7 +129,9 @@ bool CPluginWrapper::Load(const char* path) {
     if (!entry) entry = win::GetProcAddress(module, "VSTPluginMain");
     if (entry) {
       Trace("   PluginWrapper::Loader -- about to call Win32 Main()\n");
+      making_ = this;
       effect = reinterpret_cast<PluginEntryProc>(entry)(&CPluginWrapper::AMCallback);
+      making_ = nullptr;
       Trace("   PluginWrapper::Loader -- called Main()\n");
     }
   } else {

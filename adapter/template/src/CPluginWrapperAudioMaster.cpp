@@ -54,6 +54,8 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
                                      float opt) {
   // resvd1 is null while the entry point runs and for effects we did not load.
   auto* wrapper = effect ? reinterpret_cast<CPluginWrapper*>(effect->resvd1) : nullptr;
+  // Only the host's format is answered for a plug-in still being made.
+  const CPluginWrapper* format = wrapper ? wrapper : making_;
   Trace("         PluginWrapper::<<AMCallback [ %d  : (%d, %d)  ].\n", opcode, index, value);
   CopyState& copy = CopyState::Get();
   switch (opcode) {
@@ -101,9 +103,9 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
       return 1;
 #endif
     case audioMasterGetSampleRate:
-      return wrapper && wrapper->sampleRate_ > 0 ? wrapper->sampleRate_ : 44100;
+      return format && format->sampleRate_ > 0 ? format->sampleRate_ : 44100;
     case audioMasterGetBlockSize:
-      return wrapper && wrapper->blockSize_ > 0 ? wrapper->blockSize_ : 1024;
+      return format && format->blockSize_ > 0 ? format->blockSize_ : 1024;
     case audioMasterGetVendorString:
       CopyText(pointer, "Brantis");
       return 0;

@@ -52,29 +52,36 @@ std::int32_t HostBlockSizeLimit() {
 CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
     : m_instance(template_entries::ModuleHandle()), m_inputCount(inputs), m_outputCount(outputs) {
   m_wrapper = CreatePluginWrapper();
+  std::int32_t initialBlockSize = 0;
+  if (ZanShared::IZanSharedDLL* shared = GetZanSharedService()) shared->GetBufferSize(&initialBlockSize);
   if (m_wrapper) {
     m_wrapper->SetListener(nullptr, this);
+    // A plug-in asks the host's rate and block size while it is made, and many size their
+    // voices and tables by the answer: the wrapper answers the host's own from the start.
+    TellWrapperTheHostsFormat(initialBlockSize);
     // Without the plug-in the process still runs: no parameters, audio passed through.
     m_plugInLoaded = m_wrapper->Load(GetTemplateField(TemplateField::kPath));
   }
   m_settings = std::make_unique<SettingsChunk>(m_wrapper);
   // Room for every parameter before the first block can report one.
   m_automation = std::make_unique<AutomationMailbox>(m_wrapper ? m_wrapper->GetNumParams() : 0);
-  std::int32_t initialBlockSize = 0;
-  if (ZanShared::IZanSharedDLL* shared = GetZanSharedService()) shared->GetBufferSize(&initialBlockSize);
   m_channelCount = m_wrapper ? m_wrapper->GetNumChannels(nullptr) : 0;
   for (int channel = 0; channel < m_channelCount; ++channel)
     m_channelBuffers.emplace_back(new float[kChannelBufferFrames]());
   m_appliedBlockSize.store(initialBlockSize, std::memory_order_relaxed);
   if (m_wrapper) {
-    std::int32_t rate = GetSampleRate();
-    m_wrapper->SetSampleRate(static_cast<float>(rate != 0 ? rate : kDefaultSampleRate));
-    // Until the host's size is known the plug-in is told the largest it may get, and is
-    // resumed only when the first change applies the real one.
-    m_wrapper->SetBlockSize(initialBlockSize > 0 ? initialBlockSize : HostBlockSizeLimit());
+    TellWrapperTheHostsFormat(initialBlockSize);
+    // Resumed only when the first change applies the host's real size, if not known yet.
     if (initialBlockSize > 0) m_wrapper->Resume();
   }
   m_ready = true;
+}
+
+void CTemplateNoUIProcess::TellWrapperTheHostsFormat(std::int32_t initialBlockSize) {
+  const std::int32_t rate = GetSampleRate();
+  m_wrapper->SetSampleRate(static_cast<float>(rate != 0 ? rate : kDefaultSampleRate));
+  // Until the host's size is known the plug-in is told the largest it may get.
+  m_wrapper->SetBlockSize(initialBlockSize > 0 ? initialBlockSize : HostBlockSizeLimit());
 }
 
 CTemplateNoUIProcess::~CTemplateNoUIProcess() {

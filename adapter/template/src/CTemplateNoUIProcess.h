@@ -158,6 +158,8 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   void ShowPlugInValues();
   void AcquireMidiClient();
   void UnregisterMidiClient();
+  // The host's rate and block size (its largest until the real one is known) to the wrapper.
+  void TellWrapperTheHostsFormat(std::int32_t initialBlockSize);
   bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
 
   // Events in the output node in this block (audio thread) and those dropped past its capacity.

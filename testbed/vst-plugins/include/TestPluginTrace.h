@@ -51,12 +51,14 @@ struct TestPluginTrace {
   // What the strict variant counts of its host's breaches of the VST protocol, each also
   // written to standard error as a plug-in's failed assertion: processing while suspended
   // (or before the first resume), a block longer than the block size, a block size below 1,
-  // a suspend while suspended, a resume while resumed. Counted from any thread.
+  // a suspend while suspended, a resume while resumed, a first rate other than the one the
+  // host answered while the plug-in was made. Counted from any thread.
   std::atomic<int> processWhileSuspended;
   std::atomic<int> oversizeBlocks;
   std::atomic<int> blockSizeBelowOne;
   std::atomic<int> suspendWithoutResume;
   std::atomic<int> resumeWhileResumed;
+  std::atomic<int> rateOtherThanWhenMade;
   // The largest magnitude the wide variant read from its inputs beyond the first two.
   std::atomic<float> extraInputPeak;
   int automations;      // gains the automating variant reported from its processing

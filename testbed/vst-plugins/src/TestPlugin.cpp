@@ -106,6 +106,8 @@ TestPlugin::TestPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMast
   canMono(kVariant.canMono);
   if constexpr (kVariant.editor) setEditor(new TestEditor(this));
   if constexpr (kVariant.guiEditor) new TestGuiEditor(this, kMuteParam, kGainParam);  // registers itself
+  // Plug-ins size their voices and tables by the rate the host gives while they are made.
+  if constexpr (kVariant.strict) rateWhenMade_ = callHost(audioMasterGetSampleRate);
   if constexpr (kVariant.badMagic) cEffect.magic = CCONST('N', 'o', 'p', 'e');
   g_trace.lastEffect = &cEffect;
 }
@@ -189,6 +191,11 @@ VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         if (value != 0) std::raise(SIGSEGV);
       break;
     case effSetSampleRate:
+      if constexpr (kVariant.strict) {
+        if (!rateSet_ && rateWhenMade_ > 0 && static_cast<float>(rateWhenMade_) != opt)
+          breach(g_trace.rateOtherThanWhenMade, "first told the rate it was made at");
+        rateSet_ = true;
+      }
       g_trace.sampleRate = opt;
       break;
     case effSetBlockSize:

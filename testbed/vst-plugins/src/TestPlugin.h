@@ -101,6 +101,10 @@ class TestPlugin : public AudioEffectX {
   // Set by the host's main thread, read by its audio thread.
   std::atomic<bool> active_{false};
   std::atomic<VstInt32> blockSize_{0};
+  // What the host answered for its rate while the plug-in was made (0: no answer), until
+  // the host first sets the rate.
+  VstIntPtr rateWhenMade_ = 0;
+  bool rateSet_ = false;
   VstMidiEvent sentEvents_[kMaxSentEvents] = {};
   SentEvents sent_ = {};
   // A byte written to the pipe releases a waiting processing call.

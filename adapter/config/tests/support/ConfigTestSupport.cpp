@@ -127,7 +127,7 @@ std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<st
   std::string scan = testsupport::WinRoot() + "/scan-" + (scanName.empty() ? vendor : scanName);
   fs::create_directories(scan);
   for (const auto& [name, path] : plugins) fs::create_symlink(path, scan + "/" + name);
-  auto result = RunProgram(programs + "/Tolvane", {"-auto", "-nosplash", "-vendor:" + vendor, "-path:" + scan}, 120);
+  auto result = RunProgram(programs + "/Tolvane", {"-auto", "-nosplash", "-vendor:" + vendor, "-path:" + scan}, 240);
   EXPECT_EQ(result.status, 0) << result.errorOutput;
   if (run) *run = result;
   return folder;

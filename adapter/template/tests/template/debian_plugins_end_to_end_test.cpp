@@ -79,6 +79,7 @@ const DebianPlugIn kPlugIns[] = {
     {"MaFreeverb-vst.so", false, true, "2=0.9"},
     {"MaGigaverb-vst.so", false, true, "8=0.3"},
     {"MaPitchshift-vst.so", false, true, "2=0.5"},
+    {"Nekobi-vst.so", true, true, "2=1"},
     {"PingPongPan-vst.so", false, true, "2=0.9"},
     {"ProM.vst/ProM.so", false, true, nullptr},
     {"SoulForce-vst.so", false, true, "2=0.9"},

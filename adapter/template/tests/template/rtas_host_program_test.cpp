@@ -217,6 +217,15 @@ TEST_F(RtasHostProgram, AMasterBypassThatIsOnRendersTheInputWhateverTheBlockSize
   ExpectSameAudio(ReadWav(File("out.wav")), input);
 }
 
+TEST_F(RtasHostProgram, APlugInIsMadeAtTheRateItPlaysAt) {
+  // Plug-ins size their voices by the rate the host answers while they are made; the strict
+  // one asserts when the first rate it is told differs from that answer.
+  const std::string wrapper = Wrap("strict");
+  const auto result = Run({wrapper, "--rate", "48000", "--frames", "4800", "--out", File("out.wav")});
+  ASSERT_EQ(result.status, 0) << result.errorOutput;
+  EXPECT_THAT(result.errorOutput, testing::Not(testing::HasSubstr("assertion failed")));
+}
+
 TEST_F(RtasHostProgram, APlugInWithMoreChannelsThanTheHostIsHeardOnTheTypesOutputs) {
   // 64 inputs and outputs, each output also carrying the next input: on a stereo type the
   // inputs beyond the host's two are silent and the outputs beyond its two are not written.

@@ -214,6 +214,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Plug-ins ask the host's rate while they are made: an input file's rate is read first.
+  AudioData fileInput;
+  if (o.run && !o.inFile.empty()) {
+    std::string error;
+    if (!WavFile::read(o.inFile, fileInput, error)) {
+      std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
+      return 1;
+    }
+    o.rate = static_cast<float>(fileInput.sampleRate);
+  }
   o.settings.sampleRate = o.rate;
   o.settings.blockSize = o.block;
   VstHost host(o.settings);
@@ -273,11 +283,7 @@ int main(int argc, char** argv) {
     AudioData input;
     Signal signal;
     if (!o.inFile.empty()) {
-      if (!WavFile::read(o.inFile, input, error)) {
-        std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
-        return 1;
-      }
-      if (static_cast<float>(input.sampleRate) != o.rate) host.setSampleRate(static_cast<float>(input.sampleRate));
+      input = std::move(fileInput);
     } else if (SignalGenerator::parse(o.signal, signal)) {
       std::size_t frames = o.frames;
       if (!o.framesGiven && !render.midi.empty()) frames = MidiScript::framesToHear(render.midi, o.rate);

@@ -9,15 +9,20 @@
 
 class DirectPlugIn {
  public:
-  explicit DirectPlugIn(const std::string& path, float sampleRate = CTemplateNoUIProcess::kDefaultSampleRate) {
+  explicit DirectPlugIn(const std::string& path, float sampleRate = CTemplateNoUIProcess::kDefaultSampleRate)
+      : sampleRate_(sampleRate) {
     module_ = win::LoadLibrary(path.c_str());
     // The published entry names, older first.
     win::FARPROC entry = nullptr;
     for (const char* name : {"main", "VSTPluginMain"})
       if (!entry && module_) entry = win::GetProcAddress(module_, name);
     auto main = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(entry);
+    // As real hosts do, the rate and block size are answered while the plug-in is made.
+    making_ = this;
     effect_ = main ? main(&Host) : nullptr;
+    making_ = nullptr;
     if (!effect_) return;
+    effect_->resvd1 = reinterpret_cast<VstIntPtr>(this);
     Dispatch(effOpen, 0, 0);
     effect_->dispatcher(effect_, effSetSampleRate, 0, 0, nullptr, sampleRate);
   }
@@ -33,6 +38,7 @@ class DirectPlugIn {
 
   AEffect* Effect() const { return effect_; }
   void Start(int blockSize) {
+    blockSize_ = blockSize;
     Dispatch(effSetBlockSize, 0, blockSize);
     Dispatch(effMainsChanged, 0, 1);
     started_ = true;
@@ -56,9 +62,23 @@ class DirectPlugIn {
   }
 
  private:
-  static VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
+  static VstIntPtr Host(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    const DirectPlugIn* host = effect && effect->resvd1 ? reinterpret_cast<DirectPlugIn*>(effect->resvd1) : making_;
+    switch (opcode) {
+      case audioMasterVersion:
+        return 2400;
+      case audioMasterGetSampleRate:
+        return host ? static_cast<VstIntPtr>(host->sampleRate_) : 0;
+      case audioMasterGetBlockSize:
+        return host ? host->blockSize_ : 0;
+      default:
+        return 0;
+    }
   }
+  static inline thread_local const DirectPlugIn* making_ = nullptr;
+  float sampleRate_;
+  // What the wrapper tells a plug-in until its host's size is known.
+  int blockSize_ = 1024;
   win::HMODULE module_ = nullptr;
   AEffect* effect_ = nullptr;
   bool started_ = false;
