@@ -111,8 +111,9 @@ std::int32_t CProcess::ProcessHostMessages() {
     const std::uint32_t type = Read32(record + 4);
     const std::uint32_t messageClass = Read32(record + 8);
     const auto* target = reinterpret_cast<const TaskValue*>(taskValue);
-    bool value = messageClass == FourCC("CAVL") && (type == FourCC("CURV") || type == FourCC("GETV")) &&
-                 length >= kValueMessageLength;
+    // A query carries no value: only a current value must be long enough to hold one.
+    bool value = messageClass == FourCC("CAVL") &&
+                 (type == FourCC("GETV") || (type == FourCC("CURV") && length >= kValueMessageLength));
     bool highlight = type == FourCC("SETV") && messageClass == FourCC("CHIL") && length >= 56;
     if (value || highlight) {
       // A message for a control that is gone is dropped; the token still goes back.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -256,6 +257,29 @@ TEST_F(MessageServerTest, DrainAnswersEveryProcessAndGivesEveryTokenBack) {
   EXPECT_EQ(engine.CallCount("FicPersonalityDoIdle"), 1);
   a.Uninitialize();
   b.Uninitialize();
+}
+
+// A query carries no value, so it is answered whatever its length; a current value too short
+// to hold its value is not a value message.
+TEST_F(MessageServerTest, QueriesOfAnyLengthAreAnsweredAndShortValuesAreNot) {
+  MessageProcess process;
+  process.Initialize();
+  process.GetControl(1)->SetValue(777);
+  const std::uint16_t queryLengths[] = {0, 38, 41, 42};
+  for (std::uint16_t length : queryLengths) Post(NameID(process, 1), "GETV", "CAVL", 0, length);
+  Post(NameID(process, 2), "CURV", "CAVL", 55, 41);
+  process.ProcessHostMessages();
+
+  auto records = engine.Dispatched();
+  ASSERT_EQ(records.size(), std::size(queryLengths));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(Word(records[i], 4), FourCC("CURV")) << queryLengths[i];
+    EXPECT_EQ(Word(records[i], 38), 777u) << queryLengths[i];
+  }
+  EXPECT_TRUE(process.changed.empty());
+  EXPECT_EQ(process.others, 1);
+  EXPECT_EQ(engine.TokensOutstanding(), 0);
+  process.Uninitialize();
 }
 
 TEST_F(MessageServerTest, TokenForADeletedProcessIsDroppedAndGivenBack) {
