@@ -128,7 +128,7 @@ std::int32_t CEffectType::ForwardProcessRequest(std::int32_t index, EventRecord*
   CProcess* process = FindProcessByIndex(index);
   if (!process) return host_error::kUnknownProcess;
   auto* effect = dynamic_cast<CEffectProcess*>(process);
-  return effect ? effect->ProcessRequest(event) : 0;
+  return effect ? effect->ProcessRequest(event) : host_error::kUnknownProcess;
 }
 
 std::int32_t CEffectType::ProcessEvent(std::int32_t index, EventRecord* event) {

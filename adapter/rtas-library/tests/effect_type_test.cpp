@@ -180,6 +180,17 @@ TEST(EffectType, ForwardsProcessRequests) {
   type.ReleaseProcesses();
 }
 
+TEST(EffectType, AnswersAnEventForAProcessThatIsNotAnEffectAsUnknown) {
+  CEffectTypeAS type(FourCC("ster"), FourCC("Prod"), 4096);
+  type.SetProcessFactory([](CEffectType*) -> CProcess* { return new StepProcess; });
+  std::int32_t index = 0;
+  ASSERT_EQ(type.NewProcess(&index), 0);
+  ASSERT_NE(type.FindProcessByIndex(index), nullptr);
+  EventRecord event{};
+  EXPECT_EQ(type.ProcessEvent(index, &event), -7126);
+  type.ReleaseProcesses();
+}
+
 TEST(EffectType, GivesANewRtasProcessItsSetUpRecord) {
   CEffectTypeRTAS type(FourCC("ster"), FourCC("Prod"), 4096);
   type.SetProcessFactory(&MakeTestEffectProcess);
