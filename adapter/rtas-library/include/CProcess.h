@@ -88,8 +88,9 @@ class CProcess {
   virtual std::int32_t SetControlDefaultValue(std::int32_t control, std::int32_t value);
   virtual std::int32_t Routine156(std::int32_t, std::int32_t, std::int32_t, std::int32_t*);  // -7304
   virtual std::int32_t Routine49(std::int32_t, SFicAutoTimeRampData*) { return 0; }
-  virtual std::int32_t Routine73(std::int32_t, SFicTDMAutoElem***) { return 0; }
-  virtual std::int32_t Routine74(std::int32_t, void**) { return 0; }
+  // 73, 74: a value (a pointer in the host's model), not a status.
+  virtual std::intptr_t Routine73(std::int32_t, SFicTDMAutoElem***) { return 0; }
+  virtual std::intptr_t Routine74(std::int32_t, void**) { return 0; }
   virtual std::int32_t GetNumPages(std::uint32_t surface, std::int16_t key);  // 120
   virtual std::int32_t GetPageControlIndex(std::uint32_t surface, std::int16_t key, std::int16_t page,
                                            std::int16_t slot);                  // 121

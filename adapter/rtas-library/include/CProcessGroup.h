@@ -57,6 +57,11 @@ class CProcessGroup : public CProcessGroupInterface {
   std::int32_t Routine166(std::uint32_t type, std::int32_t unused, std::uint8_t* text, std::int32_t* value) override;
   std::int32_t Routine167(std::uint32_t type, std::int32_t unused, std::int32_t* value) override;
 
+  // 73, 74: the process's value (a pointer in the host's model), passed on whole.
+  std::intptr_t Routine73(std::uint32_t type, std::int32_t index, std::int32_t control,
+                          SFicTDMAutoElem*** elements) override;
+  std::intptr_t Routine74(std::uint32_t type, std::int32_t index, std::int32_t control, void** data) override;
+
   // Group-wide settings and broadcasts.
   std::int32_t SetSampleRate(std::int32_t rate) override;                      // 7
   std::int32_t Routine16() override;                                           // 16

@@ -41,6 +41,9 @@ class CProcessType {
 #undef PI_TYPE_FORWARD_PARAMS
 #undef PI_TYPE_FORWARD
 
+  // 73, 74: the process's value (a pointer in the host's model); 0 when no process has the index.
+  virtual std::intptr_t GetTDMAutoElements(std::int32_t index, std::int32_t control, SFicTDMAutoElem*** elements);
+  virtual std::intptr_t GetTDMAutoData(std::int32_t index, std::int32_t control, void** data);
   virtual std::int32_t ProcessEvent(std::int32_t index, EventRecord* event);  // 15
   virtual std::int32_t GetTypeValue25(std::int32_t* value);                   // 25
   // Length-prefixed, at most `maximum` characters.

@@ -114,6 +114,13 @@ std::int32_t CProcessGroup::GetTypeName(std::uint32_t type, std::int32_t maximum
 std::int32_t CProcessGroup::Routine10(std::uint32_t type, std::int32_t unused, std::int16_t* count) {
   return GetType(type)->GetNumInputChannels(unused, count);
 }
+std::intptr_t CProcessGroup::Routine73(std::uint32_t type, std::int32_t index, std::int32_t control,
+                                       SFicTDMAutoElem*** elements) {
+  return GetType(type)->GetTDMAutoElements(index, control, elements);
+}
+std::intptr_t CProcessGroup::Routine74(std::uint32_t type, std::int32_t index, std::int32_t control, void** data) {
+  return GetType(type)->GetTDMAutoData(index, control, data);
+}
 std::int32_t CProcessGroup::Routine15(std::uint32_t type, std::int32_t index, EventRecord* event) {
   return GetType(type)->ProcessEvent(index, event);
 }

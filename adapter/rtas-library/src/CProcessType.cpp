@@ -98,6 +98,16 @@ std::int32_t CProcessType::SetTypeIndex(std::int16_t index) {
 #undef PI_TYPE_FORWARD_PARAMS
 #undef PI_TYPE_FORWARD
 
+std::intptr_t CProcessType::GetTDMAutoElements(std::int32_t index, std::int32_t control, SFicTDMAutoElem*** elements) {
+  CProcess* process = FindProcessByIndex(index);
+  return process ? process->Routine73(control, elements) : 0;
+}
+
+std::intptr_t CProcessType::GetTDMAutoData(std::int32_t index, std::int32_t control, void** data) {
+  CProcess* process = FindProcessByIndex(index);
+  return process ? process->Routine74(control, data) : 0;
+}
+
 std::int32_t CProcessType::ProcessEvent(std::int32_t, EventRecord*) { return 0; }
 
 std::int32_t CProcessType::GetTypeValue25(std::int32_t* value) {

@@ -270,3 +270,29 @@ TEST(ProcessGroup, HostRoutinesAnswerTheGroupsCodes) {
   EXPECT_EQ(group.GetLiveProcessCount(), 0);
   SetProcessGroup(nullptr);
 }
+
+// 73 and 74 answer a pointer-sized value; it reaches the host whole from the process.
+TEST(ProcessGroup, AutomationRoutinesAnswerTheProcesssWholeValue) {
+  TestGroup group;
+  group.typeSpecs = {{kTypeA, 0}};
+  group.Initialize();
+  SetProcessGroup(&group);
+  std::int32_t index = 0;
+  ASSERT_EQ(group.CreateProcess(kTypeA, &index), 0);
+  TestProcess* process = ProcessOf(group.types[0], index);
+  const std::intptr_t elements = static_cast<std::intptr_t>(0x123456789ABCLL);
+  const std::intptr_t data = static_cast<std::intptr_t>(0x7FEDCBA987654320LL);
+  process->autoElements = elements;
+  process->autoData = data;
+  SFicTDMAutoElem** list = nullptr;
+  void* pointer = nullptr;
+  EXPECT_EQ(group.Routine73(kTypeA, index, 1, &list), elements);
+  EXPECT_EQ(group.Routine74(kTypeA, index, 1, &pointer), data);
+  EXPECT_EQ(CallRoutine(73, kTypeA, index, 1, Slot(&list)), elements);
+  EXPECT_EQ(CallRoutine(74, kTypeA, index, 1, Slot(&pointer)), data);
+  // Without the process, and without the type, the value is 0.
+  EXPECT_EQ(CallRoutine(73, kTypeA, index + 1, 1, Slot(&list)), 0);
+  EXPECT_EQ(CallRoutine(74, FourCC("none"), index, 1, Slot(&pointer)), 0);
+  EXPECT_EQ(group.DeleteProcess(kTypeA, index), 0);
+  SetProcessGroup(nullptr);
+}

@@ -18,12 +18,17 @@ class TestProcess : public CProcess {
   std::vector<std::int32_t> sampleRates;
 
   std::int32_t inputStemFormat = 2;
+  // What routines 73 and 74 answer: a pointer-sized value in the host's model.
+  std::intptr_t autoElements = 0;
+  std::intptr_t autoData = 0;
 
   std::int32_t GetInputStemFormat() override { return inputStemFormat; }
   std::int32_t GetOutputStemFormat() override { return 2; }
   void ControlValueChanged(std::int32_t control, std::int32_t value) override { changed.emplace_back(control, value); }
   void ApplyControlToAlgorithm(std::int32_t control) override { applied.push_back(control); }
   bool AllowsRoutine23() override { return allowRoutine23; }
+  std::intptr_t Routine73(std::int32_t, SFicTDMAutoElem***) override { return autoElements; }
+  std::intptr_t Routine74(std::int32_t, void**) override { return autoData; }
   std::int32_t SetSampleRate(std::int32_t rate) override {
     sampleRates.push_back(rate);
     CProcess::SetSampleRate(rate);
