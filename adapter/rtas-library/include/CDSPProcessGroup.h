@@ -44,7 +44,7 @@ class CDSPProcessGroup : public CProcessGroup, public IProcessGroup, public DOA:
                                  std::uint32_t* value) override;  // 136
   // Kind 1: the product name (at most 16 characters, length-prefixed) into the result;
   // kind 4: the DSP usage of DSP `value`; any other kind -1.
-  std::int32_t GetGroupProperty(std::int32_t value, std::int16_t kind, std::int16_t* result) override;
+  std::int32_t GetGroupProperty(std::int32_t value, std::int16_t kind, SGroupProperty* result) override;
 
   virtual std::int32_t GetDSPCycles(std::int32_t dspNumber);
   // The two per-DSP counts of every DSP process type, summed.

@@ -26,6 +26,13 @@ class CProcessGroupInterface {
     std::int32_t first;
     std::int32_t second;
   };
+  // What GetGroupProperty writes: kind 1 the product name (length-prefixed), the other
+  // kinds a 16-bit value.
+  struct SGroupProperty {
+    static constexpr std::uint8_t kNameMaximum = 16;
+    std::uint8_t name[kNameMaximum + 1];
+    std::int16_t value;
+  };
 
   CProcessGroupInterface();
   virtual ~CProcessGroupInterface();
@@ -59,7 +66,7 @@ class CProcessGroupInterface {
                                             std::int32_t);
   virtual std::int32_t SpareSpecifierQueryC(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                                             std::int32_t);
-  virtual std::int32_t GetGroupProperty(std::int32_t value, std::int16_t kind, std::int16_t* result);
+  virtual std::int32_t GetGroupProperty(std::int32_t value, std::int16_t kind, SGroupProperty* result);
 
   // Host-call nesting: the base counts nothing; the process group puts the host lock behind.
   virtual std::int32_t EnterHostCall() { return 0; }
@@ -109,4 +116,4 @@ class CProcessGroupInterface {
 std::int32_t GetInterfaceVersion();
 HostComponentCallback GetComponentCallback();
 // GetGroupProperty of the group singleton; -7026 when there is none.
-std::int32_t QueryGroupProperty(std::int32_t value, std::int16_t kind, std::int16_t* result);
+std::int32_t QueryGroupProperty(std::int32_t value, std::int16_t kind, CProcessGroupInterface::SGroupProperty* result);

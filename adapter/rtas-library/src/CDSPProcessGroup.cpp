@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::int16_t kProductNameProperty = 1;
 constexpr std::int16_t kDSPUsageProperty = 4;
-constexpr std::int32_t kProductNameMaximum = 16;
 constexpr std::int32_t kUsageLimit = 100;
 
 // The library's setting handed to every DSP object with its slot.
@@ -135,16 +134,16 @@ std::int32_t CDSPProcessGroup::QueryGroupFeature(std::int16_t feature, std::int3
   }
 }
 
-std::int32_t CDSPProcessGroup::GetGroupProperty(std::int32_t value, std::int16_t kind, std::int16_t* result) {
+std::int32_t CDSPProcessGroup::GetGroupProperty(std::int32_t value, std::int16_t kind, SGroupProperty* result) {
   if (kind == kProductNameProperty) {
     std::uint8_t name[256] = {};
-    GetProductName(name, kProductNameMaximum);
-    name[0] = static_cast<std::uint8_t>(std::min<std::int32_t>(name[0], kProductNameMaximum));
-    if (result) std::memcpy(result, name, name[0] + 1u);
+    GetProductName(name, SGroupProperty::kNameMaximum);
+    name[0] = std::min(name[0], SGroupProperty::kNameMaximum);
+    if (result) std::memcpy(result->name, name, name[0] + 1u);
     return 0;
   }
   if (kind == kDSPUsageProperty) {
-    if (result) *result = static_cast<std::int16_t>(GetDSPUsage(value));
+    if (result) result->value = static_cast<std::int16_t>(GetDSPUsage(value));
     return 0;
   }
   return -1;

@@ -26,7 +26,7 @@ std::int32_t GetInterfaceVersion() { return g_interfaceVersion; }
 
 HostComponentCallback GetComponentCallback() { return g_componentCallback; }
 
-std::int32_t QueryGroupProperty(std::int32_t value, std::int16_t kind, std::int16_t* result) {
+std::int32_t QueryGroupProperty(std::int32_t value, std::int16_t kind, CProcessGroupInterface::SGroupProperty* result) {
   CProcessGroupInterface* group = GetProcessGroup();
   if (!group) return host_error::kNoGroup;
   return group->GetGroupProperty(value, kind, result);
@@ -187,7 +187,7 @@ std::int32_t CProcessGroupInterface::GetProcessFlags2(std::int32_t* flags, std::
   Put(attributes, 0);
   return 0;
 }
-std::int32_t CProcessGroupInterface::GetGroupProperty(std::int32_t, std::int16_t, std::int16_t*) {
+std::int32_t CProcessGroupInterface::GetGroupProperty(std::int32_t, std::int16_t, SGroupProperty*) {
   return host_error::kNotSupported;
 }
 

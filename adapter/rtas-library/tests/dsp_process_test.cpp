@@ -280,13 +280,13 @@ TEST(DSPProcessGroup, AnswersItsInterfaceAndOutlivesItsReferences) {
 
 TEST(DSPProcessGroup, AnswersItsProperties) {
   auto group = MakeGroup();
-  std::int16_t result[130] = {};
-  EXPECT_EQ(group->GetGroupProperty(0, 1, result), 0);
-  auto* text = reinterpret_cast<std::uint8_t*>(result);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "A Product Name L");
-  EXPECT_EQ(group->GetGroupProperty(0, 2, result), -1);
-  EXPECT_EQ(group->GetGroupProperty(0, 3, result), -1);
-  EXPECT_EQ(QueryGroupProperty(0, 2, result), -7026);
+  // The result is exactly what the properties need: the sanitizer sees any write past it.
+  CProcessGroupInterface::SGroupProperty result{};
+  EXPECT_EQ(group->GetGroupProperty(0, 1, &result), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(result.name + 1), result.name[0]), "A Product Name L");
+  EXPECT_EQ(group->GetGroupProperty(0, 2, &result), -1);
+  EXPECT_EQ(group->GetGroupProperty(0, 3, &result), -1);
+  EXPECT_EQ(QueryGroupProperty(0, 2, &result), -7026);
 
   // Three processes on DSP 7 use it fully, and never more than fully.
   std::vector<std::string> log;
@@ -297,8 +297,8 @@ TEST(DSPProcessGroup, AnswersItsProperties) {
   for (std::int32_t i = 1; i <= 3; ++i)
     static_cast<CDSPProcess*>(group->types[0]->FindProcessByIndex(i))->AttachDSP(&seven);
   static_cast<CDSPProcess*>(group->types[0]->FindProcessByIndex(4))->AttachDSP(&eight);
-  EXPECT_EQ(group->GetGroupProperty(7, 4, result), 0);
-  EXPECT_EQ(result[0], 100);
+  EXPECT_EQ(group->GetGroupProperty(7, 4, &result), 0);
+  EXPECT_EQ(result.value, 100);
   EXPECT_EQ(group->GetDSPUsage(8), 100);
   EXPECT_EQ(group->GetDSPUsage(9), 0);
   for (std::int32_t i = 1; i <= 3; ++i) static_cast<StepProcess*>(group->types[0]->FindProcessByIndex(i))->usage = 30;

@@ -112,7 +112,7 @@ TEST(GroupInterface, YieldLeavesAndReentersOnlyWhatIsOpen) {
 }
 
 TEST(GroupInterface, GroupPropertyNeedsAGroup) {
-  std::int16_t result = 0;
+  CProcessGroupInterface::SGroupProperty result{};
   SetProcessGroup(nullptr);
   EXPECT_EQ(QueryGroupProperty(0, 1, &result), -7026);
   BareGroup group;
