@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::uint32_t kDigidesign = FourCC("Digi");
+// The host maker's code and its mixer's product code.
+constexpr std::uint32_t kVelm = FourCC("Velm");
 constexpr std::uint32_t kMixer = FourCC("Mixr");
 constexpr std::int32_t kMixerMarker = static_cast<std::int32_t>(0x87654321u);
 
@@ -205,7 +206,7 @@ SConversantInfoFromCDSPProcess::SConversantInfoFromCDSPProcess(CDSPProcess* dspP
   CProcessGroupInterface* group = type ? type->GetGroup() : nullptr;
   ThrowIfNull(group);
   ThrowIfError(group->GetTypeIDs(process->GetTypeIndex(), &spec.manufacturerID, &spec.productID, &spec.typeID));
-  if (spec.manufacturerID == kDigidesign && spec.productID == kMixer) spec.processValue = kMixerMarker;
+  if (spec.manufacturerID == kVelm && spec.productID == kMixer) spec.processValue = kMixerMarker;
   FicCreatePlugInSpec(spec.manufacturerID, spec.productID, spec.typeID, &spec);
   spec.processValue = process->GetProcessIndex();
   inputStemFormat = static_cast<std::int16_t>(process->GetInputStemFormat());

@@ -235,14 +235,14 @@ TEST(DSPProcess, ForwardsConnectionsOnlyWhileAttached) {
 
 TEST(DSPProcess, DescribesItselfWithTheProcessIndexInTheSpec) {
   auto group = MakeGroup({FourCC("dsp1"), kType});
-  group->manufacturerID = FourCC("Digi");
+  group->manufacturerID = FourCC("Velm");
   group->productID = FourCC("Mixr");
   std::int32_t index = 0;
   ASSERT_EQ(group->CreateProcess(kType, &index), 0);
   ASSERT_EQ(group->CreateProcess(kType, &index), 0);
   auto* process = static_cast<CDSPProcess*>(group->types[1]->FindProcessByIndex(2));
   WithConversantInfo(process, [&](SConversantInfoFromCDSPProcess& info) {
-    EXPECT_EQ(info.spec.manufacturerID, FourCC("Digi"));
+    EXPECT_EQ(info.spec.manufacturerID, FourCC("Velm"));
     EXPECT_EQ(info.spec.productID, FourCC("Mixr"));
     EXPECT_EQ(info.spec.typeID, kType);
     EXPECT_EQ(info.spec.processValue, 2);

@@ -18,7 +18,7 @@ std::string GainPath() { return testsupport::BinDir() + "/vst_gain.so"; }
 TEST(HostAnswers, PoseAsTheConfiguredHost) {
   HostSettings live;
   live.product = "Live";
-  live.vendor = "Ableton";
+  live.vendor = "Test Vendor";
   live.vendorVersion = 9000;
   live.sampleRate = 48000.0f;
   live.blockSize = 64;
@@ -33,7 +33,7 @@ TEST(HostAnswers, PoseAsTheConfiguredHost) {
   EXPECT_EQ(ask(audioMasterGetProductString, 0, 0, text), 1);
   EXPECT_STREQ(text, "Live");
   EXPECT_EQ(ask(audioMasterGetVendorString, 0, 0, text), 1);
-  EXPECT_STREQ(text, "Ableton");
+  EXPECT_STREQ(text, "Test Vendor");
   EXPECT_EQ(ask(audioMasterGetVendorVersion), 9000);
   EXPECT_EQ(ask(audioMasterGetSampleRate), 48000);
   EXPECT_EQ(ask(audioMasterGetBlockSize), 64);
