@@ -269,6 +269,30 @@ TEST_F(ConfigWindowTest, AClickOnAFileCellSelectsTheRowWithoutAnEditor) {
   EXPECT_EQ(helper->SelectedRow(), 0);
 }
 
+TEST_F(ConfigWindowTest, AClickBelowTheLastRecordOpensNoEditorAndChangesNoRecord) {
+  Store({Record("Alpha", 1, 1), Record("Beta", 1, 1)});
+  ConfigWindow w(options_);
+  CVstWrapperTableHelper* helper = w.ui->GetTableHelper();
+  for (int column : {1000, 1005, 1001}) {
+    SCOPED_TRACE(column);
+    w.SingleClick(ConfigWindow::ColumnX(column), ConfigWindow::RowY(4));
+    EXPECT_EQ(helper->TextBox()->GetParent(), nullptr);
+    EXPECT_EQ(helper->ComboBox(1001)->GetParent(), nullptr);
+    char name[16] = {};
+    win::GetClassName(win::GetFocus(), name, sizeof name);
+    EXPECT_STRNE(name, "EDIT");
+    w.Type("Renamed");
+    w.Key(win::VK_RETURN, "\r");
+  }
+  const CVstPluginInfo& beta = w.ui->Database()[1];
+  EXPECT_EQ(beta.friendlyName, "Beta");
+  EXPECT_EQ(beta.vendorName, "Acme");
+  EXPECT_EQ(beta.doWrapping, 1);
+  const CVstPluginInfo saved = configtest::LoadRecord("Beta");
+  EXPECT_EQ(saved.friendlyName, "Beta");
+  EXPECT_EQ(saved.vendorName, "Acme");
+}
+
 TEST_F(ConfigWindowTest, FieldSettersRewriteTheWrapperAndSaveOnlyWhatTheyMay) {
   Store({Record("Delay", 1, 1)});
   ConfigWindow w(options_);

@@ -96,10 +96,13 @@ bool CtrlTableColumn::OnLeftButtonDown(const SPoint& point, std::uint32_t modifi
   if (!m_editable || !m_editCtrl || !m_table) return false;
   Held self(this);
   const std::int32_t index = point.y / CtrlTableView::kRowHeight;
-  m_table->SelectRow(index + m_table->GetFirstVisibleRow());
+  const std::int32_t row = index + m_table->GetFirstVisibleRow();
+  m_table->SelectRow(row);
   // The delegate may take the table down meanwhile: it then lets go of its columns.
   ICtrlTableViewDelegate* delegate = m_table ? m_table->GetDelegate() : nullptr;
-  if (!delegate || !delegate->BeginEditCell(m_table, this, m_table->GetSelectedRow())) return true;
+  // Asked about the row clicked, not the selection it was limited to: a click below the
+  // last row must not open the last row's cell.
+  if (!delegate || !delegate->BeginEditCell(m_table, this, row)) return true;
   if (!m_table || !m_editCtrl) return true;
   Held edit(m_editCtrl);
   Ctrl* control = m_editCtrl;

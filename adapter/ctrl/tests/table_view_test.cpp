@@ -421,7 +421,7 @@ TEST_F(TableViewTest, AFailingDataSourceIsCaughtByTheDrawingGuardOnce) {
 
 // Editing: a table of 24 rows, the first column editable through an EditProbe.
 struct Editing : Table {
-  Editing() : Table(24, 48) {
+  explicit Editing(std::int32_t rows = 24) : Table(rows, 48) {
     edit = new EditProbe();
     columns[0]->SetEditCtrl(edit);
     columns[0]->SetEditable(true);
@@ -446,6 +446,17 @@ TEST_F(TableViewTest, AClickOnAnEditableCellOpensTheEditControlOverIt) {
   EXPECT_EQ(GetCaptureCtrl(), e.edit);
   EXPECT_EQ(e.edit->calls, (std::vector<std::string>{"value r6c100", "down 7,6"}))
       << "filled before the press reaches it";
+}
+
+TEST_F(TableViewTest, AClickBelowTheLastRowAsksAboutTheRowClickedAndOpensNothing) {
+  Editing e(3);
+  e.delegate.editableRows = 3;
+  ASSERT_TRUE(e.columns[0]->OnLeftButtonDown({5, 5 * 15 + 2}, 0));
+  EXPECT_EQ(e.table->GetSelectedRow(), 2) << "the selection stops at the last row";
+  EXPECT_EQ(e.delegate.asked, (std::vector<std::string>{"100:5"}));
+  EXPECT_EQ(e.edit->GetParent(), nullptr);
+  EXPECT_TRUE(e.edit->calls.empty()) << "nothing filled from the last row";
+  EXPECT_EQ(GetCaptureCtrl(), nullptr);
 }
 
 TEST_F(TableViewTest, EditsEndWithExactlyOneStoreForACommitAndNoneForACancel) {

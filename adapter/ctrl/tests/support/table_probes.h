@@ -2,6 +2,7 @@
 // A data source, a delegate and an edit control that record what a table view asks of them.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,13 +68,15 @@ class TableDelegate : public VCtrl::ICtrlTableViewDelegate {
   }
   bool BeginEditCell(VCtrl::CtrlTableView*, VCtrl::CtrlTableColumn* column, std::int32_t row) override {
     asked.push_back(std::to_string(column->GetId()) + ":" + std::to_string(row));
-    return allowEdit;
+    return allowEdit && row < editableRows;
   }
   void CutSelection(VCtrl::CtrlTableView*) override { clipboard.push_back("cut"); }
   void CopySelection(VCtrl::CtrlTableView*) override { clipboard.push_back("copy"); }
   void PasteSelection(VCtrl::CtrlTableView*) override { clipboard.push_back("paste"); }
 
   bool allowEdit = true;
+  // Rows at or beyond this are refused, as a delegate backed by that many records does.
+  std::int32_t editableRows = std::numeric_limits<std::int32_t>::max();
   std::vector<std::int32_t> changes;
   std::vector<std::string> asked;
   std::vector<std::string> clipboard;
