@@ -9,6 +9,7 @@
 #include "vstgui/CFrame.h"
 #include "vstgui/CMovieMap.h"
 #include "vstgui/COptionMenu2.h"
+#include "vstgui/CPushButton.h"
 
 using namespace VSTGUI;
 
@@ -133,7 +134,11 @@ void QuorvinEditor::refreshControls() {
       m->setDirty();
     }
   }
-  setMouse(kRefreshButton, ready);
+  // Inactive, the button shows its third image and ignores presses.
+  if (auto* refresh = dynamic_cast<CPushButton*>(view(kRefreshButton))) {
+    refresh->setActive(ready);
+    refresh->setDirty();
+  }
   for (ViewId id : {kLatencyLabel, kBufferSizeMismatchLabel, kSampleRateMismatchLabel, kAudioDropoutsLabel})
     show(id, captions);
 

@@ -141,7 +141,9 @@ TEST_P(EditorModeTest, ShowsTheModesPictures) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->isMenuEnabled(), c.menusEnabled) << E::kViewNames[id];
   }
-  EXPECT_EQ(h.Mouse(E::kRefreshButton), c.menusEnabled);
+  // The refresh button's third image is its inactive look.
+  const int refreshImage = c.menusEnabled ? 0 : 2;
+  EXPECT_EQ(h.DrawnImage(E::kRefreshButton), refreshImage);
 
   // The same pictures when the state changes while the editor is open.
   h.Close();
@@ -152,6 +154,7 @@ TEST_P(EditorModeTest, ShowsTheModesPictures) {
   h.editor().refreshControls();
   for (const auto& [id, image] : c.images) EXPECT_EQ(h.Image(id), image) << "refreshed: " << E::kViewNames[id];
   EXPECT_EQ(h.InFrame(E::kSourceFx), c.sourceInFrame);
+  EXPECT_EQ(h.DrawnImage(E::kRefreshButton), refreshImage) << "refreshed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -840,15 +843,21 @@ TEST(EditorTest, PopupsOpenOnTheirButtonsAndChooseByClick) {
   EXPECT_EQ(h.plugin().getMidiTarget(), 4);
 }
 
-TEST(EditorTest, RefreshButtonShowsTheWaitCursorWhileItReloads) {
-  EditorHarness h;
-  h.SelectManualUnit("127.0.96.25");
-  ASSERT_TRUE(h.Open());
-  win::headless::ClearCallLog();
-  const unsigned cursorBefore = win::headless::CurrentCursorId();
-  ASSERT_TRUE(h.Click(E::kRefreshButton));
-  EXPECT_THAT(win::headless::CallLog(), testing::Contains("SetCursor 32514"));
-  EXPECT_EQ(win::headless::CurrentCursorId(), cursorBefore);
+TEST(EditorTest, RefreshButtonShowsTheWaitCursorWhileItReloadsAndIgnoresPressesWhenNotReady) {
+  for (bool ready : {true, false}) {
+    SCOPED_TRACE(ready ? "ready" : "not ready");
+    EditorHarness h;
+    if (ready) h.SelectManualUnit("127.0.96.25");
+    ASSERT_TRUE(h.Open());
+    win::headless::ClearCallLog();
+    const unsigned cursorBefore = win::headless::CurrentCursorId();
+    ASSERT_TRUE(h.Click(E::kRefreshButton));
+    if (ready)
+      EXPECT_THAT(win::headless::CallLog(), testing::Contains("SetCursor 32514"));
+    else
+      EXPECT_THAT(win::headless::CallLog(), testing::Not(testing::Contains("SetCursor 32514")));
+    EXPECT_EQ(win::headless::CurrentCursorId(), cursorBefore);
+  }
 }
 
 // --- The remote-control program ---

@@ -80,6 +80,19 @@ bool EditorHarness::Mouse(QuorvinEditor::ViewId id) const {
   return v && v->getMouseEnabled();
 }
 
+int EditorHarness::DrawnImage(QuorvinEditor::ViewId id) {
+  VSTGUI::CView* v = editor_->view(id);
+  if (!v || !editor_->getFrame()) return -1;
+  Idle();
+  editor_->getFrame()->idle();
+  win::headless::RunUntilIdle();
+  const VSTGUI::CPoint corner = Centre(id, VSTGUI::CPoint(-v->size.width() / 2 + 2, -v->size.height() / 2 + 2));
+  const std::uint32_t pixel = win::headless::Snapshot(host_).At(corner.h, corner.v);
+  // The marker: blue 0xA5, the image's index in green.
+  if ((pixel & 0xFF) != 0xA5) return -1;
+  return static_cast<int>((pixel >> 8) & 0xFF);
+}
+
 VSTGUI::CPoint EditorHarness::Centre(QuorvinEditor::ViewId id, VSTGUI::CPoint offset) const {
   VSTGUI::CView* v = editor_->view(id);
   if (!v) return VSTGUI::CPoint(-1, -1);

@@ -30,6 +30,9 @@ class EditorHarness {
   int Image(QuorvinEditor::ViewId id) const;
   bool InFrame(QuorvinEditor::ViewId id) const;
   bool Mouse(QuorvinEditor::ViewId id) const;
+  // Draws what is dirty and reads the sub-image the view shows on screen from the marker
+  // its placeholder picture carries at each image's top-left; -1 when no marker is there.
+  int DrawnImage(QuorvinEditor::ViewId id);
   // The view's centre in the frame's coordinates, plus `offset`.
   VSTGUI::CPoint Centre(QuorvinEditor::ViewId id, VSTGUI::CPoint offset = VSTGUI::CPoint(0, 0)) const;
   // Press and release at a point of the frame, then run until nothing is left to do.
