@@ -41,16 +41,16 @@ void CAutoAnimation::mouse(CDrawContext* context, CPoint&, std::int32_t buttons)
   }
 }
 
-// The last image starts at total height - image height; stepping past it wraps to the
-// first, and stepping back from the first lands on the last.
+// Stepping forward goes back to the first image once the value reaches the last image's
+// start; stepping back from the first lands one pixel above the last image's start.
 void CAutoAnimation::nextPixmap() {
   value += static_cast<float>(heightOfOneImage);
-  if (value > static_cast<float>(totalHeightOfBitmap - heightOfOneImage)) value = 0.f;
+  if (value >= static_cast<float>(totalHeightOfBitmap - heightOfOneImage)) value = 0.f;
 }
 
 void CAutoAnimation::previousPixmap() {
   value -= static_cast<float>(heightOfOneImage);
-  if (value < 0.f) value = static_cast<float>(totalHeightOfBitmap - heightOfOneImage);
+  if (value < 0.f) value = static_cast<float>(totalHeightOfBitmap - heightOfOneImage - 1);
 }
 
 bool CAutoAnimation::isTypeOf(const char* className) const {

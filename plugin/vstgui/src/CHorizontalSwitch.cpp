@@ -20,9 +20,7 @@ CHorizontalSwitch::CHorizontalSwitch(const CRect& rect, CControlListener* l, std
 
 CHorizontalSwitch::CHorizontalSwitch(const CRect& rect, CControlListener* l, std::int32_t t, std::int32_t images,
                                      std::int32_t width, std::int32_t positions, CBitmap* background, const CPoint& o)
-    : CControl(rect, l, t, background), offset(o), subPixmaps(images), imageSize(width), iMaxPositions(positions) {
-  setDefaultValue(0.f);
-}
+    : CControl(rect, l, t, background), offset(o), subPixmaps(images), imageSize(width), iMaxPositions(positions) {}
 
 CHorizontalSwitch::~CHorizontalSwitch() = default;
 

@@ -239,6 +239,7 @@ TEST_F(ButtonsTest, PressesReportInsideOneBracket) {
        0.f,
        bracket},
       {"vertical switch control-click", vertical, 1.f, {{20, 45}}, {win::VK_CONTROL}, {0.f}, 0.f, bracket},
+      {"horizontal switch control-click", horizontal, 1.f, {{45, 20}}, {win::VK_CONTROL}, {0.5f}, 0.5f, bracket},
       {"horizontal switch dragged right",
        horizontal,
        0.f,
@@ -332,19 +333,20 @@ TEST_F(ButtonsTest, AnimationOpensOnAClickAndStepsRoundItsImages) {
   gesture({CPoint(20, 20)});
   EXPECT_TRUE(animation->isWindowOpened());
   EXPECT_EQ(listener.values, std::vector<float>{0.f});
-  // Next: every image once, then round to the first; previous from the first: the last.
-  const float next[] = {20.f, 40.f, 0.f, 20.f};
+  // Three images of 20 (total 60). Next steps by an image and goes back to 0 once it
+  // reaches 60 - 20; previous steps back and, below 0, goes to 60 - 20 - 1.
+  const float next[] = {20.f, 0.f, 20.f, 0.f};
   for (float expected : next) {
     animation->nextPixmap();
     EXPECT_FLOAT_EQ(animation->getValue(), expected);
   }
-  animation->setValue(0.f);
-  animation->previousPixmap();
-  EXPECT_FLOAT_EQ(animation->getValue(), 40.f);
+  const float previous[] = {39.f, 19.f, 39.f};
+  for (float expected : previous) {
+    animation->previousPixmap();
+    EXPECT_FLOAT_EQ(animation->getValue(), expected);
+  }
   redraw();
-  EXPECT_EQ(imageAt(20, 20), 2) << "the last image, whole";
-  animation->previousPixmap();
-  EXPECT_FLOAT_EQ(animation->getValue(), 20.f);
+  EXPECT_EQ(imageAt(20, 20), 2) << "drawn from 39 pixels down the bitmap";
 
   gesture({CPoint(20, 20)});
   EXPECT_FALSE(animation->isWindowOpened());

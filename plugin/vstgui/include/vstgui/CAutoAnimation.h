@@ -22,7 +22,8 @@ class CAutoAnimation : public CControl {
 
   virtual void openWindow() { bWindowOpened = true; }
   virtual void closeWindow() { bWindowOpened = false; }
-  // One image on or back, wrapping round from the last image to the first and back.
+  // One image on or back. On goes back to the first image when it reaches the last one's
+  // start; back from the first lands one pixel above the last one's start.
   virtual void nextPixmap();
   virtual void previousPixmap();
 
