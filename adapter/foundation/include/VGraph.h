@@ -47,6 +47,8 @@ class VGraph : public VObject {
   virtual bool RemoveEdge(VGraphEdge* edge);
   virtual void SetModified(bool modified);
   virtual bool IsModified();
+  // Does nothing: it holds its place so that the operations after it keep theirs.
+  virtual void ReservedOperation();
   virtual std::int32_t NodeCount();
   virtual std::int32_t EdgeCount();
   virtual bool ContainsNode(VGraphNode* node);

@@ -171,6 +171,8 @@ void VGraph::SetModified(bool modified) { m_modified = modified; }
 
 bool VGraph::IsModified() { return m_modified; }
 
+void VGraph::ReservedOperation() {}
+
 std::int32_t VGraph::NodeCount() {
   VCriticalSectionLock lock(GetLock());
   return m_nodes.Count();
