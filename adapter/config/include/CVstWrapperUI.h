@@ -77,8 +77,9 @@ class CVstWrapperUI : public VCtrl::VApplicationFrame, public VCtrl::ICtrlListen
   VCtrl::CtrlButton* GetButton(std::int32_t id) const;
   CVstWrapperTableHelper* GetTableHelper() const { return m_helper; }
 
-  // A text a record may take as its display or vendor name: at least 2 characters, no
-  // path separator and no control character.
+  // A text a record may take as its display or vendor name: at least 2 characters. Any
+  // character is fine: the names are patched into the wrapper and shown by the host, while
+  // the wrapper's file name comes from the original name alone.
   static bool AcceptableName(const std::string& text);
 
  private:

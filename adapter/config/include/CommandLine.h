@@ -20,8 +20,8 @@ inline constexpr std::size_t kMaxTokenLength = 259;
 
 // At most 64 tokens of at most 259 characters; the rest is ignored.
 std::vector<std::string> TokenizeCommandLine(const std::string& raw);
-// Applies each token in order; echoes the -vendor, -path and -plug values to `echo`.
-// The -path and -plug values are made absolute from the current folder.
+// Applies each token in order; echoes the -vendor, -path and -plug values as given to
+// `echo`. The -path and -plug values are then made absolute from the current folder.
 void ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options, std::FILE* echo);
 // The raw line of an argument vector, made so that TokenizeCommandLine gives exactly the
 // vector back. False, with a message naming the cause in `refusal`, for a vector that no

@@ -333,10 +333,11 @@ void CVstWrapperUI::SetCategory(std::int32_t row, std::int32_t value) {
 }
 
 bool CVstWrapperUI::AcceptableName(const std::string& text) {
-  if (text.size() < 2) return false;
+  // Characters, not bytes: UTF-8 continuation bytes do not count.
+  std::size_t characters = 0;
   for (unsigned char c : text)
-    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
-  return true;
+    if ((c & 0xC0) != 0x80) ++characters;
+  return characters >= 2;
 }
 
 void CVstWrapperUI::SetFriendlyName(std::int32_t row, const std::string& text) {

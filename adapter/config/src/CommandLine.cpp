@@ -16,10 +16,12 @@ void TakeValue(const std::string& token, std::string& value) {
 
 // Plug-in paths are recorded and patched into wrappers that other programs load from
 // their own folders, and a bare file name would be looked for along the library path:
-// both are taken from the current folder here.
-void TakePath(const std::string& token, std::string& path) {
-  TakeValue(token, path);
-  if (!path.empty()) path = win::FullPath(path);
+// both are taken from the current folder here. `given` keeps the text as written, which
+// is what the echo shows.
+void TakePath(const std::string& token, std::string& given, std::string& path) {
+  if (token.find(':') == std::string::npos) return;
+  TakeValue(token, given);
+  path = given.empty() ? given : win::FullPath(given);
 }
 
 }  // namespace
@@ -42,6 +44,7 @@ std::vector<std::string> TokenizeCommandLine(const std::string& raw) {
 }
 
 void ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options, std::FILE* echo) {
+  std::string scanFolderGiven, singleFileGiven;
   for (const std::string& token : tokens) {
     if (strcasecmp(token.c_str(), "-auto") == 0) {
       options.unattended = true;
@@ -51,11 +54,11 @@ void ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options
       TakeValue(token, options.vendor);
       if (echo) std::fprintf(echo, "Rendaro: -vendor: %s\n", options.vendor.c_str());
     } else if (token.size() >= 7 && token.compare(0, 5, "-path") == 0) {
-      TakePath(token, options.scanFolder);
-      if (echo) std::fprintf(echo, "Rendaro: -path: %s\n", options.scanFolder.c_str());
+      TakePath(token, scanFolderGiven, options.scanFolder);
+      if (echo) std::fprintf(echo, "Rendaro: -path: %s\n", scanFolderGiven.c_str());
     } else if (token.size() >= 7 && token.compare(0, 5, "-plug") == 0) {
-      TakePath(token, options.singleFile);
-      if (echo) std::fprintf(echo, "Rendaro: -plug: %s\n", options.singleFile.c_str());
+      TakePath(token, singleFileGiven, options.singleFile);
+      if (echo) std::fprintf(echo, "Rendaro: -plug: %s\n", singleFileGiven.c_str());
     }
   }
 }

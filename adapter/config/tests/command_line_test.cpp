@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -101,23 +103,42 @@ TEST(CommandLine, PlugInPathsAreMadeAbsoluteFromTheCurrentFolder) {
     std::string token;
     std::string scanFolder;
     std::string singleFile;
+    std::string echo;  // the text given, not the path it resolves to
   };
   const Case cases[] = {
-      {"-plug:myplug.so", "", here + "/myplug.so"},
-      {"-plug:./sub//myplug.so", "", here + "/sub/myplug.so"},
-      {"-plug:../up/myplug.so", "", here + "/../up/myplug.so"},
-      {"-plug:/usr/lib/vst/x.so", "", "/usr/lib/vst/x.so"},
-      {"-path:plugins", here + "/plugins", ""},
-      {"-path:.", here, ""},
-      {"-path:/opt/vst", "/opt/vst", ""},
-      {"-plugs:", "", ""},
+      {"-plug:myplug.so", "", here + "/myplug.so", "Rendaro: -plug: myplug.so\n"},
+      {"-plug:./sub//myplug.so", "", here + "/sub/myplug.so", "Rendaro: -plug: ./sub//myplug.so\n"},
+      {"-plug:../up/myplug.so", "", here + "/../up/myplug.so", "Rendaro: -plug: ../up/myplug.so\n"},
+      {"-plug:/usr/lib/vst/x.so", "", "/usr/lib/vst/x.so", "Rendaro: -plug: /usr/lib/vst/x.so\n"},
+      {"-path:plugins", here + "/plugins", "", "Rendaro: -path: plugins\n"},
+      {"-path:.", here, "", "Rendaro: -path: .\n"},
+      {"-path:/opt/vst", "/opt/vst", "", "Rendaro: -path: /opt/vst\n"},
+      {"-plugs:", "", "", "Rendaro: -plug: \n"},
   };
   for (const Case& c : cases) {
     RunOptions options;
-    ReadCommandLine({"Tolvane", c.token}, options, nullptr);
+    char* echoed = nullptr;
+    std::size_t length = 0;
+    std::FILE* echo = open_memstream(&echoed, &length);
+    ASSERT_NE(echo, nullptr);
+    ReadCommandLine({"Tolvane", c.token}, options, echo);
+    std::fclose(echo);
+    EXPECT_EQ(std::string(echoed, length), c.echo) << c.token;
+    std::free(echoed);
     EXPECT_EQ(options.scanFolder, c.scanFolder) << c.token;
     EXPECT_EQ(options.singleFile, c.singleFile) << c.token;
   }
+  // A later option without ':' keeps, and echoes again, the text given before.
+  RunOptions options;
+  char* echoed = nullptr;
+  std::size_t length = 0;
+  std::FILE* echo = open_memstream(&echoed, &length);
+  ASSERT_NE(echo, nullptr);
+  ReadCommandLine({"Tolvane", "-path:plugins", "-pathless"}, options, echo);
+  std::fclose(echo);
+  EXPECT_EQ(std::string(echoed, length), "Rendaro: -path: plugins\nRendaro: -path: plugins\n");
+  std::free(echoed);
+  EXPECT_EQ(options.scanFolder, here + "/plugins");
 }
 
 TEST(CommandLine, Options) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,6 +74,13 @@ class ConfigWindowTest : public testing::Test {
     }
   }
   std::string Wrapper(const std::string& name) const { return CVstWrapperPluginMaker::WrapperPath(plugins_, name); }
+  static std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   static std::string Cell(CVstWrapperUI* ui, int column, int row) {
     CVstWrapperTableHelper* helper = ui->GetTableHelper();
     auto* text = static_cast<VFoundation::VText*>(helper->ValueForCell(ui->GetTable(), helper->Column(column), row));
@@ -302,21 +310,31 @@ TEST_F(ConfigWindowTest, FieldSettersRewriteTheWrapperAndSaveOnlyWhatTheyMay) {
     const char* name;
     const char* text;
     bool taken;
-  } names[] = {{"one character", "X", false},          {"two characters", "Ab", true},
-               {"a path", "../Evil", false},           {"a backslash", "a\\b", false},
-               {"a line break", "Two\nLines", false},  {"a tab", "Tab\there", false},
-               {"a longer name", "Delay Deluxe", true}};
+  } names[] = {{"one character", "X", false},  {"one two-byte character", "\xC3\xA9", false},
+               {"two characters", "Ab", true}, {"a path", "../Evil", true},
+               {"a backslash", "a\\b", true},  {"a line break", "Two\nLines", true},
+               {"a tab", "Tab\there", true},   {"a longer name", "Delay Deluxe", true}};
+  const std::vector<std::string> filesBefore = FilesIn(plugins_);
+  const std::vector<std::string> besideBefore = FilesIn(plugins_ + "/..");
   std::string expected = "Delay";
   for (const auto& n : names) {
     SCOPED_TRACE(n.name);
     ui->SetFriendlyName(0, n.text);
+    ui->SetVendorName(0, n.text);
     if (n.taken) expected = n.text;
     EXPECT_EQ(ui->Database()[0].friendlyName, expected);
+    EXPECT_EQ(ui->Database()[0].vendorName, n.taken ? expected : "Acme");
     CVstPluginInfo saved = configtest::LoadRecord("Delay");
     EXPECT_EQ(saved.friendlyName, expected) << "saved under the unchanged original name";
+    EXPECT_EQ(saved.vendorName, ui->Database()[0].vendorName);
+    // The names go into the wrapper, never into its file name.
+    EXPECT_EQ(FilesIn(plugins_), filesBefore);
+    EXPECT_EQ(FilesIn(plugins_ + "/.."), besideBefore);
+    if (n.taken) {
+      const std::string companion = testsupport::ReadFile(Wrapper("Delay") + ".rsr");
+      EXPECT_NE(companion.find(n.text), std::string::npos);
+    }
   }
-  ui->SetVendorName(0, "A/B");
-  EXPECT_EQ(ui->Database()[0].vendorName, "Acme");
   // Rows out of range change nothing.
   ui->SetDoWrapping(1, 0);
   ui->SetFriendlyName(-1, "Whatever");
