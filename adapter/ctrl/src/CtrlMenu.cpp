@@ -36,7 +36,7 @@ CtrlMenu::CtrlMenu(CtrlStyle* style, VClass* record)
       m_scrollBar(new CtrlSlider()) {
   m_scrollPanel->SetName("scrollPanel");
   m_scrollBar->SetName("scrollBar");
-  // Parts of the menu from the start: a sub-menu is made only when it opens, yet its rows
+  // Children of the menu from the start: a sub-menu is made only when it opens, yet its rows
   // belong to its form before that.
   m_scrollBar->Create(kScrollBarId, {}, this, this);
   m_scrollBar->SetEnabled(false);
