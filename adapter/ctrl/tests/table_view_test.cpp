@@ -20,6 +20,7 @@
 #include "support/root_window.h"
 #include "support/surface.h"
 #include "support/table_probes.h"
+#include "virtual_place.h"
 #include "win/input.h"
 #include "win/testing/prompts.h"
 
@@ -446,6 +447,21 @@ TEST_F(TableViewTest, AClickOnAnEditableCellOpensTheEditControlOverIt) {
   EXPECT_EQ(GetCaptureCtrl(), e.edit);
   EXPECT_EQ(e.edit->calls, (std::vector<std::string>{"value r6c100", "down 7,6"}))
       << "filled before the press reaches it";
+}
+
+// The notifications the table never sends keep the ones it sends in their places.
+TEST_F(TableViewTest, DelegateOperationsKeepTheirPlacesAroundTheUnsentOnes) {
+  using testsupport::VirtualPlace;
+  // Two places for the destructor, then six unsent notifications.
+  EXPECT_EQ(VirtualPlace(&ICtrlTableViewDelegate::SelectionChanged), 2 + 6);
+  EXPECT_EQ(VirtualPlace(&ICtrlTableViewDelegate::BeginEditCell), 2 + 8);
+  EXPECT_EQ(VirtualPlace(&ICtrlTableViewDelegate::CutSelection), 2 + 10);
+  EXPECT_EQ(VirtualPlace(&ICtrlTableViewDelegate::CopySelection), 2 + 11);
+  EXPECT_EQ(VirtualPlace(&ICtrlTableViewDelegate::PasteSelection), 2 + 12);
+  ICtrlTableViewDelegate defaults;
+  EXPECT_FALSE(defaults.ReservedNotification4(nullptr));
+  EXPECT_FALSE(defaults.ReservedNotification5(nullptr));
+  EXPECT_FALSE(defaults.BeginEditCell(nullptr, nullptr, 0));
 }
 
 TEST_F(TableViewTest, AClickBelowTheLastRowAsksAboutTheRowClickedAndOpensNothing) {

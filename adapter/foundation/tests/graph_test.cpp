@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,8 +15,10 @@
 #include "VValue.h"
 #include "VXMLFile.h"
 #include "support/XmlTestFiles.h"
+#include "virtual_place.h"
 
 using namespace VFoundation;
+using testsupport::VirtualPlace;
 
 namespace {
 
@@ -78,46 +78,31 @@ class GraphTest : public testing::Test {
   }
 };
 
-// The place of a virtual operation in its class's table of operations. Under the Itanium
-// C++ ABI a pointer to a virtual member holds 1 plus the operation's byte offset there.
-template <typename Member>
-std::ptrdiff_t TablePlace(Member member) {
-  struct Raw {
-    std::uintptr_t pointer;
-    std::ptrdiff_t adjustment;
-  };
-  static_assert(sizeof(Member) == sizeof(Raw));
-  Raw raw;
-  std::memcpy(&raw, &member, sizeof raw);
-  EXPECT_EQ(raw.pointer & 1u, 1u) << "not a virtual operation";
-  return static_cast<std::ptrdiff_t>((raw.pointer - 1) / sizeof(void*));
-}
-
 TEST_F(GraphTest, OperationsFollowTheObjectsInTheirOrderWithTheEmptyNinth) {
-  const std::ptrdiff_t first = TablePlace(&VObject::IsEqual) + 1;
+  const std::ptrdiff_t first = VirtualPlace(&VObject::IsEqual) + 1;
   struct Case {
     const char* name;
     std::ptrdiff_t place;
   };
   const Case cases[] = {
-      {"SetFromGraph", TablePlace(&VGraph::SetFromGraph)},
-      {"AddNode", TablePlace(&VGraph::AddNode)},
-      {"RemoveNode", TablePlace(&VGraph::RemoveNode)},
-      {"ReplaceNode", TablePlace(&VGraph::ReplaceNode)},
-      {"AddEdge", TablePlace(&VGraph::AddEdge)},
-      {"RemoveEdge", TablePlace(&VGraph::RemoveEdge)},
-      {"SetModified", TablePlace(&VGraph::SetModified)},
-      {"IsModified", TablePlace(&VGraph::IsModified)},
-      {"ReservedOperation", TablePlace(&VGraph::ReservedOperation)},
-      {"NodeCount", TablePlace(&VGraph::NodeCount)},
-      {"EdgeCount", TablePlace(&VGraph::EdgeCount)},
-      {"ContainsNode", TablePlace(&VGraph::ContainsNode)},
-      {"ContainsEdge", TablePlace(&VGraph::ContainsEdge)},
-      {"CountEdgesOfNode", TablePlace(&VGraph::CountEdgesOfNode)},
-      {"UpdateEdgeNodeIDs", TablePlace(&VGraph::UpdateEdgeNodeIDs)},
-      {"SubgraphWithNodes", TablePlace(&VGraph::SubgraphWithNodes)},
-      {"AppendGraph", TablePlace(&VGraph::AppendGraph)},
-      {"Duplicate", TablePlace(&VGraph::Duplicate)},
+      {"SetFromGraph", VirtualPlace(&VGraph::SetFromGraph)},
+      {"AddNode", VirtualPlace(&VGraph::AddNode)},
+      {"RemoveNode", VirtualPlace(&VGraph::RemoveNode)},
+      {"ReplaceNode", VirtualPlace(&VGraph::ReplaceNode)},
+      {"AddEdge", VirtualPlace(&VGraph::AddEdge)},
+      {"RemoveEdge", VirtualPlace(&VGraph::RemoveEdge)},
+      {"SetModified", VirtualPlace(&VGraph::SetModified)},
+      {"IsModified", VirtualPlace(&VGraph::IsModified)},
+      {"ReservedOperation", VirtualPlace(&VGraph::ReservedOperation)},
+      {"NodeCount", VirtualPlace(&VGraph::NodeCount)},
+      {"EdgeCount", VirtualPlace(&VGraph::EdgeCount)},
+      {"ContainsNode", VirtualPlace(&VGraph::ContainsNode)},
+      {"ContainsEdge", VirtualPlace(&VGraph::ContainsEdge)},
+      {"CountEdgesOfNode", VirtualPlace(&VGraph::CountEdgesOfNode)},
+      {"UpdateEdgeNodeIDs", VirtualPlace(&VGraph::UpdateEdgeNodeIDs)},
+      {"SubgraphWithNodes", VirtualPlace(&VGraph::SubgraphWithNodes)},
+      {"AppendGraph", VirtualPlace(&VGraph::AppendGraph)},
+      {"Duplicate", VirtualPlace(&VGraph::Duplicate)},
   };
   for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(std::size(cases)); ++i)
     EXPECT_EQ(cases[i].place, first + i) << cases[i].name;
