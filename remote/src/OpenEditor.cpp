@@ -160,7 +160,7 @@ int OpenEditor::Open(PelorinDescription description, bool scaled) {
     const wxString folder =
         wxString::FromUTF8(win::KnownFolder(win::KnownFolderId::ProgramFiles).c_str()) + "/Oramel Research/Pelorin";
     // The chooser cannot test "executable" on this system: the label stays, the pattern is "*".
-    viewer = Prompts::Current().chooseFile(owner_, messages.locateViewer, folder, "vncviewer",
+    viewer = Prompts::Current().chooseFile(owner_, messages.locateViewer, folder, "vncviewer", wxString(),
                                            wxGetTranslation("Applications (*.exe)|*|All (*.*)|*"));
     if (viewer.empty()) return 2;
   }

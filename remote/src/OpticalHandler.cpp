@@ -111,6 +111,8 @@ wxString OpticalHandler::FindDrive(const wxString& relativePath) {
     wxLogError("Cannot find a CD/DVD drive.");
     return wxString();
   }
+  // A disc asked for goes into the first drive; what is in it now is no disc root.
+  driveToAsk_ = wxString::FromUTF8(optical.front());
   if (relativePath.empty()) return wxString();
   // Names from install data are written with "\"; the roots are native folders.
   wxString relative = relativePath;
@@ -123,9 +125,6 @@ wxString OpticalHandler::FindDrive(const wxString& relativePath) {
       return discRoot_;
     }
   }
-  // The disc is to go into the first drive: remembering it lets a prompt name the drive
-  // and tell a wrong disc in it from none.
-  discRoot_ = wxString::FromUTF8(optical.front());
   return wxString();
 }
 
@@ -148,8 +147,8 @@ bool OpticalHandler::HasDisc() {
 }
 
 bool OpticalHandler::Eject() {
-  // Before anything is shared, a wrong disc found in the drive is the one to eject.
-  const wxString root = sharedRoot_.empty() ? discRoot_ : sharedRoot_;
+  // Only a disc this program shared: any other disc is the user's business.
+  const wxString root = sharedRoot_;
   if (root.empty()) return false;
   const std::string device = "\\\\.\\" + DriveLetter(root) + ":";
   const win::HANDLE volume =

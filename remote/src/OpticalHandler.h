@@ -14,16 +14,16 @@ class OpticalHandlerInterface {
   virtual ~OpticalHandlerInterface() = default;
   // The root of the first CD/DVD drive that holds `relativePath` (a file or folder; "\"
   // or "/" separated), remembered as the disc root; empty when none does or the path is
-  // empty. When none does, the first CD/DVD drive is remembered as the disc root.
+  // empty, and the disc root stays as it was.
   virtual wxString FindDrive(const wxString& relativePath) = 0;
   // True when the path lies on a CD/DVD drive.
   virtual bool IsOnOpticalDrive(const wxString& path) = 0;
   // Two operations that have no work here and report true.
   virtual bool Reserved1() = 0;
   virtual bool Reserved2() = 0;
-  // Locks, dismounts and ejects the shared disc (before a share, the disc in the disc
-  // root's drive), retrying the lock for about 10 seconds
-  // while it is in use; true only when the disc came out.
+  // Locks, dismounts and ejects the disc this program shared (nothing without a share),
+  // retrying the lock for about 10 seconds while it is in use; true only when the disc
+  // came out.
   virtual bool Eject() = 0;
   // True when the disc root found last is a folder with at least one entry.
   virtual bool HasDisc() = 0;
@@ -68,6 +68,8 @@ class OpticalHandler : public OpticalHandlerInterface {
   void RestoreAutoPlay() override;
   // The drive root FindDrive remembered last; empty before.
   const wxString& GetDiscRoot() const { return discRoot_; }
+  // The first CD/DVD drive FindDrive saw: where a prompt asks for the disc to go.
+  const wxString& GetDriveToAsk() const { return driveToAsk_; }
   bool GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,
                    const wxString& fallbackHost) override;
 
@@ -77,6 +79,7 @@ class OpticalHandler : public OpticalHandlerInterface {
   win::HWND hooked_ = nullptr;  // the window whose dialog procedure was replaced
   wxString sharedRoot_;         // the drive root as a native folder, empty until shared
   wxString discRoot_;
+  wxString driveToAsk_;
 };
 
 }  // namespace pelremote

@@ -301,13 +301,13 @@ wxString PluginInstaller::ChooseInstallerFile(const wxString& product, const wxS
   if (onDisc) {
     const wxString root = optical_.FindDrive(fileName);
     if (!fileName.empty()) return AskForDisc(fileName, Window());
-    return Prompts::Current().chooseFile(nullptr, m.findInstaller, root, wxString(), m.installerFilter);
+    return Prompts::Current().chooseFile(nullptr, m.findInstaller, root, wxString(), ".exe", m.installerFilter);
   }
   if (fileName.empty())
-    return Prompts::Current().chooseFile(nullptr, m.findInstaller, wxString(), wxString(), m.installerFilter);
+    return Prompts::Current().chooseFile(nullptr, m.findInstaller, wxString(), wxString(), ".exe", m.installerFilter);
   const wxString extension = wxFileName(fileName).GetExt();
   return Prompts::Current().chooseFile(
-      nullptr, wxString::Format(m.findInstallerFor, product), wxString(), fileName,
+      nullptr, wxString::Format(m.findInstallerFor, product), wxString(), fileName, extension,
       wxString::Format(_("Installer File (*.%s)|*.%s|All (*.*)|*.*"), extension, extension));
 }
 
@@ -371,7 +371,7 @@ wxString PluginInstaller::AskForDisc(const wxString& expectedPath, wxWindow* par
   const RemoteMessages& m = RemoteMessages::Get();
   for (;;) {
     wxString root = optical_.FindDrive(expectedPath);
-    if (root.empty()) root = optical_.GetDiscRoot();
+    if (root.empty()) root = optical_.GetDriveToAsk();
     const wxString candidate = OnRoot(root, expectedPath);
     bool wrongDisc = false;
     {
@@ -382,7 +382,7 @@ wxString PluginInstaller::AskForDisc(const wxString& expectedPath, wxWindow* par
           win::SetErrorMode(previous);
           return candidate;
         }
-        wrongDisc = optical_.HasDisc();
+        wrongDisc = fs::directory_iterator(fs::path(root.utf8_string()), error) != fs::directory_iterator();
       }
       win::SetErrorMode(previous);
     }

@@ -38,8 +38,8 @@ Prompts& Prompts::Current() {
       },
       ShowMessage,
       [](wxWindow* parent, const wxString& title, const wxString& folder, const wxString& file,
-         const wxString& filter) {
-        return wxFileSelector(title, folder, file, wxString(), filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
+         const wxString& extension, const wxString& filter) {
+        return wxFileSelector(title, folder, file, extension, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
       },
       [](wxWindow* parent, const wxString& message, const wxString& folder) {
         return wxDirSelector(message, folder, wxDD_DEFAULT_STYLE, wxDefaultPosition, parent);

@@ -24,8 +24,10 @@ struct Prompts {
   std::function<bool(wxWindow* parent, const wxString& text, const wxString& caption)> askYesNo;
   // Answers wxID_YES, wxID_NO, wxID_OK or wxID_CANCEL.
   std::function<int(const MessageRequest& request)> message;
+  // An existing file to open; `extension` is the default extension. Empty when nothing
+  // was chosen.
   std::function<wxString(wxWindow* parent, const wxString& title, const wxString& folder, const wxString& file,
-                         const wxString& filter)>
+                         const wxString& extension, const wxString& filter)>
       chooseFile;
   // Empty when nothing was chosen.
   std::function<wxString(wxWindow* parent, const wxString& message, const wxString& folder)> chooseFolder;

@@ -56,10 +56,18 @@ void TavistoWindow::OpenUrl(const wxString& url) { Navigate(url); }
 
 bool TavistoWindow::ShowHtml(const wxString& html) { return LoadHtmlString(html); }
 
-wxString TavistoWindow::Download(const wxString& url) {
+wxString TavistoWindow::Download(const wxString& link) {
   // Only the store may hand over files: any page the browser reaches could otherwise
   // make the program fetch and act on documents of its choosing.
   const wxString store = RemoteSettings::StoreHost();
+  const wxURI uri(link);
+  // A "forvane" link that names no server (the local pages' own) is the store's, wherever
+  // the store is set to be.
+  wxString url = link;
+  if (uri.GetScheme().Lower() == "forvane" && uri.GetServer().empty() && !uri.HasUserInfo() && !uri.HasPort()) {
+    url = "forvane://" + store + (uri.GetPath().StartsWith("/") ? "" : "/") + uri.GetPath();
+    if (uri.HasQuery()) url += "?" + uri.GetQuery();
+  }
   if (HostOf(wxURI(url)).CmpNoCase(store) != 0) {
     wxLogVerbose("Link to a file outside the store (%s) refused: %s", store, url);
     return wxString();

@@ -1,9 +1,9 @@
 #pragma once
 // The browser window of the store (Forvane dialog) and of the help desk. Before the
 // browser follows a link the window decides: "forvane" links and plain "http" links to
-// installer files are downloaded here, from the store's own host only, and handed to the
-// parent as a file URL with is-file set; other links go to the parent as they are. The
-// parent's handlers run before the browser goes on and may veto it.
+// installer files are downloaded here, from the store's own host only (a "forvane" link
+// without a host means the store), and handed to the parent as a file URL with is-file set; other links go to the
+// parent as they are. The parent's handlers run before the browser goes on and may veto it.
 #include "TavistoWindowInterface.h"
 #include "wxActiveXEvent.h"
 
@@ -27,7 +27,7 @@ class TavistoWindow : public TavistoWindowInterface {
   void OnNavigateError(wxActiveXEvent& event);
   void OnDocumentComplete(wxActiveXEvent& event);
   // The file a link names, downloaded and saved; empty (the link cancelled) on failure.
-  wxString Download(const wxString& url);
+  wxString Download(const wxString& link);
 
   HTTPFetch fetch_;
 };

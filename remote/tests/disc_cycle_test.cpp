@@ -155,11 +155,12 @@ class TwoDiscTest : public DiscCycleTest {
     discA_ = Disc("A", {"setup/setup.exe"});
     discB_ = Disc("B", {"disk2/data.bin"});
     ASSERT_TRUE(win::testing::InsertDisc('E', Disc("wrong", {"other.txt"}), "OTHER"));
-    // The wrong disc comes out and the prompt asks for the right one, which the user puts in.
+    // The wrong disc was never shared, so it stays in: the prompt names it and asks for
+    // the right one, which the user puts in its place.
     boxes_ = {{"The wrong disc appears to be in the CD/DVD drive '" + cdrom_ +
                    "'.\nPlease insert the disc containing 'setup\\setup.exe' and click OK.",
                wxID_OK, [this] {
-                 wrongDiscOut_ = !fs::exists(cdrom_ + "other.txt");
+                 wrongDiscStayed_ = fs::exists(cdrom_ + "other.txt");
                  ASSERT_TRUE(win::testing::InsertDisc('E', discA_, "DISC A"));
                  autoPlayDuringRun_ = win::testing::QueryAutoPlay('E', owner_->GetHandle());
                }}};
@@ -169,12 +170,12 @@ class TwoDiscTest : public DiscCycleTest {
                "</installer-file-name><disc-installer>1</disc-installer></install></install-data>")));
   }
   std::string discA_, discB_;
-  bool wrongDiscOut_ = false;
+  bool wrongDiscStayed_ = false;
   bool autoPlayDuringRun_ = false;
 };
 
 TEST_F(TwoDiscTest, TheInstallerReadsBothDiscsAndEverythingIsRemovedAfter) {
-  EXPECT_TRUE(wrongDiscOut_);
+  EXPECT_TRUE(wrongDiscStayed_);
   EXPECT_TRUE(autoPlayDuringRun_);
   EXPECT_FALSE(win::testing::QueryAutoPlay('E', owner_->GetHandle()));  // the run is over
   EXPECT_EQ(owner_->statuses,
@@ -347,6 +348,25 @@ TEST_F(DiscCycleTest, ACopyOfTheWholeDiscTakesEveryEntryOfItsRoot) {
   EXPECT_EQ(testsupport::ReadFile(OnShare("Disc copy/readme.txt")), "readme.txt");
   EXPECT_TRUE(asked_.empty());
   EXPECT_TRUE(log_.texts.empty());
+}
+
+// A disc only read for a copy was never shared: neither a watch's end nor a close ejects it.
+TEST_F(DiscCycleTest, ADiscReadForACopyIsNeverEjected) {
+  StartUnit();
+  ASSERT_TRUE(win::testing::InsertDisc('E', Disc("A", {"setup/setup.exe", "readme.txt"}), "DISC A"));
+  const std::string document =
+      "<doc><action>nice-copy</action><params><param name='from'>readme.txt</param>"
+      "<param name='to'>Disc copy</param><param name='optical'>1</param></params></doc>";
+  ASSERT_TRUE(installer_.RunAction(wxString::FromUTF8(PcFile("one.xml", document))));
+  ASSERT_EQ(testsupport::ReadFile(OnShare("Disc copy/readme.txt")), "readme.txt");
+
+  owner_->StartDiscTimer(true);
+  Control().SetUtilityMode(false);
+  TickToTheEnd(DiscCycle::kQuietTicks + 2);
+  EXPECT_TRUE(fs::exists(cdrom_ + "readme.txt"));
+  EXPECT_TRUE(installer_.ReleaseDisc());
+  EXPECT_TRUE(fs::exists(cdrom_ + "readme.txt"));
+  EXPECT_TRUE(win::testing::VolumeSteps('E').empty());
 }
 
 }  // namespace

@@ -145,7 +145,8 @@ TEST_F(OpticalTest, FindDriveAnswersTheFirstCdDriveHoldingThePath) {
     win::testing::FailLogicalDriveStrings(false);
     const std::string expected = c.found ? testsupport::WinRoot() + "/drives/" + c.found + "/" : "";
     EXPECT_EQ(root.utf8_string(), expected) << c.name;
-    EXPECT_EQ(handler.HasDisc(), c.found != 0) << c.name;  // the disc root is remembered
+    EXPECT_EQ(handler.HasDisc(), c.found != 0) << c.name;                // the disc root is remembered
+    EXPECT_EQ(handler.GetDiscRoot().utf8_string(), expected) << c.name;  // only when found
     if (c.logged) {
       ASSERT_EQ(log_.texts.size(), 1u) << c.name;
       EXPECT_TRUE(log_.texts[0].StartsWith(c.logged)) << c.name << ": " << log_.texts[0];
@@ -422,16 +423,20 @@ TEST_F(OpticalTest, SuppressingTwiceStillHandsOnToTheDialogsOwnProcedure) {
   win::DestroyWindow(dialog);
 }
 
-TEST_F(OpticalTest, AWrongDiscIsFoundInTheFirstDriveAndCanBeEjected) {
+TEST_F(OpticalTest, AWrongDiscIsNamedByItsDriveAndNeverEjectedUnshared) {
   win::testing::AddDrive('C', win::DRIVE_FIXED);
   const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
   win::testing::AddDrive('F', win::DRIVE_CDROM);
   ASSERT_TRUE(win::testing::InsertDisc('E', Disc("wrong", {"other.txt"}), "OTHER"));
+  ASSERT_TRUE(win::testing::InsertDisc('F', Disc("right", {"setup.exe"}), "RIGHT"));
+  EXPECT_EQ(handler_.FindDrive("setup.exe"), cdrom.substr(0, cdrom.size() - 2) + "F/");
   EXPECT_TRUE(handler_.FindDrive("setup\\setup.exe").empty());
-  EXPECT_EQ(handler_.GetDiscRoot(), cdrom);
-  EXPECT_TRUE(handler_.HasDisc());
-  EXPECT_TRUE(handler_.Eject());
-  EXPECT_FALSE(handler_.HasDisc());
-  EXPECT_FALSE(fs::exists(cdrom + "other.txt"));
+  EXPECT_EQ(handler_.GetDriveToAsk(), cdrom);
+  EXPECT_EQ(handler_.GetDiscRoot(), cdrom.substr(0, cdrom.size() - 2) + "F/");  // the last found stays
+  // Neither the disc found nor the wrong one was shared: nothing comes out.
+  EXPECT_FALSE(handler_.Eject());
+  EXPECT_TRUE(fs::exists(cdrom + "other.txt"));
+  EXPECT_TRUE(win::testing::VolumeSteps('E').empty());
+  EXPECT_TRUE(win::testing::VolumeSteps('F').empty());
   EXPECT_TRUE(log_.texts.empty());
 }

@@ -156,6 +156,7 @@ TEST_F(PluginInstallerTest, InstallDataDocumentsGiveTheirCommandLines) {
   EXPECT_EQ(chooserTitles_,
             (std::vector<wxString>{"Find the installer file for Verb", "Find the installer file for Verb"}));
   EXPECT_EQ(chooserFilters_[0], "Installer File (*.exe)|*.exe|All (*.*)|*.*");
+  EXPECT_EQ(chooserExtensions_, (std::vector<wxString>{"exe", "exe"}));  // the file name's
   EXPECT_TRUE(log_.texts.empty());
   EXPECT_FALSE(owner_->cycle.IsEjectAtEnd());
 }

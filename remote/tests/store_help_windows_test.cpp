@@ -337,6 +337,15 @@ TEST_F(HelpDeskTest, RefreshIpRenewsTheAddressAndOtherActionsDoNothing) {
   EXPECT_EQ(AddressToolRecord(), record);
 }
 
+// The help page's own link reaches the store wherever the store is set to be (here the
+// test's server, not the built-in host).
+TEST_F(HelpDeskTest, TheHelpPagesRenewLinkFetchesFromTheStoreSetting) {
+  server.Serve("/help/refresh-ip.xml", Typed(Action("refresh-ip"), "application/xml"));
+  ASSERT_EQ(helpBrowser->ClickLink(0), win::S_OK);
+  EXPECT_EQ(messages, std::vector<std::string>{"Message|The IP address has been renewed"});
+  EXPECT_EQ(AddressToolRecord().substr(0, 9), "/release ");
+}
+
 TEST_F(HelpDeskTest, InstallersAndOtherDocumentsAreRefused) {
   const std::string before = std::string(helpBrowser->Location());
   HandOver("/setup.exe", Typed("MZ", "application/octet-stream"));

@@ -77,7 +77,7 @@ class ViewerLauncherTest : public testing::Test {
       return answerYes_;
     };
     Prompts::Current().chooseFile = [this](wxWindow*, const wxString&, const wxString&, const wxString&,
-                                           const wxString&) { return chosen_; };
+                                           const wxString&, const wxString&) { return chosen_; };
     setenv("PELREMOTE_FAKE_VIEWER_MODE", "exit", 1);
   }
   void TearDown() override { Prompts::Current() = saved_; }

@@ -48,8 +48,9 @@ void InstallerTest::SetUp() {
     return answer.answer;
   };
   prompts.chooseFile = [this](wxWindow*, const wxString& title, const wxString&, const wxString&,
-                              const wxString& filter) {
+                              const wxString& extension, const wxString& filter) {
     chooserTitles_.push_back(title);
+    chooserExtensions_.push_back(extension);
     chooserFilters_.push_back(filter);
     return chosenFile_;
   };

@@ -92,7 +92,7 @@ class InstallerTest : public testing::Test {
   std::deque<BoxAnswer> boxes_;
   std::vector<pelremote::MessageRequest> asked_;
   wxString chosenFile_;
-  std::vector<wxString> chooserTitles_, chooserFilters_;
+  std::vector<wxString> chooserTitles_, chooserExtensions_, chooserFilters_;
   LogRecorder log_;
   wxLog* previous_ = nullptr;
   bool ready_ = false;
