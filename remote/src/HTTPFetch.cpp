@@ -24,6 +24,7 @@
 #include "Prompts.h"
 #include "RemoteMessages.h"
 #include "SafeFileName.h"
+#include "SafeFileWrite.h"
 
 namespace pelremote {
 
@@ -276,11 +277,9 @@ wxString HTTPFetch::SaveAs(const wxString& folder, bool askReplace) {
   }
   if (path.empty()) return wxString();
 
-  const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const bool written = fd >= 0 && WriteAll(fd, static_cast<const char*>(data_.GetData()), data_.GetDataLen());
-  const int error = errno;
-  if (fd >= 0) ::close(fd);
-  if (!written) {
+  // The folder may be the shared temporary one.
+  if (!WriteFileSafely(path, static_cast<const char*>(data_.GetData()), data_.GetDataLen())) {
+    const int error = errno;
     wxLogError("%s", wxString::Format(wxGetTranslation("Could not write to file '%s' (error: %s)"), path,
                                       std::strerror(error)));
     return wxString();
@@ -305,8 +304,6 @@ wxString HTTPFetch::SaveToTempFile(const wxString& extension, bool textMode) {
   int fd = -1;
   if (!name.empty()) {
     path = JoinPath(folder, name);
-    // Not through a link someone else left in a shared temporary folder.
-    fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   } else {
     // A refused server name falls back to a name of our own, made with its suffix so
     // that no empty placeholder stays behind.
@@ -325,8 +322,15 @@ wxString HTTPFetch::SaveToTempFile(const wxString& extension, bool textMode) {
     bytes = text.data();
     size = text.size();
   }
-  const bool written = fd >= 0 && WriteAll(fd, bytes, size);
-  if (fd >= 0) ::close(fd);
+  bool written = false;
+  if (!name.empty()) {
+    // Not through a link, nor into a file, someone else left in the shared folder.
+    written = WriteFileSafely(path, bytes, size);
+  } else {
+    written = fd >= 0 && WriteAll(fd, bytes, size);
+    if (fd >= 0 && ::close(fd) != 0) written = false;
+    if (fd >= 0 && !written) ::unlink(path.fn_str());
+  }
   if (!written) {
     wxLogError("%s", wxString::Format(m.cannotOpenForWriting, path));
     return wxString();

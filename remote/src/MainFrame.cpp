@@ -18,7 +18,11 @@
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "AboutDialog.h"
 #include "DiskSharing.h"
@@ -384,13 +388,15 @@ bool MainFrame::CheckAdminAccess() {
   win::OSVERSIONINFO version{};
   version.dwOSVersionInfoSize = sizeof(version);
   if (win::GetVersionEx(&version) && version.dwMajorVersion <= 5) return true;
-  // Wherever the program is installed, its own folder must be writable.
-  const wxString probe =
-      wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxFileName::GetPathSeparator() + "admin.tmp";
-  std::FILE* file = std::fopen(probe.utf8_str(), "w");
-  if (!file) return false;
-  std::fclose(file);
-  std::remove(probe.utf8_str());
+  // Wherever the program is installed, its own folder must be writable. The probe is a
+  // new file of its own: nothing already there is followed or cut short.
+  std::string probe = (wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() +
+                       wxFileName::GetPathSeparator() + "admin.XXXXXX")
+                          .utf8_string();
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
   return true;
 }
 

@@ -336,6 +336,49 @@ TEST_F(DownloadTest, SaveAsAsksBeforeReplacing) {
   EXPECT_TRUE(asked_.empty());
 }
 
+// Both saves go where other users may write: a link left at the name is replaced, not
+// followed; a file there is replaced whole, not written into (its other names keep it);
+// the new file is the user's own.
+TEST_F(DownloadTest, SavesReplaceWhatIsAtTheNameAndKeepTheFilePrivate) {
+  const std::string temp = testsupport::WinRoot() + "/tmp-shared";
+  fs::create_directories(temp);
+  setenv("TMPDIR", temp.c_str(), 1);
+  const std::string outside = testsupport::WinRoot() + "/outside.txt";
+  const struct {
+    const char* name;
+    bool toTemp;  // SaveToTempFile, else SaveAs into the same folder
+    bool link;    // a link at the name, else a file with a second name
+  } cases[] = {{"SaveAs over a link", false, true},
+               {"SaveAs over a file", false, false},
+               {"SaveToTempFile over a link", true, true},
+               {"SaveToTempFile over a file", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.texts.clear();
+    const std::string target = temp + "/fix.zip";
+    fs::remove(target);
+    fs::remove(outside);
+    ASSERT_TRUE(testsupport::WriteFile(outside, "old"));
+    if (c.link) {
+      fs::create_symlink(outside, target);
+    } else {
+      fs::create_hard_link(outside, target);
+    }
+    HTTPFetch fetch;
+    ASSERT_TRUE(Fetch(fetch, "/fix?id=12&file=fix.zip", Body("new", {{"Content-Disposition", "filename=fix.zip"}})));
+    const wxString saved = c.toTemp ? fetch.SaveToTempFile("", false) : fetch.SaveAs(temp, false);
+    EXPECT_EQ(saved, target);
+    EXPECT_EQ(testsupport::ReadFile(outside), "old");
+    EXPECT_EQ(testsupport::ReadFile(target), "new");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(log_.texts.empty());
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
+  }
+  fs::remove(outside);
+}
+
 struct TempCase {
   const char* name;
   std::string disposition;

@@ -455,13 +455,28 @@ TEST_F(ForvaneWindowTest, TheMainWindowKeepsOneDialogAndANewOneStartsAtTheStartP
 }
 
 TEST_F(ForvaneWindowTest, ForvaneNeedsAWritableProgramFolderFromVersionSixOn) {
-  const std::string probe = testsupport::BinDir() + "/admin.tmp";
+  namespace fs = std::filesystem;
+  // A link someone left under a probe's usual name: the probe neither follows nor removes it.
+  const std::string planted = testsupport::BinDir() + "/admin.tmp";
+  const std::string target = testsupport::WinRoot() + "/kept.txt";
+  ASSERT_TRUE(testsupport::WriteFile(target, "keep"));
+  fs::remove(planted);
+  fs::create_symlink(target, planted);
+  const auto probes = [] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(testsupport::BinDir()))
+      count += entry.path().filename().string().rfind("admin.", 0) == 0;
+    return count;
+  };
   win::headless::SetReportedVersion(2, 5, 1);
   EXPECT_TRUE(frame_->CheckAdminAccess());
   win::headless::SetReportedVersion(2, 6, 1);
   // The program's own folder, wherever it is installed; the probe leaves nothing behind.
   EXPECT_TRUE(frame_->CheckAdminAccess());
-  EXPECT_FALSE(std::filesystem::exists(probe));
+  EXPECT_EQ(testsupport::ReadFile(target), "keep");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted)));
+  EXPECT_EQ(probes(), 1);
+  fs::remove(planted);
 }
 
 }  // namespace
