@@ -21,6 +21,7 @@
 #include <string>
 
 #include "DownloadProgress.h"
+#include "DownloadedFiles.h"
 #include "Prompts.h"
 #include "RemoteMessages.h"
 #include "SafeFileName.h"
@@ -284,6 +285,7 @@ wxString HTTPFetch::SaveAs(const wxString& folder, bool askReplace) {
                                       std::strerror(error)));
     return wxString();
   }
+  DownloadedFiles::Add(path);
   return path;
 }
 
@@ -335,6 +337,7 @@ wxString HTTPFetch::SaveToTempFile(const wxString& extension, bool textMode) {
     wxLogError("%s", wxString::Format(m.cannotOpenForWriting, path));
     return wxString();
   }
+  DownloadedFiles::Add(path);
   return path;
 }
 

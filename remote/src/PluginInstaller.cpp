@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "ActionDocument.h"
+#include "DownloadedFiles.h"
 #include "HTTPFetch.h"
 #include "InstallData.h"
 #include "MainFrame.h"
@@ -68,6 +69,14 @@ wxString OnRoot(const wxString& root, const wxString& relative) {
   wxString native = relative;
   native.Replace("\\", "/");
   return root + native;
+}
+
+// Whether `path`, read lexically, lies inside the folder `root` ("a/../.." climbs out).
+bool IsBelow(const wxString& root, const wxString& path) {
+  if (root.empty()) return false;
+  const fs::path base = fs::path(root.utf8_string()).lexically_normal();
+  const fs::path relative = fs::path(path.utf8_string()).lexically_normal().lexically_relative(base);
+  return !relative.empty() && *relative.begin() != ".." && relative.is_relative() && relative != ".";
 }
 
 // The fixer's file name from its URL: after the query's last "=" (the whole query
@@ -162,12 +171,23 @@ bool PluginInstaller::RunAction(const wxString& path) {
 void PluginInstaller::CopyFiles(const wxString& to, const wxString& from, bool onDisc, bool chooseFolder,
                                 bool askReplace, bool confirmFolderCreation, bool wholeDisc) {
   if (to.empty() || from.empty()) return;
+  const RemoteMessages& m = RemoteMessages::Get();
   wxString source = from;
+  // The page names the source: only what the store gave this run, or the disc, may go.
+  bool allowed = false;
   if (onDisc) {
     source = AskForDisc(from, Window());
     if (source.empty()) return;
+    const wxString root = source.Left(source.length() - from.length());
+    allowed = IsBelow(root, source);
     // The drive's root: the found path without the name asked for.
-    if (wholeDisc) source = source.Left(source.length() - from.length()) + "*";
+    if (wholeDisc) source = root + "*";
+  } else {
+    allowed = DownloadedFiles::Contains(source);
+  }
+  if (!allowed) {
+    Ask(Window(), wxString::Format(m.copyRefused, source), m.forvane, wxOK | wxICON_ERROR);
+    return;
   }
   NiceCopy(Window()).Copy(*this, source, to, askReplace, chooseFolder, confirmFolderCreation);
 }
@@ -182,7 +202,9 @@ void PluginInstaller::RunInstallData(const wxString& path) {
   bool goOn = true;
   if (wxFileName(path).GetExt().Lower() != "xml") {
     installerPath = path;
-    result = !path.empty();
+    // Whatever the store hands over runs on the unit: the user says so first.
+    result = !path.empty() && Ask(Window(), wxString::Format(m.startDownloadedInstaller, path), m.forvane,
+                                  wxYES_NO | wxICON_QUESTION) == wxID_YES;
   } else {
     InstallData document;
     if (!document.Load(path)) {

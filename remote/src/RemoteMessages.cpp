@@ -72,6 +72,10 @@ RemoteMessages Build() {
   m.filesizeUnknown = T("Filesize unknown");
   m.progressFormat = T("%s %ld%s of %ld%s");
   m.initializing = T("Initializing...");
+  m.copyRefused =
+      T("The store asked to copy '%s' to Pelorin. Only files downloaded from the store or on the installation disc "
+        "can be copied, so nothing was copied.");
+  m.startDownloadedInstaller = T("Copy the downloaded installer '%s' to Pelorin and start it there?");
   return m;
 }
 

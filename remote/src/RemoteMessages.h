@@ -54,6 +54,8 @@ struct RemoteMessages {
   wxString filesizeUnknown;
   wxString progressFormat;
   wxString initializing;
+  wxString copyRefused;
+  wxString startDownloadedInstaller;
 
   static const RemoteMessages& Get();
 };

@@ -350,6 +350,21 @@ TEST_F(DiscCycleTest, ACopyOfTheWholeDiscTakesEveryEntryOfItsRoot) {
   EXPECT_TRUE(log_.texts.empty());
 }
 
+// A copy "from the disc" that climbs out of it is refused by name.
+TEST_F(DiscCycleTest, ACopyFromTheDiscStaysOnTheDisc) {
+  StartUnit();
+  ASSERT_TRUE(win::testing::InsertDisc('E', Disc("A", {"readme.txt"}), "DISC A"));
+  PcFile("secret.txt", "secret");
+  const std::string from = "..\\..\\pc\\secret.txt";
+  const std::string document = "<doc><action>nice-copy</action><params><param name='from'>" + from +
+                               "</param><param name='to'>Disc copy</param><param name='optical'>1</param>"
+                               "</params></doc>";
+  boxes_ = {{"The store asked to copy '" + cdrom_ + "../../pc/secret.txt' to Pelorin.", wxID_OK}};
+  EXPECT_TRUE(installer_.RunAction(wxString::FromUTF8(PcFile("climb.xml", document))));
+  EXPECT_EQ(asked_.back().caption, "Forvane");
+  EXPECT_FALSE(fs::exists(OnShare("Disc copy")));
+}
+
 // A disc only read for a copy was never shared: neither a watch's end nor a close ejects it.
 TEST_F(DiscCycleTest, ADiscReadForACopyIsNeverEjected) {
   StartUnit();

@@ -23,6 +23,7 @@
 #include <wx/weakref.h>
 
 #include "BuildInfo.h"
+#include "DownloadedFiles.h"
 #include "InstallPlugins.h"
 #include "MainFrame.h"
 #include "RemoteSettings.h"
@@ -320,14 +321,17 @@ TEST_F(ForvaneWindowTest, ActionDocumentsFromTheStoreCopyOpenAndRefuse) {
   Open(Unit());
   ASSERT_TRUE(remotetest::PumpUntil([this] { return OnStorePage() && Idle(); }, 10s));
   const std::string source = PcFile("readme.txt", "read me");
+  DownloadedFiles::Add(wxString::FromUTF8(source));  // as the store's download of this run
+  const std::string privateFile = PcFile("private/id_key", "secret");
   testsupport::WriteFile(OnShare("Old/readme.txt"), "kept");
   const std::string chosen = testsupport::WinRoot() + "/unit-share/Chosen";
   std::filesystem::create_directories(chosen);
   Prompts::Current().chooseFolder = [&](wxWindow*, const wxString&, const wxString&) {
     return wxString::FromUTF8(chosen);
   };
-  const auto copy = [&](const std::string& to, const std::string& flag) {
-    std::string params = "<param name='from'>" + source + "</param><param name='to'>" + to + "</param>";
+  const auto copy = [&](const std::string& to, const std::string& flag, const std::string& from = "") {
+    std::string params =
+        "<param name='from'>" + (from.empty() ? source : from) + "</param><param name='to'>" + to + "</param>";
     if (!flag.empty()) params += "<param name='" + flag + "'>1</param>";
     return "<doc><action>nice-copy</action><params>" + params + "</params></doc>";
   };
@@ -360,6 +364,17 @@ TEST_F(ForvaneWindowTest, ActionDocumentsFromTheStoreCopyOpenAndRefuse) {
        "read me",
        0},
       {"the folder chosen by the user", copy("Docs", "override-to"), {}, 0, {}, chosen + "/readme.txt", "read me", 0},
+      {"a file the store never gave",
+       copy("Stolen", "", privateFile),
+       {},
+       0,
+       {{"The store asked to copy '" + privateFile +
+             "' to Pelorin. Only files downloaded from the store or on the "
+             "installation disc can be copied, so nothing was copied.",
+         wxID_OK}},
+       "",
+       "",
+       0},
       {"open the editor", "<doc><action>open-editor</action></doc>", {}, 0, {}, "", "", 1},
       {"an action this program does not know",
        "<doc><action>fly</action></doc>",
@@ -391,6 +406,7 @@ TEST_F(ForvaneWindowTest, ActionDocumentsFromTheStoreCopyOpenAndRefuse) {
   }
   EXPECT_TRUE(Control().Runs().empty());
   EXPECT_TRUE(log_.texts.empty());
+  EXPECT_FALSE(std::filesystem::exists(OnShare("Stolen")));
 }
 
 TEST_F(ForvaneWindowTest, AClosingRequestedDuringARunWaitsForTheRunToEnd) {

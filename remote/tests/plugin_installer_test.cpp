@@ -17,6 +17,7 @@
 
 #include "PelorinXMLRPC.h"
 #include "PluginInstaller.h"
+#include "DownloadedFiles.h"
 #include "support/InstallerFixture.h"
 #include "test_support.h"
 
@@ -54,7 +55,11 @@ TEST_F(PluginInstallerTest, APlainInstallerIsCopiedAndItsNameArrivesIntact) {
   };
   for (const auto& c : cases) {
     owner_->statuses.clear();
-    installer_.RunInstallData(wxString::FromUTF8(PcFile(c.name, "installer")));
+    const std::string file = PcFile(c.name, "installer");
+    boxes_ = {{"Copy the downloaded installer '" + file + "' to Pelorin and start it there?", wxID_YES}};
+    installer_.RunInstallData(wxString::FromUTF8(file));
+    EXPECT_EQ(asked_.back().style, wxYES_NO | wxICON_QUESTION);
+    EXPECT_EQ(asked_.back().caption, "Forvane");
     const auto runs = Control().Runs();
     ASSERT_FALSE(runs.empty()) << c.name;
     EXPECT_EQ(runs.back().words, (Words{"forvane.sh", "c:\\My Documents\\di\\" + c.name})) << c.name;
@@ -75,8 +80,22 @@ TEST_F(PluginInstallerTest, APlainInstallerIsCopiedAndItsNameArrivesIntact) {
   EXPECT_FALSE(owner_->cycle.IsEjectAtEnd());
 }
 
+// A downloaded installer goes to the unit only when the user says so, asked once.
+TEST_F(PluginInstallerTest, ADownloadedInstallerDeclinedIsNeitherCopiedNorRun) {
+  StartUnit();
+  const std::string file = PcFile("setup.exe", "installer");
+  boxes_ = {{"Copy the downloaded installer '" + file + "' to Pelorin and start it there?", wxID_NO}};
+  installer_.RunInstallData(wxString::FromUTF8(file));
+  EXPECT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(Control().Count("Pelorin::RunUtility"), 0u);
+  EXPECT_FALSE(fs::exists(OnShare("My Documents/di/setup.exe")));
+  EXPECT_EQ(owner_->statuses.back(), "");
+  EXPECT_TRUE(log_.texts.empty());
+}
+
 TEST_F(PluginInstallerTest, ANameWithALineBreakIsRefusedAndRunsNothing) {
   StartUnit();
+  boxes_ = {{"Copy the downloaded installer", wxID_YES}};
   installer_.RunInstallData(wxString::FromUTF8(PcFile("setup.exe\nreboot", "installer")));
   EXPECT_EQ(Control().Count("Pelorin::RunUtility"), 0u);
   ASSERT_EQ(log_.texts.size(), 1u);
@@ -238,7 +257,13 @@ TEST_F(PluginInstallerTest, ActionDocumentsAreHandledWhateverTheirActionDid) {
     return wxString::FromUTF8(PcFile(name, "<doc><action>" + act + "</action><params>" + params + "</params></doc>"));
   };
   const std::string copyParams = "<param name=\"from\">" + source + "</param><param name=\"to\">Docs</param>";
-  // Copies onto the unit's share; ".XML" counts like ".xml".
+  // A file the store never gave is refused, by name.
+  boxes_ = {{"The store asked to copy '" + source + "' to Pelorin.", wxID_OK}};
+  EXPECT_TRUE(installer_.RunAction(action("copy.xml", "nice-copy", copyParams)));
+  EXPECT_EQ(asked_.back().style, wxOK | wxICON_ERROR);
+  EXPECT_FALSE(fs::exists(OnShare("Docs/readme.txt")));
+  // Copies a download of this run onto the unit's share; ".XML" counts like ".xml".
+  DownloadedFiles::Add(wxString::FromUTF8(source));
   EXPECT_TRUE(installer_.RunAction(action("copy.XML", "nice-copy", copyParams)));
   EXPECT_EQ(testsupport::ReadFile(OnShare("Docs/readme.txt")), "read me");
 
