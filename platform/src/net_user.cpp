@@ -124,13 +124,16 @@ NET_API_STATUS Refuse(DWORD field, DWORD* parmErr) {
 
 NET_API_STATUS NetUserAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, DWORD* parmErr) {
   if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
-  if (level != 1) return ERROR_INVALID_LEVEL;
+  if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
   if (!buffer) return ERROR_INVALID_PARAMETER;
+  // Levels 1 and 2 begin with the same fields; level 2 adds the expiry and the full name.
   const auto& info = *reinterpret_cast<const USER_INFO_1*>(buffer);
+  const auto* more = level == 2 ? reinterpret_cast<const USER_INFO_2*>(buffer) : nullptr;
   if (!IsValidName(info.usri1_name)) return Refuse(USER_NAME_PARMNUM, parmErr);
   if (DWORD field = InvalidCommonField(info.usri1_password, info.usri1_priv, USER_PRIV_USER, info.usri1_home_dir,
                                        info.usri1_comment, info.usri1_script_path))
     return Refuse(field, parmErr);
+  if (more && !IsValidText(more->usri2_full_name)) return Refuse(USER_FULL_NAME_PARMNUM, parmErr);
   Secret password(info.usri1_password);
   std::string hash = HashPassword(password);
   if (hash.empty()) return ERROR_NOT_SUPPORTED;
@@ -143,11 +146,11 @@ NET_API_STATUS NetUserAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, D
                              {"password_set", std::to_string(Now())},
                              {"priv", std::to_string(info.usri1_priv)},
                              {"flags", std::to_string(info.usri1_flags)},
-                             {"expires", std::to_string(TIMEQ_FOREVER)},
+                             {"expires", std::to_string(more ? more->usri2_acct_expires : TIMEQ_FOREVER)},
                              {"home_dir", NarrowText(info.usri1_home_dir)},
                              {"comment", NarrowText(info.usri1_comment)},
                              {"script_path", NarrowText(info.usri1_script_path)},
-                             {"full_name", ""}});
+                             {"full_name", more ? NarrowText(more->usri2_full_name) : ""}});
   return table.Save();
 }
 

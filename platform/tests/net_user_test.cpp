@@ -84,6 +84,38 @@ TEST(NetUser, AccountMadeAsUserBecomesAGuestThatExpires) {
   NetApiBufferFree(buffer);
 }
 
+// Made at level 2 an account is disabled and expiring from its first moment, as asked.
+TEST(NetUser, AccountMadeAtLevelTwoKeepsItsExpiryAndFlags) {
+  std::wstring name = L"Pelorin08", password = L"aB3dE5gH", comment = L"made here", fullName = L"Temporary";
+  USER_INFO_2 add{};
+  add.usri2_name = name.data();
+  add.usri2_password = password.data();
+  add.usri2_priv = USER_PRIV_USER;
+  add.usri2_flags = UF_SCRIPT | UF_ACCOUNTDISABLE;
+  add.usri2_comment = comment.data();
+  add.usri2_full_name = fullName.data();
+  add.usri2_acct_expires = InSeconds(60);
+  ASSERT_EQ(NetUserAdd(nullptr, 2, reinterpret_cast<const BYTE*>(&add), nullptr), NERR_Success);
+  BYTE* buffer = nullptr;
+  ASSERT_EQ(NetUserGetInfo(nullptr, L"Pelorin08", 2, &buffer), NERR_Success);
+  const auto* info = reinterpret_cast<USER_INFO_2*>(buffer);
+  EXPECT_EQ(info->usri2_flags, UF_SCRIPT | UF_ACCOUNTDISABLE);
+  EXPECT_EQ(info->usri2_acct_expires, add.usri2_acct_expires);
+  EXPECT_EQ(std::wstring(info->usri2_comment), comment);
+  EXPECT_EQ(std::wstring(info->usri2_full_name), fullName);
+  NetApiBufferFree(buffer);
+  EXPECT_EQ(win::testing::CheckAccountCredentials("Pelorin08", "aB3dE5gH"), ERROR_ACCOUNT_DISABLED);
+
+  // As at level 1, an account is made with user privilege only.
+  std::wstring other = L"Pelorin09";
+  add.usri2_name = other.data();
+  add.usri2_priv = USER_PRIV_GUEST;
+  DWORD field = 0;
+  EXPECT_EQ(NetUserAdd(nullptr, 2, reinterpret_cast<const BYTE*>(&add), &field), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(field, USER_PRIV_PARMNUM);
+  NetUserDel(nullptr, L"Pelorin08");
+}
+
 TEST(NetUser, TableKeepsOnlyASaltedHashReadableByItsOwner) {
   Account first;
   Account second;
@@ -238,7 +270,7 @@ TEST(NetUser, OnlyTheLevelsTheCallsKnowOnThisComputer) {
   BYTE* buffer = nullptr;
   DWORD count = 0;
   void* entries = nullptr;
-  EXPECT_EQ(NetUserAdd(nullptr, 2, reinterpret_cast<const BYTE*>(account.Info()), nullptr), ERROR_INVALID_LEVEL);
+  EXPECT_EQ(NetUserAdd(nullptr, 3, reinterpret_cast<const BYTE*>(account.Info()), nullptr), ERROR_INVALID_LEVEL);
   EXPECT_EQ(NetUserAdd(L"OTHERPC", 1, reinterpret_cast<const BYTE*>(account.Info()), nullptr), ERROR_NOT_SUPPORTED);
   EXPECT_EQ(NetUserGetInfo(nullptr, L"Pelorin07", 3, &buffer), ERROR_INVALID_LEVEL);
   EXPECT_EQ(NetUserDel(L"OTHERPC", L"Pelorin07"), ERROR_NOT_SUPPORTED);

@@ -22,8 +22,6 @@ class DiscCycle {
   static constexpr int kTimerMs = 2000;
   // Ticks that pass before the unit is first asked whether its installation ended.
   static constexpr int kQuietTicks = 5;
-  // Names drawn for the temporary account before giving up.
-  static constexpr int kMaxNameDraws = 100;
 
   enum DiscState { kInUse = 0, kEject = 1, kWaitForDisc = 2, kMounted = 3, kWatchOnly = 4 };
 
@@ -43,7 +41,8 @@ class DiscCycle {
   void OnDiscTimer();
 
   // Removes what a cycle that never finished (the program ended mid-cycle) left behind:
-  // its temporary accounts and a disc share that nobody uses. Run at start-up.
+  // its temporary accounts and a disc share that nobody uses, unless a running instance
+  // marked them as its own. Run at start-up.
   static void RemoveLeftovers();
 
   int GetState() const { return state_; }

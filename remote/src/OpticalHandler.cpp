@@ -10,6 +10,7 @@
 #include "win/volume.h"
 
 #include "OpticalHandler.h"
+#include "OwnerMark.h"
 #include "testing/EjectTiming.h"
 
 #include <filesystem>
@@ -42,8 +43,7 @@ bool LogicalDrives(std::vector<std::string>* roots) {
 
 bool IsCdrom(const std::string& root) { return win::GetDriveType(root.c_str()) == win::DRIVE_CDROM; }
 
-constexpr wchar_t kShareName[] = L"PELORIN_REMOTE";
-constexpr wchar_t kShareRemark[] = L"Shared by PelorinRemote";
+constexpr const wchar_t* kShareName = OpticalHandler::kShareName;
 constexpr win::DWORD kSharePermissions = win::ACCESS_READ | win::ACCESS_EXEC;
 constexpr win::DWORD kShareMaxUsers = 4;
 
@@ -197,13 +197,17 @@ bool OpticalHandler::Share(const wxString& path) {
   const wxString root = wxString::FromUTF8(rootBuffer);
   std::wstring device = ShareDevice(root);
 
-  // A share left by an earlier run is kept when it is this drive's, else replaced.
+  // A share left by an earlier run is kept when it is this drive's, else replaced. One
+  // this program made in a run that has ended is made again under this process's mark,
+  // so that another instance's start-up does not take it for a leftover.
   win::BYTE* buffer = nullptr;
   if (win::NetShareGetInfo(nullptr, kShareName, 2, &buffer) == win::NERR_Success) {
     const auto* info = reinterpret_cast<const win::SHARE_INFO_2*>(buffer);
     const bool same = wxString(info->shi2_path).IsSameAs(wxString(device), false);
+    const wxString remark = info->shi2_remark ? wxString(info->shi2_remark) : wxString();
+    const bool orphan = OwnerMark::Matches(remark, kShareRemark) && !OwnerMark::OwnerAlive(remark);
     win::NetApiBufferFree(buffer);
-    if (same) {
+    if (same && !orphan) {
       sharedRoot_ = root;
       return true;
     }
@@ -211,7 +215,7 @@ bool OpticalHandler::Share(const wxString& path) {
   }
 
   std::wstring name = kShareName;
-  std::wstring remark = kShareRemark;
+  std::wstring remark = OwnerMark::Append(kShareRemark).ToStdWstring();
   win::SHARE_INFO_2 info{};
   info.shi2_netname = name.data();
   info.shi2_type = win::STYPE_DISKTREE;

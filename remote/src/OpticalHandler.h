@@ -50,6 +50,10 @@ class OpticalHandlerInterface {
 
 class OpticalHandler : public OpticalHandlerInterface {
  public:
+  static constexpr const wchar_t* kShareName = L"PELORIN_REMOTE";
+  // The share's remark, followed by this process's mark (OwnerMark).
+  static constexpr const wchar_t* kShareRemark = L"Shared by PelorinRemote";
+
   OpticalHandler() = default;
   OpticalHandler(const OpticalHandler&) = delete;
   OpticalHandler& operator=(const OpticalHandler&) = delete;

@@ -11,6 +11,8 @@
 #include "win/volume.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +23,9 @@
 #include <wx/msgdlg.h>
 
 #include "DiscCycle.h"
+#include "OpticalHandler.h"
 #include "PluginInstaller.h"
+#include "TemporaryAccount.h"
 #include "sim/ScriptedReply.h"
 #include "support/InstallerFixture.h"
 #include "test_support.h"
@@ -193,7 +197,7 @@ TEST_F(TwoDiscTest, TheInstallerReadsBothDiscsAndEverythingIsRemovedAfter) {
   EXPECT_EQ(wxString(share->shi2_path), "E:\\");
   EXPECT_EQ(share->shi2_permissions, 9u);
   EXPECT_EQ(share->shi2_max_uses, 4u);
-  EXPECT_EQ(wxString(share->shi2_remark), "Shared by PelorinRemote");
+  EXPECT_EQ(wxString(share->shi2_remark), wxString::Format("Shared by PelorinRemote (process %d)", ::getpid()));
   win::NetApiBufferFree(buffer);
   ASSERT_EQ(Control().Mounts().size(), 1u);
   EXPECT_EQ(Control().Mounts()[0].sharePath, "\\\\127.0.0.1\\PELORIN_REMOTE");
@@ -289,6 +293,70 @@ TEST_F(DiscCycleTest, WhatAnUnfinishedCycleLeftIsRemovedAtTheNextStart) {
   EXPECT_EQ(AccountNames(), (std::vector<std::string>{"Pelorin09", "Pelorin10", "Pelorin123"}));
   win::BYTE* buffer = nullptr;
   EXPECT_EQ(win::NetShareGetInfo(nullptr, L"PELORIN_REMOTE", 2, &buffer), win::NERR_NetNameNotFound);
+}
+
+// The program dies between making the account and making it a guest: what is left can
+// log on nowhere, lapses within a minute, and the next start removes it.
+TEST_F(DiscCycleTest, AnAccountCutShortByACrashIsRestrictedAndRemovedAtTheNextStart) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TemporaryAccount account;
+    ::_exit(account.Add() ? 0 : 1);  // no destructor runs: the account stays, as after a crash
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto names = AccountNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(std::regex_match(names[0], kAccountName));
+  win::BYTE* buffer = nullptr;
+  ASSERT_EQ(win::NetUserGetInfo(nullptr, wxString::FromUTF8(names[0]).wc_str(), 2, &buffer), win::NERR_Success);
+  const auto* info = reinterpret_cast<const win::USER_INFO_2*>(buffer);
+  EXPECT_TRUE(info->usri2_flags & win::UF_ACCOUNTDISABLE);
+  EXPECT_NE(info->usri2_acct_expires, win::TIMEQ_FOREVER);
+  EXPECT_LE(static_cast<std::time_t>(info->usri2_acct_expires),
+            std::time(nullptr) + TemporaryAccount::kLifetimeSeconds);
+  win::NetApiBufferFree(buffer);
+
+  DiscCycle::RemoveLeftovers();
+  EXPECT_TRUE(AccountNames().empty());
+}
+
+// A second instance starting while this one mounts a disc leaves its account and share.
+TEST_F(DiscCycleTest, WhatARunningInstanceMadeStaysAtAnotherStart) {
+  ASSERT_TRUE(win::testing::InsertDisc('E', Disc("A", {"setup.exe"}), "DISC A"));
+  TemporaryAccount account;
+  ASSERT_TRUE(account.Create());
+  OpticalHandler optical;
+  ASSERT_TRUE(optical.Share(wxString::FromUTF8(cdrom_ + "setup.exe")));
+
+  DiscCycle::RemoveLeftovers();
+  EXPECT_EQ(AccountNames().size(), 1u);
+  EXPECT_EQ(simunit::PcShareUses(L"PELORIN_REMOTE"), 0);  // still there
+
+  // The same left by a process that has ended goes.
+  ASSERT_TRUE(optical.Unshare());
+  std::wstring name = L"PELORIN_REMOTE", path = L"E:\\", remark = L"Shared by PelorinRemote (process 999999999)";
+  win::SHARE_INFO_2 share{};
+  share.shi2_netname = name.data();
+  share.shi2_remark = remark.data();
+  share.shi2_max_uses = 4;
+  share.shi2_path = path.data();
+  ASSERT_EQ(win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&share), nullptr), win::NERR_Success);
+  std::wstring user = L"Pelorin42", password = L"aB3dE6gH",
+               comment = L"PelorinRemote mount account (process 999999999)";
+  win::USER_INFO_2 add{};
+  add.usri2_name = user.data();
+  add.usri2_password = password.data();
+  add.usri2_priv = win::USER_PRIV_USER;
+  add.usri2_flags = win::UF_SCRIPT | win::UF_ACCOUNTDISABLE;
+  add.usri2_comment = comment.data();
+  add.usri2_acct_expires = static_cast<win::DWORD>(std::time(nullptr) + 30);
+  ASSERT_EQ(win::NetUserAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&add), nullptr), win::NERR_Success);
+  DiscCycle::RemoveLeftovers();
+  EXPECT_EQ(AccountNames(), std::vector<std::string>{wxString(account.Name()).utf8_string()});
+  EXPECT_EQ(simunit::PcShareUses(L"PELORIN_REMOTE"), -1);
 }
 
 TEST_F(DiscCycleTest, AShareSomeoneUsesOrThatIsNotOursStays) {

@@ -18,6 +18,7 @@
 #include "win/volume.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -212,9 +213,9 @@ ShareFacts RemoteShare() {
 }
 
 // A share "PELORIN_REMOTE" on `path`, as an earlier run would have left it.
-void LeaveShare(const wchar_t* path) {
+void LeaveShare(const wchar_t* path, const wchar_t* remarkText = L"left over") {
   std::wstring name = L"PELORIN_REMOTE";
-  std::wstring remark = L"left over";
+  std::wstring remark = remarkText;
   std::wstring device = path;
   win::SHARE_INFO_2 info{};
   info.shi2_netname = name.data();
@@ -230,17 +231,22 @@ TEST_F(OpticalTest, ShareMakesOrReusesTheShareOnTheDiscRoot) {
     const char* name;
     const char* onDrive;      // the drive the shared path is on
     const wchar_t* leftOver;  // a share left by an earlier run, or none
+    const wchar_t* leftRemark;
     bool shared;
     const wchar_t* path;  // the share's path afterwards; empty: no share
-    const wchar_t* remark;
+    std::wstring remark;
   };
+  // The remark names this process, for another instance's start-up to see.
+  const std::wstring ours = L"Shared by PelorinRemote (process " + std::to_wstring(::getpid()) + L")";
   const Case cases[] = {
-      {"cd drive", "E", nullptr, true, L"E:\\", L"Shared by PelorinRemote"},
-      {"hard disk", "C", nullptr, false, L"", L""},
-      {"left over on this drive", "E", L"E:\\", true, L"E:\\", L"left over"},
-      {"left over on this drive, other case", "E", L"e:\\", true, L"e:\\", L"left over"},
-      {"left over on another drive", "E", L"F:\\", true, L"E:\\", L"Shared by PelorinRemote"},
-      {"left over, hard disk", "C", L"F:\\", false, L"F:\\", L"left over"},
+      {"cd drive", "E", nullptr, nullptr, true, L"E:\\", ours},
+      {"hard disk", "C", nullptr, nullptr, false, L"", L""},
+      {"left over on this drive", "E", L"E:\\", L"left over", true, L"E:\\", L"left over"},
+      {"left over on this drive, other case", "E", L"e:\\", L"left over", true, L"e:\\", L"left over"},
+      {"left over on another drive", "E", L"F:\\", L"left over", true, L"E:\\", ours},
+      {"left over, hard disk", "C", L"F:\\", L"left over", false, L"F:\\", L"left over"},
+      {"ours from a run that ended", "E", L"E:\\", L"Shared by PelorinRemote (process 999999999)", true, L"E:\\", ours},
+      {"ours from an older version", "E", L"E:\\", L"Shared by PelorinRemote", true, L"E:\\", ours},
   };
   const std::string disc = Disc("share", {"setup/setup.exe"});
   for (const Case& c : cases) {
@@ -250,7 +256,7 @@ TEST_F(OpticalTest, ShareMakesOrReusesTheShareOnTheDiscRoot) {
     const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
     const std::string fixed = win::testing::AddDrive('C', win::DRIVE_FIXED);
     ASSERT_TRUE(win::testing::InsertDisc('E', disc, "DISC"));
-    if (c.leftOver) LeaveShare(c.leftOver);
+    if (c.leftOver) LeaveShare(c.leftOver, c.leftRemark);
     OpticalHandler handler;
 
     const bool shared = handler.Share((std::string(c.onDrive) == "E" ? cdrom : fixed) + "setup/setup.exe");

@@ -81,12 +81,15 @@ struct NET_DISPLAY_USER {
   DWORD usri1_next_index;
 };
 
-// Level 1 only (else ERROR_INVALID_LEVEL). NERR_UserExists when an account of that name
+// Level 1 or 2 (else ERROR_INVALID_LEVEL). NERR_UserExists when an account of that name
 // (ignoring case) exists. An invalid field gives ERROR_INVALID_PARAMETER with its field
 // number in *parmErr: a name empty, too long, "." or "..", or holding one of
 // "/\[]:;|=,+*?<>@ or a control character; a password longer than PWLEN or with a
 // control character; a privilege other than USER_PRIV_USER; a text field with a control
-// character. The account never expires until NetUserSetInfo says otherwise.
+// character. The flags are kept as given (UF_ACCOUNTDISABLE makes it disabled from the
+// start). At level 1 the account never expires until NetUserSetInfo says otherwise; at
+// level 2 it expires at usri2_acct_expires and keeps usri2_full_name, the other fields
+// after usri2_script_path being ignored.
 NET_API_STATUS NetUserAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, DWORD* parmErr);
 
 // Level 2 only. *buffer receives one USER_INFO_2 (password and logon hours null, password
