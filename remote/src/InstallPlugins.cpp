@@ -41,6 +41,15 @@ InstallPlugins::InstallPlugins(wxWindow* parent, wxWindowID id, const wxString& 
   SizeBrowserDialog(*this, *browser_);
 }
 
+InstallPlugins::~InstallPlugins() {
+  if (released_ || !(installer_.HoldsDisc() || disc_.IsRunning())) return;
+  // The unit call below dispatches events: none may reach a dialog on its way out.
+  SetEvtHandlerEnabled(false);
+  DeletePendingEvents();
+  installer_.ReleaseDisc(false);
+  disc_.StopDiscTimer();
+}
+
 void InstallPlugins::CreateControls() {
   sizer_ = new wxBoxSizer(wxVERTICAL);
   SetSizer(sizer_);
@@ -147,10 +156,11 @@ void InstallPlugins::OnClose(wxCloseEvent& event) {
     closePending_ = true;
     return;
   }
-  if (!installer_.ReleaseDisc()) {
-    if (event.CanVeto()) event.Veto();
+  if (!installer_.ReleaseDisc(event.CanVeto())) {
+    event.Veto();
     return;
   }
+  released_ = true;
   disc_.StopDiscTimer();
   if (Destroy() && closeNotification_) closeNotification_(closeUserData_);
 }

@@ -32,6 +32,9 @@ class InstallPlugins : public wxDialog {
 
   InstallPlugins(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize, long style = kStyle);
+  // Destroyed without its close (its parent went first, or the program ends): lets go of
+  // a disc it still shares, telling the unit, without asking.
+  ~InstallPlugins() override;
 
   void SetCloseNotification(CloseNotification notification, void* userData);
   void Start(const PelorinDescription& unit);
@@ -93,6 +96,7 @@ class InstallPlugins : public wxDialog {
   void* closeUserData_ = nullptr;
   int working_ = 0;
   bool closePending_ = false;
+  bool released_ = false;
   StorePage storePage_;
   PluginInstaller installer_;
   Owner owner_{*this};

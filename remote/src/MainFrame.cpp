@@ -82,6 +82,9 @@ MainFrame::~MainFrame() {
   viewer_.reset();
   preselectTimer_.Stop();
   closeRetry_.Stop();
+  // The dialog lets go of its disc as it goes (a unit call): nothing may reach the frame
+  // on its way out meanwhile.
+  SetEvtHandlerEnabled(false);
   delete forvaneDialog_;
 }
 
@@ -414,6 +417,12 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     event.Veto();
     list_.StopInfoTimer();
     if (!closeRetry_.IsRunning()) closeRetry_.Start(kCloseRetryMilliseconds, wxTIMER_CONTINUOUS);
+    return;
+  }
+  // The Forvane dialog closes first, through its own close: it lets go of the disc and may
+  // ask whether to stop an installation; staying there keeps the frame open too.
+  if (forvaneDialog_ && event.CanVeto() && !forvaneDialog_->Close()) {
+    event.Veto();
     return;
   }
   closeRetry_.Stop();

@@ -97,6 +97,10 @@ void SetLockRetryInterval(win::DWORD ms) { lockRetryMs = ms; }
 
 }  // namespace optical_testing
 
+OpticalHandler::~OpticalHandler() {
+  if (IsShared()) DeleteShare();
+}
+
 wxString OpticalHandler::FindDrive(const wxString& relativePath) {
   std::vector<std::string> roots;
   if (!LogicalDrives(&roots)) {

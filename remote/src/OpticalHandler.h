@@ -55,6 +55,8 @@ class OpticalHandler : public OpticalHandlerInterface {
   static constexpr const wchar_t* kShareRemark = L"Shared by PelorinRemote";
 
   OpticalHandler() = default;
+  // A disc still shared is unshared: the share must not outlive the program.
+  ~OpticalHandler() override;
   OpticalHandler(const OpticalHandler&) = delete;
   OpticalHandler& operator=(const OpticalHandler&) = delete;
 
@@ -76,10 +78,10 @@ class OpticalHandler : public OpticalHandlerInterface {
   const wxString& GetDriveToAsk() const { return driveToAsk_; }
   bool GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,
                    const wxString& fallbackHost) override;
-
- private:
+  // True while the drive this handler shared is shared.
   bool IsShared() const;
 
+ private:
   win::HWND hooked_ = nullptr;  // the window whose dialog procedure was replaced
   wxString sharedRoot_;         // the drive root as a native folder, empty until shared
   wxString discRoot_;

@@ -429,11 +429,11 @@ bool PluginInstaller::ShareDisc(wxString& installerPath) {
   return true;
 }
 
-bool PluginInstaller::ReleaseDisc() {
+bool PluginInstaller::ReleaseDisc(bool mayRefuse) {
   const RemoteMessages& m = RemoteMessages::Get();
   bool forced = false;
   if (owner_ && owner_->IsDiscTimerRunning()) {
-    if (Ask(nullptr, m.forceQuit, m.forvane, wxYES_NO | wxICON_QUESTION) != wxID_YES) return false;
+    if (mayRefuse && Ask(nullptr, m.forceQuit, m.forvane, wxYES_NO | wxICON_QUESTION) != wxID_YES) return false;
     forced = true;
   }
   // A forced quit lets go of the share on the unit first, so that the share does not

@@ -51,8 +51,11 @@ class PluginInstaller : public PelorinDescription {
   // Shares the drive holding the installer; the path becomes the part after the drive's
   // root, as the unit names it.
   bool ShareDisc(wxString& installerPath);
-  // Lets go of the disc as the dialog closes; false when the user chooses to stay.
-  bool ReleaseDisc();
+  // Lets go of the disc as the dialog closes; false when the user chooses to stay. A close
+  // that cannot be refused (the program ends) asks nothing and lets go as if forced.
+  bool ReleaseDisc(bool mayRefuse = true);
+  // True while this run's disc share is in place.
+  bool HoldsDisc() const { return optical_.IsShared(); }
 
   const wxString& GetPCAddress() const { return pcAddress_; }
   const wxString& GetDiscSharePath() const { return discSharePath_; }

@@ -4,6 +4,8 @@
 #include "win/prompt.h"
 #include "win/testing/headless.h"
 #include "win/testing/prompts.h"
+#include "win/testing/volumes.h"
+#include "win/volume.h"
 #include "win/testing/web_browser.h"
 #include "win/web_browser.h"
 
@@ -34,6 +36,7 @@
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
+#include "testing/PcShares.h"
 
 using namespace pelremote;
 using namespace std::chrono_literals;
@@ -430,6 +433,43 @@ TEST_F(ForvaneWindowTest, AClosingRequestedDuringARunWaitsForTheRunToEnd) {
     ASSERT_TRUE(remotetest::PumpUntil([&] { return !held; }, 10s));
     EXPECT_EQ(notes, 1);
   }
+}
+
+// However the main window goes with the dialog open, the disc share goes and the unit is
+// told to let go of it.
+TEST_F(ForvaneWindowTest, TheDiscShareGoesWithTheMainWindowWhicheverWayItGoes) {
+  StartUnit();
+  const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
+  const std::string disc = testsupport::WinRoot() + "/discs/A";
+  ASSERT_TRUE(testsupport::WriteFile(disc + "/setup.exe", "installer"));
+  ASSERT_TRUE(win::testing::InsertDisc('E', disc, "DISC A"));
+  for (const bool destroyed : {true, false}) {
+    SCOPED_TRACE(destroyed ? "destroyed" : "closed");
+    if (!frame_) frame_ = new MainFrame(nullptr, ID_FRAME, "Oramel Remote Control");
+    frame_->DeviceCombo()->SetValue(wxString::FromUTF8(config_.address));
+    wxCommandEvent press(wxEVT_BUTTON, ID_FORVANE);
+    frame_->GetEventHandler()->ProcessEvent(press);
+    dialog_ = frame_->ForvaneDialog();
+    ASSERT_NE(dialog_, nullptr);
+    ASSERT_TRUE(remotetest::PumpUntil([this] { return OnStorePage() && Idle(); }, 10s));
+    wxString installer = wxString::FromUTF8(cdrom + "setup.exe");
+    ASSERT_TRUE(dialog_->Installer().ShareDisc(installer));
+    ASSERT_EQ(simunit::PcShareUses(L"PELORIN_REMOTE"), 0);
+    const std::size_t unmounts = Control().Count("Pelorin::UnmountShare");
+
+    wxWeakRef<MainFrame> held(frame_);
+    if (destroyed) {
+      frame_->Destroy();
+    } else {
+      frame_->Close();
+    }
+    frame_ = nullptr;
+    dialog_ = nullptr;
+    ASSERT_TRUE(remotetest::PumpUntil([&] { return !held; }, 10s));
+    EXPECT_EQ(simunit::PcShareUses(L"PELORIN_REMOTE"), -1);
+    EXPECT_EQ(Control().Count("Pelorin::UnmountShare"), unmounts + 1);
+  }
+  EXPECT_TRUE(log_.texts.empty());
 }
 
 TEST_F(ForvaneWindowTest, TheMainWindowKeepsOneDialogAndANewOneStartsAtTheStartPage) {

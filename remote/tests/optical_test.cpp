@@ -275,6 +275,23 @@ TEST_F(OpticalTest, ShareMakesOrReusesTheShareOnTheDiscRoot) {
   }
 }
 
+// The share never outlives the handler that made it; one it did not make stays.
+TEST_F(OpticalTest, AHandlerThatGoesTakesItsShareWithIt) {
+  const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
+  ASSERT_TRUE(win::testing::InsertDisc('E', Disc("gone", {"setup.exe"}), "DISC"));
+  {
+    OpticalHandler handler;
+    ASSERT_TRUE(handler.Share(cdrom + "setup.exe"));
+    ASSERT_EQ(RemoteShare().path, L"E:\\");
+  }
+  EXPECT_TRUE(RemoteShare().path.empty());
+
+  LeaveShare(L"F:\\");
+  { OpticalHandler handler; }
+  EXPECT_EQ(RemoteShare().path, L"F:\\");
+  EXPECT_TRUE(log_.texts.empty());
+}
+
 // The installation polls the share while the unit mounts it, then lets it go.
 TEST_F(OpticalTest, ShareInUseAndUnshareFollowTheUnitsConnections) {
   const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
