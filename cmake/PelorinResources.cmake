@@ -1,5 +1,19 @@
-# Resources embedded in modules, and placeholder artwork made at build time.
+# Resources embedded in modules, the products' artwork and test pictures made at build time.
 
+# pelorin_artwork(<output.bmp|output.tga> quorvin <product name> <id>)
+# pelorin_artwork(<output.bmp|output.tga> tolvane <id>)
+# One picture of the products' artwork, drawn by pelorin-artwork from its tables.
+function(pelorin_artwork output)
+  get_filename_component(dir ${output} DIRECTORY)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND pelorin-artwork ${output} ${ARGN}
+    DEPENDS pelorin-artwork
+    COMMENT "Artwork ${output}"
+    VERBATIM)
+endfunction()
+
+# Test pictures:
 # pelorin_placeholder_bitmap(<output.bmp> ID <id> WIDTH <w> HEIGHT <h> [IMAGES <n>] [LABEL <text>]
 #                            [HOTSPOTS <"left,top,right,bottom,value">...])
 # A 24-bit BMP of w x h holding n sub-images stacked from the top. Each has its own fill,

@@ -991,19 +991,44 @@ TEST(EditorLaunchTest, WithoutAnAddressOrAUnitNameNothingStarts) {
 
 // --- A picture to look at ---
 
-TEST(EditorTest, SnapshotOfTheEffectsEditor) {
+struct SnapshotCase {
+  const char* file;
+  bool ready;
+  int routing;
+};
+
+void PrintTo(const SnapshotCase& c, std::ostream* out) { *out << c.file; }
+
+// One picture per mode of the editor's refresh table, saved to be looked at.
+class EditorSnapshotTest : public testing::TestWithParam<SnapshotCase> {};
+
+TEST_P(EditorSnapshotTest, SavesTheEffectsEditor) {
   EditorHarness h;
-  h.SelectManualUnit("127.0.96.26");
-  h.plugin().setRouting(5);
+  if (GetParam().ready) h.SelectManualUnit("127.0.96.26");
+  h.plugin().setRouting(GetParam().routing);
   h.plugin().setMidiTarget(2);
   ASSERT_TRUE(h.Open());
-  ASSERT_TRUE(h.Snapshot("quorvin_fx_editor.png"));
+  ASSERT_TRUE(h.Snapshot(GetParam().file));
   // The editor's background and a picture map drawn where the table puts them.
   const win::headless::Picture picture = win::headless::Snapshot(h.host());
   ASSERT_EQ(picture.width, 750);
   const std::uint32_t background = picture.At(5, 5);
   const std::uint32_t destination = picture.At(442 + 2, 38 + 2);
   EXPECT_NE(background, destination);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EditorSnapshotTest,
+                         testing::Values(SnapshotCase{"quorvin_fx_editor.png", true, 5},
+                                         SnapshotCase{"quorvin_fx_editor_entire_unit.png", true, 19},
+                                         SnapshotCase{"quorvin_fx_editor_not_ready.png", false, 5}));
+
+TEST(EditorTest, SnapshotOfTheAboutBox) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.26");
+  ASSERT_TRUE(h.Open());
+  ASSERT_TRUE(h.Click(E::kLogoButton));
+  ASSERT_TRUE(h.InFrame(E::kAboutBox));
+  ASSERT_TRUE(h.Snapshot("quorvin_fx_about_box.png"));
 }
 
 }  // namespace

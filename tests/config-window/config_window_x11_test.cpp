@@ -17,7 +17,7 @@
 #include "ConfigTestSupport.h"
 #include "ConfigWindow.h"
 #include "CtrlTextBox.h"
-#include "PlaceholderArt.h"
+#include "ArtworkMarker.h"
 #include "ProgramFolder.h"
 #include "test_support.h"
 #include "win/driver.h"
@@ -139,7 +139,7 @@ TEST_F(ConfigWindowX11, TheProgramEndsWithZeroOnAClickOnQuit) {
     _exit(127);
   }
   // Shown once the Quit button's picture is on the screen.
-  const PlaceholderColour quit = PlaceholderArtColour(4011);
+  const ArtworkColour quit = ArtworkMarkerColour(4011);
   auto shown = [](unsigned v) { return (v * 255u) >> 8; };
   const std::uint32_t quitPixel = (shown(quit.red) << 16) | (shown(quit.green) << 8) | shown(quit.blue);
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;

@@ -98,9 +98,9 @@ TEST_F(ConfigWindowTest, BuildShowsArtworkListsAndAnEmptyTable) {
   win::GetClientRect(ui->GetMainWindow(), &client);
   EXPECT_EQ(client.right, 888);
   EXPECT_EQ(client.bottom, 515);
-  // The background where no control lies, and each button's up picture at its corner.
+  // The background's title band where no control lies, and each button's up picture at its corner.
   EXPECT_EQ(w.Pixel(3, 3), ConfigWindow::ArtPixel(4001));
-  EXPECT_EQ(w.Pixel(600, 50), ConfigWindow::ArtPixel(4001));
+  EXPECT_EQ(w.Pixel(600, 10), ConfigWindow::ArtPixel(4001));
   const struct {
     int id, x, y, up;
     const char* text;

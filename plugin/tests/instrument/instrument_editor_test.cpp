@@ -116,13 +116,38 @@ TEST(InstrumentEditorTest, SourceHotSpotOnTheLeftSideChoosesTheSource) {
   EXPECT_EQ(h.Image(E::kSourceFx), 0);
 }
 
-TEST(InstrumentEditorTest, SnapshotOfTheInstrumentsEditor) {
+struct SnapshotCase {
+  const char* file;
+  bool ready;
+  int routing;
+};
+
+void PrintTo(const SnapshotCase& c, std::ostream* out) { *out << c.file; }
+
+// One picture per mode of the editor's refresh table, saved to be looked at.
+class InstrumentSnapshotTest : public testing::TestWithParam<SnapshotCase> {};
+
+TEST_P(InstrumentSnapshotTest, SavesTheInstrumentsEditor) {
   EditorHarness h;
-  h.SelectManualUnit("127.0.97.5");
-  h.plugin().setRouting(5);
+  if (GetParam().ready) h.SelectManualUnit("127.0.97.5");
+  h.plugin().setRouting(GetParam().routing);
   h.plugin().setMidiTarget(0);
   ASSERT_TRUE(h.Open());
-  ASSERT_TRUE(h.Snapshot("quorvin_instrument_editor.png"));
+  ASSERT_TRUE(h.Snapshot(GetParam().file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, InstrumentSnapshotTest,
+                         testing::Values(SnapshotCase{"quorvin_instrument_editor.png", true, 5},
+                                         SnapshotCase{"quorvin_instrument_editor_entire_unit.png", true, 19},
+                                         SnapshotCase{"quorvin_instrument_editor_not_ready.png", false, 5}));
+
+TEST(InstrumentEditorTest, SnapshotOfTheAboutBox) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.97.5");
+  ASSERT_TRUE(h.Open());
+  ASSERT_TRUE(h.Click(E::kLogoButton));
+  ASSERT_TRUE(h.InFrame(E::kAboutBox));
+  ASSERT_TRUE(h.Snapshot("quorvin_instrument_about_box.png"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "CtrlLibrary.h"
 #include "CtrlListBox.h"
 #include "FoundationLibrary.h"
-#include "PlaceholderArt.h"
+#include "ArtworkMarker.h"
 #include "VApplication.h"
 #include "VImage.h"
 #include "win/driver.h"
@@ -132,9 +132,9 @@ class ConfigWindow {
     Settle();
     return win::headless::Snapshot(ui->GetMainWindow());
   }
-  // A placeholder picture's colour as the window shows it: premultiplied at full alpha.
+  // A picture's marker colour as the window shows it: premultiplied at full alpha.
   static std::uint32_t ArtPixel(unsigned id) {
-    const PlaceholderColour c = PlaceholderArtColour(id);
+    const ArtworkColour c = ArtworkMarkerColour(id);
     auto shown = [](unsigned v) { return (v * 255u) >> 8; };
     return (shown(c.red) << 16) | (shown(c.green) << 8) | shown(c.blue);
   }
