@@ -2,7 +2,9 @@
 // column on the left (the texts the editor writes at run time sit there, in dark ink on
 // white fields) beside a dark panel that pictures the unit: MIDI targets, destinations,
 // the mixer strips and the audio switch.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Painter.h"
 #include "Picture.h"
@@ -163,13 +165,12 @@ void Popup(Painter& p, const Picture& picture, bool lit) {
     p.Text(picture.captions[static_cast<std::size_t>(s.value)], s.left + 10, s.top, s.width - 14, s.height, 11, lit,
            Align::kLeft, lit ? kField : kInk);
   }
-  // Separators in the gaps between groups of entries.
-  for (std::size_t i = 1; i < picture.spots.size(); ++i) {
-    const Spot& a = picture.spots[i - 1];
-    const Spot& b = picture.spots[i];
-    if (b.top - (a.top + a.height) > 1) p.Line(6, b.top - 1.5, p.Width() - 6, b.top - 1.5, kGroupLine);
-    if (a.top - (b.top + b.height) > 1) p.Line(6, a.top - 1.5, p.Width() - 6, a.top - 1.5, kGroupLine);
-  }
+  // Separators in the gaps between groups of entries, taken from top to bottom.
+  std::vector<Spot> rows = picture.spots;
+  std::sort(rows.begin(), rows.end(), [](const Spot& a, const Spot& b) { return a.top < b.top; });
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i].top - (rows[i - 1].top + rows[i - 1].height) > 1)
+      p.Line(6, rows[i].top - 1.5, p.Width() - 6, rows[i].top - 1.5, kGroupLine);
 }
 
 // Rows of the MIDI targets on the left side: tops and heights of the five tabs.
