@@ -5,7 +5,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "CtrlTextBoxStyle.h"
 #include "ProgramFolder.h"
 #include "SettingsRegistry.h"
+#include "VImage.h"
 #include "VText.h"
 #include "test_support.h"
 #include "win/input.h"
@@ -90,6 +93,52 @@ class ConfigWindowTest : public testing::Test {
   RunOptions options_;
   std::string programs_, plugins_;
 };
+
+// Each button's up and down picture carries its caption: dark ink inside the border,
+// spread over the caption's width, and the two pictures differ.
+TEST_F(ConfigWindowTest, EveryButtonPictureCarriesItsCaption) {
+  ConfigWindow w(options_);
+  const struct {
+    int up, down, minInk, minWidth;
+    const char* text;
+  } buttons[] = {{4008, 4006, 150, 150, "Detect and wrap VST plug-ins..."},
+                 {4004, 4002, 6, 4, "+"},
+                 {4005, 4003, 3, 3, "-"},
+                 {4009, 4007, 40, 30, "Tools >"},
+                 {4011, 4010, 30, 20, "Quit"}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.text);
+    std::vector<std::uint32_t> shown[2];
+    for (int i = 0; i < 2; ++i) {
+      VFoundation::VImage image;
+      ASSERT_TRUE(image.LoadTargaResource(i == 0 ? b.up : b.down));
+      // Ink stands out from the picture's ground, its most frequent brightness.
+      std::vector<int> lumas;
+      std::map<int, int> counts;
+      for (int y = 2; y < image.GetHeight() - 2; ++y)
+        for (int x = 2; x < image.GetWidth() - 2; ++x) {
+          const std::uint32_t p = image.GetPixel(x, y);
+          shown[i].push_back(p);
+          lumas.push_back((((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000);
+          ++counts[lumas.back()];
+        }
+      const int ground =
+          std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+      const int inner = image.GetWidth() - 4;
+      int ink = 0, left = inner, right = -1;
+      for (std::size_t k = 0; k < lumas.size(); ++k) {
+        if (std::abs(lumas[k] - ground) < 60) continue;
+        const int x = static_cast<int>(k) % inner;
+        ++ink;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+      EXPECT_GE(ink, b.minInk) << (i == 0 ? "up" : "down");
+      EXPECT_GE(right - left + 1, b.minWidth) << (i == 0 ? "up" : "down");
+    }
+    EXPECT_NE(shown[0], shown[1]) << "pressed looks like released";
+  }
+}
 
 TEST_F(ConfigWindowTest, BuildShowsArtworkListsAndAnEmptyTable) {
   ConfigWindow w(options_);
