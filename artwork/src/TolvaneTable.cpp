@@ -9,8 +9,9 @@ const std::vector<Picture>& TolvanePictures() {
       {4006, 333, 20, 1, Style::kButton, {"Detect and wrap VST plug-ins...", "pressed"}, {}},
       {4004, 19, 13, 1, Style::kButton, {"+", "released"}, {}},
       {4002, 19, 13, 1, Style::kButton, {"+", "pressed"}, {}},
-      {4005, 19, 13, 1, Style::kButton, {"-", "released"}, {}},
-      {4003, 19, 13, 1, Style::kButton, {"-", "pressed"}, {}},
+      // A minus sign: a hyphen is too short to read on so small a button.
+      {4005, 19, 13, 1, Style::kButton, {"\u2212", "released"}, {}},
+      {4003, 19, 13, 1, Style::kButton, {"\u2212", "pressed"}, {}},
       {4009, 91, 20, 1, Style::kButton, {"Tools >", "released"}, {}},
       {4007, 91, 20, 1, Style::kButton, {"Tools >", "pressed"}, {}},
       {4011, 139, 18, 1, Style::kButton, {"Quit", "released"}, {}},
