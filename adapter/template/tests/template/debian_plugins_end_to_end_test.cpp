@@ -1,5 +1,5 @@
 // Every VST 2.4 plug-in Debian's dpf-plugins-vst installs, as a person wraps and plays it:
-// Tolvane wraps the vendor's plug-ins in one run, pelorin-rtas-host renders the wrapper in
+// Tolvane wraps each vendor's plug-ins in one run, pelorin-rtas-host renders the wrapper in
 // several block sizes exactly as pelorin-vst-host renders the plug-in itself, a control
 // change sounds the same after its chunk is restored, and nothing prints an assertion.
 // Only the pinned plug-ins are read, linked into the test's own folder: whatever else a
@@ -185,8 +185,7 @@ class DebianPlugInsEndToEnd : public ::testing::TestWithParam<DebianPlugIn> {
     ASSERT_TRUE(fs::exists(PathOf(GetParam().file))) << PathOf(GetParam().file);
   }
 
-  // Tolvane's one run on the scan folder holding the vendor's pinned plug-ins; answers the
-  // wrapper of the one under test.
+  // Tolvane's run on a scan folder holding the plug-in under test; answers its wrapper.
   std::string Wrap() {
     const char* file = GetParam().file;
     const auto pinned = std::find_if(std::begin(kPinned), std::end(kPinned),
@@ -195,26 +194,41 @@ class DebianPlugInsEndToEnd : public ::testing::TestWithParam<DebianPlugIn> {
       ADD_FAILURE() << file << " is not pinned";
       return {};
     }
-    const std::string vendor = pinned->vendor;
-    std::vector<std::pair<std::string, std::string>> linked;
-    for (const Pinned& plugIn : kPinned)
-      if (plugIn.vendor == vendor) linked.emplace_back(LinkName(plugIn.file), PathOf(plugIn.file));
     configtest::ProgramResult run;
-    const std::string folder = configtest::WrapFolder(vendor, linked, "debian", &run);
+    const std::string folder = configtest::WrapFolder(pinned->vendor, {{LinkName(file), PathOf(file)}}, "debian", &run);
     ExpectNoAssertion("Tolvane", run);
-    for (const auto& [name, path] : linked) {
-      DirectPlugIn plugIn(path);
-      EXPECT_NE(plugIn.Effect(), nullptr) << path;
-      if (plugIn.Effect()) {
-        EXPECT_TRUE(fs::exists(folder + "/VW" + plugIn.EffectName() + ".dpm")) << path;
-      }
-    }
     DirectPlugIn plugIn(PathOf(file));
     if (!plugIn.Effect()) return {};
-    EXPECT_EQ(plugIn.Vendor(), vendor);
+    EXPECT_EQ(plugIn.Vendor(), pinned->vendor);
     return configtest::WrapperOf(folder, plugIn.EffectName());
   }
 };
+
+// A person points Tolvane at a folder with a vendor's plug-ins: one run wraps every one of
+// them, and a later vendor's run adds its own beside them.
+TEST(DebianPlugInsPinned, EachVendorsRunWrapsEveryOneOfItsPlugIns) {
+  if (!PackageInstalled()) GTEST_SKIP() << "install " << kPackage;
+  std::vector<std::string> vendors;
+  for (const Pinned& plugIn : kPinned)
+    if (std::find(vendors.begin(), vendors.end(), plugIn.vendor) == vendors.end()) vendors.emplace_back(plugIn.vendor);
+  std::set<std::string> wrappedVendors;
+  for (std::size_t v = 0; v < vendors.size(); ++v) {
+    SCOPED_TRACE(vendors[v]);
+    std::vector<std::pair<std::string, std::string>> linked;
+    for (const Pinned& plugIn : kPinned)
+      if (plugIn.vendor == vendors[v]) linked.emplace_back(LinkName(plugIn.file), PathOf(plugIn.file));
+    configtest::ProgramResult run;
+    const std::string folder = configtest::WrapFolder(vendors[v], linked, "vendor-" + std::to_string(v), &run);
+    ExpectNoAssertion("Tolvane", run);
+    wrappedVendors.insert(vendors[v]);
+    for (const Pinned& pinned : kPinned) {
+      DirectPlugIn plugIn(PathOf(pinned.file));
+      ASSERT_NE(plugIn.Effect(), nullptr) << pinned.file;
+      EXPECT_EQ(fs::exists(folder + "/VW" + plugIn.EffectName() + ".dpm"), wrappedVendors.count(pinned.vendor) == 1)
+          << pinned.file;
+    }
+  }
+}
 
 TEST_P(DebianPlugInsEndToEnd, TheWrapperSoundsAsThePlugInAndKeepsItsControl) {
   const DebianPlugIn& plugIn = GetParam();
