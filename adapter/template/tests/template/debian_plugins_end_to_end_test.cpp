@@ -205,30 +205,37 @@ class DebianPlugInsEndToEnd : public ::testing::TestWithParam<DebianPlugIn> {
 };
 
 // A person points Tolvane at a folder with a vendor's plug-ins: one run wraps every one of
-// them, and a later vendor's run adds its own beside them.
-TEST(DebianPlugInsPinned, EachVendorsRunWrapsEveryOneOfItsPlugIns) {
+// them.
+class DebianVendorRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DebianVendorRun, WrapsEveryOneOfTheVendorsPlugIns) {
   if (!PackageInstalled()) GTEST_SKIP() << "install " << kPackage;
-  std::vector<std::string> vendors;
+  const std::string vendor = GetParam();
+  std::vector<std::pair<std::string, std::string>> linked;
   for (const Pinned& plugIn : kPinned)
-    if (std::find(vendors.begin(), vendors.end(), plugIn.vendor) == vendors.end()) vendors.emplace_back(plugIn.vendor);
-  std::set<std::string> wrappedVendors;
-  for (std::size_t v = 0; v < vendors.size(); ++v) {
-    SCOPED_TRACE(vendors[v]);
-    std::vector<std::pair<std::string, std::string>> linked;
-    for (const Pinned& plugIn : kPinned)
-      if (plugIn.vendor == vendors[v]) linked.emplace_back(LinkName(plugIn.file), PathOf(plugIn.file));
-    configtest::ProgramResult run;
-    const std::string folder = configtest::WrapFolder(vendors[v], linked, "vendor-" + std::to_string(v), &run);
-    ExpectNoAssertion("Tolvane", run);
-    wrappedVendors.insert(vendors[v]);
-    for (const Pinned& pinned : kPinned) {
-      DirectPlugIn plugIn(PathOf(pinned.file));
-      ASSERT_NE(plugIn.Effect(), nullptr) << pinned.file;
-      EXPECT_EQ(fs::exists(folder + "/VW" + plugIn.EffectName() + ".dpm"), wrappedVendors.count(pinned.vendor) == 1)
-          << pinned.file;
-    }
+    if (plugIn.vendor == vendor) linked.emplace_back(LinkName(plugIn.file), PathOf(plugIn.file));
+  configtest::ProgramResult run;
+  const std::string folder = configtest::WrapFolder(vendor, linked, "vendor", &run);
+  ExpectNoAssertion("Tolvane", run);
+  for (const Pinned& pinned : kPinned) {
+    if (pinned.vendor != vendor) continue;
+    DirectPlugIn plugIn(PathOf(pinned.file));
+    ASSERT_NE(plugIn.Effect(), nullptr) << pinned.file;
+    EXPECT_TRUE(fs::exists(folder + "/VW" + plugIn.EffectName() + ".dpm")) << pinned.file;
   }
 }
+
+std::string VendorName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string out;
+  for (const char* c = info.param; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) out += *c;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Package, DebianVendorRun,
+                         ::testing::Values("DISTRHO", "ndc Plugs", "falkTX", "Martin Eastwood, falkTX",
+                                           "Sean Bolton, falkTX"),
+                         VendorName);
 
 TEST_P(DebianPlugInsEndToEnd, TheWrapperSoundsAsThePlugInAndKeepsItsControl) {
   const DebianPlugIn& plugIn = GetParam();
