@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modal_dialog.h"
+#include "shown_history.h"
 #include "window_driver.h"
 #include "win/com.h"
 #include "win/dialogs.h"
@@ -76,7 +77,7 @@ std::string Ask(headless::ChooserKind kind, HWND owner, const char* title, const
     std::fprintf(stderr, "%s: no answer (cancelled)\n", shownTitle.c_str());
   }
   std::lock_guard lock(state.mutex);
-  state.history.push_back({kind, owner, shownTitle, initial, answer});
+  detail::RecordShown(state.history, headless::ChooserShown{kind, owner, shownTitle, initial, answer});
   return answer;
 }
 

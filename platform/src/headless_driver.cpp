@@ -4,6 +4,7 @@
 
 #include "input_state.h"
 #include "menu_render.h"
+#include "shown_history.h"
 #include "tick_clock.h"
 #include "win/testing/headless.h"
 #include "window_table.h"
@@ -94,7 +95,7 @@ std::optional<UINT> HeadlessDriver::TrackMenu(const MenuRequest& request) {
   headless::MenuChooser chooser;
   {
     std::lock_guard lock(mutex_);
-    history_.push_back(shown);
+    RecordShown(history_, shown);
     chooser = chooser_;
   }
   // Shown as a real menu would be: an owner measures and draws its items.

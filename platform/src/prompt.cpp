@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "modal_dialog.h"
+#include "shown_history.h"
 #include "window_driver.h"
 
 namespace win {
@@ -100,7 +101,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     answer = AskInDialog(owner, shownCaption, shownText, type);
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.history.push_back({owner, shownCaption, shownText, type, answer});
+    detail::RecordShown(state.history, prompts::Shown{owner, shownCaption, shownText, type, answer});
   }
   std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
   return answer;

@@ -20,6 +20,18 @@ class PromptTest : public testing::Test {
   }
 };
 
+TEST_F(PromptTest, TheHistoryKeepsOnlyTheLatestBoxes) {
+  const std::size_t shown = win::testing::kShownHistoryLimit + 3;
+  ::testing::internal::CaptureStderr();
+  for (std::size_t i = 0; i < shown; ++i)
+    win::MessageBox(nullptr, ("box " + std::to_string(i)).c_str(), "Alert", win::MB_OK);
+  ::testing::internal::GetCapturedStderr();
+  const std::vector<win::prompts::Shown> history = win::prompts::History();
+  ASSERT_EQ(history.size(), win::testing::kShownHistoryLimit);
+  EXPECT_EQ(history.front().text, "box 3");
+  EXPECT_EQ(history.back().text, "box " + std::to_string(shown - 1));
+}
+
 TEST_F(PromptTest, UnattendedBoxPrintsAndTakesTheSafeAnswer) {
   struct Case {
     win::UINT type;

@@ -50,6 +50,25 @@ TEST_F(Choosers, OpenFileTakesTheScriptedPathAndChecksExistence) {
   EXPECT_EQ(history[0].initial, "start.mid");
 }
 
+TEST_F(Choosers, TheHistoryKeepsOnlyTheLatestChoosers) {
+  const std::size_t shown = ::win::testing::kShownHistoryLimit + 2;
+  char buffer[MAX_PATH] = "";
+  OPENFILENAME ofn{};
+  ofn.lpstrFile = buffer;
+  ofn.nMaxFile = sizeof buffer;
+  ::testing::internal::CaptureStderr();
+  for (std::size_t i = 0; i < shown; ++i) {
+    const std::string title = "chooser " + std::to_string(i);
+    ofn.lpstrTitle = title.c_str();
+    GetOpenFileName(&ofn);
+  }
+  ::testing::internal::GetCapturedStderr();
+  const auto history = headless::ChooserHistory();
+  ASSERT_EQ(history.size(), ::win::testing::kShownHistoryLimit);
+  EXPECT_EQ(history.front().title, "chooser 2");
+  EXPECT_EQ(history.back().title, "chooser " + std::to_string(shown - 1));
+}
+
 TEST_F(Choosers, SaveRefusesAPathThatDoesNotFit) {
   headless::ScriptChooserAnswers({"/a/very/long/path/name.txt"});
   char buffer[8] = "";

@@ -35,6 +35,18 @@ class PopupMenu : public HeadlessWindows {
   }
 };
 
+TEST_F(PopupMenu, TheHistoryKeepsOnlyTheLatestMenus) {
+  HWND owner = TopLevel(0, 0, 100, 100);
+  HMENU menu = Build();
+  const int shown = static_cast<int>(::win::testing::kShownHistoryLimit) + 2;
+  for (int i = 0; i < shown; ++i) TrackPopupMenu(menu, TPM_LEFTALIGN, i, 0, 0, owner, nullptr);
+  DestroyMenu(menu);
+  const auto history = headless::MenuHistory();
+  ASSERT_EQ(history.size(), ::win::testing::kShownHistoryLimit);
+  EXPECT_EQ(history.front().at.x, 2);
+  EXPECT_EQ(history.back().at.x, shown - 1);
+}
+
 TEST_F(PopupMenu, ChooserSeesTheTreeAndTheChoiceIsPosted) {
   HWND owner = TopLevel(0, 0, 100, 100);
   HMENU menu = Build();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win/api.h"
+#include "win/testing/shown_history.h"
 #include "win/dragdrop.h"
 #include "win/testing/clock.h"
 #include "win/window.h"
@@ -79,6 +80,7 @@ void SetMenuChooser(MenuChooser chooser);  // none: every menu is cancelled
 // Choosers that answer by id or by a text path ("Sub/Item"); unknown texts cancel.
 MenuChooser ChooseId(UINT id);
 MenuChooser ChooseText(const std::string& path);
+// The latest testing::kShownHistoryLimit menus shown, oldest first.
 std::vector<MenuShown> MenuHistory();
 // The id of the item at `path` in `menu`, if any.
 std::optional<UINT> FindMenuItem(const MenuShown& menu, const std::string& path);
@@ -142,6 +144,7 @@ void ScriptChooserAnswers(std::vector<std::string> answers);
 // Folders the user goes through in the next file chooser before answering, each a folder
 // change its hook hears of.
 void ScriptChooserFolderVisits(std::vector<std::string> folders);
+// The latest testing::kShownHistoryLimit choosers shown, oldest first.
 std::vector<ChooserShown> ChooserHistory();
 void ResetChoosers();
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "win/api.h"
+#include "win/testing/shown_history.h"
 #include "win/types.h"
 
 namespace PELORIN_PLATFORM_API win {
@@ -20,7 +21,8 @@ struct Shown {
 // Queues answers for the next boxes, first in first out; boxes beyond the script take
 // the unattended answer.
 void ScriptAnswers(std::vector<int> answers);
-// Every box shown since the last Reset, oldest first.
+// The boxes shown since the last Reset, oldest first: the latest
+// testing::kShownHistoryLimit of them.
 std::vector<Shown> History();
 // Forgets the history and the remaining scripted answers.
 void Reset();
