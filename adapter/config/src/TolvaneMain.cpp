@@ -41,13 +41,15 @@ constexpr unsigned kIconId = 110;
 // The program's one light lock, built and destroyed with the program.
 VCriticalSectionLite g_programLock;
 
-// A person starting the window on a display sees it there; PELORIN_WINDOW_DRIVER, when
-// set, decides instead (tests keep it headless).
-void ChooseWindowDriver() {
-  if (std::getenv("PELORIN_WINDOW_DRIVER") || !std::getenv("DISPLAY")) return;
+// A person starting the window on a display sees it there; without one nobody could
+// ever end the window, so the program says so and ends. PELORIN_WINDOW_DRIVER, when set,
+// decides instead (a headless window is what tests ask for).
+bool ChooseWindowDriver() {
+  if (std::getenv("PELORIN_WINDOW_DRIVER")) return true;
   std::string why;
-  if (!win::SelectWindowDriver(win::WindowDriver::X11, nullptr, &why))
-    std::fprintf(stderr, "Tolvane: no display (%s)\n", why.c_str());
+  if (win::SelectWindowDriver(win::WindowDriver::X11, nullptr, &why)) return true;
+  std::fprintf(stderr, "Tolvane: no display (%s); start it on a display, or with -auto\n", why.c_str());
+  return false;
 }
 
 int Run(int argc, char** argv) {
@@ -69,7 +71,7 @@ int Run(int argc, char** argv) {
   RunOptions options;
   ReadCommandLine(TokenizeCommandLine(raw), options, stderr);
   SetUnattendedPrompts(options.unattended);
-  if (!options.unattended) ChooseWindowDriver();
+  if (!options.unattended && !ChooseWindowDriver()) return -1;
   if (!options.noSplash) {
     // The pause is there to show the splash; without one nothing is waited for.
     CZanSplash splash(module);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "ConfigTestSupport.h"
@@ -38,6 +39,48 @@ class TolvaneRun : public testing::Test {
   }
   std::string programs_, plugins_, scan_;
 };
+
+// Sets or unsets an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(TolvaneRun, WithoutADisplayItsWindowSaysSoAndEnds) {
+  struct Case {
+    const char* label;
+    const char* display;
+  };
+  // The second display number has no server behind it.
+  for (const Case& c : {Case{"DISPLAY unset", nullptr}, Case{"a display nobody serves", ":9999"}}) {
+    SCOPED_TRACE(c.label);
+    ScopedVariable display("DISPLAY", c.display);
+    ScopedVariable x11Display("PELORIN_X11_DISPLAY", nullptr);
+    ScopedVariable driver("PELORIN_WINDOW_DRIVER", nullptr);
+    // Only a safety net: the program ends as soon as it finds no display.
+    auto result = Tolvane({"-nosplash"}, 120);
+    EXPECT_EQ(result.status, 255) << result.errorOutput;
+    EXPECT_NE(result.errorOutput.find("Tolvane: no display"), std::string::npos) << result.errorOutput;
+  }
+}
 
 TEST_F(TolvaneRun, UnattendedScanRecordsWrapsAndSurvivesBadPlugIns) {
   for (const char* variant : {"gain", "instrument", "midi_effect", "many_outputs", "no_id", "bad_magic", "null_main",
