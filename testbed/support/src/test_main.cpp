@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "win/testing/reset.h"
 
@@ -15,7 +16,6 @@ namespace {
 class FreshRootListener : public testing::EmptyTestEventListener {
  public:
   void OnTestStart(const testing::TestInfo&) override {
-    win::testing::ResetAll();
     // TMPDIR points into the previous test's root once one has run, so the parent
     // folder is the one captured at start-up.
     const char* parent = std::getenv("PELORIN_TEST_TMP");
@@ -35,25 +35,43 @@ class FreshRootListener : public testing::EmptyTestEventListener {
     unsetenv("TMP");
     // Plug-in folders too: the machine's own never reach a test by default.
     setenv("VST_PATH", (root_ + "/vst").c_str(), 1);
+    // Inside the fresh root: some hooks are kept as machine state, which a reset writes.
+    win::testing::ResetAll();
   }
   void OnTestEnd(const testing::TestInfo& info) override {
     if (root_.empty()) return;
     if (!info.result()->Failed() || !std::getenv("PELORIN_KEEP_FAILED_ROOTS")) {
       std::error_code ec;
       std::filesystem::remove_all(root_, ec);
+      removed_.push_back(root_);
     }
     root_.clear();
   }
 
+  // What the process still writes after the last test (handlers run at exit) lands in
+  // the last root; that goes too.
+  void RemoveRecreatedRoots() const {
+    std::error_code ec;
+    for (const std::string& root : removed_) std::filesystem::remove_all(root, ec);
+  }
+
  private:
   std::string root_;
+  std::vector<std::string> removed_;
 };
+
+FreshRootListener* listener = nullptr;
+
+void RemoveRootsAtExit() { listener->RemoveRecreatedRoots(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const char* tmp = std::getenv("TMPDIR")) setenv("PELORIN_TEST_TMP", tmp, 0);
   testing::InitGoogleMock(&argc, argv);
-  testing::UnitTest::GetInstance()->listeners().Append(new FreshRootListener);
+  // Registered first, so it runs after every exit handler registered later.
+  std::atexit(RemoveRootsAtExit);
+  listener = new FreshRootListener;
+  testing::UnitTest::GetInstance()->listeners().Append(listener);
   return RUN_ALL_TESTS();
 }
