@@ -1,5 +1,6 @@
 // Real VST 2.4 plug-ins that nobody here wrote (Debian's dpf-plugins-vst): loading,
 // listing and processing them proves our interface header against outside builds.
+// Only the package's own plug-ins are taken, by name.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "Renderer.h"
 #include "SignalGenerator.h"
 #include "VstHost.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,29 +22,40 @@ using namespace vsthost;
 
 constexpr const char* kPluginFolder = "/usr/lib/vst";
 
-// Every module of the package: files directly in the folder and in bundle folders.
-std::vector<std::string> FindPlugins() {
+// What dpf-plugins-vst installs below the folder, by name: whatever else a person keeps
+// there (other packages' plug-ins, their own builds) stays out of the test.
+constexpr const char* kPackagePlugins[] = {
+    "3BandEQ-vst.so", "3BandSplitter-vst.so", "AmplitudeImposer-vst.so", "CycleShifter-vst.so", "Kars-vst.so",
+    "MVerb-vst.so",   "MaBitcrush-vst.so",    "MaFreeverb-vst.so",       "MaGigaverb-vst.so",   "MaPitchshift-vst.so",
+    "Nekobi-vst.so",  "PingPongPan-vst.so",   "ProM.vst/ProM.so",        "SoulForce-vst.so",    "glBars-vst.so",
+};
+
+// The package's plug-ins found in `folder`.
+std::vector<std::string> FindPlugins(const std::string& folder) {
   std::vector<std::string> paths;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(kPluginFolder, ec)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".so") paths.push_back(entry.path().string());
+  for (const char* name : kPackagePlugins) {
+    const std::string path = folder + "/" + name;
+    if (std::filesystem::is_regular_file(path)) paths.push_back(path);
   }
-  std::sort(paths.begin(), paths.end());
   return paths;
 }
 
+TEST(DebianPlugins, OnlyThePackagesPlugInsAreTaken) {
+  const std::string folder = testsupport::WinRoot() + "/vst";
+  for (const char* name : {"3BandEQ-vst.so", "ProM.vst/ProM.so", "Other-vst.so", "Leaky.vst/Leaky.so", "sub/x.so"})
+    ASSERT_TRUE(testsupport::WriteFile(folder + "/" + name, "")) << name;
+  EXPECT_THAT(FindPlugins(folder), testing::ElementsAre(folder + "/3BandEQ-vst.so", folder + "/ProM.vst/ProM.so"));
+}
+
 TEST(DebianPlugins, LoadListProcessAndClose) {
-  std::vector<std::string> plugins = FindPlugins();
+  std::vector<std::string> plugins = FindPlugins(kPluginFolder);
   if (plugins.empty()) GTEST_SKIP() << "no plug-ins under " << kPluginFolder << ": install dpf-plugins-vst";
 
   int processed = 0;
   for (const auto& path : plugins) {
     SCOPED_TRACE(path);
     VstHost host;
-    if (!host.load(path)) {
-      std::cout << "not loaded: " << host.error() << "\n";
-      continue;
-    }
+    ASSERT_TRUE(host.load(path)) << host.error();
     host.open();
     AEffect* e = host.effect();
     std::vector<ParameterInfo> parameters = host.parameters();
@@ -63,7 +76,7 @@ TEST(DebianPlugins, LoadListProcessAndClose) {
     std::cout << "ok: " << path << " (" << parameters.size() << " parameters, entry " << host.entryName() << ")\n";
     ++processed;
   }
-  EXPECT_GE(processed, 3) << "at least three of the package's plug-ins must load and process";
+  EXPECT_EQ(processed, static_cast<int>(plugins.size()));
 }
 
 }  // namespace
