@@ -13,7 +13,10 @@
 
 namespace rtashost {
 
-// The folders of the engine builds next to the test programs.
+// The folder of the running program, where every program and library is built.
+std::string ProgramFolder();
+
+// The folders of the engine builds next to the programs.
 std::string EngineFolder();            // libDAE.so with a complete libDSI.so beside it
 std::string BareEngineFolder();        // libDAE.so exporting only FicGestalt, no libDSI.so
 std::string PartialDsiEngineFolder();  // libDAE.so with a libDSI.so that lacks its last entry

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "StructureService.h"
-#include "test_support.h"
 
 namespace rtashost {
 
@@ -47,9 +46,17 @@ W Word(const void* pointer) { return reinterpret_cast<W>(pointer); }
 
 }  // namespace
 
-std::string EngineFolder() { return testsupport::BinDir() + "/rtas-engine"; }
-std::string BareEngineFolder() { return testsupport::BinDir() + "/rtas-engine-bare"; }
-std::string PartialDsiEngineFolder() { return testsupport::BinDir() + "/rtas-engine-partial-dsi"; }
+std::string ProgramFolder() {
+  std::string path(4096, '\0');
+  const win::DWORD length = win::GetModuleFileName(nullptr, path.data(), static_cast<win::DWORD>(path.size()));
+  path.resize(length);
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string EngineFolder() { return ProgramFolder() + "/rtas-engine"; }
+std::string BareEngineFolder() { return ProgramFolder() + "/rtas-engine-bare"; }
+std::string PartialDsiEngineFolder() { return ProgramFolder() + "/rtas-engine-partial-dsi"; }
 
 int RoutineSlots(std::uint32_t selector) {
   static const std::array<int, 168> slots = BuildSlotTable();

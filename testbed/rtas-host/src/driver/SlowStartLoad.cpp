@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "test_support.h"
+#include "RtasHostDriver.h"
 
 namespace rtashost {
 
@@ -38,7 +38,7 @@ SlowStartLoad::SlowStartLoad() {
   m_releaseWrite = release[1];
   const std::string fds = std::to_string(m_begunWrite) + " " + std::to_string(m_releaseRead);
   setenv("PELORIN_SLOW_START_FDS", fds.c_str(), 1);
-  const std::string path = testsupport::BinDir() + "/libslow_start.so";
+  const std::string path = ProgramFolder() + "/libslow_start.so";
   m_thread = std::thread([this, path] { m_module = win::LoadLibrary(path.c_str()); });
   pollfd wait{m_begunRead, POLLIN, 0};
   int ready = 0;
