@@ -24,6 +24,8 @@ class QuorvinServerList {
   QUORVIN_EXPORT static bool Resolved(std::int16_t index);
   // Replaces any earlier callback; null removes it.
   QUORVIN_EXPORT static void SetListChangedCallback(ListChangedCallback callback);
-  // Stops browsing for good; the list keeps the entries it has.
+  // Stops browsing for good; the list keeps the entries it has. Returns at once (a
+  // host calls it with its last instance): a refresh under way ends on the discovery
+  // thread.
   QUORVIN_EXPORT static void StopRendezvous();
 };

@@ -2,11 +2,12 @@
 
 #include <arpa/inet.h>
 
-#include "win/clock.h"
-
 win::DNSStatus BrowseWrapper::Start(const char* type, ResolvedHandler resolved, RemovedHandler removed) {
   std::lock_guard guard(mutex_);
   if (browser_) return win::kDNSBadStateErr;
+  // A layer still being finalised would take the new search down with it.
+  if (finaliser_.joinable()) finaliser_.join();
+  stopped_.store(false, std::memory_order_release);
   resolved_ = std::move(resolved);
   removed_ = std::move(removed);
   type_ = type;
@@ -26,18 +27,26 @@ win::DNSStatus BrowseWrapper::Start(const char* type, ResolvedHandler resolved, 
 }
 
 void BrowseWrapper::Stop() {
+  std::lock_guard guard(mutex_);
+  if (!browser_) return;
+  browser_ = nullptr;
+  stopped_.store(true, std::memory_order_release);
+  // Finalising joins the worker, which may be inside a handler waiting for a unit.
+  finaliser_ = std::thread([] { win::DNSServicesFinalize(); });
+}
+
+void BrowseWrapper::WaitStopped() {
+  std::thread finaliser;
   {
     std::lock_guard guard(mutex_);
-    if (!browser_) return;
-    browser_ = nullptr;
+    finaliser.swap(finaliser_);
   }
-  win::DNSServicesFinalize();
-  win::Sleep(100);
+  if (finaliser.joinable() && finaliser.get_id() != std::this_thread::get_id()) finaliser.join();
 }
 
 void BrowseWrapper::OnEvent(void* context, win::DNSBrowserRef, win::DNSStatus, const win::DNSBrowserEvent* event) {
   auto* self = static_cast<BrowseWrapper*>(context);
-  if (!self || !event || !event->name) return;
+  if (!self || !event || !event->name || self->stopped_.load(std::memory_order_acquire)) return;
   // The handlers are set before the search starts and never change while it runs.
   if (event->type == win::kDNSBrowserEventTypeRemoveService) {
     self->removed_(event->name);

@@ -1,10 +1,12 @@
 #pragma once
 // Starts and stops the discovery layer for one service type and turns its events into
 // two handlers, which run on the layer's worker thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "win/dnssd.h"
 
@@ -14,13 +16,23 @@ class BrowseWrapper {
                                              const std::string& domain, std::uint32_t hostOrderAddress)>;
   using RemovedHandler = std::function<void(const std::string& name)>;
 
+  BrowseWrapper() = default;
+  ~BrowseWrapper() { WaitStopped(); }
+  BrowseWrapper(const BrowseWrapper&) = delete;
+  BrowseWrapper& operator=(const BrowseWrapper&) = delete;
+
   // Refused (kDNSBadStateErr) while browsing. Otherwise the first failing status of
   // initialising, creating the browser and starting the search; on failure the layer
   // is finalised again.
   win::DNSStatus Start(const char* type, ResolvedHandler resolved, RemovedHandler removed);
-  // Finalises the layer, which waits for a handler that is running, then pauses
-  // 100 ms. Never call it from a handler or while holding a lock a handler takes.
+  // Stops browsing without waiting: it is called on a host's thread, and a handler may
+  // be talking to a slow unit. No handler starts once it returns; one already running
+  // ends on the worker, and a thread of the wrapper's finalises the layer after it.
+  // Also safe from a handler.
   void Stop();
+  // Waits until that finalising thread has ended (so the worker has too). Only where
+  // waiting is allowed: at exit, or in a test.
+  void WaitStopped();
 
  private:
   static void OnEvent(void* context, win::DNSBrowserRef browser, win::DNSStatus status,
@@ -31,4 +43,6 @@ class BrowseWrapper {
   RemovedHandler removed_;
   std::string type_;
   win::DNSBrowserRef browser_ = nullptr;
+  std::atomic<bool> stopped_{false};
+  std::thread finaliser_;
 };

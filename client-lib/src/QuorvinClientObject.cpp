@@ -9,7 +9,7 @@
 #include "DebugLogPrepare.h"
 #include "DebugMessage.h"
 #include "QuorvinInstance.h"
-#include "QuorvinServerList.h"
+#include "DiscoveryShutdown.h"
 #include "testing/QuorvinClientHooks.h"
 #include "win/registry.h"
 
@@ -96,8 +96,8 @@ void QuorvinClient::ReadStoredLatency() {
 
 void QuorvinClient::Shutdown() {
   // Discovery first: its worker may be inside the unit-list handler, which walks the
-  // registry freed below.
-  QuorvinServerList::StopRendezvous();
+  // registry freed below. At exit the worker has to end before the process comes apart.
+  StopDiscoveryAndWait();
   std::lock_guard guard(mutex_);
   destroyed_.store(true, std::memory_order_release);
   instances_.clear();

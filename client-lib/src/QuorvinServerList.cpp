@@ -5,6 +5,7 @@
 #include <new>
 
 #include "BrowseWrapper.h"
+#include "DiscoveryShutdown.h"
 #include "ServerList.h"
 
 namespace {
@@ -69,4 +70,11 @@ void QuorvinServerList::SetListChangedCallback(ListChangedCallback callback) {
 
 void QuorvinServerList::StopRendezvous() {
   if (ProcessServerList* process = Fetch()) process->browse.Stop();
+}
+
+void StopDiscoveryAndWait() {
+  // Only a list that exists has a worker to wait for.
+  if (!processList) return;
+  processList->browse.Stop();
+  processList->browse.WaitStopped();
 }

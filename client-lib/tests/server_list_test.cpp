@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "DiscoveryShutdown.h"
 #include "QuorvinClientObject.h"
 #include "QuorvinServerList.h"
+#include "QuorvinXMLRPC.h"
 #include "support/FakeInstance.h"
+#include "support/PatchTestUnit.h"
+#include "test_support.h"
 #include "win/dnssd.h"
 #include "win/testing/dnssd.h"
 
@@ -177,6 +184,39 @@ TEST_F(ServerList, ADestroyedClientIsNoLongerServed) {
   Deliver();
   EXPECT_EQ(instance.serverListChangedCalls, 1);
   EXPECT_EQ(QuorvinServerList::GetNumberOfServers(), 2u);
+}
+
+// The plug-in stops discovery with its last instance, on the host's thread, while the
+// worker may be refreshing the patches of a unit that does not answer.
+TEST_F(ServerList, StopRendezvousReturnsWhileARefreshWaitsForASlowUnit) {
+  using namespace std::chrono_literals;
+  // The refresh's exchange ends only when the unit lets it go.
+  QuorvinXMLRPC::ExchangeLimits patient;
+  patient.readTimeoutMicroseconds = 600'000'000;
+  patient.exchangeDeadline = 10min;
+  QuorvinXMLRPC::SetLimits(patient);
+  std::unique_ptr<simunit::SimUnit> unit = StartPatchUnit();
+  ASSERT_TRUE(unit);
+  unit->Patches().Script("", simunit::PatchReply::Stall(), 0);
+  FakeInstance instance;
+  QuorvinClient::QuorvinClient client;
+  client.AddInstance(&instance);
+  win::dnssd::script::Announce("Slow", unit->AddressValue());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !unit->Patches().Requests().empty(); }, 60000ms))
+      << "the refresh never asked the unit";
+
+  client.RemoveInstance(&instance);
+  auto stop = std::async(std::launch::async, [] { QuorvinServerList::StopRendezvous(); });
+  // Only a safety net: the stop returns at once.
+  const bool returned = stop.wait_for(30s) == std::future_status::ready;
+  const std::size_t requests = unit->Patches().Requests().size();
+  // The unit lets go; the worker ends by itself.
+  unit->Stop();
+  stop.wait();
+  EXPECT_TRUE(returned) << "the stop waited for the unit";
+  EXPECT_EQ(requests, 1u) << "the refresh was no longer waiting";
+  StopDiscoveryAndWait();
+  QuorvinXMLRPC::SetLimits({});
 }
 
 }  // namespace
