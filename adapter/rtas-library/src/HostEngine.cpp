@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "LibraryUtilities.h"
 #include "host_abi.h"
 #include "win/module.h"
 
@@ -136,6 +137,8 @@ bool BindHostEngine() {
 void UnbindHostEngine() {
   if (!g_engine) return;
   for (auto& entry : g_entries) entry.store(nullptr, std::memory_order_release);
+  // The service object lives in the engine: it is asked anew of the next binding.
+  ResetHostServiceObject();
   win::FreeLibrary(g_engine);
   g_engine = nullptr;
 }

@@ -24,6 +24,13 @@ std::string PartialDsiEngineFolder();  // libDAE.so with a libDSI.so that lacks 
 // The engine stand-in, loaded once per process before any copy.
 class Engine {
  public:
+  Engine() = default;
+  // Unloads the engine once nothing else holds it, so that the next test finds none, or
+  // loads another build.
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
   bool Load(const std::string& folder);
   bool Loaded() const { return m_module != nullptr; }
 

@@ -107,6 +107,8 @@ std::int32_t DaeTestLockHandles();
 std::int32_t DaeTestLockMisuse();
 // Copies that handed over their open and close procedures, in registration order.
 std::int32_t DaeTestRegisteredCopies();
+// Forgets every registered copy: the test that loaded them is over.
+void DaeTestForgetCopies();
 std::int32_t DaeTestOpenCopy(std::int32_t copy);
 std::int32_t DaeTestCloseCopy(std::int32_t copy);
 

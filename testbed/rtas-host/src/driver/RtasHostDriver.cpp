@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "DsiLibrary.h"
+#include "HostEngine.h"
 #include "StructureService.h"
 
 namespace rtashost {
@@ -63,8 +65,24 @@ int RoutineSlots(std::uint32_t selector) {
   return selector < slots.size() ? slots[selector] : -1;
 }
 
+Engine::~Engine() {
+  if (!m_module) return;
+  // The library objects a test made in this process bind the engine (and its DSP
+  // library) for good; the test is over, and so are their bindings.
+  UnbindHostEngine();
+  UnbindDsiLibrary();
+  // A module that still holds the engine keeps it loaded: the next test starts afresh
+  // all the same, with no copy of this one's registered.
+  Reset();
+  if (auto forget = Entry<void (*)()>("DaeTestForgetCopies")) forget();
+  win::FreeLibrary(m_module);
+}
+
 bool Engine::Load(const std::string& folder) {
+  if (m_module) win::FreeLibrary(m_module);
   m_module = win::LoadLibrary((folder + "/libDAE.so").c_str());
+  // Copies registered before belong to a test that is over.
+  if (auto forget = Entry<void (*)()>("DaeTestForgetCopies")) forget();
   return m_module != nullptr;
 }
 

@@ -611,6 +611,11 @@ DAE_EXPORT std::int32_t DaeTestRegisteredCopies() {
   return static_cast<std::int32_t>(S().copies.size());
 }
 
+DAE_EXPORT void DaeTestForgetCopies() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().copies.clear();
+}
+
 DAE_EXPORT std::int32_t DaeTestOpenCopy(std::int32_t copy) {
   engine_abi::OpenCloseProc open = nullptr;
   {
