@@ -55,6 +55,10 @@ class wxActiveX : public wxWindow {
   const std::vector<FunctionDesc>& Events() const { return events_; }
   // The index in Events() of the event with that member id, -1 when unknown.
   int EventIndex(win::DISPID id) const;
+  // Events the control fires while they are held reach nobody, whatever other windows of
+  // the process bound: a window preparing its control has bound no handler yet.
+  void HoldEvents(bool held) { eventsHeld_ = held; }
+  bool EventsHeld() const { return eventsHeld_; }
 
   // The control's keyboard path: true when its in-place active object used the message.
   bool MSWTranslateMessage(win::MSG& message);
@@ -100,6 +104,7 @@ class wxActiveX : public wxWindow {
   void KeyMessage(wxKeyEvent& event, win::UINT message);
 
   win::HWND hwnd_ = nullptr;
+  bool eventsHeld_ = false;
 
   wxDECLARE_EVENT_TABLE();
   wxDECLARE_CLASS(wxActiveX);

@@ -44,6 +44,7 @@ HRESULT wxActiveXEvents::Invoke(DISPID id, const IID&, LCID, WORD flags, DISPPAR
   const FunctionDesc& function = host_->Events()[static_cast<std::size_t>(index)];
   const wxEventType type = RegisteredActiveXEventType(function.name);
   if (type == wxEVT_NULL) return S_OK;  // no window registered this event
+  if (host_->EventsHeld()) return S_OK;
   FireEvent(function, type, params);
   return S_OK;
 }

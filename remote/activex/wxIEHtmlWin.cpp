@@ -22,6 +22,8 @@ wxIEHtmlWin::~wxIEHtmlWin() { webBrowser_.Release(); }
 void wxIEHtmlWin::PrepareBrowser() {
   webBrowser_.QueryInterface(IID_IWebBrowser2, ActiveX_.Get());
   if (!webBrowser_) return;
+  // Inside the constructor: the window binds its handlers only afterwards.
+  HoldEvents(true);
   webBrowser_->put_MenuBar(VARIANT_FALSE);
   webBrowser_->put_AddressBar(VARIANT_FALSE);
   webBrowser_->put_StatusBar(VARIANT_FALSE);
@@ -31,6 +33,7 @@ void wxIEHtmlWin::PrepareBrowser() {
   BSTR blank = SysAllocString(u"about:blank");
   webBrowser_->Navigate(blank, nullptr, nullptr, nullptr, nullptr);
   SysFreeString(blank);
+  HoldEvents(false);
 }
 
 void wxIEHtmlWin::Navigate(const wxString& url) {

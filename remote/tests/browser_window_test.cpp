@@ -20,6 +20,7 @@
 #include "wxIEHtmlWin.h"
 #include "wxOwnedMemInputStream.h"
 
+#include <wx/app.h>
 #include <wx/frame.h>
 
 using namespace win;
@@ -87,6 +88,9 @@ class BrowserWindowTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(BrowserWindowTest, PreparesTheBrowserWithoutBarsOnABlankPage) {
+  // As after another window of the process bound them: events go out by these names.
+  for (const char* name : {"BeforeNavigate2", "NavigateComplete2", "DocumentComplete", "NavigateError", "TitleChange"})
+    ActiveXEventTypeForName(name);
   RecordingBrowser* browser = Browser();
   ASSERT_NE(scripted, nullptr);
   const std::vector<std::string> calls = scripted->Calls();
@@ -96,7 +100,8 @@ TEST_F(BrowserWindowTest, PreparesTheBrowserWithoutBarsOnABlankPage) {
                                                 "Navigate about:blank flags 0"}));
   EXPECT_EQ(scripted->Location(), "about:blank");
   // That first navigation happened inside the base constructor, before the window bound
-  // its handlers: nobody heard it.
+  // its handlers: nobody heard it, then or from the queue.
+  wxTheApp->ProcessPendingEvents();
   EXPECT_TRUE(browser->seen.empty());
 }
 
