@@ -188,6 +188,19 @@ TEST(EngineServices, HostServiceObjectIsCachedOnceFound) {
   EXPECT_EQ(engine.LockMisuse(), 0);
 }
 
+// The service object lives in the engine: a binding that ends takes it along.
+TEST(EngineServices, UnbindingForgetsTheHostServiceObject) {
+  Engine engine;
+  ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+  {
+    BoundEngine bound;
+    ASSERT_TRUE(bound.Bound());
+    engine.Reset();
+    ASSERT_NE(GetHostServiceObject(), nullptr);
+  }
+  EXPECT_EQ(GetHostServiceObject(), nullptr);
+}
+
 // The host's render thread must never reach the lock service; the stand-in counts when it does.
 TEST(EngineServices, LockCallsOnTheRenderThreadAreCounted) {
   Engine engine;

@@ -71,11 +71,19 @@ struct State {
   bool renderThreadSet = false;
   pthread_t renderThread{};
   std::int32_t lockCallsOnRenderThread = 0;
+
+  // The engine is unloaded when its test is over: whatever a test left goes with it.
+  ~State() {
+    for (auto& lock : locks) delete lock.second;
+    std::set<Token*> tokens = outstanding;
+    for (auto& queue : queues) tokens.insert(queue.second.begin(), queue.second.end());
+    for (Token* token : tokens) delete token;
+  }
 };
 
 State& S() {
-  static State* state = new State;
-  return *state;
+  static State state;
+  return state;
 }
 
 void Log(const char* name, std::intptr_t a = 0, std::intptr_t b = 0, std::intptr_t c = 0, std::intptr_t d = 0) {

@@ -56,8 +56,9 @@ struct MidiState {
 };
 
 MidiState& M() {
-  static MidiState* state = new MidiState;
-  return *state;
+  // Freed when the engine is unloaded.
+  static MidiState state;
+  return state;
 }
 
 Client* Of(SMidiEngineClient* client) { return static_cast<Client*>(client); }
