@@ -6,6 +6,8 @@ namespace win {
 
 namespace {
 std::atomic<testing::MessageHooks*> g_hooks{nullptr};
+// The window area's own hooks, which removing a test's gives back.
+std::atomic<testing::MessageHooks*> g_layerHooks{nullptr};
 }  // namespace
 
 namespace testing {
@@ -34,8 +36,12 @@ void InstallMessageHooks(MessageHooks* hooks) { g_hooks.store(hooks, std::memory
 
 namespace detail {
 
+void SetLayerMessageHooks(MessageHooks* hooks) { g_layerHooks.store(hooks, std::memory_order_release); }
+
 MessageHooks& Hooks() {
   MessageHooks* hooks = g_hooks.load(std::memory_order_acquire);
+  if (hooks) return *hooks;
+  hooks = g_layerHooks.load(std::memory_order_acquire);
   if (hooks) return *hooks;
   static MessageHooks* defaults = new MessageHooks;  // never destroyed: used from thread exits
   return *defaults;

@@ -10,8 +10,10 @@ using testing::DropWindowTimers;
 using testing::InstallMessageHooks;
 using testing::MessageHooks;
 
-// The installed hooks, or the defaults.
+// The hooks a test installed, else the window area's own, else the defaults.
 MessageHooks& Hooks();
+// The window area's own hooks, set once at load.
+void SetLayerMessageHooks(MessageHooks* hooks);
 
 // Driver events arrived for threadId: wake its waiting retrieval.
 void WakeThread(DWORD threadId);

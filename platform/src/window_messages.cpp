@@ -116,7 +116,7 @@ WindowHooks* const g_windowHooks = [] {
   // Made at load, so that no other thread (an audio thread posting) allocates them later.
   InputState::Instance();
   WindowTable::Instance();
-  InstallMessageHooks(hooks);
+  SetLayerMessageHooks(hooks);
   return hooks;
 }();
 

@@ -11,6 +11,7 @@
 #include "win/error.h"
 #include "win/testing/clock.h"
 #include "win/testing/message_hooks.h"
+#include "win/window.h"
 
 using namespace win;
 
@@ -295,6 +296,30 @@ TEST_F(WindowHooks, WindowFilterTakesTheWindowAndItsChildren) {
   EXPECT_EQ(DispatchMessage(&msg), 77);
   ASSERT_EQ(windows_.calls.size(), 1u);
   EXPECT_EQ(windows_.calls[0].wParam, 1u);
+}
+
+// A test that removes its stand-in hooks gives the windows of later tests theirs back.
+TEST(MessageHooksRemoved, WindowsGetTheirOwnHooksBack) {
+  FakeWindows fake{GetCurrentThreadId()};
+  win::testing::InstallMessageHooks(&fake);
+  win::testing::InstallMessageHooks(nullptr);
+  static int calls = 0;
+  calls = 0;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_USER) ++calls;
+    return DefWindowProc(hwnd, message, wParam, lParam);
+  };
+  wc.lpszClassName = "HooksBack";
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, "HooksBack", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessage(window, WM_USER, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, window, 0, 0, PM_REMOVE));
+  DispatchMessage(&msg);
+  EXPECT_EQ(calls, 1);
+  DestroyWindow(window);
 }
 
 TEST_F(WindowHooks, WindowTimersPostToTheWindowAndStopWithIt) {

@@ -36,7 +36,8 @@ class MessageHooks {
   virtual POINT CursorPos();
 };
 
-// nullptr restores the defaults. Install before any other thread uses the queues.
+// nullptr gives the layer its own hooks back (its windows'). Install before any other
+// thread uses the queues.
 void InstallMessageHooks(MessageHooks* hooks);
 
 // The window is being destroyed: its timers stop.
