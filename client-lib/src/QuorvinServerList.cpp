@@ -7,6 +7,7 @@
 #include "BrowseWrapper.h"
 #include "DiscoveryShutdown.h"
 #include "ServerList.h"
+#include "testing/QuorvinClientHooks.h"
 
 namespace {
 
@@ -21,17 +22,20 @@ struct ProcessServerList {
 ProcessServerList* processList = nullptr;
 std::once_flag processListOnce;
 
-void CreateProcessList() {
-  processList = new (std::nothrow) ProcessServerList;
-  if (!processList) return;
-  ServerList& list = processList->list;
+void StartBrowsing(ProcessServerList& process) {
+  ServerList& list = process.list;
   // A failed start leaves the list empty; nothing reports it.
-  processList->browse.Start(
+  process.browse.Start(
       kServiceType,
       [&list](const std::string& name, const std::string& type, const std::string& domain, std::uint32_t address) {
         list.OnResolved(name, type, domain, address);
       },
       [&list](const std::string& name) { list.OnRemoved(name); });
+}
+
+void CreateProcessList() {
+  processList = new (std::nothrow) ProcessServerList;
+  if (processList) StartBrowsing(*processList);
 }
 
 ProcessServerList* Fetch() {
@@ -78,3 +82,16 @@ void StopDiscoveryAndWait() {
   processList->browse.Stop();
   processList->browse.WaitStopped();
 }
+
+namespace QuorvinClientTesting {
+
+void FreshServerList() {
+  ProcessServerList* process = Fetch();
+  if (!process) return;
+  process->browse.Stop();
+  process->browse.WaitStopped();
+  process->list.Clear();
+  StartBrowsing(*process);
+}
+
+}  // namespace QuorvinClientTesting

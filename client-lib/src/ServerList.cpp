@@ -64,6 +64,12 @@ bool ServerList::Resolved(std::int16_t index) const {
 
 void ServerList::SetListChangedCallback(ListChangedCallback callback) { callback_.store(callback); }
 
+void ServerList::Clear() {
+  std::lock_guard guard(mutex_);
+  entries_.clear();
+  callback_.store(nullptr);
+}
+
 void ServerList::ListChanged() const {
   if (const ListChangedCallback callback = callback_.load()) callback();
 }

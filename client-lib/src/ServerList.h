@@ -28,6 +28,8 @@ class ServerList {
   bool Resolved(std::int16_t index) const;
 
   void SetListChangedCallback(ListChangedCallback callback);
+  // Forgets every entry and the callback (tests start from an empty list).
+  void Clear();
 
  private:
   bool InRange(std::int16_t index) const { return index >= 0 && static_cast<std::size_t>(index) < entries_.size(); }

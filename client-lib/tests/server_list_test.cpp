@@ -1,6 +1,6 @@
 // The server list behind the QuorvinServerList exports, fed by the scripted
 // discovery driver on its worker thread, and the streaming client's unit-list
-// handler. Each test runs in its own process, so each starts with a fresh list.
+// handler. Each test starts with a fresh list.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +19,7 @@
 #include "support/FakeInstance.h"
 #include "support/PatchTestUnit.h"
 #include "test_support.h"
+#include "testing/QuorvinClientHooks.h"
 #include "win/dnssd.h"
 #include "win/testing/dnssd.h"
 
@@ -59,7 +60,7 @@ class ServerList : public testing::Test {
  protected:
   void SetUp() override {
     win::dnssd::UseDriver(win::dnssd::Driver::kScripted);
-    // The first call creates the list and starts browsing.
+    QuorvinClientTesting::FreshServerList();
     ASSERT_EQ(QuorvinServerList::GetNumberOfServers(), 0u);
   }
   void TearDown() override { QuorvinServerList::StopRendezvous(); }

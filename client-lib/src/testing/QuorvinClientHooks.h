@@ -16,6 +16,10 @@ void SetCalloutWaitHook(CalloutWaitHook hook);
 // asks for what the client wants.
 void SetReceiveBufferCap(int bytes);
 
+// Stops the process's discovery and waits for it, empties the server list and browses
+// anew: each test starts from a list nothing has touched, whatever ran before.
+void FreshServerList();
+
 // The client's side of the hooks.
 void NoteCalloutWait(const QuorvinInstance* instance);
 int CappedReceiveBuffer(int bytes);
