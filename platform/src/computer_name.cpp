@@ -9,6 +9,7 @@
 #include "hook_resets.h"
 #include "state_table.h"
 #include "win/error.h"
+#include "win/paths.h"
 #include "win/testing/computer_name.h"
 
 namespace win {
@@ -79,7 +80,11 @@ bool SetComputerNameOverride(const std::string& name) {
 
 namespace detail {
 
-void ResetComputerName() { testing::SetComputerNameOverride(""); }
+void ResetComputerName() {
+  // Nothing stored, nothing to undo: a reset writes no machine state of its own.
+  if (::access((WinRoot() + "/" + kFolder + "/" + kTable).c_str(), F_OK) != 0) return;
+  testing::SetComputerNameOverride("");
+}
 
 }  // namespace detail
 
