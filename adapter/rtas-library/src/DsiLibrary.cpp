@@ -81,10 +81,21 @@ void UnbindDsiLibrary() {
   if (!g_module) return;
   win::FreeLibrary(g_module);
   g_module = nullptr;
+  // The flag tells of the bound library; the next binding decides it anew.
+  g_shellFlag = false;
   // The pointers would dangle once the module is gone; the Windows form kept them, but
   // nothing may call through them after the release.
   for (auto& entry : g_entries) entry = nullptr;
 }
+
+namespace {
+
+// A module unloaded while bound lets go of the DSP library too.
+struct ReleaseAtUnload {
+  ~ReleaseAtUnload() { UnbindDsiLibrary(); }
+} releaseAtUnload;
+
+}  // namespace
 
 bool DsiShellFlag() { return g_shellFlag; }
 

@@ -145,6 +145,15 @@ void UnbindHostEngine() {
 
 bool IsHostEngineBound() { return g_engine != nullptr; }
 
+namespace {
+
+// A module unloaded while bound (its group never deleted) lets go of the engine too.
+struct ReleaseAtUnload {
+  ~ReleaseAtUnload() { UnbindHostEngine(); }
+} releaseAtUnload;
+
+}  // namespace
+
 std::int32_t FicGestalt(std::uint32_t selector, void* answer) {
   auto proc = EngineEntry<engine_abi::FicGestaltProc>(kFicGestalt);
   return proc ? proc(selector, answer) : 0;

@@ -11,6 +11,7 @@
 #include "LibraryUtilities.h"
 #include "RtasHostDriver.h"
 #include "SlowStartLoad.h"
+#include "test_support.h"
 #include "win/module.h"
 
 using rtashost::Engine;
@@ -201,6 +202,20 @@ TEST(EngineServices, UnbindingForgetsTheHostServiceObject) {
   EXPECT_EQ(GetHostServiceObject(), nullptr);
 }
 
+// A copy whose group bound the engine lets go of it with the group or, at the latest,
+// when it is unloaded: the engine goes with the host's own reference.
+TEST(EngineServices, AnUnloadedCopyHoldsNoEngine) {
+  {
+    Engine engine;
+    ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
+    rtashost::PluginCopy copy;
+    ASSERT_TRUE(copy.Load(testsupport::BinDir() + "/librtas_test_group.so"));
+    ASSERT_EQ(engine.OpenCopy(0), 0);
+    EXPECT_EQ(engine.CloseCopy(0), 0);
+  }
+  EXPECT_EQ(win::GetModuleHandle("DAE.dll"), nullptr);
+}
+
 // The host's render thread must never reach the lock service; the stand-in counts when it does.
 TEST(EngineServices, LockCallsOnTheRenderThreadAreCounted) {
   Engine engine;
@@ -262,6 +277,7 @@ TEST(DsiBinding, CompleteLibraryBindsAllEntriesAndIsReleased) {
   EXPECT_NE(win::GetModuleHandle("DSI.dll"), nullptr);
   UnbindDsiLibrary();
   EXPECT_EQ(win::GetModuleHandle("DSI.dll"), nullptr);
+  EXPECT_FALSE(DsiShellFlag());
   EXPECT_EQ(DsiIsDSP321(1, 2), -1);
 }
 
