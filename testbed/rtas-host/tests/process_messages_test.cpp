@@ -55,8 +55,9 @@ class MessageServerTest : public ::testing::Test {
     win::headless::UseVirtualClock(true);
     ASSERT_TRUE(engine.Load(rtashost::EngineFolder()));
     engine.Reset();
-    // As the group binds the engine when it is made.
+    // As the group binds the engine and starts its count of processes when it is made.
     ASSERT_TRUE(BindHostEngine());
+    ResetCreatedProcessCount();
     std::intptr_t server = FicNewServer();
     SetMessageServer(server, FicNewObject(server, FicFindStandardType(server, 57)));
     ASSERT_NE(GetMessageObject(), 0);
