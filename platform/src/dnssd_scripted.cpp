@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dnssd_backend.h"
+#include "hook_resets.h"
 #include "win/testing/dnssd.h"
 
 namespace win::dnssd_internal {
@@ -203,3 +204,13 @@ bool WaitUntilDelivered(std::uint32_t timeoutMs) {
 }
 
 }  // namespace win::dnssd::script
+
+namespace win::detail {
+
+void ResetScriptedNetwork() {
+  auto& network = dnssd_internal::TheNetwork();
+  std::lock_guard guard(network.mutex);
+  network.services.clear();
+}
+
+}  // namespace win::detail

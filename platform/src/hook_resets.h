@@ -11,6 +11,8 @@ void ResetReportedVersion();
 void ResetVolumeHooks();
 // The computer name back to the host's.
 void ResetComputerName();
+// No service on the scripted network: what an earlier test announced is gone.
+void ResetScriptedNetwork();
 
 }  // namespace win::detail
 

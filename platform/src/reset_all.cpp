@@ -27,6 +27,7 @@ void ResetAll() {
   headless::UseVirtualClock(detail::TickClock::StartsVirtual());
   headless::SetWatchdogLimit(detail::kDefaultWatchdogMs);
   detail::ResetDnssdDriver();
+  detail::ResetScriptedNetwork();
   detail::ResetReportedVersion();
   detail::ResetVolumeHooks();
   detail::ResetComputerName();

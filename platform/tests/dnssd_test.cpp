@@ -16,6 +16,7 @@
 #include "test_support.h"
 #include "win/dnssd.h"
 #include "win/testing/dnssd.h"
+#include "win/testing/reset.h"
 
 namespace {
 
@@ -111,6 +112,20 @@ TEST_F(ScriptedDnssd, ReportsPresentThenAnnouncedServicesOnTheWorkerThreadInOrde
   const auto* octets = reinterpret_cast<const unsigned char*>(&events[0].ipv4);
   EXPECT_EQ(octets[0], 10);
   EXPECT_EQ(octets[3], 7);
+}
+
+// What an earlier test announced is gone once the hooks are reset for the next one.
+TEST_F(ScriptedDnssd, AResetEmptiesTheNetwork) {
+  win::dnssd::script::Announce("Left over", 0x0A000009);
+  win::testing::ResetAll();
+  win::dnssd::UseDriver(win::dnssd::Driver::kScripted);
+  Collector collector;
+  Browse(collector);
+  win::dnssd::script::Announce("Fresh", 0x0A00000A);
+  ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
+  const auto events = collector.Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "Fresh");
 }
 
 TEST_F(ScriptedDnssd, CallsAreCheckedBeforeTheyReachTheDriver) {
