@@ -33,7 +33,8 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 std::string UseRealDnssd();
 
 // Tests that put windows on the shared test display (or read its pixels, pointer and
-// keyboard) take turns the same way, for the life of the process.
+// keyboard) take turns the same way, for the life of the process, through a local
+// display server's own lock file where there is one.
 bool TakeDisplayTurn(const std::string& display, std::string* why);
 
 }  // namespace testsupport

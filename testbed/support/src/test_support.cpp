@@ -52,8 +52,9 @@ namespace {
 
 // Holds an exclusive lock on `path` for the life of the process (the open file goes
 // with it), waiting up to two minutes for another test to finish its turn.
-bool TakeTurn(const std::string& path, std::string* why) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+bool TakeTurn(const std::string& path, std::string* why, bool create = true) {
+  const int fd = create ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+                        : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     *why = "cannot open " + path + ": " + std::strerror(errno);
     return false;
@@ -118,6 +119,14 @@ std::string UseRealDnssd() {
 }
 
 bool TakeDisplayTurn(const std::string& display, std::string* why) {
+  // A local display's own lock file, which its server removes when it ends: the turns
+  // leave nothing behind.
+  if (display.size() > 1 && display[0] == ':') {
+    const std::string number =
+        display.substr(1, display.find('.') == std::string::npos ? std::string::npos : display.find('.') - 1);
+    const std::string serverLock = "/tmp/.X" + number + "-lock";
+    if (access(serverLock.c_str(), R_OK) == 0) return TakeTurn(serverLock, why, false);
+  }
   const char* shared = std::getenv("PELORIN_TEST_TMP");
   return TakeTurn(std::string(shared && *shared ? shared : "/tmp") + "/pelorin-x11-display" + display + ".lock", why);
 }
