@@ -98,22 +98,7 @@ void DiscCycle::EndOfInstallation() {
 }
 
 void DiscCycle::RemoveLeftovers() {
-  std::vector<wxString> names;
-  win::DWORD index = 0;
-  for (;;) {
-    win::DWORD count = 0;
-    void* buffer = nullptr;
-    const win::NET_API_STATUS status =
-        win::NetQueryDisplayInformation(nullptr, 1, index, 100, win::MAX_PREFERRED_LENGTH, &count, &buffer);
-    if (status != win::NERR_Success && status != win::ERROR_MORE_DATA) break;
-    const auto* users = static_cast<const win::NET_DISPLAY_USER*>(buffer);
-    for (win::DWORD i = 0; i < count; ++i) {
-      names.emplace_back(users[i].usri1_name);
-      index = users[i].usri1_next_index;
-    }
-    if (buffer) win::NetApiBufferFree(buffer);
-    if (status != win::ERROR_MORE_DATA || count == 0) break;
-  }
+  const std::vector<wxString> names = TemporaryAccount::AccountNames();
   // What a running instance (another, or this one) marked as its own stays.
   const std::time_t now = std::time(nullptr);
   for (const wxString& name : names) {

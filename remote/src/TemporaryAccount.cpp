@@ -55,23 +55,9 @@ bool MakeUserName(std::wstring* name) {
 
 bool AccountExists(const std::wstring& name) {
   const wxString wanted(name);
-  win::DWORD index = 0;
-  for (;;) {
-    win::DWORD count = 0;
-    void* buffer = nullptr;
-    const win::NET_API_STATUS status =
-        win::NetQueryDisplayInformation(nullptr, 1, index, 100, win::MAX_PREFERRED_LENGTH, &count, &buffer);
-    if (status != win::NERR_Success && status != win::ERROR_MORE_DATA) return false;
-    const auto* users = static_cast<const win::NET_DISPLAY_USER*>(buffer);
-    bool found = false;
-    for (win::DWORD i = 0; i < count && !found; ++i) {
-      found = wanted.IsSameAs(wxString(users[i].usri1_name), false);
-      index = users[i].usri1_next_index;
-    }
-    if (buffer) win::NetApiBufferFree(buffer);
-    if (found) return true;
-    if (status != win::ERROR_MORE_DATA || count == 0) return false;
-  }
+  for (const wxString& account : TemporaryAccount::AccountNames())
+    if (wanted.IsSameAs(account, false)) return true;
+  return false;
 }
 
 win::DWORD Expiry() { return static_cast<win::DWORD>(std::time(nullptr) + TemporaryAccount::kLifetimeSeconds); }
@@ -123,6 +109,26 @@ bool TemporaryAccount::Enable() {
   const bool set = win::NetUserSetInfo(nullptr, name_.c_str(), 2, buffer, &parmErr) == win::NERR_Success;
   win::NetApiBufferFree(buffer);
   return set;
+}
+
+std::vector<wxString> TemporaryAccount::AccountNames() {
+  std::vector<wxString> names;
+  win::DWORD index = 0;
+  for (;;) {
+    win::DWORD count = 0;
+    void* buffer = nullptr;
+    const win::NET_API_STATUS status =
+        win::NetQueryDisplayInformation(nullptr, 1, index, 100, win::MAX_PREFERRED_LENGTH, &count, &buffer);
+    if (status != win::NERR_Success && status != win::ERROR_MORE_DATA) break;
+    const auto* users = static_cast<const win::NET_DISPLAY_USER*>(buffer);
+    for (win::DWORD i = 0; i < count; ++i) {
+      names.emplace_back(users[i].usri1_name);
+      index = users[i].usri1_next_index;
+    }
+    if (buffer) win::NetApiBufferFree(buffer);
+    if (status != win::ERROR_MORE_DATA || count == 0) break;
+  }
+  return names;
 }
 
 bool TemporaryAccount::LooksTemporary(const wxString& name, std::time_t now, wxString* comment) {

@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace pelremote {
 
@@ -37,6 +38,8 @@ class TemporaryAccount {
   // Whether `name` is an account such as this class makes: the name's form, expiring
   // within the lifetime of `now`, and a guest or still disabled; its owner is not asked.
   static bool LooksTemporary(const wxString& name, std::time_t now, wxString* comment);
+  // The names of the computer's accounts, page by page; as many as could be read.
+  static std::vector<wxString> AccountNames();
 
  private:
   std::wstring name_;
