@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_variable.h"
 #include "test_support.h"
 #include "win/error.h"
 #include "win/testing/registry.h"
@@ -691,31 +692,7 @@ TEST(RegistryProcesses, TwoProcessesCreateTheSameKeys) {
 
 namespace {
 
-// Sets or clears one environment variable for a scope.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    had_ = std::getenv(name) != nullptr;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+using testsupport::ScopedVariable;
 
 // The text HKEY_LOCAL_MACHINE\software\VST "VSTPluginsPath" reads as, or the error.
 std::string ReadPluginsPath(HKEY root = HKEY_LOCAL_MACHINE) {

@@ -10,6 +10,7 @@
 #include "ConfigTestSupport.h"
 #include "PlaceholderConfig.h"
 #include "TestPluginTrace.h"
+#include "scoped_variable.h"
 #include "test_support.h"
 #include "win/sync_handles.h"
 
@@ -40,29 +41,7 @@ class TolvaneRun : public testing::Test {
   std::string programs_, plugins_, scan_;
 };
 
-// Sets or unsets an environment variable for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedVariable;
 
 TEST_F(TolvaneRun, WithoutADisplayItsWindowSaysSoAndEnds) {
   struct Case {

@@ -20,6 +20,7 @@
 #include "ConfigTestSupport.h"
 #include "WavFile.h"
 #include "support/DirectPlugIn.h"
+#include "support/RenderedAudio.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -111,30 +112,12 @@ configtest::ProgramResult RunCleanly(const std::string& program, const std::vect
   return result;
 }
 
-vsthost::AudioData ReadWav(const std::string& path) {
-  vsthost::AudioData audio;
-  std::string error;
-  EXPECT_TRUE(vsthost::WavFile::read(path, audio, error)) << error;
-  return audio;
-}
+using rendered::Audible;
+using rendered::ReadWav;
 
-bool Audible(const vsthost::AudioData& audio) {
-  for (const auto& channel : audio.channels)
-    for (float sample : channel)
-      if (sample != 0.0f) return true;
-  return false;
-}
-
-// Sample for sample; the first difference is named. A wrapper's type has at most two
-// outputs: the plug-in's outputs beyond them are not heard.
+// A wrapper's type has at most two outputs: the plug-in's outputs beyond them are not heard.
 void ExpectSameAudio(const vsthost::AudioData& actual, const vsthost::AudioData& expected) {
-  ASSERT_EQ(actual.sampleRate, expected.sampleRate);
-  ASSERT_EQ(actual.channels.size(), std::min<std::size_t>(expected.channels.size(), 2));
-  for (std::size_t c = 0; c < actual.channels.size(); ++c) {
-    ASSERT_EQ(actual.channels[c].size(), expected.channels[c].size()) << "channel " << c;
-    for (std::size_t i = 0; i < expected.channels[c].size(); ++i)
-      ASSERT_EQ(actual.channels[c][i], expected.channels[c][i]) << "channel " << c << " frame " << i;
-  }
+  rendered::ExpectSameAudio(actual, expected, 2);
 }
 
 // Two channels of ramps that differ per channel (an effect with more inputs hears silence

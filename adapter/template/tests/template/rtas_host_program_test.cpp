@@ -19,6 +19,7 @@
 #include "ControlValues.h"
 #include "WavFile.h"
 #include "support/DirectPlugIn.h"
+#include "support/RenderedAudio.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -88,22 +89,9 @@ vsthost::AudioData Direct(const std::string& path, int block, const vsthost::Aud
   return output;
 }
 
-bool Audible(const vsthost::AudioData& audio) {
-  for (const auto& channel : audio.channels)
-    for (float sample : channel)
-      if (sample != 0.0f) return true;
-  return false;
-}
-
-void ExpectSameAudio(const vsthost::AudioData& actual, const vsthost::AudioData& expected) {
-  ASSERT_EQ(actual.sampleRate, expected.sampleRate);
-  ASSERT_EQ(actual.channels.size(), expected.channels.size());
-  for (std::size_t c = 0; c < expected.channels.size(); ++c) {
-    ASSERT_EQ(actual.channels[c].size(), expected.channels[c].size()) << "channel " << c;
-    for (std::size_t i = 0; i < expected.channels[c].size(); ++i)
-      ASSERT_EQ(actual.channels[c][i], expected.channels[c][i]) << "channel " << c << " frame " << i;
-  }
-}
+using rendered::Audible;
+using rendered::ExpectSameAudio;
+using rendered::ReadWav;
 
 // The line of `output` that starts with `start`; empty when there is none.
 std::string LineStarting(const std::string& output, const std::string& start) {
@@ -137,13 +125,6 @@ class RtasHostProgram : public ::testing::Test {
   }
 
   static std::string File(const std::string& name) { return testsupport::WinRoot() + "/" + name; }
-
-  static vsthost::AudioData ReadWav(const std::string& path) {
-    vsthost::AudioData audio;
-    std::string error;
-    EXPECT_TRUE(vsthost::WavFile::read(path, audio, error)) << error;
-    return audio;
-  }
 
   // Two channels of ramps that differ per channel, 1000 frames: not a whole number of blocks.
   static vsthost::AudioData TestInput() {
