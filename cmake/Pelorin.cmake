@@ -7,6 +7,12 @@ function(pelorin_add_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} pelorin_testmain GTest::gmock)
+  # Every test case starts the program afresh: linked at a fixed address, it starts without
+  # relocating its own image (over a million pointers under the sanitizers). ThreadSanitizer
+  # keeps the position-independent form it expects.
+  if(NOT PELORIN_TSAN)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   # Discovery is scripted in every test unless a test picks the Avahi driver itself,
   # so no test ever browses a real network.
   gtest_discover_tests(${name}
