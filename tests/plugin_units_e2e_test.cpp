@@ -79,7 +79,9 @@ bool WaitForServers(std::uint32_t count) {
 
 // The unit has handled every datagram sent to it so far: one it cannot decode, sent
 // after them, queues behind them on loopback, and once the unit has read that one it
-// has answered all that came before. Answers the unit's answered count then.
+// has answered all that came before. Answers the unit's answered count then. A fence
+// that finds the unit's receive queue full is dropped like any datagram, so another
+// follows now and then until one is read.
 std::uint64_t AnsweredOnceDrained(const simunit::SimUnit& unit) {
   auto undecodable = [&] { return unit.Streaming().Recording().Counters().undecodable; };
   const std::uint64_t before = undecodable();
@@ -89,12 +91,17 @@ std::uint64_t AnsweredOnceDrained(const simunit::SimUnit& unit) {
   target.sin_port = htons(simunit::kStreamingPort);
   target.sin_addr.s_addr = htonl(unit.AddressValue());
   const char fence = 'F';
-  EXPECT_EQ(::sendto(fd, &fence, 1, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target), 1);
-  ::close(fd);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (undecodable() == before && std::chrono::steady_clock::now() < deadline)
+  auto nextFence = std::chrono::steady_clock::now();
+  while (undecodable() == before && std::chrono::steady_clock::now() < deadline) {
+    if (std::chrono::steady_clock::now() >= nextFence) {
+      EXPECT_EQ(::sendto(fd, &fence, 1, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target), 1);
+      nextFence = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(100));
-  EXPECT_GT(undecodable(), before) << "unit " << unit.Address() << " never read the fence";
+  }
+  ::close(fd);
+  EXPECT_GT(undecodable(), before) << "unit " << unit.Address() << " never read a fence";
   return unit.Streaming().Recording().Counters().answered;
 }
 
