@@ -299,7 +299,11 @@ TEST_F(XmlRpcTest, SilentAndDrippingUnitsTimeOut) {
   EXPECT_EQ(QuorvinXMLRPC::GetMulti(Unit(), msb, lsb, program), -101);
   EXPECT_LT(Clock::now() - start, kSlack);
 
-  // Each byte comes well within the read time-out; the whole exchange still ends.
+  // Each byte comes well within the read time-out; the whole exchange still ends. The
+  // read time-out is longer than the exchange's deadline here, so that a dripping thread
+  // a busy machine holds back cannot end the exchange before the deadline does.
+  limits.readTimeoutMicroseconds = 5'000'000;
+  QuorvinXMLRPC::SetLimits(limits);
   Patches().Script("Quorvin::GetMulti", PatchReply::Drip(std::string(1000, ' '), 50ms));
   start = Clock::now();
   EXPECT_EQ(QuorvinXMLRPC::GetMulti(Unit(), msb, lsb, program), -101);
