@@ -13,6 +13,9 @@ function(pelorin_add_tests name)
   if(NOT PELORIN_TSAN)
     target_link_options(${name} PRIVATE -no-pie)
   endif()
+  # In the optimised build the code under test is optimised fully; the tests' own code is
+  # no one's product, and optimising it fully costs more than any other part of that build.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   # Discovery is scripted in every test unless a test picks the Avahi driver itself,
   # so no test ever browses a real network.
   gtest_discover_tests(${name}
