@@ -32,9 +32,18 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // within two minutes it fails. Both return "", and the caller returns at once.
 std::string UseRealDnssd();
 
-// Tests that put windows on the shared test display (or read its pixels, pointer and
-// keyboard) take turns the same way, for the life of the process, through a local
-// display server's own lock file where there is one.
+// Tests that put windows on a test display (or read its pixels, pointer and keyboard)
+// take turns the same way, for the life of the process. The lock file is in the folder
+// PELORIN_TEST_DISPLAY_LOCKS names (scripts/test's own: display numbers repeat in other
+// network namespaces, and a server started with -displayfd makes no lock file), else a
+// local display server's own lock file where there is one. Under ctest with scripts/test's
+// resource file every test that uses a display has one of its own: a wait then shows a
+// test ctest does not know as one, and is written to stderr.
 bool TakeDisplayTurn(const std::string& display, std::string* why);
+
+// The display ctest allocated to this process from its resource `display`
+// (CTEST_RESOURCE_GROUP_<n>_DISPLAY="id:x99,slots:1" gives ":99"); "" without one.
+// The test main makes it the process's PELORIN_TEST_DISPLAY.
+std::string AllocatedDisplay();
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 // Test entry point: every test case runs with its own machine-state root
 // ($WIN_ROOT) and its own temporary folder inside it, removed afterwards, and with
-// the platform layer's test hooks as a fresh process has them.
+// the platform layer's test hooks as a fresh process has them. A test that ctest gave
+// a display of its own (resource `display`) uses that one.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "win/testing/reset.h"
 
 namespace {
@@ -67,6 +69,8 @@ void RemoveRootsAtExit() { listener->RemoveRecreatedRoots(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string display = testsupport::AllocatedDisplay();
+  if (!display.empty()) setenv("PELORIN_TEST_DISPLAY", display.c_str(), 1);
   if (const char* tmp = std::getenv("TMPDIR")) setenv("PELORIN_TEST_TMP", tmp, 0);
   testing::InitGoogleMock(&argc, argv);
   // Registered first, so it runs after every exit handler registered later.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,7 +60,11 @@ bool TakeTurn(const std::string& path, std::string* why, bool create = true) {
     *why = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  // Said, so that a test whose turn ctest does not schedule shows in its log.
+  std::fprintf(stderr, "waiting for another test's turn on %s\n", path.c_str());
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::minutes(2);
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
       close(fd);
@@ -68,6 +73,8 @@ bool TakeTurn(const std::string& path, std::string* why, bool create = true) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  std::fprintf(stderr, "turn on %s taken after %lld ms\n", path.c_str(), static_cast<long long>(waited.count()));
   return true;
 }
 
@@ -119,6 +126,8 @@ std::string UseRealDnssd() {
 }
 
 bool TakeDisplayTurn(const std::string& display, std::string* why) {
+  const char* locks = std::getenv("PELORIN_TEST_DISPLAY_LOCKS");
+  if (locks && *locks) return TakeTurn(std::string(locks) + "/display" + display + ".lock", why);
   // A local display's own lock file, which its server removes when it ends: the turns
   // leave nothing behind.
   if (display.size() > 1 && display[0] == ':') {
@@ -129,6 +138,23 @@ bool TakeDisplayTurn(const std::string& display, std::string* why) {
   }
   const char* shared = std::getenv("PELORIN_TEST_TMP");
   return TakeTurn(std::string(shared && *shared ? shared : "/tmp") + "/pelorin-x11-display" + display + ".lock", why);
+}
+
+std::string AllocatedDisplay() {
+  const char* count = std::getenv("CTEST_RESOURCE_GROUP_COUNT");
+  const int groups = count ? std::atoi(count) : 0;
+  for (int group = 0; group < groups; ++group) {
+    const char* allocation = std::getenv(("CTEST_RESOURCE_GROUP_" + std::to_string(group) + "_DISPLAY").c_str());
+    if (!allocation) continue;
+    const std::string text = allocation;
+    const std::string prefix = "id:x";
+    const std::size_t end = text.find(',');
+    if (text.rfind(prefix, 0) == 0 && end != prefix.size() &&
+        text.find_first_not_of("0123456789", prefix.size()) == end)
+      return ":" + text.substr(prefix.size(), end - prefix.size());
+    std::fprintf(stderr, "ctest allocated a display named unlike x<number>: %s\n", allocation);
+  }
+  return "";
 }
 
 }  // namespace testsupport

@@ -1,0 +1,114 @@
+# Read by ctest, after a test program's discovered tests are defined (see
+# pelorin_add_tests): the tests that put windows on a test display ask ctest for one of
+# the displays of its resource `display`, and the tests of the real DNS-SD daemon take
+# the lock `avahi`, so that ctest schedules them instead of letting them wait for their
+# turn in its slots. Both start before the other tests: they are the chains ctest cannot
+# spread over every core, and started last they would be the run's tail.
+#
+# Which tests these are is read from their sources whenever ctest starts, so a test that
+# starts using the display is scheduled as one without configuring again.
+
+cmake_policy(VERSION 3.20)
+
+# Code that shows a test uses the display, and code that shows it uses the real daemon.
+set(PELORIN_DISPLAY_MARKERS "TakeDisplayTurn|StartGuiToolkit|getenv\\(\"PELORIN_TEST_DISPLAY\"\\)")
+set(PELORIN_AVAHI_MARKERS "UseRealDnssd")
+
+# _pelorin_suites_using(<out> <markers> <sources...>): the suites ("Suite") and single
+# tests ("Suite.Name") whose code reaches a marker: a fixture whose class or member
+# definitions use one, a fixture derived from such a fixture, a test whose body uses one.
+# A free function of the source that uses a marker becomes a marker itself.
+# Top-level code starts at the first column (clang-format), so a definition runs from
+# its first line to the next line that starts there.
+function(_pelorin_suites_using out given)
+  set(found "")
+  foreach(source IN LISTS ARGN)
+    if(NOT EXISTS "${source}")
+      continue()
+    endif()
+    file(READ "${source}" text)
+    set(markers "${given}")
+    if(NOT text MATCHES "${markers}")
+      continue()
+    endif()
+    # One list item a line: characters with a meaning in lists go.
+    string(REGEX REPLACE "[][;\\\\]" " " text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(fixtures "")
+    set(kind "")
+    set(name "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^(class|struct) +([A-Za-z_][A-Za-z0-9_]*)")
+        set(kind fixture)
+        set(name "${CMAKE_MATCH_2}")
+      elseif(line MATCHES "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\( *([A-Za-z_][A-Za-z0-9_]*) *,( *([A-Za-z_][A-Za-z0-9_]*))?")
+        set(kind test)
+        # A name on a line of its own is not read: the whole suite counts then.
+        if(NOT CMAKE_MATCH_4 STREQUAL "")
+          set(name "${CMAKE_MATCH_2}.${CMAKE_MATCH_4}")
+        else()
+          set(name "${CMAKE_MATCH_2}")
+        endif()
+      elseif(line MATCHES "^([A-Za-z_][^(]* [*&]*)?([A-Za-z_][A-Za-z0-9_]*)::[~A-Za-z_][A-Za-z0-9_]*\\(")
+        set(kind fixture)
+        set(name "${CMAKE_MATCH_2}")
+      elseif(line MATCHES "^[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]*([A-Za-z_][A-Za-z0-9_]*)\\(")
+        set(kind function)
+        set(name "${CMAKE_MATCH_1}")
+      elseif(line MATCHES "^[^ \t/]")
+        set(kind "")
+      endif()
+      if(kind STREQUAL "" OR line MATCHES "^[ \t]*//")
+        continue()
+      endif()
+      if(kind STREQUAL fixture AND fixtures)
+        string(REGEX MATCHALL "public +[A-Za-z_:][A-Za-z0-9_:]*" bases "${line}")
+        foreach(base IN LISTS bases)
+          string(REGEX REPLACE ".*[ :]" "" base "${base}")
+          if(base IN_LIST fixtures)
+            list(APPEND fixtures "${name}")
+            list(APPEND found "${name}")
+          endif()
+        endforeach()
+      endif()
+      if(line MATCHES "${markers}")
+        if(kind STREQUAL fixture)
+          list(APPEND fixtures "${name}")
+          list(APPEND found "${name}")
+        elseif(kind STREQUAL test)
+          list(APPEND found "${name}")
+        else()
+          set(markers "${markers}|(^|[^A-Za-z0-9_])${name}\\(")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# pelorin_share_test_resources(<tests-variable> <sources...>): marks the tests named in
+# the list <tests-variable> (gtest_discover_tests' TEST_LIST) that the sources show
+# using the display or the real daemon.
+function(pelorin_share_test_resources tests)
+  _pelorin_suites_using(display "${PELORIN_DISPLAY_MARKERS}" ${ARGN})
+  _pelorin_suites_using(avahi "${PELORIN_AVAHI_MARKERS}" ${ARGN})
+  if(NOT display AND NOT avahi)
+    return()
+  endif()
+  foreach(test IN LISTS ${tests})
+    # "Prefix/Suite.Name/parameter", "Suite/0.Name" (typed), or "Suite.Name"
+    if(NOT test MATCHES "^([A-Za-z0-9_]+/)?([A-Za-z0-9_]+)(/[0-9]+)?\\.([A-Za-z0-9_]+)")
+      continue()
+    endif()
+    set(suite "${CMAKE_MATCH_2}")
+    set(single "${CMAKE_MATCH_2}.${CMAKE_MATCH_4}")
+    # A cost above any test's time in seconds: ctest starts these first.
+    if(suite IN_LIST display OR single IN_LIST display)
+      set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "display:1" COST 10000)
+    endif()
+    if(suite IN_LIST avahi OR single IN_LIST avahi)
+      set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK avahi COST 10000)
+    endif()
+  endforeach()
+endfunction()
