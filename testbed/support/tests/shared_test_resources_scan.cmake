@@ -1,0 +1,54 @@
+# Which tests the sources show using the display or the real DNS-SD daemon: run with
+# cmake -DWORK=<folder> -P on sources written here; fails on the first wrong list.
+include("${CMAKE_CURRENT_LIST_DIR}/../../../cmake/PelorinSharedTestResources.cmake")
+
+file(REMOVE_RECURSE "${WORK}")
+file(WRITE "${WORK}/windows_test.cpp" [=[
+// A comment naming TakeDisplayTurn marks nothing.
+class ShowsWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("PELORIN_TEST_DISPLAY");
+  }
+};
+class DerivedShows : public Helper, public ShowsWindows {};
+class Headless : public ::testing::Test {
+  void SetUp() override { GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)"; }
+};
+class LaterShows : public Headless {
+ protected:
+  void SetUp() override;
+};
+void LaterShows::SetUp() { ASSERT_TRUE(remotetest::StartGuiToolkit()); }
+
+bool OpenWindow() {
+  std::string why;
+  return testsupport::TakeDisplayTurn(":0", &why);
+}
+
+TEST_F(Headless, NoWindow) { int a[2]; a[0] = 1; }
+TEST(Mixed, Headless) { Draw("[\\"); }
+TEST(Mixed, OnTheDisplay) { ASSERT_TRUE(OpenWindow()); }
+TEST(Mixed, Commented) {
+  // TakeDisplayTurn is not called here.
+}
+TEST_P(ShowsWindows, Param) {}
+TEST(RealDaemon, Browses) { testsupport::UseRealDnssd(); }
+]=])
+file(WRITE "${WORK}/plain_test.cpp" [=[
+TEST(Plain, Works) { OpenWindow(); }
+]=])
+
+set(sources "${WORK}/windows_test.cpp" "${WORK}/plain_test.cpp" "${WORK}/missing_test.cpp")
+_pelorin_suites_using(display "${PELORIN_DISPLAY_MARKERS}" ${sources})
+_pelorin_suites_using(avahi "${PELORIN_AVAHI_MARKERS}" ${sources})
+file(REMOVE_RECURSE "${WORK}")
+
+set(expected_display "ShowsWindows;DerivedShows;LaterShows;Mixed.OnTheDisplay")
+set(expected_avahi "RealDaemon.Browses")
+if(NOT display STREQUAL expected_display)
+  message(FATAL_ERROR "display tests: ${display}\n        expected: ${expected_display}")
+endif()
+if(NOT avahi STREQUAL expected_avahi)
+  message(FATAL_ERROR "real DNS-SD tests: ${avahi}\n        expected: ${expected_avahi}")
+endif()
