@@ -297,6 +297,9 @@ struct CalloutEvents {
 CalloutEvents calloutEvents;
 
 TEST(QuorvinClient, RemoveInstanceWaitsForACalloutToItInProgress) {
+  // The flags outlive a case; an earlier run of it in this process set them.
+  calloutEvents.removerWaits = false;
+  calloutEvents.removeReturned = false;
   QuorvinClient::QuorvinClient client;
   FakeInstance asker, busy;
   client.AddInstance(&asker);
@@ -336,6 +339,10 @@ struct HeldMutexEvents {
 HeldMutexEvents heldMutex;
 
 TEST(QuorvinClient, AudioBlockRunsWhileAHostThreadHoldsTheClientMutex) {
+  // The flags outlive a case; an earlier run of it in this process set them.
+  heldMutex.held = false;
+  heldMutex.blockDone = false;
+  heldMutex.blockRanWhileHeld = false;
   QuorvinClient::QuorvinClient client;
   FakeInstance asker, busy, player(0x7f4d0199, 3);
   client.AddInstance(&asker);
