@@ -62,6 +62,9 @@ class ServerList : public testing::Test {
     win::dnssd::UseDriver(win::dnssd::Driver::kScripted);
     QuorvinClientTesting::FreshServerList();
     ASSERT_EQ(QuorvinServerList::GetNumberOfServers(), 0u);
+    // What an earlier case in this process saw is not this case's.
+    std::lock_guard guard(seenMutex);
+    seenLists.clear();
   }
   void TearDown() override { QuorvinServerList::StopRendezvous(); }
 

@@ -202,6 +202,8 @@ TEST(ThreadTimers, GetMessageMovesTheVirtualClockToTheNextTimer) {
 
 TEST(WindowTimers, ATimerSetBeforeTheFirstPumpFires) {
   UseVirtualClockAt(1000);
+  // Earlier cases in this process counted too.
+  g_count = 0;
   // A fresh thread, so that nothing has made its queue yet.
   std::thread([] {
     WNDCLASS wc{};
