@@ -78,6 +78,9 @@ TEST_F(EntryProbe, FailuresGiveNull) {
 }
 
 TEST_F(EntryProbe, AFailureOnOneThreadDoesNotFailAnother) {
+  // A promise is kept once; an earlier run of this case in the process used these.
+  g_failingThreadInside = std::promise<void>();
+  g_otherThreadDone = std::promise<void>();
   auto failing = std::async(std::launch::async, [&] {
     t_product = "fail-wait";
     return mainEntry(&Host);  // reports its failure, then waits in audioMasterIdle

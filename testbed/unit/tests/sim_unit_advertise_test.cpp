@@ -29,6 +29,11 @@ void Record(void*, win::DNSBrowserRef, win::DNSStatus, const win::DNSBrowserEven
 }
 
 TEST(SimUnitAdvertise, IsResolvedToTheUnitsAddressWhileRunningAndRemovedOnStop) {
+  {
+    // What an earlier case in this process saw is not this case's.
+    std::lock_guard guard(seenMutex);
+    seen.clear();
+  }
   win::dnssd::UseDriver(win::dnssd::Driver::kScripted);
   ASSERT_EQ(win::DNSServicesInitialize(win::kDNSFlagAdvertise, 0), win::kDNSNoErr);
   win::DNSBrowserRef browser = nullptr;
