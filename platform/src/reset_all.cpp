@@ -6,6 +6,7 @@
 #include "pump_limits.h"
 #include "tick_clock.h"
 #include "window_driver.h"
+#include "window_table.h"
 #include "win/testing/clock.h"
 #include "win/testing/debug.h"
 #include "win/testing/headless.h"
@@ -19,6 +20,7 @@ void ResetAll() {
   detail::WindowDriverBase* driver = detail::ChosenDriver();
   if (driver && driver->Kind() == WindowDriver::Headless) static_cast<detail::HeadlessDriver*>(driver)->Reset();
   detail::InputState::Instance().Reset();
+  detail::WindowTable::Instance().ResetBadHandles();
   headless::ResetCursors();
   headless::ResetChoosers();
   prompts::Reset();

@@ -65,6 +65,11 @@ std::shared_ptr<Window> WindowTable::Desktop() {
   return d;
 }
 
+void WindowTable::ResetBadHandles() {
+  std::lock_guard lock(mutex_);
+  badHandles_ = 0;
+}
+
 std::shared_ptr<Window> WindowTable::Find(HWND hwnd, bool quiet) {
   auto value = reinterpret_cast<std::uint64_t>(hwnd);
   std::lock_guard lock(mutex_);

@@ -28,6 +28,7 @@ class WindowTable {
   long Live();
   long BadHandles() const { return badHandles_; }
   void CountBadHandle() { ++badHandles_; }
+  void ResetBadHandles();
 
   // Classes.
   std::shared_ptr<WindowClass> FindClass(const std::string& name, HINSTANCE instance);

@@ -18,6 +18,7 @@
 #include "win/testing/sleep_observer.h"
 #include "win/testing/volumes.h"
 #include "win/volume.h"
+#include "win/window.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ TEST(ResetAll, ForgetsScriptsRecordsAndObservers) {
   win::testing::SetSleepObserver([&](win::DWORD) { ++sleeps; });
   std::vector<std::string> debugged;
   win::SetDebugOutputSink([&](const char* text) { debugged.emplace_back(text); });
+  EXPECT_FALSE(win::DestroyWindow(reinterpret_cast<win::HWND>(0x1200003)));  // not one of ours: counted
+  EXPECT_GT(win::headless::BadWindowHandles(), 0);
 
   win::testing::ResetAll();
 
@@ -47,6 +50,7 @@ TEST(ResetAll, ForgetsScriptsRecordsAndObservers) {
   EXPECT_EQ(sleeps, 0);
   win::OutputDebugString("after the reset\n");
   EXPECT_TRUE(debugged.empty());
+  EXPECT_EQ(win::headless::BadWindowHandles(), 0);
 }
 
 TEST(ResetAll, RestoresTheStartUpSettings) {
