@@ -391,8 +391,11 @@ TEST(Process, ResourceFileNameAndHostFlags) {
   SResourceFileRecord replacement{};
   replacement.name[0] = 1;
   replacement.name[1] = 'x';
+  const SResourceFileRecord original = *record;
   SetResourceFileRecord(&replacement);
   EXPECT_EQ(PString(GetResourceFileName()->name), "x");
+  // The record is the process's: later cases read the module's own name again.
+  SetResourceFileRecord(&original);
 
   EXPECT_FALSE(IsWindowsHost());
   SetWindowsHostFlag(true);
