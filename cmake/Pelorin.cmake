@@ -1,15 +1,22 @@
 # Shared build helpers.
 
-# pelorin_add_tests(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>])
-# One GoogleTest program; ctest runs each test case on its own, in its own process,
-# with its own machine-state root (see testbed/support). Tests that use the test
-# display or the real DNS-SD daemon are scheduled by ctest as users of those
-# (cmake/PelorinSharedTestResources.cmake).
+# pelorin_add_tests(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
+#                   [SOLO_SUITES <suites...>])
+# One GoogleTest program. ctest runs the cases of a suite in one process (the test main
+# gives every case its own machine-state root and resets the platform's hooks, see
+# testbed/support): one entry "Suite.*" per suite, or "Suite.*/1", "Suite.*/2", ... when
+# a suite has more cases than one entry should run, so that no entry holds up the others.
+# A suite listed in SOLO_SUITES (with its prefix if parameterised, "Prefix/Suite") keeps
+# one process per case, entries "Suite.Name": for suites that hold a turn on a shared
+# resource (the test display, the Avahi daemon) for the life of a process, whose cases
+# depend on state a process keeps by design, or whose cases run long (whole programs, up to
+# a minute each), where the start of a process costs little and one process per case
+# spreads them over the cores.
 function(pelorin_add_tests name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SOLO_SUITES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} pelorin_testmain GTest::gmock)
-  # Every test case starts the program afresh: linked at a fixed address, it starts without
+  # Every ctest entry starts the program afresh: linked at a fixed address, it starts without
   # relocating its own image (over a million pointers under the sanitizers). ThreadSanitizer
   # keeps the position-independent form it expects.
   if(NOT PELORIN_TSAN)
@@ -20,12 +27,10 @@ function(pelorin_add_tests name)
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   # Discovery is scripted in every test unless a test picks the Avahi driver itself,
   # so no test ever browses a real network.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 180 ENVIRONMENT "PELORIN_DNSSD=scripted;${T_ENV}")
-  # Read after the include gtest_discover_tests added, which defines the tests and
-  # their list ${name}_TESTS.
+  pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} ENV "PELORIN_DNSSD=scripted" ${T_ENV})
+  # Read after the discovery's include, which defines the entries and their list
+  # ${name}_TESTS: entries that use the test display or the real DNS-SD daemon are
+  # scheduled by ctest as users of those (cmake/PelorinSharedTestResources.cmake).
   set(sources "")
   foreach(source IN LISTS T_SOURCES)
     get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -37,6 +42,48 @@ function(pelorin_add_tests name)
 pelorin_share_test_resources(${name}_TESTS \"${sources}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
+# pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [ENV <VAR=value...>]): the
+# program's cases become ctest entries when ctest starts (listed again only after the
+# program changed), by cmake/PelorinSuiteDiscovery.cmake. The include file sets
+# <target>_TESTS to the entries' names, so that an include file added after it can set
+# properties on them.
+function(pelorin_discover_suites target)
+  cmake_parse_arguments(D "" "" "SOLO_SUITES;ENV" ${ARGN})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  set(script "${PROJECT_SOURCE_DIR}/cmake/PelorinSuiteDiscovery.cmake")
+  set(v "PELORIN_SUITES")
+  set(exe "$<TARGET_FILE:${target}>")
+  # The time-out is a safety net: 180 s for one case, 90 s more for each further case of
+  # an entry (the slowest cases take a minute or more on a busy sanitizer build), at most
+  # 15 minutes.
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
+"if(EXISTS [==[${exe}]==])
+  if(NOT EXISTS [==[${base}_tests.cmake]==]
+     OR NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${exe}]==]
+     OR NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE}
+     OR NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${script}]==])
+    set(${v}_EXECUTABLE [==[${exe}]==])
+    set(${v}_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(${v}_OUTPUT [==[${base}_tests.cmake]==])
+    set(${v}_LIST_VARIABLE [==[${target}_TESTS]==])
+    set(${v}_ENVIRONMENT [==[${D_ENV}]==])
+    set(${v}_SOLO [==[${D_SOLO_SUITES}]==])
+    set(${v}_CHUNK 16)
+    set(${v}_TIMEOUT 180)
+    set(${v}_TIMEOUT_PER_CASE 90)
+    set(${v}_TIMEOUT_MAX 900)
+    set(${v}_DISCOVERY_TIMEOUT 60)
+    include([==[${script}]==])
+    pelorin_list_suite_tests(${v})
+  endif()
+  include([==[${base}_tests.cmake]==])
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
 # pelorin_export_list(<target> <version-script>): keep only the listed symbols exported.

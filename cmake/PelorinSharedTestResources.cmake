@@ -97,12 +97,22 @@ function(pelorin_share_test_resources tests)
     return()
   endif()
   foreach(test IN LISTS ${tests})
-    # "Prefix/Suite.Name/parameter", "Suite/0.Name" (typed), or "Suite.Name"
-    if(NOT test MATCHES "^([A-Za-z0-9_]+/)?([A-Za-z0-9_]+)(/[0-9]+)?\\.([A-Za-z0-9_]+)")
+    # "Prefix/Suite.Name/parameter", "Suite/0.Name" (typed), "Suite.Name", or an entry
+    # of several cases of a suite, "Suite.*" or "Suite.*/2"
+    if(NOT test MATCHES "^([A-Za-z0-9_]+/)?([A-Za-z0-9_]+)(/[0-9]+)?\\.([A-Za-z0-9_]+|\\*)")
       continue()
     endif()
     set(suite "${CMAKE_MATCH_2}")
     set(single "${CMAKE_MATCH_2}.${CMAKE_MATCH_4}")
+    # An entry of several cases uses what any of its cases uses.
+    if(CMAKE_MATCH_4 STREQUAL "*")
+      set(single "")
+      foreach(item IN LISTS display avahi)
+        if(item MATCHES "^${suite}\\.")
+          set(single "${item}")
+        endif()
+      endforeach()
+    endif()
     # A cost above any test's time in seconds: ctest starts these first.
     if(suite IN_LIST display OR single IN_LIST display)
       set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "display:1" COST 10000)

@@ -1,0 +1,131 @@
+# Read at ctest time (see pelorin_discover_suites): lists a test program's cases and
+# writes the ctest entries for them. A suite runs in one process, cut into chunks of at
+# most CHUNK cases; a suite named in SOLO runs each case in a process of its own, and so
+# does a disabled case (marked DISABLED, as ctest shows it).
+
+# gtest prints "[  PASSED  ] 0 tests." and then only the skipped cases when every case
+# of a run skipped; any other line after them (a failure, a sanitizer report) means the
+# run did not just skip. ctest takes a matching skip expression over the exit status.
+set(_pelorin_nl "\n")
+string(CONCAT PELORIN_ALL_SKIPPED_RE
+       "\\[  PASSED  \\] 0 tests\\.${_pelorin_nl}"
+       "\\[  SKIPPED \\] [^${_pelorin_nl}]*${_pelorin_nl}"
+       "(\\[  SKIPPED \\] [^${_pelorin_nl}]*${_pelorin_nl})*$")
+
+# The order ctest starts entries in when it has no times of its own yet (a fresh build):
+# the larger first, so that the run does not end on a long one. A grouped entry costs its
+# number of cases; a case of a suite that keeps a process per case costs more than any
+# grouped entry, as those hold the cases that run whole programs.
+set(_pelorin_solo_cost 20)
+
+# _pelorin_suite_entry(<out> <name> <timeout> <cost> <cases...>): the add_test and
+# property lines of one entry that runs <cases> in one process.
+function(_pelorin_suite_entry out name timeout cost)
+  list(JOIN ARGN ":" filter)
+  set(text "add_test([==[${name}]==] [==[${S_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==]")
+  string(APPEND text " --gtest_also_run_disabled_tests)\n")
+  string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES")
+  string(APPEND text " WORKING_DIRECTORY [==[${S_WORKING_DIRECTORY}]==]")
+  string(APPEND text " SKIP_REGULAR_EXPRESSION [==[${PELORIN_ALL_SKIPPED_RE}]==]")
+  string(APPEND text " TIMEOUT ${timeout} COST ${cost} ENVIRONMENT [==[${S_ENVIRONMENT}]==])\n")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The safety net grows with the cases an entry runs, within a bound.
+function(_pelorin_entry_timeout out count)
+  math(EXPR seconds "${S_TIMEOUT} + ${S_TIMEOUT_PER_CASE} * (${count} - 1)")
+  if(seconds GREATER S_TIMEOUT_MAX)
+    set(seconds ${S_TIMEOUT_MAX})
+  endif()
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# _pelorin_add_suite(<suite> <cases...>): appends the entries of one suite to text/names.
+macro(_pelorin_add_suite suite)
+  set(_enabled "")
+  foreach(_case IN ITEMS ${ARGN})
+    set(_full "${suite}.${_case}")
+    list(FIND S_SOLO "${suite}" _solo)
+    if(_case MATCHES "^DISABLED_" OR suite MATCHES "(^|/)DISABLED_")
+      _pelorin_suite_entry(_entry "${_full}" ${S_TIMEOUT} 0 "${_full}")
+      string(APPEND text "${_entry}set_tests_properties([==[${_full}]==] PROPERTIES DISABLED TRUE)\n")
+      list(APPEND names "${_full}")
+    elseif(_solo GREATER -1)
+      _pelorin_suite_entry(_entry "${_full}" ${S_TIMEOUT} ${_pelorin_solo_cost} "${_full}")
+      string(APPEND text "${_entry}")
+      list(APPEND names "${_full}")
+    else()
+      list(APPEND _enabled "${_full}")
+    endif()
+  endforeach()
+  list(LENGTH _enabled _count)
+  if(_count GREATER 0)
+    # Chunks as even as they can be, in the order the program lists the cases.
+    math(EXPR _chunks "(${_count} + ${S_CHUNK} - 1) / ${S_CHUNK}")
+    set(_begin 0)
+    foreach(_chunk RANGE 1 ${_chunks})
+      math(EXPR _end "${_count} * ${_chunk} / ${_chunks}")
+      math(EXPR _length "${_end} - ${_begin}")
+      list(SUBLIST _enabled ${_begin} ${_length} _cases)
+      if(_chunks EQUAL 1)
+        set(_name "${suite}.*")
+      else()
+        set(_name "${suite}.*/${_chunk}")
+      endif()
+      _pelorin_entry_timeout(_timeout ${_length})
+      _pelorin_suite_entry(_entry "${_name}" ${_timeout} ${_length} ${_cases})
+      string(APPEND text "${_entry}")
+      list(APPEND names "${_name}")
+      set(_begin ${_end})
+    endforeach()
+  endif()
+endmacro()
+
+# pelorin_list_suite_tests(<prefix>): reads its settings from the variables <prefix>_EXECUTABLE,
+# _WORKING_DIRECTORY, _OUTPUT, _LIST_VARIABLE, _ENVIRONMENT (a list), _SOLO (suites), _CHUNK,
+# _TIMEOUT, _TIMEOUT_PER_CASE, _TIMEOUT_MAX and _DISCOVERY_TIMEOUT (variables, since
+# arguments would split the environment's list).
+function(pelorin_list_suite_tests prefix)
+  foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO CHUNK TIMEOUT
+              TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
+    set(S_${key} "${${prefix}_${key}}")
+  endforeach()
+  execute_process(COMMAND "${S_EXECUTABLE}" --gtest_list_tests
+                  WORKING_DIRECTORY "${S_WORKING_DIRECTORY}"
+                  TIMEOUT ${S_DISCOVERY_TIMEOUT}
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "listing the cases of ${S_EXECUTABLE} failed (${result}):\n${listing}${errors}")
+  endif()
+
+  set(text "")
+  set(names "")
+  set(suite "")
+  set(cases "")
+  # Without the parameters' comments a case's line holds only its name; brackets and ';'
+  # (never in a name) would upset the split into a list of lines.
+  string(REGEX REPLACE "  #[^\n]*" "" listing "${listing}")
+  string(REGEX REPLACE "[][;]" "" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^  ([^ #]+)")
+      list(APPEND cases "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^([^ #]+)\\.")
+      set(next "${CMAKE_MATCH_1}")
+      if(NOT suite STREQUAL "")
+        _pelorin_add_suite("${suite}" ${cases})
+      endif()
+      set(suite "${next}")
+      set(cases "")
+    endif()
+  endforeach()
+  if(NOT suite STREQUAL "")
+    _pelorin_add_suite("${suite}" ${cases})
+  endif()
+
+  set(list_text "set(${S_LIST_VARIABLE}")
+  foreach(name IN LISTS names)
+    string(APPEND list_text " [==[${name}]==]")
+  endforeach()
+  file(WRITE "${S_OUTPUT}" "${text}${list_text})\n")
+endfunction()
