@@ -14,6 +14,9 @@
 # spreads them over the cores.
 function(pelorin_add_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SOLO_SUITES" ${ARGN})
+  if(PELORIN_TSAN)
+    pelorin_keep_tsan_scenarios(${name} T_SOURCES)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} pelorin_testmain GTest::gmock)
   # Every ctest entry starts the program afresh: linked at a fixed address, it starts without
@@ -90,4 +93,34 @@ endfunction()
 function(pelorin_export_list target script)
   target_link_options(${target} PRIVATE "-Wl,--version-script=${script}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()
+
+# The suites the ThreadSanitizer stage of scripts/test runs (its -R names the same ones):
+# the audio-thread stress scenarios and the RTAS render and MIDI scenarios.
+set(PELORIN_TSAN_SUITES "RenderTest|MidiEffectTest|[A-Za-z0-9_]*StressTest")
+
+# pelorin_keep_tsan_scenarios(<target> <sources-variable>): in the ThreadSanitizer build a
+# test program that holds such scenarios keeps its support sources and only the test
+# sources that define them, and joins the target tsan_scenarios; the rest of its cases
+# never run there and would only be compiled. A test source is read again whenever it
+# changes.
+function(pelorin_keep_tsan_scenarios target sources_variable)
+  set(kept "")
+  set(scenarios FALSE)
+  foreach(source IN LISTS ${sources_variable})
+    if(source MATCHES "_test\\.cpp$")
+      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+      file(STRINGS "${path}" defined REGEX "^(TEST|TEST_F|TEST_P)\\((${PELORIN_TSAN_SUITES}),")
+      if(NOT defined)
+        continue()
+      endif()
+      set(scenarios TRUE)
+    endif()
+    list(APPEND kept "${source}")
+  endforeach()
+  if(scenarios)
+    set(${sources_variable} "${kept}" PARENT_SCOPE)
+    set_property(GLOBAL APPEND PROPERTY PELORIN_TSAN_PROGRAMS ${target})
+  endif()
 endfunction()
