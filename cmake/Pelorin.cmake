@@ -28,6 +28,16 @@ function(pelorin_add_tests name)
   # In the optimised build the code under test is optimised fully; the tests' own code is
   # no one's product, and optimising it fully costs more than any other part of that build.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  if(PELORIN_UNITY_TESTS)
+    # A test program's sources compile in batches: GoogleTest's headers cost a test source
+    # more than its own cases do. Each source keeps its helpers to names of its own.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a source of a batch for a header and reports every test class whose
+    # fixture sits in that source's anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   # Discovery is scripted in every test unless a test picks the Avahi driver itself,
   # so no test ever browses a real network.
   pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} ENV "PELORIN_DNSSD=scripted" ${T_ENV})
