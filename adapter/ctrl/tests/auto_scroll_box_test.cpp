@@ -12,6 +12,7 @@
 #include "VException.h"
 #include "VImage.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/forms.h"
 #include "support/images.h"
 #include "support/root_window.h"
@@ -20,13 +21,11 @@
 #include "win/testing/clock.h"
 
 using namespace VCtrl;
+using ctrltest::kWhite, ctrltest::kRed, ctrltest::kNavyPaper;
 
 namespace {
 
-const VColour kPaper(0, 0, 128, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kRed(255, 0, 0, 255);
-const VColour kGreen(0, 200, 0, 255);
+const VColour kBrightGreen(0, 200, 0, 255);
 
 class AutoScrollBoxTest : public testing::Test {
  protected:
@@ -106,10 +105,10 @@ TEST_F(AutoScrollBoxTest, ItemsStandInAColumnAlignedAsAsked) {
   box.Stop();
   EXPECT_EQ(box.GetContentHeight(), 100 + 40 + 36);
   for (int i = 0; i < 100; ++i) box.OnTimer(7);  // the picture's top reaches the box's top
-  ctrltest::Surface surface(120, 100, kPaper);
+  ctrltest::Surface surface(120, 100, kNavyPaper);
   box.DrawContent(surface.context);
-  EXPECT_TRUE(surface.Is(50, 0, kGreen)) << "the picture centred: 50..69";
-  EXPECT_TRUE(surface.Is(69, 39, kGreen));
+  EXPECT_TRUE(surface.Is(50, 0, kBrightGreen)) << "the picture centred: 50..69";
+  EXPECT_TRUE(surface.Is(69, 39, kBrightGreen));
   EXPECT_TRUE(surface.Is(49, 10, kWhite)) << "the style's white background";
   EXPECT_TRUE(surface.Is(70, 10, kWhite));
   const ctrltest::Ink left = RedIn(surface, 40, 52);

@@ -10,6 +10,7 @@
 #include "VDictionary.h"
 #include "VImage.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "support/forms.h"
 #include "support/images.h"
@@ -17,15 +18,10 @@
 #include "support/surface.h"
 
 using namespace VCtrl;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kRed, ctrltest::kBlue, ctrltest::kGreenPaper;
 using ctrltest::Listener;
 
 namespace {
-
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kRed(255, 0, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
 
 class ButtonTest : public testing::Test {
  protected:
@@ -232,11 +228,11 @@ TEST_F(ButtonTest, TheDefaultLookIsAFrameAFillAndACaptionInTheOtherColour) {
     button.SetFrame(0, 0, 60, 20);
     button.SetBoolValue(c.pressed);
     button.SetText("WWWW");
-    ctrltest::Surface surface(70, 30, kPaper);
+    ctrltest::Surface surface(70, 30, kGreenPaper);
     button.DrawContent(surface.context);
     EXPECT_TRUE(surface.Is(0, 0, c.frame));
     EXPECT_TRUE(surface.Is(59, 19, c.frame));
-    EXPECT_TRUE(surface.Is(60, 20, kPaper)) << "nothing outside the button";
+    EXPECT_TRUE(surface.Is(60, 20, kGreenPaper)) << "nothing outside the button";
     EXPECT_TRUE(surface.Is(2, 2, c.fill));
     EXPECT_TRUE(surface.Is(57, 17, c.fill));
     int captionInk = 0;
@@ -267,7 +263,7 @@ TEST_F(ButtonTest, ImagesFollowTheStateAndTheFlagsMayHideTheButton) {
       {"pressed wins over mouse over", true, kButtonMomentary | std::uint32_t{kStyleHighlight}, true, true, true,
        kBlue},
       {"disabled, drawn", true, kButtonMomentary, false, false, false, kRed},
-      {"disabled, not drawn", true, kButtonNoDrawDisabled, false, false, false, kPaper},
+      {"disabled, not drawn", true, kButtonNoDrawDisabled, false, false, false, kGreenPaper},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,10 +274,10 @@ TEST_F(ButtonTest, ImagesFollowTheStateAndTheFlagsMayHideTheButton) {
     button.SetBoolValue(c.pressed);
     button.SetHighlighted(c.highlighted);
     button.SetEnabled(c.enabled);
-    ctrltest::Surface surface(12, 12, kPaper);
+    ctrltest::Surface surface(12, 12, kGreenPaper);
     button.DrawContent(surface.context);
     EXPECT_TRUE(surface.Is(4, 4, c.centre));
-    EXPECT_TRUE(surface.Is(9, 9, kPaper));
+    EXPECT_TRUE(surface.Is(9, 9, kGreenPaper));
   }
   up->Release();
   down->Release();
@@ -299,10 +295,10 @@ TEST_F(ButtonTest, ImagesFollowTheStateAndTheFlagsMayHideTheButton) {
     child->fill = &kRed;
     child->Create(1, {{2, 2}, {3, 3}}, &button, nullptr);
     child->Release();
-    ctrltest::Surface surface(12, 12, kPaper);
+    ctrltest::Surface surface(12, 12, kGreenPaper);
     button.DrawContent(surface.context);
-    EXPECT_TRUE(surface.Is(0, 0, kPaper)) << "no frame";
-    EXPECT_TRUE(surface.Is(3, 3, (flags & kButtonNoGraphics) ? kPaper : kRed));
+    EXPECT_TRUE(surface.Is(0, 0, kGreenPaper)) << "no frame";
+    EXPECT_TRUE(surface.Is(3, 3, (flags & kButtonNoGraphics) ? kGreenPaper : kRed));
   }
 }
 
@@ -321,7 +317,7 @@ TEST_F(ButtonTest, ACaptionOverAnImageTakesTheStatesColour) {
     ctrltest::Surface surface(60, 20, kWhite);
     button.DrawContent(surface.context);
     bool single = false;
-    surface.paper = kPaper;
+    surface.paper = kGreenPaper;
     const ctrltest::Ink ink = surface.Inked(pressed ? kBlue : kRed, &single);
     EXPECT_TRUE(single);
     EXPECT_LT(ink.left, ink.right);

@@ -9,17 +9,15 @@
 #include "CtrlPopUpMenu.h"
 #include "CtrlTextBoxStyle.h"
 #include "FoundationLibrary.h"
+#include "support/colours.h"
 #include "support/root_window.h"
 
 using namespace VCtrl;
 using ctrltest::EventLog;
+using ctrltest::kBlack, ctrltest::kBlue, ctrltest::kYellow;
 using ctrltest::RootWindow;
 
 namespace {
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
-const VColour kYellow(255, 255, 0, 255);
 
 class ComboBoxTest : public testing::Test {
  protected:

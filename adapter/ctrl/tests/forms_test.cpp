@@ -51,7 +51,7 @@ std::string Text(VDictionary* properties, const char* key) {
   return "<absent>";
 }
 
-void Put(VDictionary& properties, const char* key, const char* text) {
+void PutText(VDictionary& properties, const char* key, const char* text) {
   VString name;
   name.SetString(key);
   auto* value = new VString();
@@ -72,7 +72,7 @@ std::string TempPath(const char* name) {
 }
 
 // The children of a control as "class:name:id:x,y,w,h:text" lines.
-std::string Children(Ctrl& control) {
+std::string ChildrenText(Ctrl& control) {
   std::string out;
   auto* children = control.GetChildren();
   for (std::int32_t i = 0; children && i < children->Count(); ++i) {
@@ -165,7 +165,7 @@ TEST_F(FormsTest, SetPropertiesReadsWhatIsPresentAndRecreates) {
     control.SetDepth(2);
     control.SetText("old");
     VDictionary properties;
-    for (const auto& [key, value] : c.given) Put(properties, key, value);
+    for (const auto& [key, value] : c.given) PutText(properties, key, value);
     testing::internal::CaptureStderr();
     control.SetProperties(&properties);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -213,7 +213,7 @@ TEST_F(FormsTest, StylePropertiesCarryTheNameAndOneBooleanPerFlag) {
   given.SetObjectForKey(on, &key);
   key.SetString("highlight");
   given.SetObjectForKey(off, &key);
-  Put(given, "Style name", "cold");
+  PutText(given, "Style name", "cold");
   on->Release();
   off->Release();
   style.SetProperties(&given);
@@ -236,7 +236,7 @@ TEST_F(FormsTest, ReadingAFormBuildsChildrenWithConsecutiveIdsAndClassViews) {
   Ctrl panel;
   panel.SetId(5);
   ASSERT_TRUE(file.ReadObject("panel", &panel));
-  EXPECT_EQ(Children(panel),
+  EXPECT_EQ(ChildrenText(panel),
             "Ctrl:first:5:10,20,30,40:\n"
             "CtrlClassView:second:6:5,6,7,8:CtrlFancyKnob\n");
   EXPECT_EQ(panel.GetId(), 8);
@@ -247,7 +247,7 @@ TEST_F(FormsTest, ReadingAFormBuildsChildrenWithConsecutiveIdsAndClassViews) {
   ASSERT_NE(first->GetStyle(), nullptr);
   EXPECT_EQ(first->GetStyle(), CtrlStyle::FindStyle("bold"));
   EXPECT_TRUE(first->GetStyle()->HasFlag(kStyleHighlight));
-  EXPECT_EQ(Children(*first), "Ctrl:inner:7:1,1,2,2:\n");
+  EXPECT_EQ(ChildrenText(*first), "Ctrl:inner:7:1,1,2,2:\n");
 }
 
 TEST_F(FormsTest, AFrameObjectServesOnlyWhenNoRectAttributeWasRead) {
@@ -285,7 +285,7 @@ TEST_F(FormsTest, AControlThatCannotBeMadeStopsTheChildrenWithAnAlert) {
                    "</object>"));
   Ctrl panel;
   ASSERT_TRUE(file.ReadObject("p", &panel));
-  EXPECT_EQ(Children(panel), "Ctrl:a:0:0,0,0,0:\n");
+  EXPECT_EQ(ChildrenText(panel), "Ctrl:a:0:0,0,0,0:\n");
   const auto shown = win::prompts::History();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Error creating a ctrl of class CtrlUnmakeable from XML skin definition");
@@ -326,7 +326,7 @@ TEST_F(FormsTest, AFormRoundTripsThroughAFileWithItsStylesAndClassViews) {
     SCOPED_TRACE(load);
     root.SetId(0);
     ASSERT_TRUE(root.LoadFromXML(&in));
-    EXPECT_EQ(Children(root),
+    EXPECT_EQ(ChildrenText(root),
               "Ctrl:plain:0:3,4,50,60:\n"
               "CtrlClassView:odd:1:7,8,9,10:CtrlNotBuiltHere\n");
     EXPECT_EQ(root.GetSize().width, 200);
@@ -349,7 +349,7 @@ TEST_F(FormsTest, ALoadReplacesTheChildrenAndAMalformedFormIsRefused) {
   ASSERT_TRUE(good.EnterElement("object"));
   EXPECT_FALSE(panel.LoadFromXML(nullptr));
   ASSERT_TRUE(panel.LoadFromXML(&good));
-  EXPECT_EQ(Children(panel), "Ctrl:new:0:0,0,0,0:\n");
+  EXPECT_EQ(ChildrenText(panel), "Ctrl:new:0:0,0,0,0:\n");
   for (const char* text :
        {"<form><object class='Ctrl' name='p'>", "<form><object class='Ctrl' name='p' rect=></form>", ""}) {
     SCOPED_TRACE(text);

@@ -30,12 +30,12 @@ namespace {
 const VColour kPaper(200, 200, 200, 255);
 const VColour kInk(255, 0, 0, 255);
 
-struct Box {
+struct InkBox {
   int left, top, right, bottom;  // right and bottom outside; left > right when empty
-  bool operator==(const Box&) const = default;
+  bool operator==(const InkBox&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Box& b) {
+std::ostream& operator<<(std::ostream& out, const InkBox& b) {
   return out << "[" << b.left << "," << b.top << " - " << b.right << "," << b.bottom << ")";
 }
 
@@ -72,8 +72,8 @@ class Surface {
     return n;
   }
   // The bounding box of every pixel that is not paper.
-  Box Inked() const {
-    Box box{width, height, -1, -1};
+  InkBox Inked() const {
+    InkBox box{width, height, -1, -1};
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
         if (!Is(x, y, kPaper)) {
@@ -95,7 +95,7 @@ class Surface {
 struct ShapeCase {
   const char* name;
   std::function<void(IGraphicsContext&)> draw;
-  Box inked;
+  InkBox inked;
   int pixels;  // how many pixels take the ink
 };
 
@@ -201,9 +201,9 @@ TEST(GraphicsContextTest, RectanglesLinesAndPixelsTouchExactlyTheirPixels) {
       Surface s;
       s.context.SetOrigin(origin.x, origin.y);
       c.draw(s.context);
-      const Box expected = c.pixels == 0 ? c.inked
-                                         : Box{c.inked.left + origin.x, c.inked.top + origin.y,
-                                               c.inked.right + origin.x, c.inked.bottom + origin.y};
+      const InkBox expected = c.pixels == 0 ? c.inked
+                                            : InkBox{c.inked.left + origin.x, c.inked.top + origin.y,
+                                                     c.inked.right + origin.x, c.inked.bottom + origin.y};
       EXPECT_EQ(s.Inked(), expected) << "origin " << origin.x << "," << origin.y;
       if (c.pixels >= 0) {
         EXPECT_EQ(s.Count(kInk), c.pixels);
@@ -229,7 +229,7 @@ TEST(GraphicsContextTest, ArcsRunCounterClockwiseFromTheSecondAngleToTheFirst) {
   Surface s;
   // A circle of 20 around (20, 20): from 0 to a quarter turn is the upper right quarter.
   s.context.DrawArc(10, 10, 20, 20, std::numbers::pi_v<float> / 2, 0.0f, kInk);
-  const Box quarter = s.Inked();
+  const InkBox quarter = s.Inked();
   EXPECT_GE(quarter.left, 19);
   EXPECT_LE(quarter.bottom, 22);
   EXPECT_GE(quarter.right, 29);
@@ -237,7 +237,7 @@ TEST(GraphicsContextTest, ArcsRunCounterClockwiseFromTheSecondAngleToTheFirst) {
 
   s.Clear();
   s.context.DrawArc(SRect{{10, 10}, {20, 20}}, 0.0f, std::numbers::pi_v<float> / 2, kInk);  // the other three
-  const Box rest = s.Inked();
+  const InkBox rest = s.Inked();
   EXPECT_LE(rest.left, 11);
   EXPECT_GE(rest.bottom, 29);
 }
@@ -291,7 +291,7 @@ TEST(GraphicsContextTest, ClipsMoveWithTheOriginAndRestoreWithTheState) {
   s.context.ClipRect(0, 0, 4, 3);
   s.context.FillRect(-5, -5, 40, 40, kInk);
   s.context.RestoreState();  // pixels read back only inside the clip
-  EXPECT_EQ(s.Inked(), (Box{5, 5, 9, 8}));
+  EXPECT_EQ(s.Inked(), (InkBox{5, 5, 9, 8}));
   s.context.FillRect(-5, -5, 40, 40, kInk);
   EXPECT_EQ(s.Count(kInk), 40 * 40);
 }
@@ -380,7 +380,7 @@ TEST(GraphicsContextTest, TextDrawsInItsColourInsideItsBox) {
 
   s.context.SetOrigin(10, 5);
   s.context.DrawText(0, 0, "Hello", kInk);
-  Box box = s.Inked();
+  InkBox box = s.Inked();
   EXPECT_GE(box.left, 10);
   EXPECT_GE(box.top, 5);
   EXPECT_LE(box.right, 10 + extent.width);
@@ -391,7 +391,7 @@ TEST(GraphicsContextTest, TextDrawsInItsColourInsideItsBox) {
   // Opaque text fills its whole cell with the colour.
   s.Clear();
   s.context.DrawTextOpaque(0, 0, "Hello", kInk);
-  EXPECT_EQ(s.Inked(), (Box{10, 5, 10 + extent.width, 5 + extent.height}));
+  EXPECT_EQ(s.Inked(), (InkBox{10, 5, 10 + extent.width, 5 + extent.height}));
   EXPECT_EQ(s.Count(kInk), extent.width * extent.height);
 
   // Text in a rectangle is clipped to it; the rectangle moves by (x, y) and the origin.

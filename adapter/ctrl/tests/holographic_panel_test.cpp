@@ -14,6 +14,7 @@
 #include "VImage.h"
 #include "VPoint.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/forms.h"
 #include "support/images.h"
 #include "support/root_window.h"
@@ -22,12 +23,9 @@
 #include "win/testing/clock.h"
 
 using namespace VCtrl;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kNavyPaper;
 
 namespace {
-
-const VColour kPaper(0, 0, 128, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
 
 class HolographicPanelTest : public testing::Test {
  protected:
@@ -110,11 +108,11 @@ TEST_F(HolographicPanelTest, TheFaceGrowsFromTheAnchor) {
   panel.SetAnchor({40, 60});
   panel.Show();
   ASSERT_EQ(panel.GetOpacity(), 0.2f);
-  ctrltest::Surface surface(210, 110, kPaper);
+  ctrltest::Surface surface(210, 110, kNavyPaper);
   panel.DrawContent(surface.context);
   // At 0.2 the face is (32, 48) and 40 x 20, the image blended into it at 0.2.
   bool anyColour = false;
-  const ctrltest::Ink ink = surface.Inked(kPaper, &anyColour);
+  const ctrltest::Ink ink = surface.Inked(kNavyPaper, &anyColour);
   EXPECT_EQ(ink.left, 32);
   EXPECT_EQ(ink.top, 48);
   EXPECT_EQ(ink.right, 72);
@@ -124,13 +122,13 @@ TEST_F(HolographicPanelTest, TheFaceGrowsFromTheAnchor) {
   EXPECT_NEAR(static_cast<int>(win::GetBValue(mixed)), 102, 2);
 
   for (int tick = 0; tick < 5; ++tick) panel.OnTimer(4);
-  ctrltest::Surface full(210, 110, kPaper);
+  ctrltest::Surface full(210, 110, kNavyPaper);
   panel.DrawContent(full.context);
   EXPECT_EQ(panel.GetOpacity(), 1.0f);
   EXPECT_TRUE(full.Is(0, 50, VColour(255, 0, 0, 255)));
   EXPECT_TRUE(full.Is(0, 0, kBlack)) << "the children too: Close at (0, 0)";
   EXPECT_TRUE(full.Is(199, 99, VColour(255, 0, 0, 255)));
-  EXPECT_TRUE(full.Is(200, 100, kPaper));
+  EXPECT_TRUE(full.Is(200, 100, kNavyPaper));
 }
 
 TEST_F(HolographicPanelTest, ButtonsArePlacedByTheStyleAndItsFlags) {
@@ -184,7 +182,7 @@ TEST_F(HolographicPanelTest, OnlyTheCloseButtonsActivationHidesThePanel) {
   panel.OnEvent(GetSharedEvent(panel.GetCloseButton(), kEventActivated, 0));
   EXPECT_FALSE(panel.IsFadingIn());
   EXPECT_TRUE(panel.OnLeftButtonUp({1, 1}, 0)) << "enabled: taken";
-  ctrltest::Surface surface(60, 60, kPaper);
+  ctrltest::Surface surface(60, 60, kNavyPaper);
   panel.DrawContent(surface.context);
   EXPECT_TRUE(surface.Is(0, 0, kBlack)) << "without a style always the white, framed face";
   EXPECT_TRUE(surface.Is(20, 20, kWhite));

@@ -11,20 +11,15 @@
 #include "FoundationLibrary.h"
 #include "VImage.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/forms.h"
 #include "support/images.h"
 #include "support/surface.h"
 
 using namespace VCtrl;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kRed, ctrltest::kBlue, ctrltest::kYellow, ctrltest::kGreenPaper;
 
 namespace {
-
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kRed(255, 0, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
-const VColour kYellow(255, 255, 0, 255);
 
 class ImageViewTest : public testing::Test {
  protected:
@@ -88,9 +83,9 @@ TEST_F(ImageViewTest, BackgroundImageAndBorderFollowTheStyle) {
       {"no style, an image", 0, 0, true, kBlack, kRed},
       {"slider style: border and fill", 1, kImageViewBorder | kImageViewBackground, false, kRed, kBlue},
       {"slider style: fill only", 1, kImageViewBackground, false, kBlue, kBlue},
-      {"slider style: neither", 1, 0, false, kPaper, kPaper},
+      {"slider style: neither", 1, 0, false, kGreenPaper, kGreenPaper},
       {"list box style: border and fill", 2, kImageViewBorder | kImageViewBackground, false, kYellow, kBlue},
-      {"a style without colours", 3, kImageViewBorder | kImageViewBackground, false, kPaper, kPaper},
+      {"a style without colours", 3, kImageViewBorder | kImageViewBackground, false, kGreenPaper, kGreenPaper},
   };
   VImage* image = ctrltest::SolidImage(10, 10, false, 255, 0, 0, 255);
   for (const Case& c : cases) {
@@ -108,12 +103,12 @@ TEST_F(ImageViewTest, BackgroundImageAndBorderFollowTheStyle) {
     if (style) style->Release();
     view.SetFrame(0, 0, 100, 50);
     if (c.image) view.SetModel(image);
-    ctrltest::Surface surface(110, 60, kPaper);
+    ctrltest::Surface surface(110, 60, kGreenPaper);
     view.DrawContent(surface.context);
     EXPECT_TRUE(surface.Is(0, 0, c.corner));
     EXPECT_TRUE(surface.Is(99, 49, c.corner));
     EXPECT_TRUE(surface.Is(50, 25, c.inside));
-    EXPECT_TRUE(surface.Is(100, 50, kPaper)) << "nothing outside the view";
+    EXPECT_TRUE(surface.Is(100, 50, kGreenPaper)) << "nothing outside the view";
   }
   image->Release();
 }
@@ -137,7 +132,7 @@ TEST_F(ImageViewTest, TheImageIsStretchedOverTheWholeView) {
   view.SetFrame(0, 0, 100, 50);
   view.SetModel(image);
   image->Release();
-  ctrltest::Surface surface(100, 50, kPaper);
+  ctrltest::Surface surface(100, 50, kGreenPaper);
   view.DrawContent(surface.context);
   EXPECT_TRUE(surface.Is(0, 0, kRed));
   EXPECT_TRUE(surface.Is(49, 49, kRed));

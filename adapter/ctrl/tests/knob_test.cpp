@@ -17,6 +17,7 @@
 #include "VImage.h"
 #include "VValue.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "support/forms.h"
 #include "support/images.h"
@@ -28,13 +29,9 @@
 #include "win/testing/clock.h"
 
 using namespace VCtrl;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kRed, ctrltest::kNavyPaper;
 
 namespace {
-
-const VColour kPaper(0, 0, 128, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kRed(255, 0, 0, 255);
 
 // Whether any pixel of the box (edges included) has the colour.
 bool AnyIn(const ctrltest::Surface& surface, int left, int top, int right, int bottom, const VColour& colour) {
@@ -243,11 +240,11 @@ TEST_F(KnobTest, AFilmStripShowsTheFrameOfTheValue) {
     EXPECT_EQ(knob->GetSize().width, 10) << "one frame square";
     EXPECT_EQ(knob->GetSize().height, 10);
     knob->SetDoubleValue(c.value);
-    ctrltest::Surface surface(12, 12, kPaper);
+    ctrltest::Surface surface(12, 12, kNavyPaper);
     knob->DrawContent(surface.context);
     const auto grey = static_cast<std::uint8_t>(20 * c.frame);
     EXPECT_TRUE(surface.Is(5, 5, VColour(grey, grey, grey, 255)));
-    EXPECT_TRUE(surface.Is(10, 10, kPaper));
+    EXPECT_TRUE(surface.Is(10, 10, kNavyPaper));
     knob->Release();
   }
   strip->Release();
@@ -267,7 +264,7 @@ TEST_F(KnobTest, WithoutImagesTheKnobIsACircleWithANeedle) {
     CtrlKnob knob;
     knob.SetFrame(0, 0, 32, 32);
     knob.SetDoubleValue(c.value);
-    ctrltest::Surface surface(34, 34, kPaper);
+    ctrltest::Surface surface(34, 34, kNavyPaper);
     knob.DrawContent(surface.context);
     EXPECT_TRUE(AnyIn(surface, c.onNeedle.x - 1, c.onNeedle.y - 1, c.onNeedle.x + 1, c.onNeedle.y + 1, kBlack));
     EXPECT_FALSE(AnyIn(surface, c.notReached.origin.x, c.notReached.origin.y,
@@ -275,7 +272,7 @@ TEST_F(KnobTest, WithoutImagesTheKnobIsACircleWithANeedle) {
                        c.notReached.origin.y + c.notReached.size.height - 1, kBlack));
     EXPECT_TRUE(surface.Is(16, 0, kBlack)) << "the circle's top";
     EXPECT_TRUE(surface.Is(0, 16, kBlack)) << "the circle's left";
-    EXPECT_TRUE(surface.Is(3, 3, kPaper)) << "outside the circle";
+    EXPECT_TRUE(surface.Is(3, 3, kNavyPaper)) << "outside the circle";
   }
 }
 
@@ -418,7 +415,7 @@ TEST_F(KnobTest, TheDialDrawsTheLeadingImageOfAnyStyle) {
   CtrlDial dial(style);
   style->Release();
   dial.SetFrame(0, 0, 50, 40);
-  ctrltest::Surface surface(60, 50, kPaper);
+  ctrltest::Surface surface(60, 50, kNavyPaper);
   dial.DrawContent(surface.context);
   EXPECT_TRUE(surface.Is(0, 0, VColour(0, 200, 0, 255)));
   // At 0 the needle runs from (21, 30) up to the left, to (6, 21).

@@ -9,19 +9,16 @@
 #include "FoundationLibrary.h"
 #include "VDictionary.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "support/surface.h"
 
 using namespace VCtrl;
+using ctrltest::kBlack, ctrltest::kRed, ctrltest::kBlue, ctrltest::kGreenPaper;
 using ctrltest::Listener;
 using ctrltest::Probe;
 
 namespace {
-
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kRed(255, 0, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
 
 bool Same(const VColour& a, const VColour& b) {
   return a.ToCOLORREF() == b.ToCOLORREF() && a.GetAlpha() == b.GetAlpha();
@@ -54,7 +51,7 @@ TEST_F(LabelTest, DrawsItsTextInTheColourItsStyleAndStateChoose) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ctrltest::Surface surface(80, 30, kPaper);
+    ctrltest::Surface surface(80, 30, kGreenPaper);
     CtrlLabelStyle* style = c.styled ? new CtrlLabelStyle(nullptr, kBlue) : nullptr;
     if (style && c.styleFlags) style->SetFlag(true, c.styleFlags == kLabelCenteredText ? 4 : 1);
     CtrlLabel label(style);
@@ -78,7 +75,7 @@ TEST_F(LabelTest, DrawsItsTextInTheColourItsStyleAndStateChoose) {
 }
 
 TEST_F(LabelTest, TextStaysInsideTheLabelAndACentredLabelWithoutTextDrawsNothing) {
-  ctrltest::Surface surface(80, 30, kPaper);
+  ctrltest::Surface surface(80, 30, kGreenPaper);
   CtrlLabel label;
   label.SetFrame(0, 0, 12, 30);
   label.SetText("a text far wider than its field");
@@ -86,7 +83,7 @@ TEST_F(LabelTest, TextStaysInsideTheLabelAndACentredLabelWithoutTextDrawsNothing
   bool single = false;
   EXPECT_LE(surface.Inked(kBlack, &single).right, 12);
 
-  ctrltest::Surface empty(80, 30, kPaper);
+  ctrltest::Surface empty(80, 30, kGreenPaper);
   auto* style = new CtrlLabelStyle();
   style->SetFlag(true, 4);
   CtrlLabel centred(style);
@@ -155,7 +152,7 @@ TEST_F(LabelTest, StyleFormsKeepColoursAndMissingOnesTakeTheDefaults) {
       {"both colours and centred",
        " centeredText='yes'><object class='VColour' name='colText' red='0' green='0' blue='255' alpha='255'/>"
        "<object class='VColour' name='colTextHighlight' red='0' green='128' blue='0' alpha='255'/></object",
-       kBlue, kPaper, true},
+       kBlue, kGreenPaper, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +160,7 @@ TEST_F(LabelTest, StyleFormsKeepColoursAndMissingOnesTakeTheDefaults) {
         "<form><object class='CtrlLabelStyle' name='s'" + (c.body.empty() ? std::string("/") : c.body) + "></form>";
     VFoundation::VXMLFile in;
     ASSERT_TRUE(in.OpenFromText("form", text.c_str(), static_cast<std::uint32_t>(text.size()), "form"));
-    auto* style = new CtrlLabelStyle(nullptr, kPaper, kPaper);
+    auto* style = new CtrlLabelStyle(nullptr, kGreenPaper, kGreenPaper);
     ASSERT_TRUE(in.ReadObject("s", style));
     EXPECT_TRUE(Same(style->GetTextColour(), c.text));
     EXPECT_TRUE(Same(style->GetHighlightColour(), c.highlight));

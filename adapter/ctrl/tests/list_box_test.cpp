@@ -11,6 +11,7 @@
 #include "FoundationLibrary.h"
 #include "VDictionary.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "support/forms.h"
 #include "support/root_window.h"
@@ -18,17 +19,13 @@
 #include "win/input.h"
 
 using namespace VCtrl;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kRed, ctrltest::kBlue, ctrltest::kGreenPaper;
 using ctrltest::Listener;
 using ctrltest::Probe;
 
 namespace {
 
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kGrey(150, 150, 150, 255);
-const VColour kRed(255, 0, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
+const VColour kDefaultBarGrey(150, 150, 150, 255);
 
 class ListBoxTest : public testing::Test {
  protected:
@@ -229,10 +226,10 @@ TEST_F(ListBoxTest, LinesSelectionBarAndBorderAreDrawnInTheirColours) {
     VColour bar, background, border;
   };
   const std::vector<Case> cases = {
-      {"no style", -1, kGrey, kWhite, kBlack},
+      {"no style", -1, kDefaultBarGrey, kWhite, kBlack},
       {"style colours", 0, kRed, kWhite, kBlue},
       {"unmarked selection", kListBoxUnmarkedSelection, kWhite, kWhite, kBlue},
-      {"no background", kListBoxNoBackground, kRed, kPaper, kBlue},
+      {"no background", kListBoxNoBackground, kRed, kGreenPaper, kBlue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,11 +246,11 @@ TEST_F(ListBoxTest, LinesSelectionBarAndBorderAreDrawnInTheirColours) {
     box.AddItem("Wwww");
     box.AddItem("Wwww");
     box.SetIntValue(1);
-    ctrltest::Surface surface(90, 50, kPaper);
+    ctrltest::Surface surface(90, 50, kGreenPaper);
     box.DrawContent(surface.context);
     EXPECT_TRUE(surface.Is(0, 0, c.border));
     EXPECT_TRUE(surface.Is(79, 39, c.border));
-    EXPECT_TRUE(surface.Is(80, 40, kPaper));
+    EXPECT_TRUE(surface.Is(80, 40, kGreenPaper));
     EXPECT_TRUE(surface.Is(2, 15, c.bar)) << "the bar of line 1 starts at (2, 15)";
     EXPECT_TRUE(surface.Is(78, 26, c.bar)) << "and is 12 high";
     EXPECT_TRUE(surface.Is(78, 27, c.background));
@@ -275,7 +272,7 @@ TEST_F(ListBoxTest, TextStopsAtTheSliderWhenItShows) {
   for (int i = 0; i < 4; ++i) box.AddItem("WWWWWWWWWWWWWWWWWWWW");
   ASSERT_TRUE(box.GetSlider()->IsVisible());
   box.SetIntValue(-1);
-  ctrltest::Surface surface(40, 30, kPaper);
+  ctrltest::Surface surface(40, 30, kGreenPaper);
   box.DrawContent(surface.context);
   int textInk = 0;
   int beyond = 0;

@@ -12,19 +12,15 @@
 #include "CtrlScrollPanel.h"
 #include "FoundationLibrary.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/root_window.h"
 #include "support/surface.h"
 
 using namespace VCtrl;
 using ctrltest::EventLog;
+using ctrltest::kBlack, ctrltest::kRed, ctrltest::kBlue, ctrltest::kYellow, ctrltest::kGreenPaper;
 
 namespace {
-
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
-const VColour kYellow(255, 255, 0, 255);
-const VColour kRed(255, 0, 0, 255);
 
 class MenuItemTest : public testing::Test {
  protected:
@@ -114,7 +110,7 @@ TEST_F(MenuItemTest, AnItemDrawsItsSelectionTextAndSeparatorInItsColours) {
     std::uint32_t fill;  // at (40, 6), away from the text
     std::uint32_t corner;
   };
-  const std::uint32_t paper = ctrltest::RootWindow::Rgb(kPaper);
+  const std::uint32_t paper = ctrltest::RootWindow::Rgb(kGreenPaper);
   const std::vector<Case> cases = {
       {"plain", "Open", false, false, paper, paper},
       {"selected, no style", "Open", false, true, 0xFFFF00, 0x000000},
@@ -122,7 +118,7 @@ TEST_F(MenuItemTest, AnItemDrawsItsSelectionTextAndSeparatorInItsColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ctrltest::Surface surface(80, 13, kPaper);
+    ctrltest::Surface surface(80, 13, kGreenPaper);
     auto* style = new CtrlMenuItemStyle();
     style->SetSelectionColour(kBlue);
     style->SetAccessoriesColour(kRed);
@@ -141,7 +137,7 @@ TEST_F(MenuItemTest, AnItemDrawsItsSelectionTextAndSeparatorInItsColours) {
     style->Release();
   }
   // A separator is one line across the middle in the accessories colour.
-  ctrltest::Surface surface(80, 13, kPaper);
+  ctrltest::Surface surface(80, 13, kGreenPaper);
   CtrlMenuItem separator("-");
   separator.SetFrame(0, 0, 80, 13);
   separator.DrawContent(surface.context);

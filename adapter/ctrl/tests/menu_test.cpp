@@ -11,19 +11,20 @@
 #include "CtrlSlider.h"
 #include "FoundationLibrary.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/forms.h"
 #include "support/menus.h"
+#include "support/rects.h"
 #include "support/root_window.h"
 #include "support/surface.h"
 
 using namespace VCtrl;
 using ctrltest::EventLog;
+using ctrltest::kBlue, ctrltest::kGreenPaper;
+using ctrltest::RectText;
 using ctrltest::RootWindow;
 
 namespace {
-
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
 
 class MenuTest : public testing::Test {
  protected:
@@ -37,11 +38,6 @@ class MenuTest : public testing::Test {
     CtrlStyle::ClearRegistry();
   }
 };
-
-std::string RectText(const SRect& r) {
-  return std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) + "," + std::to_string(r.size.width) + "," +
-         std::to_string(r.size.height);
-}
 
 // Adds items "Item <n>", numbered on from the menu's count.
 void AddItems(CtrlMenu* menu, int count, CtrlStyle* style = nullptr) {
@@ -294,7 +290,7 @@ TEST_F(MenuTest, AnItemWithASubMenuIsChosenOnlyWhenItsStyleAllowsIt) {
 TEST_F(MenuTest, AnItemWithASubMenuDrawsAnArrowAtItsRightEnd) {
   for (bool withSubMenu : {false, true}) {
     SCOPED_TRACE(withSubMenu);
-    ctrltest::Surface surface(90, 13, kPaper);
+    ctrltest::Surface surface(90, 13, kGreenPaper);
     auto* style = new CtrlMenuItemStyle();
     style->SetAccessoriesColour(kBlue);
     CtrlMenuItem item("Open", nullptr, style);
@@ -306,8 +302,8 @@ TEST_F(MenuTest, AnItemWithASubMenuDrawsAnArrowAtItsRightEnd) {
     // The triangle (80, 1), (90, 6), (80, 11): its base column and its middle.
     EXPECT_EQ(surface.Is(80, 6, kBlue), withSubMenu);
     EXPECT_EQ(surface.Is(84, 6, kBlue), withSubMenu);
-    EXPECT_TRUE(surface.Is(84, 1, kPaper));
-    EXPECT_TRUE(surface.Is(79, 6, kPaper));
+    EXPECT_TRUE(surface.Is(84, 1, kGreenPaper));
+    EXPECT_TRUE(surface.Is(79, 6, kGreenPaper));
     style->Release();
   }
 }

@@ -16,6 +16,7 @@
 #include "VDictionary.h"
 #include "VImage.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "support/forms.h"
 #include "support/images.h"
@@ -23,17 +24,12 @@
 #include "support/surface.h"
 
 using namespace VCtrl;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kRed, ctrltest::kBlue, ctrltest::kYellow, ctrltest::kNavyPaper;
 
 namespace {
 
-const VColour kPaper(0, 0, 128, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kGrey(200, 200, 200, 255);
-const VColour kRed(255, 0, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
+const VColour kLightGrey(200, 200, 200, 255);
 const VColour kGreen(0, 128, 0, 255);
-const VColour kYellow(255, 255, 0, 255);
 
 class PanelTest : public testing::Test {
  protected:
@@ -53,9 +49,9 @@ TEST_F(PanelTest, APanelPaintsItsStyleBehindItsChildren) {
   };
   // The panel style: border red, fill grey. The slider style: border blue, slider yellow.
   const std::vector<Case> cases = {
-      {"no style: a black frame", 0, 0, kBlack, kPaper},
-      {"panel style: fill and border", 1, 0, kRed, kGrey},
-      {"panel style without default drawing", 1, kStyleNoDefaultDrawing, kPaper, kPaper},
+      {"no style: a black frame", 0, 0, kBlack, kNavyPaper},
+      {"panel style: fill and border", 1, 0, kRed, kLightGrey},
+      {"panel style without default drawing", 1, kStyleNoDefaultDrawing, kNavyPaper, kNavyPaper},
       {"panel style with an image", 2, 0, kGreen, kGreen},
       {"an image even without default drawing", 2, kStyleNoDefaultDrawing, kGreen, kGreen},
       {"another style that leads with colours", 3, 0, kBlue, kYellow},
@@ -67,7 +63,7 @@ TEST_F(PanelTest, APanelPaintsItsStyleBehindItsChildren) {
     if (c.styleKind == 1 || c.styleKind == 2) {
       auto* panelStyle = new CtrlPanelStyle(c.styleKind == 2 ? image : nullptr, c.flags);
       panelStyle->SetBorderColour(kRed);
-      panelStyle->SetFillColour(kGrey);
+      panelStyle->SetFillColour(kLightGrey);
       style = panelStyle;
     }
     if (c.styleKind == 3) style = new CtrlSliderStyle(kBlue, kYellow, c.flags);
@@ -78,13 +74,13 @@ TEST_F(PanelTest, APanelPaintsItsStyleBehindItsChildren) {
     child->fill = &kWhite;
     child->Create(1, {{20, 10}, {10, 10}}, &panel, nullptr);
     child->Release();
-    ctrltest::Surface surface(70, 50, kPaper);
+    ctrltest::Surface surface(70, 50, kNavyPaper);
     panel.DrawContent(surface.context);
     EXPECT_TRUE(surface.Is(0, 0, c.corner));
     EXPECT_TRUE(surface.Is(59, 39, c.corner));
     EXPECT_TRUE(surface.Is(5, 30, c.inside));
     EXPECT_TRUE(surface.Is(25, 15, kWhite)) << "the child is drawn over the background";
-    EXPECT_TRUE(surface.Is(60, 40, kPaper)) << "nothing outside the panel";
+    EXPECT_TRUE(surface.Is(60, 40, kNavyPaper)) << "nothing outside the panel";
   }
   image->Release();
 }
@@ -120,7 +116,7 @@ TEST_F(PanelTest, APanelStyleFormWritesOnlyTheColoursThatDifferFromTheDefaults) 
   };
   const std::vector<Case> cases = {
       {"defaults", kBlack, kWhite, false, false},
-      {"light grey fill", kBlack, kGrey, false, true},
+      {"light grey fill", kBlack, kLightGrey, false, true},
       {"red border", kRed, kWhite, true, false},
   };
   for (const Case& c : cases) {
@@ -278,12 +274,12 @@ TEST_F(PanelTest, TheTabPanelFramesItselfAndUnderlinesTheStripAtItsTabHeight) {
     EXPECT_EQ(tabs.GetStripArea().size.height, c.tabHeight);
     EXPECT_EQ(tabs.GetPageArea().origin.y, c.tabHeight);
     EXPECT_EQ(tabs.GetPageArea().size.height, 60 - c.tabHeight);
-    ctrltest::Surface surface(90, 70, kPaper);
+    ctrltest::Surface surface(90, 70, kNavyPaper);
     tabs.DrawContent(surface.context);
-    const VColour& ink = c.drawn ? kBlack : kPaper;
+    const VColour& ink = c.drawn ? kBlack : kNavyPaper;
     EXPECT_TRUE(surface.Is(79, 59, ink)) << "frame";
     EXPECT_TRUE(surface.Is(40, c.tabHeight, ink)) << "line under the strip";
-    EXPECT_TRUE(surface.Is(40, c.tabHeight + 5, kPaper));
+    EXPECT_TRUE(surface.Is(40, c.tabHeight + 5, kNavyPaper));
     EXPECT_FALSE(tabs.OnLeftButtonDown({5, 5}, 0));
     EXPECT_FALSE(tabs.OnMouseWheel({5, 5}, 1.0f, 0));
   }
@@ -312,19 +308,19 @@ TEST_F(PanelTest, TheToolBarHighlightsTheCellUnderThePointer) {
     bar.SetFrame(0, 0, 60, 40);
     EXPECT_TRUE(bar.OnMouseMove(c.pointer, 0));
     EXPECT_EQ(bar.GetHoverIndex(), c.hover);
-    ctrltest::Surface surface(60, 40, kPaper);
+    ctrltest::Surface surface(60, 40, kNavyPaper);
     bar.DrawContent(surface.context);
     const int hx = (c.hover % 3) * 20, hy = (c.hover / 3) * 20;
     EXPECT_TRUE(surface.Is(hx + 10, hy + 10, kRed)) << "the highlighted cell";
-    EXPECT_TRUE(surface.Is((hx + 30) % 60, (hy + 30) % 40, kGrey) || c.hover % 3 == 2) << "the other icons";
+    EXPECT_TRUE(surface.Is((hx + 30) % 60, (hy + 30) % 40, kLightGrey) || c.hover % 3 == 2) << "the other icons";
   }
   style->Release();
   CtrlToolBar bare;
   bare.SetFrame(0, 0, 60, 40);
-  ctrltest::Surface surface(60, 40, kPaper);
+  ctrltest::Surface surface(60, 40, kNavyPaper);
   bare.DrawContent(surface.context);
   bool allPaper = false;
-  EXPECT_GT(surface.Inked(kPaper, &allPaper).left, 59) << "nothing without a style";
+  EXPECT_GT(surface.Inked(kNavyPaper, &allPaper).left, 59) << "nothing without a style";
   EXPECT_TRUE(bare.OnLeftButtonDown({1, 1}, 0));
   EXPECT_FALSE(bare.OnRightButtonDown({1, 1}, 0));
 }

@@ -8,20 +8,15 @@
 #include "CtrlPlot.h"
 #include "FoundationLibrary.h"
 #include "VFloatVector.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "support/surface.h"
 
 using namespace VCtrl;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kRed, ctrltest::kBlue, ctrltest::kYellow, ctrltest::kGreenPaper;
 using VFoundation::VFloatVector;
 
 namespace {
-
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kRed(255, 0, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
-const VColour kYellow(255, 255, 0, 255);
 
 class PlotTest : public testing::Test {
  protected:
@@ -150,7 +145,7 @@ TEST_F(PlotTest, SeriesAndTheMarkerAreScaledIntoThePlot) {
     plot.SetXRange(c.xMin, c.xMax);
     plot.SetYRange(c.yMin, c.yMax);
     plot.SetMarker(c.marker, c.markerX);
-    ctrltest::Surface surface(120, 70, kPaper);
+    ctrltest::Surface surface(120, 70, kGreenPaper);
     plot.DrawContent(surface.context);
     for (const auto& [point, colour] : c.pixels)
       EXPECT_TRUE(surface.Is(point.x, point.y, colour)) << point.x << "," << point.y;
@@ -167,7 +162,7 @@ TEST_F(PlotTest, ANewPlotHasUnitRangesAndTheSeriesCanBeReplaced) {
   EXPECT_EQ(x->RetainCount(), 2);
   EXPECT_EQ(y->RetainCount(), 2);
   {
-    ctrltest::Surface surface(100, 50, kPaper);
+    ctrltest::Surface surface(100, 50, kGreenPaper);
     plot.DrawContent(surface.context);
     EXPECT_TRUE(surface.Is(50, 25, kRed)) << "0..1 on both axes";
   }

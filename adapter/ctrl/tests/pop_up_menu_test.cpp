@@ -12,21 +12,17 @@
 #include "FoundationLibrary.h"
 #include "VImage.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/root_window.h"
 #include "support/surface.h"
 #include "win/clock.h"
 
 using namespace VCtrl;
 using ctrltest::EventLog;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kBlue, ctrltest::kYellow, ctrltest::kGreenPaper;
 using ctrltest::RootWindow;
 
 namespace {
-
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kBlue(0, 0, 255, 255);
-const VColour kYellow(255, 255, 0, 255);
 
 class PopUpMenuTest : public testing::Test {
  protected:
@@ -290,7 +286,7 @@ TEST_F(PopUpMenuTest, TheSelectionDrawsAsTheOwnersFaceOrAsAMenuRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ctrltest::Surface surface(100, 20, kPaper);
+    ctrltest::Surface surface(100, 20, kGreenPaper);
     CtrlPopUpMenu* menu = MenuOf(3);
     menu->SelectIndex(1);
     auto* style = new CtrlTextBoxStyle(kBlack, kBlack, kYellow, kBlue);

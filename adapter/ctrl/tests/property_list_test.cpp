@@ -36,7 +36,7 @@ class PropertyListTest : public testing::Test {
   }
 };
 
-void Put(VDictionary* dictionary, const std::string& key, VObject* value) {
+void PutObject(VDictionary* dictionary, const std::string& key, VObject* value) {
   VString name;
   name.SetString(key.c_str());
   dictionary->SetObjectForKey(value, &name);
@@ -47,7 +47,7 @@ void Put(VDictionary* dictionary, const std::string& key, VObject* value) {
 VDictionary* Strings(int n) {
   auto* dictionary = new VDictionary();
   for (int i = 0; i < n; ++i)
-    Put(dictionary, "key " + std::to_string(i), new VString(("value " + std::to_string(i)).c_str()));
+    PutObject(dictionary, "key " + std::to_string(i), new VString(("value " + std::to_string(i)).c_str()));
   return dictionary;
 }
 
@@ -130,10 +130,10 @@ TEST_F(PropertyListTest, EditedValuesGoBackByTheClassOfTheStoredValue) {
     SCOPED_TRACE(c.name);
     List l;
     auto* dictionary = new VDictionary();
-    Put(dictionary, "first", new VString("x"));
+    PutObject(dictionary, "first", new VString("x"));
     VObject* stored = c.make();
     stored->Retain();
-    Put(dictionary, "edited", stored);
+    PutObject(dictionary, "edited", stored);
     l.list->SetDictionary(dictionary);
     CtrlTextBox* value = l.list->GetValueBox(1);
     value->SetText(c.typed);
@@ -174,7 +174,7 @@ TEST_F(PropertyListTest, DroppedFilesAreStoredRelativeToTheImageFolder) {
     List l;
     l.list->SetRelativePaths(c.relative);
     auto* dictionary = new VDictionary();
-    Put(dictionary, "imBackground", new VColour(1, 2, 3, 4));
+    PutObject(dictionary, "imBackground", new VColour(1, 2, 3, 4));
     l.list->SetDictionary(dictionary);
     VString path;
     path.SetString(c.dropped);
@@ -197,7 +197,7 @@ TEST_F(PropertyListTest, AClickAndTypingEditAValueThroughTheWindow) {
   list->Create(3, {{10, 10}, {210, 150}}, window.root, &listener);
   list->Release();
   auto* dictionary = new VDictionary();
-  Put(dictionary, "colour", new VColour(9, 9, 9, 9));
+  PutObject(dictionary, "colour", new VColour(9, 9, 9, 9));
   list->SetDictionary(dictionary);
   window.Click(10 + 150, 10 + 7);
   ASSERT_TRUE(list->GetValueBox(0)->IsEditing()) << "one click opens the value's edit";

@@ -9,6 +9,7 @@
 #include "CtrlRoot.h"
 #include "FoundationLibrary.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "support/forms.h"
 #include "support/root_window.h"
@@ -17,11 +18,9 @@
 #include "win/testing/clock.h"
 
 using namespace VCtrl;
+using ctrltest::kRed, ctrltest::kNavyPaper;
 
 namespace {
-
-const VColour kPaper(0, 0, 128, 255);
-const VColour kRed(255, 0, 0, 255);
 
 class RadialMenuTest : public testing::Test {
  protected:
@@ -33,8 +32,8 @@ class RadialMenuTest : public testing::Test {
 };
 
 // A menu with `n` items, placed in a panel that stands at (30, 20) in the window.
-struct MenuWindow {
-  explicit MenuWindow(int n) : window(400, 300) {
+struct RadialMenuWindow {
+  explicit RadialMenuWindow(int n) : window(400, 300) {
     panel = new ctrltest::Probe("panel");
     panel->Create(1, {{30, 20}, {300, 200}}, window.root, nullptr);
     panel->Release();
@@ -60,7 +59,7 @@ struct MenuWindow {
 };
 
 TEST_F(RadialMenuTest, OpeningLiftsTheMenuToTheRootAndClosingPutsItHome) {
-  MenuWindow w(4);
+  RadialMenuWindow w(4);
   CtrlMenuRadial* menu = w.menu;
   const std::int32_t before = CtrlMenuRadial::DepthCounter();
   EXPECT_EQ(menu->GetOpenRect().origin.x, 100 + 20 - 70);
@@ -101,12 +100,12 @@ TEST_F(RadialMenuTest, OpeningLiftsTheMenuToTheRootAndClosingPutsItHome) {
 }
 
 TEST_F(RadialMenuTest, ItemsSpreadAroundTheRing) {
-  MenuWindow w(4);
+  RadialMenuWindow w(4);
   CtrlMenuRadial* menu = w.menu;
   menu->OnLeftButtonDown({5, 5}, 0);
   for (int tick = 0; tick < 4; ++tick) menu->OnTimer(CtrlMenuRadial::kTimerId);
   // Draw with the wobble back at 0 to read the positions the menu is laid out at.
-  ctrltest::Surface surface(140, 100, kPaper);
+  ctrltest::Surface surface(140, 100, kNavyPaper);
   menu->DrawContent(surface.context);
   struct Case {
     int item;
@@ -132,7 +131,7 @@ TEST_F(RadialMenuTest, ItemsSpreadAroundTheRing) {
 }
 
 TEST_F(RadialMenuTest, ThroughTheRootAPressOpensAndTheReleaseClosesOnTheTimer) {
-  MenuWindow w(3);
+  RadialMenuWindow w(3);
   CtrlMenuRadial* menu = w.menu;
   w.window.MoveAndSettle(30 + 110, 20 + 90);
   w.window.Press();
@@ -140,7 +139,7 @@ TEST_F(RadialMenuTest, ThroughTheRootAPressOpensAndTheReleaseClosesOnTheTimer) {
   ASSERT_TRUE(win::PumpUntil([&] { return !menu->IsExpanding(); }, 2000));
   EXPECT_DOUBLE_EQ(menu->GetOpenFraction(), 1.0);
   w.window.Repaint();
-  EXPECT_NE(w.window.Pixel(150, 60 + 50 + 25), kPaper.ToCOLORREF());
+  EXPECT_NE(w.window.Pixel(150, 60 + 50 + 25), kNavyPaper.ToCOLORREF());
   // The release lands on the open menu's centre.
   w.window.Release();
   EXPECT_TRUE(menu->IsCollapsing());
@@ -150,7 +149,7 @@ TEST_F(RadialMenuTest, ThroughTheRootAPressOpensAndTheReleaseClosesOnTheTimer) {
 }
 
 TEST_F(RadialMenuTest, MovesWithTheButtonHeldOpenMenusAndMakeThemCurrent) {
-  MenuWindow w(2);
+  RadialMenuWindow w(2);
   CtrlMenuRadial* menu = w.menu;
   EXPECT_TRUE(menu->OnMouseMove({5, 5}, 0));
   EXPECT_FALSE(menu->IsOpen()) << "no button, no opening";
@@ -181,7 +180,7 @@ TEST_F(RadialMenuTest, ATitleTurnsRedWhileThePointerIsOverIt) {
       EXPECT_TRUE(menu.OnMouseLeave());
     }
     EXPECT_EQ(menu.IsHighlighted(), over);
-    ctrltest::Surface surface(60, 20, kPaper);
+    ctrltest::Surface surface(60, 20, kNavyPaper);
     menu.DrawContent(surface.context);
     bool onlyRed = false;
     const ctrltest::Ink ink = surface.Inked(kRed, &onlyRed);

@@ -5,6 +5,7 @@
 
 #include "CtrlRoot.h"
 #include "VException.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "test_support.h"
 #include "win/clock.h"
@@ -18,6 +19,7 @@
 #include "win/window.h"
 
 using namespace VCtrl;
+using ctrltest::kRed;
 using ctrltest::Listener;
 using ctrltest::Probe;
 
@@ -31,8 +33,6 @@ win::LRESULT MainProcedure(win::HWND hwnd, win::UINT message, win::WPARAM wParam
     g_forwarded.push_back(std::to_string(message) + " " + std::to_string(wParam));
   return win::DefWindowProc(hwnd, message, wParam, lParam);
 }
-
-const VColour kRed(255, 0, 0, 255);
 
 // A main window with a root window filling its client area, a root on it and its tick
 // running; two probes: `a` (takes what it gets) at (10, 10) and `b` (takes nothing) at

@@ -11,22 +11,20 @@
 #include "VDictionary.h"
 #include "VImage.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "support/forms.h"
 #include "support/images.h"
+#include "support/rects.h"
 #include "support/root_window.h"
 #include "support/surface.h"
 
 using namespace VCtrl;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kRed, ctrltest::kBlue, ctrltest::kGreenPaper;
 using ctrltest::Listener;
+using ctrltest::RectText;
 
 namespace {
-
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kRed(255, 0, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
 
 class SliderTest : public testing::Test {
  protected:
@@ -43,13 +41,8 @@ class SliderTest : public testing::Test {
 
 // Draws the slider onto paper of its own size; the thumb rectangle follows.
 void DrawOnce(CtrlSlider& slider) {
-  ctrltest::Surface surface(std::max(1, slider.GetSize().width), std::max(1, slider.GetSize().height), kPaper);
+  ctrltest::Surface surface(std::max(1, slider.GetSize().width), std::max(1, slider.GetSize().height), kGreenPaper);
   slider.DrawContent(surface.context);
-}
-
-std::string RectText(const SRect& r) {
-  return std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) + "," + std::to_string(r.size.width) + "," +
-         std::to_string(r.size.height);
 }
 
 TEST_F(SliderTest, ValuesMapTheRangeOntoThePositionWithoutClampingOrReporting) {
@@ -111,7 +104,7 @@ TEST_F(SliderTest, TheColourThumbSitsOnTheTrackByTheRules) {
     slider.SetFrame(0, 0, c.size.width, c.size.height);
     slider.SetThumbProportion(c.proportion);
     slider.SetFloatValue(c.position);
-    ctrltest::Surface surface(c.size.width, c.size.height, kPaper);
+    ctrltest::Surface surface(c.size.width, c.size.height, kGreenPaper);
     slider.DrawContent(surface.context);
     EXPECT_EQ(RectText(slider.GetThumbRect()), c.thumb);
     const SRect t = slider.GetThumbRect();
@@ -131,12 +124,12 @@ TEST_F(SliderTest, ImageThumbsAreCentredAcrossAndBlendedByState) {
   style->Release();
   slider.Create(1, {{0, 0}, {12, 100}}, nullptr, &listener);
   slider.SetFloatValue(0.5f);
-  ctrltest::Surface surface(12, 100, kPaper);
+  ctrltest::Surface surface(12, 100, kGreenPaper);
   slider.DrawContent(surface.context);
   EXPECT_EQ(RectText(slider.GetThumbRect()), "2,45,8,10");
   EXPECT_TRUE(surface.Is(5, 50, kRed));
   EXPECT_TRUE(slider.OnLeftButtonDown({5, 50}, 0));
-  ctrltest::Surface held(12, 100, kPaper);
+  ctrltest::Surface held(12, 100, kGreenPaper);
   slider.DrawContent(held.context);
   EXPECT_TRUE(held.Is(5, 50, kBlue)) << "the knob-on image while held";
   slider.OnLeftButtonUp({5, 50}, 0);
@@ -178,7 +171,7 @@ TEST_F(SliderTest, AScaledAlphaKnobRepeatsItsMiddleAndAShortOneDrawsOnlyItsEnds)
     style->Release();
     slider.SetFrame(0, 0, 8, 100);
     slider.SetFloatValue(0.0f);
-    ctrltest::Surface surface(8, 100, kPaper);
+    ctrltest::Surface surface(8, 100, kGreenPaper);
     slider.DrawContent(surface.context);
     EXPECT_EQ(RectText(slider.GetThumbRect()), c.thumb);
     auto red = [&](int y) {

@@ -15,8 +15,10 @@
 #include "VException.h"
 #include "VObjectArray.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "support/forms.h"
+#include "support/rects.h"
 #include "support/root_window.h"
 #include "support/surface.h"
 #include "support/table_probes.h"
@@ -26,17 +28,13 @@
 
 using namespace VCtrl;
 using ctrltest::EditProbe;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kRed, ctrltest::kBlue, ctrltest::kGreenPaper;
 using ctrltest::Listener;
+using ctrltest::RectText;
 using ctrltest::TableDelegate;
 using ctrltest::TableSource;
 
 namespace {
-
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kRed(255, 0, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
 
 class TableViewTest : public testing::Test {
  protected:
@@ -50,11 +48,6 @@ class TableViewTest : public testing::Test {
     CtrlStyle::ClearRegistry();
   }
 };
-
-std::string RectText(const SRect& r) {
-  return std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) + "," + std::to_string(r.size.width) + "," +
-         std::to_string(r.size.height);
-}
 
 // A table with `widths.size()` columns under a plain parent, created at (0, 0, width, height).
 struct Table {
@@ -350,7 +343,7 @@ TEST_F(TableViewTest, RowsStripesSeparatorsAndTheHeaderAreDrawnInTheStylesColour
   style->SetColour(kTableColumnSeparators, columnLine);
   t.source.textColumn = 101;
   t.table->SelectRow(1);
-  ctrltest::Surface surface(200, 200, kPaper);
+  ctrltest::Surface surface(200, 200, kGreenPaper);
   Paint(*t.table, surface);
   EXPECT_TRUE(surface.Is(0, 0, outline));
   EXPECT_TRUE(surface.Is(199, 199, outline));
@@ -376,14 +369,14 @@ TEST_F(TableViewTest, RowsStripesSeparatorsAndTheHeaderAreDrawnInTheStylesColour
 TEST_F(TableViewTest, WithoutStripesOnlyTheSelectedRowIsMarked) {
   Table t(24, 48);
   t.table->SelectRow(2);
-  ctrltest::Surface surface(200, 200, kPaper);
+  ctrltest::Surface surface(200, 200, kGreenPaper);
   Paint(*t.table, surface);
   const VColour light(192, 192, 192, 255);
   EXPECT_TRUE(surface.Is(150, 15 + 2 * 15 + 14, light));
-  EXPECT_TRUE(surface.Is(150, 15 + 3 * 15, kPaper));
-  EXPECT_TRUE(surface.Is(150, 15 + 2 * 15 - 1, kPaper));
+  EXPECT_TRUE(surface.Is(150, 15 + 3 * 15, kGreenPaper));
+  EXPECT_TRUE(surface.Is(150, 15 + 2 * 15 - 1, kGreenPaper));
   t.table->ScrollToRow(5);
-  ctrltest::Surface scrolled(200, 200, kPaper);
+  ctrltest::Surface scrolled(200, 200, kGreenPaper);
   Paint(*t.table, scrolled);
   int marked = 0;
   for (int y = 15; y < 200; ++y) marked += scrolled.Is(150, y, light);

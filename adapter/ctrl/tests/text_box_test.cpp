@@ -9,6 +9,7 @@
 #include "FoundationLibrary.h"
 #include "VDictionary.h"
 #include "VXMLFile.h"
+#include "support/colours.h"
 #include "support/root_window.h"
 #include "support/surface.h"
 #include "win/edit.h"
@@ -16,15 +17,10 @@
 
 using namespace VCtrl;
 using ctrltest::EventLog;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kBlue, ctrltest::kYellow, ctrltest::kGreenPaper;
 using ctrltest::RootWindow;
 
 namespace {
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kPaper(0, 128, 0, 255);
-const VColour kBlue(0, 0, 255, 255);
-const VColour kYellow(255, 255, 0, 255);
 
 class TextBoxTest : public testing::Test {
  protected:
@@ -132,7 +128,8 @@ TEST_F(TextBoxTest, TheBoxDrawsItsFaceAndTextInsideItsArea) {
     std::uint32_t frame;  // at the top-left corner
     std::uint32_t ink;    // the text's colour
   };
-  const std::uint32_t paper = RootWindow::Rgb(kPaper), white = 0xFFFFFF, black = 0, blue = 0x0000FF, grey = 0x808080;
+  const std::uint32_t paper = RootWindow::Rgb(kGreenPaper), white = 0xFFFFFF, black = 0, blue = 0x0000FF,
+                      grey = 0x808080;
   const std::vector<Case> cases = {
       {"styled", 0, false, true, RootWindow::Rgb(kYellow), blue, blue},
       {"no style", 0, true, true, white, black, black},
@@ -142,7 +139,7 @@ TEST_F(TextBoxTest, TheBoxDrawsItsFaceAndTextInsideItsArea) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ctrltest::Surface surface(140, 40, kPaper);
+    ctrltest::Surface surface(140, 40, kGreenPaper);
     auto* style = new CtrlTextBoxStyle(kBlue, kBlack, kYellow, kBlue, nullptr, nullptr, nullptr, 0, c.flags);
     CtrlTextBox box(style);
     if (c.withoutStyle) box.SetStyle(nullptr);
@@ -174,7 +171,7 @@ TEST_F(TextBoxTest, TheBoxDrawsItsFaceAndTextInsideItsArea) {
 }
 
 TEST_F(TextBoxTest, ACentredTextSitsInTheMiddle) {
-  ctrltest::Surface surface(100, 18, kPaper);
+  ctrltest::Surface surface(100, 18, kGreenPaper);
   auto* style = new CtrlTextBoxStyle(kBlue, kBlack, kYellow, kBlue, nullptr, nullptr, nullptr, 0, kTextBoxCenteredText);
   CtrlTextBox box(style);
   box.Create(1, {{0, 0}, {100, 18}}, nullptr, nullptr);

@@ -14,20 +14,19 @@
 #include "CtrlTreeViewStyle.h"
 #include "FoundationLibrary.h"
 #include "VTree.h"
+#include "support/colours.h"
 #include "support/ctrl_probes.h"
 #include "support/root_window.h"
 #include "support/surface.h"
 #include "win/input.h"
 
 using namespace VCtrl;
+using ctrltest::kBlack, ctrltest::kWhite, ctrltest::kNavyPaper;
 using VFoundation::VTree;
 
 namespace {
 
-const VColour kPaper(0, 0, 128, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kGrey(128, 128, 128, 255);
+const VColour kGuideGrey(128, 128, 128, 255);
 
 class TreeViewTest : public testing::Test {
  protected:
@@ -237,7 +236,7 @@ TEST_F(TreeViewTest, RowsDrawTextBoxesAndGuideLines) {
   view.SetTree(tree);
   tree->Release();
   view.Create(1, {{0, 0}, {120, 150}}, nullptr, nullptr);
-  ctrltest::Surface surface(130, 160, kPaper);
+  ctrltest::Surface surface(130, 160, kNavyPaper);
   view.DrawContent(surface.context);
   // Rows: folder (depth 1), folder 0 (leaf, depth 1), inner (depth 2), closed (depth 1).
   struct Pixel {
@@ -250,19 +249,19 @@ TEST_F(TreeViewTest, RowsDrawTextBoxesAndGuideLines) {
       {"inside the folder's box", 2, 8, kWhite},
       {"the folder's minus", 4, 11, kBlack},
       {"no plus in an open box", 5, 9, kWhite},
-      {"the leaf's guide line", 5, 19 + 2, kGrey},
+      {"the leaf's guide line", 5, 19 + 2, kGuideGrey},
       {"the inner box", 9, 34 + 3, kBlack},
       {"the inner box's plus", 13, 34 + 5, kBlack},
-      {"the level line beside the inner box", 5, 34 + 1, kGrey},
+      {"the level line beside the inner box", 5, 34 + 1, kGuideGrey},
       {"the closed box's plus", 5, 49 + 5, kBlack},
       {"the text area's frame", 0, 149, kBlack},
       {"the text area's right edge", 103, 100, kBlack},
-      {"nothing below the rows", 50, 120, kPaper},
+      {"nothing below the rows", 50, 120, kNavyPaper},
   };
   for (const Pixel& p : pixels) EXPECT_TRUE(surface.Is(p.x, p.y, p.colour)) << p.what;
   // Text lies right of each box, in black.
   bool allBlack = false;
-  ctrltest::Surface text(130, 160, kPaper);
+  ctrltest::Surface text(130, 160, kNavyPaper);
   CtrlTreeView plain;
   auto* one = new VTree();
   AddLeaf(one, "WWWW");
@@ -278,8 +277,8 @@ TEST_F(TreeViewTest, RowsDrawTextBoxesAndGuideLines) {
   int left = 1000, top = 1000, bottom = -1;
   for (int y = 0; y < 150; ++y)
     for (int x = 0; x < 104; ++x)
-      if (!text.Is(x, y, kPaper)) {
-        EXPECT_TRUE(text.Is(x, y, kBlack) || text.Is(x, y, kGrey)) << x << "," << y;
+      if (!text.Is(x, y, kNavyPaper)) {
+        EXPECT_TRUE(text.Is(x, y, kBlack) || text.Is(x, y, kGuideGrey)) << x << "," << y;
         if (text.Is(x, y, kBlack)) {
           left = std::min(left, x);
           top = std::min(top, y);

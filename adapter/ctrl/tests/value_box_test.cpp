@@ -33,8 +33,8 @@ class ValueBoxTest : public testing::Test {
 };
 
 // A placed value box; `flags` null means the shared style.
-struct Box {
-  explicit Box(std::int64_t flags = -1) {
+struct PlacedValueBox {
+  explicit PlacedValueBox(std::int64_t flags = -1) {
     CtrlTextBoxStyle* style = flags < 0
                                   ? nullptr
                                   : new CtrlTextBoxStyle(VColour(0, 0, 0, 255), VColour(0, 0, 0, 255),
@@ -44,7 +44,7 @@ struct Box {
     if (style) style->Release();
     box->Create(1, {{0, 0}, {60, 15}}, nullptr, &listener);
   }
-  ~Box() { box->Release(); }
+  ~PlacedValueBox() { box->Release(); }
   std::vector<std::int32_t> Types() const {
     std::vector<std::int32_t> types;
     for (const auto& e : listener.events) types.push_back(e.type);
@@ -55,7 +55,7 @@ struct Box {
 };
 
 TEST_F(ValueBoxTest, ANewBoxShowsItsValueWithThreeDecimals) {
-  Box b;
+  PlacedValueBox b;
   EXPECT_STREQ(b.box->GetText().CString(), "0.000");
   ASSERT_NE(b.box->GetStyle(), nullptr);
   EXPECT_EQ(b.box->GetStyle()->GetFlags(), static_cast<std::uint32_t>(kTextBoxCenteredText | kTextBoxEditable));
@@ -99,7 +99,7 @@ TEST_F(ValueBoxTest, TypedNumbersAndFractionsSetTheValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Box b;
+    PlacedValueBox b;
     b.box->SetRange(c.minimum, c.maximum);
     b.box->SetExtendRange(c.extend);
     EXPECT_TRUE(b.box->SetText(c.typed));
@@ -110,7 +110,7 @@ TEST_F(ValueBoxTest, TypedNumbersAndFractionsSetTheValue) {
 }
 
 TEST_F(ValueBoxTest, AnEmptyRangeKeepsThePositionAtTheStart) {
-  Box b;
+  PlacedValueBox b;
   b.box->SetRange(2, 2);
   b.box->SetDoubleValue(5);
   EXPECT_DOUBLE_EQ(b.box->GetDoubleValue(), 2.0);
@@ -145,7 +145,7 @@ TEST_F(ValueBoxTest, DragsAndTheWheelMoveThePosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Box b(c.flags);
+    PlacedValueBox b(c.flags);
     b.box->SetShiftSelectsFine(c.shiftSelectsFine);
     if (c.wheel != 0.0f) {
       b.box->OnMouseWheel({5, 5}, c.wheel, c.modifiers);
@@ -164,7 +164,7 @@ TEST_F(ValueBoxTest, DragsAndTheWheelMoveThePosition) {
 }
 
 TEST_F(ValueBoxTest, DisabledBoxesTakeClicksButDoNothing) {
-  Box b(kTextBoxDragable);
+  PlacedValueBox b(kTextBoxDragable);
   b.box->SetEnabled(false);
   EXPECT_TRUE(b.box->OnLeftButtonDown({1, 1}, 0));
   EXPECT_EQ(GetCaptureCtrl(), nullptr);
@@ -175,7 +175,7 @@ TEST_F(ValueBoxTest, DisabledBoxesTakeClicksButDoNothing) {
 }
 
 TEST_F(ValueBoxTest, TheIntegerConvertersRoundHalfUpAndReadAsAtoi) {
-  Box b;
+  PlacedValueBox b;
   b.box->SetRange(0, 100);
   b.box->SetToTextConverter(b.box->GetIntValueToText());
   b.box->SetFromTextConverter(b.box->GetTextToIntValue());

@@ -101,7 +101,7 @@ TEST_F(WidgetFormsTest, StartUpMakesEveryWidgetRecordWithItsParentAndFactory) {
 }
 
 // The children of a control as "class:name:id:x,y,w,h:text:style" lines.
-std::string Children(Ctrl& control) {
+std::string ChildrenWithStyles(Ctrl& control) {
   std::string out;
   auto* children = control.GetChildren();
   for (std::int32_t i = 0; children && i < children->Count(); ++i) {
@@ -161,7 +161,7 @@ TEST_F(WidgetFormsTest, AFormOfWidgetsRoundTripsWithItsStylesAndClassViews) {
   CtrlRoot root;
   ASSERT_TRUE(root.LoadFromXML(&in));
   // The list box's own slider comes with it: it is its child, not the root's.
-  EXPECT_EQ(Children(root),
+  EXPECT_EQ(ChildrenWithStyles(root),
             "CtrlButton:go:0:5,6,40,20:Go:toggle\n"
             "CtrlSlider:gain:1:50,6,10,80::fader\n"
             "CtrlListBox:paths:2:70,6,100,130::list\n"

@@ -4,11 +4,13 @@
 #include <limits>
 #include <string>
 
+#include "support/TakenText.h"
 #include "VColour.h"
 #include "VPoint.h"
 #include "VString.h"
 
 using namespace VFoundation;
+using texttest::Text;
 
 namespace {
 
@@ -17,12 +19,6 @@ void ExpectRGBA(const VColour& colour, int r, int g, int b, int a) {
   EXPECT_EQ(colour.GetGreen(), g);
   EXPECT_EQ(colour.GetBlue(), b);
   EXPECT_EQ(colour.GetAlpha(), a);
-}
-
-std::string Text(VString* text) {
-  std::string copy = text ? text->CString() : "<null>";
-  if (text) text->Release();
-  return copy;
 }
 
 TEST(ColourTest, ComponentsAreLimitedTo0To255) {

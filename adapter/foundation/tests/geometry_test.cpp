@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/MemoryStreams.h"
+#include "support/TakenText.h"
 #include "SRect.h"
 #include "VAIFile.h"
 #include "VPoint.h"
@@ -15,6 +16,7 @@ using namespace VFoundation;
 using streamtest::Bytes;
 using streamtest::Reading;
 using streamtest::Written;
+using texttest::Text;
 
 namespace {
 
@@ -25,12 +27,6 @@ void ExpectRect(const SRect& rect, int x, int y, int w, int h) {
   EXPECT_EQ(rect.origin.y, y);
   EXPECT_EQ(rect.size.width, w);
   EXPECT_EQ(rect.size.height, h);
-}
-
-std::string Text(VString* text) {
-  std::string copy = text ? text->CString() : "<null>";
-  if (text) text->Release();
-  return copy;
 }
 
 TEST(GeometryTest, IntersectionClampsEmptyOverlapsToZeroSides) {

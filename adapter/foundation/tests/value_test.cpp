@@ -7,6 +7,7 @@
 
 #include "FoundationLibrary.h"
 #include "support/MemoryStreams.h"
+#include "support/TakenText.h"
 #include "VAIFile.h"
 #include "VBitString.h"
 #include "VClass.h"
@@ -19,14 +20,9 @@ using namespace VFoundation;
 using streamtest::Bytes;
 using streamtest::Reading;
 using streamtest::Written;
+using texttest::Text;
 
 namespace {
-
-std::string Text(VString* text) {
-  std::string copy = text ? text->CString() : "<null>";
-  if (text) text->Release();
-  return copy;
-}
 
 std::string TextOf(const VValue& value) { return Text(value.GetTextValue()); }
 
