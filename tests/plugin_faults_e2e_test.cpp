@@ -15,16 +15,16 @@ namespace {
 
 using simunit::FaultKind;
 
-constexpr int kFrames = 128;
-constexpr std::size_t kLatency = 8;
+constexpr int kFaultFrames = 128;
+constexpr std::size_t kFaultLatency = 8;
 // Late enough that the instance counts as connected (20 played blocks) by then.
 constexpr std::uint32_t kFaultyRequest = 32;
-constexpr int kBlocks = 56;
+constexpr int kFaultBlocks = 56;
 
-vsthost::HostSettings Settings() {
+vsthost::HostSettings FaultSettings() {
   vsthost::HostSettings settings;
   settings.sampleRate = 48000.0f;
-  settings.blockSize = kFrames;
+  settings.blockSize = kFaultFrames;
   return settings;
 }
 
@@ -43,13 +43,13 @@ class PluginReplyFaults : public PluginHarness, public testing::WithParamInterfa
 TEST_P(PluginReplyFaults, CostAtMostTheirBlockAndRaiseTheDropoutFlagOnlyForALossOrARepeat) {
   const ReplyFaultCase& c = GetParam();
   simunit::SimUnit& unit = StartUnit();
-  LoadedPlugin* plugin = LoadOn(unit, 1, Settings());
+  LoadedPlugin* plugin = LoadOn(unit, 1, FaultSettings());
   ASSERT_TRUE(plugin);
   plugin->host->resume();
   std::uint32_t first = 0;
-  for (int n = 1; n <= kBlocks; ++n) {
+  for (int n = 1; n <= kFaultBlocks; ++n) {
     if (n == 1) {
-      plugin->Process(kFrames);
+      plugin->Process(kFaultFrames);
       WaitAnswered(unit, 1);
       const auto requests = unit.Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
       ASSERT_EQ(requests.size(), 1u);
@@ -57,10 +57,10 @@ TEST_P(PluginReplyFaults, CostAtMostTheirBlockAndRaiseTheDropoutFlagOnlyForALoss
       unit.Streaming().AddFault({.kind = c.kind, .sequence = first + kFaultyRequest, .amount = c.amount});
       continue;
     }
-    RunBlock({plugin}, kFrames, &unit, static_cast<std::uint64_t>(n));
+    RunBlock({plugin}, kFaultFrames, &unit, static_cast<std::uint64_t>(n));
   }
-  EXPECT_EQ(CountSilentOrFail(*plugin, kLatency, kLatency), c.silentBlocks);
-  ExpectNegatedEcho(*plugin, kFaultyRequest + kLatency + 2, kLatency);
+  EXPECT_EQ(CountSilentOrFail(*plugin, kFaultLatency, kFaultLatency), c.silentBlocks);
+  ExpectNegatedEcho(*plugin, kFaultyRequest + kFaultLatency + 2, kFaultLatency);
   EXPECT_EQ(QuorvinClient::AudioDropouts(), c.dropouts);
 }
 
@@ -94,23 +94,23 @@ class PluginUnitErrors : public PluginHarness, public testing::WithParamInterfac
 TEST_P(PluginUnitErrors, ShowOnTheMismatchFlagsUntilAudioArrivesAgain) {
   const UnitErrorCase& c = GetParam();
   simunit::SimUnit& unit = StartUnit();
-  LoadedPlugin* plugin = LoadOn(unit, 0, Settings());
+  LoadedPlugin* plugin = LoadOn(unit, 0, FaultSettings());
   ASSERT_TRUE(plugin);
   QuorvinInstance* instance = plugin->Instance();
   plugin->host->resume();
   std::uint64_t answered = 0;
-  for (int n = 0; n < 12; ++n) RunBlock({plugin}, kFrames, &unit, ++answered);
+  for (int n = 0; n < 12; ++n) RunBlock({plugin}, kFaultFrames, &unit, ++answered);
   // The error follows the block's audio; the next block drains both.
   unit.Streaming().AddFault({.kind = FaultKind::Error, .times = 1, .amount = c.code});
-  RunBlock({plugin}, kFrames, &unit, ++answered);
-  RunBlock({plugin}, kFrames, &unit, ++answered);
+  RunBlock({plugin}, kFaultFrames, &unit, ++answered);
+  RunBlock({plugin}, kFaultFrames, &unit, ++answered);
   EXPECT_EQ(instance->getBufferSizeMismatch(), c.bufferSize);
   EXPECT_EQ(instance->getSampleRateMismatch(), c.sampleRate);
-  for (int n = 0; n < 12; ++n) RunBlock({plugin}, kFrames, &unit, ++answered);
+  for (int n = 0; n < 12; ++n) RunBlock({plugin}, kFaultFrames, &unit, ++answered);
   EXPECT_FALSE(instance->getBufferSizeMismatch());
   EXPECT_FALSE(instance->getSampleRateMismatch());
-  ExpectNegatedEcho(*plugin, plugin->outLeft.size() - 10, kLatency);
-  EXPECT_EQ(CountSilentOrFail(*plugin, kLatency, kLatency), 0u);
+  ExpectNegatedEcho(*plugin, plugin->outLeft.size() - 10, kFaultLatency);
+  EXPECT_EQ(CountSilentOrFail(*plugin, kFaultLatency, kFaultLatency), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,10 +126,10 @@ TEST_F(PluginUnitFormat, UnitExpectingAnotherFormatKeepsItsFlagsUpWhileStreaming
   config.streaming.expectedBlockSize = 256;
   config.streaming.expectedSampleRate = 44100.0;
   simunit::SimUnit& unit = StartUnit(config);
-  LoadedPlugin* plugin = LoadOn(unit, 0, Settings());
+  LoadedPlugin* plugin = LoadOn(unit, 0, FaultSettings());
   ASSERT_TRUE(plugin);
   plugin->host->resume();
-  for (int n = 1; n <= 6; ++n) RunBlock({plugin}, kFrames, &unit, static_cast<std::uint64_t>(n));
+  for (int n = 1; n <= 6; ++n) RunBlock({plugin}, kFaultFrames, &unit, static_cast<std::uint64_t>(n));
   EXPECT_TRUE(plugin->Instance()->getBufferSizeMismatch());
   EXPECT_TRUE(plugin->Instance()->getSampleRateMismatch());
 }

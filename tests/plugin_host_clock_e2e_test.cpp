@@ -16,11 +16,11 @@ namespace {
 
 using unitcodec::DatagramKind;
 
-constexpr int kFrames = 256;
-constexpr std::size_t kLatency = 8;
+constexpr int kClockFrames = 256;
+constexpr std::size_t kClockLatency = 8;
 constexpr int kInstances = 16;
 constexpr std::size_t kThreads = 4;
-constexpr std::uint64_t kBlocks = 40;
+constexpr std::uint64_t kClockBlocks = 40;
 
 class PluginHostClock : public PluginHarness, public testing::WithParamInterface<bool> {};
 
@@ -29,7 +29,7 @@ TEST_P(PluginHostClock, SixteenInstancesOnSeveralThreadsShareOneCounterStepPerBl
   simunit::SimUnit& unit = StartUnit();
   vsthost::HostSettings settings;
   settings.sampleRate = 48000.0f;
-  settings.blockSize = kFrames;
+  settings.blockSize = kClockFrames;
   auto clock = std::make_shared<vsthost::FreshClock>();
   vsthost::AudioThreads threads(kThreads);
   std::vector<unsigned> everyChannel;
@@ -50,23 +50,23 @@ TEST_P(PluginHostClock, SixteenInstancesOnSeveralThreadsShareOneCounterStepPerBl
       plugins.push_back(plugin);
     }
     const std::uint64_t answeredBefore = unit.Streaming().Recording().Counters().answered;
-    for (std::uint64_t cycle = 1; cycle <= kBlocks; ++cycle) {
-      threads.runCycle(plugins.size(), [&](std::size_t index) { plugins[index]->Process(kFrames); });
+    for (std::uint64_t cycle = 1; cycle <= kClockBlocks; ++cycle) {
+      threads.runCycle(plugins.size(), [&](std::size_t index) { plugins[index]->Process(kClockFrames); });
       WaitAnswered(unit, answeredBefore + cycle);
       ASSERT_EQ(unit.Streaming().Recording().Counters().answered, answeredBefore + cycle) << "host block " << cycle;
     }
 
     // One request per host block, for every channel, with consecutive block numbers.
     auto requests = unit.Streaming().Recording().Received(DatagramKind::AudioRequest);
-    ASSERT_GE(requests.size(), static_cast<std::size_t>(kBlocks));
-    requests.erase(requests.begin(), requests.end() - static_cast<std::ptrdiff_t>(kBlocks));
+    ASSERT_GE(requests.size(), static_cast<std::size_t>(kClockBlocks));
+    requests.erase(requests.begin(), requests.end() - static_cast<std::ptrdiff_t>(kClockBlocks));
     for (std::size_t i = 0; i < requests.size(); ++i) {
       EXPECT_EQ(requests[i].request->Channels(), everyChannel) << "request " << i;
       EXPECT_EQ(requests[i].request->head.sequence, requests[0].request->head.sequence + i) << "request " << i;
     }
     for (LoadedPlugin* plugin : plugins) {
       EXPECT_EQ(plugin->Instance()->getBufferCount(), requests.back().request->head.sequence);
-      ExpectNegatedEcho(*plugin, kLatency, kLatency);
+      ExpectNegatedEcho(*plugin, kClockLatency, kClockLatency);
       plugin->host->unload();
     }
   }

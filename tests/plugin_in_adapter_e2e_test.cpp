@@ -34,7 +34,7 @@ namespace {
 using unitcodec::DatagramKind;
 
 constexpr std::int32_t kRate = 48000;
-constexpr int kLatency = 8;
+constexpr int kAdapterLatency = 8;
 constexpr const char* kVendor = "Oramel Research, Inc.";
 constexpr std::size_t kChunkHeader = 56;
 // The plug-in's state in a settings chunk: its bank of 128 program records, then the
@@ -287,7 +287,7 @@ TEST_P(PluginInAdapter, EffectSendsEveryHostBlockWithItsMidiAndPlaysTheUnitsAudi
   ASSERT_TRUE(track);
   // The plug-in's latency at the host's block size, as far as the host's 16-bit answer
   // reaches.
-  EXPECT_EQ(DelaySamples(*track), std::min(kLatency * c.buffer, 32767));
+  EXPECT_EQ(DelaySamples(*track), std::min(kAdapterLatency * c.buffer, 32767));
 
   // The plug-in wants MIDI, so Tolvane wrapped it as a MIDI effect: the host's MIDI track
   // reaches it through the engine's client. A controller change on every piece.
@@ -332,8 +332,8 @@ TEST_P(PluginInAdapter, EffectSendsEveryHostBlockWithItsMidiAndPlaysTheUnitsAudi
     }
     for (std::uint8_t byte : midi[b].RoutingBytes()) EXPECT_EQ(byte, 32);
   }
-  // Each piece plays the negated piece sent `kLatency` host blocks earlier, silence before.
-  ExpectSilenceThenEcho(played, kLatency * perBlock);
+  // Each piece plays the negated piece sent `kAdapterLatency` host blocks earlier, silence before.
+  ExpectSilenceThenEcho(played, kAdapterLatency * perBlock);
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
 }
 
@@ -352,10 +352,10 @@ TEST_P(PluginInAdapter, EffectWithTheSwitchSendsEveryPieceAsItsOwnBlock) {
   const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
   ASSERT_EQ(audio.size(), static_cast<std::size_t>(kPieces));
   for (const auto& datagram : audio) EXPECT_EQ(datagram.audio->frames, c.piece);
-  ExpectNegatedEcho(track->played, kLatency, kLatency);
+  ExpectNegatedEcho(track->played, kAdapterLatency, kAdapterLatency);
   // Its latency follows the pieces, told the host from its one-second tick.
   PumpMainThread(1200);
-  EXPECT_EQ(DelaySamples(*track), std::min(kLatency * c.piece, 32767));
+  EXPECT_EQ(DelaySamples(*track), std::min(kAdapterLatency * c.piece, 32767));
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
 }
 
@@ -382,7 +382,7 @@ TEST_P(PluginInAdapter, TwoEffectsOnOneUnitShareItsRequestsAndEachPlaysItsOwnCha
     EXPECT_EQ(request.request->Channels(), (std::vector<unsigned>{0, 1}));
     EXPECT_EQ(request.request->frames, c.buffer);
   }
-  const std::size_t latency = kLatency * static_cast<std::size_t>(c.Pieces());
+  const std::size_t latency = kAdapterLatency * static_cast<std::size_t>(c.Pieces());
   ExpectSilenceThenEcho(first->played, latency);
   ExpectSilenceThenEcho(second->played, latency);
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
@@ -410,7 +410,7 @@ TEST_P(PluginInAdapter, InstrumentPlaysTheUnitsAudioInHostPiecesFromTheHostsMidi
   constexpr int kBlocks = 20;
   Play(unit, kBlocks, notes);
   for (const auto& piece : track->played.outLeft) ASSERT_EQ(piece.size(), static_cast<std::size_t>(c.piece));
-  ExpectPlayedLate(track->played, RenderedLevels(notes, kBlocks * d), kLatency * d);
+  ExpectPlayedLate(track->played, RenderedLevels(notes, kBlocks * d), kAdapterLatency * d);
 
   // MIDI and requests only, each request for the host's whole block on the chosen channel.
   const auto& recording = unit.Streaming().Recording();
@@ -438,7 +438,7 @@ TEST_P(PluginInAdapterSession, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGi
   ASSERT_TRUE(track);
   constexpr int kBlocks = 12;
   Play(unit, kBlocks);
-  ExpectSilenceThenEcho(track->played, kLatency * static_cast<std::size_t>(Pieces()));
+  ExpectSilenceThenEcho(track->played, kAdapterLatency * static_cast<std::size_t>(Pieces()));
 
   // The user halves the host's buffer while it plays: silence until the main thread's timer
   // has given the plug-in the new size, then streaming at that size, exact again once the
@@ -447,7 +447,7 @@ TEST_P(PluginInAdapterSession, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGi
   SetHostBuffer(smaller);
   track->played.stream = 1;
   ApplyHostBlockSize();
-  EXPECT_EQ(DelaySamples(*track), kLatency * smaller);
+  EXPECT_EQ(DelaySamples(*track), kAdapterLatency * smaller);
   constexpr int kBlocksAfter = 20;
   Play(unit, kBlocksAfter, {}, kBlocks);
 
@@ -457,7 +457,7 @@ TEST_P(PluginInAdapterSession, EffectStreamsAtTheHostsNewBufferOnceTheTimerHasGi
     EXPECT_EQ(audio[b].audio->frames, smaller);
     EXPECT_EQ(audio[b].audio->head.sequence, audio[b - 1].audio->head.sequence + 1);
   }
-  ExpectSilenceThenEcho(track->played, kLatency * static_cast<std::size_t>(Pieces()));
+  ExpectSilenceThenEcho(track->played, kAdapterLatency * static_cast<std::size_t>(Pieces()));
 }
 
 TEST_P(PluginInAdapterSession, BypassPassesTheInputAndTheEffectGoesOnWhereItStoppedAfterIt) {
@@ -494,7 +494,7 @@ TEST_P(PluginInAdapterSession, BypassPassesTheInputAndTheEffectGoesOnWhereItStop
     streamed.outLeft.push_back(track->played.outLeft[p]);
     streamed.outRight.push_back(track->played.outRight[p]);
   }
-  ExpectSilenceThenEcho(streamed, kLatency * static_cast<std::size_t>(Pieces()));
+  ExpectSilenceThenEcho(streamed, kAdapterLatency * static_cast<std::size_t>(Pieces()));
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
 }
 

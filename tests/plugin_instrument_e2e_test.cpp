@@ -16,7 +16,7 @@ namespace {
 
 using unitcodec::DatagramKind;
 
-constexpr int kLatency = 8;
+constexpr int kInstrumentLatency = 8;
 
 struct HostCase {
   const char* product;
@@ -69,7 +69,7 @@ TEST_P(PluginInstrument, NotesComeBackAsTheUnitsAudioAtTheLatencySampleExact) {
   simunit::SimUnit& unit = StartUnit();
   LoadedPlugin* plugin = LoadInstrument(unit, c);
   ASSERT_TRUE(plugin);
-  EXPECT_EQ(plugin->host->effect()->initialDelay, kLatency * c.declared);
+  EXPECT_EQ(plugin->host->effect()->initialDelay, kInstrumentLatency * c.declared);
 
   const int d = c.declared;
   // Starts and ends off block and piece boundaries; a chord; one note on MIDI channel 2.
@@ -79,7 +79,7 @@ TEST_P(PluginInstrument, NotesComeBackAsTheUnitsAudioAtTheLatencySampleExact) {
   };
   constexpr int kBlocks = 20;
   Play({plugin}, unit, c, notes, kBlocks);
-  ExpectPlayedLate(*plugin, RenderedLevels(notes, kBlocks * d), kLatency * d);
+  ExpectPlayedLate(*plugin, RenderedLevels(notes, kBlocks * d), kInstrumentLatency * d);
 
   // MIDI and requests only: the unit hears no audio from an instrument.
   const auto& recording = unit.Streaming().Recording();
@@ -124,7 +124,7 @@ TEST_F(PluginInstruments, TwoOnOneChannelAreNeverBusyAndBothPlayTheChannel) {
     // Neither holds the channel against the other.
     EXPECT_TRUE(instance->isChannelFree(3));
     EXPECT_TRUE(QuorvinClient::ChannelAvailable(unit.AddressValue(), 3, instance));
-    ExpectPlayedLate(*plugin, rendered, kLatency * 256);
+    ExpectPlayedLate(*plugin, rendered, kInstrumentLatency * 256);
   }
   EXPECT_TRUE(unit.Streaming().Recording().Received(DatagramKind::Audio).empty());
 }

@@ -18,7 +18,7 @@ namespace {
 
 using unitcodec::DatagramKind;
 
-constexpr std::size_t kLatency = 8;
+constexpr std::size_t kStreamingLatency = 8;
 
 vsthost::HostSettings At48k(VstInt32 blockSize, const char* product = "pelorin-vst-host") {
   vsthost::HostSettings settings;
@@ -53,9 +53,9 @@ TEST_F(PluginStreaming, UnitFoundByDiscoveryPlaysTheNegatedInputExactlyEightBloc
 
   constexpr int kBlocks = 60;
   for (int n = 1; n <= kBlocks; ++n) RunBlock({plugin}, 256, &unit, static_cast<std::uint64_t>(n));
-  for (std::size_t block = 0; block < kLatency; ++block)
+  for (std::size_t block = 0; block < kStreamingLatency; ++block)
     EXPECT_EQ(plugin->outLeft[block], std::vector<float>(256, 0.0f)) << "block " << block;
-  ExpectNegatedEcho(*plugin, kLatency, kLatency);
+  ExpectNegatedEcho(*plugin, kStreamingLatency, kStreamingLatency);
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
   EXPECT_FALSE(instance->getBufferSizeMismatch());
 
@@ -177,7 +177,7 @@ TEST_F(PluginCoalescing, SwitchSendsEveryPieceAsItsOwnBlock) {
     EXPECT_EQ(midi[b].midi->events.at(0).deltaFrames, 5);
     EXPECT_EQ(midi[b].midi->head.sequence, audio[b].audio->head.sequence);
   }
-  ExpectNegatedEcho(*plugin, kLatency, kLatency);
+  ExpectNegatedEcho(*plugin, kStreamingLatency, kStreamingLatency);
   // The delay follows the pieces once the host's side has run.
   plugin->host->pump(0);
   win::PumpMessages(1200);

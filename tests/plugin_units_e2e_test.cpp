@@ -29,13 +29,13 @@ namespace {
 
 using unitcodec::DatagramKind;
 
-constexpr int kFrames = 128;
-constexpr std::size_t kLatency = 8;
+constexpr int kUnitsFrames = 128;
+constexpr std::size_t kUnitsLatency = 8;
 
-vsthost::HostSettings Settings() {
+vsthost::HostSettings UnitsSettings() {
   vsthost::HostSettings settings;
   settings.sampleRate = 48000.0f;
-  settings.blockSize = kFrames;
+  settings.blockSize = kUnitsFrames;
   return settings;
 }
 
@@ -116,10 +116,10 @@ TEST_F(PluginUnits, InstancesOnTwoUnitsUnderSeveralAudioThreadsWhileUnitsComeAnd
   win::dnssd::script::Announce("Unit A", unitA.AddressValue());
   ASSERT_TRUE(WaitForServers(1));
 
-  LoadedPlugin* a2 = LoadOn(unitA, 2, Settings());
-  LoadedPlugin* a5 = LoadOn(unitA, 5, Settings());
-  LoadedPlugin* a7 = LoadOn(unitA, 7, Settings());
-  LoadedPlugin* b0 = LoadOn(unitB, 0, Settings());
+  LoadedPlugin* a2 = LoadOn(unitA, 2, UnitsSettings());
+  LoadedPlugin* a5 = LoadOn(unitA, 5, UnitsSettings());
+  LoadedPlugin* a7 = LoadOn(unitA, 7, UnitsSettings());
+  LoadedPlugin* b0 = LoadOn(unitB, 0, UnitsSettings());
   ASSERT_TRUE(a2 && a5 && a7 && b0);
   for (LoadedPlugin* plugin : {a2, a5, b0}) plugin->host->resume();
   a7->host->resume();
@@ -130,10 +130,10 @@ TEST_F(PluginUnits, InstancesOnTwoUnitsUnderSeveralAudioThreadsWhileUnitsComeAnd
   const std::vector<LoadedPlugin*> active{a2, a5, b0};
   constexpr int kSteps = 30;
   for (int n = 1; n <= kSteps; ++n) {
-    RunBlock(active, kFrames, &unitA, static_cast<std::uint64_t>(n));
+    RunBlock(active, kUnitsFrames, &unitA, static_cast<std::uint64_t>(n));
     WaitAnswered(unitB, static_cast<std::uint64_t>(n));
   }
-  for (LoadedPlugin* plugin : active) ExpectNegatedEcho(*plugin, kLatency, kLatency);
+  for (LoadedPlugin* plugin : active) ExpectNegatedEcho(*plugin, kUnitsLatency, kUnitsLatency);
   const auto requestsA = unitA.Streaming().Recording().Received(DatagramKind::AudioRequest);
   const auto requestsB = unitB.Streaming().Recording().Received(DatagramKind::AudioRequest);
   ASSERT_EQ(requestsA.size(), static_cast<std::size_t>(kSteps));
@@ -152,7 +152,7 @@ TEST_F(PluginUnits, InstancesOnTwoUnitsUnderSeveralAudioThreadsWhileUnitsComeAnd
   std::vector<std::thread> audio;
   for (LoadedPlugin* plugin : active) {
     audio.emplace_back([plugin, &stop] {
-      for (int n = 0; n < 400 && !stop; ++n) plugin->Process(kFrames);
+      for (int n = 0; n < 400 && !stop; ++n) plugin->Process(kUnitsFrames);
     });
   }
   for (int round = 0; round < 6; ++round) {
@@ -179,11 +179,11 @@ TEST_F(PluginUnits, InstancesOnTwoUnitsUnderSeveralAudioThreadsWhileUnitsComeAnd
   const auto settledA = AnsweredOnceDrained(unitA);
   const auto settledB = AnsweredOnceDrained(unitB);
   for (int n = 1; n <= 40; ++n) {
-    RunBlock(active, kFrames);
+    RunBlock(active, kUnitsFrames);
     WaitAnswered(unitA, settledA + static_cast<std::uint64_t>(n));
     WaitAnswered(unitB, settledB + static_cast<std::uint64_t>(n));
   }
-  for (LoadedPlugin* plugin : active) ExpectNegatedEcho(*plugin, resumedAt + 2 * kLatency, kLatency);
+  for (LoadedPlugin* plugin : active) ExpectNegatedEcho(*plugin, resumedAt + 2 * kUnitsLatency, kUnitsLatency);
 }
 
 // The plug-in tells the client library its unit and block size once it has them,
@@ -195,7 +195,7 @@ TEST_F(PluginUnits, SixteenInstancesOnEachOfTwoUnitsAt1024FramesLoseNoReply) {
   // Every instance exists before any of them gets its block size and unit.
   std::vector<LoadedPlugin*> plugins;
   for (int i = 0; i < 32; ++i) {
-    plugins.push_back(Load(Settings()));
+    plugins.push_back(Load(UnitsSettings()));
     ASSERT_TRUE(plugins.back());
   }
   for (std::size_t i = 0; i < plugins.size(); ++i) {
@@ -209,7 +209,7 @@ TEST_F(PluginUnits, SixteenInstancesOnEachOfTwoUnitsAt1024FramesLoseNoReply) {
     RunBlock(plugins, kLargeFrames, &unitA, static_cast<std::uint64_t>(n));
     WaitAnswered(unitB, static_cast<std::uint64_t>(n));
   }
-  for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kLatency, kLatency);
+  for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kUnitsLatency, kUnitsLatency);
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
 }
 
@@ -228,7 +228,7 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   // A project that names its unit and the patches it had chosen.
-  LoadedPlugin* plugin = Load(Settings());
+  LoadedPlugin* plugin = Load(UnitsSettings());
   ASSERT_TRUE(plugin);
   PresetImage preset;
   preset.unitName = "Unit A";
@@ -248,8 +248,8 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
 
   plugin->host->resume();
   std::uint64_t answered = 0;
-  for (int n = 0; n < 20; ++n) RunBlock({plugin}, kFrames, &unit, ++answered);
-  ExpectNegatedEcho(*plugin, kLatency, kLatency);
+  for (int n = 0; n < 20; ++n) RunBlock({plugin}, kUnitsFrames, &unit, ++answered);
+  ExpectNegatedEcho(*plugin, kUnitsLatency, kUnitsLatency);
 
   // The unit stops answering its checks: after more than five failed checks, eleven
   // seconds apart, the instance lets it go; its audio and MIDI stop.
@@ -260,7 +260,7 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   while (std::chrono::steady_clock::now() < dropDeadline) {
     plugin->host->pump(1000);
     if (instance->getUnitIndex() != 0) break;
-    RunBlock({plugin}, kFrames, &unit, ++answered);
+    RunBlock({plugin}, kUnitsFrames, &unit, ++answered);
   }
   ASSERT_EQ(instance->getUnitIndex(), -2);
   EXPECT_EQ(instance->getConnectionState(), 1);
@@ -269,9 +269,9 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   const std::size_t lostAt = plugin->outLeft.size();
   for (int n = 0; n < 12; ++n) {
     plugin->host->queueMidi(0x90, 60, 100);
-    RunBlock({plugin}, kFrames);
+    RunBlock({plugin}, kUnitsFrames);
   }
-  EXPECT_EQ(CountSilentOrFail(*plugin, lostAt + kLatency, kLatency), 12 - kLatency);
+  EXPECT_EQ(CountSilentOrFail(*plugin, lostAt + kUnitsLatency, kUnitsLatency), 12 - kUnitsLatency);
   EXPECT_EQ(unit.Streaming().Recording().Counters().midi, midiBefore);
   EXPECT_EQ(unit.Streaming().Recording().Counters().audio, audioBefore);
 
@@ -313,8 +313,8 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
 
   answered = unit.Streaming().Recording().Counters().answered;
   const std::size_t backAt = plugin->outLeft.size();
-  for (int n = 0; n < 20; ++n) RunBlock({plugin}, kFrames, &unit, ++answered);
-  ExpectNegatedEcho(*plugin, backAt + kLatency, kLatency);
+  for (int n = 0; n < 20; ++n) RunBlock({plugin}, kUnitsFrames, &unit, ++answered);
+  ExpectNegatedEcho(*plugin, backAt + kUnitsLatency, kUnitsLatency);
 }
 
 }  // namespace

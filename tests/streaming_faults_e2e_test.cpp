@@ -18,8 +18,8 @@ namespace {
 using simunit::FaultKind;
 using simunit::FaultRule;
 
-constexpr int kFrames = 256;
-constexpr std::uint32_t kLatency = 8;
+constexpr int kStreamFaultFrames = 256;
+constexpr std::uint32_t kStreamFaultLatency = 8;
 
 std::set<std::uint32_t> Range(std::uint32_t from, std::uint32_t to) {
   std::set<std::uint32_t> blocks;
@@ -55,8 +55,8 @@ TEST_P(UnitErrors, ReachOnlyTheInstancesOfTheSendingUnit) {
   const UnitErrorCase& c = GetParam();
   simunit::SimUnit& failing = StartUnit();
   simunit::SimUnit& other = StartUnit();
-  Stream& hit = AddStream(failing, 4, kFrames);
-  Stream& spared = AddStream(other, 4, kFrames);
+  Stream& hit = AddStream(failing, 4, kStreamFaultFrames);
+  Stream& spared = AddStream(other, 4, kStreamFaultFrames);
   const std::vector<Stream*> both{&hit, &spared};
 
   const std::uint32_t first = RunBlock(both);
@@ -79,7 +79,7 @@ TEST_P(UnitErrors, ReachOnlyTheInstancesOfTheSendingUnit) {
   const std::uint32_t last = RunBlocks(12, both);
   for (const Stream* stream : both) {
     ExpectHeard(*stream, first, last);
-    ExpectPlayedExcept(*stream, first + kLatency, last);
+    ExpectPlayedExcept(*stream, first + kStreamFaultLatency, last);
   }
 }
 
@@ -108,18 +108,19 @@ class ReplyFaults : public StreamingHarness, public testing::WithParamInterface<
 TEST_P(ReplyFaults, CostAtMostTheirOwnBlockAndNeverPlayWrongAudio) {
   const ReplyFaultCase& c = GetParam();
   simunit::SimUnit& unit = StartUnit();
-  Stream& stream = AddStream(unit, 3, kFrames);
+  Stream& stream = AddStream(unit, 3, kStreamFaultFrames);
 
   const std::uint32_t first = RunBlock({&stream});
   const std::uint32_t faultyRequest = RunBlocks(19, {&stream}) + 1;
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
   unit.Streaming().AddFault({.kind = c.kind, .sequence = faultyRequest, .amount = c.amount});
-  const std::uint32_t last = RunBlocks(static_cast<int>(kLatency) + 12, {&stream});
+  const std::uint32_t last = RunBlocks(static_cast<int>(kStreamFaultLatency) + 12, {&stream});
 
-  const std::uint32_t faultyBlock = faultyRequest + kLatency;
+  const std::uint32_t faultyBlock = faultyRequest + kStreamFaultLatency;
   const std::set<std::uint32_t> faulty{faultyBlock};
   ExpectHeard(stream, first, last, c.heard == Heard::Audio ? std::set<std::uint32_t>{} : faulty);
-  ExpectPlayedExcept(stream, first + kLatency, last, c.heard == Heard::Missed ? faulty : std::set<std::uint32_t>{});
+  ExpectPlayedExcept(stream, first + kStreamFaultLatency, last,
+                     c.heard == Heard::Missed ? faulty : std::set<std::uint32_t>{});
   EXPECT_EQ(QuorvinClient::AudioDropouts(), c.dropoutFlag);
 }
 
@@ -135,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyFaultCase{"CutInsideSamples", FaultKind::Truncate, 1000, Heard::Missed, false},
                     ReplyFaultCase{"CutInsideHeader", FaultKind::Truncate, 2100, Heard::Missed, false},
                     ReplyFaultCase{"ClaimsOneFrameMore", FaultKind::OverClaim, 1, Heard::Missed, false},
-                    ReplyFaultCase{"ClaimsBeyondAnyBuffer", FaultKind::OverClaim, 65535 - kFrames, Heard::Missed,
-                                   false},
+                    ReplyFaultCase{"ClaimsBeyondAnyBuffer", FaultKind::OverClaim, 65535 - kStreamFaultFrames,
+                                   Heard::Missed, false},
                     ReplyFaultCase{"OneByteDatagramAhead", FaultKind::OneByte, 0, Heard::Audio, false},
                     ReplyFaultCase{"FewerFrames", FaultKind::WrongFrames, 128, Heard::Silence, false},
                     ReplyFaultCase{"MoreFrames", FaultKind::WrongFrames, 512, Heard::Silence, false}),
@@ -156,7 +157,7 @@ bool WaitUntil(Condition done) {
 
 TEST_F(StreamingFaults, StalledUnitLeavesSilenceThenPlaysAgain) {
   simunit::SimUnit& unit = StartUnit();
-  Stream& stream = AddStream(unit, 0, kFrames);
+  Stream& stream = AddStream(unit, 0, kStreamFaultFrames);
   const std::uint32_t first = RunBlock({&stream});
   const std::uint32_t stalledFrom = RunBlocks(19, {&stream}) + 1;
 
@@ -171,14 +172,14 @@ TEST_F(StreamingFaults, StalledUnitLeavesSilenceThenPlaysAgain) {
   const std::uint32_t last = RunBlocks(30, {&stream});
 
   const std::uint32_t stalledTo = stalledFrom + kStalledBlocks - 1;
-  const std::set<std::uint32_t> silent = Range(stalledFrom + kLatency, stalledTo + kLatency);
+  const std::set<std::uint32_t> silent = Range(stalledFrom + kStreamFaultLatency, stalledTo + kStreamFaultLatency);
   ExpectHeard(stream, first, last, silent);
-  ExpectPlayedExcept(stream, first + kLatency, last, silent);
+  ExpectPlayedExcept(stream, first + kStreamFaultLatency, last, silent);
 }
 
 TEST_F(StreamingFaults, BacklogOfOldRepliesIsDrainedAndAudioReturns) {
   simunit::SimUnit& unit = StartUnit();
-  Stream& stream = AddStream(unit, 0, kFrames);
+  Stream& stream = AddStream(unit, 0, kStreamFaultFrames);
   const std::uint32_t first = RunBlock({&stream});
   const std::uint32_t heldFrom = RunBlocks(19, {&stream}) + 1;
 
@@ -197,9 +198,9 @@ TEST_F(StreamingFaults, BacklogOfOldRepliesIsDrainedAndAudioReturns) {
   // blocks after it every block plays again and keeps playing. A drain that gave up
   // at the first stale reply would leave the backlog in place for good.
   constexpr std::uint32_t kGrace = 2;
-  const std::set<std::uint32_t> silent = Range(heldFrom + kLatency, release);
+  const std::set<std::uint32_t> silent = Range(heldFrom + kStreamFaultLatency, release);
   ExpectHeard(stream, first, release, silent);
-  ExpectPlayedExcept(stream, first + kLatency, release, silent);
+  ExpectPlayedExcept(stream, first + kStreamFaultLatency, release, silent);
   for (std::uint32_t count = release + 1; count <= release + kGrace; ++count)
     if (stream.played.at(count)) ExpectHeard(stream, count, count);
   ExpectHeard(stream, release + kGrace + 1, last);

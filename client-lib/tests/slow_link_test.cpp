@@ -24,7 +24,7 @@ namespace {
 // the link stays full for as long as the test runs. The queue's limit is far above
 // what the sockets' send buffers hold, so the queue never drops; the send buffers fill.
 constexpr char kStalledLink[] = "tbf rate 1kbit burst 4kb limit 64mb";
-constexpr int kFrames = 64;
+constexpr int kSlowLinkFrames = 64;
 // Safety nets only: the tests wait for events.
 constexpr std::chrono::milliseconds kWait{20000};
 constexpr int kMostBlocks = 100000;
@@ -38,7 +38,7 @@ class SlowLink : public testing::Test {
     if (!simunit::EnterPrivateLoopback(&why)) GTEST_SKIP() << "no network namespace of the test's own: " << why;
     unit_ = StartPatchUnit();
     ASSERT_TRUE(unit_);
-    instance_ = std::make_unique<FakeInstance>(unit_->AddressValue(), 0, kFrames);
+    instance_ = std::make_unique<FakeInstance>(unit_->AddressValue(), 0, kSlowLinkFrames);
     client_.AddInstance(instance_.get());
   }
 
@@ -51,10 +51,11 @@ class SlowLink : public testing::Test {
     ++time_;
     VstTimeInfo time{};
     time.sampleRate = 44100.0;
-    time.samplePos = time_ * kFrames;
+    time.samplePos = time_ * kSlowLinkFrames;
     time.nanoSeconds = time_ * 1.0e6;
     instance_->bufferCount = client_.NextBlock(instance_.get(), time.nanoSeconds);
-    client_.SendAudio(unit_->AddressValue(), 0, &time, samples_.data(), samples_.data() + kFrames, kFrames);
+    client_.SendAudio(unit_->AddressValue(), 0, &time, samples_.data(), samples_.data() + kSlowLinkFrames,
+                      kSlowLinkFrames);
     client_.ReceiveAudio();
     client_.RequestAudio(&time);
     return instance_->bufferCount;
@@ -80,7 +81,7 @@ class SlowLink : public testing::Test {
   QuorvinClient::QuorvinClient client_;
   std::unique_ptr<simunit::SimUnit> unit_;
   std::unique_ptr<FakeInstance> instance_;
-  std::vector<float> samples_ = std::vector<float>(2 * kFrames, 0.25f);
+  std::vector<float> samples_ = std::vector<float>(2 * kSlowLinkFrames, 0.25f);
   double time_ = 0;
 };
 

@@ -27,7 +27,7 @@ constexpr std::uint32_t TestAddress(int n) {
   return (127u << 24) | (77u << 16) | (2u << 8) | static_cast<std::uint32_t>(n);
 }
 
-VstTimeInfo SampleTime() {
+VstTimeInfo OpsSampleTime() {
   VstTimeInfo t{};
   t.samplePos = 4096.0;
   t.sampleRate = 48000.0;
@@ -173,7 +173,7 @@ TEST_P(SendMidiSplit, SendsMidiEventsInDatagramsOf256UnderOneSequence) {
   const HostEvents events(param.kinds);
   const auto midiBefore = events.midi_;
   const auto sysexBefore = events.sysex_;
-  const VstTimeInfo time = SampleTime();
+  const VstTimeInfo time = OpsSampleTime();
 
   client_.SendMidi(unit_->address(), &time, events.get());
 
@@ -231,7 +231,7 @@ TEST_F(StreamingOps, SendMidiWithoutTimeInfoSendsZeroedTime) {
 
 TEST_F(StreamingOps, SendAudioCarriesBothChannelsTheBlockAndItsTime) {
   StartUnit(12);
-  const VstTimeInfo time = SampleTime();
+  const VstTimeInfo time = OpsSampleTime();
   std::vector<float> left(64), right(64);
   for (int i = 0; i < 64; ++i) {
     left[i] = 0.25f * static_cast<float>(i);
@@ -492,7 +492,7 @@ TEST_P(RequestMask, AsksTheUnitForTheChannelsOfItsActiveInstances) {
   FakeInstance& two = AddInstance(unit_->address(), 2, 128);
   FakeInstance& five = AddInstance(unit_->address(), 5, 256);
   GetParam().setup(two, five);
-  const VstTimeInfo time = SampleTime();
+  const VstTimeInfo time = OpsSampleTime();
 
   client_.RequestAudio(&time);
   // A MIDI datagram behind it shows whether a request went out first.

@@ -13,7 +13,7 @@ namespace e2e {
 namespace {
 
 // Only a safety net for waits on the units: a busy machine may take seconds.
-constexpr std::chrono::milliseconds kWait{60000};
+constexpr std::chrono::milliseconds kAnswerWait{60000};
 
 void PutLittle32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
@@ -155,7 +155,7 @@ void PluginHarness::RunBlock(const std::vector<LoadedPlugin*>& plugins, int fram
 }
 
 void PluginHarness::WaitAnswered(const simunit::SimUnit& unit, std::uint64_t answered) {
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
   while (unit.Streaming().Recording().Counters().answered < answered) {
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "unit " << unit.Address() << " did not answer " << answered << " requests";

@@ -54,7 +54,7 @@ class Connection {
   bool connected_ = false;
 };
 
-std::string Request(const std::string& method, const std::string& params = "") {
+std::string PatchRequest(const std::string& method, const std::string& params = "") {
   return "<?xml version=\"1.0\" ?>\n<methodCall>\n    <methodName>" + method + "</methodName>" + params +
          "\n</methodCall>\n";
 }
@@ -100,11 +100,11 @@ TEST_F(PatchServiceTest, AnswersEveryMethodAfterAQuietProbe) {
   { Connection probe(unit_->Address()); }
   EXPECT_TRUE(unit_->Patches().WaitForProbes(1, 5s));
 
-  const std::string ping = Call(Request("Quorvin::Ping"));
+  const std::string ping = Call(PatchRequest("Quorvin::Ping"));
   EXPECT_EQ(ping.back(), '\0');
   EXPECT_NE(ping.find("<methodResponse><params/></methodResponse>"), std::string::npos) << ping;
 
-  const std::string multi = Call(Request("Quorvin::GetMulti"));
+  const std::string multi = Call(PatchRequest("Quorvin::GetMulti"));
   EXPECT_NE(multi.find("<member><name>bank-name</name><value><string>Multis A</string></value></member>"
                        "<member><name>bank-msb</name><value><int>0</int></value></member>"
                        "<member><name>bank-lsb</name><value><int>0</int></value></member>"
@@ -115,14 +115,15 @@ TEST_F(PatchServiceTest, AnswersEveryMethodAfterAQuietProbe) {
       << multi;
 
   // A channel with nothing selected answers a value without a struct.
-  EXPECT_NE(Call(Request("Quorvin::GetSingle", IntParams({0}))).find("<param><value/></param>"), std::string::npos);
-  EXPECT_NE(Call(Request("Quorvin::GetSingle", IntParams({3}))).find("<string>Bass</string>"), std::string::npos);
+  EXPECT_NE(Call(PatchRequest("Quorvin::GetSingle", IntParams({0}))).find("<param><value/></param>"),
+            std::string::npos);
+  EXPECT_NE(Call(PatchRequest("Quorvin::GetSingle", IntParams({3}))).find("<string>Bass</string>"), std::string::npos);
 
-  const std::string banks = Call(Request("Quorvin::GetMultisAndSingles"));
+  const std::string banks = Call(PatchRequest("Quorvin::GetMultisAndSingles"));
   EXPECT_NE(banks.find("<string>Grand &amp; Strings</string>"), std::string::npos) << banks;
   EXPECT_NE(banks.find("<name>bank-msb</name><value><int>1</int></value>"), std::string::npos);
 
-  const std::string fault = Call(Request("Quorvin::GetSingle", IntParams({16})));
+  const std::string fault = Call(PatchRequest("Quorvin::GetSingle", IntParams({16})));
   EXPECT_NE(fault.find("<fault><value><struct><member><name>faultCode</name>"), std::string::npos) << fault;
   EXPECT_NE(fault.find("<member><name>faultString</name>"), std::string::npos);
 
@@ -136,8 +137,8 @@ TEST_F(PatchServiceTest, SelectionsShowAfterTheApplyDelay) {
   config.applyDelay = 300ms;
   StartUnit(std::move(config));
   const auto sent = std::chrono::steady_clock::now();
-  Call(Request("Quorvin::SetMulti", IntParams({0, 0, 0})));
-  Call(Request("Quorvin::SetSingle", IntParams({3, 1, 2, 9})));
+  Call(PatchRequest("Quorvin::SetMulti", IntParams({0, 0, 0})));
+  Call(PatchRequest("Quorvin::SetSingle", IntParams({3, 1, 2, 9})));
   const PatchSelection multi = unit_->Patches().CurrentMulti();
   const PatchSelection single = unit_->Patches().CurrentSingle(3);
   // Only a look that ended before the delay ran out is sure to see the old selections.
@@ -160,12 +161,12 @@ TEST_F(PatchServiceTest, ScriptedRepliesReplaceTheAnswer) {
   patches.Script("Quorvin::GetMulti", PatchReply::Raw(std::string("<methodResponse/>\0tail", 23)));
   patches.Script("", PatchReply::Close());
 
-  const std::string fault = Call(Request("Quorvin::Ping"));
+  const std::string fault = Call(PatchRequest("Quorvin::Ping"));
   EXPECT_NE(fault.find("<int>7</int>"), std::string::npos) << fault;
-  EXPECT_EQ(Call(Request("Quorvin::GetMulti")), std::string("<methodResponse/>\0tail", 23));
-  EXPECT_EQ(Call(Request("Quorvin::GetSingle", IntParams({1}))), "");
+  EXPECT_EQ(Call(PatchRequest("Quorvin::GetMulti")), std::string("<methodResponse/>\0tail", 23));
+  EXPECT_EQ(Call(PatchRequest("Quorvin::GetSingle", IntParams({1}))), "");
   // Each script was used up once.
-  EXPECT_NE(Call(Request("Quorvin::Ping")).find("<params/>"), std::string::npos);
+  EXPECT_NE(Call(PatchRequest("Quorvin::Ping")).find("<params/>"), std::string::npos);
 }
 
 TEST_F(PatchServiceTest, StallHoldsTheReplyUntilItsTimeOrTheClientLeaves) {
@@ -173,20 +174,20 @@ TEST_F(PatchServiceTest, StallHoldsTheReplyUntilItsTimeOrTheClientLeaves) {
   unit_->Patches().Script("Quorvin::Ping", PatchReply::Stall(200ms));
   unit_->Patches().Script("Quorvin::GetMulti", PatchReply::Stall());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_NE(Call(Request("Quorvin::Ping")).find("<params/>"), std::string::npos);
+  EXPECT_NE(Call(PatchRequest("Quorvin::Ping")).find("<params/>"), std::string::npos);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
   {
     Connection connection(unit_->Address());
-    connection.Send(Request("Quorvin::GetMulti") + '\0');
+    connection.Send(PatchRequest("Quorvin::GetMulti") + '\0');
     EXPECT_EQ(connection.ReadAll(300ms), "");
   }
   // The stalled connection ended with its client; the unit still serves.
-  EXPECT_NE(Call(Request("Quorvin::Ping")).find("<params/>"), std::string::npos);
+  EXPECT_NE(Call(PatchRequest("Quorvin::Ping")).find("<params/>"), std::string::npos);
 }
 
 TEST_F(PatchServiceTest, RequestsArriveInPiecesAndBrokenOnesGetAFault) {
   StartUnit();
-  const std::string text = Request("Quorvin::SetMulti", IntParams({0, 1, 2}));
+  const std::string text = PatchRequest("Quorvin::SetMulti", IntParams({0, 1, 2}));
   {
     Connection connection(unit_->Address());
     connection.Send(text.substr(0, 10));

@@ -28,7 +28,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Call(const std::string& address, const std::string& method, const std::vector<std::string>& strings) {
+std::string CallControlMethod(const std::string& address, const std::string& method,
+                              const std::vector<std::string>& strings) {
   std::string bytes = "<?xml version=\"1.0\"?>\n<methodCall><methodName>" + method + "</methodName><params>";
   for (const auto& s : strings) bytes += "<param><value><string>" + s + "</string></value></param>";
   bytes += "</params></methodCall>";
@@ -78,7 +79,7 @@ class ShareMountTest : public testing::Test {
     ASSERT_TRUE(unit_->Start(&why)) << why;
   }
   std::string Mount(const std::string& options) {
-    return Call(config_.address, "Pelorin::MountShare", {"\\\\pc\\PELORIN_REMOTE", options, "DISC A"});
+    return CallControlMethod(config_.address, "Pelorin::MountShare", {"\\\\pc\\PELORIN_REMOTE", options, "DISC A"});
   }
   UnitConfig config_;
   std::unique_ptr<SimUnit> unit_;
@@ -111,7 +112,7 @@ TEST_F(ShareMountTest, MountsOnlyWithCredentialsThePcAcceptsAtThatMoment) {
     EXPECT_EQ(Refused(reply), !c.mounts) << c.options;
     EXPECT_EQ(PcShareUses(L"PELORIN_REMOTE"), c.mounts ? 1 : 0) << c.options;
     if (c.mounts) {
-      EXPECT_TRUE(Answered(Call(config_.address, "Pelorin::UnmountShare", {"x"}), "1"));
+      EXPECT_TRUE(Answered(CallControlMethod(config_.address, "Pelorin::UnmountShare", {"x"}), "1"));
     }
   }
   const auto mounts = unit_->Control().Mounts();
@@ -125,10 +126,10 @@ TEST_F(ShareMountTest, MountsOnlyWithCredentialsThePcAcceptsAtThatMoment) {
 TEST_F(ShareMountTest, AMountNeedsTheSharedFolderAndHoldsItsDiscUntilUnmounted) {
   StartUnit();
   const std::string& a = config_.address;
-  EXPECT_TRUE(Refused(Call(a, "Pelorin::MountShare", {"\\\\pc\\OTHER", "guest"})));
-  EXPECT_TRUE(Refused(Call(a, "Pelorin::MountShare", {"pc\\PELORIN_REMOTE", "guest"})));
-  EXPECT_TRUE(Refused(Call(a, "Pelorin::MountShare", {"\\\\pc\\PELORIN_REMOTE\\sub", "guest"})));
-  EXPECT_TRUE(Answered(Call(a, "Pelorin::UnmountShare", {"x"}), "0"));
+  EXPECT_TRUE(Refused(CallControlMethod(a, "Pelorin::MountShare", {"\\\\pc\\OTHER", "guest"})));
+  EXPECT_TRUE(Refused(CallControlMethod(a, "Pelorin::MountShare", {"pc\\PELORIN_REMOTE", "guest"})));
+  EXPECT_TRUE(Refused(CallControlMethod(a, "Pelorin::MountShare", {"\\\\pc\\PELORIN_REMOTE\\sub", "guest"})));
+  EXPECT_TRUE(Answered(CallControlMethod(a, "Pelorin::UnmountShare", {"x"}), "0"));
 
   ASSERT_TRUE(Answered(Mount("guest"), "X"));
   EXPECT_TRUE(unit_->Control().Mounted());
@@ -138,7 +139,7 @@ TEST_F(ShareMountTest, AMountNeedsTheSharedFolderAndHoldsItsDiscUntilUnmounted) 
   ASSERT_NE(volume, win::INVALID_HANDLE_VALUE);
   win::DWORD returned = 0;
   EXPECT_FALSE(win::DeviceIoControl(volume, win::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
-  EXPECT_TRUE(Answered(Call(a, "Pelorin::UnmountShare", {"x"}), "1"));
+  EXPECT_TRUE(Answered(CallControlMethod(a, "Pelorin::UnmountShare", {"x"}), "1"));
   EXPECT_TRUE(win::DeviceIoControl(volume, win::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
   win::CloseHandle(volume);
   EXPECT_EQ(PcShareUses(L"PELORIN_REMOTE"), 0);
@@ -156,9 +157,9 @@ TEST_F(ShareMountTest, AnInstallerUsesEachDiscAndEndsAfterItsLast) {
   config_.control.discUsePolls = 2;
   StartUnit();
   const std::string& a = config_.address;
-  auto inUse = [&] { return Answered(Call(a, "Pelorin::ShareInUse", {"x"}), "1"); };
-  auto utility = [&] { return Answered(Call(a, "Pelorin::IsUtilityMode", {}), "1"); };
-  ASSERT_FALSE(Refused(Call(a, "Pelorin::RunUtility", {"forvane.sh 'X:\\setup\\setup.exe'", ""})));
+  auto inUse = [&] { return Answered(CallControlMethod(a, "Pelorin::ShareInUse", {"x"}), "1"); };
+  auto utility = [&] { return Answered(CallControlMethod(a, "Pelorin::IsUtilityMode", {}), "1"); };
+  ASSERT_FALSE(Refused(CallControlMethod(a, "Pelorin::RunUtility", {"forvane.sh 'X:\\setup\\setup.exe'", ""})));
   EXPECT_FALSE(inUse());  // nothing mounted yet
   for (int disc = 0; disc < 2; ++disc) {
     ASSERT_TRUE(Answered(Mount("guest"), "X"));
@@ -167,7 +168,7 @@ TEST_F(ShareMountTest, AnInstallerUsesEachDiscAndEndsAfterItsLast) {
     EXPECT_TRUE(utility());
     EXPECT_FALSE(inUse());  // let go of this disc
     EXPECT_EQ(utility(), disc == 0);
-    EXPECT_TRUE(Answered(Call(a, "Pelorin::UnmountShare", {"x"}), "1"));
+    EXPECT_TRUE(Answered(CallControlMethod(a, "Pelorin::UnmountShare", {"x"}), "1"));
   }
   const auto runs = unit_->Control().Runs();
   ASSERT_EQ(runs.size(), 1u);
@@ -176,8 +177,8 @@ TEST_F(ShareMountTest, AnInstallerUsesEachDiscAndEndsAfterItsLast) {
 
 TEST_F(ShareMountTest, ACommandThatWouldRunMoreIsRefusedAndRunsNothing) {
   StartUnit();
-  const std::string reply =
-      Call(config_.address, "Pelorin::RunUtility", {"forvane.sh 'c:\\My Documents\\di\\x'; reboot; ''", ""});
+  const std::string reply = CallControlMethod(config_.address, "Pelorin::RunUtility",
+                                              {"forvane.sh 'c:\\My Documents\\di\\x'; reboot; ''", ""});
   EXPECT_TRUE(Refused(reply));
   EXPECT_TRUE(unit_->Control().Runs().empty());
   EXPECT_FALSE(unit_->Control().UtilityMode());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "HostProgram.h"
 #include "VstHost.h"
 #include "WavFile.h"
 #include "test_support.h"
@@ -87,18 +88,6 @@ TEST(HostLoad, ReportsMissingModulesAndEntries) {
   // The platform library is a module without any plug-in entry.
   EXPECT_FALSE(host.load(testsupport::BinDir() + "/libpelorin-platform.so.1"));
   EXPECT_THAT(host.error(), testing::HasSubstr("exports none"));
-}
-
-std::string RunHost(const std::string& args, int& status) {
-  std::string command = testsupport::BinDir() + "/pelorin-vst-host " + args + " 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  status = pclose(pipe);
-  return output;
 }
 
 TEST(HostProgram, HelpAloneShowsTheUsage) {

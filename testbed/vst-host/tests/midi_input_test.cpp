@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HostProgram.h"
 #include "MidiFile.h"
 #include "WavFile.h"
 #include "test_support.h"
@@ -121,18 +122,6 @@ TEST(MidiFile, RefusesWhatIsNotWellFormed) {
   std::string error;
   EXPECT_FALSE(MidiFile::read(testsupport::WinRoot() + "/missing.mid", messages, error));
   EXPECT_THAT(error, testing::HasSubstr("cannot open"));
-}
-
-std::string RunHost(const std::string& args, int& status) {
-  std::string command = testsupport::BinDir() + "/pelorin-vst-host " + args + " 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  status = pclose(pipe);
-  return output;
 }
 
 // The test instrument is silent until its first note-on and sounds from that frame on.

@@ -1,0 +1,19 @@
+#pragma once
+// Runs the built pelorin-vst-host program, as the program tests of this folder do.
+#include <cstdio>
+#include <string>
+
+#include "test_support.h"
+
+// Everything the program writes (standard error included); `status` gets pclose's status.
+inline std::string RunHost(const std::string& args, int& status) {
+  std::string command = testsupport::BinDir() + "/pelorin-vst-host " + args + " 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  status = pclose(pipe);
+  return output;
+}
