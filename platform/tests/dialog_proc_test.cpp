@@ -18,7 +18,7 @@ constexpr UINT kHandledWithSeven = WM_USER + 1;
 constexpr UINT kLeftToDefault = WM_USER + 2;
 
 // Cancels the query as the shell asks it; answers one more message with 7.
-INT_PTR CancellingProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
+INT_PTR CancelAndAnswerSevenProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
   if (message == g_queryCancel) {
     SetWindowLongPtr(hwnd, DWLP_MSGRESULT, 1);
     return TRUE;
@@ -84,8 +84,8 @@ TEST_F(DialogSlots, ProcedureInTheSlotAnswersSentMessagesUntilRestored) {
   int toolkitWindow = 0;
   HWND hosted = CreateHostedWindow(&toolkitWindow);
   ASSERT_NE(hosted, nullptr);
-  LONG_PTR previous =
-      SetWindowLongPtr(hosted, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(static_cast<DLGPROC>(CancellingProc)));
+  LONG_PTR previous = SetWindowLongPtr(hosted, DWLP_DLGPROC,
+                                       reinterpret_cast<LONG_PTR>(static_cast<DLGPROC>(CancelAndAnswerSevenProc)));
   const struct {
     UINT message;
     LRESULT result;

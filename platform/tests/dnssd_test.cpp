@@ -60,7 +60,7 @@ class Collector {
   std::vector<SeenEvent> events_;
 };
 
-class ScriptedDnssd : public testing::Test {
+class ScriptedDnssd : public ::testing::Test {
  protected:
   void SetUp() override { win::dnssd::UseDriver(win::dnssd::Driver::kScripted); }
   void TearDown() override { win::DNSServicesFinalize(); }

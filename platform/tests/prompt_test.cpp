@@ -11,7 +11,7 @@
 
 namespace {
 
-class PromptTest : public testing::Test {
+class PromptTest : public ::testing::Test {
  protected:
   void SetUp() override { win::prompts::Reset(); }
   void TearDown() override {
@@ -48,9 +48,9 @@ TEST_F(PromptTest, UnattendedBoxPrintsAndTakesTheSafeAnswer) {
       {win::MB_ABORTRETRYIGNORE, win::IDABORT},
   };
   for (const Case& c : cases) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     int answer = win::MessageBox(nullptr, "Something happened.", "Alert", c.type);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, c.answer) << "type " << c.type;
     EXPECT_NE(err.find("Alert"), std::string::npos);
     EXPECT_NE(err.find("Something happened."), std::string::npos);
@@ -60,20 +60,20 @@ TEST_F(PromptTest, UnattendedBoxPrintsAndTakesTheSafeAnswer) {
 
 TEST_F(PromptTest, ScriptedAnswersComeInOrderThenTheDefaultReturns) {
   win::prompts::ScriptAnswers({win::IDYES, win::IDNO});
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(win::MessageBox(nullptr, "one", "Q", win::MB_YESNO), win::IDYES);
   EXPECT_EQ(win::MessageBox(nullptr, "two", "Q", win::MB_YESNO), win::IDNO);
   EXPECT_EQ(win::MessageBox(nullptr, "three", "Q", win::MB_YESNO), win::IDNO);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(PromptTest, HistoryRecordsOwnerCaptionTextTypeAndAnswer) {
   auto owner = reinterpret_cast<win::HWND>(0x1234);
   win::prompts::ScriptAnswers({win::IDYES});
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   win::MessageBox(owner, "Reset?", "Remove All Wrappers", win::MB_YESNO);
   win::MessageBox(nullptr, nullptr, nullptr, win::MB_OK);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
 
   auto shown = win::prompts::History();
   ASSERT_EQ(shown.size(), 2u);
@@ -114,7 +114,7 @@ TEST_F(PromptTest, AnInstalledHandlerAsksTheBoxesNoScriptAnswers) {
     return answer;
   }));
 
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(win::MessageBox(owner, "Replace?", "Confirm File Replace", win::MB_YESNOCANCEL), win::IDYES);
   // Left to the layer: the unattended answer.
   EXPECT_EQ(win::MessageBox(owner, "Create?", nullptr, win::MB_YESNO), win::IDNO);
@@ -123,7 +123,7 @@ TEST_F(PromptTest, AnInstalledHandlerAsksTheBoxesNoScriptAnswers) {
   EXPECT_EQ(win::MessageBox(nullptr, "Scripted?", "Q", win::MB_YESNO), win::IDYES);
   EXPECT_TRUE(win::SetPromptHandler({}));
   EXPECT_EQ(win::MessageBox(owner, "Alone?", "Q", win::MB_YESNO), win::IDNO);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].parent, &toolkitWindow);

@@ -28,7 +28,7 @@
 extern char** environ;
 
 using namespace win;
-using testing::ElementsAre;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -683,7 +683,7 @@ TEST(RegistryProcesses, TwoProcessesCreateTheSameKeys) {
   EXPECT_EQ(createdTotal, kKeys) << "each key is created exactly once";
   auto names = registry_debug::ListSubKeys(HKEY_CURRENT_USER, "Software\\Race");
   ASSERT_EQ(names.size(), static_cast<std::size_t>(kKeys));
-  for (const auto& name : names) EXPECT_THAT(name, testing::MatchesRegex("Key[0-9]+"));
+  for (const auto& name : names) EXPECT_THAT(name, ::testing::MatchesRegex("Key[0-9]+"));
   // No half-built key folders stay behind.
   for (const auto& entry : fs::directory_iterator(HiveDir("HKEY_CURRENT_USER") + "/software/race")) {
     EXPECT_NE(entry.path().filename().string().rfind(".tmp-", 0), 0u) << entry.path();

@@ -21,7 +21,7 @@ using testsupport::WriteFile;
 
 std::string List(const std::string& path) { return path + std::string(2, '\0'); }
 
-class UncTest : public testing::Test {
+class UncTest : public ::testing::Test {
  protected:
   void SetUp() override {
     share_ = WinRoot() + "/unit-disk";
@@ -156,9 +156,9 @@ TEST_F(ShellCopyTest, QuestionsDecideReplaceSkipAndStop) {
 TEST_F(ShellCopyTest, AMissingFolderIsCreatedOnlyWhenTheAnswerIsYes) {
   const std::string folder = R"(\\127.0.0.2\Studio HD\fixers\)";
   // Unattended, the question takes No: nothing is created and the copy stops.
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(Copy(source_, folder, win::FOF_NOCONFIRMATION), static_cast<int>(win::ERROR_CANCELLED));
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(op_.fAnyOperationsAborted);
   EXPECT_FALSE(fs::exists(share_ + "/fixers"));
   ASSERT_EQ(win::prompts::History().size(), 1u);

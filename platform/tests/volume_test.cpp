@@ -40,7 +40,7 @@ std::vector<std::string> DriveStrings() {
   return roots;
 }
 
-class VolumeTest : public testing::Test {
+class VolumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cdrom_ = AddDrive('E', win::DRIVE_CDROM);

@@ -128,7 +128,7 @@ struct OwnerDrawSeen {
   std::vector<COLORREF> drawnPixel;  // read back inside each drawn item
 };
 
-OwnerDrawSeen& Seen() {
+OwnerDrawSeen& OwnerDrawn() {
   static OwnerDrawSeen seen;
   return seen;
 }
@@ -138,7 +138,7 @@ LRESULT OwnerDrawProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     m->itemWidth = 50;
     m->itemHeight = 30;
-    Seen().measured.push_back(*m);
+    OwnerDrawn().measured.push_back(*m);
     return TRUE;
   }
   if (message == WM_DRAWITEM) {
@@ -146,8 +146,8 @@ LRESULT OwnerDrawProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     HBRUSH brush = CreateSolidBrush(RGB(10, 200, 30));
     FillRect(d->hDC, &d->rcItem, brush);
     DeleteObject(brush);
-    Seen().drawn.push_back(*d);
-    Seen().drawnPixel.push_back(GetPixel(d->hDC, d->rcItem.left + 3, d->rcItem.top + 3));
+    OwnerDrawn().drawn.push_back(*d);
+    OwnerDrawn().drawnPixel.push_back(GetPixel(d->hDC, d->rcItem.left + 3, d->rcItem.top + 3));
     return TRUE;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
@@ -162,7 +162,7 @@ TEST_F(PopupMenu, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
   ASSERT_NE(RegisterClass(&wc), 0);
   HWND owner = CreateWindowEx(0, "OwnerDrawOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
                               nullptr, nullptr);
-  Seen() = {};
+  OwnerDrawn() = {};
   static const char first[] = "first";
   static const char second[] = "second";
   HMENU menu = CreatePopupMenu();
@@ -177,13 +177,13 @@ TEST_F(PopupMenu, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].items[0].itemData, reinterpret_cast<UINT_PTR>(first)) << "the data is kept, not read as text";
   EXPECT_EQ(shown[0].items[0].text, "");
-  ASSERT_EQ(Seen().measured.size(), 2u);
-  EXPECT_EQ(Seen().measured[0].CtlType, ODT_MENU);
-  EXPECT_EQ(Seen().measured[0].itemID, 7u);
-  EXPECT_EQ(Seen().measured[1].itemData, reinterpret_cast<UINT_PTR>(second));
-  ASSERT_EQ(Seen().drawn.size(), 2u);
-  const DRAWITEMSTRUCT& a = Seen().drawn[0];
-  const DRAWITEMSTRUCT& b = Seen().drawn[1];
+  ASSERT_EQ(OwnerDrawn().measured.size(), 2u);
+  EXPECT_EQ(OwnerDrawn().measured[0].CtlType, ODT_MENU);
+  EXPECT_EQ(OwnerDrawn().measured[0].itemID, 7u);
+  EXPECT_EQ(OwnerDrawn().measured[1].itemData, reinterpret_cast<UINT_PTR>(second));
+  ASSERT_EQ(OwnerDrawn().drawn.size(), 2u);
+  const DRAWITEMSTRUCT& a = OwnerDrawn().drawn[0];
+  const DRAWITEMSTRUCT& b = OwnerDrawn().drawn[1];
   EXPECT_EQ(a.itemID, 7u);
   EXPECT_EQ(a.itemState, 0u);
   EXPECT_EQ(b.itemState, ODS_CHECKED | ODS_GRAYED);
@@ -191,10 +191,10 @@ TEST_F(PopupMenu, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
   EXPECT_EQ(a.rcItem.bottom - a.rcItem.top, 30) << "the height the owner gave";
   EXPECT_GE(a.rcItem.right - a.rcItem.left, 50);
   EXPECT_EQ(b.rcItem.top, a.rcItem.bottom + 8) << "below the separator";
-  EXPECT_EQ(Seen().drawnPixel[0], RGB(10, 200, 30)) << "the owner draws on the menu's picture";
+  EXPECT_EQ(OwnerDrawn().drawnPixel[0], RGB(10, 200, 30)) << "the owner draws on the menu's picture";
 
   EXPECT_TRUE(headless::WriteMenuPng(shown[0], std::string(getenv("TMPDIR")) + "/owner.png"));
-  EXPECT_EQ(Seen().drawn.size(), 4u) << "every picture of the menu is the owner's drawing";
+  EXPECT_EQ(OwnerDrawn().drawn.size(), 4u) << "every picture of the menu is the owner's drawing";
   DestroyMenu(menu);
   DestroyWindow(owner);
   UnregisterClass("OwnerDrawOwner", nullptr);

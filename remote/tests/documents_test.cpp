@@ -9,6 +9,7 @@
 #include "EncodeQuery.h"
 #include "InstallData.h"
 #include "http/HttpServer.h"
+#include "support/LogTextRecorder.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 
@@ -16,15 +17,7 @@ using namespace pelremote;
 
 namespace {
 
-class LogRecorder : public wxLog {
- public:
-  std::vector<wxString> texts;
-
- protected:
-  void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override { texts.push_back(text); }
-};
-
-class DocumentTest : public testing::Test {
+class DocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     remotetest::StartConsoleToolkit();
@@ -37,7 +30,7 @@ class DocumentTest : public testing::Test {
     return path;
   }
 
-  LogRecorder log_;
+  remotetest::LogTextRecorder log_;
   wxLog* previous_ = nullptr;
   int count_ = 0;
 };

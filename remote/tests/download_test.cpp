@@ -17,6 +17,7 @@
 #include "HttpResponseReader.h"
 #include "Prompts.h"
 #include "http/HttpServer.h"
+#include "support/LogTextRecorder.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 #include "testing/ProgressWatch.h"
@@ -28,14 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LogRecorder : public wxLog {
- public:
-  std::vector<wxString> texts;
-
- protected:
-  void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override { texts.push_back(text); }
-};
-
 const char kWebsite[] = "The website could not be contacted.  Please check your network cables and try again.";
 
 Response Body(const std::string& body, std::vector<std::pair<std::string, std::string>> headers = {}) {
@@ -45,7 +38,7 @@ Response Body(const std::string& body, std::vector<std::pair<std::string, std::s
   return r;
 }
 
-class DownloadTest : public testing::Test {
+class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     remotetest::StartConsoleToolkit();
@@ -83,7 +76,7 @@ class DownloadTest : public testing::Test {
   std::vector<wxString> asked_;
   bool replace_ = true;
   wxString chosen_;
-  LogRecorder log_;
+  remotetest::LogTextRecorder log_;
   wxLog* previous_ = nullptr;
   std::string folder_;
 };

@@ -24,6 +24,7 @@
 #include "NiceCopy.h"
 #include "PlatformPrompts.h"
 #include "Prompts.h"
+#include "support/LogTextRecorder.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 
@@ -37,14 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LogRecorder : public wxLog {
- public:
-  std::vector<wxString> texts;
-
- protected:
-  void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override { texts.push_back(text); }
-};
-
 // A unit of version 1.8 whose share "<name> HD" is a folder of the test.
 PelorinDescription ShareUnit(const wxString& host, std::string* folder) {
   *folder = testsupport::WinRoot() + "/unit-" + host.ToStdString();
@@ -55,7 +48,7 @@ PelorinDescription ShareUnit(const wxString& host, std::string* folder) {
   return unit;
 }
 
-class NiceCopyTest : public testing::Test {
+class NiceCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     remotetest::StartConsoleToolkit();
@@ -81,7 +74,7 @@ class NiceCopyTest : public testing::Test {
   Prompts saved_;
   std::vector<wxString> asked_;
   wxString chosen_;
-  LogRecorder log_;
+  remotetest::LogTextRecorder log_;
   wxLog* previous_ = nullptr;
   PelorinDescription unit_;
   std::string share_, zip_, xml_;
@@ -249,7 +242,7 @@ class OwnWindow {
   Window window_ = 0;
 };
 
-class DriveWindowTest : public testing::Test {
+class DriveWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";

@@ -76,7 +76,7 @@ class StubDrive : public DiskSharingInterface {
   int IsPending() override { return 0; }
 };
 
-class MainFrameTest : public testing::Test {
+class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";

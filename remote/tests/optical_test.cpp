@@ -67,7 +67,7 @@ win::INT_PTR OwnDialogProc(win::HWND hwnd, win::UINT message, win::WPARAM, win::
   return TRUE;
 }
 
-class OpticalTest : public testing::Test {
+class OpticalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     remotetest::StartConsoleToolkit();

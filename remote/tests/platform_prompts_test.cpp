@@ -16,7 +16,7 @@ using namespace pelremote;
 
 namespace {
 
-class PlatformPromptsTest : public testing::Test {
+class PlatformPromptsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     remotetest::StartConsoleToolkit();
@@ -60,7 +60,7 @@ TEST_F(PlatformPromptsTest, EveryBoxTypeBecomesADialogWhoseAnswerIsTheBoxes) {
       {win::MB_CANCELTRYCONTINUE | win::MB_DEFBUTTON3, wxID_YES, wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_NONE,
        "Try Again", "Continue", "", win::IDTRYAGAIN},
   };
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   for (const Case& c : cases) {
     std::vector<MessageRequest> asked;
     Prompts::Current().message = [&](const MessageRequest& request) {
@@ -77,7 +77,7 @@ TEST_F(PlatformPromptsTest, EveryBoxTypeBecomesADialogWhoseAnswerIsTheBoxes) {
     EXPECT_EQ(asked[0].no, c.no) << c.type;
     EXPECT_EQ(asked[0].ok, c.ok) << c.type;
   }
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(PlatformPromptsTest, ABoxOffTheGuiThreadIsLeftToThePlatform) {
@@ -87,9 +87,9 @@ TEST_F(PlatformPromptsTest, ABoxOffTheGuiThreadIsLeftToThePlatform) {
     return wxID_YES;
   };
   int answer = 0;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   std::thread([&] { answer = win::MessageBox(nullptr, "Go on?", "Question", win::MB_YESNO); }).join();
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(answer, win::IDNO);
   EXPECT_EQ(dialogs, 0);
 }

@@ -50,7 +50,7 @@ std::string Read(const std::string& path) {
   return text.str();
 }
 
-class LogRecorder : public wxLog {
+class Utf8LogRecorder : public wxLog {
  public:
   std::vector<std::string> texts;
 
@@ -99,7 +99,7 @@ class StoreWindowTest : public ::testing::Test {
   HttpServer server{"127.0.0.1"};
   std::string store;
   Prompts saved;
-  LogRecorder log;
+  Utf8LogRecorder log;
   wxLog* previousLog = nullptr;
   wxFrame* frame = nullptr;
   TavistoWindow* window = nullptr;

@@ -91,7 +91,7 @@ TEST(PelorinDescriptionListTest, IdsAndNames) {
   EXPECT_FALSE(list.FindById(b));
 }
 
-class PollTest : public testing::Test {
+class PollTest : public ::testing::Test {
  protected:
   void SetUp() override {
     remotetest::StartConsoleToolkit();

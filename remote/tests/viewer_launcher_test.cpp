@@ -67,7 +67,7 @@ long Field(const std::string& record, const std::string& name) {
   return at == std::string::npos ? 0 : std::stol(record.substr(at + name.size() + 1));
 }
 
-class ViewerLauncherTest : public testing::Test {
+class ViewerLauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
     remotetest::StartConsoleToolkit();

@@ -16,7 +16,7 @@ using namespace simunit;
 
 namespace {
 
-class XmlRpcTest : public testing::Test {
+class XmlRpcTest : public ::testing::Test {
  protected:
   void SetUp() override {
     remotetest::StartConsoleToolkit();

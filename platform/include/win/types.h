@@ -24,8 +24,14 @@ using LRESULT = std::intptr_t;
 using HRESULT = std::int32_t;
 using WCHAR = char16_t;  // one UTF-16 unit
 
+// wxWidgets defines TRUE and FALSE as macros with these same values; a source that includes it first
+// keeps the macros.
+#ifndef TRUE
 inline constexpr BOOL TRUE = 1;
+#endif
+#ifndef FALSE
 inline constexpr BOOL FALSE = 0;
+#endif
 
 // Opaque handles. Each kind is its own pointer type so that they cannot be mixed up.
 using HANDLE = void*;

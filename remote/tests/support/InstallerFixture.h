@@ -70,7 +70,7 @@ struct BoxAnswer {
   std::function<void()> before{};
 };
 
-class InstallerTest : public testing::Test {
+class InstallerTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
