@@ -37,7 +37,7 @@ inline int Count(win::HWND hwnd, win::UINT message) {
   return n;
 }
 
-class HeadlessWindows : public testing::Test {
+class HeadlessWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     win::headless::Reset();
