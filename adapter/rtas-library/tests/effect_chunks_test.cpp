@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PascalText.h"
 #include "ControlValues.h"
 #include "support/ErrorCode.h"
 #include "support/TestEffect.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr std::uint32_t kElck = FourCC("elck");
-
-std::string Text(const std::uint8_t* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
 // An initialised process with gain at its bottom (0.0), frequency at its top (20000.0) and
 // mode 3.
@@ -74,9 +73,9 @@ TEST(EffectChunks, ListsTheRegisteredChunksWithTheControlsStateFirst) {
   EXPECT_EQ(process.GetChunkID(4, &id), -7157);
   std::uint8_t name[256] = {};
   EXPECT_EQ(process.GetChunkName(kElck, name), 0);
-  EXPECT_EQ(Text(name), "Complete Controls State");
+  EXPECT_EQ(PascalText(name), "Complete Controls State");
   EXPECT_EQ(process.GetChunkName(FourCC("extr"), name), 0);
-  EXPECT_EQ(Text(name), "Second Name");
+  EXPECT_EQ(PascalText(name), "Second Name");
   std::uint8_t untouched[4] = {3, 'a', 'b', 'c'};
   EXPECT_EQ(process.GetChunkName(FourCC("none"), untouched), 0);
   EXPECT_EQ(untouched[0], 3);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PascalText.h"
 #include "CProcessGroupInterface.h"
 #include "support/ErrorCode.h"
 #include "support/TestDSP.h"
@@ -21,11 +22,9 @@ constexpr std::uint32_t kMonoToStereo = FourCC("mtos");
 constexpr std::uint32_t kSuiteStereo = FourCC("asst");
 constexpr std::uint32_t kOtherFamily = FourCC("othr");
 
-std::string Text(const std::uint8_t* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
 // Stereo, mono and mono-to-stereo RTAS types, a stereo AudioSuite type of the same family, a
 // stereo type of another family, and a type that is no effect type.
-std::unique_ptr<TestEffectGroup> MakeGroup() {
+std::unique_ptr<TestEffectGroup> MakeEffectGroup() {
   auto group = std::make_unique<TestEffectGroup>();
   group->SetManufacturerName("Manufacturer Name Long\nManufacturer\nMnfc", kManufacturer);
   group->SetProductName("Product", 1);
@@ -91,16 +90,16 @@ TEST(EffectGroup, AnswersNameVariantsForTheLength) {
                         {-1, "", ""}};
   for (const Case& c : cases) {
     EXPECT_EQ(group.GetManufacturerName(c.maximum, text), 0);
-    EXPECT_EQ(Text(text), c.manufacturer) << c.maximum;
+    EXPECT_EQ(PascalText(text), c.manufacturer) << c.maximum;
     EXPECT_EQ(group.GetProductName(text, c.maximum), 0);
-    EXPECT_EQ(Text(text), c.product) << c.maximum;
+    EXPECT_EQ(PascalText(text), c.product) << c.maximum;
   }
   EXPECT_EQ(group.GetProductID(), 3);
   EXPECT_EQ(group.Routine75(), 3);
 }
 
 TEST(EffectGroup, AnswersTypeIdsByIndex) {
-  auto group = MakeGroup();
+  auto group = MakeEffectGroup();
   // Until the host selects a kind, the plain type (kind 0) comes first.
   std::uint32_t manufacturer = 0, product = 0, type = 0;
   EXPECT_EQ(group->GetTypeIDs(4, &manufacturer, &product, &type), 0);
@@ -121,7 +120,7 @@ TEST(EffectGroup, AnswersTypeIdsByIndex) {
 }
 
 TEST(EffectGroup, AnswersGestaltsOfTheGroupBeforeTheType) {
-  auto group = MakeGroup();
+  auto group = MakeEffectGroup();
   group->AddSupportedGestalt(44);
   struct Case {
     std::uint32_t type;
@@ -148,7 +147,7 @@ TEST(EffectGroup, AnswersGestaltsOfTheGroupBeforeTheType) {
 }
 
 TEST(EffectGroup, FindsTheSiblingOfAnotherLayout) {
-  auto group = MakeGroup();
+  auto group = MakeEffectGroup();
   struct Case {
     const char* name;
     std::uint32_t from;
@@ -202,7 +201,7 @@ TEST(EffectGroup, MatchesChannelCountsWhereAFormatIsOpen) {
 }
 
 TEST(EffectGroup, StampsAndChecksChunkHeaders) {
-  auto group = MakeGroup();
+  auto group = MakeEffectGroup();
   group->SetProductName("Product", 7);
   std::int32_t index = 0;
   ASSERT_EQ(group->CreateProcess(kStereo, &index), 0);
@@ -239,14 +238,14 @@ TEST(EffectGroup, StampsAndChecksChunkHeaders) {
 }
 
 TEST(EffectGroup, GivesItsProcessesTheBaseNameAndItsRtasTypesTheGroupContext) {
-  auto group = MakeGroup();
+  auto group = MakeEffectGroup();
   group->SetGroupContext(static_cast<std::intptr_t>(0x7654321012LL));
   std::int32_t index = 0;
   ASSERT_EQ(group->CreateProcess(kMono, &index), 0);
   auto* process = static_cast<TestEffectProcess*>(group->FindType(kMono)->FindProcessByIndex(index));
   std::uint8_t name[256] = {};
   EXPECT_EQ(process->GetBaseName(name), 0);
-  EXPECT_EQ(Text(name), "Plug-Ins/Manufacturer Name Long/Product/1");
+  EXPECT_EQ(PascalText(name), "Plug-Ins/Manufacturer Name Long/Product/1");
   ASSERT_EQ(process->records.size(), 1u);
   EXPECT_EQ(process->records[0].groupContext, 0x7654321012u);
   // An AudioSuite type is given nothing.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PascalText.h"
 #include "CEffectProcessMIDI.h"
 #include "support/TestEffect.h"
 
@@ -26,8 +27,6 @@ class MidiGroup : public CEffectGroupMIDI {
     AddProcessType(type);
   }
 };
-
-std::string Text(const std::uint8_t* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
 TEST(MidiEffectProcess, WithoutEngineNothingRegistersAndNumbersStayFree) {
   MidiGroup group;
@@ -49,7 +48,7 @@ TEST(MidiEffectProcess, WithoutEngineNothingRegistersAndNumbersStayFree) {
   EXPECT_NE(std::find(ids.begin(), ids.end(), FourCC("midi")), ids.end());
   std::uint8_t name[256] = {};
   EXPECT_EQ(process->GetChunkName(FourCC("midi"), name), 0);
-  EXPECT_EQ(Text(name), "MIDI Connection Data");
+  EXPECT_EQ(PascalText(name), "MIDI Connection Data");
   std::int32_t size = 0;
   EXPECT_EQ(process->GetChunkSize(FourCC("midi"), &size), 0);
   EXPECT_EQ(size, 60);

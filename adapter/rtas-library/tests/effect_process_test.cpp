@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "support/PascalText.h"
 #include "ControlValues.h"
 #include "LibraryHostState.h"
 #include "LibraryUtilities.h"
@@ -15,8 +16,6 @@
 #include "win/testing/clock.h"
 
 namespace {
-
-std::string Text(const std::uint8_t* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
 class KeyView : public CProcessView {
  public:
@@ -30,13 +29,13 @@ class KeyView : public CProcessView {
   void Draw(Rect*) override {}
 };
 
-struct RtasFixture {
-  RtasFixture() {
+struct StereoEffectTypeFixture {
+  StereoEffectTypeFixture() {
     type.DefineStemFormats(1, 1, 0);
     type.AddGestalt(5);
     type.SetProcessFactory(&MakeTestEffectProcess);
   }
-  ~RtasFixture() { type.ReleaseProcesses(); }
+  ~StereoEffectTypeFixture() { type.ReleaseProcesses(); }
   TestEffectProcess* New() {
     std::int32_t index = 0;
     if (type.NewProcess(&index) != 0) return nullptr;
@@ -48,7 +47,7 @@ struct RtasFixture {
 }  // namespace
 
 TEST(EffectProcess, CopiesItsLayoutFromItsType) {
-  RtasFixture fixture;
+  StereoEffectTypeFixture fixture;
   TestEffectProcess* process = fixture.New();
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(process->GetNumInputs(), 2);
@@ -73,7 +72,7 @@ TEST(EffectProcess, CopiesItsLayoutFromItsType) {
 }
 
 TEST(EffectProcess, BypassGoesThroughTheMasterBypassControl) {
-  RtasFixture fixture;
+  StereoEffectTypeFixture fixture;
   TestEffectProcess* process = fixture.New();
   std::int32_t control = 0;
   EXPECT_EQ(process->GetMasterBypassControl(&control), 0);
@@ -149,12 +148,12 @@ TEST(EffectProcess, AnswersTheLastCustomStringOfAKey) {
   TestEffectProcess process;
   std::uint8_t text[256] = {3, 'o', 'l', 'd'};
   EXPECT_EQ(process.GetCustomString(5, text), 0);
-  EXPECT_EQ(Text(text), "old");
+  EXPECT_EQ(PascalText(text), "old");
   process.AddCustomString(5, "first");
   process.AddCustomString(6, "other");
   process.AddCustomString(5, "second");
   EXPECT_EQ(process.GetCustomString(5, text), 0);
-  EXPECT_EQ(Text(text), "second");
+  EXPECT_EQ(PascalText(text), "second");
   process.AddCustomString(7, std::string(300, 'x').c_str());
   EXPECT_EQ(process.GetCustomString(7, text), 0);
   EXPECT_EQ(text[0], 255);

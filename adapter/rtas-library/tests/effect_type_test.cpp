@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/PascalText.h"
 #include "support/ErrorCode.h"
 #include "support/TestDSP.h"
 #include "support/TestEffect.h"
 
 namespace {
-
-std::string Text(const std::uint8_t* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
 std::int32_t Gestalt(CEffectType& type, std::int32_t selector, std::int32_t answer = 0) {
   EXPECT_EQ(type.GetTypeGestalt(selector, &answer), 0);
@@ -113,10 +112,10 @@ TEST(EffectType, NamesItselfAndCopiesAnother) {
   CEffectTypeRTAS type(FourCC("ster"), FourCC("Prod"), 4096);
   std::uint8_t text[256] = {};
   EXPECT_EQ(type.GetTypeIDText(text), 0);
-  EXPECT_EQ(Text(text), "ster");
+  EXPECT_EQ(PascalText(text), "ster");
   type.SetDisplayName("Stereo");
   EXPECT_EQ(type.GetDisplayName(text), 0);
-  EXPECT_EQ(Text(text), "Stereo");
+  EXPECT_EQ(PascalText(text), "Stereo");
   type.SetName("A Long Effect Name\nShort Name\nSN");
   struct Case {
     std::int32_t maximum;
@@ -125,7 +124,7 @@ TEST(EffectType, NamesItselfAndCopiesAnother) {
   const Case cases[] = {{31, "A Long Effect Name"}, {12, "Short Name"}, {4, "SN"}, {1, "S"}, {0, ""}, {-5, ""}};
   for (const Case& c : cases) {
     EXPECT_EQ(type.GetTypeName(c.maximum, text), 0);
-    EXPECT_EQ(Text(text), c.name) << c.maximum;
+    EXPECT_EQ(PascalText(text), c.name) << c.maximum;
   }
   type.SetTypeGroupID(FourCC("fam1"));
   type.DefineStemFormats(1, 1, 0);

@@ -5,14 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "support/PascalText.h"
 #include "CDAEError.h"
 #include "ErrorChecks.h"
 #include "LibraryUtilities.h"
 #include "support/ErrorCode.h"
 
 namespace {
-
-std::string Text(const std::uint8_t* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 void SetText(std::uint8_t* p, const std::string& text) {
   p[0] = static_cast<std::uint8_t>(text.size());
@@ -77,7 +76,7 @@ TEST(LengthPrefixedText, CopyAppendCompare) {
   SetText(source, "0123456789");
   AppendPStr(255, source, destination);
   EXPECT_EQ(destination[0], 255);
-  EXPECT_EQ(Text(destination).substr(250), "01234");
+  EXPECT_EQ(PascalText(destination).substr(250), "01234");
   AppendPStr(255, source, destination);
   EXPECT_EQ(destination[0], 255);
 
@@ -102,17 +101,17 @@ TEST(LengthPrefixedText, NumbersAndFixedFormats) {
   for (const Case& c : cases) {
     std::uint8_t text[256] = {0};
     AppendPaddedNumber(c.value, text, c.width);
-    EXPECT_EQ(Text(text), c.text) << c.value;
+    EXPECT_EQ(PascalText(text), c.text) << c.value;
   }
   std::uint8_t text[256] = {0};
   FormatFloat2(-3.14159f, text);
-  EXPECT_EQ(Text(text), "-3.14");
+  EXPECT_EQ(PascalText(text), "-3.14");
   FormatFloat2(2.999f, text);
-  EXPECT_EQ(Text(text), "3.00");
+  EXPECT_EQ(PascalText(text), "3.00");
   text[0] = 0;
   double value = -12.5;
   AppendFixed3(&value, text);
-  EXPECT_EQ(Text(text), "-12.500");
+  EXPECT_EQ(PascalText(text), "-12.500");
 }
 
 TEST(NameVariants, FitTheLength) {

@@ -2,21 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "DrawingLayer.h"
+#include "support/TempPath.h"
 #include "test_support.h"
 #include "win/module.h"
 #include "win/testing/headless.h"
 
 namespace {
-
-std::string Temp(const std::string& name) {
-  const char* folder = std::getenv("TMPDIR");
-  return std::string(folder ? folder : "/tmp") + "/" + name;
-}
 
 struct TgaHeader {
   std::uint8_t idLength = 0;
@@ -61,7 +56,7 @@ struct DrawingLayerTest : testing::Test {
 };
 
 TEST_F(DrawingLayerTest, TgaImagesLoadOnlyTheirOneFormPremultiplied) {
-  const std::string good = Temp("good.tga");
+  const std::string good = TempPath("good.tga");
   ASSERT_TRUE(testsupport::WriteFile(good, Tga({}, {200, 100, 50, 128})));
   DrawingImage* image = LoadTgaImage(good.c_str());
   ASSERT_NE(image, nullptr);
@@ -98,15 +93,15 @@ TEST_F(DrawingLayerTest, TgaImagesLoadOnlyTheirOneFormPremultiplied) {
       {"a header cut short", std::string(10, '\0')},
   };
   for (const Case& c : cases) {
-    const std::string path = Temp("bad.tga");
+    const std::string path = TempPath("bad.tga");
     ASSERT_TRUE(testsupport::WriteFile(path, c.bytes));
     EXPECT_EQ(LoadTgaImage(path.c_str()), nullptr) << c.what;
   }
-  EXPECT_EQ(LoadTgaImage(Temp("missing.tga").c_str()), nullptr);
+  EXPECT_EQ(LoadTgaImage(TempPath("missing.tga").c_str()), nullptr);
 }
 
 TEST_F(DrawingLayerTest, ImagesAreFoundByNameOrInTheImageFolder) {
-  const std::string folder = Temp("images");
+  const std::string folder = TempPath("images");
   ASSERT_TRUE(testsupport::WriteFile(folder + "/strip.tga", Tga({}, {1, 2, 3, 255})));
   EXPECT_EQ(FindImage("strip.tga"), nullptr);
   EXPECT_FALSE(SetImageFolder(std::string(261, 'x').c_str()));
@@ -158,7 +153,7 @@ TEST_F(DrawingLayerTest, BlitsBlendsFillsAndLines) {
   ASSERT_NE(drawing, nullptr);
 
   // An image of premultiplied half-transparent green over black: green halves.
-  const std::string half = Temp("half.tga");
+  const std::string half = TempPath("half.tga");
   ASSERT_TRUE(testsupport::WriteFile(half, Tga({}, {0, 200, 0, 128})));
   DrawingImage* image = LoadTgaImage(half.c_str());
   ASSERT_NE(image, nullptr);
@@ -170,7 +165,7 @@ TEST_F(DrawingLayerTest, BlitsBlendsFillsAndLines) {
   EXPECT_EQ(PixelOf(target, 4, 0), 0xFF000000u);
 
   // Masked: AND with the mask, then OR with the image.
-  const std::string maskFile = Temp("mask.tga");
+  const std::string maskFile = TempPath("mask.tga");
   ASSERT_TRUE(testsupport::WriteFile(maskFile, Tga({}, {0x0F, 0x0F, 0x0F, 255})));
   DrawingImage* mask = LoadTgaImage(maskFile.c_str());
   ASSERT_NE(mask, nullptr);

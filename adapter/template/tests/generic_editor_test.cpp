@@ -4,22 +4,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "CVstEditor.h"
 #include "DrawingLayer.h"
 #include "support/RecordingListener.h"
+#include "support/TempPath.h"
 #include "support/WrapperTestSupport.h"
 #include "win/testing/headless.h"
 
 namespace {
-
-std::string Temp(const std::string& name) {
-  const char* folder = std::getenv("TMPDIR");
-  return std::string(folder ? folder : "/tmp") + "/" + name;
-}
 
 // A TGA file of one colour (bytes blue, green, red, alpha), in the one form the editor reads
 // or, with `bitsPerPixel` 24, in one it refuses.
@@ -60,7 +55,7 @@ struct GenericEditor : testing::Test {
     SetImageFolder("");
   }
   void UseImages(bool readable) {
-    const std::string folder = Temp(readable ? "images" : "unreadable");
+    const std::string folder = TempPath(readable ? "images" : "unreadable");
     const int bits = readable ? 32 : 24;
     ASSERT_TRUE(testsupport::WriteFile(folder + "/panel1.tga", SolidTga(425, 23, {200, 0, 0, 255}, bits)));
     ASSERT_TRUE(testsupport::WriteFile(folder + "/knobsil24.tga", SolidTga(26, 14, {0, 0, 255, 255}, bits)));

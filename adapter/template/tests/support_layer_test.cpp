@@ -7,7 +7,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "RegistryValues.h"
 #include "ShowAlert.h"
 #include "SupportUtilities.h"
+#include "support/TempPath.h"
 #include "test_support.h"
 #include "win/prompt.h"
 #include "win/testing/headless.h"
@@ -26,11 +26,6 @@
 #include "win/window.h"
 
 namespace {
-
-std::string Temp(const std::string& name) {
-  const char* folder = std::getenv("TMPDIR");
-  return std::string(folder ? folder : "/tmp") + "/" + name;
-}
 
 std::vector<std::string> Texts(const PathList& list) {
   std::vector<std::string> texts;
@@ -108,7 +103,7 @@ TEST_F(SupportLayer, SaveDialogAppendsAMissingExtension) {
     std::string answer;
     std::string saved;
   };
-  const std::string folder = Temp("");
+  const std::string folder = TempPath("");
   const Case cases[] = {
       {folder + "song", folder + "song.fxp"},
       {folder + "song.fxb", folder + "song.fxb.fxp"},
@@ -131,14 +126,14 @@ TEST_F(SupportLayer, SaveDialogAppendsAMissingExtension) {
 }
 
 TEST_F(SupportLayer, AnExistingFileIsOverwrittenOnlyWhenTheUserAgrees) {
-  const std::string existing = Temp("kept.fxb");
+  const std::string existing = TempPath("kept.fxb");
   ASSERT_TRUE(testsupport::WriteFile(existing, "bank"));
-  const std::string other = Temp("other.fxb");
+  const std::string other = TempPath("other.fxb");
   // No shows the dialog again; the second answer is a new file.
   win::headless::ScriptChooserAnswers({existing, other});
   win::prompts::ScriptAnswers({win::IDNO});
   PathText path;
-  ASSERT_TRUE(ShowSaveDialog(Temp("").c_str(), "VST Bank", ".fxb", &path));
+  ASSERT_TRUE(ShowSaveDialog(TempPath("").c_str(), "VST Bank", ".fxb", &path));
   EXPECT_EQ(std::string(path.c_str()), other);
   EXPECT_EQ(win::headless::ChooserHistory().size(), 2u);
   auto asked = win::prompts::History();
@@ -148,14 +143,14 @@ TEST_F(SupportLayer, AnExistingFileIsOverwrittenOnlyWhenTheUserAgrees) {
 
   win::headless::ScriptChooserAnswers({existing});
   win::prompts::ScriptAnswers({win::IDYES});
-  ASSERT_TRUE(ShowSaveDialog(Temp("").c_str(), "VST Bank", ".fxb", &path));
+  ASSERT_TRUE(ShowSaveDialog(TempPath("").c_str(), "VST Bank", ".fxb", &path));
   EXPECT_EQ(std::string(path.c_str()), existing);
 }
 
 TEST_F(SupportLayer, OpenDialogReportsTheFileAndEveryFolderChange) {
-  const std::string file = Temp("preset.fxp");
+  const std::string file = TempPath("preset.fxp");
   ASSERT_TRUE(testsupport::WriteFile(file, "preset"));
-  const std::string folderOfFile = Temp("").substr(0, Temp("").size() - 1);
+  const std::string folderOfFile = TempPath("").substr(0, TempPath("").size() - 1);
   char here[PATH_MAX] = {};
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   // The user goes through two folders, then chooses the file in a third.
@@ -177,7 +172,7 @@ TEST_F(SupportLayer, OpenDialogReportsTheFileAndEveryFolderChange) {
 }
 
 TEST_F(SupportLayer, FolderScansListSortAndFilterByExtension) {
-  const std::string root = Temp("presets");
+  const std::string root = TempPath("presets");
   for (const char* file : {"b.fxp", "A.FXB", "c.txt", "sub/d.fxp", "sub/deeper/e.Fxb", "noext"})
     ASSERT_TRUE(testsupport::WriteFile(root + "/" + file, "x"));
   ASSERT_TRUE(CreateFolder((root + "/empty").c_str()));
@@ -226,7 +221,7 @@ TEST_F(SupportLayer, PathTextsHoldAtMost259Characters) {
   EXPECT_LT(PathText("alpha"), PathText("Beta"));
 
   // A folder entry whose path would be cut is passed over.
-  const std::string root = Temp("long");
+  const std::string root = TempPath("long");
   const std::string name(250, 'n');
   ASSERT_TRUE(testsupport::WriteFile(root + "/" + name, "x"));
   ASSERT_TRUE(testsupport::WriteFile(root + "/short", "x"));
@@ -355,7 +350,7 @@ TEST_F(SupportLayer, ALibraryEntryIsHeldUntilFreed) {
   EXPECT_EQ(holder.module, nullptr);
   EXPECT_EQ(LoadLibraryEntry(plugin.c_str(), "NoSuchEntry", &holder), nullptr);
   EXPECT_EQ(holder.module, nullptr);
-  EXPECT_EQ(LoadLibraryEntry(Temp("missing.so").c_str(), "main", &holder), nullptr);
+  EXPECT_EQ(LoadLibraryEntry(TempPath("missing.so").c_str(), "main", &holder), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "HostMessageServer.h"
 #include "RtasHostDriver.h"
 #include "effect_plugin.h"
+#include "Word32.h"
 #include "test_support.h"
 #include "win/testing/clock.h"
 
@@ -18,12 +19,6 @@ using rtashost::Engine;
 using rtashost::PluginCopy;
 
 namespace {
-
-std::uint32_t Word32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, bytes.data() + at, 4);
-  return value;
-}
 
 // The engine with its message server offered and one copy with two stereo instances.
 class EffectAutomation : public ::testing::Test {

@@ -16,8 +16,6 @@ using rtashost::PluginCopy;
 
 namespace {
 
-constexpr std::uint32_t kUnknownType = FourCC("none");
-
 std::intptr_t P(const void* pointer) { return reinterpret_cast<std::intptr_t>(pointer); }
 
 class EffectDispatch : public ::testing::Test {

@@ -17,8 +17,6 @@ using rtashost::PluginCopy;
 
 namespace {
 
-constexpr std::uint32_t kUnknownType = FourCC("none");
-
 // The engine and one copy of the effect plug-in with one stereo instance, on the virtual
 // clock.
 class EffectMetersAndStems : public ::testing::Test {

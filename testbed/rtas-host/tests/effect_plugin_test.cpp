@@ -12,6 +12,7 @@
 #include "ControlValues.h"
 #include "RtasHostDriver.h"
 #include "effect_plugin.h"
+#include "Word32.h"
 #include "test_support.h"
 
 using rtashost::Engine;
@@ -20,20 +21,12 @@ using rtashost::PluginCopy;
 namespace {
 
 constexpr std::uint32_t kElck = FourCC("elck");
-constexpr std::uint32_t kUnknownType = FourCC("none");
-
 std::string EffectPlugInPath() { return testsupport::BinDir() + "/librtas_effect_plugin.so"; }
 
-EffectPluginStateRecord State(const PluginCopy& copy) {
+EffectPluginStateRecord EffectState(const PluginCopy& copy) {
   EffectPluginStateRecord state{};
   if (auto proc = copy.Export<EffectPluginStateProc>("EffectPluginState")) proc(&state);
   return state;
-}
-
-std::uint32_t Word32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, bytes.data() + at, 4);
-  return value;
 }
 
 SFicPlugInSpec SpecOf(std::uint32_t type) {
@@ -241,9 +234,9 @@ TEST_F(EffectPluginTest, InstancesAreNamedUnderTheBaseName) {
   copy.Call(85, {static_cast<std::intptr_t>(kMonoType), second, reinterpret_cast<std::intptr_t>(&id)});
   EXPECT_EQ(engine.NamePath(id), std::string(kEffectBaseName) + "/Inst1");
   EXPECT_EQ(engine.Listeners().size(), 2u * 4u * 3u);
-  EXPECT_EQ(State(copy).processes, 2);
-  EXPECT_EQ(State(copy).lastSetUp.typeID, kMonoType);
-  EXPECT_EQ(State(copy).lastSetUp.processIndex, static_cast<std::uintptr_t>(second));
+  EXPECT_EQ(EffectState(copy).processes, 2);
+  EXPECT_EQ(EffectState(copy).lastSetUp.typeID, kMonoType);
+  EXPECT_EQ(EffectState(copy).lastSetUp.processIndex, static_cast<std::uintptr_t>(second));
 
   EXPECT_EQ(copy.DeleteProcess(kStereoType, first + 5), -7126);
   EXPECT_EQ(copy.DeleteProcess(kStereoType, first), 0);
@@ -257,7 +250,7 @@ TEST_F(EffectPluginTest, GivesTheGroupContextToEverySetUpRecord) {
   Open();
   ASSERT_EQ(copy.SetGroupContext(static_cast<std::intptr_t>(0x5566778899LL)), 0);
   const std::int32_t index = New(kMonoToStereoType);
-  const SAdaptorSpecRecord record = State(copy).lastSetUp;
+  const SAdaptorSpecRecord record = EffectState(copy).lastSetUp;
   EXPECT_EQ(record.status, 0u);
   EXPECT_EQ(record.productID, kEffectProductID);
   EXPECT_EQ(record.typeID, kMonoToStereoType);
@@ -486,8 +479,8 @@ TEST(EffectPluginCopies, KeepTheirOwnGroups) {
   ASSERT_EQ(a.NewProcess(kStereoType, &index), 0);
   ASSERT_EQ(b.NewProcess(kStereoType, &index), 0);
   EXPECT_EQ(index, 1);
-  EXPECT_EQ(State(a).processes, 1);
-  EXPECT_EQ(State(b).processes, 1);
+  EXPECT_EQ(EffectState(a).processes, 1);
+  EXPECT_EQ(EffectState(b).processes, 1);
   ASSERT_EQ(engine.CloseCopy(0), 0);
   EXPECT_EQ(a.GetNumProcessTypes(&count), -7003);
   EXPECT_EQ(b.GetNumProcessTypes(&count), 0);
@@ -550,7 +543,7 @@ TEST_F(EffectPluginTest, AFailedRegistrationLeavesNothingAndABogusDeleteLeavesTh
   engine.FailAfter("FicSDSReserveName", 2);
   std::int32_t index = 0;
   EXPECT_NE(copy.NewProcess(kStereoType, &index), 0);
-  EXPECT_EQ(State(copy).processes, 0);
+  EXPECT_EQ(EffectState(copy).processes, 0);
   EXPECT_EQ(engine.LiveObjects(), 0);
   EXPECT_EQ(engine.NameCount(), 0);
   EXPECT_EQ(engine.NameMisuse(), 0);
@@ -562,7 +555,7 @@ TEST_F(EffectPluginTest, AFailedRegistrationLeavesNothingAndABogusDeleteLeavesTh
   EXPECT_EQ(copy.DeleteProcess(kMonoType, live), -7126);
   EXPECT_EQ(copy.DeleteProcess(kUnknownType, live), -7125);
   EXPECT_EQ(engine.LiveObjects(), objects);
-  EXPECT_EQ(State(copy).processes, 1);
+  EXPECT_EQ(EffectState(copy).processes, 1);
   EXPECT_EQ(copy.DeleteProcess(kStereoType, live), 0);
   EXPECT_EQ(engine.LiveObjects(), 0);
 }

@@ -9,6 +9,7 @@
 
 #include "RtasHostDriver.h"
 #include "midi_effect_plugin.h"
+#include "Word32.h"
 #include "test_support.h"
 
 using rtashost::Engine;
@@ -18,12 +19,6 @@ namespace {
 
 constexpr std::uint32_t kMidi = FourCC("midi");
 constexpr std::int32_t kRefused = -9145;
-
-std::uint32_t Word32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, bytes.data() + at, 4);
-  return value;
-}
 
 class MidiEffectTest : public ::testing::Test {
  protected:

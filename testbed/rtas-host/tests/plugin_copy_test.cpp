@@ -12,7 +12,7 @@ namespace {
 
 std::string TestPlugInPath() { return testsupport::BinDir() + "/librtas_test_group.so"; }
 
-TestGroupStateRecord State(const PluginCopy& copy) {
+TestGroupStateRecord GroupState(const PluginCopy& copy) {
   TestGroupStateRecord state{};
   if (auto proc = copy.Export<TestGroupStateProc>("TestGroupState")) proc(&state);
   return state;
@@ -35,7 +35,7 @@ TEST(PluginCopy, OpensThroughTheEngineAndAnswersRoutines) {
   EXPECT_EQ(count, 5);
 
   ASSERT_EQ(engine.OpenCopy(0), 0);
-  EXPECT_TRUE(State(copy).groupExists);
+  EXPECT_TRUE(GroupState(copy).groupExists);
   std::string name;
   EXPECT_EQ(copy.GetManufacturerName(31, &name), 0);
   EXPECT_EQ(name, "Other");
@@ -48,7 +48,7 @@ TEST(PluginCopy, OpensThroughTheEngineAndAnswersRoutines) {
   EXPECT_EQ(type, kTestTypeID);
   EXPECT_EQ(copy.GetEffectTypeInfo(2, &manufacturer, &product, &type), -7125);
   EXPECT_EQ(copy.SetSampleRate(96000), 0);
-  EXPECT_EQ(State(copy).lastSampleRate, 96000);
+  EXPECT_EQ(GroupState(copy).lastSampleRate, 96000);
 
   // The value routine: the operation's value, and 0 for an unknown type.
   EXPECT_EQ(copy.Call(73, Slots({kTestTypeID, 2, 1, 0})), 0x1002);
@@ -61,7 +61,7 @@ TEST(PluginCopy, OpensThroughTheEngineAndAnswersRoutines) {
   EXPECT_EQ(copy.Call(151, Slots({kTestTypeID, 1, 0, 0})), 0);
 
   ASSERT_EQ(engine.CloseCopy(0), 0);
-  EXPECT_FALSE(State(copy).groupExists);
+  EXPECT_FALSE(GroupState(copy).groupExists);
   EXPECT_EQ(copy.GetNumProcessTypes(&count), -7003);
 }
 
@@ -69,13 +69,13 @@ TEST(PluginCopy, HostCallBracketsFollowTheVersionRule) {
   PluginCopy copy;
   ASSERT_TRUE(copy.Load(TestPlugInPath()));
   ASSERT_EQ(copy.WinPlugInOpen(73), 0);
-  TestGroupStateRecord before = State(copy);
+  TestGroupStateRecord before = GroupState(copy);
   copy.Call(0, Slots({kTestTypeID, 1, 0}));      // draw: bracketed at 99
   copy.Call(144, Slots({kTestTypeID, 1}));       // prepare for removal: not at 99
   copy.Call(105, Slots({kTestTypeID, 1, 0}));    // not at 99
   copy.Call(75, Slots({}));                      // not at 99
   copy.Call(45, Slots({kTestTypeID, 1, 1, 0}));  // always
-  TestGroupStateRecord after = State(copy);
+  TestGroupStateRecord after = GroupState(copy);
   EXPECT_EQ(after.enterCalls - before.enterCalls, 2);
   EXPECT_EQ(after.leaveCalls - before.leaveCalls, 2);
   EXPECT_EQ(after.depth, 0);
@@ -87,13 +87,13 @@ TEST(PluginCopy, OpensWithoutAnEngineOnlyWithTheWindowsArgument) {
   PluginCopy copy;
   ASSERT_TRUE(copy.Load(TestPlugInPath()));
   EXPECT_EQ(copy.WinPlugInOpen(72), -1);
-  EXPECT_FALSE(State(copy).groupExists);
+  EXPECT_FALSE(GroupState(copy).groupExists);
   EXPECT_EQ(copy.WinPlugInOpen(73), 0);
   EXPECT_EQ(copy.WinPlugInOpen(73), 0);
   EXPECT_EQ(copy.WinPlugInClose(), 0);
-  EXPECT_TRUE(State(copy).groupExists);  // one open remains
+  EXPECT_TRUE(GroupState(copy).groupExists);  // one open remains
   EXPECT_EQ(copy.WinPlugInClose(), 0);
-  EXPECT_FALSE(State(copy).groupExists);
+  EXPECT_FALSE(GroupState(copy).groupExists);
 }
 
 TEST(PluginCopy, DescriptorRefusesGapsAndAnswersWithoutAGroup) {

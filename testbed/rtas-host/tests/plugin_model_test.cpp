@@ -78,9 +78,9 @@ class TestPlugIn : public CPlugIn {
   }
 };
 
-class TestType : public CPlugInType {
+class ModelTestType : public CPlugInType {
  public:
-  TestType(CPlugInGroup* group, std::uint32_t typeID) : CPlugInType(group), m_typeID(typeID) {}
+  ModelTestType(CPlugInGroup* group, std::uint32_t typeID) : CPlugInType(group), m_typeID(typeID) {}
 
   SPlugInSpec* GetSpec(SPlugInSpec* out) override {
     CPlugInType::GetSpec(out);
@@ -374,7 +374,7 @@ TEST_F(PlugInModelTest, SmallAnswersOfThePlugIn) {
 
 TEST_F(PlugInModelTest, TypesFindAddAndRemovePlugIns) {
   CPlugInGroup group(FourCC("Velm"));
-  TestType type(&group, FourCC("typA"));
+  ModelTestType type(&group, FourCC("typA"));
   EXPECT_EQ(service.KindOf(&type), plugin_kind::kType);
   EXPECT_EQ(type.FindPlugIn(5), type.GetDefaultPlugIn());
 
@@ -420,7 +420,7 @@ TEST_F(PlugInModelTest, TypesFindAddAndRemovePlugIns) {
 
 TEST_F(PlugInModelTest, AddingForAnotherManufacturerRestoresTheGroups) {
   CPlugInGroup group(FourCC("Velm"));
-  TestType type(&group, FourCC("typA"));
+  ModelTestType type(&group, FourCC("typA"));
   EXPECT_EQ(type.AddPlugInFor(SPlugInRequest{3, FourCC("Othr")}), 0);
   EXPECT_EQ(type.manufacturerSeen, FourCC("Othr"));
   EXPECT_EQ(group.GetManufacturerID(), FourCC("Velm"));
@@ -434,7 +434,7 @@ TEST_F(PlugInModelTest, AddingForAnotherManufacturerRestoresTheGroups) {
 
 TEST_F(PlugInModelTest, SubstitutesOfATypeAndItsDefaultPlugIn) {
   CPlugInGroup group(FourCC("Velm"));
-  TestType type(&group, FourCC("typA"));
+  ModelTestType type(&group, FourCC("typA"));
   CPlugIn* substitute = type.GetDefaultPlugIn();
   EXPECT_EQ(substitute->GetType(), &type);
   EXPECT_EQ(substitute->GetNumInputs(), 0);
@@ -473,9 +473,9 @@ TEST_F(PlugInModelTest, TheGroupsDefaultTypeSeesTheManufacturer) {
 
 TEST_F(PlugInModelTest, GroupFindsSelectsAndNames) {
   CPlugInGroup group(FourCC("Velm"));
-  TestType a(&group, FourCC("typA"));
-  TestType b(&group, FourCC("typB"));
-  TestType c(&group, FourCC("typB"));
+  ModelTestType a(&group, FourCC("typA"));
+  ModelTestType b(&group, FourCC("typB"));
+  ModelTestType c(&group, FourCC("typB"));
   b.kind = 1;
   group.TypeSet().Add(&a);
   group.TypeSet().Add(&b);
@@ -518,8 +518,8 @@ TEST_F(PlugInModelTest, GroupFindsSelectsAndNames) {
 
 TEST_F(PlugInModelTest, BroadcastsStopAtTheFirstAnswerWithNonZeroLowBits) {
   CPlugInGroup group(FourCC("Velm"));
-  TestType a(&group, FourCC("typA"));
-  TestType b(&group, FourCC("typB"));
+  ModelTestType a(&group, FourCC("typA"));
+  ModelTestType b(&group, FourCC("typB"));
   group.TypeSet().Add(&a);
   group.TypeSet().Add(&b);
   std::vector<std::string> calls;
@@ -614,7 +614,7 @@ TEST_F(PlugInModelTest, UnnamedEntriesOfPortsControlsAndUserInterfaces) {
 
 TEST_F(PlugInModelTest, UnnamedEntriesOfPlugInsTypesGroupsAndStructures) {
   CPlugInGroup group(FourCC("Velm"));
-  TestType type(&group, FourCC("typA"));
+  ModelTestType type(&group, FourCC("typA"));
   TestPlugIn plugIn(kSpec, &type);
   CPlugIn& substitute = *type.GetDefaultPlugIn();
   struct Row {

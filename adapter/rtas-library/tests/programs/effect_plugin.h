@@ -24,6 +24,8 @@ inline constexpr std::uint32_t kMonoToStereoType = FourCC("Fx12");
 inline constexpr std::uint32_t kSuiteStereoType = FourCC("As2s");
 inline constexpr std::uint32_t kSuiteMonoType = FourCC("As1m");
 inline constexpr std::uint32_t kSuiteMonoToStereoType = FourCC("As12");
+// A type id the plug-in does not offer.
+inline constexpr std::uint32_t kUnknownType = FourCC("none");
 
 // Control indexes of every instance.
 enum EffectControl : std::int32_t { kGainControl = 1, kFrequencyControl, kModeControl, kBypassControl };

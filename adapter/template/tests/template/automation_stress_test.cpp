@@ -30,7 +30,7 @@
 namespace {
 
 constexpr std::int32_t kGainControl = 2;
-constexpr int kBlock = 256;
+constexpr int kStressBlock = 256;
 constexpr std::uint32_t kTimeoutMs = 30000;
 
 // Counts the reports a custom editor gets, and on which thread.
@@ -84,7 +84,7 @@ std::int32_t Value(CTemplateNoUIProcess& process, std::int32_t control) {
 TEST(AutomationStressTest, ReportsFromTheAudioThreadReachTheMainThreadOnly) {
   CZanShared shared;
   OverrideZanSharedService(&shared);
-  shared.NotifyBufferChange(0, kBlock);
+  shared.NotifyBufferChange(0, kStressBlock);
   {
     Instance instance("automating", 2, 2);
     auto* ui = new ThreadRecordingUI;
@@ -95,7 +95,7 @@ TEST(AutomationStressTest, ReportsFromTheAudioThreadReachTheMainThreadOnly) {
     constexpr int kBlocks = 2000;
     std::atomic<bool> rendered{false};
     std::thread audio([&] {
-      for (int block = 0; block < kBlocks; ++block) instance.Render(kBlock, kBlock);
+      for (int block = 0; block < kBlocks; ++block) instance.Render(kStressBlock, kStressBlock);
       rendered.store(true);
     });
     // The main thread's own work meanwhile: idles, timer ticks and control reads.
@@ -163,9 +163,9 @@ TEST(AutomationStressTest, AutomationFromTheAudioThreadWhileTheMainThreadLoadsMo
     };
 
     // The first blocks of a size are silent until the main thread's idle applies it.
-    render.SetBlockSize(kBlock);
+    render.SetBlockSize(kStressBlock);
     for (std::int32_t s = 0; s < render.InputSlots(); ++s)
-      for (int i = 0; i < kBlock; ++i) render.InputBuffer(s)[i] = 0.5f;
+      for (int i = 0; i < kStressBlock; ++i) render.InputBuffer(s)[i] = 0.5f;
     ASSERT_TRUE(win::PumpUntil(
         [&] {
           render.RenderBlock();

@@ -29,10 +29,10 @@ namespace {
 
 constexpr const char* kPackage = "dpf-plugins-vst";
 constexpr const char* kFolder = "/usr/lib/vst";
-constexpr int kRate = 48000;
+constexpr int kEndToEndRate = 48000;
 // A whole number of the largest block: both hosts then process the same blocks, where a
 // last short block would be padded by one and cut by the other.
-constexpr std::size_t kFrames = 8192;
+constexpr std::size_t kEndToEndFrames = 8192;
 
 // What the package installs below kFolder, with the vendor each plug-in names: Tolvane
 // runs once per vendor.
@@ -116,7 +116,7 @@ using rendered::Audible;
 using rendered::ReadWav;
 
 // A wrapper's type has at most two outputs: the plug-in's outputs beyond them are not heard.
-void ExpectSameAudio(const vsthost::AudioData& actual, const vsthost::AudioData& expected) {
+void ExpectSameHeardAudio(const vsthost::AudioData& actual, const vsthost::AudioData& expected) {
   rendered::ExpectSameAudio(actual, expected, 2);
 }
 
@@ -124,10 +124,10 @@ void ExpectSameAudio(const vsthost::AudioData& actual, const vsthost::AudioData&
 // on the others in both hosts).
 std::string WriteInput() {
   vsthost::AudioData input;
-  input.sampleRate = kRate;
-  input.channels.assign(2, std::vector<float>(kFrames));
+  input.sampleRate = kEndToEndRate;
+  input.channels.assign(2, std::vector<float>(kEndToEndFrames));
   for (std::size_t c = 0; c < 2; ++c)
-    for (std::size_t i = 0; i < kFrames; ++i)
+    for (std::size_t i = 0; i < kEndToEndFrames; ++i)
       input.channels[c][i] = static_cast<float>(i % 50) / 64.0f - static_cast<float>(c) / 4.0f;
   const std::string path = File("in.wav");
   std::string error;
@@ -139,8 +139,10 @@ std::string WriteInput() {
 // the same length.
 std::vector<std::string> Source(const DebianPlugIn& plugIn) {
   if (plugIn.instrument)
-    return {"--frames", std::to_string(kFrames), "--rate", std::to_string(kRate),
-            "--note",   "0.01:60:100:0.05",      "--note", "0.05:67:90:0.08"};
+    return {"--frames", std::to_string(kEndToEndFrames),
+            "--rate",   std::to_string(kEndToEndRate),
+            "--note",   "0.01:60:100:0.05",
+            "--note",   "0.05:67:90:0.08"};
   return {"--in", WriteInput()};
 }
 
@@ -241,7 +243,7 @@ TEST_P(DebianPlugInsEndToEnd, TheWrapperSoundsAsThePlugInAndKeepsItsControl) {
     RunCleanly("pelorin-rtas-host", rtasArgs);
     const vsthost::AudioData expected = ReadWav(File("vst.wav"));
     EXPECT_EQ(Audible(expected), plugIn.heard);
-    ExpectSameAudio(ReadWav(File("rtas.wav")), expected);
+    ExpectSameHeardAudio(ReadWav(File("rtas.wav")), expected);
   }
 
   if (!plugIn.control) return;  // nothing to change
@@ -255,7 +257,7 @@ TEST_P(DebianPlugInsEndToEnd, TheWrapperSoundsAsThePlugInAndKeepsItsControl) {
   restored.insert(restored.end(), source.begin(), source.end());
   RunCleanly("pelorin-rtas-host", restored);
   const vsthost::AudioData sound = ReadWav(File("changed.wav"));
-  ExpectSameAudio(ReadWav(File("restored.wav")), sound);
+  ExpectSameHeardAudio(ReadWav(File("restored.wav")), sound);
   // The change reached the plug-in: the 256-frame render above sounds otherwise.
   std::vector<std::string> plain = {wrapper, "--block", "256", "--out", File("plain.wav")};
   plain.insert(plain.end(), source.begin(), source.end());

@@ -16,15 +16,15 @@
 
 namespace {
 
-constexpr int kFrames = 128;
+constexpr int kFaultFrames = 128;
 // The failing variant processes as the gain variant until its ninth block.
 constexpr int kGoodBlocks = 8;
 
 // Renders one more block of the host's input and answers whether anything was heard.
 bool RenderHeard(HostedProcess& process) {
-  process.FillInputs(kFrames);
+  process.FillInputs(kFaultFrames);
   process.Render().RenderBlock();
-  return process.Audible(kFrames);
+  return process.Audible(kFaultFrames);
 }
 
 class ProcessingFault : public ScanToSound {
@@ -51,13 +51,14 @@ TEST_F(ProcessingFault, OnlyTheFailingProcessFallsSilentAndTheOthersKeepTheirSou
   // The plug-ins' own processing of the host's input: the reference for every process.
   DirectPlugIn direct(VariantPath("gain"), kRate);
   ASSERT_NE(direct.Effect(), nullptr);
-  direct.Start(kFrames);
-  std::vector<std::vector<float>> in(2, std::vector<float>(kFrames)), expected(2, std::vector<float>(kFrames));
+  direct.Start(kFaultFrames);
+  std::vector<std::vector<float>> in(2, std::vector<float>(kFaultFrames)),
+      expected(2, std::vector<float>(kFaultFrames));
   for (std::int32_t c = 0; c < 2; ++c)
-    for (int i = 0; i < kFrames; ++i) in[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] = Input(c, i);
+    for (int i = 0; i < kFaultFrames; ++i) in[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] = Input(c, i);
   float* inPointers[2] = {in[0].data(), in[1].data()};
   float* outPointers[2] = {expected[0].data(), expected[1].data()};
-  direct.Process(inPointers, outPointers, kFrames);
+  direct.Process(inPointers, outPointers, kFaultFrames);
 
   const std::uint32_t failingType = Open("VWThrowProcess.dpm", "throw_process");
   ASSERT_NE(failingType, 0u);
@@ -69,28 +70,28 @@ TEST_F(ProcessingFault, OnlyTheFailingProcessFallsSilentAndTheOthersKeepTheirSou
   HostedProcess& other = NewProcess(otherType);
   ASSERT_TRUE(failing.Made() && sibling.Made() && other.Made());
 
-  ASSERT_TRUE(failing.RenderUntilAudible(kFrames));
-  failing.ExpectOutputsEqual(expected, kFrames);
+  ASSERT_TRUE(failing.RenderUntilAudible(kFaultFrames));
+  failing.ExpectOutputsEqual(expected, kFaultFrames);
   for (int n = 1; n < kGoodBlocks; ++n) {
     SCOPED_TRACE(n);
     ASSERT_TRUE(RenderHeard(failing));
-    failing.ExpectOutputsEqual(expected, kFrames);
+    failing.ExpectOutputsEqual(expected, kFaultFrames);
   }
   EXPECT_FALSE(RenderHeard(failing));
 
   // The sibling of the same wrapper and the process of the other wrapper sound exactly,
   // block by block, while the failed process stays silent beside them.
-  ASSERT_TRUE(sibling.RenderUntilAudible(kFrames));
-  sibling.ExpectOutputsEqual(expected, kFrames);
-  ASSERT_TRUE(other.RenderUntilAudible(kFrames));
-  other.ExpectOutputsEqual(expected, kFrames);
+  ASSERT_TRUE(sibling.RenderUntilAudible(kFaultFrames));
+  sibling.ExpectOutputsEqual(expected, kFaultFrames);
+  ASSERT_TRUE(other.RenderUntilAudible(kFaultFrames));
+  other.ExpectOutputsEqual(expected, kFaultFrames);
   for (int n = 1; n < kGoodBlocks; ++n) {
     SCOPED_TRACE(n);
     EXPECT_FALSE(RenderHeard(failing));
     ASSERT_TRUE(RenderHeard(sibling));
-    sibling.ExpectOutputsEqual(expected, kFrames);
+    sibling.ExpectOutputsEqual(expected, kFaultFrames);
     ASSERT_TRUE(RenderHeard(other));
-    other.ExpectOutputsEqual(expected, kFrames);
+    other.ExpectOutputsEqual(expected, kFaultFrames);
   }
 
   // The host still moves the failed process's controls; removing it is left to the teardown.

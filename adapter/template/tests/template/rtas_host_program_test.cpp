@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kProgramRate = 48000;
 
 struct Note {
   std::size_t frame;
@@ -43,7 +43,7 @@ float ParameterOf(double position) {
 // block it falls in.
 vsthost::AudioData Direct(const std::string& path, int block, const vsthost::AudioData& input,
                           std::optional<float> parameter, const std::vector<Note>& notes = {}) {
-  DirectPlugIn plugIn(path, kRate);
+  DirectPlugIn plugIn(path, kProgramRate);
   EXPECT_NE(plugIn.Effect(), nullptr);
   vsthost::AudioData output;
   if (!plugIn.Effect()) return output;
@@ -56,7 +56,7 @@ vsthost::AudioData Direct(const std::string& path, int block, const vsthost::Aud
   std::vector<float*> inPointers, outPointers;
   for (auto& channel : in) inPointers.push_back(channel.data());
   for (auto& channel : out) outPointers.push_back(channel.data());
-  output.sampleRate = kRate;
+  output.sampleRate = kProgramRate;
   output.channels.assign(out.size(), std::vector<float>(total));
   for (std::size_t pos = 0; pos < total; pos += size) {
     const std::size_t frames = std::min(size, total - pos);
@@ -129,7 +129,7 @@ class RtasHostProgram : public ::testing::Test {
   // Two channels of ramps that differ per channel, 1000 frames: not a whole number of blocks.
   static vsthost::AudioData TestInput() {
     vsthost::AudioData input;
-    input.sampleRate = kRate;
+    input.sampleRate = kProgramRate;
     input.channels.assign(2, std::vector<float>(1000));
     for (std::size_t c = 0; c < 2; ++c)
       for (std::size_t i = 0; i < 1000; ++i)
@@ -269,7 +269,7 @@ TEST_F(RtasHostProgram, AnInstrumentWrapperPlaysTheNotesItIsGiven) {
   const std::string midiFile = File("note.mid");
   ASSERT_TRUE(testsupport::WriteFile(midiFile, NoteFile()));
   const std::vector<std::string> common = {
-      wrapper, "--frames", std::to_string(kFrames), "--rate", std::to_string(kRate), "--block", "256", "--out"};
+      wrapper, "--frames", std::to_string(kFrames), "--rate", std::to_string(kProgramRate), "--block", "256", "--out"};
   // Without notes it stays silent: the sound below comes from the notes.
   std::vector<std::string> args = common;
   args.push_back(File("quiet.wav"));
@@ -278,7 +278,7 @@ TEST_F(RtasHostProgram, AnInstrumentWrapperPlaysTheNotesItIsGiven) {
   EXPECT_FALSE(Audible(ReadWav(File("quiet.wav"))));
 
   vsthost::AudioData silence;
-  silence.sampleRate = kRate;
+  silence.sampleRate = kProgramRate;
   silence.channels.assign(2, std::vector<float>(kFrames));
   const struct {
     const char* how;

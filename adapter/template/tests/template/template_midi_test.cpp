@@ -30,7 +30,8 @@ rtashost::Engine& EngineStandIn() {
   return *engine;
 }
 
-std::vector<std::uint8_t> NodeRecords(const std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>>& events) {
+std::vector<std::uint8_t> MidiNodeRecords(
+    const std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>>& events) {
   std::vector<std::uint8_t> records(kMidiNodeRecordSize * events.size());
   for (std::size_t i = 0; i < events.size(); ++i) {
     std::uint8_t* record = records.data() + kMidiNodeRecordSize * i;
@@ -146,7 +147,7 @@ TEST_F(TemplateMidi, InputNodeEventsReachThePlugInAtTheirOffsets) {
   TestPluginTrace* trace = TraceOf(instance->Wrapper());
   const int before = trace->eventCount;
   ASSERT_TRUE(EngineStandIn().FillMidiInput(ClientOf(*instance),
-                                            NodeRecords({{10, {0x90, 60, 100, 0}}, {300, {0x80, 60, 0, 0}}})));
+                                            MidiNodeRecords({{10, {0x90, 60, 100, 0}}, {300, {0x80, 60, 0, 0}}})));
   instance->Render(kBlock, kBlock);
   ASSERT_EQ(trace->eventCount, before + 2);
   EXPECT_EQ(trace->eventDeltas[before], 10);
@@ -165,7 +166,7 @@ TEST_F(TemplateMidi, APlainEffectTakesNoEventsFromTheEngine) {
   auto instance = Make("midi_effect");
   TestPluginTrace* trace = TraceOf(instance->Wrapper());
   const int before = trace->eventCount;
-  EXPECT_FALSE(EngineStandIn().FillMidiInput(ClientOf(*instance), NodeRecords({{0, {0x90, 60, 100, 0}}})));
+  EXPECT_FALSE(EngineStandIn().FillMidiInput(ClientOf(*instance), MidiNodeRecords({{0, {0x90, 60, 100, 0}}})));
   instance->Render(kBlock, kBlock);
   EXPECT_EQ(trace->eventCount, before);
 }
@@ -207,7 +208,7 @@ TEST_F(TemplateMidi, PlugInMidiGoesIntoTheOutputNode) {
   instance->Process().SendMidiEvents(reinterpret_cast<VstEvents*>(&list));
   const std::vector<std::uint8_t> written = EngineStandIn().MidiOutputEvents(ClientOf(*instance));
   ASSERT_EQ(written.size(), 2 * kMidiNodeRecordSize);
-  EXPECT_EQ(written, NodeRecords({{5, {0x90, 61, 80, 0}}, {77, {0x80, 61, 80, 0}}}));
+  EXPECT_EQ(written, MidiNodeRecords({{5, {0x90, 61, 80, 0}}, {77, {0x80, 61, 80, 0}}}));
 }
 
 // The node records of what the test plug-in sends when asked for `batches` batches of `size`
@@ -219,7 +220,7 @@ std::vector<std::uint8_t> SentRecords(int batches, int size, std::size_t kept) {
       events.push_back({i,
                         {static_cast<std::uint8_t>(0x90 | b), static_cast<std::uint8_t>(i % 128),
                          static_cast<std::uint8_t>(i / 128 + 1), 0}});
-  return NodeRecords(events);
+  return MidiNodeRecords(events);
 }
 
 TEST_F(TemplateMidi, EverySendOfABlockLandsInTheOutputNodeUpToItsCapacity) {
