@@ -34,7 +34,7 @@ struct Note {
 };
 
 // The value a control position reaches the plug-in as.
-float ParameterOf(double position) {
+float ParameterAtPosition(double position) {
   return static_cast<float>(ControlValueToDouble(ControlValueFromDouble(position, 0.0, 1.0), 0.0, 1.0));
 }
 
@@ -163,7 +163,7 @@ TEST_F(RtasHostProgram, AGainWrapperRendersAsThePlugInsOwnProcessing) {
     EXPECT_THAT(result.output, testing::HasSubstr("processed 1000 frames in blocks of " + std::to_string(row.block)));
     const vsthost::AudioData expected =
         Direct(configtest::VariantPath("gain"), row.block, input,
-               row.position ? std::optional<float>(ParameterOf(*row.position)) : std::nullopt);
+               row.position ? std::optional<float>(ParameterAtPosition(*row.position)) : std::nullopt);
     ASSERT_TRUE(Audible(expected));
     ExpectSameAudio(ReadWav(File("out.wav")), expected);
     // The control really reaches the plug-in: its gain is no longer unity.
@@ -181,7 +181,7 @@ TEST_F(RtasHostProgram, APlugInNobodyHereWroteRendersAsItsOwnProcessing) {
   const auto result =
       Run({wrapper, "--in", WriteInput(input), "--out", File("out.wav"), "--block", "256", "--control", "2=0.2"});
   ASSERT_EQ(result.status, 0) << result.errorOutput;
-  const vsthost::AudioData expected = Direct(eq, 256, input, ParameterOf(0.2));
+  const vsthost::AudioData expected = Direct(eq, 256, input, ParameterAtPosition(0.2));
   ExpectSameAudio(ReadWav(File("out.wav")), expected);
   EXPECT_NE(expected.channels, Direct(eq, 256, input, std::nullopt).channels);
 }
@@ -248,7 +248,7 @@ TEST_F(RtasHostProgram, AChunkSavedInOneRunRestoresTheControlInTheNext) {
   const auto restored =
       Run({wrapper, "--set-chunk", chunk, "--in", WriteInput(input), "--out", File("out.wav"), "--block", "128"});
   ASSERT_EQ(restored.status, 0) << restored.errorOutput;
-  const vsthost::AudioData expected = Direct(configtest::VariantPath("gain"), 128, input, ParameterOf(0.25));
+  const vsthost::AudioData expected = Direct(configtest::VariantPath("gain"), 128, input, ParameterAtPosition(0.25));
   ExpectSameAudio(ReadWav(File("out.wav")), expected);
   EXPECT_NE(expected.channels, Direct(configtest::VariantPath("gain"), 128, input, std::nullopt).channels);
 }
