@@ -19,7 +19,7 @@ class PlainControl : public CControl {
   void draw(CDrawContext*) override { setDirty(false); }
 };
 
-class RecordingListener : public CControlListener {
+class ValueChangeRecorder : public CControlListener {
  public:
   void valueChanged(CDrawContext*, CControl* control) override { changes.push_back(control->getValue()); }
   std::vector<float> changes;
@@ -74,7 +74,7 @@ class ControlInFrame : public HostWindowTest {
     HostWindowTest::TearDown();
   }
   RecordingEditor editor;
-  RecordingListener listener;
+  ValueChangeRecorder listener;
   VSTGUI::CFrame* frame = nullptr;
   PlainControl* control = nullptr;
 };

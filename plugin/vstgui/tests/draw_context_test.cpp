@@ -12,24 +12,24 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr CColor kPaper{200, 200, 200, 255};
+constexpr CColor kSurfacePaper{200, 200, 200, 255};
 
 // A memory context on a colour bitmap, the kind every drawing context of the toolkit
-// ends up on, filled with kPaper.
-class Surface {
+// ends up on, filled with kSurfacePaper.
+class PaperSurface {
  public:
-  explicit Surface(int width = 40, int height = 40) {
+  explicit PaperSurface(int width = 40, int height = 40) {
     win::HDC screen = win::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     dc = win::CreateCompatibleDC(screen);
     bitmap = win::CreateCompatibleBitmap(screen, width, height);
     win::DeleteDC(screen);
     old = win::SelectObject(dc, bitmap);
-    win::HBRUSH brush = win::CreateSolidBrush(MakeColorRef(kPaper));
+    win::HBRUSH brush = win::CreateSolidBrush(MakeColorRef(kSurfacePaper));
     win::RECT all{0, 0, width, height};
     win::FillRect(dc, &all, brush);
     win::DeleteObject(brush);
   }
-  ~Surface() {
+  ~PaperSurface() {
     win::SelectObject(dc, old);
     win::DeleteDC(dc);
     win::DeleteObject(bitmap);
@@ -57,7 +57,7 @@ class Surface {
 
 TEST(DrawContext, ConstructionDefaultsAndDestructionPutObjectsBack) {
   long baseline = win::gdi_testing::LiveObjects();
-  Surface s;
+  PaperSurface s;
   long withSurface = win::gdi_testing::LiveObjects();
   win::HGDIOBJ pen = win::GetCurrentObject(s.dc, win::OBJ_PEN);
   auto* context = new CDrawContext(nullptr, s.dc, nullptr);
@@ -82,13 +82,13 @@ TEST(DrawContext, ConstructionDefaultsAndDestructionPutObjectsBack) {
 }
 
 TEST(DrawContext, RectanglesLeaveOrTakeTheOuterPixels) {
-  Surface s;
+  PaperSurface s;
   CDrawContext c(nullptr, s.dc);
   c.setFillColor(kColorRed);
   c.fillRect(CRect(0, 0, 10, 10));
   EXPECT_EQ(s.bounds(kColorRed, 40, 40), CRect(1, 1, 10, 10));
-  EXPECT_TRUE(s.is(0, 5, kPaper));
-  EXPECT_TRUE(s.is(5, 0, kPaper));
+  EXPECT_TRUE(s.is(0, 5, kSurfacePaper));
+  EXPECT_TRUE(s.is(5, 0, kSurfacePaper));
 
   c.setFrameColor(kColorBlue);
   c.drawRect(CRect(20, 20, 30, 30), kDrawStroked);
@@ -97,7 +97,7 @@ TEST(DrawContext, RectanglesLeaveOrTakeTheOuterPixels) {
   EXPECT_TRUE(s.is(25, 29, kColorBlue));
   EXPECT_TRUE(s.is(20, 25, kColorBlue));
   EXPECT_TRUE(s.is(29, 25, kColorBlue));
-  EXPECT_TRUE(s.is(25, 25, kPaper));
+  EXPECT_TRUE(s.is(25, 25, kSurfacePaper));
 
   // The offset moves everything.
   c.offset = CPoint(5, 5);
@@ -107,7 +107,7 @@ TEST(DrawContext, RectanglesLeaveOrTakeTheOuterPixels) {
 }
 
 TEST(DrawContext, ClipKeepsTheOffsetAndLimitsDrawing) {
-  Surface s;
+  PaperSurface s;
   CDrawContext c(nullptr, s.dc);
   c.offset = CPoint(10, 0);
   c.setClipRect(CRect(0, 0, 5, 40));
@@ -122,7 +122,7 @@ TEST(DrawContext, ClipKeepsTheOffsetAndLimitsDrawing) {
 }
 
 TEST(DrawContext, EllipsesArcsAndPolygonsKeepTheirBounds) {
-  Surface s(60, 60);
+  PaperSurface s(60, 60);
   CDrawContext c(nullptr, s.dc);
   c.setFillColor(kColorRed);
   c.fillEllipse(CRect(0, 0, 20, 10));
@@ -137,10 +137,10 @@ TEST(DrawContext, EllipsesArcsAndPolygonsKeepTheirBounds) {
   c.drawEllipse(CRect(30, 30, 50, 50));
   CRect rim = s.bounds(kColorBlue, 60, 60);
   EXPECT_EQ(rim, CRect(30, 30, 51, 51));  // the arc's bounds reach right + 1, bottom + 1
-  EXPECT_TRUE(s.is(40, 40, kPaper));
+  EXPECT_TRUE(s.is(40, 40, kSurfacePaper));
 
   // Angles: 0 to 90 degrees is the upper right quarter.
-  Surface a(60, 60);
+  PaperSurface a(60, 60);
   CDrawContext ca(nullptr, a.dc);
   ca.setFrameColor(kColorBlue);
   ca.drawArc(CRect(10, 10, 50, 50), 0.f, 90.f, kDrawStroked);
@@ -149,7 +149,7 @@ TEST(DrawContext, EllipsesArcsAndPolygonsKeepTheirBounds) {
   EXPECT_LE(quarter.bottom, 32);
 
   // Polygons: filled without outline; drawn outline not closed.
-  Surface p(60, 60);
+  PaperSurface p(60, 60);
   CDrawContext cp(nullptr, p.dc);
   cp.setFillColor(kColorGreen);
   cp.setFrameColor(kColorBlue);
@@ -157,7 +157,7 @@ TEST(DrawContext, EllipsesArcsAndPolygonsKeepTheirBounds) {
   cp.drawPolygon(triangle, 3, kDrawFilledAndStroked);
   EXPECT_TRUE(p.is(15, 15, kColorGreen));
   EXPECT_TRUE(p.is(20, 10, kColorBlue));
-  EXPECT_TRUE(p.is(10, 30, kPaper) || p.is(10, 30, kColorGreen));  // the closing edge is not stroked
+  EXPECT_TRUE(p.is(10, 30, kSurfacePaper) || p.is(10, 30, kColorGreen));  // the closing edge is not stroked
   // More than 30 points go through the allocated buffer and still draw.
   CPoint many[40];
   for (int i = 0; i < 40; ++i) many[i] = CPoint(i, 55);
@@ -166,7 +166,7 @@ TEST(DrawContext, EllipsesArcsAndPolygonsKeepTheirBounds) {
 }
 
 TEST(DrawContext, PixelsFloodFillAndDrawModes) {
-  Surface s;
+  PaperSurface s;
   CDrawContext c(nullptr, s.dc);
   c.drawPoint(CPoint(3, 3), CColor{1, 2, 3, 0});
   EXPECT_EQ(c.getPoint(CPoint(3, 3)), (CColor{1, 2, 3, 255}));
@@ -184,7 +184,7 @@ TEST(DrawContext, PixelsFloodFillAndDrawModes) {
                {kXorMode, kColorWhite, CColor{0, 255, 255, 255}},  // not-xor with white changes nothing
                {kXorMode, kColorRed, kColorBlack}};
   for (const Case& k : cases) {
-    Surface t(10, 3);
+    PaperSurface t(10, 3);
     CDrawContext ct(nullptr, t.dc);
     ct.setFillColor(CColor{0, 255, 255, 255});
     ct.drawRect(CRect(0, 0, 10, 3), kDrawFilled);
@@ -196,7 +196,7 @@ TEST(DrawContext, PixelsFloodFillAndDrawModes) {
   }
 
   // The on-off dash leaves gaps.
-  Surface d(40, 3);
+  PaperSurface d(40, 3);
   CDrawContext cd(nullptr, d.dc);
   cd.setFrameColor(kColorBlue);
   cd.setLineStyle(kLineOnOffDash);
@@ -209,7 +209,7 @@ TEST(DrawContext, PixelsFloodFillAndDrawModes) {
 }
 
 TEST(DrawContext, FontsAreCreatedOnlyWhenTheyChange) {
-  Surface s;
+  PaperSurface s;
   CDrawContext c(nullptr, s.dc);
   long fonts = win::gdi_testing::FontsCreated();
   c.setFont(3, 0, 0);
@@ -232,7 +232,7 @@ TEST(DrawContext, FontsAreCreatedOnlyWhenTheyChange) {
 }
 
 TEST(DrawContext, StringsAreCentredAlignedAndOpaqueOnlyInTheirCell) {
-  Surface s(200, 30);
+  PaperSurface s(200, 30);
   CDrawContext c(nullptr, s.dc);
   c.setFont(kFontNormal);
   c.setFontColor(kColorRed);
@@ -246,7 +246,7 @@ TEST(DrawContext, StringsAreCentredAlignedAndOpaqueOnlyInTheirCell) {
   EXPECT_LE(ink.left, 3);
   EXPECT_LE(std::abs((ink.top + ink.bottom) / 2 - 15), 3);
 
-  Surface r(200, 30);
+  PaperSurface r(200, 30);
   CDrawContext cr(nullptr, r.dc);
   cr.setFont(kFontNormal);
   cr.setFontColor(kColorRed);
@@ -256,14 +256,14 @@ TEST(DrawContext, StringsAreCentredAlignedAndOpaqueOnlyInTheirCell) {
 
   // Opaque: the cell in the last fill colour, the rest untouched; absent text draws nothing
   // and leaves the background mode alone.
-  Surface o(200, 30);
+  PaperSurface o(200, 30);
   CDrawContext co(nullptr, o.dc);
   co.setFont(kFontNormal);
   co.setFillColor(kColorBlue);
   co.drawString("Pelorin", CRect(0, 0, 200, 30), 1, kCenterText);
   CRect cell = o.bounds(kColorBlue, 200, 30);
   EXPECT_EQ(cell.width(), width);
-  EXPECT_TRUE(o.is(2, 2, kPaper));
+  EXPECT_TRUE(o.is(2, 2, kSurfacePaper));
   EXPECT_EQ(win::GetBkMode(o.dc), win::TRANSPARENT);
   win::SetBkMode(o.dc, win::OPAQUE);
   co.drawString(nullptr, CRect(0, 0, 200, 30), 0, kCenterText);
@@ -278,13 +278,13 @@ TEST(OffscreenContext, StartsInItsColourAndCopiesBothWays) {
       EXPECT_EQ(off->getPoint(CPoint(x, y)), kColorGreen) << x << "," << y;
     off->setFillColor(kColorRed);
     off->fillRect(CRect(9, 9, 20, 20));  // red from (10, 10)
-    Surface target(60, 60);
+    PaperSurface target(60, 60);
     CDrawContext c(nullptr, target.dc);
     c.offset = CPoint(5, 5);
     off->copyFrom(&c, CRect(0, 0, 30, 20), CPoint(0, 0));
     EXPECT_TRUE(target.is(5, 5, kColorGreen));
     EXPECT_TRUE(target.is(15, 15, kColorRed));
-    EXPECT_TRUE(target.is(35, 25, kPaper));
+    EXPECT_TRUE(target.is(35, 25, kSurfacePaper));
     // And back: the target's block at rect + its offset lands at the given point.
     auto* back = new COffscreenContext(static_cast<CFrame*>(nullptr), 10, 10, kColorBlack);
     back->copyTo(&c, CRect(10, 10, 20, 20), CPoint(0, 0));
@@ -296,7 +296,7 @@ TEST(OffscreenContext, StartsInItsColourAndCopiesBothWays) {
 }
 
 TEST(OffscreenContext, FromAContextWithAndWithoutBackground) {
-  Surface s;
+  PaperSurface s;
   CDrawContext c(nullptr, s.dc);
   // Without a background bitmap: 20 x 20, and the pen and brush of the base construction work.
   COffscreenContext* plain = new COffscreenContext(&c, nullptr, false);

@@ -21,7 +21,7 @@ namespace {
 
 constexpr CColor kBack{30, 30, 220, 255};
 constexpr CColor kFrameLine{30, 200, 30, 255};
-constexpr CColor kText{250, 250, 250, 255};
+constexpr CColor kTextInk{250, 250, 250, 255};
 constexpr CColor kShadow{240, 20, 20, 255};
 
 int countColour(const Surface& s, const CRect& r, CColor c) {
@@ -63,7 +63,7 @@ TEST(ParamDisplay, DrawsBackgroundFrameEdgesAndTextByStyle) {
     CParamDisplay display(CRect(10, 10, 90, 30), nullptr, c.style);
     display.setBackColor(kBack);
     display.setFrameColor(kFrameLine);
-    display.setFontColor(kText);
+    display.setFontColor(kTextInk);
     display.setShadowColor(kShadow);
     display.setTransparency(c.transparent);
     display.setValue(0.5f);
@@ -74,7 +74,7 @@ TEST(ParamDisplay, DrawsBackgroundFrameEdgesAndTextByStyle) {
     EXPECT_TRUE(surface.is(89, 20, c.rightEdge));
     EXPECT_TRUE(surface.is(12, 13, c.inside));
     const CRect area(10, 10, 90, 30);
-    EXPECT_EQ(countColour(surface, area, kText) > 0, c.text);
+    EXPECT_EQ(countColour(surface, area, kTextInk) > 0, c.text);
     EXPECT_EQ(countColour(surface, area, kShadow) > 0, c.shadow);
     EXPECT_EQ(countColour(surface, CRect(0, 0, 100, 10), kPaper), 1000) << "nothing outside";
   }
@@ -85,13 +85,13 @@ TEST(ParamDisplay, TextComesFromTheConversionsOrTwoDecimals) {
   auto textWidth = [](CParamDisplay& display) {
     Surface surface(200, 30, kPaper);
     CDrawContext context(nullptr, surface.dc);
-    display.setFontColor(kText);
+    display.setFontColor(kTextInk);
     display.setHoriAlign(kLeftText);
     display.draw(&context);
     int right = -1;
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 200; ++x)
-        if (surface.is(x, y, kText)) right = std::max(right, x);
+        if (surface.is(x, y, kTextInk)) right = std::max(right, x);
     return right;
   };
   CParamDisplay plain(CRect(0, 0, 200, 30), nullptr, kNoFrame);
@@ -154,17 +154,17 @@ TEST(TextLabel, DrawsItsOwnCopyOfTheText) {
   label.setDirty(false);
   label.setText("other");
   EXPECT_FALSE(label.isDirty()) << "no redraw is asked for";
-  label.setFontColor(kText);
+  label.setFontColor(kTextInk);
   Surface surface(60, 20, kPaper);
   CDrawContext context(nullptr, surface.dc);
   label.draw(&context);
-  EXPECT_GT(countColour(surface, CRect(0, 0, 60, 20), kText), 0);
+  EXPECT_GT(countColour(surface, CRect(0, 0, 60, 20), kTextInk), 0);
   label.setText(nullptr);
   EXPECT_EQ(label.getText(), nullptr);
   Surface empty(60, 20, kPaper);
   CDrawContext emptyContext(nullptr, empty.dc);
   label.draw(&emptyContext);
-  EXPECT_EQ(countColour(empty, CRect(0, 0, 60, 20), kText), 0) << "background only";
+  EXPECT_EQ(countColour(empty, CRect(0, 0, 60, 20), kTextInk), 0) << "background only";
   EXPECT_TRUE(label.isTypeOf("CTextLabel"));
   EXPECT_TRUE(label.isTypeOf("CParamDisplay"));
 }
@@ -305,7 +305,7 @@ TEST_F(TextEditInFrame, ReturnReportsOnceAndOnlyAChange) {
 TEST_F(TextEditInFrame, ClickElsewhereClosesTheFieldAndShowsTheText) {
   CTextEdit* edit = addEdit(CRect(10, 10, 150, 30), kNoFrame);
   edit->setBackColor(kBack);
-  edit->setFontColor(kText);
+  edit->setFontColor(kTextInk);
   clickAt(35, 45);
   ASSERT_NE(edit->getEditWindow(), nullptr);
   // The field is painted in the control's colours, which the frame gives it.

@@ -9,6 +9,7 @@
 
 namespace {
 
+using frametest::dispatch;
 using frametest::RecordingHost;
 
 struct ProbeEffect : AudioEffectX {
@@ -33,12 +34,6 @@ struct KeyEditor : AEffEditor {
   }
   VstKeyCode last{};
 };
-
-VstIntPtr dispatch(AudioEffect& e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                   float opt = 0.0f) {
-  AEffect* record = e.getAeffect();
-  return record->dispatcher(record, opcode, index, value, ptr, opt);
-}
 
 TEST(FrameRecord, ConstructionSetsThePublishedDefaults) {
   ProbeEffect effect(nullptr, 3, 2);

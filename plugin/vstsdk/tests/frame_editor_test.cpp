@@ -11,12 +11,9 @@
 
 namespace {
 
+using frametest::dispatch;
+using frametest::Effect;
 using frametest::RecordingHost;
-
-struct Effect : AudioEffectX {
-  explicit Effect(audioMasterCallback master) : AudioEffectX(master, 1, 1) {}
-  void processReplacing(float**, float**, VstInt32) override {}
-};
 
 struct Editor : AEffGUIEditor {
   explicit Editor(AudioEffect* effect) : AEffGUIEditor(effect) {
@@ -24,11 +21,6 @@ struct Editor : AEffGUIEditor {
     rect.bottom = 300;
   }
 };
-
-VstIntPtr dispatch(AudioEffect& e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
-  AEffect* record = e.getAeffect();
-  return record->dispatcher(record, opcode, index, value, ptr, 0.0f);
-}
 
 TEST(GuiEditor, RegistersWithTheEffectAndBalancesOle) {
   {

@@ -19,13 +19,10 @@
 
 namespace {
 
-struct Effect : AudioEffectX {
-  explicit Effect(audioMasterCallback master) : AudioEffectX(master, 1, 1) {}
-  void processReplacing(float**, float**, VstInt32) override {}
-};
+using frametest::Effect;
 
-struct Editor : AEffGUIEditor {
-  explicit Editor(AudioEffect* effect) : AEffGUIEditor(effect) {
+struct ForeignParentEditor : AEffGUIEditor {
+  explicit ForeignParentEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
     rect.right = 100;
     rect.bottom = 80;
   }
@@ -50,7 +47,7 @@ win::LRESULT CountDelivered(win::HWND hwnd, win::UINT message, win::WPARAM wPara
   return win::CallWindowProc(g_frameProc, hwnd, message, wParam, lParam);
 }
 
-VstIntPtr dispatch(AudioEffect& e, VstInt32 opcode, void* ptr = nullptr) {
+VstIntPtr dispatchWithPointer(AudioEffect& e, VstInt32 opcode, void* ptr = nullptr) {
   AEffect* record = e.getAeffect();
   return record->dispatcher(record, opcode, 0, 0, ptr, 0.0f);
 }
@@ -71,8 +68,8 @@ TEST(GuiEditorOutsideHost, TheHostsIdleDeliversTheQueueAndAControlsIdleLoopDoesN
   XSync(x, False);
 
   Effect effect(&frametest::RecordingHost::callback);
-  auto* editor = new Editor(&effect);
-  ASSERT_EQ(dispatch(effect, effEditOpen, reinterpret_cast<void*>(static_cast<std::uintptr_t>(host))), 1);
+  auto* editor = new ForeignParentEditor(&effect);
+  ASSERT_EQ(dispatchWithPointer(effect, effEditOpen, reinterpret_cast<void*>(static_cast<std::uintptr_t>(host))), 1);
   EXPECT_TRUE(win::InForeignWindow(editor->getFrame()->getSystemWindow()));
 
   // A message waits in the queue for the frame's window.
@@ -85,10 +82,10 @@ TEST(GuiEditorOutsideHost, TheHostsIdleDeliversTheQueueAndAControlsIdleLoopDoesN
   ASSERT_TRUE(win::PostMessage(window, kPosted, 0, 0));
   editor->doIdleStuff();
   EXPECT_EQ(g_delivered, 0);
-  dispatch(effect, effEditIdle);
+  dispatchWithPointer(effect, effEditIdle);
   EXPECT_EQ(g_delivered, 1);
 
-  dispatch(effect, effEditClose);
+  dispatchWithPointer(effect, effEditClose);
   XDestroyWindow(x, host);
   XCloseDisplay(x);
 }

@@ -10,12 +10,8 @@
 
 namespace {
 
+using frametest::Effect;
 using frametest::RecordingHost;
-
-struct Effect : AudioEffectX {
-  explicit Effect(audioMasterCallback master) : AudioEffectX(master, 1, 1) {}
-  void processReplacing(float**, float**, VstInt32) override {}
-};
 
 TEST(FrameHostCalls, WithoutACallbackNothingCrashesAndTheDefaultsHold) {
   Effect e(nullptr);

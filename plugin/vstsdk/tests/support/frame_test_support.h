@@ -1,8 +1,10 @@
 #pragma once
-// A host callback that records every call and answers from a table the test sets.
+// A host callback that records every call and answers from a table the test sets, a plain
+// one-parameter effect and a dispatcher call through the effect record.
 #include <map>
 #include <vector>
 
+#include "vst/AudioEffectX.h"
 #include "vst/vst24.h"
 
 namespace frametest {
@@ -42,5 +44,16 @@ struct RecordingHost {
     return n;
   }
 };
+
+struct Effect : AudioEffectX {
+  explicit Effect(audioMasterCallback master) : AudioEffectX(master, 1, 1) {}
+  void processReplacing(float**, float**, VstInt32) override {}
+};
+
+inline VstIntPtr dispatch(AudioEffect& e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                          float opt = 0.0f) {
+  AEffect* record = e.getAeffect();
+  return record->dispatcher(record, opcode, index, value, ptr, opt);
+}
 
 }  // namespace frametest
