@@ -28,16 +28,8 @@ function(pelorin_add_tests name)
   # In the optimised build the code under test is optimised fully; the tests' own code is
   # no one's product, and optimising it fully costs more than any other part of that build.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
-  if(PELORIN_UNITY_TESTS)
-    # A test program's sources compile in batches: GoogleTest's headers cost a test source
-    # more than its own cases do. Each source keeps its helpers to names of its own.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # GCC takes a source of a batch for a header and reports every test class whose
-    # fixture sits in that source's anonymous namespace.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
-  endif()
+  # GoogleTest's headers cost a test source more than its own cases do.
+  pelorin_compile_in_batches(${name})
   # Discovery is scripted in every test unless a test picks the Avahi driver itself,
   # so no test ever browses a real network.
   pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} ENV "PELORIN_DNSSD=scripted" ${T_ENV})
@@ -55,6 +47,24 @@ function(pelorin_add_tests name)
 pelorin_share_test_resources(${name}_TESTS \"${sources}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
+# pelorin_compile_in_batches(<targets...>): the targets' sources compile in unity batches
+# of eight when PELORIN_UNITY_BUILD is on. Parsing the same headers again for every source
+# costs most of a build from scratch; each source therefore keeps its file-scope names
+# (anonymous namespaces, statics, macros, using-directives) to names of its own.
+function(pelorin_compile_in_batches)
+  if(NOT PELORIN_UNITY_BUILD)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a source of a batch for a header and reports every class whose base or
+    # member sits in that source's anonymous namespace (test fixtures, mostly).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endforeach()
 endfunction()
 
 # pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [ENV <VAR=value...>]): the
