@@ -37,7 +37,7 @@ struct ChooserState {
   std::vector<headless::ChooserShown> history;
 };
 
-ChooserState& State() {
+ChooserState& Choosers() {
   static ChooserState state;
   return state;
 }
@@ -57,7 +57,7 @@ const char* KindName(headless::ChooserKind kind) {
 // The path chosen; empty when cancelled.
 std::string Ask(headless::ChooserKind kind, HWND owner, const char* title, const std::string& initial) {
   std::string shownTitle = title && *title ? title : KindName(kind);
-  ChooserState& state = State();
+  ChooserState& state = Choosers();
   std::string answer;
   bool scripted = false;
   {
@@ -149,8 +149,8 @@ BOOL FileChooser(OPENFILENAME* ofn, headless::ChooserKind kind) {
   }
   std::vector<std::string> visits;
   {
-    std::lock_guard lock(State().mutex);
-    visits.swap(State().visits);
+    std::lock_guard lock(Choosers().mutex);
+    visits.swap(Choosers().visits);
   }
   std::optional<ChooserHook> hook;
   if ((ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook) {
@@ -213,25 +213,25 @@ BOOL SHGetPathFromIDList(PIDLIST_ABSOLUTE list, char* path) {
 namespace headless {
 
 void ScriptChooserAnswers(std::vector<std::string> answers) {
-  ChooserState& state = State();
+  ChooserState& state = Choosers();
   std::lock_guard lock(state.mutex);
   state.script.insert(state.script.end(), answers.begin(), answers.end());
 }
 
 std::vector<ChooserShown> ChooserHistory() {
-  ChooserState& state = State();
+  ChooserState& state = Choosers();
   std::lock_guard lock(state.mutex);
   return state.history;
 }
 
 void ScriptChooserFolderVisits(std::vector<std::string> folders) {
-  ChooserState& state = State();
+  ChooserState& state = Choosers();
   std::lock_guard lock(state.mutex);
   state.visits = std::move(folders);
 }
 
 void ResetChoosers() {
-  ChooserState& state = State();
+  ChooserState& state = Choosers();
   std::lock_guard lock(state.mutex);
   state.script.clear();
   state.visits.clear();

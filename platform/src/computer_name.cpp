@@ -16,8 +16,8 @@ namespace win {
 
 namespace {
 
-constexpr const char* kFolder = "machine";
-constexpr const char* kTable = "identity";
+constexpr const char* kIdentityFolder = "machine";
+constexpr const char* kIdentityTable = "identity";
 constexpr const char* kEntry = "computer-name";
 constexpr const char* kForbidden = " \"/\\*?:|<>";
 
@@ -36,7 +36,7 @@ bool HostComputerName(std::string* name) {
 }
 
 bool ReadOverride(std::string* name) {
-  detail::StateTable table(kFolder, kTable, 0644);
+  detail::StateTable table(kIdentityFolder, kIdentityTable, 0644);
   auto it = table.Find(kEntry);
   if (it == table.Records().end()) return false;
   *name = (*it)["value"];
@@ -68,7 +68,7 @@ bool SetComputerNameOverride(const std::string& name) {
   if (name.size() > MAX_COMPUTERNAME_LENGTH || !detail::IsStorableText(name) ||
       name.find_first_of(kForbidden) != std::string::npos)
     return false;
-  detail::StateTable table(kFolder, kTable, 0644);
+  detail::StateTable table(kIdentityFolder, kIdentityTable, 0644);
   if (table.Status() != ERROR_SUCCESS) return false;
   auto it = table.Find(kEntry);
   if (it != table.Records().end()) table.Records().erase(it);
@@ -82,7 +82,7 @@ namespace detail {
 
 void ResetComputerName() {
   // Nothing stored, nothing to undo: a reset writes no machine state of its own.
-  if (::access((WinRoot() + "/" + kFolder + "/" + kTable).c_str(), F_OK) != 0) return;
+  if (::access((WinRoot() + "/" + kIdentityFolder + "/" + kIdentityTable).c_str(), F_OK) != 0) return;
   testing::SetComputerNameOverride("");
 }
 

@@ -13,7 +13,7 @@ namespace win {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_cursorMutex;
 HCURSOR g_current = nullptr;
 int g_displayCount = 0;
 
@@ -44,7 +44,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   unsigned id;
   bool visible;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_cursorMutex);
     if (cursor && !IdOf(cursor)) return g_current;
     old = g_current;
     g_current = cursor;
@@ -57,7 +57,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 HCURSOR GetCursor() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cursorMutex);
   return g_current;
 }
 
@@ -65,7 +65,7 @@ int ShowCursor(BOOL show) {
   int count;
   unsigned id;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_cursorMutex);
     count = show ? ++g_displayCount : --g_displayCount;
     id = IdOf(g_current);
   }
@@ -76,17 +76,17 @@ int ShowCursor(BOOL show) {
 namespace headless {
 
 unsigned CurrentCursorId() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cursorMutex);
   return IdOf(g_current);
 }
 
 int CursorDisplayCount() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cursorMutex);
   return g_displayCount;
 }
 
 void ResetCursors() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cursorMutex);
   g_current = nullptr;
   g_displayCount = 0;
 }

@@ -45,7 +45,7 @@ std::string Rest(std::istringstream& in) {
   return rest.empty() ? rest : rest.substr(1);
 }
 
-bool Parse(const char* bytes, std::size_t size, Template& out) {
+bool ParseTemplate(const char* bytes, std::size_t size, Template& out) {
   std::istringstream text(std::string(bytes, size));
   std::string line;
   bool headed = false;
@@ -95,7 +95,7 @@ HWND CreateDialogParam(HINSTANCE instance, const char* name, HWND parent, DLGPRO
   HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
   if (!loaded) return nullptr;
   Template dialog;
-  if (!Parse(static_cast<const char*>(LockResource(loaded)), SizeofResource(instance, found), dialog)) {
+  if (!ParseTemplate(static_cast<const char*>(LockResource(loaded)), SizeofResource(instance, found), dialog)) {
     SetLastError(ERROR_BAD_FORMAT);
     return nullptr;
   }

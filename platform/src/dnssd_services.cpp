@@ -57,7 +57,7 @@ struct LayerState {
   std::vector<std::unique_ptr<DNSBrowser>> browsers;
 };
 
-LayerState& State() {
+LayerState& DnssdLayer() {
   static LayerState* state = new LayerState;
   return *state;
 }
@@ -98,7 +98,7 @@ void ResetDnssdDriver() { SelectedDriver().store(DriverFromEnvironment()); }
 }  // namespace detail
 
 DNSStatus DNSServicesInitialize(DNSFlags, std::size_t) {
-  LayerState& state = State();
+  LayerState& state = DnssdLayer();
   std::lock_guard guard(state.mutex);
   if (state.driver) return kDNSNoErr;
   std::unique_ptr<dnssd_internal::BrowseDriver> driver = dnssd::CurrentDriver() == dnssd::Driver::kScripted
@@ -115,7 +115,7 @@ void DNSServicesFinalize() {
     std::fputs("DNSServicesFinalize: called from the discovery worker thread; ignored\n", stderr);
     return;
   }
-  LayerState& state = State();
+  LayerState& state = DnssdLayer();
   std::unique_ptr<dnssd_internal::BrowseDriver> driver;
   std::vector<std::unique_ptr<DNSBrowser>> browsers;
   {
@@ -130,7 +130,7 @@ void DNSServicesFinalize() {
 
 DNSStatus DNSBrowserCreate(DNSBrowserFlags, DNSBrowserCallBack callback, void* context, DNSBrowserRef* outBrowser) {
   if (!callback || !outBrowser) return kDNSBadParamErr;
-  LayerState& state = State();
+  LayerState& state = DnssdLayer();
   std::lock_guard guard(state.mutex);
   if (!state.driver) return kDNSNotInitializedErr;
   auto browser = std::make_unique<DNSBrowser>();
@@ -145,7 +145,7 @@ DNSStatus DNSBrowserStartServiceSearch(DNSBrowserRef browser, DNSBrowserFlags fl
                                        const char* domain) {
   if (!type || !domain || !*type) return kDNSBadParamErr;
   if (!(flags & kDNSBrowserFlagAutoResolve)) return kDNSUnsupportedErr;
-  LayerState& state = State();
+  LayerState& state = DnssdLayer();
   std::lock_guard guard(state.mutex);
   if (!state.driver) return kDNSNotInitializedErr;
   if (!Owned(state, browser)) return kDNSBadReferenceErr;

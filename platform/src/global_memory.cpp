@@ -19,7 +19,7 @@ struct Block {
   int locks = 0;
 };
 
-std::mutex g_mutex;
+std::mutex g_globalMemoryMutex;
 std::map<HGLOBAL, Block> g_blocks;
 
 // The file-list header: offset of the names, drop point, non-client flag, wide flag.
@@ -43,13 +43,13 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
   if (flags & GMEM_ZEROINIT) std::memset(b.bytes.get(), 0, bytes ? bytes : 1);
   b.size = bytes;
   HGLOBAL handle = b.bytes.get();
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_globalMemoryMutex);
   g_blocks[handle] = std::move(b);
   return handle;
 }
 
 HGLOBAL GlobalFree(HGLOBAL memory) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_globalMemoryMutex);
   if (g_blocks.erase(memory) == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return memory;
@@ -58,7 +58,7 @@ HGLOBAL GlobalFree(HGLOBAL memory) {
 }
 
 void* GlobalLock(HGLOBAL memory) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_globalMemoryMutex);
   auto it = g_blocks.find(memory);
   if (it == g_blocks.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -69,14 +69,14 @@ void* GlobalLock(HGLOBAL memory) {
 }
 
 BOOL GlobalUnlock(HGLOBAL memory) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_globalMemoryMutex);
   auto it = g_blocks.find(memory);
   if (it == g_blocks.end() || it->second.locks == 0) return FALSE;
   return --it->second.locks > 0 ? TRUE : FALSE;
 }
 
 std::size_t GlobalSize(HGLOBAL memory) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_globalMemoryMutex);
   auto it = g_blocks.find(memory);
   return it == g_blocks.end() ? 0 : it->second.size;
 }
@@ -114,7 +114,7 @@ namespace {
 
 // The names in a file-list block, read only within the block's size.
 bool ReadFileList(HDROP drop, std::vector<std::string>* names, POINT* where) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_globalMemoryMutex);
   auto it = g_blocks.find(drop);
   if (it == g_blocks.end() || it->second.size < sizeof(FileListHeader)) return false;
   const std::uint8_t* bytes = it->second.bytes.get();

@@ -11,13 +11,13 @@ namespace win::detail {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_menuMutex;
 std::map<HMENU, std::shared_ptr<MenuNode>> g_menus;
 std::uintptr_t g_next = 0x5E0000;
 
 HMENU NewMenu() {
   auto node = std::make_shared<MenuNode>();
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_menuMutex);
   node->handle = reinterpret_cast<HMENU>(g_next += 0x10);
   g_menus[node->handle] = node;
   return node->handle;
@@ -42,13 +42,13 @@ MenuItem* ItemOf(MenuNode& node, UINT item, UINT flags) {
 }  // namespace
 
 std::shared_ptr<MenuNode> FindMenu(HMENU menu) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_menuMutex);
   auto it = g_menus.find(menu);
   return it == g_menus.end() ? nullptr : it->second;
 }
 
 long LiveMenuCount() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_menuMutex);
   return static_cast<long>(g_menus.size());
 }
 
@@ -83,7 +83,7 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubmenu, con
     item.itemData = reinterpret_cast<UINT_PTR>(text);
   else if (!(flags & MF_SEPARATOR) && text)
     item.text = text;
-  std::lock_guard lock(detail::g_mutex);
+  std::lock_guard lock(detail::g_menuMutex);
   std::size_t at = node->items.size();
   if (flags & MF_BYPOSITION) {
     if (position < at) at = position;
@@ -105,7 +105,7 @@ BOOL DestroyMenu(HMENU menu) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard lock(detail::g_mutex);
+  std::lock_guard lock(detail::g_menuMutex);
   detail::Forget(node);
   return TRUE;
 }

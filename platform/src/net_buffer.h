@@ -7,6 +7,9 @@
 
 namespace win::detail {
 
+// A call names the local machine with no server name or an empty one.
+inline bool IsLocalServer(LPCWSTR serverName) { return !serverName || !*serverName; }
+
 // Wide strings of the calls to and from UTF-8; null gives an empty text.
 std::string NarrowText(LPCWSTR text);
 std::wstring WidenText(const std::string& text);

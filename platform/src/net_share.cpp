@@ -17,12 +17,10 @@ using detail::NarrowText;
 using detail::StateRecord;
 using detail::StateTable;
 
-constexpr const char* kFolder = "net";
-constexpr const char* kTable = "shares";
-constexpr mode_t kTableMode = 0644;
-constexpr const char* kForbiddenInName = "\"/\\[]:|<>+=;,?*";
-
-bool IsLocalServer(LPCWSTR serverName) { return !serverName || !*serverName; }
+constexpr const char* kShareFolder = "net";
+constexpr const char* kShareTable = "shares";
+constexpr mode_t kShareTableMode = 0644;
+constexpr const char* kForbiddenInShareName = "\"/\\[]:|<>+=;,?*";
 
 std::size_t WideLength(LPCWSTR text) { return text ? std::wcslen(text) : 0; }
 
@@ -31,7 +29,7 @@ DWORD InvalidField(const SHARE_INFO_2& info) {
   std::string name = NarrowText(info.shi2_netname);
   std::size_t nameLength = WideLength(info.shi2_netname);
   if (nameLength == 0 || nameLength > NNLEN || !detail::IsStorableText(name) ||
-      name.find_first_of(kForbiddenInName) != std::string::npos)
+      name.find_first_of(kForbiddenInShareName) != std::string::npos)
     return SHARE_NETNAME_PARMNUM;
   if (info.shi2_type != STYPE_DISKTREE) return SHARE_TYPE_PARMNUM;
   if (WideLength(info.shi2_remark) > MAXCOMMENTSZ || !detail::IsStorableText(NarrowText(info.shi2_remark)))
@@ -40,17 +38,6 @@ DWORD InvalidField(const SHARE_INFO_2& info) {
   std::string path = NarrowText(info.shi2_path);
   if (path.empty() || !detail::IsStorableText(path)) return SHARE_PATH_PARMNUM;
   return 0;
-}
-
-DWORD Number(const StateRecord& record, const char* key) {
-  auto it = record.find(key);
-  return it == record.end() ? 0 : static_cast<DWORD>(std::strtoul(it->second.c_str(), nullptr, 10));
-}
-
-const std::string& Text(const StateRecord& record, const char* key) {
-  static const std::string kEmpty;
-  auto it = record.find(key);
-  return it == record.end() ? kEmpty : it->second;
 }
 
 // "E:", "E:\" and "e:\" name one device: compared ignoring case and trailing separators.
@@ -62,7 +49,7 @@ std::string DeviceKey(std::string path) {
 }  // namespace
 
 NET_API_STATUS NetShareAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, DWORD* parmErr) {
-  if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
+  if (!detail::IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (level != 2) return ERROR_INVALID_LEVEL;
   if (!buffer) return ERROR_INVALID_PARAMETER;
   const auto& info = *reinterpret_cast<const SHARE_INFO_2*>(buffer);
@@ -70,7 +57,7 @@ NET_API_STATUS NetShareAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, 
     if (parmErr) *parmErr = field;
     return ERROR_INVALID_PARAMETER;
   }
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kShareFolder, kShareTable, kShareTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   std::string name = NarrowText(info.shi2_netname);
   if (table.Find(name) != table.Records().end()) return NERR_DuplicateShare;
@@ -85,24 +72,26 @@ NET_API_STATUS NetShareAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, 
 }
 
 NET_API_STATUS NetShareGetInfo(LPCWSTR serverName, LPCWSTR netName, DWORD level, BYTE** buffer) {
-  if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
+  if (!detail::IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (level != 2) return ERROR_INVALID_LEVEL;
   if (!buffer || !netName) return ERROR_INVALID_PARAMETER;
   *buffer = nullptr;
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kShareFolder, kShareTable, kShareTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(NarrowText(netName));
   if (it == table.Records().end()) return NERR_NetNameNotFound;
   const StateRecord& record = *it;
-  detail::NetBuffer out(1, sizeof(SHARE_INFO_2), {Text(record, "name"), Text(record, "remark"), Text(record, "path")});
+  detail::NetBuffer out(
+      1, sizeof(SHARE_INFO_2),
+      {detail::TextField(record, "name"), detail::TextField(record, "remark"), detail::TextField(record, "path")});
   if (!out.Data()) return ERROR_NOT_ENOUGH_MEMORY;
   auto* info = reinterpret_cast<SHARE_INFO_2*>(out.Record(0));
   info->shi2_netname = out.NextText();
-  info->shi2_type = Number(record, "type");
+  info->shi2_type = detail::NumberField(record, "type");
   info->shi2_remark = out.NextText();
-  info->shi2_permissions = Number(record, "permissions");
-  info->shi2_max_uses = Number(record, "max_uses");
-  info->shi2_current_uses = Number(record, "current_uses");
+  info->shi2_permissions = detail::NumberField(record, "permissions");
+  info->shi2_max_uses = detail::NumberField(record, "max_uses");
+  info->shi2_current_uses = detail::NumberField(record, "current_uses");
   info->shi2_path = out.NextText();
   info->shi2_passwd = nullptr;
   *buffer = out.Data();
@@ -110,9 +99,9 @@ NET_API_STATUS NetShareGetInfo(LPCWSTR serverName, LPCWSTR netName, DWORD level,
 }
 
 NET_API_STATUS NetShareDel(LPCWSTR serverName, LPCWSTR netName, DWORD /*reserved*/) {
-  if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
+  if (!detail::IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (!netName) return ERROR_INVALID_PARAMETER;
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kShareFolder, kShareTable, kShareTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(NarrowText(netName));
   if (it == table.Records().end()) return NERR_NetNameNotFound;
@@ -121,14 +110,14 @@ NET_API_STATUS NetShareDel(LPCWSTR serverName, LPCWSTR netName, DWORD /*reserved
 }
 
 NET_API_STATUS NetShareCheck(LPCWSTR serverName, LPCWSTR device, DWORD* type) {
-  if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
+  if (!detail::IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (!device || !type) return ERROR_INVALID_PARAMETER;
   std::string wanted = DeviceKey(NarrowText(device));
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kShareFolder, kShareTable, kShareTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   for (const StateRecord& record : table.Records()) {
-    if (detail::SameNameIgnoringCase(DeviceKey(Text(record, "path")), wanted)) {
-      *type = Number(record, "type");
+    if (detail::SameNameIgnoringCase(DeviceKey(detail::TextField(record, "path")), wanted)) {
+      *type = detail::NumberField(record, "type");
       return NERR_Success;
     }
   }
@@ -141,12 +130,12 @@ namespace {
 
 // Adds `delta` to the share's current-use count within [0, its maximum].
 NET_API_STATUS ChangeUses(const std::string& netName, int delta) {
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kShareFolder, kShareTable, kShareTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(netName);
   if (it == table.Records().end()) return NERR_NetNameNotFound;
-  DWORD uses = Number(*it, "current_uses");
-  DWORD max = Number(*it, "max_uses");
+  DWORD uses = detail::NumberField(*it, "current_uses");
+  DWORD max = detail::NumberField(*it, "max_uses");
   if (delta > 0 && max != SHI_USES_UNLIMITED && uses >= max) return ERROR_NOT_ENOUGH_QUOTA;
   if (delta < 0 && uses == 0) return ERROR_INVALID_PARAMETER;
   (*it)["current_uses"] = std::to_string(delta > 0 ? uses + 1 : uses - 1);

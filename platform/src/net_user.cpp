@@ -23,15 +23,13 @@ using detail::NarrowText;
 using detail::StateRecord;
 using detail::StateTable;
 
-constexpr const char* kFolder = "net";
-constexpr const char* kTable = "accounts";
-constexpr mode_t kTableMode = 0600;
-constexpr const char* kForbiddenInName = "\"/\\[]:;|=,+*?<>@";
+constexpr const char* kAccountFolder = "net";
+constexpr const char* kAccountTable = "accounts";
+constexpr mode_t kAccountTableMode = 0600;
+constexpr const char* kForbiddenInAccountName = "\"/\\[]:;|=,+*?<>@";
 constexpr DWORD kMaxDisplayEntries = 100;
 // yescrypt, the system's own password hash.
 constexpr const char* kHashPrefix = "$y$";
-
-bool IsLocalServer(LPCWSTR serverName) { return !serverName || !*serverName; }
 
 // A password held only as long as it is needed and wiped when it goes.
 class Secret {
@@ -76,7 +74,7 @@ bool IsValidName(LPCWSTR text) {
   std::string name = NarrowText(text);
   std::size_t length = text ? std::wcslen(text) : 0;
   return length > 0 && length <= UNLEN && name != "." && name != ".." && detail::IsStorableText(name) &&
-         name.find_first_of(kForbiddenInName) == std::string::npos;
+         name.find_first_of(kForbiddenInAccountName) == std::string::npos;
 }
 
 // Checked on the wide text itself, so that no narrow copy of the password is left behind.
@@ -90,17 +88,6 @@ bool IsValidPassword(LPCWSTR text) {
 }
 
 bool IsValidText(LPCWSTR text) { return detail::IsStorableText(NarrowText(text)); }
-
-DWORD Number(const StateRecord& record, const char* key) {
-  auto it = record.find(key);
-  return it == record.end() ? 0 : static_cast<DWORD>(std::strtoul(it->second.c_str(), nullptr, 10));
-}
-
-const std::string& Text(const StateRecord& record, const char* key) {
-  static const std::string kEmpty;
-  auto it = record.find(key);
-  return it == record.end() ? kEmpty : it->second;
-}
 
 DWORD Now() { return static_cast<DWORD>(std::time(nullptr)); }
 
@@ -123,7 +110,7 @@ NET_API_STATUS Refuse(DWORD field, DWORD* parmErr) {
 }  // namespace
 
 NET_API_STATUS NetUserAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, DWORD* parmErr) {
-  if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
+  if (!detail::IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
   if (!buffer) return ERROR_INVALID_PARAMETER;
   // Levels 1 and 2 begin with the same fields; level 2 adds the expiry and the full name.
@@ -137,7 +124,7 @@ NET_API_STATUS NetUserAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, D
   Secret password(info.usri1_password);
   std::string hash = HashPassword(password);
   if (hash.empty()) return ERROR_NOT_SUPPORTED;
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kAccountFolder, kAccountTable, kAccountTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   std::string name = NarrowText(info.usri1_name);
   if (table.Find(name) != table.Records().end()) return NERR_UserExists;
@@ -155,35 +142,36 @@ NET_API_STATUS NetUserAdd(LPCWSTR serverName, DWORD level, const BYTE* buffer, D
 }
 
 NET_API_STATUS NetUserGetInfo(LPCWSTR serverName, LPCWSTR userName, DWORD level, BYTE** buffer) {
-  if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
+  if (!detail::IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (level != 2) return ERROR_INVALID_LEVEL;
   if (!buffer || !userName) return ERROR_INVALID_PARAMETER;
   *buffer = nullptr;
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kAccountFolder, kAccountTable, kAccountTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(NarrowText(userName));
   if (it == table.Records().end()) return NERR_UserNotFound;
   const StateRecord& record = *it;
-  detail::NetBuffer out(1, sizeof(USER_INFO_2),
-                        {Text(record, "name"), Text(record, "home_dir"), Text(record, "comment"),
-                         Text(record, "script_path"), Text(record, "full_name"), "", "", "", ""});
+  detail::NetBuffer out(
+      1, sizeof(USER_INFO_2),
+      {detail::TextField(record, "name"), detail::TextField(record, "home_dir"), detail::TextField(record, "comment"),
+       detail::TextField(record, "script_path"), detail::TextField(record, "full_name"), "", "", "", ""});
   if (!out.Data()) return ERROR_NOT_ENOUGH_MEMORY;
   auto* info = reinterpret_cast<USER_INFO_2*>(out.Record(0));
   info->usri2_name = out.NextText();
   info->usri2_password = nullptr;
-  DWORD set = Number(record, "password_set");
+  DWORD set = detail::NumberField(record, "password_set");
   info->usri2_password_age = Now() > set ? Now() - set : 0;
-  info->usri2_priv = Number(record, "priv");
+  info->usri2_priv = detail::NumberField(record, "priv");
   info->usri2_home_dir = out.NextText();
   info->usri2_comment = out.NextText();
-  info->usri2_flags = Number(record, "flags");
+  info->usri2_flags = detail::NumberField(record, "flags");
   info->usri2_script_path = out.NextText();
   info->usri2_full_name = out.NextText();
   info->usri2_usr_comment = out.NextText();
   info->usri2_parms = out.NextText();
   info->usri2_workstations = out.NextText();
   info->usri2_logon_server = out.NextText();
-  info->usri2_acct_expires = Number(record, "expires");
+  info->usri2_acct_expires = detail::NumberField(record, "expires");
   info->usri2_max_storage = 0xFFFFFFFF;
   info->usri2_logon_hours = nullptr;
   *buffer = out.Data();
@@ -191,7 +179,7 @@ NET_API_STATUS NetUserGetInfo(LPCWSTR serverName, LPCWSTR userName, DWORD level,
 }
 
 NET_API_STATUS NetUserSetInfo(LPCWSTR serverName, LPCWSTR userName, DWORD level, const BYTE* buffer, DWORD* parmErr) {
-  if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
+  if (!detail::IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (level != 2) return ERROR_INVALID_LEVEL;
   if (!buffer || !userName) return ERROR_INVALID_PARAMETER;
   const auto& info = *reinterpret_cast<const USER_INFO_2*>(buffer);
@@ -207,7 +195,7 @@ NET_API_STATUS NetUserSetInfo(LPCWSTR serverName, LPCWSTR userName, DWORD level,
     hash = HashPassword(password);
     if (hash.empty()) return ERROR_NOT_SUPPORTED;
   }
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kAccountFolder, kAccountTable, kAccountTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(NarrowText(userName));
   if (it == table.Records().end()) return NERR_UserNotFound;
@@ -227,9 +215,9 @@ NET_API_STATUS NetUserSetInfo(LPCWSTR serverName, LPCWSTR userName, DWORD level,
 }
 
 NET_API_STATUS NetUserDel(LPCWSTR serverName, LPCWSTR userName) {
-  if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
+  if (!detail::IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (!userName) return ERROR_INVALID_PARAMETER;
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kAccountFolder, kAccountTable, kAccountTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(NarrowText(userName));
   if (it == table.Records().end()) return NERR_UserNotFound;
@@ -240,25 +228,25 @@ NET_API_STATUS NetUserDel(LPCWSTR serverName, LPCWSTR userName) {
 NET_API_STATUS NetQueryDisplayInformation(LPCWSTR serverName, DWORD level, DWORD index, DWORD entriesRequested,
                                           DWORD /*preferredMaximumLength*/, DWORD* returnedEntryCount,
                                           void** sortedBuffer) {
-  if (!IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
+  if (!detail::IsLocalServer(serverName)) return ERROR_NOT_SUPPORTED;
   if (level != 1) return ERROR_INVALID_LEVEL;
   if (!returnedEntryCount || !sortedBuffer) return ERROR_INVALID_PARAMETER;
   *returnedEntryCount = 0;
   *sortedBuffer = nullptr;
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kAccountFolder, kAccountTable, kAccountTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   std::vector<StateRecord> records = table.Records();
   std::sort(records.begin(), records.end(), [](const StateRecord& a, const StateRecord& b) {
-    return strcasecmp(Text(a, "name").c_str(), Text(b, "name").c_str()) < 0;
+    return strcasecmp(detail::TextField(a, "name").c_str(), detail::TextField(b, "name").c_str()) < 0;
   });
   std::size_t first = std::min<std::size_t>(index, records.size());
   std::size_t count = std::min<std::size_t>({records.size() - first, entriesRequested, kMaxDisplayEntries});
   if (count == 0) return NERR_Success;
   std::vector<std::string> texts;
   for (std::size_t i = first; i < first + count; ++i) {
-    texts.push_back(Text(records[i], "name"));
-    texts.push_back(Text(records[i], "comment"));
-    texts.push_back(Text(records[i], "full_name"));
+    texts.push_back(detail::TextField(records[i], "name"));
+    texts.push_back(detail::TextField(records[i], "comment"));
+    texts.push_back(detail::TextField(records[i], "full_name"));
   }
   detail::NetBuffer out(count, sizeof(NET_DISPLAY_USER), texts);
   if (!out.Data()) return ERROR_NOT_ENOUGH_MEMORY;
@@ -266,7 +254,7 @@ NET_API_STATUS NetQueryDisplayInformation(LPCWSTR serverName, DWORD level, DWORD
     auto* entry = reinterpret_cast<NET_DISPLAY_USER*>(out.Record(i));
     entry->usri1_name = out.NextText();
     entry->usri1_comment = out.NextText();
-    entry->usri1_flags = Number(records[first + i], "flags");
+    entry->usri1_flags = detail::NumberField(records[first + i], "flags");
     entry->usri1_full_name = out.NextText();
     entry->usri1_user_id = static_cast<DWORD>(first + i + 1000);
     entry->usri1_next_index = static_cast<DWORD>(first + i + 1);
@@ -280,13 +268,13 @@ namespace testing {
 
 DWORD CheckAccountCredentials(const std::string& userName, const std::string& password) {
   Secret given(password);
-  StateTable table(kFolder, kTable, kTableMode);
+  StateTable table(kAccountFolder, kAccountTable, kAccountTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(userName);
-  if (it == table.Records().end() || !PasswordMatches(given, Text(*it, "hash"))) return ERROR_LOGON_FAILURE;
-  if (Number(*it, "flags") & UF_ACCOUNTDISABLE) return ERROR_ACCOUNT_DISABLED;
-  if (Number(*it, "priv") != USER_PRIV_GUEST) return ERROR_ACCOUNT_RESTRICTION;
-  DWORD expires = Number(*it, "expires");
+  if (it == table.Records().end() || !PasswordMatches(given, detail::TextField(*it, "hash"))) return ERROR_LOGON_FAILURE;
+  if (detail::NumberField(*it, "flags") & UF_ACCOUNTDISABLE) return ERROR_ACCOUNT_DISABLED;
+  if (detail::NumberField(*it, "priv") != USER_PRIV_GUEST) return ERROR_ACCOUNT_RESTRICTION;
+  DWORD expires = detail::NumberField(*it, "expires");
   if (expires != TIMEQ_FOREVER && Now() >= expires) return ERROR_ACCOUNT_EXPIRED;
   return ERROR_SUCCESS;
 }

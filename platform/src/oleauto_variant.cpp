@@ -130,7 +130,7 @@ HRESULT Read(const VARIANT& v, Value& out) {
 }
 
 // Text to a number: a boolean word, a whole number, or a real one.
-HRESULT Parse(Value& v) {
+HRESULT ParseValue(Value& v) {
   const std::string& t = v.text;
   if (strcasecmp(t.c_str(), "true") == 0) {
     v = Value{Value::Kind::Whole, -1, 0, {}};
@@ -194,7 +194,7 @@ HRESULT Write(Value v, VARTYPE type, VARIANT& out) {
   }
   if (v.kind == Value::Kind::Empty) v = Value{Value::Kind::Whole, 0, 0, {}};
   if (v.kind == Value::Kind::Text) {
-    HRESULT hr = Parse(v);
+    HRESULT hr = ParseValue(v);
     if (FAILED(hr)) return hr;
   }
   long long n = 0;

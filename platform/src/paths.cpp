@@ -35,7 +35,7 @@ const std::string& EnsureFolder(const std::string& path) {
   return path;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+bool SameFileNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -52,7 +52,7 @@ std::optional<std::string> LookupVariable(std::string_view name) {
   for (char** env = environ; env && *env; ++env) {
     std::string_view entry(*env);
     std::size_t eq = entry.find('=');
-    if (eq != std::string_view::npos && SameNameIgnoringCase(entry.substr(0, eq), name)) {
+    if (eq != std::string_view::npos && SameFileNameIgnoringCase(entry.substr(0, eq), name)) {
       return std::string(entry.substr(eq + 1));
     }
   }
@@ -74,11 +74,11 @@ std::string RootFolder(KnownFolderId id) {
 // The value of a variable, or the known folder below the root that stands in for it.
 std::optional<std::string> ExpandVariable(std::string_view name) {
   if (auto value = LookupVariable(name)) return value;
-  if (SameNameIgnoringCase(name, "ProgramFiles")) return EnsureFolder(RootFolder(KnownFolderId::ProgramFiles));
-  if (SameNameIgnoringCase(name, "CommonProgramFiles")) {
+  if (SameFileNameIgnoringCase(name, "ProgramFiles")) return EnsureFolder(RootFolder(KnownFolderId::ProgramFiles));
+  if (SameFileNameIgnoringCase(name, "CommonProgramFiles")) {
     return EnsureFolder(RootFolder(KnownFolderId::CommonProgramFiles));
   }
-  if (SameNameIgnoringCase(name, "TEMP") || SameNameIgnoringCase(name, "TMP")) {
+  if (SameFileNameIgnoringCase(name, "TEMP") || SameFileNameIgnoringCase(name, "TMP")) {
     return EnsureFolder(RootFolder(KnownFolderId::Temp));
   }
   return std::nullopt;

@@ -21,7 +21,7 @@ struct PromptState {
   PromptHandler handler;
 };
 
-PromptState& State() {
+PromptState& Prompts() {
   static PromptState state;
   return state;
 }
@@ -76,7 +76,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   const char* shownCaption = caption ? caption : "Error";
   const char* shownText = text ? text : "";
 
-  PromptState& state = State();
+  PromptState& state = Prompts();
   int answer;
   bool scripted = false;
   PromptHandler handler;
@@ -108,7 +108,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
 }
 
 PromptHandler SetPromptHandler(PromptHandler handler) {
-  PromptState& state = State();
+  PromptState& state = Prompts();
   std::lock_guard<std::mutex> lock(state.mutex);
   std::swap(state.handler, handler);
   return handler;
@@ -117,19 +117,19 @@ PromptHandler SetPromptHandler(PromptHandler handler) {
 namespace prompts {
 
 void ScriptAnswers(std::vector<int> answers) {
-  PromptState& state = State();
+  PromptState& state = Prompts();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.script.insert(state.script.end(), answers.begin(), answers.end());
 }
 
 std::vector<Shown> History() {
-  PromptState& state = State();
+  PromptState& state = Prompts();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.history;
 }
 
 void Reset() {
-  PromptState& state = State();
+  PromptState& state = Prompts();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.script.clear();
   state.history.clear();

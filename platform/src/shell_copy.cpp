@@ -74,7 +74,7 @@ bool Inside(const fs::path& candidate, const fs::path& folder) {
   return true;
 }
 
-Step EnsureFolder(CopyRun& run, const fs::path& folder, bool ask) {
+Step EnsureCopyFolder(CopyRun& run, const fs::path& folder, bool ask) {
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return Step::kDone;
   if (ask) {
@@ -219,7 +219,7 @@ int SHFileOperation(SHFILEOPSTRUCT* operation) {
   for (const auto& source : sources) {
     if (!fs::exists(source, ec)) return finish(ERROR_FILE_NOT_FOUND, ENOENT);
   }
-  Step step = EnsureFolder(run, folder.empty() ? fs::path(".") : folder, run.Asks(FOF_NOCONFIRMMKDIR));
+  Step step = EnsureCopyFolder(run, folder.empty() ? fs::path(".") : folder, run.Asks(FOF_NOCONFIRMMKDIR));
   for (std::size_t i = 0; step == Step::kDone && i < sources.size(); ++i) {
     const fs::path target = intoFolder ? folder / sources[i].filename() : destPath;
     step = CopyEntry(run, sources[i], target);

@@ -35,7 +35,7 @@ INT_PTR ShellCodeFor(DWORD error) {
   }
 }
 
-BOOL Fail(SHELLEXECUTEINFO* info, DWORD error) {
+BOOL FailExecute(SHELLEXECUTEINFO* info, DWORD error) {
   info->hInstApp = reinterpret_cast<HINSTANCE>(ShellCodeFor(error));
   SetLastError(error);
   return FALSE;
@@ -106,16 +106,16 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
   }
   info->hProcess = nullptr;
   if (info->lpVerb && *info->lpVerb && strcasecmp(info->lpVerb, "open") != 0) {
-    return Fail(info, ERROR_NO_ASSOCIATION);
+    return FailExecute(info, ERROR_NO_ASSOCIATION);
   }
-  if (!info->lpFile || !*info->lpFile) return Fail(info, ERROR_FILE_NOT_FOUND);
+  if (!info->lpFile || !*info->lpFile) return FailExecute(info, ERROR_FILE_NOT_FOUND);
 
   SpawnOptions options;
   options.hidden = info->nShow == SW_HIDE;
   if (info->lpDirectory) options.workingDirectory = info->lpDirectory;
   HANDLE process =
       SpawnProcess(FindProgram(info->lpFile), SplitCommandLine(info->lpParameters ? info->lpParameters : ""), options);
-  if (!process) return Fail(info, GetLastError());
+  if (!process) return FailExecute(info, GetLastError());
 
   info->hInstApp = reinterpret_cast<HINSTANCE>(kLaunched);
   if (info->fMask & SEE_MASK_NOCLOSEPROCESS) {

@@ -114,6 +114,17 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+DWORD NumberField(const StateRecord& record, const char* key) {
+  auto it = record.find(key);
+  return it == record.end() ? 0 : static_cast<DWORD>(std::strtoul(it->second.c_str(), nullptr, 10));
+}
+
+const std::string& TextField(const StateRecord& record, const char* key) {
+  static const std::string kEmpty;
+  auto it = record.find(key);
+  return it == record.end() ? kEmpty : it->second;
+}
+
 bool IsStorableText(const std::string& text) {
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7F) return false;

@@ -40,6 +40,10 @@ class StateTable {
   std::vector<StateRecord> records_;
 };
 
+// A record's field as a number (0 when absent) or as text (empty when absent).
+DWORD NumberField(const StateRecord& record, const char* key);
+const std::string& TextField(const StateRecord& record, const char* key);
+
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 // A field can be stored when it holds no control character.
 bool IsStorableText(const std::string& text);

@@ -13,13 +13,13 @@ namespace win {
 namespace {
 
 // A name the caller passes as zero-terminated units.
-std::string Narrow(const OLECHAR* wide) {
+std::string NarrowOleText(const OLECHAR* wide) {
   UINT count = 0;
   while (wide && wide[count]) ++count;
   return Utf8FromUnits(wide, count);
 }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+bool SameTypeNameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -152,17 +152,17 @@ class BuiltTypeInfo final : public ITypeInfo {
   HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override {
     if (!names || !ids || count == 0) return E_INVALIDARG;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    const std::string wanted = Narrow(names[0]);
+    const std::string wanted = NarrowOleText(names[0]);
     const DispFunction* f = nullptr;
     for (const DispFunction& candidate : functions)
-      if (SameNameIgnoringCase(candidate.name, wanted)) f = f ? f : &candidate;
+      if (SameTypeNameIgnoringCase(candidate.name, wanted)) f = f ? f : &candidate;
     if (!f) return DISP_E_UNKNOWNNAME;
     ids[0] = f->id;
     HRESULT hr = S_OK;
     for (UINT i = 1; i < count; ++i) {
-      const std::string param = Narrow(names[i]);
+      const std::string param = NarrowOleText(names[i]);
       for (std::size_t p = 0; p < f->parameters.size(); ++p)
-        if (SameNameIgnoringCase(f->parameters[p].name, param)) ids[i] = static_cast<MEMBERID>(p);
+        if (SameTypeNameIgnoringCase(f->parameters[p].name, param)) ids[i] = static_cast<MEMBERID>(p);
       if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
     }
     return hr;

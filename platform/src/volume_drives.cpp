@@ -17,7 +17,7 @@ namespace {
 std::atomic<bool> g_failDriveStrings{false};
 
 // Sets the last error and a matching errno, which the toolkit's system-error log reads.
-void Fail(DWORD code, int err) {
+void FailDriveCall(DWORD code, int err) {
   SetLastError(code);
   errno = err;
 }
@@ -25,7 +25,7 @@ void Fail(DWORD code, int err) {
 // Copies `text` with its NUL into `buffer`, or sets ERROR_INSUFFICIENT_BUFFER.
 bool CopyOut(const std::string& text, char* buffer, DWORD size) {
   if (buffer == nullptr || text.size() + 1 > size) {
-    Fail(ERROR_INSUFFICIENT_BUFFER, ERANGE);
+    FailDriveCall(ERROR_INSUFFICIENT_BUFFER, ERANGE);
     return false;
   }
   std::memcpy(buffer, text.c_str(), text.size() + 1);
@@ -48,7 +48,7 @@ void FailLogicalDriveStrings(bool fail) { g_failDriveStrings = fail; }
 
 DWORD GetLogicalDriveStrings(DWORD bufferLength, char* buffer) {
   if (g_failDriveStrings) {
-    Fail(ERROR_NOT_READY, ENOMEDIUM);
+    FailDriveCall(ERROR_NOT_READY, ENOMEDIUM);
     return 0;
   }
   std::string list;
@@ -71,7 +71,7 @@ UINT GetDriveType(const char* root) {
 BOOL GetVolumePathName(const char* path, char* buffer, DWORD bufferLength) {
   std::optional<char> letter = detail::DriveOfPath(path ? path : "");
   if (!letter) {
-    Fail(ERROR_PATH_NOT_FOUND, ENOENT);
+    FailDriveCall(ERROR_PATH_NOT_FOUND, ENOENT);
     return FALSE;
   }
   return CopyOut(detail::DriveRoot(*letter), buffer, bufferLength) ? TRUE : FALSE;
@@ -82,12 +82,12 @@ BOOL GetVolumeInformation(const char* root, char* volumeName, DWORD volumeNameSi
                           DWORD fileSystemNameSize) {
   std::optional<char> letter = detail::DriveOfRoot(root ? root : "");
   if (!letter) {
-    Fail(ERROR_PATH_NOT_FOUND, ENOENT);
+    FailDriveCall(ERROR_PATH_NOT_FOUND, ENOENT);
     return FALSE;
   }
   std::optional<std::string> label = detail::DiscLabel(*letter);
   if (!label) {
-    Fail(ERROR_NOT_READY, ENOMEDIUM);
+    FailDriveCall(ERROR_NOT_READY, ENOMEDIUM);
     return FALSE;
   }
   if (volumeName && !CopyOut(*label, volumeName, volumeNameSize)) return FALSE;

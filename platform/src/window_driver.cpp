@@ -16,7 +16,7 @@ namespace win::detail {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_driverMutex;
 WindowDriverBase* g_driver = nullptr;  // lives as long as the process
 
 WindowDriverBase* Choose() {
@@ -32,13 +32,13 @@ WindowDriverBase* Choose() {
 }  // namespace
 
 WindowDriverBase& Driver() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_driverMutex);
   if (!g_driver) g_driver = Choose();
   return *g_driver;
 }
 
 WindowDriverBase* ChosenDriver() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_driverMutex);
   return g_driver;
 }
 
@@ -49,7 +49,7 @@ namespace {
 // Replaces the driver. The previous one stays allocated: code may still hold a reference
 // from this call.
 void Install(std::unique_ptr<WindowDriverBase> next) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_driverMutex);
   static auto* retired = new std::vector<WindowDriverBase*>;
   retired->push_back(g_driver);
   g_driver = next.release();

@@ -20,8 +20,8 @@ wxDEFINE_EVENT(wxEVT_INSTALLPLUGINS_FILE, wxCommandEvent);
 
 namespace {
 
-constexpr int kBrowserId = 10002;
-constexpr int kStatusBarId = 10012;
+constexpr int kInstallBrowserId = 10002;
+constexpr int kInstallStatusBarId = 10012;
 
 }  // namespace
 
@@ -53,9 +53,9 @@ InstallPlugins::~InstallPlugins() {
 void InstallPlugins::CreateControls() {
   sizer_ = new wxBoxSizer(wxVERTICAL);
   SetSizer(sizer_);
-  browser_ = new TavistoWindow(this, kBrowserId, wxDefaultPosition, wxSize(100, 100), wxBORDER_NONE);
+  browser_ = new TavistoWindow(this, kInstallBrowserId, wxDefaultPosition, wxSize(100, 100), wxBORDER_NONE);
   sizer_->Add(browser_, 1, wxEXPAND | wxALL, 5);
-  statusBar_ = new wxStatusBar(this, kStatusBarId, wxSTB_SIZEGRIP | wxBORDER_NONE, "statusBar");
+  statusBar_ = new wxStatusBar(this, kInstallStatusBarId, wxSTB_SIZEGRIP | wxBORDER_NONE, "statusBar");
   statusBar_->SetFieldsCount(2);
   sizer_->Add(statusBar_, 0, wxEXPAND | wxALL, 5);
 }

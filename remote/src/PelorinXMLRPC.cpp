@@ -41,7 +41,7 @@ wxXmlNode* NextSiblingNamed(wxXmlNode* node, const char* name = nullptr) {
   return next;
 }
 
-wxString TextOf(wxXmlNode* element) {
+wxString ElementText(wxXmlNode* element) {
   wxXmlNode* child = element ? element->GetChildren() : nullptr;
   if (child && (child->GetType() == wxXML_TEXT_NODE || child->GetType() == wxXML_CDATA_SECTION_NODE))
     return child->GetContent();
@@ -63,7 +63,7 @@ bool ParseParams(wxXmlNode* params, wxArrayString& values) {
   for (; value; value = NextSiblingNamed(value, "value")) {
     wxXmlNode* inner = FirstChildNamed(value);
     if (inner && (inner->GetName() == "string" || inner->GetName() == "int" || inner->GetName() == "boolean")) {
-      values.Add(TextOf(inner));
+      values.Add(ElementText(inner));
     } else {
       values.Add(wxString());
       typed = false;
@@ -227,10 +227,10 @@ bool PelorinXMLRPC::ParseFault(wxXmlNode* fault) {
   wxXmlNode* member = FirstChildNamed(FirstChildNamed(FirstChildNamed(fault, "value"), "struct"), "member");
   wxXmlNode* second = NextSiblingNamed(member, "member");
   wxXmlNode* name = FirstChildNamed(second, "name");
-  if (!name || TextOf(name) != "faultString") return false;
+  if (!name || ElementText(name) != "faultString") return false;
   wxXmlNode* text = FirstChildNamed(NextSiblingNamed(name, "value"), "string");
   if (!text) return false;
-  lastError_ = TextOf(text);
+  lastError_ = ElementText(text);
   return !lastError_.empty();
 }
 

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 constexpr char kUnitFolder[] = "My Documents\\di";
 constexpr char kUnitFolderPath[] = "c:\\My Documents\\di";
 
-int Ask(wxWindow* parent, const wxString& text, const wxString& caption, long style) {
+int AskInstaller(wxWindow* parent, const wxString& text, const wxString& caption, long style) {
   MessageRequest request;
   request.parent = parent;
   request.text = text;
@@ -123,7 +123,7 @@ int PluginInstaller::CheckUnit() {
   // Whatever the unit is installing may be reading a disc from this PC.
   if (owner_) owner_->StartDiscTimer(true);
   const RemoteMessages& m = RemoteMessages::Get();
-  if (Ask(Window(), m.alreadyUtilityMode, m.forvane, wxYES_NO | wxICON_QUESTION) == wxID_YES) OpenUnitEditor();
+  if (AskInstaller(Window(), m.alreadyUtilityMode, m.forvane, wxYES_NO | wxICON_QUESTION) == wxID_YES) OpenUnitEditor();
   return kInUtilityMode;
 }
 
@@ -150,7 +150,7 @@ bool PluginInstaller::RunAction(const wxString& path) {
   const wxString action = document.GetAction();
   if (action == "nice-copy") {
     if (GetHost().empty()) {
-      Ask(Window(), m.selectPelorin, "Message", wxOK | wxCENTRE);
+      AskInstaller(Window(), m.selectPelorin, "Message", wxOK | wxCENTRE);
     } else {
       auto flag = [&](const char* name) { return document.GetParam(name) == "1"; };
       CopyFiles(document.GetParam("to"), document.GetParam("from"), flag("optical"), flag("override-to"),
@@ -160,10 +160,10 @@ bool PluginInstaller::RunAction(const wxString& path) {
     if (!GetHost().empty()) {
       OpenUnitEditor();
     } else {
-      Ask(Window(), m.noPelorinSelected, m.forvane, wxOK | wxICON_INFORMATION);
+      AskInstaller(Window(), m.noPelorinSelected, m.forvane, wxOK | wxICON_INFORMATION);
     }
   } else {
-    Ask(Window(), wxString::Format(m.outOfDate, action), m.forvane, wxOK | wxICON_ERROR);
+    AskInstaller(Window(), wxString::Format(m.outOfDate, action), m.forvane, wxOK | wxICON_ERROR);
   }
   return true;
 }
@@ -186,7 +186,7 @@ void PluginInstaller::CopyFiles(const wxString& to, const wxString& from, bool o
     allowed = DownloadedFiles::Contains(source);
   }
   if (!allowed) {
-    Ask(Window(), wxString::Format(m.copyRefused, source), m.forvane, wxOK | wxICON_ERROR);
+    AskInstaller(Window(), wxString::Format(m.copyRefused, source), m.forvane, wxOK | wxICON_ERROR);
     return;
   }
   NiceCopy(Window()).Copy(*this, source, to, askReplace, chooseFolder, confirmFolderCreation);
@@ -203,8 +203,8 @@ void PluginInstaller::RunInstallData(const wxString& path) {
   if (wxFileName(path).GetExt().Lower() != "xml") {
     installerPath = path;
     // Whatever the store hands over runs on the unit: the user says so first.
-    result = !path.empty() && Ask(Window(), wxString::Format(m.startDownloadedInstaller, path), m.forvane,
-                                  wxYES_NO | wxICON_QUESTION) == wxID_YES;
+    result = !path.empty() && AskInstaller(Window(), wxString::Format(m.startDownloadedInstaller, path), m.forvane,
+                                           wxYES_NO | wxICON_QUESTION) == wxID_YES;
   } else {
     InstallData document;
     if (!document.Load(path)) {
@@ -289,7 +289,7 @@ bool PluginInstaller::DownloadFixer(const wxString& url, const wxString& targetF
   wxString localFile = tempFolder + "/" + name;
   bool download = true;
   if (Exists(localFile)) {
-    download = Ask(nullptr, wxString::Format(m.fixerDownloaded, name), m.forvane, wxYES_NO) == wxID_YES;
+    download = AskInstaller(nullptr, wxString::Format(m.fixerDownloaded, name), m.forvane, wxYES_NO) == wxID_YES;
   }
   if (download) {
     HTTPFetch fetch;
@@ -349,7 +349,7 @@ bool PluginInstaller::StartInstaller(const wxString& installerPath, const wxStri
     unitDrive_.clear();
     if (owner_) owner_->MountShareOnUnit(*this, discSharePath_, label, unitDrive_);
     if (unitDrive_.empty()) {
-      Ask(Window(), m.cannotAccessComputer, "Message", wxOK | wxCENTRE);
+      AskInstaller(Window(), m.cannotAccessComputer, "Message", wxOK | wxCENTRE);
       return false;
     }
   }
@@ -385,7 +385,8 @@ bool PluginInstaller::StartValidation(const wxString& dataPath, const wxString& 
     return false;
   }
   if (!RunForvane("forvane.sh --data=" + ShellQuote(dataPath), product)) return false;
-  if (Ask(Window(), m.validateWindow, m.forvane, wxOK | wxCANCEL | wxICON_INFORMATION) == wxID_OK) OpenUnitEditor();
+  if (AskInstaller(Window(), m.validateWindow, m.forvane, wxOK | wxCANCEL | wxICON_INFORMATION) == wxID_OK)
+    OpenUnitEditor();
   return true;
 }
 
@@ -415,7 +416,7 @@ wxString PluginInstaller::AskForDisc(const wxString& expectedPath, wxWindow* par
     } else {
       text = wxString::Format(m.insertDisc, expectedPath, root);
     }
-    if (Ask(parent, text, m.forvane, wxOK | wxCANCEL | wxICON_ERROR) != wxID_OK) return wxString();
+    if (AskInstaller(parent, text, m.forvane, wxOK | wxCANCEL | wxICON_ERROR) != wxID_OK) return wxString();
   }
 }
 
@@ -433,7 +434,8 @@ bool PluginInstaller::ReleaseDisc(bool mayRefuse) {
   const RemoteMessages& m = RemoteMessages::Get();
   bool forced = false;
   if (owner_ && owner_->IsDiscTimerRunning()) {
-    if (mayRefuse && Ask(nullptr, m.forceQuit, m.forvane, wxYES_NO | wxICON_QUESTION) != wxID_YES) return false;
+    if (mayRefuse && AskInstaller(nullptr, m.forceQuit, m.forvane, wxYES_NO | wxICON_QUESTION) != wxID_YES)
+      return false;
     forced = true;
   }
   // A forced quit lets go of the share on the unit first, so that the share does not

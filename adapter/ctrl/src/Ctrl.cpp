@@ -24,7 +24,7 @@ using VFoundation::VLog;
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_ctrlRecord{nullptr};
 std::atomic<std::int32_t> g_serial{0};
 Ctrl* g_focus = nullptr;
 Ctrl* g_capture = nullptr;
@@ -39,7 +39,7 @@ std::int32_t Sum(std::int32_t a, std::int32_t b) {
 
 SPoint Offset(const SPoint& origin, std::int32_t x, std::int32_t y) { return {Sum(origin.x, x), Sum(origin.y, y)}; }
 
-void FinalizeClass(VClass*) {
+void FinalizeCtrlClass(VClass*) {
   if (g_focus) g_focus->Release();
   if (g_capture) g_capture->Release();
   if (g_defaultFont) g_defaultFont->Release();
@@ -84,7 +84,8 @@ Ctrl::~Ctrl() {
 }
 
 VClass* Ctrl::StaticClass() {
-  return VClass::Obtain(g_record, {"Ctrl", &VObject::StaticClass, &MakeCtrl, nullptr, &FinalizeClass, sizeof(Ctrl)});
+  return VClass::Obtain(g_ctrlRecord,
+                        {"Ctrl", &VObject::StaticClass, &MakeCtrl, nullptr, &FinalizeCtrlClass, sizeof(Ctrl)});
 }
 
 VObject* Ctrl::Copy() {

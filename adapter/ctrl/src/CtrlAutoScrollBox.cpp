@@ -4,6 +4,7 @@
 
 #include "CtrlAutoScrollBoxItem.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "PropertyText.h"
 #include "VImage.h"
 #include "VObjectArray.h"
@@ -13,11 +14,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_autoScrollBoxRecord{nullptr};
 
 VObject* MakeBox(VClass*) { return new (std::nothrow) CtrlAutoScrollBox(); }
-
-const VColour kWhite(255, 255, 255, 255);
 
 }  // namespace
 
@@ -30,8 +29,8 @@ CtrlAutoScrollBox::~CtrlAutoScrollBox() {
 }
 
 VClass* CtrlAutoScrollBox::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlAutoScrollBox", &Ctrl::StaticClass, &MakeBox, nullptr, nullptr, sizeof(CtrlAutoScrollBox)});
+  return VClass::Obtain(g_autoScrollBoxRecord, {"CtrlAutoScrollBox", &Ctrl::StaticClass, &MakeBox, nullptr, nullptr,
+                                                sizeof(CtrlAutoScrollBox)});
 }
 
 bool CtrlAutoScrollBox::SerializeAsXML(VFoundation::VXMLFile& file) {

@@ -13,7 +13,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_autoScrollBoxItemRecord{nullptr};
 
 VObject* MakeItem(VClass*) { return CtrlAutoScrollBoxItem::MakeEmpty(); }
 
@@ -52,8 +52,8 @@ CtrlAutoScrollBoxItem::~CtrlAutoScrollBoxItem() {
 CtrlAutoScrollBoxItem* CtrlAutoScrollBoxItem::MakeEmpty() { return new (std::nothrow) CtrlAutoScrollBoxItem(); }
 
 VClass* CtrlAutoScrollBoxItem::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlAutoScrollBoxItem", &VObject::StaticClass, &MakeItem, nullptr, nullptr,
-                                   sizeof(CtrlAutoScrollBoxItem)});
+  return VClass::Obtain(g_autoScrollBoxItemRecord, {"CtrlAutoScrollBoxItem", &VObject::StaticClass, &MakeItem, nullptr,
+                                                    nullptr, sizeof(CtrlAutoScrollBoxItem)});
 }
 
 bool CtrlAutoScrollBoxItem::SerializeAsXML(VFoundation::VXMLFile& file) {

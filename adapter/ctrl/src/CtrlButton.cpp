@@ -4,6 +4,7 @@
 
 #include "CtrlButtonStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "VImage.h"
 #include "VMouseCursor.h"
 #include "VXMLFile.h"
@@ -12,12 +13,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_buttonRecord{nullptr};
 
 VObject* MakeButton(VClass*) { return new (std::nothrow) CtrlButton(); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
 
 bool Inside(const SPoint& point, const SSize& size) {
   return point.x >= 0 && point.x <= size.width && point.y >= 0 && point.y <= size.height;
@@ -32,7 +30,7 @@ CtrlButton::~CtrlButton() {
 }
 
 VClass* CtrlButton::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_buttonRecord,
                         {"CtrlButton", &Ctrl::StaticClass, &MakeButton, nullptr, nullptr, sizeof(CtrlButton)});
 }
 

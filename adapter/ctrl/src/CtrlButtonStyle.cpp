@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "PlainColours.h"
 #include "PropertyText.h"
 #include "VDictionary.h"
 #include "VImage.h"
@@ -12,12 +13,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_buttonStyleRecord{nullptr};
 
 VObject* MakeButtonStyle(VClass*) { return new (std::nothrow) CtrlButtonStyle(); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
 
 }  // namespace
 
@@ -40,8 +38,8 @@ CtrlButtonStyle::~CtrlButtonStyle() {
 }
 
 VClass* CtrlButtonStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlButtonStyle", &CtrlStyle::StaticClass, &MakeButtonStyle, nullptr, nullptr,
-                                   sizeof(CtrlButtonStyle)});
+  return VClass::Obtain(g_buttonStyleRecord, {"CtrlButtonStyle", &CtrlStyle::StaticClass, &MakeButtonStyle, nullptr,
+                                              nullptr, sizeof(CtrlButtonStyle)});
 }
 
 bool CtrlButtonStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

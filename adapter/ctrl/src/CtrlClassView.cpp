@@ -10,7 +10,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_classViewRecord{nullptr};
 
 VObject* MakeClassView(VClass*) { return new (std::nothrow) CtrlClassView(); }
 
@@ -19,7 +19,7 @@ VObject* MakeClassView(VClass*) { return new (std::nothrow) CtrlClassView(); }
 CtrlClassView::CtrlClassView(VClass* record) : Ctrl(record ? record : CtrlClassView::StaticClass()) {}
 
 VClass* CtrlClassView::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_classViewRecord,
                         {"CtrlClassView", &Ctrl::StaticClass, &MakeClassView, nullptr, nullptr, sizeof(CtrlClassView)});
 }
 

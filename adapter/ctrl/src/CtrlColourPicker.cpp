@@ -12,17 +12,15 @@
 #include "CtrlTextBox.h"
 #include "CtrlTextBoxStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 
 namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_colourPickerRecord{nullptr};
 
 VObject* MakePicker(VClass*) { return new (std::nothrow) CtrlColourPicker(); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
 
 constexpr SSize kPickerSize{170, 180};
 
@@ -73,8 +71,8 @@ CtrlColourPicker::~CtrlColourPicker() {
 }
 
 VClass* CtrlColourPicker::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlColourPicker", &Ctrl::StaticClass, &MakePicker, nullptr, nullptr, sizeof(CtrlColourPicker)});
+  return VClass::Obtain(g_colourPickerRecord, {"CtrlColourPicker", &Ctrl::StaticClass, &MakePicker, nullptr, nullptr,
+                                               sizeof(CtrlColourPicker)});
 }
 
 void CtrlColourPicker::DrawContent(IGraphicsContext& context) {

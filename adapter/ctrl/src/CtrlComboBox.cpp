@@ -12,7 +12,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_comboBoxRecord{nullptr};
 
 VObject* MakeComboBox(VClass*) { return new (std::nothrow) CtrlComboBox(); }
 
@@ -30,8 +30,8 @@ CtrlComboBox::~CtrlComboBox() {
 }
 
 VClass* CtrlComboBox::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlComboBox", &CtrlTextBox::StaticClass, &MakeComboBox, nullptr, nullptr, sizeof(CtrlComboBox)});
+  return VClass::Obtain(g_comboBoxRecord, {"CtrlComboBox", &CtrlTextBox::StaticClass, &MakeComboBox, nullptr, nullptr,
+                                           sizeof(CtrlComboBox)});
 }
 
 bool CtrlComboBox::Create(std::int32_t id, const SRect& rect, Ctrl* parent, ICtrlListener* listener) {

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "Truncate.h"
 #include "VColour.h"
 #include "VImage.h"
@@ -14,13 +15,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_dialRecord{nullptr};
 
 VObject* MakeDial(VClass*) { return new (std::nothrow) CtrlDial(); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kRed(255, 0, 0, 255);
 
 }  // namespace
 
@@ -29,7 +26,7 @@ CtrlDial::CtrlDial(CtrlStyle* style, VClass* record) : Ctrl(record ? record : Ct
 CtrlDial::~CtrlDial() = default;
 
 VClass* CtrlDial::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlDial", &Ctrl::StaticClass, &MakeDial, nullptr, nullptr, sizeof(CtrlDial)});
+  return VClass::Obtain(g_dialRecord, {"CtrlDial", &Ctrl::StaticClass, &MakeDial, nullptr, nullptr, sizeof(CtrlDial)});
 }
 
 bool CtrlDial::Create(std::int32_t id, const SRect& rect, Ctrl* parent, ICtrlListener* listener) {

@@ -8,14 +8,14 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
-CtrlEvent* g_shared = nullptr;
+VFoundation::VClassSlot g_eventRecord{nullptr};
+CtrlEvent* g_sharedEvent = nullptr;
 
 VObject* MakeEvent(VClass*) { return new (std::nothrow) CtrlEvent(); }
 
-void FinalizeClass(VClass*) {
-  if (g_shared) g_shared->Release();
-  g_shared = nullptr;
+void FinalizeEventClass(VClass*) {
+  if (g_sharedEvent) g_sharedEvent->Release();
+  g_sharedEvent = nullptr;
 }
 
 }  // namespace
@@ -28,8 +28,8 @@ CtrlEvent::CtrlEvent(std::int32_t type, std::int32_t value, void* object, std::i
 CtrlEvent::~CtrlEvent() = default;
 
 VClass* CtrlEvent::StaticClass() {
-  return VClass::Obtain(g_record,
-                        {"CtrlEvent", &VObject::StaticClass, &MakeEvent, nullptr, &FinalizeClass, sizeof(CtrlEvent)});
+  return VClass::Obtain(
+      g_eventRecord, {"CtrlEvent", &VObject::StaticClass, &MakeEvent, nullptr, &FinalizeEventClass, sizeof(CtrlEvent)});
 }
 
 void CtrlEvent::SetPoint(const VFoundation::VPoint& point) {
@@ -38,11 +38,11 @@ void CtrlEvent::SetPoint(const VFoundation::VPoint& point) {
 }
 
 CtrlEvent* GetSharedEvent(Ctrl* source, std::int32_t type, std::int32_t value) {
-  if (!g_shared) g_shared = new CtrlEvent();
-  if (source) g_shared->source = source;
-  if (type != -1) g_shared->type = type;
-  g_shared->value = value;
-  return g_shared;
+  if (!g_sharedEvent) g_sharedEvent = new CtrlEvent();
+  if (source) g_sharedEvent->source = source;
+  if (type != -1) g_sharedEvent->type = type;
+  g_sharedEvent->value = value;
+  return g_sharedEvent;
 }
 
 }  // namespace VCtrl

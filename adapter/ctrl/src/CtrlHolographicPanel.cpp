@@ -6,6 +6,7 @@
 #include "CtrlButtonStyle.h"
 #include "CtrlHolographicPanelStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "Truncate.h"
 #include "VImage.h"
 #include "VPoint.h"
@@ -15,12 +16,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_holographicPanelRecord{nullptr};
 
-VObject* MakePanel(VClass*) { return new (std::nothrow) CtrlHolographicPanel(); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
+VObject* MakeHolographicPanel(VClass*) { return new (std::nothrow) CtrlHolographicPanel(); }
 
 }  // namespace
 
@@ -43,8 +41,8 @@ CtrlHolographicPanel::~CtrlHolographicPanel() {
 }
 
 VClass* CtrlHolographicPanel::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlHolographicPanel", &Ctrl::StaticClass, &MakePanel, nullptr, nullptr,
-                                   sizeof(CtrlHolographicPanel)});
+  return VClass::Obtain(g_holographicPanelRecord, {"CtrlHolographicPanel", &Ctrl::StaticClass, &MakeHolographicPanel,
+                                                   nullptr, nullptr, sizeof(CtrlHolographicPanel)});
 }
 
 CtrlHolographicPanelStyle* CtrlHolographicPanel::PanelStyle() const {

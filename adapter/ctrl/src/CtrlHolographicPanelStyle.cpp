@@ -13,9 +13,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_holographicPanelStyleRecord{nullptr};
 
-VObject* MakeStyle(VClass*) { return new (std::nothrow) CtrlHolographicPanelStyle(); }
+VObject* MakeHolographicPanelStyle(VClass*) { return new (std::nothrow) CtrlHolographicPanelStyle(); }
 
 void PutPoint(VFoundation::VDictionary* properties, const char* name, VPoint& point) {
   VString key;
@@ -52,8 +52,9 @@ CtrlHolographicPanelStyle::~CtrlHolographicPanelStyle() {
 }
 
 VClass* CtrlHolographicPanelStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlHolographicPanelStyle", &CtrlStyle::StaticClass, &MakeStyle, nullptr, nullptr,
-                                   sizeof(CtrlHolographicPanelStyle)});
+  return VClass::Obtain(g_holographicPanelStyleRecord,
+                        {"CtrlHolographicPanelStyle", &CtrlStyle::StaticClass, &MakeHolographicPanelStyle, nullptr,
+                         nullptr, sizeof(CtrlHolographicPanelStyle)});
 }
 
 bool CtrlHolographicPanelStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

@@ -10,7 +10,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_imageViewRecord{nullptr};
 
 VObject* MakeImageView(VClass*) { return new (std::nothrow) CtrlImageView(); }
 
@@ -22,8 +22,8 @@ CtrlImageView::CtrlImageView(CtrlStyle* style, VClass* record)
 CtrlImageView::~CtrlImageView() = default;
 
 VClass* CtrlImageView::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlImageView", &CtrlView::StaticClass, &MakeImageView, nullptr, nullptr, sizeof(CtrlImageView)});
+  return VClass::Obtain(g_imageViewRecord, {"CtrlImageView", &CtrlView::StaticClass, &MakeImageView, nullptr, nullptr,
+                                            sizeof(CtrlImageView)});
 }
 
 void CtrlImageView::DrawContent(IGraphicsContext& context) {

@@ -8,6 +8,7 @@
 #include "CtrlKnobStyle.h"
 #include "CtrlRoot.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "Truncate.h"
 #include "VImage.h"
 #include "SharedArrowCursor.h"
@@ -18,12 +19,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_knobRecord{nullptr};
 
 VObject* MakeKnob(VClass*) { return new (std::nothrow) CtrlKnob(); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kKey(0, 128, 0, 255);
 
 constexpr double kPi = std::numbers::pi;
 
@@ -40,7 +38,7 @@ CtrlKnob::CtrlKnob(CtrlStyle* style, VClass* record) : Ctrl(record ? record : Ct
 CtrlKnob::~CtrlKnob() = default;
 
 VClass* CtrlKnob::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlKnob", &Ctrl::StaticClass, &MakeKnob, nullptr, nullptr, sizeof(CtrlKnob)});
+  return VClass::Obtain(g_knobRecord, {"CtrlKnob", &Ctrl::StaticClass, &MakeKnob, nullptr, nullptr, sizeof(CtrlKnob)});
 }
 
 CtrlKnobStyle* CtrlKnob::KnobStyle() const { return dynamic_cast<CtrlKnobStyle*>(m_style); }
@@ -229,7 +227,7 @@ void CtrlKnob::DrawContent(IGraphicsContext& context) {
       if (source->HasAlpha()) {
         context.DrawImageBlended(source, 0, 0, c, c, x, y, c, c, IsEnabled() ? 1.0f : 0.5f);
       } else {
-        context.DrawImageTransparent(source, 0, 0, c, c, x, y, kKey);
+        context.DrawImageTransparent(source, 0, 0, c, c, x, y, kTransparentKey);
       }
     };
     if (VImage* background = style->GetBackgroundImage()) drawFrame(background, 0, 0);

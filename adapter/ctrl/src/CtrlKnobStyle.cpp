@@ -14,7 +14,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_knobStyleRecord{nullptr};
 
 VObject* MakeKnobStyle(VClass*) { return new (std::nothrow) CtrlKnobStyle(); }
 
@@ -59,8 +59,8 @@ CtrlKnobStyle::~CtrlKnobStyle() {
 }
 
 VClass* CtrlKnobStyle::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlKnobStyle", &CtrlStyle::StaticClass, &MakeKnobStyle, nullptr, nullptr, sizeof(CtrlKnobStyle)});
+  return VClass::Obtain(g_knobStyleRecord, {"CtrlKnobStyle", &CtrlStyle::StaticClass, &MakeKnobStyle, nullptr, nullptr,
+                                            sizeof(CtrlKnobStyle)});
 }
 
 bool CtrlKnobStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

@@ -12,7 +12,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_labelRecord{nullptr};
 
 VObject* MakeLabel(VClass*) { return new (std::nothrow) CtrlLabel(); }
 
@@ -25,7 +25,8 @@ CtrlLabel::~CtrlLabel() {
 }
 
 VClass* CtrlLabel::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlLabel", &Ctrl::StaticClass, &MakeLabel, nullptr, nullptr, sizeof(CtrlLabel)});
+  return VClass::Obtain(g_labelRecord,
+                        {"CtrlLabel", &Ctrl::StaticClass, &MakeLabel, nullptr, nullptr, sizeof(CtrlLabel)});
 }
 
 bool CtrlLabel::SerializeAsXML(VFoundation::VXMLFile& file) {

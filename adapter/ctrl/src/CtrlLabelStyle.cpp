@@ -12,7 +12,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_labelStyleRecord{nullptr};
 
 VObject* MakeLabelStyle(VClass*) { return new (std::nothrow) CtrlLabelStyle(); }
 
@@ -36,8 +36,8 @@ CtrlLabelStyle::~CtrlLabelStyle() {
 }
 
 VClass* CtrlLabelStyle::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlLabelStyle", &CtrlStyle::StaticClass, &MakeLabelStyle, nullptr, nullptr, sizeof(CtrlLabelStyle)});
+  return VClass::Obtain(g_labelStyleRecord, {"CtrlLabelStyle", &CtrlStyle::StaticClass, &MakeLabelStyle, nullptr,
+                                             nullptr, sizeof(CtrlLabelStyle)});
 }
 
 bool CtrlLabelStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

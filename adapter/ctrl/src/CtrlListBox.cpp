@@ -7,6 +7,7 @@
 #include "CtrlSlider.h"
 #include "CtrlSliderStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "Truncate.h"
 #include "VCriticalSectionLock.h"
 #include "VObjectArray.h"
@@ -18,12 +19,10 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_listBoxRecord{nullptr};
 
 VObject* MakeListBox(VClass*) { return new (std::nothrow) CtrlListBox(); }
 
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
 const VColour kSelectionGrey(150, 150, 150, 255);
 
 }  // namespace
@@ -39,7 +38,7 @@ CtrlListBox::~CtrlListBox() {
 }
 
 VClass* CtrlListBox::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_listBoxRecord,
                         {"CtrlListBox", &Ctrl::StaticClass, &MakeListBox, nullptr, nullptr, sizeof(CtrlListBox)});
 }
 

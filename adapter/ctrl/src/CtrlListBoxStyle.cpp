@@ -11,7 +11,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_listBoxStyleRecord{nullptr};
 
 VObject* MakeListBoxStyle(VClass*) { return new (std::nothrow) CtrlListBoxStyle(); }
 
@@ -27,8 +27,8 @@ CtrlListBoxStyle::~CtrlListBoxStyle() {
 }
 
 VClass* CtrlListBoxStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlListBoxStyle", &CtrlStyle::StaticClass, &MakeListBoxStyle, nullptr, nullptr,
-                                   sizeof(CtrlListBoxStyle)});
+  return VClass::Obtain(g_listBoxStyleRecord, {"CtrlListBoxStyle", &CtrlStyle::StaticClass, &MakeListBoxStyle, nullptr,
+                                               nullptr, sizeof(CtrlListBoxStyle)});
 }
 
 bool CtrlListBoxStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

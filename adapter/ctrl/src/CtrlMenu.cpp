@@ -8,6 +8,7 @@
 #include "CtrlScrollPanel.h"
 #include "CtrlSlider.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "VColour.h"
 #include "VXMLFile.h"
 
@@ -15,11 +16,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_menuRecord{nullptr};
 
 VObject* MakeMenu(VClass*) { return new (std::nothrow) CtrlMenu(); }
-
-const VColour kBlack(0, 0, 0, 255);
 
 // A scroll offset in pixels, held to what an int carries whatever the slider holds.
 std::int32_t ScrollOffset(float value, std::int32_t range) {
@@ -52,7 +51,7 @@ CtrlMenu::~CtrlMenu() {
 }
 
 VClass* CtrlMenu::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlMenu", &Ctrl::StaticClass, &MakeMenu, nullptr, nullptr, sizeof(CtrlMenu)});
+  return VClass::Obtain(g_menuRecord, {"CtrlMenu", &Ctrl::StaticClass, &MakeMenu, nullptr, nullptr, sizeof(CtrlMenu)});
 }
 
 std::int32_t CtrlMenu::RowsHeight() { return ItemCount() * kRowHeight; }

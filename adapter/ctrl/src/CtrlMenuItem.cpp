@@ -15,7 +15,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_menuItemRecord{nullptr};
 
 VObject* MakeMenuItem(VClass*) { return new (std::nothrow) CtrlMenuItem(); }
 
@@ -42,7 +42,7 @@ CtrlMenuItem::~CtrlMenuItem() {
 }
 
 VClass* CtrlMenuItem::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_menuItemRecord,
                         {"CtrlMenuItem", &Ctrl::StaticClass, &MakeMenuItem, nullptr, nullptr, sizeof(CtrlMenuItem)});
 }
 

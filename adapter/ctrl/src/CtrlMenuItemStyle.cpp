@@ -8,7 +8,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_menuItemStyleRecord{nullptr};
 
 VObject* MakeMenuItemStyle(VClass*) { return new (std::nothrow) CtrlMenuItemStyle(); }
 
@@ -23,8 +23,8 @@ CtrlMenuItemStyle::CtrlMenuItemStyle(VClass* record)
     : CtrlStyle(record ? record : CtrlMenuItemStyle::StaticClass(), 0) {}
 
 VClass* CtrlMenuItemStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlMenuItemStyle", &CtrlStyle::StaticClass, &MakeMenuItemStyle, nullptr, nullptr,
-                                   sizeof(CtrlMenuItemStyle)});
+  return VClass::Obtain(g_menuItemStyleRecord, {"CtrlMenuItemStyle", &CtrlStyle::StaticClass, &MakeMenuItemStyle,
+                                                nullptr, nullptr, sizeof(CtrlMenuItemStyle)});
 }
 
 bool CtrlMenuItemStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

@@ -7,6 +7,7 @@
 
 #include "CtrlRoot.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "PropertyText.h"
 #include "Truncate.h"
 #include "VColour.h"
@@ -17,16 +18,12 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_menuRadialRecord{nullptr};
 
-VObject* MakeMenu(VClass*) { return new (std::nothrow) CtrlMenuRadial(""); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kRed(255, 0, 0, 255);
-const VColour kGrey(128, 128, 128, 255);
+VObject* MakeRadialMenu(VClass*) { return new (std::nothrow) CtrlMenuRadial(""); }
 
 // Single-precision pi, as the ring's angles are laid out with it.
-constexpr double kPi = 3.1415927f;
+constexpr double kRadialPi = 3.1415927f;
 constexpr double kTwoPi = 6.2831855f;
 
 constexpr std::int32_t kOpenWidth = 140;
@@ -58,8 +55,8 @@ CtrlMenuRadial::~CtrlMenuRadial() {
 }
 
 VClass* CtrlMenuRadial::StaticClass() {
-  return VClass::Obtain(g_record,
-                        {"CtrlMenuRadial", &Ctrl::StaticClass, &MakeMenu, nullptr, nullptr, sizeof(CtrlMenuRadial)});
+  return VClass::Obtain(g_menuRadialRecord, {"CtrlMenuRadial", &Ctrl::StaticClass, &MakeRadialMenu, nullptr, nullptr,
+                                             sizeof(CtrlMenuRadial)});
 }
 
 CtrlMenuRadial* CtrlMenuRadial::Current() { return g_current; }
@@ -228,8 +225,8 @@ void CtrlMenuRadial::DrawContent(IGraphicsContext& context) {
   }
   if (m_open && n > 0) {
     const double step = kTwoPi / n;
-    const double half = m_fraction * kPi * 0.5;
-    const double start = m_collapsing ? kPi - half : half;
+    const double half = m_fraction * kRadialPi * 0.5;
+    const double start = m_collapsing ? kRadialPi - half : half;
     for (std::int32_t i = 0; i < n; ++i) {
       CtrlMenuRadial* item = GetItem(i);
       if (!item) continue;

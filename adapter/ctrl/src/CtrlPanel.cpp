@@ -4,6 +4,7 @@
 
 #include "CtrlPanelStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "VImage.h"
 #include "VLog.h"
 #include "VMouseCursor.h"
@@ -12,11 +13,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_panelRecord{nullptr};
 
 VObject* MakePanel(VClass*) { return new (std::nothrow) CtrlPanel(); }
-
-const VColour kBlack(0, 0, 0, 255);
 
 }  // namespace
 
@@ -25,7 +24,7 @@ CtrlPanel::CtrlPanel(CtrlStyle* style, VClass* record) : CtrlView(record ? recor
 CtrlPanel::~CtrlPanel() = default;
 
 VClass* CtrlPanel::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_panelRecord,
                         {"CtrlPanel", &CtrlView::StaticClass, &MakePanel, nullptr, nullptr, sizeof(CtrlPanel)});
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "PlainColours.h"
 #include "PropertyText.h"
 #include "VDictionary.h"
 #include "VImage.h"
@@ -11,12 +12,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_panelStyleRecord{nullptr};
 
 VObject* MakePanelStyle(VClass*) { return new (std::nothrow) CtrlPanelStyle(); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
 
 }  // namespace
 
@@ -30,8 +28,8 @@ CtrlPanelStyle::~CtrlPanelStyle() {
 }
 
 VClass* CtrlPanelStyle::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlPanelStyle", &CtrlStyle::StaticClass, &MakePanelStyle, nullptr, nullptr, sizeof(CtrlPanelStyle)});
+  return VClass::Obtain(g_panelStyleRecord, {"CtrlPanelStyle", &CtrlStyle::StaticClass, &MakePanelStyle, nullptr,
+                                             nullptr, sizeof(CtrlPanelStyle)});
 }
 
 bool CtrlPanelStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "Truncate.h"
 #include "VColour.h"
 #include "VFloatVector.h"
@@ -13,12 +14,10 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_plotRecord{nullptr};
 
 VObject* MakePlot(VClass*) { return new (std::nothrow) CtrlPlot(); }
 
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
 const VColour kBlue(0, 0, 255, 255);
 
 // Values far outside the ranges would overflow the drawing coordinates; a point this far
@@ -36,7 +35,8 @@ CtrlPlot::~CtrlPlot() {
 }
 
 VClass* CtrlPlot::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlPlot", &CtrlView::StaticClass, &MakePlot, nullptr, nullptr, sizeof(CtrlPlot)});
+  return VClass::Obtain(g_plotRecord,
+                        {"CtrlPlot", &CtrlView::StaticClass, &MakePlot, nullptr, nullptr, sizeof(CtrlPlot)});
 }
 
 bool CtrlPlot::SerializeAsXML(VFoundation::VXMLFile& file) { return Ctrl::SerializeAsXML(file); }

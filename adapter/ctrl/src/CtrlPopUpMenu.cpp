@@ -16,7 +16,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_popUpMenuRecord{nullptr};
 // Marks the selected item of a menu without a style.
 VColour* g_highlight = nullptr;
 
@@ -57,8 +57,8 @@ CtrlPopUpMenu::CtrlPopUpMenu(CtrlStyle* style, VClass* record)
 CtrlPopUpMenu::~CtrlPopUpMenu() = default;
 
 VClass* CtrlPopUpMenu::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlPopUpMenu", &Ctrl::StaticClass, &MakePopUpMenu, &MakeHighlight,
-                                   &ReleaseHighlight, sizeof(CtrlPopUpMenu)});
+  return VClass::Obtain(g_popUpMenuRecord, {"CtrlPopUpMenu", &Ctrl::StaticClass, &MakePopUpMenu, &MakeHighlight,
+                                            &ReleaseHighlight, sizeof(CtrlPopUpMenu)});
 }
 
 CtrlPopUpMenuStyle* CtrlPopUpMenu::MenuStyle() const { return dynamic_cast<CtrlPopUpMenuStyle*>(m_style); }

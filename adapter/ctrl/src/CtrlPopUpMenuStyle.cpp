@@ -10,7 +10,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_popUpMenuStyleRecord{nullptr};
 
 VObject* MakePopUpMenuStyle(VClass*) { return new (std::nothrow) CtrlPopUpMenuStyle(); }
 
@@ -33,8 +33,8 @@ CtrlPopUpMenuStyle::CtrlPopUpMenuStyle(const VColour* border, const VColour* fil
 CtrlPopUpMenuStyle::~CtrlPopUpMenuStyle() { m_font->Release(); }
 
 VClass* CtrlPopUpMenuStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlPopUpMenuStyle", &CtrlStyle::StaticClass, &MakePopUpMenuStyle, nullptr, nullptr,
-                                   sizeof(CtrlPopUpMenuStyle)});
+  return VClass::Obtain(g_popUpMenuStyleRecord, {"CtrlPopUpMenuStyle", &CtrlStyle::StaticClass, &MakePopUpMenuStyle,
+                                                 nullptr, nullptr, sizeof(CtrlPopUpMenuStyle)});
 }
 
 bool CtrlPopUpMenuStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

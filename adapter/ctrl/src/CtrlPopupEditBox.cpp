@@ -14,7 +14,7 @@ namespace VCtrl {
 
 namespace {
 
-CtrlPopupEditBox* g_shared = nullptr;
+CtrlPopupEditBox* g_sharedPopupEditBox = nullptr;
 bool g_commit = false;
 win::HWND g_savedPreviousFocus = nullptr;
 
@@ -36,13 +36,13 @@ std::string WindowText(win::HWND window) {
 CtrlPopupEditBox::~CtrlPopupEditBox() { DestroyWindow(); }
 
 CtrlPopupEditBox* CtrlPopupEditBox::Shared() {
-  if (!g_shared) g_shared = new CtrlPopupEditBox();
-  return g_shared;
+  if (!g_sharedPopupEditBox) g_sharedPopupEditBox = new CtrlPopupEditBox();
+  return g_sharedPopupEditBox;
 }
 
 void CtrlPopupEditBox::Discard() {
-  delete g_shared;
-  g_shared = nullptr;
+  delete g_sharedPopupEditBox;
+  g_sharedPopupEditBox = nullptr;
 }
 
 void CtrlPopupEditBox::SetCommitFlag(bool on) { g_commit = on; }
@@ -80,7 +80,7 @@ bool CtrlPopupEditBox::Show(const SRect& rect, win::HWND parent, CtrlTextBox* bo
 }
 
 void CtrlPopupEditBox::Abandon(CtrlTextBox* box) {
-  if (g_shared && box && g_shared->m_box == box) g_shared->Finish(false, false);
+  if (g_sharedPopupEditBox && box && g_sharedPopupEditBox->m_box == box) g_sharedPopupEditBox->Finish(false, false);
 }
 
 void CtrlPopupEditBox::DestroyWindow() {

@@ -7,6 +7,7 @@
 #include "CtrlTextBox.h"
 #include "CtrlTextBoxStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "PropertyText.h"
 #include "Truncate.h"
 #include "VColour.h"
@@ -19,11 +20,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_propertyListRecord{nullptr};
 
 VObject* MakeList(VClass*) { return new (std::nothrow) CtrlPropertyList(); }
-
-const VColour kBlack(0, 0, 0, 255);
 
 // Every property list's value boxes share it: one click edits, grey behind the text.
 // The process keeps its own reference for good.
@@ -65,8 +64,8 @@ CtrlPropertyList::~CtrlPropertyList() {
 }
 
 VClass* CtrlPropertyList::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlPropertyList", &Ctrl::StaticClass, &MakeList, nullptr, nullptr, sizeof(CtrlPropertyList)});
+  return VClass::Obtain(g_propertyListRecord, {"CtrlPropertyList", &Ctrl::StaticClass, &MakeList, nullptr, nullptr,
+                                               sizeof(CtrlPropertyList)});
 }
 
 CtrlTextBox* CtrlPropertyList::GetNameBox(std::int32_t row) const {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "AlertMessage.h"
+#include "HeldObject.h"
 #include "VApplication.h"
 #include "VCriticalSectionLock.h"
 #include "VException.h"
@@ -25,7 +26,7 @@ using VFoundation::VLog;
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_rootRecord{nullptr};
 VFoundation::VClassSlot g_timerRecord{nullptr};
 VFoundation::VObjectArrayTmpl<CtrlRoot::TimerInfo>* g_timerPool = nullptr;
 // Window timer identifiers are never reused, so a late WM_TIMER of a stopped timer can
@@ -45,27 +46,11 @@ void FinalizeTimerClass(VClass*) {
   g_timerPool = nullptr;
 }
 
-const char* ExecutableName() { return VApplication::GetExecutableName()->CString(); }
+const char* NameOfExecutable() { return VApplication::GetExecutableName()->CString(); }
 
 SPoint PointOf(win::LPARAM lParam) { return {win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)}; }
 
 SPoint Minus(const SPoint& a, const SPoint& b) { return {a.x - b.x, a.y - b.y}; }
-
-// One reference for the length of a call that may remove the object or throw.
-class Held {
- public:
-  explicit Held(VObject* object) : m_object(object) {
-    if (m_object) m_object->Retain();
-  }
-  ~Held() {
-    if (m_object) m_object->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  VObject* m_object;
-};
 
 }  // namespace
 
@@ -129,7 +114,7 @@ CtrlRoot::~CtrlRoot() {
 }
 
 VClass* CtrlRoot::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlRoot", &Ctrl::StaticClass, &MakeRoot, nullptr, nullptr, sizeof(CtrlRoot)});
+  return VClass::Obtain(g_rootRecord, {"CtrlRoot", &Ctrl::StaticClass, &MakeRoot, nullptr, nullptr, sizeof(CtrlRoot)});
 }
 
 std::uint32_t CtrlRoot::Modifiers() const {
@@ -157,7 +142,7 @@ Ctrl* CtrlRoot::FindCtrlAt(const SPoint& windowPoint) {
 
 bool CtrlRoot::DispatchButton(std::int32_t kind, Ctrl* hit, const SPoint& windowPoint, std::uint32_t modifiers) {
   if (!hit) hit = this;
-  Held held(hit);
+  HeldObject held(hit);
   bool taken = false;
   for (Ctrl* c = hit; c && c != this; c = c->GetParent()) {
     const SPoint local = Minus(windowPoint, c->GetAbsolutePosition());
@@ -212,8 +197,8 @@ bool CtrlRoot::OnLeftButtonUp(const SPoint& point, std::uint32_t modifiers) {
   if (m_dragSource && m_dragData) {
     const bool accepted = hit->AcceptsDrop(m_dragSource, m_dragData);
     if (accepted) {
-      Held heldHit(hit);
-      Held heldData(m_dragData);
+      HeldObject heldHit(hit);
+      HeldObject heldData(m_dragData);
       VObject* data = m_dragData;
       EndDrag();
       hit->OnDropFiles(Minus(point, hit->GetAbsolutePosition()), modifiers, data);
@@ -448,7 +433,7 @@ bool CtrlRoot::OnTimer(std::int32_t identifier) {
       handled = true;
     } else if (Ctrl* target = timer->target) {
       handled = true;
-      Held heldTarget(target);
+      HeldObject heldTarget(target);
       try {
         if (!target->OnTimer(timer->id)) StopTimer(timer->id, target);
       } catch (...) {
@@ -605,18 +590,18 @@ void CtrlRoot::Paint() {
 }
 
 bool CtrlRoot::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  // Held across the handling: a handler may remove controls or end the root's window.
-  Held self(this);
+  // HeldObject across the handling: a handler may remove controls or end the root's window.
+  HeldObject self(this);
   bool handled = false;
   try {
     handled = HandleMessageUnguarded(message, wParam, lParam);
   } catch (VFoundation::VException& e) {
-    VFoundation::AlertMessage("%s Event handler: VException detected (msg: 0x%x)", ExecutableName(), message);
+    VFoundation::AlertMessage("%s Event handler: VException detected (msg: 0x%x)", NameOfExecutable(), message);
     VLog::Log("VException:  %s\n", e.Description().CString());
     handled = false;
   } catch (...) {
     // The window procedure is the edge of the toolkit: nothing may unwind into the platform.
-    VFoundation::AlertMessage("%s Event handler: Exception detected (msg: 0x%x)", ExecutableName(), message);
+    VFoundation::AlertMessage("%s Event handler: Exception detected (msg: 0x%x)", NameOfExecutable(), message);
     handled = false;
   }
   return handled;

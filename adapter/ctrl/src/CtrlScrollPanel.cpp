@@ -6,7 +6,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_scrollPanelRecord{nullptr};
 
 VObject* MakeScrollPanel(VClass*) { return new (std::nothrow) CtrlScrollPanel(); }
 
@@ -16,8 +16,8 @@ CtrlScrollPanel::CtrlScrollPanel(CtrlStyle* style, VClass* record)
     : Ctrl(record ? record : CtrlScrollPanel::StaticClass(), style) {}
 
 VClass* CtrlScrollPanel::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlScrollPanel", &Ctrl::StaticClass, &MakeScrollPanel, nullptr, nullptr, sizeof(CtrlScrollPanel)});
+  return VClass::Obtain(g_scrollPanelRecord, {"CtrlScrollPanel", &Ctrl::StaticClass, &MakeScrollPanel, nullptr, nullptr,
+                                              sizeof(CtrlScrollPanel)});
 }
 
 void CtrlScrollPanel::ScrollToPoint(const SPoint& point) { ScrollTo(point.x, point.y); }

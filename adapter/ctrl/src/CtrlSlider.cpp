@@ -6,6 +6,7 @@
 #include "CtrlRoot.h"
 #include "CtrlSliderStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "Truncate.h"
 #include "VImage.h"
 #include "VMouseCursor.h"
@@ -14,12 +15,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_sliderRecord{nullptr};
 
 VObject* MakeSlider(VClass*) { return new (std::nothrow) CtrlSlider(); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
 
 float Clamp01(float value) { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }
 
@@ -30,7 +28,7 @@ CtrlSlider::CtrlSlider(CtrlStyle* style, VClass* record) : Ctrl(record ? record 
 CtrlSlider::~CtrlSlider() = default;
 
 VClass* CtrlSlider::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_sliderRecord,
                         {"CtrlSlider", &Ctrl::StaticClass, &MakeSlider, nullptr, nullptr, sizeof(CtrlSlider)});
 }
 

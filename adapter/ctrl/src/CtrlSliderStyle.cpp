@@ -12,7 +12,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_sliderStyleRecord{nullptr};
 
 VObject* MakeSliderStyle(VClass*) { return new (std::nothrow) CtrlSliderStyle(); }
 
@@ -39,8 +39,8 @@ CtrlSliderStyle::~CtrlSliderStyle() {
 }
 
 VClass* CtrlSliderStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlSliderStyle", &CtrlStyle::StaticClass, &MakeSliderStyle, nullptr, nullptr,
-                                   sizeof(CtrlSliderStyle)});
+  return VClass::Obtain(g_sliderStyleRecord, {"CtrlSliderStyle", &CtrlStyle::StaticClass, &MakeSliderStyle, nullptr,
+                                              nullptr, sizeof(CtrlSliderStyle)});
 }
 
 bool CtrlSliderStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

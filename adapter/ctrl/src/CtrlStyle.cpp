@@ -13,7 +13,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_styleRecord{nullptr};
 VFoundation::VObjectArray* g_registry = nullptr;
 
 VObject* MakeStyle(VClass*) { return new (std::nothrow) CtrlStyle(); }
@@ -33,7 +33,7 @@ CtrlStyle::~CtrlStyle() {
 }
 
 VClass* CtrlStyle::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_styleRecord,
                         {"CtrlStyle", &VObject::StaticClass, &MakeStyle, nullptr, nullptr, sizeof(CtrlStyle)});
 }
 

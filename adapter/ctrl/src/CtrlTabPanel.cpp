@@ -7,16 +7,15 @@
 #include "CtrlPanel.h"
 #include "CtrlTabPanelStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 
 namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_tabPanelRecord{nullptr};
 
 VObject* MakeTabPanel(VClass*) { return new (std::nothrow) CtrlTabPanel(); }
-
-const VColour kBlack(0, 0, 0, 255);
 
 // Every tab button of every tab panel shares it: no images, cursor or flags, so a tab
 // toggles and reports on the press. The process keeps its own reference for good.
@@ -38,7 +37,7 @@ CtrlTabPanel::~CtrlTabPanel() {
 }
 
 VClass* CtrlTabPanel::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_tabPanelRecord,
                         {"CtrlTabPanel", &Ctrl::StaticClass, &MakeTabPanel, nullptr, nullptr, sizeof(CtrlTabPanel)});
 }
 

@@ -8,7 +8,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_tabPanelStyleRecord{nullptr};
 
 VObject* MakeTabPanelStyle(VClass*) { return new (std::nothrow) CtrlTabPanelStyle(); }
 
@@ -23,8 +23,8 @@ CtrlTabPanelStyle::~CtrlTabPanelStyle() {
 }
 
 VClass* CtrlTabPanelStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlTabPanelStyle", &CtrlStyle::StaticClass, &MakeTabPanelStyle, nullptr, nullptr,
-                                   sizeof(CtrlTabPanelStyle)});
+  return VClass::Obtain(g_tabPanelStyleRecord, {"CtrlTabPanelStyle", &CtrlStyle::StaticClass, &MakeTabPanelStyle,
+                                                nullptr, nullptr, sizeof(CtrlTabPanelStyle)});
 }
 
 VObject* CtrlTabPanelStyle::GetObjectAt(std::int32_t index) const {

@@ -7,9 +7,11 @@
 #include "CtrlTableHeaderCell.h"
 #include "CtrlTableView.h"
 #include "CtrlTableViewStyle.h"
+#include "HeldObject.h"
 #include "ICtrlTableViewDataSource.h"
 #include "ICtrlTableViewDelegate.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "VImage.h"
 #include "VText.h"
 
@@ -17,27 +19,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_tableColumnRecord{nullptr};
 
 VObject* MakeColumn(VClass*) { return new (std::nothrow) CtrlTableColumn(); }
-
-const VColour kBlack(0, 0, 0, 255);
-
-// One reference for the length of a call that may end the edit or drop the column.
-class Held {
- public:
-  explicit Held(VObject* object) : m_object(object) {
-    if (m_object) m_object->Retain();
-  }
-  ~Held() {
-    if (m_object) m_object->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  VObject* m_object;
-};
 
 }  // namespace
 
@@ -53,8 +37,8 @@ CtrlTableColumn::~CtrlTableColumn() {
 }
 
 VClass* CtrlTableColumn::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlTableColumn", &Ctrl::StaticClass, &MakeColumn, nullptr, nullptr, sizeof(CtrlTableColumn)});
+  return VClass::Obtain(g_tableColumnRecord, {"CtrlTableColumn", &Ctrl::StaticClass, &MakeColumn, nullptr, nullptr,
+                                              sizeof(CtrlTableColumn)});
 }
 
 void CtrlTableColumn::SetTitle(const char* title) {
@@ -94,7 +78,7 @@ void CtrlTableColumn::OpenEditCtrl(std::int32_t index) {
 
 bool CtrlTableColumn::OnLeftButtonDown(const SPoint& point, std::uint32_t modifiers) {
   if (!m_editable || !m_editCtrl || !m_table) return false;
-  Held self(this);
+  HeldObject self(this);
   const std::int32_t index = point.y / CtrlTableView::kRowHeight;
   const std::int32_t row = index + m_table->GetFirstVisibleRow();
   m_table->SelectRow(row);
@@ -104,7 +88,7 @@ bool CtrlTableColumn::OnLeftButtonDown(const SPoint& point, std::uint32_t modifi
   // last row must not open the last row's cell.
   if (!delegate || !delegate->BeginEditCell(m_table, this, row)) return true;
   if (!m_table || !m_editCtrl) return true;
-  Held edit(m_editCtrl);
+  HeldObject edit(m_editCtrl);
   Ctrl* control = m_editCtrl;
   OpenEditCtrl(index);
   SetCaptureCtrl(control);
@@ -133,10 +117,10 @@ bool CtrlTableColumn::OnDoubleClick(const SPoint&, std::uint32_t modifiers) {
   if (!m_editable || !m_editCtrl || !m_table) return true;
   ICtrlTableViewDelegate* delegate = m_table->GetDelegate();
   const std::int32_t selected = m_table->GetSelectedRow();
-  Held self(this);
+  HeldObject self(this);
   if (!delegate || !delegate->BeginEditCell(m_table, this, selected)) return true;
   if (!m_table || !m_editCtrl) return true;
-  Held edit(m_editCtrl);
+  HeldObject edit(m_editCtrl);
   Ctrl* control = m_editCtrl;
   OpenEditCtrl(selected - m_table->GetFirstVisibleRow());
   Invalidate();
@@ -152,8 +136,8 @@ std::int32_t CtrlTableColumn::OnEvent(CtrlEvent* event) {
   const std::int32_t type = event->type;
   Ctrl* control = event->source;
   if (type != kEventActivated && type != kEventEditEndedWithoutCommit) return 0;
-  Held self(this);
-  Held edit(control);
+  HeldObject self(this);
+  HeldObject edit(control);
   EndEdit();
   Invalidate();
   if (type == kEventActivated && m_table && m_table->GetDataSource()) {

@@ -6,7 +6,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_tableHeaderCellRecord{nullptr};
 
 VObject* MakeHeaderCell(VClass*) { return new (std::nothrow) CtrlTableHeaderCell(); }
 
@@ -17,8 +17,8 @@ CtrlTableHeaderCell::CtrlTableHeaderCell(VClass* record) : Ctrl(record ? record 
 CtrlTableHeaderCell::~CtrlTableHeaderCell() = default;
 
 VClass* CtrlTableHeaderCell::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlTableHeaderCell", &Ctrl::StaticClass, &MakeHeaderCell, nullptr, nullptr,
-                                   sizeof(CtrlTableHeaderCell)});
+  return VClass::Obtain(g_tableHeaderCellRecord, {"CtrlTableHeaderCell", &Ctrl::StaticClass, &MakeHeaderCell, nullptr,
+                                                  nullptr, sizeof(CtrlTableHeaderCell)});
 }
 
 void CtrlTableHeaderCell::DrawContent(IGraphicsContext&) {}

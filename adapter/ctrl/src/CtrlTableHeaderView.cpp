@@ -7,19 +7,18 @@
 #include "CtrlTableView.h"
 #include "CtrlTableViewStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "VObjectArray.h"
 
 namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_tableHeaderViewRecord{nullptr};
 
 VObject* MakeHeaderView(VClass*) { return new (std::nothrow) CtrlTableHeaderView(); }
 
 const VColour kLightGrey(192, 192, 192, 255);
-const VColour kBlack(0, 0, 0, 255);
-const VColour kGrey(128, 128, 128, 255);
 
 }  // namespace
 
@@ -28,8 +27,8 @@ CtrlTableHeaderView::CtrlTableHeaderView(VClass* record) : Ctrl(record ? record 
 CtrlTableHeaderView::~CtrlTableHeaderView() = default;
 
 VClass* CtrlTableHeaderView::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlTableHeaderView", &Ctrl::StaticClass, &MakeHeaderView, nullptr, nullptr,
-                                   sizeof(CtrlTableHeaderView)});
+  return VClass::Obtain(g_tableHeaderViewRecord, {"CtrlTableHeaderView", &Ctrl::StaticClass, &MakeHeaderView, nullptr,
+                                                  nullptr, sizeof(CtrlTableHeaderView)});
 }
 
 bool CtrlTableHeaderView::OnMouseMove(const SPoint&, std::uint32_t) { return false; }

@@ -11,6 +11,7 @@
 #include "ICtrlTableViewDataSource.h"
 #include "ICtrlTableViewDelegate.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "Truncate.h"
 #include "VObjectArray.h"
 #include "win/input.h"
@@ -19,12 +20,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_tableViewRecord{nullptr};
 
 VObject* MakeTableView(VClass*) { return new (std::nothrow) CtrlTableView(); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kGrey(128, 128, 128, 255);
 
 }  // namespace
 
@@ -49,7 +47,7 @@ CtrlTableView::~CtrlTableView() {
 }
 
 VClass* CtrlTableView::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_tableViewRecord,
                         {"CtrlTableView", &Ctrl::StaticClass, &MakeTableView, nullptr, nullptr, sizeof(CtrlTableView)});
 }
 

@@ -9,7 +9,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_tableViewStyleRecord{nullptr};
 
 VObject* MakeTableViewStyle(VClass*) { return new (std::nothrow) CtrlTableViewStyle(); }
 
@@ -27,8 +27,8 @@ CtrlTableViewStyle::~CtrlTableViewStyle() {
 }
 
 VClass* CtrlTableViewStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlTableViewStyle", &CtrlStyle::StaticClass, &MakeTableViewStyle, nullptr, nullptr,
-                                   sizeof(CtrlTableViewStyle)});
+  return VClass::Obtain(g_tableViewStyleRecord, {"CtrlTableViewStyle", &CtrlStyle::StaticClass, &MakeTableViewStyle,
+                                                 nullptr, nullptr, sizeof(CtrlTableViewStyle)});
 }
 
 void CtrlTableViewStyle::SetSliderStyle(CtrlSliderStyle* style) { ReplaceRetained(m_verticalSliderStyle, style); }

@@ -19,7 +19,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_textBoxRecord{nullptr};
 
 VObject* MakeTextBox(VClass*) { return new (std::nothrow) CtrlTextBox(); }
 
@@ -44,8 +44,8 @@ CtrlTextBox::~CtrlTextBox() {
 }
 
 VClass* CtrlTextBox::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlTextBox", &Ctrl::StaticClass, &MakeTextBox, nullptr, &FinishTextBoxes, sizeof(CtrlTextBox)});
+  return VClass::Obtain(g_textBoxRecord, {"CtrlTextBox", &Ctrl::StaticClass, &MakeTextBox, nullptr, &FinishTextBoxes,
+                                          sizeof(CtrlTextBox)});
 }
 
 CtrlTextBoxStyle* CtrlTextBox::GetTextBoxStyle() const { return dynamic_cast<CtrlTextBoxStyle*>(m_style); }

@@ -15,8 +15,8 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
-CtrlTextBoxStyle* g_shared = nullptr;
+VFoundation::VClassSlot g_textBoxStyleRecord{nullptr};
+CtrlTextBoxStyle* g_sharedTextBoxStyle = nullptr;
 
 VObject* MakeTextBoxStyle(VClass*) { return new (std::nothrow) CtrlTextBoxStyle(); }
 
@@ -60,18 +60,18 @@ CtrlTextBoxStyle::~CtrlTextBoxStyle() {
 }
 
 VClass* CtrlTextBoxStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlTextBoxStyle", &CtrlStyle::StaticClass, &MakeTextBoxStyle, nullptr, nullptr,
-                                   sizeof(CtrlTextBoxStyle)});
+  return VClass::Obtain(g_textBoxStyleRecord, {"CtrlTextBoxStyle", &CtrlStyle::StaticClass, &MakeTextBoxStyle, nullptr,
+                                               nullptr, sizeof(CtrlTextBoxStyle)});
 }
 
 CtrlTextBoxStyle* CtrlTextBoxStyle::SharedDefault() {
-  if (!g_shared) g_shared = new CtrlTextBoxStyle();
-  return g_shared;
+  if (!g_sharedTextBoxStyle) g_sharedTextBoxStyle = new CtrlTextBoxStyle();
+  return g_sharedTextBoxStyle;
 }
 
 void CtrlTextBoxStyle::ReleaseSharedDefault() {
-  if (g_shared) g_shared->Release();
-  g_shared = nullptr;
+  if (g_sharedTextBoxStyle) g_sharedTextBoxStyle->Release();
+  g_sharedTextBoxStyle = nullptr;
 }
 
 bool CtrlTextBoxStyle::SerializeAsXML(VFoundation::VXMLFile& file) {

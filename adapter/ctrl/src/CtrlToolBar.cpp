@@ -5,6 +5,7 @@
 
 #include "CtrlTabPanelStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "VColour.h"
 #include "VImage.h"
 
@@ -12,11 +13,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_toolBarRecord{nullptr};
 
 VObject* MakeToolBar(VClass*) { return new (std::nothrow) CtrlToolBar(); }
-
-const VColour kKey(0, 128, 0, 255);
 
 }  // namespace
 
@@ -26,7 +25,7 @@ CtrlToolBar::CtrlToolBar(CtrlStyle* style, VClass* record)
 CtrlToolBar::~CtrlToolBar() = default;
 
 VClass* CtrlToolBar::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_toolBarRecord,
                         {"CtrlToolBar", &Ctrl::StaticClass, &MakeToolBar, nullptr, nullptr, sizeof(CtrlToolBar)});
 }
 
@@ -61,12 +60,12 @@ bool CtrlToolBar::OnMouseMove(const SPoint& point, std::uint32_t) {
 void CtrlToolBar::DrawContent(IGraphicsContext& context) {
   if (!m_style) return;
   if (VImage* icons = Sheet(0))
-    context.DrawImageTransparent(icons, 0, 0, icons->GetWidth(), icons->GetHeight(), 0, 0, kKey);
+    context.DrawImageTransparent(icons, 0, 0, icons->GetWidth(), icons->GetHeight(), 0, 0, kTransparentKey);
   VImage* highlights = Sheet(1);
   if (highlights && m_hover >= 0) {
     const std::int32_t x = (m_hover % 3) * kCell;
     const std::int32_t y = (m_hover / 3) * kCell;
-    context.DrawImageTransparent(highlights, x, y, kCell, kCell, x, y, kKey);
+    context.DrawImageTransparent(highlights, x, y, kCell, kCell, x, y, kTransparentKey);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "CtrlSliderStyle.h"
 #include "CtrlTreeViewStyle.h"
 #include "IGraphicsContext.h"
+#include "PlainColours.h"
 #include "VColour.h"
 #include "VTree.h"
 #include "win/input.h"
@@ -18,13 +19,9 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_treeViewRecord{nullptr};
 
 VObject* MakeTreeView(VClass*) { return new (std::nothrow) CtrlTreeView(); }
-
-const VColour kBlack(0, 0, 0, 255);
-const VColour kWhite(255, 255, 255, 255);
-const VColour kGrey(128, 128, 128, 255);
 
 constexpr std::int32_t kIndent = 8;
 constexpr std::int32_t kSliderWidth = 16;
@@ -53,7 +50,7 @@ CtrlTreeView::~CtrlTreeView() {
 }
 
 VClass* CtrlTreeView::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_treeViewRecord,
                         {"CtrlTreeView", &Ctrl::StaticClass, &MakeTreeView, nullptr, nullptr, sizeof(CtrlTreeView)});
 }
 

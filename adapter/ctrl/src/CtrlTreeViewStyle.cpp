@@ -9,7 +9,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_treeViewStyleRecord{nullptr};
 
 VObject* MakeTreeViewStyle(VClass*) { return new (std::nothrow) CtrlTreeViewStyle(); }
 
@@ -33,8 +33,8 @@ CtrlTreeViewStyle::~CtrlTreeViewStyle() {
 }
 
 VClass* CtrlTreeViewStyle::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlTreeViewStyle", &CtrlStyle::StaticClass, &MakeTreeViewStyle, nullptr, nullptr,
-                                   sizeof(CtrlTreeViewStyle)});
+  return VClass::Obtain(g_treeViewStyleRecord, {"CtrlTreeViewStyle", &CtrlStyle::StaticClass, &MakeTreeViewStyle,
+                                                nullptr, nullptr, sizeof(CtrlTreeViewStyle)});
 }
 
 }  // namespace VCtrl

@@ -17,7 +17,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_valueBoxRecord{nullptr};
 
 VObject* MakeValueBox(VClass*) { return new (std::nothrow) CtrlValueBox(); }
 
@@ -49,8 +49,8 @@ CtrlValueBox::CtrlValueBox(CtrlStyle* style, VClass* record)
 CtrlValueBox::~CtrlValueBox() { m_valueText->Release(); }
 
 VClass* CtrlValueBox::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"CtrlValueBox", &CtrlTextBox::StaticClass, &MakeValueBox, nullptr, nullptr, sizeof(CtrlValueBox)});
+  return VClass::Obtain(g_valueBoxRecord, {"CtrlValueBox", &CtrlTextBox::StaticClass, &MakeValueBox, nullptr, nullptr,
+                                           sizeof(CtrlValueBox)});
 }
 
 bool CtrlValueBox::Dragable() const { return m_style && m_style->HasFlag(kTextBoxDragable); }

@@ -6,7 +6,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_viewRecord{nullptr};
 
 VObject* MakeView(VClass*) { return new (std::nothrow) CtrlView(); }
 
@@ -19,7 +19,7 @@ CtrlView::~CtrlView() {
 }
 
 VClass* CtrlView::StaticClass() {
-  return VClass::Obtain(g_record, {"CtrlView", &Ctrl::StaticClass, &MakeView, nullptr, nullptr, sizeof(CtrlView)});
+  return VClass::Obtain(g_viewRecord, {"CtrlView", &Ctrl::StaticClass, &MakeView, nullptr, nullptr, sizeof(CtrlView)});
 }
 
 void CtrlView::SetModel(VObject* model) {

@@ -15,7 +15,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_graphicsContextRecord{nullptr};
 
 VObject* MakeContext(VClass*) { return new (std::nothrow) GraphicsContext(); }
 
@@ -65,8 +65,8 @@ GraphicsContext::GraphicsContext() : VObject(GraphicsContext::StaticClass()) {}
 GraphicsContext::~GraphicsContext() { End(); }
 
 VClass* GraphicsContext::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"GraphicsContext", &VObject::StaticClass, &MakeContext, nullptr, nullptr, sizeof(GraphicsContext)});
+  return VClass::Obtain(g_graphicsContextRecord, {"GraphicsContext", &VObject::StaticClass, &MakeContext, nullptr,
+                                                  nullptr, sizeof(GraphicsContext)});
 }
 
 void GraphicsContext::Begin(win::HWND window, win::HDC target) {

@@ -17,7 +17,7 @@ namespace VCtrl {
 
 namespace {
 
-VFoundation::VClassSlot g_record{nullptr};
+VFoundation::VClassSlot g_applicationFrameRecord{nullptr};
 
 VObject* MakeNothing(VClass*) { return nullptr; }
 
@@ -56,8 +56,8 @@ VApplicationFrame::~VApplicationFrame() {
 }
 
 VClass* VApplicationFrame::StaticClass() {
-  return VClass::Obtain(g_record, {"VApplicationFrame", &VObject::StaticClass, &MakeNothing, nullptr, nullptr,
-                                   sizeof(VApplicationFrame)});
+  return VClass::Obtain(g_applicationFrameRecord, {"VApplicationFrame", &VObject::StaticClass, &MakeNothing, nullptr,
+                                                   nullptr, sizeof(VApplicationFrame)});
 }
 
 std::int32_t VApplicationFrame::Run(bool show) {

@@ -10,14 +10,14 @@ namespace VFoundation {
 
 namespace {
 
-constexpr std::size_t kTextBufferSize = 128;
+constexpr std::size_t kRectTextBufferSize = 128;
 constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsRectTextBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-const char* SkipBlanks(const char* p) {
-  while (IsBlank(*p)) ++p;
+const char* SkipRectTextBlanks(const char* p) {
+  while (IsRectTextBlank(*p)) ++p;
   return p;
 }
 
@@ -48,22 +48,22 @@ bool ReadNumber(const char*& p, std::int32_t& value) {
 }
 
 bool Parse(const char* p, std::int32_t (&fields)[4]) {
-  p = SkipBlanks(p);
+  p = SkipRectTextBlanks(p);
   char closing = ClosingBracket(*p);
   if (!closing) return false;
   ++p;
   char separator = '\0';
   for (std::int32_t& field : fields) {
-    p = SkipBlanks(p);
+    p = SkipRectTextBlanks(p);
     if (!*p) return false;  // the label, any character
-    p = SkipBlanks(p + 1);
+    p = SkipRectTextBlanks(p + 1);
     if (!*p) return false;
     if (!separator) separator = *p;
     if (*p != separator) return false;
-    p = SkipBlanks(p + 1);
+    p = SkipRectTextBlanks(p + 1);
     if (!ReadNumber(p, field)) return false;
   }
-  p = SkipBlanks(p);
+  p = SkipRectTextBlanks(p);
   return *p == closing;
 }
 
@@ -94,7 +94,7 @@ SRect SRect::Inset(std::int32_t dx, std::int32_t dy) const {
 
 bool SRect::ToText(char* buffer, std::size_t length) const {
   if (!buffer || length == 0) return false;
-  char text[kTextBufferSize];
+  char text[kRectTextBufferSize];
   StringPrintf(text, sizeof text, "[x:%li y:%li w:%li h:%li]", static_cast<long>(origin.x), static_cast<long>(origin.y),
                static_cast<long>(size.width), static_cast<long>(size.height));
   if (std::strlen(text) >= length) {

@@ -9,7 +9,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_bitStringRecord{nullptr};
 
 constexpr std::uint32_t kCountMask = 0x1FFFFFFF;
 
@@ -20,7 +20,7 @@ std::uint32_t BytesForBits(std::uint32_t bits) { return (bits + 7) / 8; }
 }  // namespace
 
 VClass* VBitString::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_bitStringRecord,
                         {"VBitString", &VObject::StaticClass, &MakeBitString, nullptr, nullptr, sizeof(VBitString)});
 }
 

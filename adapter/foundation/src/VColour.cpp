@@ -18,7 +18,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_colourRecord{nullptr};
 
 struct StockColour {
   std::int32_t red, green, blue;
@@ -37,11 +37,11 @@ std::atomic<VColour*> g_stock[std::size(kStock)] = {};
 std::mutex g_namedLock;
 std::vector<VColour*>* g_named = nullptr;
 
-constexpr std::size_t kTextBufferSize = 50;
+constexpr std::size_t kColourTextBufferSize = 50;
 
 VObject* MakeColour(VClass*) { return new (std::nothrow) VColour(); }
 
-void FinalizeClass(VClass*) {
+void FinalizeColourClass(VClass*) {
   for (auto& slot : g_stock) {
     if (VColour* colour = slot.exchange(nullptr)) colour->Release();
   }
@@ -98,8 +98,8 @@ void RemoveNamed(VColour* colour) {
 }  // namespace
 
 VClass* VColour::StaticClass() {
-  return VClass::Obtain(g_record,
-                        {"VColour", &VObject::StaticClass, &MakeColour, nullptr, &FinalizeClass, sizeof(VColour)});
+  return VClass::Obtain(
+      g_colourRecord, {"VColour", &VObject::StaticClass, &MakeColour, nullptr, &FinalizeColourClass, sizeof(VColour)});
 }
 
 VColour* VColour::Black() { return Stock(kBlack); }
@@ -245,7 +245,7 @@ void VColour::SetHSL(float hue, float lightness, float saturation) {
 VString* VColour::GetTextValue(bool empty) const {
   VString* text = VString::Create();
   if (!text || empty) return text;
-  char buffer[kTextBufferSize];
+  char buffer[kColourTextBufferSize];
   StringPrintf(buffer, sizeof buffer, "%li, %li, %li, %li", static_cast<long>(m_red), static_cast<long>(m_green),
                static_cast<long>(m_blue), static_cast<long>(m_alpha));
   text->SetString(buffer);

@@ -10,7 +10,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_criticalSectionRecord{nullptr};
 
 // The polling interval of a timed try.
 constexpr std::int32_t kPollStepMs = 5;
@@ -24,8 +24,8 @@ struct VCriticalSection::Section {
 };
 
 VClass* VCriticalSection::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VCriticalSection", &VObject::StaticClass, &MakeSection, nullptr, nullptr, sizeof(VCriticalSection)});
+  return VClass::Obtain(g_criticalSectionRecord, {"VCriticalSection", &VObject::StaticClass, &MakeSection, nullptr,
+                                                  nullptr, sizeof(VCriticalSection)});
 }
 
 VCriticalSection::VCriticalSection(VClass* record)

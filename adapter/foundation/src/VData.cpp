@@ -13,14 +13,14 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_dataRecord{nullptr};
 
 VObject* MakeData(VClass*) { return new (std::nothrow) VData(); }
 
 }  // namespace
 
 VClass* VData::StaticClass() {
-  return VClass::Obtain(g_record, {"VData", &VObject::StaticClass, &MakeData, nullptr, nullptr, sizeof(VData)});
+  return VClass::Obtain(g_dataRecord, {"VData", &VObject::StaticClass, &MakeData, nullptr, nullptr, sizeof(VData)});
 }
 
 VData::VData(std::uint32_t length, VClass* record) : VObject(record ? record : VData::StaticClass()) {

@@ -10,14 +10,14 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_dateRecord{nullptr};
 
 VObject* MakeDate(VClass*) { return new (std::nothrow) VDate(); }
 
 }  // namespace
 
 VClass* VDate::StaticClass() {
-  return VClass::Obtain(g_record, {"VDate", &VObject::StaticClass, &MakeDate, nullptr, nullptr, sizeof(VDate)});
+  return VClass::Obtain(g_dateRecord, {"VDate", &VObject::StaticClass, &MakeDate, nullptr, nullptr, sizeof(VDate)});
 }
 
 VDate::VDate(VClass* record)

@@ -12,21 +12,21 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_dictionaryRecord{nullptr};
 // Made and released by the class record; the operations use the same texts as literals.
 std::atomic<VString*> g_keyArrayName{nullptr};
 std::atomic<VString*> g_valueArrayName{nullptr};
 
 VObject* MakeDictionary(VClass*) { return new (std::nothrow) VDictionary(); }
 
-void InitializeClass(VClass*) {
+void InitializeDictionaryClass(VClass*) {
   if (!g_keyArrayName.load(std::memory_order_acquire)) g_keyArrayName.store(VString::CreateWithString("keyArray"));
   if (!g_valueArrayName.load(std::memory_order_acquire)) {
     g_valueArrayName.store(VString::CreateWithString("valueArray"));
   }
 }
 
-void FinalizeClass(VClass*) {
+void FinalizeDictionaryClass(VClass*) {
   if (VString* name = g_keyArrayName.exchange(nullptr)) name->Release();
   if (VString* name = g_valueArrayName.exchange(nullptr)) name->Release();
 }
@@ -34,8 +34,9 @@ void FinalizeClass(VClass*) {
 }  // namespace
 
 VClass* VDictionary::StaticClass() {
-  return VClass::Obtain(g_record, {"VDictionary", &VObject::StaticClass, &MakeDictionary, &InitializeClass,
-                                   &FinalizeClass, sizeof(VDictionary)});
+  return VClass::Obtain(g_dictionaryRecord,
+                        {"VDictionary", &VObject::StaticClass, &MakeDictionary, &InitializeDictionaryClass,
+                         &FinalizeDictionaryClass, sizeof(VDictionary)});
 }
 
 VDictionary::VDictionary()

@@ -7,7 +7,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_exceptionRecord{nullptr};
 std::atomic<bool> g_raised{false};
 
 VObject* MakeException(VClass*) { return new (std::nothrow) VException(); }
@@ -15,7 +15,7 @@ VObject* MakeException(VClass*) { return new (std::nothrow) VException(); }
 }  // namespace
 
 VClass* VException::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_exceptionRecord,
                         {"VException", &VObject::StaticClass, &MakeException, nullptr, nullptr, sizeof(VException)});
 }
 

@@ -8,18 +8,18 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
-ObjectPool g_pool;
+VClassSlot g_fileInfoRecord{nullptr};
+ObjectPool g_fileInfoPool;
 
 VObject* MakeFileInfo(VClass*) { return VFileInfo::Create(); }
-void InitializeClass(VClass*) { g_pool.Create(); }
-void FinalizeClass(VClass*) { g_pool.Destroy(); }
+void InitializeFileInfoClass(VClass*) { g_fileInfoPool.Create(); }
+void FinalizeFileInfoClass(VClass*) { g_fileInfoPool.Destroy(); }
 
 }  // namespace
 
 VClass* VFileInfo::StaticClass() {
-  return VClass::Obtain(g_record, {"VFileInfo", &VObject::StaticClass, &MakeFileInfo, &InitializeClass, &FinalizeClass,
-                                   sizeof(VFileInfo)});
+  return VClass::Obtain(g_fileInfoRecord, {"VFileInfo", &VObject::StaticClass, &MakeFileInfo, &InitializeFileInfoClass,
+                                           &FinalizeFileInfoClass, sizeof(VFileInfo)});
 }
 
 VFileInfo::VFileInfo() : VObject(VFileInfo::StaticClass()) {}
@@ -28,14 +28,14 @@ VFileInfo::~VFileInfo() = default;
 
 VFileInfo* VFileInfo::Create() {
   StaticClass();
-  if (VFileInfo* info = g_pool.Take<VFileInfo>(ObjectPool::kWaitForever, [](VFileInfo*) {})) return info;
+  if (VFileInfo* info = g_fileInfoPool.Take<VFileInfo>(ObjectPool::kWaitForever, [](VFileInfo*) {})) return info;
   return new (std::nothrow) VFileInfo();
 }
 
-std::int32_t VFileInfo::PooledCount() { return g_pool.Count(); }
+std::int32_t VFileInfo::PooledCount() { return g_fileInfoPool.Count(); }
 
 std::int32_t VFileInfo::Release() {
-  g_pool.Offer(this, ObjectPool::kWaitForever, [](VFileInfo*) {});
+  g_fileInfoPool.Offer(this, ObjectPool::kWaitForever, [](VFileInfo*) {});
   return VObject::Release();
 }
 

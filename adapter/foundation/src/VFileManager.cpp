@@ -14,7 +14,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_fileManagerRecord{nullptr};
 std::atomic<VFileManager*> g_instance{nullptr};
 
 VObject* MakeFileManager(VClass*) { return new (std::nothrow) VFileManager(); }
@@ -22,8 +22,8 @@ VObject* MakeFileManager(VClass*) { return new (std::nothrow) VFileManager(); }
 }  // namespace
 
 VClass* VFileManager::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VFileManager", &VObject::StaticClass, &MakeFileManager, nullptr, nullptr, sizeof(VFileManager)});
+  return VClass::Obtain(g_fileManagerRecord, {"VFileManager", &VObject::StaticClass, &MakeFileManager, nullptr, nullptr,
+                                              sizeof(VFileManager)});
 }
 
 VFileManager::VFileManager(VClass* record) : VObject(record ? record : VFileManager::StaticClass()) {}

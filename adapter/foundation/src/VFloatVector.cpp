@@ -9,14 +9,14 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_floatVectorRecord{nullptr};
 
 VObject* MakeVector(VClass*) { return new (std::nothrow) VFloatVector(); }
 
 }  // namespace
 
 VClass* VFloatVector::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_floatVectorRecord,
                         {"VFloatVector", &VObject::StaticClass, &MakeVector, nullptr, nullptr, sizeof(VFloatVector)});
 }
 

@@ -6,15 +6,15 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_floatVectorMapXYRecord{nullptr};
 
-VObject* Make(VClass*) { return new (std::nothrow) VFloatVectorMapXY(); }
+VObject* MakeFloatVectorMapXY(VClass*) { return new (std::nothrow) VFloatVectorMapXY(); }
 
 }  // namespace
 
 VClass* VFloatVectorMapXY::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VFloatVectorMapXY", &VObject::StaticClass, &Make, nullptr, nullptr, sizeof(VFloatVectorMapXY)});
+  return VClass::Obtain(g_floatVectorMapXYRecord, {"VFloatVectorMapXY", &VObject::StaticClass, &MakeFloatVectorMapXY,
+                                                   nullptr, nullptr, sizeof(VFloatVectorMapXY)});
 }
 
 VFloatVectorMapXY::VFloatVectorMapXY() : VObject(VFloatVectorMapXY::StaticClass()) {}

@@ -6,7 +6,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_fontRecord{nullptr};
 
 // Published GDI values the layer's header does not name.
 constexpr win::DWORD kClipCharacterPrecision = 1;
@@ -19,7 +19,7 @@ VObject* MakeFont(VClass*) { return new (std::nothrow) VFont(); }
 }  // namespace
 
 VClass* VFont::StaticClass() {
-  return VClass::Obtain(g_record, {"VFont", &VObject::StaticClass, &MakeFont, nullptr, nullptr, sizeof(VFont)});
+  return VClass::Obtain(g_fontRecord, {"VFont", &VObject::StaticClass, &MakeFont, nullptr, nullptr, sizeof(VFont)});
 }
 
 VFont::VFont() : VObject(VFont::StaticClass()) {}

@@ -13,19 +13,19 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_graphRecord{nullptr};
 // Made and released by the class record; nothing reads them.
 std::atomic<VString*> g_sliderX{nullptr};
 std::atomic<VString*> g_sliderY{nullptr};
 
 VObject* MakeGraph(VClass* record) { return new (std::nothrow) VGraph(record); }
 
-void InitializeClass(VClass*) {
+void InitializeGraphClass(VClass*) {
   if (!g_sliderX.load(std::memory_order_acquire)) g_sliderX.store(VString::CreateWithString("sliderX"));
   if (!g_sliderY.load(std::memory_order_acquire)) g_sliderY.store(VString::CreateWithString("sliderY"));
 }
 
-void FinalizeClass(VClass*) {
+void FinalizeGraphClass(VClass*) {
   if (VString* name = g_sliderX.exchange(nullptr)) name->Release();
   if (VString* name = g_sliderY.exchange(nullptr)) name->Release();
 }
@@ -51,8 +51,8 @@ VGraph* NewGraphOfClass(VClass* record) {
 }  // namespace
 
 VClass* VGraph::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VGraph", &VObject::StaticClass, &MakeGraph, &InitializeClass, &FinalizeClass, sizeof(VGraph)});
+  return VClass::Obtain(g_graphRecord, {"VGraph", &VObject::StaticClass, &MakeGraph, &InitializeGraphClass,
+                                        &FinalizeGraphClass, sizeof(VGraph)});
 }
 
 VGraph::VGraph(VClass* record)

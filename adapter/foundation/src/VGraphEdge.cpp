@@ -8,14 +8,14 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_graphEdgeRecord{nullptr};
 
 VObject* MakeEdge(VClass*) { return new (std::nothrow) VGraphEdge(); }
 
 }  // namespace
 
 VClass* VGraphEdge::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_graphEdgeRecord,
                         {"VGraphEdge", &VObject::StaticClass, &MakeEdge, nullptr, nullptr, sizeof(VGraphEdge)});
 }
 

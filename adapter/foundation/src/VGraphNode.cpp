@@ -11,7 +11,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_graphNodeRecord{nullptr};
 std::atomic<std::int32_t> g_nextId{1};
 // Made and released by the class record; nothing reads them.
 std::atomic<VString*> g_sharedNames[3] = {};
@@ -19,7 +19,7 @@ constexpr const char* kSharedNames[3] = {"nodeID", "screen_XY", "screen_minimise
 
 VObject* MakeNode(VClass*) { return new (std::nothrow) VGraphNode(); }
 
-void InitializeClass(VClass*) {
+void InitializeGraphNodeClass(VClass*) {
   g_nextId.store(1, std::memory_order_relaxed);
   for (int i = 0; i < 3; ++i) {
     if (!g_sharedNames[i].load(std::memory_order_acquire))
@@ -27,7 +27,7 @@ void InitializeClass(VClass*) {
   }
 }
 
-void FinalizeClass(VClass*) {
+void FinalizeGraphNodeClass(VClass*) {
   for (auto& name : g_sharedNames) {
     if (VString* text = name.exchange(nullptr)) text->Release();
   }
@@ -36,8 +36,8 @@ void FinalizeClass(VClass*) {
 }  // namespace
 
 VClass* VGraphNode::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VGraphNode", &VObject::StaticClass, &MakeNode, &InitializeClass, &FinalizeClass, sizeof(VGraphNode)});
+  return VClass::Obtain(g_graphNodeRecord, {"VGraphNode", &VObject::StaticClass, &MakeNode, &InitializeGraphNodeClass,
+                                            &FinalizeGraphNodeClass, sizeof(VGraphNode)});
 }
 
 VGraphNode::VGraphNode() : VObject(VGraphNode::StaticClass()), m_id(g_nextId.fetch_add(1, std::memory_order_relaxed)) {}

@@ -6,14 +6,15 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_hashTableRecord{nullptr};
 
-VObject* Make(VClass*) { return new (std::nothrow) VHashTable(); }
+VObject* MakeHashTable(VClass*) { return new (std::nothrow) VHashTable(); }
 
 }  // namespace
 
 VClass* VHashTable::StaticClass() {
-  return VClass::Obtain(g_record, {"VHashTable", &VObject::StaticClass, &Make, nullptr, nullptr, sizeof(VHashTable)});
+  return VClass::Obtain(g_hashTableRecord,
+                        {"VHashTable", &VObject::StaticClass, &MakeHashTable, nullptr, nullptr, sizeof(VHashTable)});
 }
 
 VHashTable::VHashTable() : VObject(VHashTable::StaticClass()) {}

@@ -13,7 +13,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_imageRecord{nullptr};
 
 // The program hands over its module once, at start; later calls change nothing.
 std::atomic<bool> g_resourceModuleSet{false};
@@ -28,7 +28,7 @@ VObject* MakeImage(VClass*) { return new (std::nothrow) VImage(); }
 }  // namespace
 
 VClass* VImage::StaticClass() {
-  return VClass::Obtain(g_record, {"VImage", &VObject::StaticClass, &MakeImage, nullptr, nullptr, sizeof(VImage)});
+  return VClass::Obtain(g_imageRecord, {"VImage", &VObject::StaticClass, &MakeImage, nullptr, nullptr, sizeof(VImage)});
 }
 
 VImage::VImage(VClass* record) : VObject(record ? record : VImage::StaticClass()) {}

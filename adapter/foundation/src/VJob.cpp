@@ -4,12 +4,12 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_jobRecord{nullptr};
 
 }  // namespace
 
 VClass* VJob::StaticClass() {
-  return VClass::Obtain(g_record, {"VJob", &VObject::StaticClass, nullptr, nullptr, nullptr, sizeof(VJob)});
+  return VClass::Obtain(g_jobRecord, {"VJob", &VObject::StaticClass, nullptr, nullptr, nullptr, sizeof(VJob)});
 }
 
 VJob::VJob() : VObject(VJob::StaticClass()) {}

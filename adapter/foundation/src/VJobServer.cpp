@@ -4,12 +4,13 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_jobServerRecord{nullptr};
 
 }  // namespace
 
 VClass* VJobServer::StaticClass() {
-  return VClass::Obtain(g_record, {"VJobServer", &VObject::StaticClass, nullptr, nullptr, nullptr, sizeof(VJobServer)});
+  return VClass::Obtain(g_jobServerRecord,
+                        {"VJobServer", &VObject::StaticClass, nullptr, nullptr, nullptr, sizeof(VJobServer)});
 }
 
 VJobServer::VJobServer() : VObject(VJobServer::StaticClass()) {}

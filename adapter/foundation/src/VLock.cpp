@@ -8,14 +8,14 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_lockRecord{nullptr};
 
 VObject* MakeLock(VClass*) { return new (std::nothrow) VLock(); }
 
 }  // namespace
 
 VClass* VLock::StaticClass() {
-  return VClass::Obtain(g_record, {"VLock", &VObject::StaticClass, &MakeLock, nullptr, nullptr, sizeof(VLock)});
+  return VClass::Obtain(g_lockRecord, {"VLock", &VObject::StaticClass, &MakeLock, nullptr, nullptr, sizeof(VLock)});
 }
 
 VLock::VLock(VClass* record)

@@ -14,10 +14,10 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
-std::atomic<VLog*> g_shared{nullptr};
+VClassSlot g_logRecord{nullptr};
+std::atomic<VLog*> g_sharedLog{nullptr};
 
-constexpr std::int32_t kLockWaitMs = 100;
+constexpr std::int32_t kLogLockWaitMs = 100;
 constexpr std::size_t kLogBufferSize = 1024;
 
 VObject* MakeLog(VClass*) { return new (std::nothrow) VLog(); }
@@ -32,7 +32,7 @@ void WriteLine(const char* text) {
 }  // namespace
 
 VClass* VLog::StaticClass() {
-  return VClass::Obtain(g_record, {"VLog", &VObject::StaticClass, &MakeLog, nullptr, nullptr, sizeof(VLog)});
+  return VClass::Obtain(g_logRecord, {"VLog", &VObject::StaticClass, &MakeLog, nullptr, nullptr, sizeof(VLog)});
 }
 
 VLog::VLog(VClass* record)
@@ -43,7 +43,7 @@ VLog::~VLog() {
 }
 
 void VLog::Write(const char* text) {
-  if (!m_lock || !m_lock->TryLock(kLockWaitMs)) return;
+  if (!m_lock || !m_lock->TryLock(kLogLockWaitMs)) return;
   if (text) WriteLine(text);
   m_lock->Unlock();
 }
@@ -56,11 +56,11 @@ void VLog::WriteSeparator() {
 }
 
 VLog* VLog::Shared() {
-  VLog* logger = g_shared.load(std::memory_order_acquire);
+  VLog* logger = g_sharedLog.load(std::memory_order_acquire);
   if (logger) return logger;
   auto* made = new (std::nothrow) VLog();
   if (!made) return nullptr;
-  if (g_shared.compare_exchange_strong(logger, made, std::memory_order_acq_rel)) return made;
+  if (g_sharedLog.compare_exchange_strong(logger, made, std::memory_order_acq_rel)) return made;
   made->Release();
   return logger;
 }
@@ -68,7 +68,7 @@ VLog* VLog::Shared() {
 void VLog::Log(const char* format, ...) {
   VLog* logger = Shared();
   if (!logger || !logger->m_lock || !format) return;
-  if (!logger->m_lock->TryLock(kLockWaitMs)) return;
+  if (!logger->m_lock->TryLock(kLogLockWaitMs)) return;
   char buffer[kLogBufferSize] = {};
   std::size_t indent = logger->m_indentation > 0 ? static_cast<std::size_t>(logger->m_indentation) : 0;
   if (indent > kLogBufferSize - 1) indent = kLogBufferSize - 1;

@@ -12,17 +12,18 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_logFileRecord{nullptr};
 
 constexpr std::size_t kPathBufferSize = 260;
-constexpr std::int32_t kLockWaitMs = 1000;
+constexpr std::int32_t kLogFileLockWaitMs = 1000;
 
 VObject* MakeLogFile(VClass*) { return new (std::nothrow) VLogFile(); }
 
 }  // namespace
 
 VClass* VLogFile::StaticClass() {
-  return VClass::Obtain(g_record, {"VLogFile", &VLog::StaticClass, &MakeLogFile, nullptr, nullptr, sizeof(VLogFile)});
+  return VClass::Obtain(g_logFileRecord,
+                        {"VLogFile", &VLog::StaticClass, &MakeLogFile, nullptr, nullptr, sizeof(VLogFile)});
 }
 
 VLogFile::VLogFile(const char* path, VClass* record) : VLog(record ? record : VLogFile::StaticClass()) {
@@ -76,7 +77,7 @@ void VLogFile::Write(const char* text) {
   }
   if (!text) return;
   VCriticalSection* lock = GetLock();
-  if (!lock || !lock->TryLock(kLockWaitMs)) return;
+  if (!lock || !lock->TryLock(kLogFileLockWaitMs)) return;
   if (std::FILE* file = m_file.load(std::memory_order_acquire)) {
     std::fputs(text, file);
     if (m_flush) std::fflush(file);

@@ -9,8 +9,8 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
-std::atomic<VMouseCursor*> g_shared[VMouseCursor::kTypeCount] = {};
+VClassSlot g_mouseCursorRecord{nullptr};
+std::atomic<VMouseCursor*> g_sharedMouseCursor[VMouseCursor::kTypeCount] = {};
 
 // The system cursor of each type; the last two have none.
 const char* const kSystemCursors[VMouseCursor::kTypeCount] = {
@@ -20,8 +20,8 @@ const char* const kSystemCursors[VMouseCursor::kTypeCount] = {
 
 VObject* MakeCursor(VClass*) { return new (std::nothrow) VMouseCursor(); }
 
-void FinalizeClass(VClass*) {
-  for (auto& slot : g_shared) {
+void FinalizeMouseCursorClass(VClass*) {
+  for (auto& slot : g_sharedMouseCursor) {
     if (VMouseCursor* cursor = slot.exchange(nullptr, std::memory_order_acq_rel)) cursor->Release();
   }
 }
@@ -29,8 +29,8 @@ void FinalizeClass(VClass*) {
 }  // namespace
 
 VClass* VMouseCursor::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VMouseCursor", &VObject::StaticClass, &MakeCursor, nullptr, &FinalizeClass, sizeof(VMouseCursor)});
+  return VClass::Obtain(g_mouseCursorRecord, {"VMouseCursor", &VObject::StaticClass, &MakeCursor, nullptr,
+                                              &FinalizeMouseCursorClass, sizeof(VMouseCursor)});
 }
 
 VMouseCursor::VMouseCursor() : VObject(VMouseCursor::StaticClass()) {}
@@ -41,7 +41,7 @@ VMouseCursor::~VMouseCursor() = default;
 
 VMouseCursor* VMouseCursor::CursorOfType(std::int32_t type) {
   if (type < 0 || type >= kTypeCount) return nullptr;
-  std::atomic<VMouseCursor*>& slot = g_shared[type];
+  std::atomic<VMouseCursor*>& slot = g_sharedMouseCursor[type];
   VMouseCursor* cursor = slot.load(std::memory_order_acquire);
   if (cursor) return cursor;
   auto* made = new (std::nothrow) VMouseCursor();

@@ -8,14 +8,14 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_mutexRecord{nullptr};
 
 VObject* MakeMutex(VClass*) { return new (std::nothrow) VMutex(); }
 
 }  // namespace
 
 VClass* VMutex::StaticClass() {
-  return VClass::Obtain(g_record, {"VMutex", &VObject::StaticClass, &MakeMutex, nullptr, nullptr, sizeof(VMutex)});
+  return VClass::Obtain(g_mutexRecord, {"VMutex", &VObject::StaticClass, &MakeMutex, nullptr, nullptr, sizeof(VMutex)});
 }
 
 VMutex::VMutex(VClass* record)

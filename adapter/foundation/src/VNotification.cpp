@@ -6,7 +6,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_notificationRecord{nullptr};
 
 VObject* MakeNotification(VClass*) {
   auto* notification = new (std::nothrow) VNotification();
@@ -16,8 +16,8 @@ VObject* MakeNotification(VClass*) {
 }  // namespace
 
 VClass* VNotification::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VNotification", &VObject::StaticClass, &MakeNotification, nullptr, nullptr, sizeof(VNotification)});
+  return VClass::Obtain(g_notificationRecord, {"VNotification", &VObject::StaticClass, &MakeNotification, nullptr,
+                                               nullptr, sizeof(VNotification)});
 }
 
 VNotification::VNotification() : VObject(VNotification::StaticClass()) {}

@@ -6,15 +6,15 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_notificationCenterRecord{nullptr};
 
 VObject* MakeCenter(VClass*) { return new (std::nothrow) VNotificationCenter(); }
 
 }  // namespace
 
 VClass* VNotificationCenter::StaticClass() {
-  return VClass::Obtain(g_record, {"VNotificationCenter", &VObject::StaticClass, &MakeCenter, nullptr, nullptr,
-                                   sizeof(VNotificationCenter)});
+  return VClass::Obtain(g_notificationCenterRecord, {"VNotificationCenter", &VObject::StaticClass, &MakeCenter, nullptr,
+                                                     nullptr, sizeof(VNotificationCenter)});
 }
 
 VNotificationCenter::VNotificationCenter() : VObject(VNotificationCenter::StaticClass()) {}

@@ -4,13 +4,13 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_notificationTupleRecord{nullptr};
 
 }  // namespace
 
 VClass* VNotificationTuple::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VNotificationTuple", &VObject::StaticClass, nullptr, nullptr, nullptr, sizeof(VNotificationTuple)});
+  return VClass::Obtain(g_notificationTupleRecord, {"VNotificationTuple", &VObject::StaticClass, nullptr, nullptr,
+                                                    nullptr, sizeof(VNotificationTuple)});
 }
 
 VNotificationTuple::VNotificationTuple() : VObject(VNotificationTuple::StaticClass()) {}

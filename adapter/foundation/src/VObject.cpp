@@ -8,11 +8,11 @@
 namespace VFoundation {
 
 namespace {
-VClassSlot g_record{nullptr};
+VClassSlot g_objectRecord{nullptr};
 }
 
 VClass* VObject::StaticClass() {
-  return VClass::Obtain(g_record, {"VObject", nullptr, nullptr, nullptr, nullptr, sizeof(VObject)});
+  return VClass::Obtain(g_objectRecord, {"VObject", nullptr, nullptr, nullptr, nullptr, sizeof(VObject)});
 }
 
 VObject::VObject(VClass* record) : m_class(record ? record : VObject::StaticClass()), m_refCount(1) {

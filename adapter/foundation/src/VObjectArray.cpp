@@ -11,21 +11,22 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
-ObjectPool g_pool;
+VClassSlot g_objectArrayRecord{nullptr};
+ObjectPool g_objectArrayPool;
 
 // Busy pool: skip it rather than wait.
-constexpr std::int32_t kPoolWaitMs = 0;
+constexpr std::int32_t kObjectArrayPoolWaitMs = 0;
 
 VObject* MakeArray(VClass*) { return VObjectArray::Create(); }
-void InitializeClass(VClass*) { g_pool.Create(); }
-void FinalizeClass(VClass*) { g_pool.Destroy(); }
+void InitializeObjectArrayClass(VClass*) { g_objectArrayPool.Create(); }
+void FinalizeObjectArrayClass(VClass*) { g_objectArrayPool.Destroy(); }
 
 }  // namespace
 
 VClass* VObjectArray::StaticClass() {
-  return VClass::Obtain(g_record, {"VObjectArray", &VObjectContainer::StaticClass, &MakeArray, &InitializeClass,
-                                   &FinalizeClass, sizeof(VObjectArray)});
+  return VClass::Obtain(g_objectArrayRecord,
+                        {"VObjectArray", &VObjectContainer::StaticClass, &MakeArray, &InitializeObjectArrayClass,
+                         &FinalizeObjectArrayClass, sizeof(VObjectArray)});
 }
 
 VObjectArray::VObjectArray(VClass* record) : VObjectContainer(record ? record : VObjectArray::StaticClass()) {}
@@ -33,12 +34,13 @@ VObjectArray::VObjectArray(VClass* record) : VObjectContainer(record ? record : 
 VObjectArray::~VObjectArray() = default;
 
 VObjectArray* VObjectArray::Create() {
-  if (VObjectArray* array = g_pool.Take<VObjectArray>(kPoolWaitMs, [](VObjectArray*) {})) return array;
+  if (VObjectArray* array = g_objectArrayPool.Take<VObjectArray>(kObjectArrayPoolWaitMs, [](VObjectArray*) {}))
+    return array;
   return new (std::nothrow) VObjectArray();
 }
 
 std::int32_t VObjectArray::Release() {
-  g_pool.Offer(this, kPoolWaitMs, [](VObjectArray* array) { array->RemoveAllObjects(); });
+  g_objectArrayPool.Offer(this, kObjectArrayPoolWaitMs, [](VObjectArray* array) { array->RemoveAllObjects(); });
   return VObject::Release();
 }
 

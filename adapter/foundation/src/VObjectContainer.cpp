@@ -15,7 +15,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_objectContainerRecord{nullptr};
 
 constexpr std::int32_t kDefaultGrowStep = 32;
 
@@ -24,8 +24,8 @@ VObject* MakeContainer(VClass*) { return new (std::nothrow) VObjectContainer(); 
 }  // namespace
 
 VClass* VObjectContainer::StaticClass() {
-  return VClass::Obtain(g_record, {"VObjectContainer", &VObject::StaticClass, &MakeContainer, nullptr, nullptr,
-                                   sizeof(VObjectContainer)});
+  return VClass::Obtain(g_objectContainerRecord, {"VObjectContainer", &VObject::StaticClass, &MakeContainer, nullptr,
+                                                  nullptr, sizeof(VObjectContainer)});
 }
 
 VObjectContainer::PairLock::PairLock(VObjectContainer* a, VObjectContainer* b)

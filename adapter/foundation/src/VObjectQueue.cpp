@@ -6,15 +6,15 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_objectQueueRecord{nullptr};
 
-VObject* Make(VClass*) { return new (std::nothrow) VObjectQueue(); }
+VObject* MakeObjectQueue(VClass*) { return new (std::nothrow) VObjectQueue(); }
 
 }  // namespace
 
 VClass* VObjectQueue::StaticClass() {
-  return VClass::Obtain(g_record,
-                        {"VObjectQueue", &VObject::StaticClass, &Make, nullptr, nullptr, sizeof(VObjectQueue)});
+  return VClass::Obtain(g_objectQueueRecord, {"VObjectQueue", &VObject::StaticClass, &MakeObjectQueue, nullptr, nullptr,
+                                              sizeof(VObjectQueue)});
 }
 
 VObjectQueue::VObjectQueue() : VObject(VObjectQueue::StaticClass()), m_items(VObjectArray::StaticClass()) {}

@@ -4,13 +4,13 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_objectRingBufferRecord{nullptr};
 
 }  // namespace
 
 VClass* VObjectRingBuffer::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VObjectRingBuffer", &VObject::StaticClass, nullptr, nullptr, nullptr, sizeof(VObjectRingBuffer)});
+  return VClass::Obtain(g_objectRingBufferRecord, {"VObjectRingBuffer", &VObject::StaticClass, nullptr, nullptr,
+                                                   nullptr, sizeof(VObjectRingBuffer)});
 }
 
 VObjectRingBuffer::VObjectRingBuffer() : VObject(VObjectRingBuffer::StaticClass()) {}

@@ -6,15 +6,15 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_objectStackRecord{nullptr};
 
-VObject* Make(VClass*) { return new (std::nothrow) VObjectStack(); }
+VObject* MakeObjectStack(VClass*) { return new (std::nothrow) VObjectStack(); }
 
 }  // namespace
 
 VClass* VObjectStack::StaticClass() {
-  return VClass::Obtain(g_record,
-                        {"VObjectStack", &VObject::StaticClass, &Make, nullptr, nullptr, sizeof(VObjectStack)});
+  return VClass::Obtain(g_objectStackRecord, {"VObjectStack", &VObject::StaticClass, &MakeObjectStack, nullptr, nullptr,
+                                              sizeof(VObjectStack)});
 }
 
 VObjectStack::VObjectStack() : VObject(VObjectStack::StaticClass()), m_items(VObjectArray::StaticClass()) {}

@@ -16,14 +16,14 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_pointRecord{nullptr};
 std::atomic<VPoint*> g_zeroPoint{nullptr};
 
 VObject* MakePoint(VClass*) { return new (std::nothrow) VPoint(); }
 
-void InitializeClass(VClass*) { g_zeroPoint.store(new (std::nothrow) VPoint()); }
+void InitializePointClass(VClass*) { g_zeroPoint.store(new (std::nothrow) VPoint()); }
 
-void FinalizeClass(VClass*) {
+void FinalizePointClass(VClass*) {
   if (VPoint* zero = g_zeroPoint.exchange(nullptr)) zero->Release();
 }
 
@@ -36,8 +36,8 @@ std::int32_t NonNegative(const VString& token) {
 }  // namespace
 
 VClass* VPoint::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VPoint", &VObject::StaticClass, &MakePoint, &InitializeClass, &FinalizeClass, sizeof(VPoint)});
+  return VClass::Obtain(g_pointRecord, {"VPoint", &VObject::StaticClass, &MakePoint, &InitializePointClass,
+                                        &FinalizePointClass, sizeof(VPoint)});
 }
 
 VPoint* VPoint::ZeroPoint() {

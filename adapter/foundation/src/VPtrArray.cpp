@@ -7,14 +7,14 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_ptrArrayRecord{nullptr};
 
 VObject* MakeOwningArray(VClass*) { return new (std::nothrow) VPtrArray(true); }
 
 }  // namespace
 
 VClass* VPtrArray::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_ptrArrayRecord,
                         {"VPtrArray", &VObject::StaticClass, &MakeOwningArray, nullptr, nullptr, sizeof(VPtrArray)});
 }
 

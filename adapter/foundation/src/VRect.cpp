@@ -11,22 +11,22 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_rectRecord{nullptr};
 std::atomic<VRect*> g_zeroRect{nullptr};
 
 VObject* MakeRect(VClass*) { return new (std::nothrow) VRect(); }
 
-void InitializeClass(VClass*) { g_zeroRect.store(new (std::nothrow) VRect()); }
+void InitializeRectClass(VClass*) { g_zeroRect.store(new (std::nothrow) VRect()); }
 
-void FinalizeClass(VClass*) {
+void FinalizeRectClass(VClass*) {
   if (VRect* zero = g_zeroRect.exchange(nullptr)) zero->Release();
 }
 
 }  // namespace
 
 VClass* VRect::StaticClass() {
-  return VClass::Obtain(g_record,
-                        {"VRect", &VObject::StaticClass, &MakeRect, &InitializeClass, &FinalizeClass, sizeof(VRect)});
+  return VClass::Obtain(g_rectRecord, {"VRect", &VObject::StaticClass, &MakeRect, &InitializeRectClass,
+                                       &FinalizeRectClass, sizeof(VRect)});
 }
 
 VRect* VRect::ZeroRect() {

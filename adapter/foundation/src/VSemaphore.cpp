@@ -8,14 +8,14 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_semaphoreRecord{nullptr};
 
 VObject* MakeSemaphore(VClass*) { return new (std::nothrow) VSemaphore(); }
 
 }  // namespace
 
 VClass* VSemaphore::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_semaphoreRecord,
                         {"VSemaphore", &VObject::StaticClass, &MakeSemaphore, nullptr, nullptr, sizeof(VSemaphore)});
 }
 

@@ -11,14 +11,14 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_sizeRecord{nullptr};
 
 VObject* MakeSize(VClass*) { return new (std::nothrow) VSize(); }
 
 }  // namespace
 
 VClass* VSize::StaticClass() {
-  return VClass::Obtain(g_record, {"VSize", &VObject::StaticClass, &MakeSize, nullptr, nullptr, sizeof(VSize)});
+  return VClass::Obtain(g_sizeRecord, {"VSize", &VObject::StaticClass, &MakeSize, nullptr, nullptr, sizeof(VSize)});
 }
 
 VSize::VSize() : VObject(VSize::StaticClass()) {}

@@ -10,7 +10,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_stopWatchRecord{nullptr};
 std::once_flag g_tickOnce;
 std::atomic<double> g_tickSeconds{0.0};
 
@@ -21,8 +21,8 @@ void InitializeRecord(VClass*) { VStopWatch::InitializeClass(); }
 }  // namespace
 
 VClass* VStopWatch::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VStopWatch", &VObject::StaticClass, &MakeStopWatch, &InitializeRecord, nullptr, sizeof(VStopWatch)});
+  return VClass::Obtain(g_stopWatchRecord, {"VStopWatch", &VObject::StaticClass, &MakeStopWatch, &InitializeRecord,
+                                            nullptr, sizeof(VStopWatch)});
 }
 
 void VStopWatch::InitializeClass() {

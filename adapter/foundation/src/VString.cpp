@@ -20,21 +20,21 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
-ObjectPool g_pool;
+VClassSlot g_stringRecord{nullptr};
+ObjectPool g_stringPool;
 std::atomic<VString*> g_emptyString{nullptr};
 
 constexpr std::uint32_t kCapacityStep = 128;
 constexpr std::size_t kFormatBufferSize = 2048;
 // Busy pool: skip it rather than wait.
-constexpr std::int32_t kPoolWaitMs = 0;
+constexpr std::int32_t kStringPoolWaitMs = 0;
 
 VObject* MakeString(VClass*) { return VString::Create(); }
 
-void InitializeClass(VClass*) { g_pool.Create(); }
+void InitializeStringClass(VClass*) { g_stringPool.Create(); }
 
-void FinalizeClass(VClass*) {
-  g_pool.Destroy();
+void FinalizeStringClass(VClass*) {
+  g_stringPool.Destroy();
   if (VString* empty = g_emptyString.exchange(nullptr)) empty->Release();
 }
 
@@ -47,8 +47,8 @@ std::uint32_t RoundedCapacity(std::uint32_t size) {
 }  // namespace
 
 VClass* VString::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VString", &VObject::StaticClass, &MakeString, &InitializeClass, &FinalizeClass, sizeof(VString)});
+  return VClass::Obtain(g_stringRecord, {"VString", &VObject::StaticClass, &MakeString, &InitializeStringClass,
+                                         &FinalizeStringClass, sizeof(VString)});
 }
 
 VString::VString() : VObject(VString::StaticClass()) { Clear(kCapacityStep); }
@@ -78,7 +78,7 @@ VString& VString::operator=(const VString& other) {
 VString::~VString() { delete[] m_buffer; }
 
 VString* VString::Create() {
-  VString* text = g_pool.Take<VString>(kPoolWaitMs, [](VString* s) { s->SetString(nullptr); });
+  VString* text = g_stringPool.Take<VString>(kStringPoolWaitMs, [](VString* s) { s->SetString(nullptr); });
   return text ? text : new (std::nothrow) VString();
 }
 
@@ -99,7 +99,7 @@ VString* VString::EmptyString() {
 }
 
 std::int32_t VString::Release() {
-  g_pool.Offer(this, kPoolWaitMs, [](VString*) {});
+  g_stringPool.Offer(this, kStringPoolWaitMs, [](VString*) {});
   return VObject::Release();
 }
 

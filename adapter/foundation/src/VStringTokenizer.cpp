@@ -5,12 +5,12 @@
 namespace VFoundation {
 
 namespace {
-VClassSlot g_record{nullptr};
+VClassSlot g_stringTokenizerRecord{nullptr};
 }
 
 VClass* VStringTokenizer::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VStringTokenizer", &VObject::StaticClass, nullptr, nullptr, nullptr, sizeof(VStringTokenizer)});
+  return VClass::Obtain(g_stringTokenizerRecord, {"VStringTokenizer", &VObject::StaticClass, nullptr, nullptr, nullptr,
+                                                  sizeof(VStringTokenizer)});
 }
 
 VStringTokenizer::VStringTokenizer(const char* text, char delimiter)

@@ -11,41 +11,41 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
-std::atomic<VObjectArray*> g_pool{nullptr};
-std::atomic<VCriticalSection*> g_poolLock{nullptr};
+VClassSlot g_textRecord{nullptr};
+std::atomic<VObjectArray*> g_textPool{nullptr};
+std::atomic<VCriticalSection*> g_textPoolLock{nullptr};
 
 // A release does not wait long for a busy pool: the text is simply freed instead.
 constexpr std::int32_t kReleaseWaitMs = 10;
 
 VObject* MakeText(VClass*) { return VText::CreateInstance(); }
 
-void InitializeClass(VClass*) {
-  if (!g_poolLock.load(std::memory_order_acquire)) {
-    g_poolLock.store(new (std::nothrow) VCriticalSection(), std::memory_order_release);
+void InitializeTextClass(VClass*) {
+  if (!g_textPoolLock.load(std::memory_order_acquire)) {
+    g_textPoolLock.store(new (std::nothrow) VCriticalSection(), std::memory_order_release);
   }
-  if (!g_pool.load(std::memory_order_acquire)) {
-    g_pool.store(new (std::nothrow) VObjectArray(), std::memory_order_release);
+  if (!g_textPool.load(std::memory_order_acquire)) {
+    g_textPool.store(new (std::nothrow) VObjectArray(), std::memory_order_release);
   }
 }
 
-void FinalizeClass(VClass*) {
-  VCriticalSection* lock = g_poolLock.load(std::memory_order_acquire);
+void FinalizeTextClass(VClass*) {
+  VCriticalSection* lock = g_textPoolLock.load(std::memory_order_acquire);
   if (lock) lock->Lock();
-  if (VObjectArray* pool = g_pool.exchange(nullptr, std::memory_order_acq_rel)) {
+  if (VObjectArray* pool = g_textPool.exchange(nullptr, std::memory_order_acq_rel)) {
     // The pooled texts still carry their in-pool flag, so emptying frees them.
     pool->RemoveAllObjects();
     pool->Release();
   }
   if (lock) lock->Unlock();
-  if ((lock = g_poolLock.exchange(nullptr, std::memory_order_acq_rel))) lock->Release();
+  if ((lock = g_textPoolLock.exchange(nullptr, std::memory_order_acq_rel))) lock->Release();
 }
 
 }  // namespace
 
 VClass* VText::StaticClass() {
-  return VClass::Obtain(g_record,
-                        {"VText", &VObject::StaticClass, &MakeText, &InitializeClass, &FinalizeClass, sizeof(VText)});
+  return VClass::Obtain(g_textRecord, {"VText", &VObject::StaticClass, &MakeText, &InitializeTextClass,
+                                       &FinalizeTextClass, sizeof(VText)});
 }
 
 VText::VText() : VObject(VText::StaticClass()) {}
@@ -58,9 +58,9 @@ VText::~VText() {
 VText* VText::CreateInstance() {
   StaticClass();
   VText* text = nullptr;
-  if (VCriticalSection* lock = g_poolLock.load(std::memory_order_acquire)) {
+  if (VCriticalSection* lock = g_textPoolLock.load(std::memory_order_acquire)) {
     lock->Lock();
-    VObjectArray* pool = g_pool.load(std::memory_order_acquire);
+    VObjectArray* pool = g_textPool.load(std::memory_order_acquire);
     std::int32_t last = pool ? pool->Count() - 1 : -1;
     if (last >= 0) {
       text = static_cast<VText*>(pool->ObjectAtIndex(last));
@@ -74,9 +74,9 @@ VText* VText::CreateInstance() {
 }
 
 std::int32_t VText::Release() {
-  VCriticalSection* lock = g_poolLock.load(std::memory_order_acquire);
+  VCriticalSection* lock = g_textPoolLock.load(std::memory_order_acquire);
   if (lock && CountBits(RetainCount()) == 1 && !m_inPool && lock->TryLock(kReleaseWaitMs)) {
-    VObjectArray* pool = g_pool.load(std::memory_order_acquire);
+    VObjectArray* pool = g_textPool.load(std::memory_order_acquire);
     if (pool && CountBits(RetainCount()) == 1 && !m_inPool) {
       m_inPool = true;
       if (!pool->AddObject(this)) m_inPool = false;
@@ -105,15 +105,15 @@ void VText::SetAttachedObject(VObject* object) {
 }
 
 std::int32_t VText::PooledCount() {
-  VCriticalSection* lock = g_poolLock.load(std::memory_order_acquire);
+  VCriticalSection* lock = g_textPoolLock.load(std::memory_order_acquire);
   if (!lock) return 0;
   lock->Lock();
-  VObjectArray* pool = g_pool.load(std::memory_order_acquire);
+  VObjectArray* pool = g_textPool.load(std::memory_order_acquire);
   std::int32_t count = pool ? pool->Count() : 0;
   lock->Unlock();
   return count;
 }
 
-VCriticalSection* VText::PoolLock() { return g_poolLock.load(std::memory_order_acquire); }
+VCriticalSection* VText::PoolLock() { return g_textPoolLock.load(std::memory_order_acquire); }
 
 }  // namespace VFoundation

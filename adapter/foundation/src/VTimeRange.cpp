@@ -12,7 +12,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_timeRangeRecord{nullptr};
 
 VObject* MakeTimeRange(VClass*) { return new (std::nothrow) VTimeRange(); }
 
@@ -27,7 +27,7 @@ void SerializeDouble(VAIFile& file, double& value) {
 }  // namespace
 
 VClass* VTimeRange::StaticClass() {
-  return VClass::Obtain(g_record,
+  return VClass::Obtain(g_timeRangeRecord,
                         {"VTimeRange", &VObject::StaticClass, &MakeTimeRange, nullptr, nullptr, sizeof(VTimeRange)});
 }
 

@@ -9,7 +9,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_treeRecord{nullptr};
 
 VObject* MakeTree(VClass* record) { return new (std::nothrow) VTree(record); }
 
@@ -21,7 +21,7 @@ VTree* AsSubtree(VObject* child) {
 }  // namespace
 
 VClass* VTree::StaticClass() {
-  return VClass::Obtain(g_record, {"VTree", &VObject::StaticClass, &MakeTree, nullptr, nullptr, sizeof(VTree)});
+  return VClass::Obtain(g_treeRecord, {"VTree", &VObject::StaticClass, &MakeTree, nullptr, nullptr, sizeof(VTree)});
 }
 
 VTree::VTree(VClass* record) : VObject(record ? record : VTree::StaticClass()) {}

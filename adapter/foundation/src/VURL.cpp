@@ -11,7 +11,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_uRLRecord{nullptr};
 std::atomic<bool> g_curlReady{false};
 
 // All of libcurl's global facilities.
@@ -20,12 +20,13 @@ static_assert(kCurlGlobalFlags == CURL_GLOBAL_ALL);
 
 VObject* MakeURL(VClass*) { return new (std::nothrow) VURL(); }
 
-void InitializeClass(VClass*) { g_curlReady.store(curl_global_init(kCurlGlobalFlags) == CURLE_OK); }
+void InitializeURLClass(VClass*) { g_curlReady.store(curl_global_init(kCurlGlobalFlags) == CURLE_OK); }
 
 }  // namespace
 
 VClass* VURL::StaticClass() {
-  return VClass::Obtain(g_record, {"VURL", &VObject::StaticClass, &MakeURL, &InitializeClass, nullptr, sizeof(VURL)});
+  return VClass::Obtain(g_uRLRecord,
+                        {"VURL", &VObject::StaticClass, &MakeURL, &InitializeURLClass, nullptr, sizeof(VURL)});
 }
 
 bool VURL::IsCurlInitialized() { return g_curlReady.load(); }

@@ -19,7 +19,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_valueRecord{nullptr};
 
 VObject* MakeValue(VClass*) { return new (std::nothrow) VValue(); }
 
@@ -53,7 +53,7 @@ bool IsTrueText(const char* text) {
 }  // namespace
 
 VClass* VValue::StaticClass() {
-  return VClass::Obtain(g_record, {"VValue", &VObject::StaticClass, &MakeValue, nullptr, nullptr, sizeof(VValue)});
+  return VClass::Obtain(g_valueRecord, {"VValue", &VObject::StaticClass, &MakeValue, nullptr, nullptr, sizeof(VValue)});
 }
 
 VValue::VValue() : VObject(VValue::StaticClass()) {}

@@ -18,7 +18,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_xMLFileRecord{nullptr};
 
 std::mutex g_factoryLock;
 IXMLFileIOFactory* g_factory = nullptr;
@@ -55,7 +55,8 @@ float ParseFloat(const char* text) {
 }  // namespace
 
 VClass* VXMLFile::StaticClass() {
-  return VClass::Obtain(g_record, {"VXMLFile", &VObject::StaticClass, &MakeFile, nullptr, nullptr, sizeof(VXMLFile)});
+  return VClass::Obtain(g_xMLFileRecord,
+                        {"VXMLFile", &VObject::StaticClass, &MakeFile, nullptr, nullptr, sizeof(VXMLFile)});
 }
 
 void VXMLFile::SetFileIOFactory(IXMLFileIOFactory* factory) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t kCustomTextKey = 5;
+constexpr std::int32_t kASCustomTextKey = 5;
 
 }  // namespace
 
@@ -94,7 +94,7 @@ std::int32_t CEffectProcessAS::ApplyControlValue(std::int32_t control, std::int3
 }
 
 std::int32_t CEffectProcessAS::GetCustomString(std::int32_t key, std::uint8_t* text) {
-  if (key != kCustomTextKey) return CEffectProcess::GetCustomString(key, text);
+  if (key != kASCustomTextKey) return CEffectProcess::GetCustomString(key, text);
   char plain[256] = {};
   if (text) Str255ToCStr(text, plain);
   const std::int32_t result = GetCustomText(plain, sizeof plain);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::int32_t kCustomTextKey = 5;
+constexpr std::int32_t kRTASCustomTextKey = 5;
 
 // The buffer a slot of the instance block points to; null for a missing slot.
 float* SlotBuffer(std::uintptr_t slot) {
@@ -151,7 +151,7 @@ std::int32_t CEffectProcessRTAS::ApplyControlValue(std::int32_t control, std::in
 }
 
 std::int32_t CEffectProcessRTAS::GetCustomString(std::int32_t key, std::uint8_t* text) {
-  if (key != kCustomTextKey) return CEffectProcess::GetCustomString(key, text);
+  if (key != kRTASCustomTextKey) return CEffectProcess::GetCustomString(key, text);
   if (!text) return 0;
   char plain[256];
   Str255ToCStr(text, plain);

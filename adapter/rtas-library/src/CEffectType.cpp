@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::int32_t kSideInputGestalt = 5;
+constexpr std::int32_t kTypeSideInputGestalt = 5;
 constexpr std::int32_t kGeneralGestalt = 32;
 constexpr std::int32_t kSelector21 = 21;
 constexpr std::int32_t kStemFormatsGestalt = 29;
@@ -116,7 +116,7 @@ std::int32_t CEffectType::GetTypeGestalt(std::int32_t selector, std::int32_t* an
   } else {
     *answer = SupportsGestalt(selector) ? 1 : 0;
   }
-  if (selector == kSideInputGestalt && *answer == 1) *answer = m_inputs + 1;
+  if (selector == kTypeSideInputGestalt && *answer == 1) *answer = m_inputs + 1;
   return 0;
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-void CopyName(char* destination, std::size_t capacity, const char* name) {
+void CopyStateName(char* destination, std::size_t capacity, const char* name) {
   std::size_t length = std::min(std::strlen(name), capacity - 1);
   std::memcpy(destination, name, length);
   destination[length] = 0;
@@ -19,8 +19,8 @@ CPluginControl_OnOff::CPluginControl_OnOff(std::uint32_t id, const char* name, s
                                            std::uint8_t flag, const char* onName, const char* offName)
     : CPluginControl_Discrete(id, name, 0, 1, defaultValue, flag) {
   bool named = onName && offName;
-  CopyName(m_onName, kNameBytes, named ? onName : "On");
-  CopyName(m_offName, kNameBytes, named ? offName : "Off");
+  CopyStateName(m_onName, kNameBytes, named ? onName : "On");
+  CopyStateName(m_offName, kNameBytes, named ? offName : "Off");
 }
 
 std::int32_t CPluginControl_OnOff::ValueFromText(const char* text) const {

@@ -15,19 +15,19 @@ enum EntryIndex {
 #define DSI_ENTRY(name, count, kind) k##name,
 #include "dsi_entries.def"
 #undef DSI_ENTRY
-  kEntryCount
+  kDsiEntryCount
 };
 
 // Decorated names as the Windows library exports them ("_Name@bytes").
-const char* const kEntryNames[] = {
+const char* const kDsiEntryNames[] = {
 #define DSI_ENTRY(name, count, kind) "_" #name "@" #count,
 #include "dsi_entries.def"
 #undef DSI_ENTRY
 };
-static_assert(sizeof kEntryNames / sizeof kEntryNames[0] == 43);
+static_assert(sizeof kDsiEntryNames / sizeof kDsiEntryNames[0] == 43);
 
 win::HMODULE g_module = nullptr;
-win::FARPROC g_entries[kEntryCount] = {};
+win::FARPROC g_dsiEntries[kDsiEntryCount] = {};
 bool g_shellFlag = false;
 
 // Argument words count as 4 bytes in the decorated names.
@@ -54,7 +54,7 @@ std::string DsiPathBesideEngine() {
 template <class... Args>
 std::int32_t CallEntry(EntryIndex index, Args... args) {
   using Proc = std::intptr_t (*)(Args...);
-  auto proc = reinterpret_cast<Proc>(g_entries[index]);
+  auto proc = reinterpret_cast<Proc>(g_dsiEntries[index]);
   return proc ? static_cast<std::int32_t>(proc(args...)) : kMissing;
 }
 
@@ -69,10 +69,10 @@ std::int32_t BindDsiLibrary() {
     g_module = win::LoadLibrary(path.c_str());
     if (!g_module) return host_error::kNullObject;
   }
-  for (int i = 0; i < kEntryCount; ++i) {
-    g_entries[i] = win::GetProcAddress(g_module, DecoratedName(kEntryNames[i]).c_str());
+  for (int i = 0; i < kDsiEntryCount; ++i) {
+    g_dsiEntries[i] = win::GetProcAddress(g_module, DecoratedName(kDsiEntryNames[i]).c_str());
   }
-  if (!g_entries[kDsiSetShellHostCodeHandler]) return host_error::kNullObject;
+  if (!g_dsiEntries[kDsiSetShellHostCodeHandler]) return host_error::kNullObject;
   if (!HostHasFeature(18)) g_shellFlag = true;
   return 0;
 }
@@ -85,15 +85,15 @@ void UnbindDsiLibrary() {
   g_shellFlag = false;
   // The pointers would dangle once the module is gone; the Windows form kept them, but
   // nothing may call through them after the release.
-  for (auto& entry : g_entries) entry = nullptr;
+  for (auto& entry : g_dsiEntries) entry = nullptr;
 }
 
 namespace {
 
 // A module unloaded while bound lets go of the DSP library too.
-struct ReleaseAtUnload {
-  ~ReleaseAtUnload() { UnbindDsiLibrary(); }
-} releaseAtUnload;
+struct ReleaseDsiAtUnload {
+  ~ReleaseDsiAtUnload() { UnbindDsiLibrary(); }
+} releaseDsiAtUnload;
 
 }  // namespace
 
@@ -103,7 +103,7 @@ bool DsiIsBound() { return g_module != nullptr; }
 
 std::int32_t DsiResolvedEntryCount() {
   std::int32_t count = 0;
-  for (auto entry : g_entries) count += entry != nullptr;
+  for (auto entry : g_dsiEntries) count += entry != nullptr;
   return count;
 }
 
@@ -128,7 +128,7 @@ std::int32_t DsiResolvedEntryCount() {
 #undef DSI_ENTRY
 
 std::int32_t DsiDoHostCommandOnEmptyHostPort(std::intptr_t dsp, std::intptr_t command, std::intptr_t argument) {
-  if (g_entries[kDsiDoHostCommandOnEmptyHostPort]) {
+  if (g_dsiEntries[kDsiDoHostCommandOnEmptyHostPort]) {
     return CallEntry(kDsiDoHostCommandOnEmptyHostPort, dsp, command, argument);
   }
   std::int32_t waited = DsiWaitHostBit(dsp, 2, 1, kDsiWait);
@@ -140,7 +140,7 @@ std::int32_t DsiDoHostCommandOnEmptyHostPort(std::intptr_t dsp, std::intptr_t co
 std::int32_t DsiDoHostCommandWithDataList(std::intptr_t dsp, std::intptr_t command, std::intptr_t sendWords,
                                           std::intptr_t sendCount, std::intptr_t receiveWords,
                                           std::intptr_t receiveCount, std::intptr_t extra) {
-  if (g_entries[kDsiDoHostCommandWithDataList]) {
+  if (g_dsiEntries[kDsiDoHostCommandWithDataList]) {
     return CallEntry(kDsiDoHostCommandWithDataList, dsp, command, sendWords, sendCount, receiveWords, receiveCount,
                      extra);
   }
@@ -183,6 +183,6 @@ std::int32_t DsiWaitHostFlag(std::intptr_t dsp, std::int32_t flag) {
     default:
       return kMissing;
   }
-  if (!g_entries[kDsiWaitHostBit]) return kMissing;
+  if (!g_dsiEntries[kDsiWaitHostBit]) return kMissing;
   return DsiWaitHostBit(dsp, bit, 1, kDsiWait);
 }

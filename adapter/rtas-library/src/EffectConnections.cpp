@@ -5,12 +5,12 @@
 
 namespace {
 
-bool InRange(std::int32_t index) { return index >= 1 && index <= kMaxConnections; }
+bool IsConnectionNumber(std::int32_t index) { return index >= 1 && index <= kMaxConnections; }
 
 }  // namespace
 
 std::int32_t EffectConnections::IsSet(std::int32_t index, std::uint8_t* flag, const std::intptr_t* values) const {
-  if (InRange(index) && m_process.IsAuxOutputChannel(index)) {
+  if (IsConnectionNumber(index) && m_process.IsAuxOutputChannel(index)) {
     if (flag) *flag = values[index - 1] != 0 ? 1 : 0;
     return 0;
   }
@@ -19,7 +19,7 @@ std::int32_t EffectConnections::IsSet(std::int32_t index, std::uint8_t* flag, co
 
 std::int32_t EffectConnections::Connect(std::int32_t index, std::intptr_t connection, std::intptr_t* values,
                                         std::int32_t taken) {
-  if (InRange(index) && m_process.IsAuxOutputChannel(index)) {
+  if (IsConnectionNumber(index) && m_process.IsAuxOutputChannel(index)) {
     values[index - 1] = connection;
     return 0;
   }
@@ -27,7 +27,7 @@ std::int32_t EffectConnections::Connect(std::int32_t index, std::intptr_t connec
 }
 
 std::int32_t EffectConnections::Clear(std::int32_t index, std::intptr_t* values) {
-  if (InRange(index) && m_process.IsAuxOutputChannel(index)) {
+  if (IsConnectionNumber(index) && m_process.IsAuxOutputChannel(index)) {
     values[index - 1] = 0;
     return 0;
   }
@@ -43,7 +43,7 @@ std::int32_t EffectConnections::IsOutputConnected(std::int32_t index, std::uint8
 }
 
 std::int32_t EffectConnections::IsOutputEnabled(std::int32_t index, std::uint8_t* flag) {
-  if (InRange(index) && m_process.IsAuxOutputChannel(index)) {
+  if (IsConnectionNumber(index) && m_process.IsAuxOutputChannel(index)) {
     if (flag) *flag = 1;
     return 0;
   }

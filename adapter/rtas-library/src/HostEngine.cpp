@@ -45,10 +45,10 @@ enum Entry : std::size_t {
   kFicRegisterDirectMIDIClient,
   kFicUnRegisterDirectMIDIClient,
   kFicGetMaximumRTASQuantum,
-  kEntryCount
+  kEngineEntryCount
 };
 
-constexpr const char* kEntryNames[kEntryCount] = {
+constexpr const char* kEngineEntryNames[kEngineEntryCount] = {
     "FicGestalt",
     "FicSDSSetListenerName",
     "FicSDSSetListenerType",
@@ -84,13 +84,13 @@ constexpr const char* kEntryNames[kEntryCount] = {
 };
 
 // Written on the main thread when the engine is bound or released; any thread reads them.
-std::atomic<win::FARPROC> g_entries[kEntryCount] = {};
+std::atomic<win::FARPROC> g_engineEntries[kEngineEntryCount] = {};
 // Our own reference on the engine, so that the entry points cannot go while they are bound.
 win::HMODULE g_engine = nullptr;
 
 template <class Proc>
 Proc EngineEntry(Entry entry) {
-  return reinterpret_cast<Proc>(g_entries[entry].load(std::memory_order_acquire));
+  return reinterpret_cast<Proc>(g_engineEntries[entry].load(std::memory_order_acquire));
 }
 
 std::intptr_t Call(Entry entry) {
@@ -129,14 +129,14 @@ bool BindHostEngine() {
   if (length == 0 || length >= sizeof path) return false;
   g_engine = win::LoadLibrary(path);
   if (!g_engine) return false;
-  for (std::size_t i = 0; i < kEntryCount; ++i)
-    g_entries[i].store(win::GetProcAddress(g_engine, kEntryNames[i]), std::memory_order_release);
+  for (std::size_t i = 0; i < kEngineEntryCount; ++i)
+    g_engineEntries[i].store(win::GetProcAddress(g_engine, kEngineEntryNames[i]), std::memory_order_release);
   return true;
 }
 
 void UnbindHostEngine() {
   if (!g_engine) return;
-  for (auto& entry : g_entries) entry.store(nullptr, std::memory_order_release);
+  for (auto& entry : g_engineEntries) entry.store(nullptr, std::memory_order_release);
   // The service object lives in the engine: it is asked anew of the next binding.
   ResetHostServiceObject();
   win::FreeLibrary(g_engine);
@@ -148,9 +148,9 @@ bool IsHostEngineBound() { return g_engine != nullptr; }
 namespace {
 
 // A module unloaded while bound (its group never deleted) lets go of the engine too.
-struct ReleaseAtUnload {
-  ~ReleaseAtUnload() { UnbindHostEngine(); }
-} releaseAtUnload;
+struct ReleaseEngineAtUnload {
+  ~ReleaseEngineAtUnload() { UnbindHostEngine(); }
+} releaseEngineAtUnload;
 
 }  // namespace
 

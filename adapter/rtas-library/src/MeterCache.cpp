@@ -13,7 +13,7 @@ namespace {
 std::atomic<meter_cache_testing::WaitHook> g_waitHook{nullptr};
 
 constexpr std::int32_t kMaximumEntries = 32767;
-constexpr std::int32_t kAllMeters = -1;
+constexpr std::int32_t kEveryMeter = -1;
 
 // Refresh only when more than 1 ms has passed. The difference is taken modulo 2^32 so that
 // the rule keeps working across the wrap of the millisecond counter.
@@ -118,7 +118,7 @@ void MeterCache::ReadLevels(std::uint8_t readerTag, std::int32_t* levels, std::u
     return;
   }
 
-  const bool single = index != kAllMeters;
+  const bool single = index != kEveryMeter;
   if (single) {
     if (!outLevel) return;
     *outLevel = 0;
@@ -129,7 +129,7 @@ void MeterCache::ReadLevels(std::uint8_t readerTag, std::int32_t* levels, std::u
   const std::uint32_t now = win::GetTickCount();
   if (RefreshDue(now, m_lastRefresh)) {
     m_lastRefresh = now;
-    Refresh(readerTag, levels, clips, single ? index : kAllMeters, outLevel);
+    Refresh(readerTag, levels, clips, single ? index : kEveryMeter, outLevel);
     return;
   }
   if (single) {
@@ -144,7 +144,7 @@ void MeterCache::ReadLevels(std::uint8_t readerTag, std::int32_t* levels, std::u
 
 bool MeterCache::ReadAnyClipped(std::uint8_t readerTag, std::int32_t* levels, std::uint8_t* clips) {
   Lock lock(m_mutex);
-  ReadLevels(readerTag, levels, clips, kAllMeters, nullptr, 0);
+  ReadLevels(readerTag, levels, clips, kEveryMeter, nullptr, 0);
   if (!clips) return false;
   return std::any_of(clips, clips + HeldCount(), [](std::uint8_t clip) { return clip != 0; });
 }
@@ -155,12 +155,12 @@ void MeterCache::Refresh(std::uint8_t readerTag, std::int32_t* levels, std::uint
                          std::int32_t* outLevel) {
   if (m_owner) m_owner->ReadMeterLevels(levels, clips);
   const std::int32_t count = HeldCount();
-  if (index != kAllMeters) *outLevel = levels[index - 1];
+  if (index != kEveryMeter) *outLevel = levels[index - 1];
   for (std::int32_t i = 0; i < count; ++i) {
     MeterEntry& held = Held(i);
-    const bool answered = index == kAllMeters || i == index - 1;
+    const bool answered = index == kEveryMeter || i == index - 1;
     if (answered) {
-      std::int32_t& level = index == kAllMeters ? levels[i] : *outLevel;
+      std::int32_t& level = index == kEveryMeter ? levels[i] : *outLevel;
       const std::int32_t fresh = level;
       if (held.readerTag != readerTag && fresh < held.level) level = held.level;
       held.level = fresh;

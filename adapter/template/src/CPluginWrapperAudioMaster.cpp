@@ -10,7 +10,7 @@
 namespace {
 
 constexpr VstIntPtr kHostVersion = 2200;
-constexpr int kEmptyPanelWidth = 425;
+constexpr int kAudioMasterEmptyPanelWidth = 425;
 
 struct CanDoRow {
   const char* capability;
@@ -195,7 +195,7 @@ void CPluginWrapper::TakePostedRequests() {
 VstIntPtr CPluginWrapper::OnSizeWindow(int width, int height) {
   if (!listener_) return 1;
   listener_->ResizeEditor(width, height);
-  width = std::max(width, kEmptyPanelWidth);
+  width = std::max(width, kAudioMasterEmptyPanelWidth);
   editorRect_.bottom = static_cast<VstInt16>(height);
   editorRect_.right = static_cast<VstInt16>(width);
   if (editorWindow_)

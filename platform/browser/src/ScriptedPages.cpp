@@ -67,7 +67,7 @@ class ScriptedPages final : public PageBackend {
     window_ = nullptr;
   }
   void Move(const win::RECT& r) override {
-    if (window_) win::MoveWindow(window_, r.left, r.top, r.right - r.left, r.bottom - r.top, win::TRUE);
+    if (window_) win::MoveWindow(window_, r.left, r.top, r.right - r.left, r.bottom - r.top, true);
   }
 
   void Load(const std::string& url) override {
@@ -111,7 +111,7 @@ class ScriptedPages final : public PageBackend {
     html_ = html;
     title_ = TitleOf(html);
     if (title_.empty()) title_ = location_;
-    if (window_) win::InvalidateRect(window_, nullptr, win::TRUE);
+    if (window_) win::InvalidateRect(window_, nullptr, true);
   }
 
   PageEvents& events_;

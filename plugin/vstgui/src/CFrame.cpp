@@ -31,7 +31,7 @@ char g_className[64] = "";
 int g_classUseCount = 0;
 bool g_buttonsSwapped = false;
 
-win::HINSTANCE ownModule() {
+win::HINSTANCE frameModule() {
   static const int anchor = 0;
   return win::ModuleFromAddress(&anchor);
 }
@@ -126,11 +126,11 @@ bool CFrame::isTypeOf(const char* className) const {
 
 bool CFrame::registerWindowClass() {
   if (g_classUseCount++ == 0) {
-    std::snprintf(g_className, sizeof g_className, "Plugin%p", static_cast<void*>(ownModule()));
+    std::snprintf(g_className, sizeof g_className, "Plugin%p", static_cast<void*>(frameModule()));
     win::WNDCLASS wc{};
     wc.style = win::CS_GLOBALCLASS;
     wc.lpfnWndProc = windowProc;
-    wc.hInstance = ownModule();
+    wc.hInstance = frameModule();
     wc.hCursor = win::LoadCursor(nullptr, win::IDC_ARROW);
     wc.hbrBackground = win::GetSysColorBrush(win::COLOR_BTNFACE);
     wc.lpszClassName = g_className;
@@ -143,7 +143,7 @@ bool CFrame::registerWindowClass() {
 
 void CFrame::unregisterWindowClass() {
   classUseTaken = false;
-  if (g_classUseCount > 0 && --g_classUseCount == 0) win::UnregisterClass(g_className, ownModule());
+  if (g_classUseCount > 0 && --g_classUseCount == 0) win::UnregisterClass(g_className, frameModule());
 }
 
 bool CFrame::initFrame(void* systemWindow) {
@@ -151,7 +151,7 @@ bool CFrame::initFrame(void* systemWindow) {
   if (!classUseTaken) registerWindowClass();
   pHwnd = win::CreateWindowEx(
       0, g_className, "Window", win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPSIBLINGS | win::WS_CLIPCHILDREN, 0, 0,
-      size.width(), size.height(), static_cast<win::HWND>(systemWindow), nullptr, ownModule(), nullptr);
+      size.width(), size.height(), static_cast<win::HWND>(systemWindow), nullptr, frameModule(), nullptr);
   if (!pHwnd) {
     unregisterWindowClass();
     return false;

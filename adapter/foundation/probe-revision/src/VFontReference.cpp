@@ -6,15 +6,15 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_record{nullptr};
+VClassSlot g_fontReferenceRecord{nullptr};
 
 VObject* MakeReference(VClass*) { return new (std::nothrow) VFontReference(); }
 
 }  // namespace
 
 VClass* VFontReference::StaticClass() {
-  return VClass::Obtain(
-      g_record, {"VFontReference", &VObject::StaticClass, &MakeReference, nullptr, nullptr, sizeof(VFontReference)});
+  return VClass::Obtain(g_fontReferenceRecord, {"VFontReference", &VObject::StaticClass, &MakeReference, nullptr,
+                                                nullptr, sizeof(VFontReference)});
 }
 
 VFontReference::VFontReference() : VObject(VFontReference::StaticClass()) {}

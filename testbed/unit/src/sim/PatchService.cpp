@@ -8,12 +8,12 @@
 namespace simunit {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(250);
+constexpr auto kPatchPollInterval = std::chrono::milliseconds(250);
 
 // Fault codes of the unit's own refusals.
-constexpr int kFaultBadRequest = 1;
-constexpr int kFaultBadArguments = 2;
-constexpr int kFaultUnknownMethod = 3;
+constexpr int kPatchFaultBadRequest = 1;
+constexpr int kPatchFaultBadArguments = 2;
+constexpr int kPatchFaultUnknownMethod = 3;
 
 bool ValidChannel(int channel) { return channel >= 0 && channel < kPatchChannels; }
 
@@ -28,7 +28,7 @@ PatchService::PatchService(PatchServiceConfig config)
       tcp_({.port = kPatchPort,
             .name = "patch",
             .noun = "request",
-            .pollInterval = kPollInterval,
+            .pollInterval = kPatchPollInterval,
             .receive = [this](const std::string& text) { return Receive(text); },
             .faultDocument = FaultResponse,
             .log = std::move(config.log)}) {}
@@ -125,28 +125,28 @@ std::string PatchService::Answer(const PatchRequest& request) {
   std::lock_guard lock(mutex_);
   ApplyDue();
   const std::string& method = request.method;
-  if (method.empty()) return FaultResponse(kFaultBadRequest, "not a methodCall");
+  if (method.empty()) return FaultResponse(kPatchFaultBadRequest, "not a methodCall");
   if (method == "Quorvin::Ping") return EmptyResponse();
   if (method == "Quorvin::GetMultisAndSingles") return BanksResponse(banks_);
   if (method == "Quorvin::GetMulti") return SelectionResponse(multi_, banks_);
   if (method == "Quorvin::GetSingle") {
-    if (args.size() != 1 || !ValidChannel(args[0])) return FaultResponse(kFaultBadArguments, "no such channel");
+    if (args.size() != 1 || !ValidChannel(args[0])) return FaultResponse(kPatchFaultBadArguments, "no such channel");
     return SelectionResponse(singles_[static_cast<std::size_t>(args[0])], banks_);
   }
   const auto due = Clock::now() + applyDelay_;
   if (method == "Quorvin::SetMulti") {
-    if (args.size() != 3) return FaultResponse(kFaultBadArguments, "SetMulti takes 3 arguments");
+    if (args.size() != 3) return FaultResponse(kPatchFaultBadArguments, "SetMulti takes 3 arguments");
     pendingMulti_ = Pending{{args[0], args[1], args[2]}, due};
     ApplyDue();
     return EmptyResponse();
   }
   if (method == "Quorvin::SetSingle") {
-    if (args.size() != 4 || !ValidChannel(args[0])) return FaultResponse(kFaultBadArguments, "no such channel");
+    if (args.size() != 4 || !ValidChannel(args[0])) return FaultResponse(kPatchFaultBadArguments, "no such channel");
     pendingSingles_[static_cast<std::size_t>(args[0])] = Pending{{args[1], args[2], args[3]}, due};
     ApplyDue();
     return EmptyResponse();
   }
-  return FaultResponse(kFaultUnknownMethod, "unknown method");
+  return FaultResponse(kPatchFaultUnknownMethod, "unknown method");
 }
 
 void PatchService::ApplyDue() {
