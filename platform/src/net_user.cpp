@@ -271,7 +271,8 @@ DWORD CheckAccountCredentials(const std::string& userName, const std::string& pa
   StateTable table(kAccountFolder, kAccountTable, kAccountTableMode);
   if (table.Status() != ERROR_SUCCESS) return table.Status();
   auto it = table.Find(userName);
-  if (it == table.Records().end() || !PasswordMatches(given, detail::TextField(*it, "hash"))) return ERROR_LOGON_FAILURE;
+  if (it == table.Records().end() || !PasswordMatches(given, detail::TextField(*it, "hash")))
+    return ERROR_LOGON_FAILURE;
   if (detail::NumberField(*it, "flags") & UF_ACCOUNTDISABLE) return ERROR_ACCOUNT_DISABLED;
   if (detail::NumberField(*it, "priv") != USER_PRIV_GUEST) return ERROR_ACCOUNT_RESTRICTION;
   DWORD expires = detail::NumberField(*it, "expires");
