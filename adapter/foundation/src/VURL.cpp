@@ -11,7 +11,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_uRLRecord{nullptr};
+VClassSlot g_urlRecord{nullptr};
 std::atomic<bool> g_curlReady{false};
 
 // All of libcurl's global facilities.
@@ -25,7 +25,7 @@ void InitializeURLClass(VClass*) { g_curlReady.store(curl_global_init(kCurlGloba
 }  // namespace
 
 VClass* VURL::StaticClass() {
-  return VClass::Obtain(g_uRLRecord,
+  return VClass::Obtain(g_urlRecord,
                         {"VURL", &VObject::StaticClass, &MakeURL, &InitializeURLClass, nullptr, sizeof(VURL)});
 }
 

@@ -18,7 +18,7 @@ namespace VFoundation {
 
 namespace {
 
-VClassSlot g_xMLFileRecord{nullptr};
+VClassSlot g_xmlFileRecord{nullptr};
 
 std::mutex g_factoryLock;
 IXMLFileIOFactory* g_factory = nullptr;
@@ -55,7 +55,7 @@ float ParseFloat(const char* text) {
 }  // namespace
 
 VClass* VXMLFile::StaticClass() {
-  return VClass::Obtain(g_xMLFileRecord,
+  return VClass::Obtain(g_xmlFileRecord,
                         {"VXMLFile", &VObject::StaticClass, &MakeFile, nullptr, nullptr, sizeof(VXMLFile)});
 }
 
