@@ -2,6 +2,7 @@
 // a local page is loaded, follows its link, and the window sees BeforeNavigate2,
 // NavigateComplete2 and DocumentComplete for both pages. Skips with the reason where the
 // engine cannot start.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,8 +87,13 @@ TEST(BrowserEngineSmoke, ALocalPageFollowsItsLinkWithTheEventsInOrder) {
   frame->Destroy();
   remotetest::PumpUntil([] { return wxPendingDelete.empty(); }, std::chrono::seconds(30));
   ASSERT_TRUE(arrived) << "screenshot: " << shot;
-  const std::vector<std::string> expected{"BeforeNavigate2 " + first,    "NavigateComplete2 " + first,
-                                          "DocumentComplete " + first,   "BeforeNavigate2 " + second,
-                                          "NavigateComplete2 " + second, "DocumentComplete " + second};
-  EXPECT_EQ(navigation, expected);
+  // The page's script follows the link while the first page loads: the first page may end
+  // before or after the host is asked about the second, but each event names its own page.
+  const std::vector<std::string> endedFirst{"BeforeNavigate2 " + first,    "NavigateComplete2 " + first,
+                                            "DocumentComplete " + first,   "BeforeNavigate2 " + second,
+                                            "NavigateComplete2 " + second, "DocumentComplete " + second};
+  const std::vector<std::string> askedFirst{"BeforeNavigate2 " + first,    "NavigateComplete2 " + first,
+                                            "BeforeNavigate2 " + second,   "DocumentComplete " + first,
+                                            "NavigateComplete2 " + second, "DocumentComplete " + second};
+  EXPECT_THAT(navigation, testing::AnyOf(testing::ElementsAreArray(endedFirst), testing::ElementsAreArray(askedFirst)));
 }

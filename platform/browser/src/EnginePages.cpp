@@ -63,12 +63,14 @@ class EnginePages final : public PageBackend {
   void Load(const std::string& url) override {
     if (!view_) return;
     approved_.insert(url);
+    requested_ = url;
     view_->LoadURL(wxString::FromUTF8(url));
   }
 
   void ShowHtml(const std::string& html) override {
     if (!view_) return;
     approved_.insert("about:blank");
+    requested_ = "about:blank";
     view_->SetPage(wxString::FromUTF8(html), "about:blank");
   }
 
@@ -84,6 +86,8 @@ class EnginePages final : public PageBackend {
     auto found = approved_.find(url);
     if (found != approved_.end()) {
       approved_.erase(found);
+      current_ = url;
+      requested_.clear();
       return;
     }
     event.Veto();
@@ -92,11 +96,18 @@ class EnginePages final : public PageBackend {
       if (*alive && events_.AllowNavigation(url) && *alive) Load(url);
     });
   }
-  void OnNavigated(wxWebViewEvent& event) { events_.Navigated(Utf8(event.GetURL())); }
-  void OnLoaded(wxWebViewEvent& event) { events_.Loaded(Utf8(event.GetURL())); }
+  // The view names an event by its current address, which is the next page's as soon as
+  // that page is asked for. The page before it may still end after that (a page whose
+  // script follows a link while it loads): its events are named for the page they belong to.
+  std::string PageOf(const wxWebViewEvent& event) const {
+    const std::string url = Utf8(event.GetURL());
+    return !requested_.empty() && url == requested_ && !current_.empty() ? current_ : url;
+  }
+  void OnNavigated(wxWebViewEvent& event) { events_.Navigated(PageOf(event)); }
+  void OnLoaded(wxWebViewEvent& event) { events_.Loaded(PageOf(event)); }
   void OnError(wxWebViewEvent& event) {
     const bool missing = event.GetInt() == wxWEBVIEW_NAV_ERR_NOT_FOUND;
-    events_.Failed(Utf8(event.GetURL()), missing ? win::INET_E_RESOURCE_NOT_FOUND : win::INET_E_DOWNLOAD_FAILURE);
+    events_.Failed(PageOf(event), missing ? win::INET_E_RESOURCE_NOT_FOUND : win::INET_E_DOWNLOAD_FAILURE);
   }
   void OnTitle(wxWebViewEvent& event) { events_.TitleChanged(Utf8(event.GetString())); }
 
@@ -104,6 +115,9 @@ class EnginePages final : public PageBackend {
   wxWebView* view_ = nullptr;
   win::HWND window_ = nullptr;
   std::multiset<std::string> approved_;
+  // The page whose load the view last began, and one asked for that has not begun yet.
+  std::string current_;
+  std::string requested_;
   // Calls queued on the event loop check this before touching a closed backend.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
