@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "ascii_case.h"
 #include "current_directory.h"
 #include "win/error.h"
 
@@ -35,15 +36,6 @@ const std::string& EnsureFolder(const std::string& path) {
   return path;
 }
 
-bool SameFileNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // Variable names compare ignoring case, as on the system being stood in for; an exact
 // match wins when several spellings are set.
 std::optional<std::string> LookupVariable(std::string_view name) {
@@ -52,7 +44,7 @@ std::optional<std::string> LookupVariable(std::string_view name) {
   for (char** env = environ; env && *env; ++env) {
     std::string_view entry(*env);
     std::size_t eq = entry.find('=');
-    if (eq != std::string_view::npos && SameFileNameIgnoringCase(entry.substr(0, eq), name)) {
+    if (eq != std::string_view::npos && detail::SameNameIgnoringCase(entry.substr(0, eq), name)) {
       return std::string(entry.substr(eq + 1));
     }
   }
@@ -74,11 +66,11 @@ std::string RootFolder(KnownFolderId id) {
 // The value of a variable, or the known folder below the root that stands in for it.
 std::optional<std::string> ExpandVariable(std::string_view name) {
   if (auto value = LookupVariable(name)) return value;
-  if (SameFileNameIgnoringCase(name, "ProgramFiles")) return EnsureFolder(RootFolder(KnownFolderId::ProgramFiles));
-  if (SameFileNameIgnoringCase(name, "CommonProgramFiles")) {
+  if (detail::SameNameIgnoringCase(name, "ProgramFiles")) return EnsureFolder(RootFolder(KnownFolderId::ProgramFiles));
+  if (detail::SameNameIgnoringCase(name, "CommonProgramFiles")) {
     return EnsureFolder(RootFolder(KnownFolderId::CommonProgramFiles));
   }
-  if (SameFileNameIgnoringCase(name, "TEMP") || SameFileNameIgnoringCase(name, "TMP")) {
+  if (detail::SameNameIgnoringCase(name, "TEMP") || detail::SameNameIgnoringCase(name, "TMP")) {
     return EnsureFolder(RootFolder(KnownFolderId::Temp));
   }
   return std::nullopt;

@@ -18,8 +18,6 @@ namespace win::detail {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Records are blocks of "key=value" lines separated by an empty line; values hold no
 // control characters, so a line is always one field.
 std::vector<StateRecord> Parse(std::istream& in) {
@@ -104,14 +102,6 @@ DWORD StateTable::Save() {
   if (written) err = errno;
   ::unlink(temp.c_str());
   return ErrorFromErrno(err);
-}
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
 }
 
 DWORD NumberField(const StateRecord& record, const char* key) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "win/error.h"
 #include "win/types.h"
 
@@ -44,7 +45,6 @@ class StateTable {
 DWORD NumberField(const StateRecord& record, const char* key);
 const std::string& TextField(const StateRecord& record, const char* key);
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 // A field can be stored when it holds no control character.
 bool IsStorableText(const std::string& text);
 

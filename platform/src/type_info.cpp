@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "win/dragdrop.h"
 #include "win/type_info.h"
 
@@ -17,17 +18,6 @@ std::string NarrowOleText(const OLECHAR* wide) {
   UINT count = 0;
   while (wide && wide[count]) ++count;
   return Utf8FromUnits(wide, count);
-}
-
-bool SameTypeNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // A function description handed out, with the storage its pointers point into.
@@ -155,14 +145,14 @@ class BuiltTypeInfo final : public ITypeInfo {
     const std::string wanted = NarrowOleText(names[0]);
     const DispFunction* f = nullptr;
     for (const DispFunction& candidate : functions)
-      if (SameTypeNameIgnoringCase(candidate.name, wanted)) f = f ? f : &candidate;
+      if (detail::SameNameIgnoringCase(candidate.name, wanted)) f = f ? f : &candidate;
     if (!f) return DISP_E_UNKNOWNNAME;
     ids[0] = f->id;
     HRESULT hr = S_OK;
     for (UINT i = 1; i < count; ++i) {
       const std::string param = NarrowOleText(names[i]);
       for (std::size_t p = 0; p < f->parameters.size(); ++p)
-        if (SameTypeNameIgnoringCase(f->parameters[p].name, param)) ids[i] = static_cast<MEMBERID>(p);
+        if (detail::SameNameIgnoringCase(f->parameters[p].name, param)) ids[i] = static_cast<MEMBERID>(p);
       if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
     }
     return hr;
