@@ -590,7 +590,7 @@ void CtrlRoot::Paint() {
 }
 
 bool CtrlRoot::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  // HeldObject across the handling: a handler may remove controls or end the root's window.
+  // Held across the handling: a handler may remove controls or end the root's window.
   HeldObject self(this);
   bool handled = false;
   try {
