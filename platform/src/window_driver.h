@@ -27,8 +27,9 @@ class WindowDriverBase {
   virtual void TopLevelDestroyed(Window&) {}
   // Moved, resized, shown, hidden or renamed.
   virtual void TopLevelChanged(Window&) {}
-  // The picture of a top-level window changed.
-  virtual void Present(const std::shared_ptr<Window>&) {}
+  // The picture of a top-level window changed: inside `damage` (client coordinates), or
+  // anywhere when it is null.
+  virtual void Present(const std::shared_ptr<Window>&, const RECT* /*damage*/) {}
   virtual void FocusChanged(HWND) {}
   // At every retrieval and poll of the calling thread.
   virtual void Poll(DWORD thread) = 0;

@@ -21,16 +21,18 @@ std::map<HDC, HWND> g_windowDcs;  // contexts handed out by GetDC and BeginPaint
 
 RECT ClientBounds(const Window& w) { return RECT{0, 0, ClientWidth(w), ClientHeight(w)}; }
 
-void Blend(const Window& w, std::vector<std::uint32_t>& out, int outW, int outH, int ox, int oy) {
+// Blends `w` at (ox, oy) of `out` (outW wide), writing only inside `clip`.
+void Blend(const Window& w, std::vector<std::uint32_t>& out, int outW, RECT clip, int ox, int oy) {
   if (w.surface) {
     cairo_surface_flush(w.surface);
     const unsigned char* data = cairo_image_surface_get_data(w.surface);
     int stride = cairo_image_surface_get_stride(w.surface);
     int sw = cairo_image_surface_get_width(w.surface), sh = cairo_image_surface_get_height(w.surface);
-    for (int y = std::max(0, -oy); y < sh && y + oy < outH; ++y) {
+    const int x0 = std::max<int>(0, clip.left - ox), x1 = std::min<int>(sw, clip.right - ox);
+    for (int y = std::max<int>(0, clip.top - oy); y < sh && y + oy < clip.bottom; ++y) {
       auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-      for (int x = std::max(0, -ox); x < sw && x + ox < outW; ++x)
-        out[static_cast<std::size_t>(y + oy) * outW + (x + ox)] = row[x] & 0xFFFFFFu;
+      const std::size_t at = static_cast<std::size_t>(y + oy) * outW;
+      for (int x = x0; x < x1; ++x) out[at + static_cast<std::size_t>(x + ox)] = row[x] & 0xFFFFFFu;
     }
   }
   auto& table = WindowTable::Instance();
@@ -38,7 +40,7 @@ void Blend(const Window& w, std::vector<std::uint32_t>& out, int outW, int outH,
     auto child = table.Find(c, true);
     if (!child || !child->visible) continue;
     RECT in = NonClientInsets(*child);
-    Blend(*child, out, outW, outH, ox + child->rect.left + in.left, oy + child->rect.top + in.top);
+    Blend(*child, out, outW, clip, ox + child->rect.left + in.left, oy + child->rect.top + in.top);
   }
 }
 
@@ -54,17 +56,35 @@ HBRUSH ClassBrush(const Window& w) {
 std::vector<std::uint32_t> Compose(const Window& w, int* width, int* height) {
   int cw = ClientWidth(w), ch = ClientHeight(w);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(cw) * ch, 0);
-  std::lock_guard lock(WindowTable::Instance().Mutex());
-  Blend(w, out, cw, ch, 0, 0);
+  ComposeArea(w, RECT{0, 0, cw, ch}, out);
   *width = cw;
   *height = ch;
   return out;
 }
 
-void PresentWindow(const std::shared_ptr<Window>& w) {
+void ComposeArea(const Window& w, RECT area, std::vector<std::uint32_t>& out) {
+  const int cw = ClientWidth(w), ch = ClientHeight(w);
+  if (out.size() < static_cast<std::size_t>(cw) * ch) return;
+  RECT bounds{0, 0, cw, ch}, clip;
+  if (!IntersectRect(&clip, &area, &bounds)) return;
+  for (LONG y = clip.top; y < clip.bottom; ++y)
+    std::fill_n(out.begin() + y * cw + clip.left, clip.right - clip.left, 0u);
+  std::lock_guard lock(WindowTable::Instance().Mutex());
+  Blend(w, out, cw, clip, 0, 0);
+}
+
+void PresentWindow(const std::shared_ptr<Window>& w, bool whole) {
   if (!w) return;
   auto root = RootOf(w);
-  if (root && root->visible) Driver().Present(root);
+  if (!root || !root->visible) return;
+  if (whole || root == w) {
+    Driver().Present(root, nullptr);
+    return;
+  }
+  // Only what the window covers in its top-level can have changed.
+  const POINT o = ClientOrigin(*w), base = ClientOrigin(*root);
+  const RECT area{o.x - base.x, o.y - base.y, o.x - base.x + ClientWidth(*w), o.y - base.y + ClientHeight(*w)};
+  Driver().Present(root, &area);
 }
 
 void AddUpdate(Window& w, RECT r, bool erase) {
@@ -199,7 +219,7 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     detail::g_windowDcs.erase(it);
   }
   DeleteDC(dc);
-  detail::PresentWindow(WindowTable::Instance().Find(hwnd, true));
+  detail::PresentWindow(WindowTable::Instance().Find(hwnd, true), false);
   return 1;
 }
 

@@ -83,6 +83,7 @@ LRESULT ButtonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The class background of `w` as a brush (system colour indexes resolved).
 HBRUSH ClassBrush(const Window& w);
-// Presents the top-level window holding `w` through the driver.
-void PresentWindow(const std::shared_ptr<Window>& w);
+// Presents the top-level window holding `w` through the driver: all of it, or (`whole`
+// false, after drawing into `w`) only what `w` covers.
+void PresentWindow(const std::shared_ptr<Window>& w, bool whole = true);
 }  // namespace win::detail

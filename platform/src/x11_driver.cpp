@@ -24,6 +24,7 @@
 #include "window_table.h"
 #include "win/input.h"
 #include "win/testing/headless.h"
+#include "win/testing/x11.h"
 
 namespace win::detail {
 
@@ -69,6 +70,9 @@ void ForgetXErrorsOf(Display* display) {
   std::lock_guard lock(g_xErrorMutex);
   std::erase(g_ownDisplays, display);
 }
+
+// Pixels put into windows since the process started, for the tests.
+std::atomic<std::uint64_t> g_pixelsPut{0};
 
 constexpr long kWindowEvents =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
@@ -219,7 +223,10 @@ class X11Driver final : public WindowDriverBase {
     return x;
   }
 
-  void ChildChanged(Window&) override { PlaceEmbedded(); }
+  void ChildChanged(Window& w) override {
+    PlaceEmbedded();
+    FitForeign(w);
+  }
 
   void ChildDestroyed(Window& w) override {
     embedded_.erase(w.embeddedXWindow);
@@ -297,11 +304,11 @@ class X11Driver final : public WindowDriverBase {
     XFlush(display_);
   }
 
-  void Present(const std::shared_ptr<Window>& top) override {
+  // Only what differs from what the window shows already goes to the server.
+  void Present(const std::shared_ptr<Window>& top, const RECT* damage) override {
     if (!top->xwindow || !top->visible) return;
-    int width, height;
-    std::vector<std::uint32_t> pixels = Compose(*top, &width, &height);
-    PutPixels(top->xwindow, pixels, width, height);
+    const RECT whole{0, 0, ClientWidth(*top), ClientHeight(*top)};
+    PresentArea(*top, damage ? *damage : whole, false);
   }
 
   void FocusChanged(HWND hwnd) override {
@@ -333,11 +340,11 @@ class X11Driver final : public WindowDriverBase {
     unsigned mask = QueryMask(nullptr);
     switch (vk) {
       case VK_LBUTTON:
-        return mask & Button1Mask;
+        return (mask & Button1Mask) || TakePress(0);
       case VK_MBUTTON:
-        return mask & Button2Mask;
+        return (mask & Button2Mask) || TakePress(1);
       case VK_RBUTTON:
-        return mask & Button3Mask;
+        return (mask & Button3Mask) || TakePress(2);
       case VK_SHIFT:
         return mask & ShiftMask;
       case VK_CONTROL:
@@ -373,6 +380,11 @@ class X11Driver final : public WindowDriverBase {
   int ScreenHeight() override { return DisplayHeight(display_, screen_); }
 
  private:
+  // A click quicker than the code's next look at the buttons (a host that reads our
+  // events once an idle gets press and release together) still shows the button down to
+  // that look, once: controls that poll the buttons see the press they were called for.
+  bool TakePress(int button) { return pressSeen_[button].exchange(false); }
+
   unsigned QueryMask(POINT* where) {
     ::Window root, child;
     int rx = 0, ry = 0, wx, wy;
@@ -398,6 +410,96 @@ class X11Driver final : public WindowDriverBase {
     XFreeGC(display_, gc);
     XDestroyImage(image);  // frees data
     XFlush(display_);
+    g_pixelsPut += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  }
+
+  // What a top-level's real window shows, as last put there.
+  struct Shown {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+  };
+
+  // Composes `area` of the top-level and puts the rows that changed (all of them when
+  // `force`: the server lost them) into its real window.
+  void PresentArea(Window& top, RECT area, bool force) {
+    std::lock_guard lock(presentMutex_);
+    const int width = ClientWidth(top), height = ClientHeight(top);
+    if (width <= 0 || height <= 0) return;
+    Shown& shown = shown_[top.xwindow];
+    if (shown.width != width || shown.height != height) {
+      // A new size: the server keeps nothing of the old picture.
+      shown.width = width;
+      shown.height = height;
+      shown.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+      area = RECT{0, 0, width, height};
+      force = true;
+    }
+    const RECT bounds{0, 0, width, height};
+    RECT clip;
+    if (!IntersectRect(&clip, &area, &bounds)) return;
+    composed_.resize(shown.pixels.size());
+    ComposeArea(top, clip, composed_);
+    // Consecutive changed rows go as one piece, as wide as their changes.
+    LONG runTop = -1, runLeft = 0, runRight = 0;
+    const auto flush = [&](LONG bottom) {
+      if (runTop >= 0) PutArea(top.xwindow, shown, RECT{runLeft, runTop, runRight, bottom});
+      runTop = -1;
+    };
+    for (LONG y = clip.top; y < clip.bottom; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * width;
+      LONG first = clip.left, last = clip.right;
+      if (!force) {
+        while (first < clip.right && composed_[row + first] == shown.pixels[row + first]) ++first;
+        while (last > first && composed_[row + last - 1] == shown.pixels[row + last - 1]) --last;
+      }
+      if (first >= last) {
+        flush(y);
+        continue;
+      }
+      std::copy(composed_.begin() + static_cast<std::ptrdiff_t>(row + first),
+                composed_.begin() + static_cast<std::ptrdiff_t>(row + last),
+                shown.pixels.begin() + static_cast<std::ptrdiff_t>(row + first));
+      if (runTop < 0) {
+        runTop = y;
+        runLeft = first;
+        runRight = last;
+      } else {
+        runLeft = std::min(runLeft, first);
+        runRight = std::max(runRight, last);
+      }
+    }
+    flush(clip.bottom);
+    XFlush(display_);
+  }
+
+  void PutArea(::Window x, Shown& shown, RECT r) {
+    XImage* image = XCreateImage(display_, DefaultVisual(display_, screen_), 24, ZPixmap, 0,
+                                 reinterpret_cast<char*>(shown.pixels.data()), static_cast<unsigned>(shown.width),
+                                 static_cast<unsigned>(shown.height), 32, shown.width * 4);
+    if (!image) return;
+    GC gc = XCreateGC(display_, x, 0, nullptr);
+    const auto w = static_cast<unsigned>(r.right - r.left), h = static_cast<unsigned>(r.bottom - r.top);
+    XPutImage(display_, x, gc, image, r.left, r.top, r.left, r.top, w, h);
+    XFreeGC(display_, gc);
+    image->data = nullptr;  // the pixels stay ours
+    XDestroyImage(image);
+    g_pixelsPut += static_cast<std::uint64_t>(w) * h;
+  }
+
+  // A top-level standing for a host's window is as large as what lies in it: the host's
+  // window may be any size, and a host that sizes its window after ours must not start a
+  // loop.
+  void FitForeign(Window& child) {
+    auto root = WindowTable::Instance().Find(child.parent, true);
+    if (!root || !root->TopLevel() || !root->foreignParent) return;
+    LONG right = 1, bottom = 1;
+    for (HWND h : std::vector<HWND>(root->children))
+      if (auto c = WindowTable::Instance().Find(h, true); c && c->visible) {
+        right = std::max(right, c->rect.right);
+        bottom = std::max(bottom, c->rect.bottom);
+      }
+    if (right != ClientWidth(*root) || bottom != ClientHeight(*root))
+      SetWindowPos(root->handle, nullptr, 0, 0, right, bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   Cursor FontCursor(unsigned id) {
@@ -449,6 +551,10 @@ class X11Driver final : public WindowDriverBase {
 
   void ForgetXWindow(::Window x) {
     windows_.erase(x);
+    {
+      std::lock_guard lock(presentMutex_);
+      shown_.erase(x);
+    }
     if (auto it = inputContexts_.find(x); it != inputContexts_.end()) {
       XDestroyIC(it->second);
       inputContexts_.erase(it);
@@ -561,8 +667,9 @@ class X11Driver final : public WindowDriverBase {
     auto& input = InputState::Instance();
     switch (e.type) {
       case Expose:
-        if (e.xexpose.count == 0)
-          if (auto w = WindowTable::Instance().Find(ModelWindow(e.xexpose.window), true)) Present(w);
+        if (auto w = WindowTable::Instance().Find(ModelWindow(e.xexpose.window), true); w && w->visible)
+          PresentArea(*w, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height},
+                      true);
         break;
       case ButtonPress:
       case ButtonRelease: {
@@ -582,6 +689,7 @@ class X11Driver final : public WindowDriverBase {
         // A click inside a host's window leaves the host its keyboard focus.
         const bool hosted = ForeignOf(e.xbutton.window);
         if (e.type == ButtonPress && !hosted) XSetInputFocus(display_, e.xbutton.window, RevertToParent, CurrentTime);
+        if (e.type == ButtonPress) pressSeen_[b - 1] = true;
         ev.type = e.type == ButtonPress ? InputEvent::Type::Press : InputEvent::Type::Release;
         ev.button = b == 1 ? headless::Button::Left : b == 2 ? headless::Button::Middle : headless::Button::Right;
         input.Apply(ev);
@@ -612,11 +720,6 @@ class X11Driver final : public WindowDriverBase {
         input.Apply(ev);
         break;
       }
-      case ConfigureNotify:
-        if (HWND h = ForeignWindow(e.xconfigure.window))
-          SetWindowPos(h, nullptr, 0, 0, e.xconfigure.width, e.xconfigure.height,
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        break;
       case DestroyNotify:
         if (auto w = WindowTable::Instance().Find(ModelWindow(e.xdestroywindow.window), true)) XWindowGone(*w);
         if (HWND h = ForeignWindow(e.xdestroywindow.window)) {
@@ -669,6 +772,7 @@ class X11Driver final : public WindowDriverBase {
   XIM inputMethod_ = nullptr;
   std::map<::Window, XIC> inputContexts_;
   std::atomic<DWORD> guiThread_{0};
+  std::atomic<bool> pressSeen_[3] = {false, false, false};
   std::map<::Window, HWND> windows_;
   std::map<unsigned, Cursor> cursors_;
   Cursor blank_ = 0;
@@ -681,6 +785,10 @@ class X11Driver final : public WindowDriverBase {
   std::map<::Window, HWND> embedded_;
   ::Window keysTakenBy_ = 0;
   ::Window focusBefore_ = 0;
+  // What each real window of a top-level shows, and the picture being composed.
+  std::mutex presentMutex_;
+  std::map<::Window, Shown> shown_;
+  std::vector<std::uint32_t> composed_;
   int focusRevertBefore_ = RevertToParent;
 
   friend class X11Menu;
@@ -831,7 +939,10 @@ class X11Menu {
         for (auto& level : levels_)
           if (level.window == e.xexpose.window) Draw(level);
         if (HWND h = d_.ModelWindow(e.xexpose.window))
-          if (auto w = WindowTable::Instance().Find(h, true)) d_.Present(w);
+          if (auto w = WindowTable::Instance().Find(h, true))
+            d_.PresentArea(
+                *w, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height},
+                true);
         return true;
       case MotionNotify: {
         auto [l, i] = Hit(POINT{e.xmotion.x_root, e.xmotion.y_root});
@@ -914,3 +1025,9 @@ std::unique_ptr<WindowDriverBase> MakeX11Driver(const char* display, std::string
 }
 
 }  // namespace win::detail
+
+namespace win::testing {
+
+std::uint64_t X11PixelsPut() { return detail::g_pixelsPut.load(); }
+
+}  // namespace win::testing

@@ -205,10 +205,11 @@ TEST_F(X11Smoke, AnOutsideHostsWindowHoldsOurWindows) {
   HWND inside = win::testing::ForeignParentWindow(host);
   ASSERT_NE(inside, nullptr);
   EXPECT_EQ(GetParent(edit), inside);
+  // Ours is as large as what lies in it, whatever the host's size.
   RECT client{};
   GetClientRect(inside, &client);
-  EXPECT_EQ(client.right, 160);
-  EXPECT_EQ(client.bottom, 40);
+  EXPECT_EQ(client.right, 150);
+  EXPECT_EQ(client.bottom, 30);
   EXPECT_EQ(WaitShown(inside, 300, 200), 0);
 
   // The host moves its window: a click finds the edit field where it now is, and the
@@ -243,17 +244,18 @@ TEST_F(X11Smoke, AnOutsideHostsWindowHoldsOurWindows) {
   PumpUntil([&] { return focusNow() == host; }, kInputDeadlineMs);
   EXPECT_EQ(focusNow(), host);
 
-  // The host resizes its window: ours follows.
+  // The host resizes its window: ours keeps its size (hosts size theirs after ours, a
+  // loop otherwise), and grows only with what lies in it.
   XResizeWindow(x_, host, 200, 60);
   XSync(x_, False);
-  PumpUntil(
-      [&] {
-        GetClientRect(inside, &client);
-        return client.right == 200 && client.bottom == 60;
-      },
-      kInputDeadlineMs);
-  EXPECT_EQ(client.right, 200);
-  EXPECT_EQ(client.bottom, 60);
+  PumpMessages(0);
+  GetClientRect(inside, &client);
+  EXPECT_EQ(client.right, 150);
+  EXPECT_EQ(client.bottom, 30);
+  SetWindowPos(edit, nullptr, 0, 0, 180, 24, SWP_NOMOVE | SWP_NOZORDER);
+  GetClientRect(inside, &client);
+  EXPECT_EQ(client.right, 190);
+  EXPECT_EQ(client.bottom, 34);
   EXPECT_EQ(WaitShown(inside, 340, 260), 0);
 
   // The last of ours gone, nothing is left in the host's window.

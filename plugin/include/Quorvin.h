@@ -229,7 +229,11 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // The editor.
   void requestRefresh(unsigned what);
   void runRefreshes(unsigned what);
-  bool onCreatingThread() const { return std::this_thread::get_id() == creatingThread_; }
+  // The thread the open editor lives on, else the one that made the plug-in.
+  bool onGuiThread() const {
+    const std::thread::id editor = editorThread_.load();
+    return std::this_thread::get_id() == (editor != std::thread::id() ? editor : creatingThread_);
+  }
 
   static std::int64_t idleClockSeconds();
 
@@ -238,6 +242,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   std::unique_ptr<ProgramRecord[]> programs_;
   mutable std::recursive_mutex stateMutex_;
   std::thread::id creatingThread_;
+  std::atomic<std::thread::id> editorThread_{};
   QuorvinEditorLink* editorLink_ = nullptr;
   bool autoSelectArmed_ = true;
   bool unitErrorFirst_ = false;

@@ -31,7 +31,7 @@ void Quorvin::runIdleTick() {
   applyExchangeResults();
   onIdleTimer();
   reportPendingDelay();
-  if (onCreatingThread()) runRefreshes(pendingRefreshes_.exchange(0));
+  if (onGuiThread()) runRefreshes(pendingRefreshes_.exchange(0));
 }
 
 void Quorvin::runDeferredWork() {
@@ -39,7 +39,7 @@ void Quorvin::runDeferredWork() {
   applyPendingParameters();
   applyExchangeResults();
   reportPendingDelay();
-  if (onCreatingThread()) runRefreshes(pendingRefreshes_.exchange(0));
+  if (onGuiThread()) runRefreshes(pendingRefreshes_.exchange(0));
 }
 
 void Quorvin::onIdleTimer() {
@@ -91,7 +91,7 @@ void Quorvin::finishUnitCheck(std::uint32_t unit, bool answered) {
 
 void Quorvin::requestRefresh(unsigned what) {
   if (!editorLink_) return;
-  if (onCreatingThread()) {
+  if (onGuiThread()) {
     runRefreshes(what);
   } else {
     pendingRefreshes_.fetch_or(what);

@@ -169,7 +169,7 @@ Quorvin::~Quorvin() {
 void Quorvin::suspend() {
   resetDropoutState();
   suspended_ = true;
-  if (editorLink_ && onCreatingThread()) editorLink_->suspendHook();
+  if (editorLink_ && onGuiThread()) editorLink_->suspendHook();
 }
 
 void Quorvin::resume() {
@@ -178,7 +178,7 @@ void Quorvin::resume() {
   if (coalesce_) zeroCoalescingBuffers();
   callHost(audioMasterWantMidi, 0, 1);
   suspended_ = false;
-  if (editorLink_ && onCreatingThread()) editorLink_->resumeHook();
+  if (editorLink_ && onGuiThread()) editorLink_->resumeHook();
 }
 
 void Quorvin::setBlockSize(VstInt32 frames) {
@@ -262,8 +262,21 @@ void Quorvin::reportPendingDelay() {
 }
 
 VstIntPtr Quorvin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  // While the editor is open, the thread it was opened on is the GUI side: hosts open
+  // and idle editors on threads of their own, and only that thread may draw.
+  if (opcode == effEditOpen) {
+    editorThread_ = std::this_thread::get_id();
+    const VstIntPtr opened = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    if (!opened) editorThread_ = std::thread::id();
+    return opened;
+  }
+  if (opcode == effEditClose) {
+    const VstIntPtr closed = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    editorThread_ = std::thread::id();
+    return closed;
+  }
   // Idle calls are our chance to run the tick in a host that never pumps our queue.
-  if ((opcode == effEditIdle || opcode == effIdle) && onCreatingThread()) {
+  if ((opcode == effEditIdle || opcode == effIdle) && onGuiThread()) {
     PumpOwnQueue();
     runDeferredWork();
   }

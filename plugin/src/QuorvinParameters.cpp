@@ -21,7 +21,7 @@ void Quorvin::setParameter(VstInt32 index, float value) {
   if (index < 0 || index >= kNumParams) return;
   // A NaN has no place on any parameter's scale and would reach an integer conversion.
   if (std::isnan(value)) return;
-  if (onCreatingThread()) {
+  if (onGuiThread()) {
     auto lock = lockState();
     applyParameter(index, value);
     return;

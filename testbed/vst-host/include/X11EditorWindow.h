@@ -2,27 +2,59 @@
 // A Linux VST host's editor window: a real X window of the host's own, on its own X
 // connection, handed to effEditOpen as the parent. Like an outside host it never pumps
 // the platform's queue: it handles its own window's events and calls effEditIdle once a
-// frame, a frame being an event of its window or the frame period, whichever comes first.
+// frame, a frame being an event of its window or the idle period, whichever comes first.
+//
+// Hosts differ in how they do it; `HostManners` picks how this one does. The plain host
+// shows its window at the editor's size first and idles from the caller's thread. The
+// toolbar host behaves as the hosts people use do (Ardour among them): it opens and idles
+// the editor from a thread of its own, hands over a 1 x 1 window that it sizes and shows
+// only after effEditOpen, puts that window under a toolbar of its own inside its frame,
+// makes it a few pixels larger than whatever the plug-in puts in it, and sends no Expose.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VstHost.h"
 
-struct _XDisplay;  // Xlib's connection, named as Xlib names it
+struct _XDisplay;  // Xlib's connection and event, named as Xlib names them
+union _XEvent;
 
 namespace vsthost {
+
+struct HostManners {
+  // effEditOpen, effEditIdle and effEditClose come from a thread of the host's own.
+  bool ownThread = false;
+  // The window handed over is a 1 x 1 window, sized and shown only after effEditOpen.
+  bool showAfterOpen = false;
+  // After its first idle, the window handed over moves into a frame of the host's, under
+  // its toolbar, and follows the size of the plug-in's window in it, `slack` pixels
+  // taller, telling the plug-in of each change with a ConfigureNotify of its own.
+  bool toolbarFrame = false;
+  int slack = 0;
+  std::chrono::milliseconds idlePeriod{20};
+
+  static HostManners Plain() { return {}; }
+  static HostManners Toolbar() { return {true, true, true, 6, std::chrono::milliseconds(42)}; }
+};
 
 class X11EditorWindow {
  public:
   static constexpr std::chrono::milliseconds kFramePeriod{20};
   // Only a safety net: a busy X server may take long to map a window.
   static constexpr std::chrono::seconds kMapTimeout{60};
+  // The toolbar frame's toolbar above the window it hands over.
+  static constexpr int kToolbarHeight = 34;
 
   // Connects to `display` (null: $DISPLAY). The host stops pumping the platform's queue
   // when the plug-in asks for idle.
-  explicit X11EditorWindow(VstHost& host, const char* display = nullptr);
+  explicit X11EditorWindow(VstHost& host, const char* display = nullptr, HostManners manners = HostManners::Plain());
   // Closes the editor when open, then the window and the connection.
   ~X11EditorWindow();
 
@@ -32,21 +64,29 @@ class X11EditorWindow {
   bool connected() const { return display_ != nullptr; }
   const std::string& error() const { return error_; }
 
-  // Makes a window of the editor's size (effEditGetRect) at (x, y) on the screen, waits
-  // until the server maps it and opens the editor in it. False with error() set when the
-  // window cannot be made or the plug-in refuses.
+  // Makes the window (at the editor's size, effEditGetRect, unless the manners show it
+  // later) at (x, y) on the screen and opens the editor in it; returns once the window is
+  // on the screen. False with error() set when the window cannot be made or the plug-in
+  // refuses.
   bool open(int x, int y, const std::string& title = "pelorin-vst-host");
-  // The host's own events, then effEditIdle.
+  // The host's own events, then effEditIdle (the caller's thread; a host with a thread
+  // of its own does this there).
   void frame();
-  // Frames until done() holds (true) or `timeout` passed (false).
+  // Frames until done() holds (true) or `timeout` passed (false). With a thread of the
+  // host's own, done() is asked on the caller's thread after each of its frames.
   bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+  // `count` more frames.
+  bool runFrames(int count, std::chrono::milliseconds timeout);
   // Frames until the person closes the window (the window manager's close); true then.
   bool runUntilClosed(std::chrono::milliseconds timeout);
   void closeEditor();
   // The window goes, whether or not the editor was closed.
   void destroyWindow();
 
+  // The window handed to the plug-in.
   unsigned long window() const { return window_; }
+  // The host's top-level: the frame when the manners have one, else window().
+  unsigned long outerWindow() const { return frame_ ? frame_ : window_; }
   int width() const { return width_; }
   int height() const { return height_; }
   // Screen position of the window's top-left.
@@ -54,6 +94,17 @@ class X11EditorWindow {
   int screenY() const { return y_; }
   // Windows of other clients inside the host's window (what an editor left there).
   int childWindows();
+  // Sizes as the X server has them, {0, 0} when there is no such window: the host's
+  // window, its top-level, and the first window the plug-in put in it.
+  struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+  };
+  Size windowSize();
+  Size outerSize();
+  Size editorSize();
+  // Times the host resized its window to follow the plug-in's.
+  int follows() const { return follows_; }
   // The window's pixels as the screen shows them, 0x00RRGGBB, rows top first; empty when
   // they cannot be read.
   std::vector<std::uint32_t> capture();
@@ -61,16 +112,38 @@ class X11EditorWindow {
   bool savePng(const std::string& path);
 
  private:
+  bool openHere(int x, int y, const std::string& title);
+  bool waitForMap(unsigned long window);
   void handleEvents();
+  void handle(_XEvent& e);
+  void followPluginWindow(unsigned long child, int width, int height);
+  void tellPlugin();
   void waitForFrame();
+  // Runs `work` where the host's connection lives and waits for it.
+  void onHostThread(const std::function<void()>& work);
+  void hostLoop();
+  Size sizeOf(unsigned long window);
 
   VstHost& host_;
+  HostManners manners_;
   ::_XDisplay* display_ = nullptr;
   unsigned long window_ = 0;
+  unsigned long frame_ = 0;
   unsigned long deleteAtom_ = 0;
-  int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
-  bool closeRequested_ = false;
+  int x_ = 0, y_ = 0;
+  std::atomic<int> width_{0}, height_{0};
+  std::atomic<int> follows_{0};
+  std::atomic<bool> closeRequested_{false};
   std::string error_;
+
+  // The host's own thread, its work queue and its frame count.
+  std::thread thread_;
+  int wakeFds_[2] = {-1, -1};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> work_;
+  std::uint64_t frames_ = 0;
+  bool stopping_ = false;
 };
 
 }  // namespace vsthost

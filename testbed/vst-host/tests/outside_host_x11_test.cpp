@@ -43,7 +43,27 @@ struct EditorCase {
   int x, y;
   VstInt32 parameter;
   float before, after;
+  // A streaming plug-in's switch shows its state only with a unit chosen.
+  bool chooseUnit = false;
 };
+
+// A streaming plug-in's program that streams to a unit by its manual address: the
+// big-endian version word, then the little-endian record. Nothing answers there; the
+// editor shows the unit as chosen all the same.
+std::vector<unsigned char> ManualUnitProgram() {
+  std::vector<unsigned char> bytes(120, 0);
+  const unsigned char version[] = {0x00, 0x01, 0x00, 0x01};
+  std::copy(std::begin(version), std::end(version), bytes.begin());
+  const unsigned char address[] = {40, 96, 0, 127};  // 127.0.96.40
+  std::copy(std::begin(address), std::end(address), bytes.begin() + 92);
+  // Address valid, unit index -1 (the manual address), routing 0, target 1, audio on,
+  // no automatic choice, no patches.
+  const unsigned char fields[] = {0, 1, 0xFF, 0, 1, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  std::copy(std::begin(fields), std::end(fields), bytes.begin() + 96);
+  std::copy(std::begin(address), std::end(address), bytes.begin() + 112);
+  bytes[116] = 1;  // manual address valid
+  return bytes;
+}
 
 void PrintTo(const EditorCase& row, std::ostream* out) { *out << row.plugin; }
 
@@ -51,8 +71,8 @@ void PrintTo(const EditorCase& row, std::ostream* out) { *out << row.plugin; }
 const EditorCase kEditors[] = {
     {"vst_gui_editor.so", 100, 60, 1, 0.0f, 1.0f},
     // The streaming plug-ins' audio switch turns their "Audio" parameter off.
-    {"QuorvinFX.so", 477, 489, 2, 1.0f, 0.0f},
-    {"QuorvinInstrument.so", 477, 489, 2, 1.0f, 0.0f},
+    {"QuorvinFX.so", 477, 489, 2, 1.0f, 0.0f, true},
+    {"QuorvinInstrument.so", 477, 489, 2, 1.0f, 0.0f, true},
 };
 
 // The host's error handler, in place before the plug-in first talks to X as in a host
@@ -116,6 +136,9 @@ class XDisplayTest : public ::testing::Test {
   void OpenEditor(VstHost& host, X11EditorWindow& window, const EditorCase& row) {
     ASSERT_TRUE(host.load(testsupport::BinDir() + "/" + row.plugin)) << host.error();
     host.open();
+    if (row.chooseUnit) {
+      ASSERT_EQ(host.setChunk(ManualUnitProgram(), true), 120);
+    }
     ASSERT_TRUE(window.connected()) << window.error();
     ASSERT_TRUE(window.open(100, 100)) << window.error();
   }
@@ -291,6 +314,105 @@ TEST_P(OutsideHostX11, TheHostProgramOpensTheEditorInItsOwnWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, OutsideHostX11, ::testing::ValuesIn(kEditors),
+                         [](const ::testing::TestParamInfo<EditorCase>& info) { return CaseName(info.param.plugin); });
+
+// The editor's part of a picture of a window `width` pixels wide: its top-left
+// `rect`-sized corner.
+std::vector<std::uint32_t> EditorPart(const std::vector<std::uint32_t>& pixels, int width, const ERect& rect) {
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  std::vector<std::uint32_t> part;
+  if (width < w || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(h)) return part;
+  for (int row = 0; row < h; ++row) {
+    const auto start = pixels.begin() + static_cast<std::ptrdiff_t>(row) * width;
+    part.insert(part.end(), start, start + w);
+  }
+  return part;
+}
+
+// The same editor as a host like the ones people use runs it (a thread of its own, a
+// window shown only after effEditOpen, a toolbar frame that follows the plug-in's window
+// a few pixels larger, no Expose of its own) looks as it does in the plain host: at once,
+// after a click, and still after a long idle, at its own size, sending nothing while
+// nothing changes.
+class ToolbarHostX11 : public XDisplayTest, public ::testing::WithParamInterface<EditorCase> {
+ protected:
+  // What the plain host shows of the editor before and after the click.
+  void PlainPictures(const EditorCase& row, std::vector<std::uint32_t>* before, std::vector<std::uint32_t>* after) {
+    VstHost host;
+    X11EditorWindow window(host, name_.c_str());
+    OpenEditor(host, window, row);
+    if (HasFatalFailure()) return;
+    // The screen matches the model before the editor has drawn at all: a few idles
+    // first, so that the picture is the editor's.
+    ASSERT_TRUE(window.runFrames(5, kDeadline));
+    ASSERT_TRUE(Shown(window));
+    *before = window.capture();
+    std::thread person([&] { Click(window.screenX() + row.x, window.screenY() + row.y); });
+    const bool changed = window.runUntil(
+        [&] { return host.effect()->getParameter(host.effect(), row.parameter) == row.after; }, kDeadline);
+    person.join();
+    ASSERT_TRUE(changed);
+    // The new picture, once the editor has drawn it.
+    ASSERT_TRUE(window.runUntil([&] { return window.capture() != *before; }, kDeadline))
+        << "the click changes nothing the plain host shows";
+    ASSERT_TRUE(Shown(window));
+    *after = window.capture();
+  }
+};
+
+TEST_P(ToolbarHostX11, TheEditorDrawsKeepsItsSizeAndShowsEveryChange) {
+  const EditorCase& row = GetParam();
+  std::vector<std::uint32_t> before, after;
+  PlainPictures(row, &before, &after);
+  if (HasFatalFailure()) return;
+
+  VstHost host;
+  ASSERT_TRUE(host.load(testsupport::BinDir() + "/" + row.plugin)) << host.error();
+  host.open();
+  if (row.chooseUnit) {
+    ASSERT_EQ(host.setChunk(ManualUnitProgram(), true), 120);
+  }
+  X11EditorWindow window(host, name_.c_str(), HostManners::Toolbar());
+  ASSERT_TRUE(window.connected()) << window.error();
+  ASSERT_TRUE(window.open(100, 100)) << window.error();
+  const ERect rect = host.editorRect();
+  const int editorWidth = rect.right - rect.left, editorHeight = rect.bottom - rect.top;
+  const auto shows = [&](const std::vector<std::uint32_t>& picture) {
+    return EditorPart(window.capture(), window.windowSize().width, rect) == picture;
+  };
+  // Drawn without an Expose from the host.
+  EXPECT_TRUE(window.runUntil([&] { return shows(before); }, kDeadline)) << "the editor never showed";
+  const X11EditorWindow::Size editor{editorWidth, editorHeight};
+  const X11EditorWindow::Size hosting{editorWidth, editorHeight + HostManners::Toolbar().slack};
+  EXPECT_EQ(window.editorSize(), editor);
+  EXPECT_EQ(window.windowSize(), hosting);
+
+  // A quick click, as a person makes it: the host's idle sees press and release at once.
+  XTestFakeMotionEvent(person_, -1, window.screenX() + row.x, window.screenY() + row.y, CurrentTime);
+  XTestFakeButtonEvent(person_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(person_, 1, False, CurrentTime);
+  XFlush(person_);
+  ASSERT_TRUE(window.runUntil([&] { return host.effect()->getParameter(host.effect(), row.parameter) == row.after; },
+                              kDeadline));
+  EXPECT_TRUE(window.runUntil([&] { return shows(after); }, kDeadline)) << "the click never showed";
+
+  // A long idle with nothing happening: nothing moves, grows or is sent.
+  const int follows = window.follows();
+  const std::uint64_t sent = win::testing::X11PixelsPut();
+  ASSERT_TRUE(window.runFrames(200, std::chrono::minutes(5)));
+  EXPECT_EQ(win::testing::X11PixelsPut(), sent);
+  EXPECT_EQ(window.follows(), follows);
+  EXPECT_EQ(window.editorSize(), editor);
+  EXPECT_EQ(window.windowSize(), hosting);
+  EXPECT_TRUE(shows(after));
+  EXPECT_TRUE(window.savePng(testsupport::BinDir() + "/toolbar_host_" + CaseName(row.plugin) + ".png"));
+
+  window.closeEditor();
+  EXPECT_TRUE(window.runUntil([&] { return window.childWindows() == 0; }, kDeadline));
+  EXPECT_EQ(g_hostErrors.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, ToolbarHostX11, ::testing::ValuesIn(kEditors),
                          [](const ::testing::TestParamInfo<EditorCase>& info) { return CaseName(info.param.plugin); });
 
 // Keys reach a text field of the editor while the host only idles it; the host has its
