@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PluginHarness.h"
+#include "ViewPictures.h"
 #include "test_support.h"
 #include "win/message.h"
 #include "win/testing/headless.h"
@@ -25,6 +26,7 @@ struct EditorCase {
   const char* name;
   std::string (*module)();
   const char* picture;
+  const char* pictures;  // the build whose background the module carries
 };
 
 void PrintTo(const EditorCase& c, std::ostream* out) { *out << c.name; }
@@ -49,9 +51,6 @@ class PluginEditorE2E : public e2e::PluginHarness, public testing::WithParamInte
     win::UnregisterClass("EditorHostWindow", nullptr);
   }
 
-  // The colour the placeholder picture of a bitmap shows at its top-left corner.
-  static win::COLORREF Marker(int bitmapId) { return win::RGB(bitmapId - 10000, 0, 0xA5); }
-
   void Click(int x, int y) {
     win::POINT p{x, y};
     win::ClientToScreen(window, &p);
@@ -74,9 +73,12 @@ TEST_P(PluginEditorE2E, OpensInTheHostWindowDrawsItsPicturesAndTakesClicks) {
   EXPECT_EQ(host.editorRect().bottom - host.editorRect().top, kEditorHeight);
   host.idleEditor();
   ASSERT_TRUE(win::headless::RunUntilIdle());
-  // The launch button and the audio switch, from the module's own pictures.
-  EXPECT_EQ(win::headless::PixelAt(window, 17 + 1, 94 + 1), Marker(10033));
-  EXPECT_EQ(win::headless::PixelAt(window, 425 + 1, 477 + 1), Marker(10006));
+  // The module's own pictures: its product's logo, the launch button, the audio switch on.
+  const win::headless::Picture shown = win::headless::Snapshot(window);
+  EXPECT_TRUE(
+      quorvintest::ShowsBlock(shown, 17, 24, quorvintest::ViewPicture(10001, GetParam().pictures), 17, 24, 191, 46));
+  EXPECT_TRUE(quorvintest::ShowsImage(shown, 17, 94, quorvintest::ViewPicture(10033), 0, 20, 192, 20));
+  EXPECT_TRUE(quorvintest::ShowsImage(shown, 425, 477, quorvintest::ViewPicture(10006), 0, 30, 121, 30));
   EXPECT_TRUE(win::headless::WriteSnapshotPng(window, testsupport::BinDir() + "/" + GetParam().picture));
 
   // The audio switch: the plug-in turns audio off and the host hears of it.
@@ -108,8 +110,9 @@ TEST_P(PluginEditorE2E, OpensInTheHostWindowDrawsItsPicturesAndTakesClicks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, PluginEditorE2E,
-                         testing::Values(EditorCase{"effect", e2e::QuorvinModulePath, "quorvin_fx_host_editor.png"},
+                         testing::Values(EditorCase{"effect", e2e::QuorvinModulePath, "quorvin_fx_host_editor.png",
+                                                    "fx"},
                                          EditorCase{"instrument", e2e::InstrumentModulePath,
-                                                    "quorvin_instrument_host_editor.png"}));
+                                                    "quorvin_instrument_host_editor.png", "instrument"}));
 
 }  // namespace

@@ -156,10 +156,6 @@ void Painter::UpText(const std::string& text, double x, double y, double w, doub
   cairo_restore(cr_);
 }
 
-void Painter::Marker(int x, int y, int red, int green) {
-  Exact(x, y, 2, 2, static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), 0xA5);
-}
-
 void Painter::Exact(int x, int y, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   cairo_save(cr_);
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);

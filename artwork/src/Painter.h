@@ -42,8 +42,6 @@ class Painter {
             Rgb colour);
   // Text turned a quarter anticlockwise, centred in the box.
   void UpText(const std::string& text, double x, double y, double w, double h, double size, bool bold, Rgb colour);
-  // An exact 2 x 2 identification mark: red = the picture's number, green = the image's.
-  void Marker(int x, int y, int red, int green);
   // An exact pixel-aligned rectangle in a given 8-bit colour.
   void Exact(int x, int y, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 

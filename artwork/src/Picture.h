@@ -20,7 +20,7 @@ enum class Style {
   kValueField,    // a value shown in a field on the unit's panel; `arrow` when it opens a menu
   kChooserField,  // like kValueField with a menu arrow
   kPopup,         // a bitmap menu's entries at its hot spots
-  kPopupLit,      // the same entries highlighted, each with its hot spot's marker
+  kPopupLit,      // the same entries highlighted
   kTargetTabs,    // the MIDI target tabs down the unit's left side
   kTargetRows,    // the MIDI target rows above the mixer
   kRouteName,     // the chosen destination, written upwards

@@ -81,13 +81,14 @@ void Panel(Painter& p, const std::string& product) {
   p.Fill(0, 0, p.Width(), p.Height(), kPanel);
   // The logo, where a click shows the about box.
   p.Box(17, 24, 191, 46, 6, Hex(0x34446A), kUnit, Hex(0x18203A));
-  p.Text(product, 27, 26, 171, 26, 19, true, Align::kLeft, kUnitInk);
-  p.Text("Oramel Research", 27, 50, 171, 16, 10, false, Align::kLeft, Hex(0xAFC0DA));
+  // Room for the longer product name at the same size in both builds.
+  p.Text(product, 25, 26, 180, 26, 19, true, Align::kLeft, kUnitInk);
+  p.Text("Oramel Research", 25, 50, 180, 16, 10, false, Align::kLeft, Hex(0xAFC0DA));
   Group(p, 9, 76, 218, 44, "Remote control");
   Group(p, 9, 122, 218, 221, "Patches");
   Group(p, 9, 345, 218, 181, "Unit");
-  p.Text("Status", 19, 452, 70, 16, 10.5, true, Align::kLeft, kInk);
-  p.Text("lights", 19, 466, 70, 14, 9.5, false, Align::kLeft, kInk);
+  // On the row of the first light, at the size of the lights' own captions.
+  p.Text("Status lights", 19, 455, 76, 13, 10, true, Align::kLeft, kInk);
   // The unit's panel behind the routing pictures.
   p.Box(228, 8, 505, 518, 8, kUnit, kUnit, Hex(0x141B2E));
   p.Text("Routing on the unit", 292, 12, 300, 20, 12, true, Align::kLeft, kUnitInk);
@@ -97,7 +98,10 @@ void Label(Painter& p, const Picture& picture, int image, int top) {
   const Caption c = CaptionOf(picture, image);
   const int h = picture.height / picture.images;
   p.Fill(0, top, p.Width(), h, kGroup);
-  p.Text(c.text, 2, top, p.Width() - 4, h, h <= 13 ? 10 : 11, true, c.right ? Align::kRight : Align::kLeft,
+  // The lights' captions (13 high) are a list under their bold heading: regular weight, so
+  // that the longest fits whole.
+  const bool light = h <= 13;
+  p.Text(c.text, 2, top, p.Width() - 4, h, light ? 10 : 11, !light, c.right ? Align::kRight : Align::kLeft,
          c.inactive ? kInkDim : kInk);
 }
 
@@ -213,6 +217,8 @@ void TargetRows(Painter& p, const Picture& picture, int image, int top) {
     p.Text(text, 16, y, 160, h, 11, true, Align::kLeft, ink);
     if (isChosen) p.ArrowRight(204 + 5, y + h / 2, 5, kAccent);
   }
+  // The mix target is the mixer below these rows.
+  if (chosen == 4) p.ArrowDown(209, top + 104, 5, kAccent);
 }
 
 void RouteName(Painter& p, const Picture& picture, int image, int top) {
@@ -250,7 +256,8 @@ void Mixer(Painter& p, int image, int top) {
     p.RoundFill(x, top + 8, w, 182, 3, ground);
     if (lit && !mixTarget) p.Frame(x, top + 8, w, 182, 3, kAccent, 1.5);
     const Rgb ink = notReady ? kUnitDim : (lit && mixTarget) ? kInk : lit ? kAccent : kUnitInk;
-    p.Text(StripName(s), x + 1, top + 11, w - 2, 14, s < 16 ? 10 : 8.5, true, Align::kCentre, ink);
+    // The buses' names share one size that fits the narrowest strip.
+    p.Text(StripName(s), x + 1, top + 11, w - 2, 14, s < 16 ? 10 : 8, true, Align::kCentre, ink);
     // A fader: its slot and its cap.
     const double cx = x + w / 2;
     p.Line(cx, top + 34, cx, top + 180, notReady ? kUnitRow : Hex(0x141B2E), 3);
@@ -364,7 +371,8 @@ void DrawQuorvinImage(Painter& p, const Picture& picture, const std::string& pro
       ValueField(p, picture, image, top, h, true);
       break;
     case Style::kCaptionField:
-      CaptionField(p, picture, image, top, h, picture.width == 286 ? 137 : 96);
+      // The value field starts where the value view beside the caption's view lies.
+      CaptionField(p, picture, image, top, h, picture.width == 286 ? 137 : picture.width == 339 ? 190 : 96);
       break;
     case Style::kPopup:
       Popup(p, picture, false);

@@ -34,7 +34,7 @@ std::vector<Spot> ChannelRows() {
 const std::vector<Picture>& QuorvinPictures() {
   static const std::vector<Picture> table = {
       {10001, 750, 534, 1, Style::kPanel, {}, {}},
-      {10002, 274, 72, 3, Style::kCaptionField, {"Send MIDI to", "MIDI and audio to", "~Send MIDI to"}, {}},
+      {10002, 274, 72, 3, Style::kCaptionField, {"Send MIDI to", "MIDI & audio to", "~Send MIDI to"}, {}},
       {10003, 170, 294, 21, Style::kChooserField, Destinations({"Entire unit", "~No unit ready"}), {}},
       {10004, 286, 48, 2, Style::kCaptionField, {"Receive audio from", "~Receive audio from"}, {}},
       {10005, 142, 280, 20, Style::kValueField, Destinations({"~Audio off"}), {}},
@@ -74,8 +74,9 @@ const std::vector<Picture>& QuorvinPictures() {
        8,
        Style::kStatusBanner,
        {"To control", "The entire unit gets this plug-in's MIDI", "No unit found on the network",
-        "No unit selected: choose one under Connected to", "Connecting to the unit...", "Connecting to the unit...",
-        "Audio goes to and comes from this channel", "Another plug-in already sends audio to this channel"},
+        "No unit selected: choose one under Connected to", "Unit error 2: connecting again...",
+        "Unit error 1: connecting again...", "Audio goes to and comes from this channel",
+        "Another plug-in already sends audio to this channel"},
        {}},
       {10031, 170, 70, 5, Style::kChooserField, {"Source", "FX A", "FX B", "FX C", "Mix"}, {}},
       {10032, 192, 60, 3, Style::kButton, {"Reload patches from the unit"}, {}},

@@ -46,12 +46,7 @@ bool Draw(const std::string& out, const std::string& set, const std::string& pro
       cairo_clip(painter.Cairo());
       DrawQuorvinImage(painter, *picture, product, image, image * step);
       cairo_restore(painter.Cairo());
-      // Each image carries its number, and each entry of a highlight picture its value,
-      // so that tests can tell which one a view shows.
-      if (picture->style != Style::kPopupLit) painter.Marker(1, image * step + 1, id - 10000, image);
     }
-    for (const Spot& s : picture->spots)
-      if (picture->style == Style::kPopupLit) painter.Marker(s.left + 1, s.top + 1, id - 10000, s.value);
   } else {
     DrawTolvanePicture(painter, *picture);
   }

@@ -2,110 +2,61 @@
 // What differs between the effect and the instrument build of the streaming plug-in.
 // One source tree; each build picks its trait set at compile time.
 #include <cstdint>
-#include <span>
 
 #include "vst/vst24.h"
 
-// The views each build's editor asks the view factory for, in the order it creates them.
-inline constexpr const char* kEffectEditorViews[] = {"launchButton",
-                                                     "multiBankLabel",
-                                                     "multiBankMenu",
-                                                     "multiPatchLabel",
-                                                     "multiPatchMenu",
-                                                     "singleBankLabel",
-                                                     "singleBankMenu",
-                                                     "singlePatchLabel",
-                                                     "singlePatchMenu",
-                                                     "refreshButton",
-                                                     "connectedToLabel",
-                                                     "connectedToMenu",
-                                                     "latencyLabel",
-                                                     "latencyMenu",
-                                                     "bufferSizeMismatchLabel",
-                                                     "sampleRateMismatchLabel",
-                                                     "audioDropoutsLabel",
-                                                     "led1",
-                                                     "led2",
-                                                     "led3",
-                                                     "audioDropoutsButton",
-                                                     "sendMidiTo",
-                                                     "audioIconIn",
-                                                     "midiDestination",
-                                                     "channelMenuButton",
-                                                     "channelMenu",
-                                                     "toControl",
-                                                     "sourceFx",
-                                                     "routingMenuButton",
-                                                     "routingMenu2",
-                                                     "leftSide",
-                                                     "topLeft",
-                                                     "topMid",
-                                                     "topRight",
-                                                     "topRightButton",
-                                                     "bottom",
-                                                     "audio",
-                                                     "receiveAudioFrom",
-                                                     "audioChannel",
-                                                     "enableAudio",
-                                                     "enableAudioButton",
-                                                     "logoButton",
-                                                     "aboutBox",
-                                                     "aboutBoxButton",
-                                                     "aboutBoxVersion",
-                                                     "manualIP",
-                                                     "manualIPCancelButton",
-                                                     "manualIPOKButton",
-                                                     "manualIPTextEdit"};
-// No audio input icon; the five-target routing menu serves the unit's channels.
-inline constexpr const char* kInstrumentEditorViews[] = {"launchButton",
-                                                         "multiBankLabel",
-                                                         "multiBankMenu",
-                                                         "multiPatchLabel",
-                                                         "multiPatchMenu",
-                                                         "singleBankLabel",
-                                                         "singleBankMenu",
-                                                         "singlePatchLabel",
-                                                         "singlePatchMenu",
-                                                         "refreshButton",
-                                                         "connectedToLabel",
-                                                         "connectedToMenu",
-                                                         "latencyLabel",
-                                                         "latencyMenu",
-                                                         "bufferSizeMismatchLabel",
-                                                         "sampleRateMismatchLabel",
-                                                         "audioDropoutsLabel",
-                                                         "led1",
-                                                         "led2",
-                                                         "led3",
-                                                         "audioDropoutsButton",
-                                                         "sendMidiTo",
-                                                         "midiDestination",
-                                                         "channelMenuButton",
-                                                         "channelMenu",
-                                                         "toControl",
-                                                         "sourceFx",
-                                                         "routingMenuButton",
-                                                         "routingMenu",
-                                                         "routingMenu2",
-                                                         "leftSide",
-                                                         "topLeft",
-                                                         "topMid",
-                                                         "topRight",
-                                                         "topRightButton",
-                                                         "bottom",
-                                                         "audio",
-                                                         "receiveAudioFrom",
-                                                         "audioChannel",
-                                                         "enableAudio",
-                                                         "enableAudioButton",
-                                                         "logoButton",
-                                                         "aboutBox",
-                                                         "aboutBoxButton",
-                                                         "aboutBoxVersion",
-                                                         "manualIP",
-                                                         "manualIPCancelButton",
-                                                         "manualIPOKButton",
-                                                         "manualIPTextEdit"};
+// Every view an editor of either build asks the view factory for after "frame", in the
+// order it creates them; each build leaves one of them out (editorViewLeftOut).
+inline constexpr const char* kEditorViewNames[] = {"launchButton",
+                                                   "multiBankLabel",
+                                                   "multiBankMenu",
+                                                   "multiPatchLabel",
+                                                   "multiPatchMenu",
+                                                   "singleBankLabel",
+                                                   "singleBankMenu",
+                                                   "singlePatchLabel",
+                                                   "singlePatchMenu",
+                                                   "refreshButton",
+                                                   "connectedToLabel",
+                                                   "connectedToMenu",
+                                                   "latencyLabel",
+                                                   "latencyMenu",
+                                                   "bufferSizeMismatchLabel",
+                                                   "sampleRateMismatchLabel",
+                                                   "audioDropoutsLabel",
+                                                   "led1",
+                                                   "led2",
+                                                   "led3",
+                                                   "audioDropoutsButton",
+                                                   "sendMidiTo",
+                                                   "audioIconIn",
+                                                   "midiDestination",
+                                                   "channelMenuButton",
+                                                   "channelMenu",
+                                                   "toControl",
+                                                   "sourceFx",
+                                                   "routingMenuButton",
+                                                   "routingMenu",
+                                                   "routingMenu2",
+                                                   "leftSide",
+                                                   "topLeft",
+                                                   "topMid",
+                                                   "topRight",
+                                                   "topRightButton",
+                                                   "bottom",
+                                                   "audio",
+                                                   "receiveAudioFrom",
+                                                   "audioChannel",
+                                                   "enableAudio",
+                                                   "enableAudioButton",
+                                                   "logoButton",
+                                                   "aboutBox",
+                                                   "aboutBoxButton",
+                                                   "aboutBoxVersion",
+                                                   "manualIP",
+                                                   "manualIPCancelButton",
+                                                   "manualIPOKButton",
+                                                   "manualIPTextEdit"};
 
 struct QuorvinBuildTraits {
   VstInt32 uniqueId;
@@ -137,8 +88,9 @@ struct QuorvinBuildTraits {
   // On the unit's channels the MIDI target may be the source itself: the editor offers
   // the five-target menu there and shows target 0 as it is.
   bool sourceTargetOnChannels;
-  // The editor's views after "frame", in creation order.
-  std::span<const char* const> editorViews;
+  // The one view of kEditorViewNames this build's editor does not create: the effect has
+  // no five-target menu, the instrument no audio input picture.
+  const char* editorViewLeftOut;
 };
 
 inline constexpr QuorvinBuildTraits kEffectBuild{
@@ -163,7 +115,7 @@ inline constexpr QuorvinBuildTraits kEffectBuild{
     .sendsAudio = true,
     .claimsChannel = true,
     .sourceTargetOnChannels = false,
-    .editorViews = kEffectEditorViews,
+    .editorViewLeftOut = "routingMenu",
 };
 
 inline constexpr QuorvinBuildTraits kInstrumentBuild{
@@ -188,7 +140,7 @@ inline constexpr QuorvinBuildTraits kInstrumentBuild{
     .sendsAudio = false,
     .claimsChannel = false,
     .sourceTargetOnChannels = true,
-    .editorViews = kInstrumentEditorViews,
+    .editorViewLeftOut = "audioIconIn",
 };
 
 #if defined(QUORVIN_INSTRUMENT_BUILD)

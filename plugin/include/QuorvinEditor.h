@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "QuorvinBuild.h"
 #include "QuorvinEditorLink.h"
 #include "vst/AEffGUIEditor.h"
 #include "vstgui/CControlListener.h"
@@ -32,7 +33,7 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   static constexpr int kWidth = 750;
   static constexpr int kHeight = 534;
 
-  // Every view the editor may hold, in the order of their names in kViewNames.
+  // Every view the editor may hold, in the order of their names in kEditorViewNames.
   enum ViewId {
     kLaunchButton,
     kMultiBankLabel,
@@ -86,7 +87,7 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
     kManualIPTextEdit,
     kViewCount
   };
-  static const char* const kViewNames[kViewCount];
+  static constexpr const auto& kViewNames = kEditorViewNames;
 
   explicit QuorvinEditor(Quorvin& plugin);
   ~QuorvinEditor() override;

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include "Quorvin.h"
 #include "QuorvinServerList.h"
@@ -46,58 +48,17 @@ QuorvinEditor::ViewId ContainerOf(QuorvinEditor::ViewId id) {
   }
 }
 
-}  // namespace
+// The ids follow the names.
+constexpr bool ViewIdNamed(QuorvinEditor::ViewId id, std::string_view name) {
+  return QuorvinEditor::kViewNames[id] == name;
+}
+static_assert(std::size(QuorvinEditor::kViewNames) == QuorvinEditor::kViewCount);
+static_assert(ViewIdNamed(QuorvinEditor::kLaunchButton, "launchButton") &&
+              ViewIdNamed(QuorvinEditor::kAudioIconIn, "audioIconIn") &&
+              ViewIdNamed(QuorvinEditor::kRoutingMenu, "routingMenu") &&
+              ViewIdNamed(QuorvinEditor::kManualIPTextEdit, "manualIPTextEdit"));
 
-const char* const QuorvinEditor::kViewNames[kViewCount] = {"launchButton",
-                                                           "multiBankLabel",
-                                                           "multiBankMenu",
-                                                           "multiPatchLabel",
-                                                           "multiPatchMenu",
-                                                           "singleBankLabel",
-                                                           "singleBankMenu",
-                                                           "singlePatchLabel",
-                                                           "singlePatchMenu",
-                                                           "refreshButton",
-                                                           "connectedToLabel",
-                                                           "connectedToMenu",
-                                                           "latencyLabel",
-                                                           "latencyMenu",
-                                                           "bufferSizeMismatchLabel",
-                                                           "sampleRateMismatchLabel",
-                                                           "audioDropoutsLabel",
-                                                           "led1",
-                                                           "led2",
-                                                           "led3",
-                                                           "audioDropoutsButton",
-                                                           "sendMidiTo",
-                                                           "audioIconIn",
-                                                           "midiDestination",
-                                                           "channelMenuButton",
-                                                           "channelMenu",
-                                                           "toControl",
-                                                           "sourceFx",
-                                                           "routingMenuButton",
-                                                           "routingMenu",
-                                                           "routingMenu2",
-                                                           "leftSide",
-                                                           "topLeft",
-                                                           "topMid",
-                                                           "topRight",
-                                                           "topRightButton",
-                                                           "bottom",
-                                                           "audio",
-                                                           "receiveAudioFrom",
-                                                           "audioChannel",
-                                                           "enableAudio",
-                                                           "enableAudioButton",
-                                                           "logoButton",
-                                                           "aboutBox",
-                                                           "aboutBoxButton",
-                                                           "aboutBoxVersion",
-                                                           "manualIP",
-                                                           "manualIPCancelButton",
-                                                           "manualIPOKButton",
-                                                           "manualIPTextEdit"};
+}  // namespace
 
 QuorvinEditorParts CreateQuorvinEditor(Quorvin& plugin) {
   auto* editor = new (std::nothrow) QuorvinEditor(plugin);
@@ -149,12 +110,10 @@ bool QuorvinEditor::buildViews() {
   // A frame without its window (no display, a dead parent) shows nothing.
   if (!frame->getSystemWindow()) return false;
 
-  for (const char* name : kBuild.editorViews) {
-    int found = kViewCount;
-    for (int i = 0; i < kViewCount; ++i)
-      if (std::strcmp(kViewNames[i], name) == 0) found = i;
-    if (found == kViewCount) return false;
-    const auto id = static_cast<ViewId>(found);
+  for (int i = 0; i < kViewCount; ++i) {
+    const char* name = kViewNames[i];
+    if (std::strcmp(name, kBuild.editorViewLeftOut) == 0) continue;
+    const auto id = static_cast<ViewId>(i);
     CView* created = ViewFactoryCreateView(name);
     if (!created) return false;
     if (KeptAside(id)) {

@@ -61,11 +61,9 @@ TEST(EditorTest, OpensWithEveryViewOfTheEffectAndClosesWithoutATrace) {
   const long windowsBefore = win::headless::LiveWindows();
   ASSERT_TRUE(h.Open());
   EXPECT_TRUE(h.editor().isOpen());
-  for (const char* name : kEffectEditorViews) {
-    int id = 0;
-    while (id < E::kViewCount && std::string(E::kViewNames[id]) != name) ++id;
-    ASSERT_LT(id, E::kViewCount) << name;
-    EXPECT_NE(h.editor().view(static_cast<E::ViewId>(id)), nullptr) << name;
+  for (int id = 0; id < E::kViewCount; ++id) {
+    if (id == E::kRoutingMenu) continue;
+    EXPECT_NE(h.editor().view(static_cast<E::ViewId>(id)), nullptr) << E::kViewNames[id];
   }
   EXPECT_EQ(h.editor().view(E::kRoutingMenu), nullptr) << "the five-target menu is the instrument's";
   for (E::ViewId aside : {E::kChannelMenu, E::kRoutingMenu2, E::kAboutBox, E::kManualIP})

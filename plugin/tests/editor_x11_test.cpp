@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "QuorvinEditor.h"
 #include "TestHost.h"
+#include "ViewPictures.h"
 #include "test_support.h"
 #include "win/driver.h"
 #include "win/message.h"
@@ -30,8 +30,6 @@ namespace {
 constexpr auto kDeadline = std::chrono::seconds(60);
 constexpr int kLeft = 60;
 constexpr int kTop = 40;
-// The colour of the launch button's placeholder picture at its top-left corner.
-constexpr std::uint32_t kLaunchButtonMarker = 0x2100A5;
 
 win::LRESULT HostProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   return win::DefWindowProc(hwnd, message, wParam, lParam);
@@ -76,13 +74,15 @@ class EditorX11Test : public testing::Test {
     return true;
   }
 
-  // Whether the editor has drawn (the launch button's picture is in place) and the
+  // Whether the editor has drawn (the launch button shows its released picture) and the
   // screen shows the host window as the layer composed it.
   bool Shown() {
     const win::headless::Picture model = win::headless::Snapshot(host);
-    if (model.width < QuorvinEditor::kWidth || model.At(17 + 1, 94 + 1) != kLaunchButtonMarker) return false;
+    if (!quorvintest::ShowsImage(model, 17, 94, launchButton, 0, 20, 192, 20)) return false;
     return testsupport::ScreenDifferences(x, kLeft, kTop, model) == 0;
   }
+
+  const quorvintest::Pixels launchButton = quorvintest::ViewPicture(10033);
 
   Display* x = nullptr;
   win::HWND host = nullptr;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "EditorHarness.h"
 #include "QuorvinEditor.h"
 #include "TestHost.h"
 #include "ViewDescription.h"
 #include "ViewFactory.h"
+#include "ViewPictures.h"
 #include "vst/AEffGUIEditor.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CControlListener.h"
@@ -210,15 +212,27 @@ TEST_F(ViewFactoryTest, ControlsDrawTheirArtwork) {
     ASSERT_NE(view, nullptr) << row.viewName;
     if (dynamic_cast<CControl*>(view) && row.bitmapId != 0) {
       view->draw(context);
-      // A bitmap menu shows its current entry in the highlight picture.
-      int shown = row.bitmapId;
-      if (auto* menu = dynamic_cast<CMenuMap*>(view))
-        if (const HotSpot* spot = menu->hotSpotAt(CPoint(2, 2)); spot && spot->value == menu->getIndex())
-          shown = row.secondBitmapId;
-      const CColor marker = context->getPoint(CPoint(row.left + 2, row.top + 2));
-      EXPECT_EQ(marker.red, shown - 10000) << row.viewName;
-      EXPECT_EQ(marker.green, 0) << row.viewName;
-      EXPECT_EQ(marker.blue, 0xA5) << row.viewName;
+      // A block of the view, in the row's coordinates, and the picture it shows there.
+      struct Block {
+        int left, top, width, height, picture;
+      };
+      std::vector<Block> blocks{{0, 0, row.width, row.height, row.bitmapId}};
+      // A bitmap menu shows its current entry in the highlight picture, the others plain.
+      if (auto* menu = dynamic_cast<CMenuMap*>(view)) {
+        blocks.clear();
+        for (int s = 0; s < row.hotSpotCount; ++s) {
+          const ViewHotSpot& spot = row.hotSpots[s];
+          blocks.push_back({spot.left, spot.top, spot.width, spot.height,
+                            spot.value == menu->getIndex() ? row.secondBitmapId : row.bitmapId});
+        }
+      }
+      for (const Block& b : blocks) {
+        const quorvintest::Pixels drawn =
+            quorvintest::ContextBlock(context, CPoint(row.left + b.left, row.top + b.top), b.width, b.height);
+        EXPECT_TRUE(
+            quorvintest::ShowsBlock(drawn, 0, 0, quorvintest::ViewPicture(b.picture), b.left, b.top, b.width, b.height))
+            << row.viewName << " at " << b.left << "," << b.top << " shows " << b.picture;
+      }
     }
     view->forget();
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorHarness.h"
 #include "QuorvinBuild.h"
 #include "ViewDescription.h"
 #include "ViewFactory.h"
@@ -127,18 +128,19 @@ std::vector<ViewHotSpot> ExpectedHotSpots(const std::string& name) {
   return {};
 }
 
-struct Marker {
-  int red, green, blue;
-};
-
-// The marker of the bitmap's block at `at`: drawn alone into a small context.
-Marker MarkerOf(CBitmap* bitmap, CPoint at) {
-  auto* context = new COffscreenContext(static_cast<CFrame*>(nullptr), 4, 4, kColorBlack);
-  CRect block(0, 0, 4, 4);
+// The w x h block of the module's bitmap at `at`, drawn alone into a context.
+quorvintest::Pixels Drawn(CBitmap* bitmap, CPoint at, int w, int h) {
+  auto* context = new COffscreenContext(static_cast<CFrame*>(nullptr), w, h, kColorBlack);
+  CRect block(0, 0, w, h);
   bitmap->draw(context, block, at);
-  const CColor c = context->getPoint(CPoint(2, 2));
+  quorvintest::Pixels drawn = quorvintest::ContextBlock(context, CPoint(0, 0), w, h);
   context->forget();
-  return {c.red, c.green, c.blue};
+  return drawn;
+}
+
+// Whether two w x h blocks of pictures hold the same pixels.
+bool Same(const quorvintest::Pixels& a, int ax, int ay, const quorvintest::Pixels& b, int bx, int by, int w, int h) {
+  return quorvintest::ShowsBlock(a, ax, ay, b, bx, by, w, h);
 }
 
 const ViewDescription* Row(const std::string& name) {
@@ -190,8 +192,9 @@ TEST(ViewTableTest, HotSpots) {
   }
 }
 
-// Every bitmap a row names is in the module at its size, with its images stacked from the
-// top; highlight pictures carry each hot spot's value where the hot spot lies.
+// Every bitmap a row names is in the module at its size, as the build drew it, with its
+// images stacked from the top; each image differs from the others, and a highlight picture
+// lights each hot spot's entry, so a view's image can be told by its pixels alone.
 TEST(ViewTableTest, ArtworkMatchesTheRows) {
   for (int i = 0; i < kNumViewDescriptions; ++i) {
     const ViewDescription& row = kViewDescriptions[i];
@@ -208,22 +211,33 @@ TEST(ViewTableTest, ArtworkMatchesTheRows) {
       const int imageHeight = row.imageHeight > 0 ? row.imageHeight : row.height;
       const int images = size.id == 10039 ? 1 : size.height / imageHeight;
       EXPECT_EQ(size.height % imageHeight, 0);
-      // A highlight picture's own marker may lie under a hot spot's; those are read below.
-      if (size.id == e.second.id) continue;
+      const quorvintest::Pixels file = quorvintest::ViewPicture(size.id);
+      ASSERT_EQ(file.width, size.width) << size.id;
+      ASSERT_EQ(file.height, size.height) << size.id;
+      const int w = std::min(row.width, size.width);
+      // The module holds the file: its first and last images as drawn (the others are
+      // told apart below).
+      for (int image : {0, images - 1})
+        EXPECT_TRUE(Same(Drawn(bitmap, CPoint(0, image * imageHeight), w, imageHeight), 0, 0, file, 0,
+                         image * imageHeight, w, imageHeight))
+            << size.id << " image " << image << " as drawn";
       for (int image = 0; image < images; ++image) {
-        const Marker m = MarkerOf(bitmap, CPoint(0, image * imageHeight));
-        EXPECT_EQ(m.red, size.id - 10000) << "image " << image;
-        EXPECT_EQ(m.green, image);
-        EXPECT_EQ(m.blue, 0xA5);
+        for (int other = 0; other < image; ++other)
+          EXPECT_FALSE(Same(file, 0, other * imageHeight, file, 0, image * imageHeight, size.width, imageHeight))
+              << size.id << " images " << other << " and " << image << " look the same";
       }
     }
     if (row.secondBitmapId == 0) continue;
-    CBitmap* highlight = ViewFactoryGetBitmap(row.secondBitmapId);
+    const quorvintest::Pixels plain = quorvintest::ViewPicture(row.bitmapId);
+    const quorvintest::Pixels lit = quorvintest::ViewPicture(row.secondBitmapId);
     for (int s = 0; s < row.hotSpotCount; ++s) {
-      const ViewHotSpot& spot = row.hotSpots[s];
-      const Marker m = MarkerOf(highlight, CPoint(spot.left, spot.top));
-      EXPECT_EQ(m.green, spot.value) << "hot spot " << s;
-      EXPECT_EQ(m.blue, 0xA5);
+      const ViewHotSpot& a = row.hotSpots[s];
+      EXPECT_FALSE(Same(plain, a.left, a.top, lit, a.left, a.top, a.width, a.height)) << "hot spot " << s << " unlit";
+      for (int t = 0; t < s; ++t) {
+        const ViewHotSpot& b = row.hotSpots[t];
+        EXPECT_FALSE(Same(lit, b.left, b.top, lit, a.left, a.top, a.width, a.height))
+            << "hot spots " << t << " and " << s << " look the same";
+      }
     }
   }
   // Stored although no row names them.
@@ -235,23 +249,30 @@ TEST(ViewTableTest, ArtworkMatchesTheRows) {
   }
 }
 
+// The views a build's editor creates after the frame, in order.
+std::vector<std::string> EditorViews(const QuorvinBuildTraits& build) {
+  std::vector<std::string> views;
+  for (const char* name : kEditorViewNames)
+    if (std::string(name) != build.editorViewLeftOut) views.push_back(name);
+  return views;
+}
+
 TEST(ViewTableTest, EachBuildAsksForItsRows) {
   // The effect: every row but the frame (made first), "routingMenu", "sendReceiveAudio" and
   // "audioChannelFx".
-  std::multiset<std::string> effect(kEffectBuild.editorViews.begin(), kEffectBuild.editorViews.end());
+  const std::vector<std::string> effect = EditorViews(kEffectBuild);
   std::multiset<std::string> expected;
   for (const ViewDescription& row : kViewDescriptions) expected.insert(row.viewName);
   for (const char* unused : {"frame", "routingMenu", "sendReceiveAudio", "audioChannelFx"})
     expected.erase(expected.find(unused));
-  EXPECT_EQ(effect, expected);
+  EXPECT_EQ(std::multiset<std::string>(effect.begin(), effect.end()), expected);
 
   // The instrument: no "audioIconIn", and "routingMenu" right after its button.
-  std::vector<std::string> instrument(kEffectBuild.editorViews.begin(), kEffectBuild.editorViews.end());
+  std::vector<std::string> instrument = effect;
   instrument.erase(std::find(instrument.begin(), instrument.end(), "audioIconIn"));
   instrument.insert(std::find(instrument.begin(), instrument.end(), "routingMenuButton") + 1, "routingMenu");
-  EXPECT_EQ(std::vector<std::string>(kInstrumentBuild.editorViews.begin(), kInstrumentBuild.editorViews.end()),
-            instrument);
-  for (const char* name : kInstrumentBuild.editorViews) EXPECT_NE(Row(name), nullptr) << name;
+  EXPECT_EQ(EditorViews(kInstrumentBuild), instrument);
+  for (const std::string& name : instrument) EXPECT_NE(Row(name), nullptr) << name;
 }
 
 }  // namespace

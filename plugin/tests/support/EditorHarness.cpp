@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
+#include "ViewDescription.h"
 #include "test_support.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CMovieMap.h"
+#include "vstgui/COffscreenContext.h"
 #include "vstgui/CViewContainer.h"
 #include "win/message.h"
 #include "win/testing/headless.h"
@@ -86,11 +88,15 @@ int EditorHarness::DrawnImage(QuorvinEditor::ViewId id) {
   Idle();
   editor_->getFrame()->idle();
   win::headless::RunUntilIdle();
-  const VSTGUI::CPoint corner = Centre(id, VSTGUI::CPoint(-v->size.width() / 2 + 2, -v->size.height() / 2 + 2));
-  const std::uint32_t pixel = win::headless::Snapshot(host_).At(corner.h, corner.v);
-  // The marker: blue 0xA5, the image's index in green.
-  if ((pixel & 0xFF) != 0xA5) return -1;
-  return static_cast<int>((pixel >> 8) & 0xFF);
+  const ViewDescription* row = nullptr;
+  for (const ViewDescription& candidate : kViewDescriptions)
+    if (std::string(candidate.viewName) == QuorvinEditor::kViewNames[id]) row = &candidate;
+  if (!row || row->bitmapId == 0) return -1;
+  const VSTGUI::CPoint corner = Centre(id, VSTGUI::CPoint(-v->size.width() / 2, -v->size.height() / 2));
+  // Buttons stack their images at the view's height.
+  const int imageHeight = row->imageHeight > 0 ? row->imageHeight : row->height;
+  return ImageShown(win::headless::Snapshot(host_), corner.h, corner.v, ViewPicture(row->bitmapId), imageHeight,
+                    row->width, row->height);
 }
 
 VSTGUI::CPoint EditorHarness::Centre(QuorvinEditor::ViewId id, VSTGUI::CPoint offset) const {
@@ -111,6 +117,18 @@ bool EditorHarness::Click(VSTGUI::CPoint where) {
   h::Press(h::Button::Left);
   h::Release(h::Button::Left, 20);
   return h::RunUntilIdle();
+}
+
+Pixels ContextBlock(VSTGUI::COffscreenContext* context, VSTGUI::CPoint at, int w, int h) {
+  Pixels block;
+  block.width = w;
+  block.height = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const VSTGUI::CColor c = context->getPoint(VSTGUI::CPoint(at.h + x, at.v + y));
+      block.pixels.push_back(std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue);
+    }
+  return block;
 }
 
 bool EditorHarness::Snapshot(const std::string& fileName) {

@@ -6,10 +6,18 @@
 
 #include "Quorvin.h"
 #include "QuorvinEditor.h"
+#include "ViewPictures.h"
 #include "vstgui/CPoint.h"
 #include "win/window.h"
 
+namespace VSTGUI {
+class COffscreenContext;
+}
+
 namespace quorvintest {
+
+// The w x h block of an offscreen context at `at`, to compare with a picture.
+Pixels ContextBlock(VSTGUI::COffscreenContext* context, VSTGUI::CPoint at, int w, int h);
 
 class EditorHarness {
  public:
@@ -30,8 +38,8 @@ class EditorHarness {
   int Image(QuorvinEditor::ViewId id) const;
   bool InFrame(QuorvinEditor::ViewId id) const;
   bool Mouse(QuorvinEditor::ViewId id) const;
-  // Draws what is dirty and reads the sub-image the view shows on screen from the marker
-  // its placeholder picture carries at each image's top-left; -1 when no marker is there.
+  // Draws what is dirty and tells which sub-image of its picture the view shows on screen,
+  // by comparing the screen with each image of the picture file; -1 when it shows none.
   int DrawnImage(QuorvinEditor::ViewId id);
   // The view's centre in the frame's coordinates, plus `offset`.
   VSTGUI::CPoint Centre(QuorvinEditor::ViewId id, VSTGUI::CPoint offset = VSTGUI::CPoint(0, 0)) const;
