@@ -2,7 +2,6 @@
 // run headless in a process of its own, lists the effect and the instrument.
 #include <dirent.h>
 #include <fcntl.h>
-#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -37,24 +36,6 @@ std::string FindScanner() {
   return found;
 }
 
-// The sanitizer runtimes this test program runs with: a host that is not built with
-// them must load them first to load our sanitized modules.
-std::string SanitizerRuntimes() {
-  std::string list;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        const std::string path = info->dlpi_name ? info->dlpi_name : "";
-        const std::string name = path.substr(path.rfind('/') + 1);
-        if (name.rfind("libasan.so", 0) == 0 || name.rfind("libubsan.so", 0) == 0) {
-          auto* found = static_cast<std::string*>(data);
-          *found += (found->empty() ? "" : " ") + path;
-        }
-        return 0;
-      },
-      &list);
-  return list;
-}
-
 struct Scan {
   std::string output;
   bool exited = false;
@@ -77,7 +58,7 @@ Scan RunScanner(const std::string& scanner, const std::string& module, const std
     variables.push_back(variable);
   skip:;
   }
-  const std::string runtimes = SanitizerRuntimes();
+  const std::string runtimes = testsupport::SanitizerRuntimes();
   variables.push_back("HOME=" + home);
   variables.push_back("XDG_CACHE_HOME=" + home + "/cache");
   variables.push_back("XDG_CONFIG_HOME=" + home + "/config");

@@ -13,6 +13,8 @@ namespace {
 constexpr std::uint64_t kIdlePeriodMs = 100;
 constexpr std::uint64_t kIdleSlackMs = 50;
 constexpr std::uint32_t kEarlyWaitMs = 4;
+// What one idle may spend on the queue in a host that never pumps it.
+constexpr win::DWORD kOutsideHostPumpMs = 100;
 
 }  // namespace
 
@@ -40,7 +42,10 @@ void AEffGUIEditor::idle() {
 void AEffGUIEditor::pumpForOutsideHost() {
   if (queuePumpBlocked || !frameInForeignWindow()) return;
   queuePumpBlocked = true;
-  win::PumpMessages(0);
+  // All that waits, not one message an idle: a host that keeps invalidating our
+  // top-level would otherwise starve the frame's own first paint. The bound keeps a
+  // stream of messages from holding the host's thread.
+  win::PumpUntilIdle(kOutsideHostPumpMs);
   queuePumpBlocked = false;
 }
 

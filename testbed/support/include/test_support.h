@@ -12,6 +12,11 @@ std::string WinRoot();
 // The folder that holds the test program, and with it every built program and library.
 std::string BinDir();
 
+// The sanitizer runtimes this process runs with (space-separated paths; empty in a plain
+// build): an outside host that is not built with them must load them first to load our
+// sanitized modules.
+std::string SanitizerRuntimes();
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 

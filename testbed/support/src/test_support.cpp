@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <link.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -31,6 +32,22 @@ std::string BinDir() {
   if (n <= 0) return ".";
   buf[n] = 0;
   return std::filesystem::path(buf).parent_path().string();
+}
+
+std::string SanitizerRuntimes() {
+  std::string list;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        const std::string path = info->dlpi_name ? info->dlpi_name : "";
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (name.rfind("libasan.so", 0) == 0 || name.rfind("libubsan.so", 0) == 0) {
+          auto* found = static_cast<std::string*>(data);
+          *found += (found->empty() ? "" : " ") + path;
+        }
+        return 0;
+      },
+      &list);
+  return list;
 }
 
 std::string ReadFile(const std::string& path) {

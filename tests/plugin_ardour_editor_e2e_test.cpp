@@ -1,0 +1,636 @@
+// Both plug-in modules' editors in a real Linux VST host: Debian's Ardour GUI on the test
+// display opens the editor from its session, and everything is judged through the X
+// server alone: the editor's pictures are shown soon after it opens (again in a second
+// Ardour), the windows keep their sizes while idle, and a click on the audio switch
+// changes the switch's picture and turns the plug-in's Audio parameter off.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ViewPictures.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace ardour_editor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kEditorWidth = 750;
+constexpr int kEditorHeight = 534;
+// Ardour starting, loading a session and restoring a window: a safety net for a busy machine
+// that keeps a whole case within ctest's time-out.
+constexpr milliseconds kStartLimit{60000};
+// The editor's pictures and the switch's change are asked within 1 s; the deadline allows
+// a loaded machine and the sanitizer build five times that, and the time taken is reported.
+constexpr milliseconds kShowLimit{5000};
+// The audio switch's stacked pictures.
+constexpr int kAudioOn = 0;
+constexpr int kAudioOff = 1;
+// How long a quick click is held, in ms: shorter than Ardour's editor idle period, so that
+// its press and release reach the editor in one batch, as a person's quick click does.
+constexpr unsigned long kClickHold = 20;
+// How long the windows are watched for a change of size while nothing happens.
+constexpr milliseconds kIdleWatch{10000};
+
+const char* const kArdourLauncher = "/usr/bin/ardour";
+const char* const kArdourLua = "/usr/bin/ardour7-lua";
+const char* const kArdourLibs = "/usr/lib/ardour7";
+const char* const kScanner = "/usr/lib/ardour7/ardour-vst-scanner";
+
+// Errors of requests on windows another client may destroy at any time are expected.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// What the X server shows of a window's top-left w x h: an empty picture when the
+// server cannot give it (the window unmapped or partly off the screen).
+quorvintest::Pixels Grab(Display* display, Window window, int width, int height) {
+  quorvintest::Pixels screen;
+  XImage* image =
+      XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return screen;
+  screen.width = width;
+  screen.height = height;
+  screen.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      screen.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+  XDestroyImage(image);
+  return screen;
+}
+
+// The share, in percent, of the editor that shows its background picture (the views
+// cover the rest).
+int BackgroundShare(const quorvintest::Pixels& screen, const quorvintest::Pixels& background) {
+  if (screen.pixels.size() != background.pixels.size() || screen.pixels.empty()) return 0;
+  long equal = 0;
+  for (std::size_t i = 0; i < screen.pixels.size(); ++i) equal += screen.pixels[i] == background.pixels[i];
+  return static_cast<int>(equal * 100 / static_cast<long>(screen.pixels.size()));
+}
+
+bool Uniform(const quorvintest::Pixels& screen) {
+  return !screen.pixels.empty() && std::all_of(screen.pixels.begin(), screen.pixels.end(),
+                                               [&](std::uint32_t p) { return p == screen.pixels[0]; });
+}
+
+std::string WindowName(Display* display, Window window) {
+  char* name = nullptr;
+  std::string text;
+  if (XFetchName(display, window, &name) && name) text = name;
+  if (name) XFree(name);
+  return text;
+}
+
+std::vector<Window> Children(Display* display, Window window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> list;
+  if (XQueryTree(display, window, &root, &parent, &children, &count)) list.assign(children, children + count);
+  if (children) XFree(children);
+  return list;
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+  bool operator==(const Geometry& o) const { return width == o.width && height == o.height; }
+};
+
+Geometry GeometryOf(Display* display, Window window) {
+  Geometry g;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display, window, &a)) return g;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &g.x, &g.y, &child);
+  g.width = a.width;
+  g.height = a.height;
+  g.viewable = a.map_state == IsViewable;
+  return g;
+}
+
+// Ardour's windows of the plug-in, as the X server shows them: its window titled after the
+// processor, the socket under its toolbar, the window it handed to the plug-in, and the
+// plug-in's own window inside that.
+struct EditorWindows {
+  Window main = 0, top = 0, socket = 0, host = 0, plugin = 0;
+};
+
+EditorWindows FindEditor(Display* display, const std::string& title) {
+  EditorWindows found;
+  for (Window top : Children(display, DefaultRootWindow(display))) {
+    const std::string name = WindowName(display, top);
+    if (name.rfind(title, 0) == 0) found.top = top;
+    if (name.size() > 9 && name.compare(name.size() - 9, 9, " - Ardour") == 0) found.main = top;
+  }
+  if (!found.top) return found;
+  for (Window socket : Children(display, found.top))
+    for (Window host : Children(display, socket))
+      for (Window plugin : Children(display, host)) {
+        found.socket = socket;
+        found.host = host;
+        found.plugin = plugin;
+      }
+  return found;
+}
+
+std::string Base64Decode(const std::string& text) {
+  static const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  unsigned value = 0;
+  int bits = 0;
+  for (char c : text) {
+    const std::size_t at = letters.find(c);
+    if (at == std::string::npos) continue;
+    value = (value << 6) | static_cast<unsigned>(at);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push_back(static_cast<char>((value >> bits) & 0xFF));
+    }
+  }
+  return bytes;
+}
+
+std::string Base64Encode(const std::string& bytes) {
+  static const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int shift : {18, 12, 6, 0}) text.push_back(letters[(v >> shift) & 63]);
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const unsigned v =
+        (static_cast<unsigned char>(bytes[i]) << 16) | (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0u);
+    text.push_back(letters[(v >> 18) & 63]);
+    text.push_back(letters[(v >> 12) & 63]);
+    text.push_back(two ? letters[(v >> 6) & 63] : '=');
+    text.push_back('=');
+  }
+  return text;
+}
+
+// The plug-in's first program made to stream to a unit at a manual loopback address, as
+// the plug-in saves such a program: without a unit the audio switch takes no clicks.
+bool ChooseManualUnit(std::string& xml) {
+  const std::string open = "<chunk program=\"0\">";
+  const std::size_t start = xml.find(open);
+  if (start == std::string::npos) return false;
+  const std::size_t from = start + open.size(), to = xml.find("</chunk>", from);
+  if (to == std::string::npos) return false;
+  std::string bank = Base64Decode(xml.substr(from, to - from));
+  if (bank.size() < 120 || bank.compare(0, 4, std::string("\x00\x01\x00\x01", 4)) != 0) return false;
+  const unsigned char address[4] = {0x01, 0x60, 0x00, 0x7F};        // 127.0.96.1, little-endian
+  bank.replace(92, 4, reinterpret_cast<const char*>(address), 4);   // the unit's address
+  bank[97] = 1;                                                     // it is valid
+  bank[98] = static_cast<char>(0xFF);                               // no unit of the found list
+  bank[99] = 5;                                                     // routing
+  bank.replace(112, 4, reinterpret_cast<const char*>(address), 4);  // the manual address
+  bank[116] = 1;                                                    // it is valid
+  xml.replace(from, to - from, Base64Encode(bank));
+  return true;
+}
+
+// An Ardour program in a process group of its own, its output in a file; ended with its
+// whole group and reaped.
+class Program {
+ public:
+  Program() = default;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program() { Stop(); }
+
+  // The program ends with the test process too (a test ended by ctest's time-out).
+  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+             const std::string& output, const std::string& folder) {
+    std::vector<std::string> argvText = args, envText = environment;
+    std::vector<char*> argv, envp;
+    for (std::string& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // Only calls that are safe between fork and exec.
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(folder.c_str()) != 0)
+        _exit(127);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    if (pid < 0) return false;
+    // Set here too, so that the group exists whichever process runs first.
+    setpgid(pid, pid);
+    pid_ = group_ = pid;
+    return true;
+  }
+
+  // False once the program has ended; whatever it left in its group is ended with it.
+  bool Running() {
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, &status_, WNOHANG) != pid_) return true;
+    pid_ = -1;
+    killpg(group_, SIGKILL);
+    group_ = -1;
+    return false;
+  }
+
+  void Stop() {
+    if (group_ > 0) killpg(group_, SIGKILL);
+    if (pid_ > 0) waitpid(pid_, &status_, 0);
+    pid_ = -1;
+    group_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  pid_t group_ = -1;
+  int status_ = 0;
+};
+
+struct ArdourCase {
+  const char* module;
+  const char* name;
+  bool midiTrack;
+  const char* build;  // the folder of the build's own background
+};
+
+void PrintTo(const ArdourCase& c, std::ostream* out) { *out << c.module; }
+
+const char* const kSessionScript = R"lua(
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+assert(backend)
+local s = create_session(os.getenv("SESSION_FOLDER"), "editor", 48000)
+assert(s)
+local list
+if os.getenv("MIDI_TRACK") == "1" then
+  list = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1), ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2),
+    true, ARDOUR.PluginInfo(), nil, nil, 1, "Track", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,
+    false)
+else
+  list = s:new_audio_track(2, 2, nil, 1, "Track", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+end
+local track
+for t in list:iter() do track = t end
+local plugin = ARDOUR.LuaAPI.new_plugin(s, os.getenv("PLUGIN_NAME"), ARDOUR.PluginType.LXVST, "")
+assert(not plugin:isnil(), "the plug-in is not in Ardour's index")
+assert(track:add_processor_by_index(plugin, 0, nil, true) == 0)
+s:save_state("", false, false, false, false, false)
+close_session()
+print("SESSION SAVED")
+)lua";
+
+class ArdourEditor : public testing::TestWithParam<ArdourCase> {
+ protected:
+  void SetUp() override {
+    if (access(kArdourLauncher, X_OK) != 0 || access(kArdourLua, X_OK) != 0 || access(kScanner, X_OK) != 0)
+      GTEST_SKIP() << "Debian's ardour package is not installed (scripts/setup installs it)";
+    // Ardour cannot load our sanitized modules: with the address sanitizer's runtime
+    // preloaded it never starts (the runtime sets itself up inside libgpg-error's
+    // constructor, which holds glibc's message-catalogue lock, and waits on that lock).
+    if (!testsupport::SanitizerRuntimes().empty())
+      GTEST_SKIP() << "a sanitizer build: Ardour hangs at start with the sanitizer runtime preloaded, which our "
+                      "sanitized modules need; the release build runs this test";
+    const char* displayName = std::getenv("PELORIN_TEST_DISPLAY");
+    if (!displayName || !*displayName) GTEST_SKIP() << "no test display: PELORIN_TEST_DISPLAY is not set";
+    displayName_ = displayName;
+    // The turn lasts as long as the process: a second case of the same process has it.
+    static bool turnTaken = false;
+    std::string why;
+    if (!turnTaken) {
+      ASSERT_TRUE(testsupport::TakeDisplayTurn(displayName_, &why)) << why;
+    }
+    turnTaken = true;
+    display_ = XOpenDisplay(displayName_.c_str());
+    if (!display_) GTEST_SKIP() << "the test display " << displayName_ << " cannot be opened";
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display_, &event, &error, &major, &minor)) << "no XTest on the test display";
+    previousHandler_ = XSetErrorHandler(IgnoreXError);
+
+    root_ = testsupport::WinRoot() + "/ardour";
+    home_ = root_ + "/home";
+    plugins_ = root_ + "/plugins";
+    session_ = root_ + "/session/editor.ardour";
+    log_ = root_ + "/ardour.log";
+    std::filesystem::create_directories(home_ + "/.config/ardour7");
+    std::filesystem::create_directories(home_ + "/.cache/ardour7");
+    std::filesystem::create_directories(plugins_);
+  }
+
+  void TearDown() override {
+    ardour_.Stop();
+    if (display_) {
+      XSetErrorHandler(previousHandler_);
+      XCloseDisplay(display_);
+    }
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+  }
+
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> list;
+    for (char** e = environ; *e; ++e) {
+      const std::string variable = *e;
+      bool replaced = false;
+      for (const char* name : {"HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "LD_LIBRARY_PATH=",
+                               "LD_PRELOAD=", "DISPLAY=", "ARDOUR_"})
+        replaced = replaced || variable.rfind(name, 0) == 0;
+      if (!replaced) list.push_back(variable);
+    }
+    list.push_back("HOME=" + home_);
+    list.push_back("XDG_CONFIG_HOME=" + home_ + "/.config");
+    list.push_back("XDG_CACHE_HOME=" + home_ + "/.cache");
+    list.push_back("XDG_DATA_HOME=" + home_ + "/.local/share");
+    list.push_back("DISPLAY=" + displayName_);
+    list.push_back(std::string("LD_LIBRARY_PATH=") + kArdourLibs);
+    return list;
+  }
+
+  // Runs a short Ardour program until it prints `done` or ends; its output then.
+  std::string RunUntil(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                       const std::string& done) {
+    const std::string output = root_ + "/step.log";
+    std::filesystem::remove(output);
+    Program program;
+    if (!program.Start(args, environment, output, plugins_)) return "cannot start " + args[0];
+    testsupport::WaitUntil(
+        [&] { return !program.Running() || testsupport::ReadFile(output).find(done) != std::string::npos; },
+        kStartLimit, milliseconds(50));
+    program.Stop();
+    return testsupport::ReadFile(output);
+  }
+
+  // A home as a person's first Ardour would have it, the module scanned, and a session with
+  // one track that holds the plug-in and has its editor window open.
+  void MakeSession() {
+    const ArdourCase& c = GetParam();
+    const std::string config = R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+    <Option name="plugin-path-lxvst" value=")xml" +
+                               plugins_ + R"xml("/>
+    <Option name="plugin-path-vst" value=""/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0" input-channels="0" output-channels="0" active="1" use-buffered-io="0" midi-option="" lru="1"/>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+)xml";
+    ASSERT_TRUE(testsupport::WriteFile(home_ + "/.config/ardour7/config", config));
+    ASSERT_TRUE(testsupport::WriteFile(home_ + "/.config/ardour7/.a7", ""));
+    // Ardour trusts its index of a module only when the index is newer than the module, to
+    // the second: the copies are dated a minute back.
+    for (const char* file :
+         {"QuorvinFX.so", "QuorvinInstrument.so", "libQuorvinClientLib.so.1", "libpelorin-platform.so.1"}) {
+      const std::string copy = plugins_ + "/" + file;
+      std::filesystem::copy_file(testsupport::BinDir() + "/" + file, copy,
+                                 std::filesystem::copy_options::overwrite_existing);
+      const timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), past, 0), 0);
+    }
+    const std::string scan =
+        RunUntil({kScanner, "-f", plugins_ + "/" + c.module}, Environment(), "Saved VST2 plugin cache");
+    ASSERT_NE(scan.find("Saved VST2 plugin cache"), std::string::npos) << scan;
+
+    ASSERT_TRUE(testsupport::WriteFile(root_ + "/session.lua", kSessionScript));
+    std::vector<std::string> environment = Environment();
+    environment.push_back("SESSION_FOLDER=" + root_ + "/session");
+    environment.push_back(std::string("PLUGIN_NAME=") + c.name);
+    environment.push_back(std::string("MIDI_TRACK=") + (c.midiTrack ? "1" : "0"));
+    const std::string made = RunUntil({kArdourLua, root_ + "/session.lua"}, environment, "SESSION SAVED");
+    ASSERT_NE(made.find("SESSION SAVED"), std::string::npos) << made;
+
+    // The plug-in's window is recorded open, as Ardour records a window open at saving:
+    // "P-<route>-<processor>".
+    std::string xml = testsupport::ReadFile(session_);
+    const std::size_t processor = xml.find(std::string("name=\"") + c.name + "\"");
+    ASSERT_NE(processor, std::string::npos) << xml;
+    const std::size_t processorId = xml.rfind("<Processor id=\"", processor);
+    const std::size_t route = xml.rfind("<Route ", processor);
+    const std::size_t routeId = xml.find(" id=\"", route);
+    ASSERT_TRUE(processorId != std::string::npos && route != std::string::npos && routeId != std::string::npos);
+    auto quoted = [&](std::size_t at) {
+      const std::size_t start = xml.find('"', at) + 1;
+      return xml.substr(start, xml.find('"', start) - start);
+    };
+    const std::string window =
+        "<Window name=\"P-" + quoted(routeId) + "-" + quoted(processorId) +
+        "\" visible=\"1\" x-off=\"-1\" y-off=\"-1\" x-size=\"-1\" y-size=\"-1\" custom-ui=\"1\"/>";
+    ASSERT_TRUE(ChooseManualUnit(xml)) << "no program bank in the session";
+    ASSERT_EQ(xml.find("<Extra>"), std::string::npos);
+    const std::size_t end = xml.rfind("</Session>");
+    ASSERT_NE(end, std::string::npos);
+    xml.insert(end, "  <Extra>\n    <UI>\n      " + window + "\n    </UI>\n  </Extra>\n");
+    ASSERT_TRUE(testsupport::WriteFile(session_, xml));
+    sessionXml_ = xml;
+  }
+
+  // Starts Ardour's GUI on the session and waits until the plug-in's window is viewable.
+  void StartArdour() {
+    ASSERT_TRUE(testsupport::WriteFile(session_, sessionXml_));
+    ASSERT_TRUE(ardour_.Start({kArdourLauncher, "-n", "-a", session_}, Environment(), log_, root_));
+    const std::string title = std::string("Track: ") + GetParam().name + " (by ";
+    const bool shown = testsupport::WaitUntil(
+        [&] {
+          windows_ = FindEditor(display_, title);
+          return !ardour_.Running() ||
+                 (windows_.plugin && windows_.main && GeometryOf(display_, windows_.plugin).viewable);
+        },
+        kStartLimit, milliseconds(20));
+    opened_ = Clock::now();
+    ASSERT_TRUE(ardour_.Running()) << "Ardour ended:\n" << testsupport::ReadFile(log_);
+    ASSERT_TRUE(shown) << "Ardour showed no window of the plug-in's editor";
+  }
+
+  // The editor shows its pictures (the launch button and the audio switch); the time from
+  // the plug-in's window being viewable.
+  void ExpectPicturesShown(const char* which) {
+    EXPECT_EQ(GeometryOf(display_, windows_.plugin).width, kEditorWidth) << which;
+    int launch = -1;
+    int background = 0;
+    quorvintest::Pixels screen;
+    const bool shown = testsupport::WaitUntil(
+        [&] {
+          screen = Grab(display_, windows_.plugin, kEditorWidth, kEditorHeight);
+          launch = quorvintest::ImageShown(screen, 17, 94, launchButton_, 20, 192, 20);
+          switchImage_ = AudioSwitch(screen);
+          background = BackgroundShare(screen, background_);
+          return launch >= 0 && switchImage_ >= 0 && background >= 40;
+        },
+        kShowLimit, milliseconds(10));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - opened_).count();
+    RecordProperty(std::string(which) + "_pictures_ms", static_cast<int>(took));
+    std::printf("%s: the editor's pictures %s after %lld ms\n", which, shown ? "shown" : "NOT shown",
+                static_cast<long long>(took));
+    EXPECT_TRUE(shown) << which << ": the editor's pictures are not shown " << kShowLimit.count()
+                       << " ms after its window became viewable (launch button image " << launch
+                       << ", audio switch image " << switchImage_ << ", " << background
+                       << "% of the editor as its background; the editor uniformly one colour: " << Uniform(screen)
+                       << ")";
+  }
+
+  int AudioSwitch(const quorvintest::Pixels& screen) const {
+    return quorvintest::ImageShown(screen, 425, 477, audioSwitch_, 30, 121, 30);
+  }
+
+  // The Audio parameter as Ardour saves it, after Ctrl+S on its main window.
+  std::string SavedAudioParameter() {
+    const auto before = std::filesystem::last_write_time(session_);
+    const Geometry top = GeometryOf(display_, windows_.top);
+    const Geometry main = GeometryOf(display_, windows_.main);
+    // A point of the main window's lower part that the plug-in's window does not cover.
+    int x = main.x + 5, y = main.y + main.height - 5;
+    if (x >= top.x && x < top.x + top.width && y >= top.y && y < top.y + top.height) x = top.x + top.width + 5;
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSetInputFocus(display_, windows_.main, RevertToPointerRoot, CurrentTime);
+    const KeyCode control = XKeysymToKeycode(display_, XStringToKeysym("Control_L"));
+    const KeyCode s = XKeysymToKeycode(display_, XStringToKeysym("s"));
+    XTestFakeKeyEvent(display_, control, True, CurrentTime);
+    XTestFakeKeyEvent(display_, s, True, CurrentTime);
+    XTestFakeKeyEvent(display_, s, False, CurrentTime);
+    XTestFakeKeyEvent(display_, control, False, CurrentTime);
+    XSync(display_, False);
+    std::string value;
+    testsupport::WaitUntil(
+        [&] {
+          std::error_code ec;
+          if (std::filesystem::last_write_time(session_, ec) == before || ec) return false;
+          const std::string xml = testsupport::ReadFile(session_);
+          if (xml.find("</Session>") == std::string::npos) return false;
+          const std::size_t processor = xml.find(std::string("name=\"") + GetParam().name + "\"");
+          const std::size_t control = xml.find("parameter=\"2\"", processor);
+          if (processor == std::string::npos || control == std::string::npos) return false;
+          const std::size_t at = xml.rfind(" value=\"", control);
+          value = xml.substr(at + 8, xml.find('"', at + 8) - at - 8);
+          return true;
+        },
+        kStartLimit, milliseconds(50));
+    return value;
+  }
+
+  std::string displayName_;
+  Display* display_ = nullptr;
+  XErrorHandler previousHandler_ = nullptr;
+  std::string root_, home_, plugins_, session_, log_, sessionXml_;
+  Program ardour_;
+  EditorWindows windows_;
+  Clock::time_point opened_;
+  int switchImage_ = -1;
+  // The launch button (two images 20 high), the audio switch (three images 30 high:
+  // on, off, no unit) and the build's own background.
+  const quorvintest::Pixels launchButton_ = quorvintest::ViewPicture(10033);
+  const quorvintest::Pixels audioSwitch_ = quorvintest::ViewPicture(10006);
+  const quorvintest::Pixels background_ = quorvintest::ViewPicture(10001, GetParam().build);
+};
+
+TEST_P(ArdourEditor, ShowsItsPicturesKeepsItsSizeAndShowsAClick) {
+  ASSERT_EQ(launchButton_.height, 2 * 20);
+  ASSERT_EQ(audioSwitch_.height, 3 * 30);
+  ASSERT_EQ(background_.width, kEditorWidth);
+  ASSERT_EQ(background_.height, kEditorHeight);
+  MakeSession();
+  if (HasFatalFailure()) return;
+  StartArdour();
+  if (HasFatalFailure()) return;
+  ExpectPicturesShown("first open");
+
+  // Nothing happens for a while: the plug-in's window and Ardour's around it keep their sizes.
+  XSelectInput(display_, windows_.plugin, StructureNotifyMask);
+  XSelectInput(display_, windows_.host, StructureNotifyMask);
+  XSelectInput(display_, windows_.top, StructureNotifyMask);
+  const Geometry plugin = GeometryOf(display_, windows_.plugin), top = GeometryOf(display_, windows_.top);
+  int changes = 0;
+  Geometry lastPlugin = plugin, lastTop = top;
+  const auto watchEnd = Clock::now() + kIdleWatch;
+  while (Clock::now() < watchEnd) {
+    testsupport::WaitUntil([&] { return XPending(display_) > 0; },
+                           std::chrono::duration_cast<milliseconds>(watchEnd - Clock::now()), milliseconds(20));
+    while (XPending(display_)) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      if (e.type == ConfigureNotify && !e.xany.send_event) ++changes;
+    }
+    lastPlugin = GeometryOf(display_, windows_.plugin);
+    lastTop = GeometryOf(display_, windows_.top);
+  }
+  XSelectInput(display_, windows_.plugin, NoEventMask);
+  XSelectInput(display_, windows_.host, NoEventMask);
+  XSelectInput(display_, windows_.top, NoEventMask);
+  EXPECT_EQ(plugin.width, kEditorWidth);
+  EXPECT_EQ(plugin.height, kEditorHeight);
+  EXPECT_TRUE(lastPlugin == plugin && lastTop == top)
+      << "over " << kIdleWatch.count() << " ms of idle the plug-in's window went from " << plugin.width << "x"
+      << plugin.height << " to " << lastPlugin.width << "x" << lastPlugin.height << " and Ardour's from " << top.width
+      << "x" << top.height << " to " << lastTop.width << "x" << lastTop.height << " (" << changes << " configurations)";
+
+  // A click on the audio switch: its picture changes and the plug-in's Audio turns off.
+  const int before = switchImage_;
+  EXPECT_EQ(before, kAudioOn) << "the audio switch does not show \"Audio on\" before the click";
+  const Geometry now = GeometryOf(display_, windows_.plugin);
+  XTestFakeMotionEvent(display_, -1, now.x + 477, now.y + 489, CurrentTime);
+  // Held briefly; the server lets it go after that time.
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, False, kClickHold);
+  XSync(display_, False);
+  const auto clicked = Clock::now();
+  int after = before;
+  const bool changed = testsupport::WaitUntil(
+      [&] {
+        after = AudioSwitch(Grab(display_, windows_.plugin, kEditorWidth, kEditorHeight));
+        return after == kAudioOff;
+      },
+      kShowLimit, milliseconds(10));
+  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - clicked).count();
+  RecordProperty("click_repaint_ms_after_release", static_cast<int>(took));
+  std::printf("click: the audio switch's image %s after %lld ms (image %d -> %d)\n",
+              changed ? "changed" : "did NOT change", static_cast<long long>(took), before, after);
+  EXPECT_TRUE(changed) << "the audio switch does not show \"Audio off\" (image " << kAudioOff << ") "
+                       << kShowLimit.count() << " ms after the click: it shows image " << after
+                       << " (0 on, 1 off, 2 no unit, -1 none of them)";
+  EXPECT_EQ(SavedAudioParameter(), "0") << "the plug-in's Audio parameter, as Ardour saves it";
+  ardour_.Stop();
+
+  // A second Ardour opens the editor again from the same session.
+  StartArdour();
+  if (HasFatalFailure()) return;
+  ExpectPicturesShown("second open");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ArdourEditor,
+                         testing::Values(ArdourCase{"QuorvinFX.so", "Quorvin FX", false, "fx"},
+                                         ArdourCase{"QuorvinInstrument.so", "Quorvin Instrument", true, "instrument"}));
+
+}  // namespace
+}  // namespace ardour_editor
