@@ -207,7 +207,9 @@ TEST_P(OutsideHostX11, TheEditorOpensInTheHostsWindowAndTakesAClick) {
   ERect rect = host.editorRect();
   EXPECT_EQ(window.width(), rect.right - rect.left);
   EXPECT_EQ(window.height(), rect.bottom - rect.top);
+  ASSERT_TRUE(window.runFrames(5, kDeadline));
   ASSERT_TRUE(Shown(window));
+  const std::vector<std::uint32_t> beforeClick = window.capture();
   EXPECT_EQ(host.effect()->getParameter(host.effect(), row.parameter), row.before);
 
   // The person's hand runs beside the host: a control may hold the host's thread in
@@ -223,6 +225,7 @@ TEST_P(OutsideHostX11, TheEditorOpensInTheHostsWindowAndTakesAClick) {
   EXPECT_TRUE(automated);
 
   // The new state shows, and a picture of it stays beside the test programs.
+  ASSERT_TRUE(window.runUntil([&] { return window.capture() != beforeClick; }, kDeadline));
   ASSERT_TRUE(Shown(window));
   const std::string name = std::string(row.plugin).substr(0, std::string(row.plugin).find('.'));
   EXPECT_TRUE(window.savePng(testsupport::BinDir() + "/outside_host_" + name + ".png"));
