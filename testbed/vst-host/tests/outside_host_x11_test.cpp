@@ -399,10 +399,11 @@ TEST_P(ToolbarHostX11, TheEditorDrawsKeepsItsSizeAndShowsEveryChange) {
                               kDeadline));
   EXPECT_TRUE(window.runUntil([&] { return shows(after); }, kDeadline)) << "the click never showed";
 
-  // A long idle with nothing happening: nothing moves, grows or is sent.
+  // A long idle with nothing happening (20 s at the host's pace): nothing moves, grows or
+  // is sent.
   const int follows = window.follows();
   const std::uint64_t sent = win::testing::X11PixelsPut();
-  ASSERT_TRUE(window.runFrames(200, std::chrono::minutes(5)));
+  ASSERT_TRUE(window.runFrames(480, std::chrono::minutes(5)));
   EXPECT_EQ(win::testing::X11PixelsPut(), sent);
   EXPECT_EQ(window.follows(), follows);
   EXPECT_EQ(window.editorSize(), editor);
