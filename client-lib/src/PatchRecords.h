@@ -3,6 +3,7 @@
 // per-unit copy that the patch cache keeps. Plain values: copying a bank copies its
 // patches.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ class Bank {
   // Bank MSB values that tell the two kinds apart.
   static constexpr std::uint8_t kMultiMsb = 0;
   static constexpr std::uint8_t kSingleMsb = 1;
+  // Bank select reaches LSB 0 to 127 under each MSB, so a list never needs more banks.
+  static constexpr int kLsbs = 128;
+  // Names from a unit are cut to this: no reader's buffer shows more, and a unit must
+  // not make the host keep more.
+  static constexpr std::size_t kMaxNameBytes = 1023;
 
   Bank() = default;
   Bank(std::string name, std::uint8_t msb, std::uint8_t lsb) : name_(std::move(name)), msb_(msb), lsb_(lsb) {}

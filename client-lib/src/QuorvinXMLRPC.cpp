@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -257,13 +258,25 @@ int ParseBanks(const TiXmlElement* root, BankList& multiBanks, BankList& singleB
   if (const int result = CheckReply(root); result != kOk) return result;
   const TiXmlElement* banks = BankArray(root);
   if (!banks) return kBadReply;
+  // One flag per address a unit can select (MSB 0-1 x LSB 0-127).
+  std::bitset<2 * Bank::kLsbs> listed;
+  const auto slot = [](const Bank& bank) { return std::size_t{bank.Msb()} * Bank::kLsbs + bank.Lsb(); };
+  for (const BankList* list : {&multiBanks, &singleBanks})
+    for (const Bank& bank : *list)
+      if (slot(bank) < listed.size()) listed.set(slot(bank));
+  int duplicates = 0;
   for (const TiXmlElement* value = banks->FirstChildElement("value"); value;
        value = value->NextSiblingElement("value")) {
     int result;
     try {
       Bank bank;
       result = ReadBank(value, bank);
-      if (result == kOk) (bank.Msb() == Bank::kMultiMsb ? multiBanks : singleBanks).push_back(std::move(bank));
+      if (result == kOk && listed.test(slot(bank))) {
+        ++duplicates;
+      } else if (result == kOk) {
+        listed.set(slot(bank));
+        (bank.Msb() == Bank::kMultiMsb ? multiBanks : singleBanks).push_back(std::move(bank));
+      }
     } catch (const std::bad_alloc&) {
       result = kNoMemory;
     }
@@ -271,6 +284,10 @@ int ParseBanks(const TiXmlElement* root, BankList& multiBanks, BankList& singleB
       PrettyDebugMessage("QuorvinXMLRPC", "QuorvinXMLRPC::ParseBanks", __LINE__, "Parsing error %d - ignoring bank",
                          result);
   }
+  // One line, not one a bank: a unit repeating its banks must not fill the log.
+  if (duplicates != 0)
+    PrettyDebugMessage("QuorvinXMLRPC", "QuorvinXMLRPC::ParseBanks", __LINE__, "%d duplicate banks ignored",
+                       duplicates);
   return kOk;
 }
 

@@ -55,7 +55,9 @@ int SetSingle(std::uint32_t unit, int channel, int msb, int lsb, int program);
 int GetMultisAndSingles(std::uint32_t unit, BankList& multiBanks, BankList& singleBanks);
 
 // Fills the lists from the root of a GetMultisAndSingles reply. A bank that does not
-// read is logged and left out; the result is 0 once the bank array was reached.
+// read is logged and left out, and so is a bank whose MSB and LSB a list already
+// holds (the first stays), so a list never outgrows the 128 LSBs whatever the unit
+// sends; the result is 0 once the bank array was reached.
 int ParseBanks(const TiXmlElement* root, BankList& multiBanks, BankList& singleBanks);
 
 // The printed request of a method with integer arguments, as sent (without the NUL).

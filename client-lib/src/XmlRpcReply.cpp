@@ -69,10 +69,19 @@ bool ReadIntMember(const TiXmlElement* member, const char* name, int& result) {
   return ReadInt(MemberValue(member, name), result);
 }
 
+bool ReadNameMember(const TiXmlElement* member, const char* name, std::string& result) {
+  if (!ReadStringMember(member, name, result)) return false;
+  if (result.size() > Bank::kMaxNameBytes) {
+    result.resize(Bank::kMaxNameBytes);
+    result.shrink_to_fit();
+  }
+  return true;
+}
+
 // A patch struct: patch-name then patch-number.
 bool ReadPatch(const TiXmlElement* value, Patch& patch) {
   const TiXmlElement* name = Walk(value, {"struct", "member"});
-  return ReadStringMember(name, "patch-name", patch.name) &&
+  return ReadNameMember(name, "patch-name", patch.name) &&
          ReadIntMember(NextMember(name), "patch-number", patch.number);
 }
 
@@ -133,13 +142,15 @@ int ReadBank(const TiXmlElement* value, Bank& bank) {
   int msb = 0;
   int lsb = 0;
   const TiXmlElement* member = Walk(value, {"struct", "member"});
-  if (!ReadStringMember(member, "bank-name", name)) return kBadReply;
+  if (!ReadNameMember(member, "bank-name", name)) return kBadReply;
   member = NextMember(member);
   if (!ReadIntMember(member, "bank-msb", msb)) return kBadReply;
   member = NextMember(member);
   if (!ReadIntMember(member, "bank-lsb", lsb)) return kBadReply;
-  // MSB 0 marks a multi bank, 1 a single bank; nothing else has a list.
+  // MSB 0 marks a multi bank, 1 a single bank; nothing else has a list. An LSB that
+  // bank select cannot send would name a bank no one can select.
   if (msb != Bank::kMultiMsb && msb != Bank::kSingleMsb) return kBadReply;
+  if (lsb < 0 || lsb >= Bank::kLsbs) return kBadReply;
   member = NextMember(member);
   const TiXmlElement* patches = Walk(MemberValue(member, "patches"), {"array", "data"});
   if (!patches) return kBadReply;

@@ -25,8 +25,9 @@ int ReadPatchAddress(const TiXmlElement* root, PatchAddress& address);
 // The data element of the bank array of a GetMultisAndSingles reply; null when absent.
 const TiXmlElement* BankArray(const TiXmlElement* root);
 
-// One bank value; -102 also for an MSB other than 0 or 1. Patches numbered outside
-// the bank's slots are skipped.
+// One bank value; -102 also for an MSB other than 0 or 1 or an LSB outside 0 to 127.
+// Patches numbered outside the bank's slots are skipped; names are cut to
+// Bank::kMaxNameBytes.
 int ReadBank(const TiXmlElement* value, Bank& bank);
 
 }  // namespace QuorvinXMLRPC

@@ -260,6 +260,110 @@ TEST_F(PatchCacheTest, NamesAreCutToTheBufferAndTerminated) {
   EXPECT_EQ(name[0], 'M');
 }
 
+// The banks as the plug-in reads them, multis first: "msb:lsb:name", then " slot=name"
+// for every filled slot.
+std::vector<std::string> CachedBanks(std::uint32_t unit) {
+  std::vector<std::string> banks;
+  const auto read = [&](int count, auto getBank, auto getPatch) {
+    for (int index = 0; index < count; ++index) {
+      char name[4096];
+      std::uint8_t msb = 0, lsb = 0;
+      if (!getBank(unit, index, &msb, &lsb, name, sizeof name)) continue;
+      std::string bank = std::to_string(msb) + ':' + std::to_string(lsb) + ':' + name;
+      for (int slot = 0; slot < 128; ++slot)
+        if (getPatch(unit, index, slot, name, sizeof name)) bank += ' ' + std::to_string(slot) + '=' + name;
+      banks.push_back(bank);
+    }
+  };
+  read(PelorinPatches::GetMultiBankCount(unit), PelorinPatches::GetMultiBank, PelorinPatches::GetMultiPatch);
+  read(PelorinPatches::GetSingleBankCount(unit), PelorinPatches::GetSingleBank, PelorinPatches::GetSinglePatch);
+  return banks;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Every address of MSB 0-1 and LSB 0-127 `rounds` times over, each round in a shuffled
+// LSB order, named after its round; and what the cache keeps of them: round 0, in order.
+std::pair<std::vector<simunit::SimBank>, std::vector<std::string>> Flood(int rounds) {
+  std::vector<simunit::SimBank> sent;
+  std::vector<std::string> kept;
+  for (int round = 0; round < rounds; ++round)
+    for (int msb = 0; msb < 2; ++msb)
+      for (int step = 0; step < 128; ++step) {
+        const int lsb = (step * 37 + round) % 128;
+        sent.push_back({"round " + std::to_string(round), msb, lsb, {{"p", lsb}}});
+        if (round == 0)
+          kept.push_back(std::to_string(msb) + ':' + std::to_string(lsb) + ":round 0 " + std::to_string(lsb) + "=p");
+      }
+  return {sent, kept};
+}
+
+TEST_F(PatchCacheTest, OnlyAddressableFirstSeenBanksAreKept) {
+  const auto [flood, floodKept] = Flood(8);
+  const std::string longName(5000, 'n');
+  const std::string cutName(1023, 'n');
+  struct Case {
+    const char* what;
+    std::vector<simunit::SimBank> banks;
+    std::vector<std::string> cached;
+    std::size_t badBanks;    // "Parsing error -102 - ignoring bank" lines
+    std::size_t duplicates;  // the count the duplicates line gives; no line for 0
+  };
+  const std::vector<Case> cases = {
+      {"a well-behaved unit",
+       TwoMultiAndThreeSingleBanks().banks,
+       {"0:0:Multis A 0=Grand 5=Pad", "0:1:Multis B 127=Brass", "1:0:Singles A 7=Bass", "1:1:Singles B",
+        "1:2:Singles C 3=Choir"},
+       0,
+       0},
+      {"addresses outside MSB 0-1 and LSB 0-127",
+       {{"M128", 0, 128, {}},
+        {"S-1", 1, -1, {}},
+        {"M300", 0, 300, {}},
+        {"S255", 1, 255, {}},
+        {"Top", 0, 127, {{"x", 1}}},
+        {"MSB2", 2, 0, {}},
+        {"MSB-1", -1, 0, {}},
+        {"Low", 1, 0, {}},
+        {"M44", 0, 44, {}}},
+       {"0:127:Top 1=x", "0:44:M44", "1:0:Low"},
+       6,
+       0},
+      {"duplicates: the first of an address stays",
+       {{"First", 0, 3, {{"a", 0}}},
+        {"Single", 1, 3, {}},
+        {"Second", 0, 3, {{"b", 1}}},
+        {"Two", 0, 2, {}},
+        {"Again", 1, 3, {{"c", 2}}},
+        {"Third", 0, 3, {}}},
+       {"0:3:First 0=a", "0:2:Two", "1:3:Single"},
+       0,
+       3},
+      {"eight times every address", flood, floodKept, 0, flood.size() - floodKept.size()},
+      {"names longer than a plug-in reads",
+       {{longName, 0, 0, {{longName, 9}}}},
+       {"0:0:" + cutName + " 9=" + cutName},
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Patches().SetBanks(c.banks);
+    const std::string log = LogOf([&] { PelorinPatches::UpdatePatches(address_); });
+    EXPECT_EQ(CachedBanks(address_), c.cached);
+    EXPECT_EQ(Occurrences(log, "Parsing error -102 - ignoring bank"), c.badBanks) << log;
+    const std::string duplicates = std::to_string(c.duplicates) + " duplicate banks ignored";
+    EXPECT_EQ(Occurrences(log, " duplicate banks ignored"), c.duplicates ? 1u : 0u) << log;
+    if (c.duplicates) {
+      EXPECT_NE(log.find(duplicates), std::string::npos) << log;
+    }
+  }
+}
+
 TEST_F(PatchCacheTest, UnknownUnits) {
   const std::uint32_t stranger = SilentAddress();
   EXPECT_EQ(Multi(stranger), kNone);

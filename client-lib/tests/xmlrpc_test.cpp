@@ -363,6 +363,17 @@ TEST_F(XmlRpcTest, BadBanksAreLeftOutAndTheWalkGoesOn) {
   for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
   EXPECT_EQ(lines, 2u) << log;
   EXPECT_NE(log.find("Parsing error -102 - ignoring bank"), std::string::npos) << log;
+
+  // The lists are appended to: banks at addresses they already hold are not added.
+  Patches().Script("Quorvin::GetMultisAndSingles",
+                   PatchReply::Raw(Banks(Bank("Multis again", 0, "") + Bank("Singles again", 1, "") +
+                                         Bank("Singles once more", 1, ""))));
+  const std::string again = LogOf([&] { EXPECT_EQ(QuorvinXMLRPC::GetMultisAndSingles(Unit(), multis, singles), 0); });
+  ASSERT_EQ(multis.size(), 1u);
+  EXPECT_EQ(multis[0].Name(), "Multis");
+  ASSERT_EQ(singles.size(), 1u);
+  EXPECT_EQ(singles[0].Name(), "Singles");
+  EXPECT_NE(again.find("3 duplicate banks ignored"), std::string::npos) << again;
 }
 
 TEST_F(XmlRpcTest, BankRepliesWithoutTheArrayFail) {
