@@ -24,9 +24,11 @@ namespace win {
 
 namespace {
 
+// A current system: callers that branch on the version take the path of today's
+// systems (accounts instead of guest access, checked rights); older ones only in tests.
 constexpr DWORD kDefaultPlatformId = VER_PLATFORM_WIN32_NT;
-constexpr DWORD kDefaultMajor = 5;
-constexpr DWORD kDefaultMinor = 1;
+constexpr DWORD kDefaultMajor = 10;
+constexpr DWORD kDefaultMinor = 0;
 
 std::atomic<DWORD> g_platformId{kDefaultPlatformId};
 std::atomic<DWORD> g_major{kDefaultMajor};

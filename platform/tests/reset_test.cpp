@@ -58,6 +58,9 @@ TEST(ResetAll, RestoresTheStartUpSettings) {
   const win::DWORD watchdogAtStart = win::headless::WatchdogLimit();
   const win::dnssd::Driver driverAtStart = win::dnssd::CurrentDriver();
   const win::OSVERSIONINFO versionAtStart = ReportedVersion();
+  // A current system, unless a test chooses an older one.
+  EXPECT_EQ(versionAtStart.dwPlatformId, win::VER_PLATFORM_WIN32_NT);
+  EXPECT_GE(versionAtStart.dwMajorVersion, 6u);
 
   win::headless::UseVirtualClock(!virtualAtStart);
   win::headless::SetWatchdogLimit(watchdogAtStart + 1);

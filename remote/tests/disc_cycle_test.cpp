@@ -4,6 +4,7 @@
 #include "win/net_api.h"
 #include "win/net_share.h"
 #include "win/net_user.h"
+#include "win/system_library.h"
 #include "win/testing/autoplay.h"
 #include "win/testing/headless.h"
 #include "win/testing/net_share.h"
@@ -73,7 +74,6 @@ class DiscCycleTest : public remotetest::InstallerTest {
   void SetUp() override {
     InstallerTest::SetUp();
     optical_testing::SetLockRetryInterval(1);
-    win::headless::SetReportedVersion(2, 6, 1);
     cdrom_ = win::testing::AddDrive('E', win::DRIVE_CDROM);
   }
   void TearDown() override {
@@ -94,36 +94,47 @@ class DiscCycleTest : public remotetest::InstallerTest {
 
 const std::regex kAccountName("Pelorin[0-9][0-9]");
 
+// The system as the program finds it, with no version chosen by the test: never a guest
+// mount.
 TEST_F(DiscCycleTest, TheUnitMountsWithAnAccountThatLastsOnlyForTheMount) {
   ASSERT_TRUE(simunit::AddPcShare(L"PELORIN_REMOTE", L"E:\\"));
   const struct {
     const char* unitVersion;
-    win::DWORD pcMajor;
     const char* options;  // a pattern; "@" stands for the account name, "#" for the password
   } cases[] = {
-      {"1.8.20090115", 5, "guest"},
-      {"1.7.5", 6, "sec=none,username=@,password=#"},
-      {"1.8.20090115", 6, "username=@,password=#"},
-      {"2.0", 6, "username=@,password=#"},
-      {"x.y", 6, "username=@,password=#"},  // no numbers: no security option either
+      {"1.7.5", "sec=none,username=@,password=#"},
+      {"1.8.20090115", "username=@,password=#"},
+      {"2.0", "username=@,password=#"},
+      {"x.y", "username=@,password=#"},  // no numbers: no security option either
   };
   for (const auto& c : cases) {
     StartUnit(c.unitVersion);
-    win::headless::SetReportedVersion(2, c.pcMajor, 1);
     wxString drive;
-    ASSERT_TRUE(owner_->MountShareOnUnit(installer_, "\\\\127.0.0.1\\PELORIN_REMOTE", "DISC", drive))
-        << c.unitVersion << " " << c.pcMajor;
+    ASSERT_TRUE(owner_->MountShareOnUnit(installer_, "\\\\127.0.0.1\\PELORIN_REMOTE", "DISC", drive)) << c.unitVersion;
     EXPECT_EQ(drive, "X");
     const auto mount = Control().Mounts().back();
     std::string pattern = c.options;
     pattern = std::regex_replace(pattern, std::regex("@"), "(Pelorin[0-9][0-9])");
     pattern = std::regex_replace(pattern, std::regex("#"), "[0-9a-zA-Z]{8}");
-    EXPECT_TRUE(std::regex_match(mount.options, std::regex(pattern))) << mount.options;
-    EXPECT_TRUE(c.pcMajor < 6 || std::regex_match(mount.user, kAccountName)) << mount.user;
+    EXPECT_TRUE(std::regex_match(mount.options, std::regex(pattern))) << c.unitVersion << " " << mount.options;
+    EXPECT_TRUE(std::regex_match(mount.user, kAccountName)) << c.unitVersion << " " << mount.user;
     // Gone as soon as the unit has answered.
     EXPECT_TRUE(AccountNames().empty()) << c.unitVersion;
     unit_.reset();
   }
+}
+
+// Systems before version 6 exist only when a test asks for one.
+TEST_F(DiscCycleTest, ASystemBeforeVersionSixHasTheUnitMountAsGuest) {
+  ASSERT_TRUE(simunit::AddPcShare(L"PELORIN_REMOTE", L"E:\\"));
+  StartUnit("1.8.20090115");
+  win::headless::SetReportedVersion(win::VER_PLATFORM_WIN32_NT, 5, 1);
+  wxString drive;
+  ASSERT_TRUE(owner_->MountShareOnUnit(installer_, "\\\\127.0.0.1\\PELORIN_REMOTE", "DISC", drive));
+  EXPECT_EQ(drive, "X");
+  EXPECT_EQ(Control().Mounts().back().options, "guest");
+  EXPECT_EQ(Control().Mounts().back().user, "guest");
+  EXPECT_TRUE(AccountNames().empty());
 }
 
 TEST_F(DiscCycleTest, NoAccountIsLeftWhenTheMountFailsOrNoNameIsFree) {

@@ -17,10 +17,15 @@
 #include <wx/timer.h>
 
 #include <arpa/inet.h>
+#include <sched.h>
+#include <sys/mount.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "DiskSharing.h"
 #include "HelpDeskBrowser.h"
@@ -471,5 +476,36 @@ TEST_F(MainFrameTest, HelpOpensANewHelpWindowAtEachPress) {
     EXPECT_EQ(help->GetId(), 10000);
     EXPECT_EQ(help->GetTitle(), "Oramel Remote Control - Help");
     EXPECT_TRUE(help->IsShown());
+  }
+}
+
+// As the program finds the system, the administrator check tries the program's folder:
+// Forvane is refused where nothing can be written.
+TEST_F(MainFrameTest, TheAdministratorCheckTriesTheProgramsFolder) {
+  MakeFrame();
+  const std::string folder = testsupport::BinDir();
+  const struct {
+    const char* name;
+    bool readOnly;
+    bool allowed;
+  } cases[] = {{"writable", false, true}, {"read-only", true, false}};
+  for (const auto& c : cases) {
+    std::string unavailable;
+    bool allowed = !c.allowed;
+    // Read-only for one thread only, in a mount namespace of its own that ends with it:
+    // even an administrator cannot write there, and no other process or thread sees it.
+    std::thread([&] {
+      const auto fail = [&](const char* what) { unavailable = std::string(what) + ": " + std::strerror(errno); };
+      if (c.readOnly) {
+        if (::unshare(CLONE_NEWNS) != 0) return fail("no mount namespace");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return fail("no private mounts");
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+          return fail("no read-only folder");
+      }
+      allowed = frame_->CheckAdminAccess();
+    }).join();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    EXPECT_EQ(allowed, c.allowed) << c.name;
   }
 }

@@ -323,20 +323,22 @@ TEST_F(OpticalTest, ShareInUseAndUnshareFollowTheUnitsConnections) {
 
 TEST_F(OpticalTest, GetShareUncNamesThePcAsTheUnitReachesIt) {
   struct Case {
-    win::DWORD windowsMajor;
+    win::DWORD windowsMajor;  // 0: the system as the program finds it
     const char* unitVersion;
     const char* path;  // below the drive root of E: or C:
     bool onShare;
     const char* unc;
     const char* rest;
   };
+  // A chosen version stays for the rest of the case: those rows come last.
   const Case cases[] = {
-      {6, "1.7.3", "E/setup/setup.exe", true, R"(\\STUDIO-PC\PELORIN_REMOTE)", "setup/setup.exe"},
-      {6, "1.8.20090101", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
-      {6, "2.0", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
-      {6, "", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
+      {0, "1.7.3", "E/setup/setup.exe", true, R"(\\STUDIO-PC\PELORIN_REMOTE)", "setup/setup.exe"},
+      {0, "1.8.20090101", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
+      {0, "2.0", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
+      {0, "", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
+      {0, "1.7.3", "C/setup.exe", false, R"(\\STUDIO-PC\PELORIN_REMOTE)", "untouched"},
+      {6, "1.7.3", "E/setup.exe", true, R"(\\STUDIO-PC\PELORIN_REMOTE)", "setup.exe"},
       {5, "1.7.3", "E/setup.exe", true, R"(\\10.0.0.5\PELORIN_REMOTE)", "setup.exe"},
-      {6, "1.7.3", "C/setup.exe", false, R"(\\STUDIO-PC\PELORIN_REMOTE)", "untouched"},
   };
   win::testing::AddDrive('C', win::DRIVE_FIXED);
   const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
@@ -351,7 +353,7 @@ TEST_F(OpticalTest, GetShareUncNamesThePcAsTheUnitReachesIt) {
 
   ASSERT_TRUE(handler_.Share(cdrom));
   for (const Case& c : cases) {
-    win::headless::SetReportedVersion(win::VER_PLATFORM_WIN32_NT, c.windowsMajor, 1);
+    if (c.windowsMajor) win::headless::SetReportedVersion(win::VER_PLATFORM_WIN32_NT, c.windowsMajor, 1);
     unit.SetInfo(c.unitVersion, "");
     unc = "untouched";
     rest = "untouched";

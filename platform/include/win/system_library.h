@@ -17,7 +17,7 @@ inline constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
 inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 
 // Fails (ERROR_INVALID_PARAMETER) unless dwOSVersionInfoSize is sizeof(OSVERSIONINFO).
-// Reports the NT family, version 5.1, unless a test chose otherwise.
+// Reports the NT family, version 10.0, unless a test chose otherwise.
 BOOL GetVersionEx(OSVERSIONINFO* info);
 
 }  // namespace win
