@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "DownloadFolder.h"
 #include "DownloadProgress.h"
 #include "DownloadedFiles.h"
 #include "Prompts.h"
@@ -299,9 +300,15 @@ wxString HTTPFetch::SaveToTempFile(const wxString& extension, bool textMode) {
     Prompts::Current().message(request);
     return wxString();
   }
-  const wxString folder = wxFileName::GetTempDir();
+  // The server names the file: it goes into this run's own folder, never the shared one.
+  const wxString folder = DownloadFolder::Path();
   bool named = false;
   const wxString name = SafeFileName(DispositionName(&named));
+  if (folder.empty()) {
+    wxLogError("%s", wxString::Format(m.cannotOpenForWriting,
+                                      JoinPath(wxFileName::GetTempDir(), name.empty() ? wxString("ihlp") : name)));
+    return wxString();
+  }
   wxString path;
   int fd = -1;
   if (!name.empty()) {
@@ -326,7 +333,7 @@ wxString HTTPFetch::SaveToTempFile(const wxString& extension, bool textMode) {
   }
   bool written = false;
   if (!name.empty()) {
-    // Not through a link, nor into a file, someone else left in the shared folder.
+    // A file of an earlier download with that name is replaced whole.
     written = WriteFileSafely(path, bytes, size);
   } else {
     written = fd >= 0 && WriteAll(fd, bytes, size);

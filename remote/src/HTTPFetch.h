@@ -41,9 +41,9 @@ class HTTPFetch : public wxEvtHandler {
   // Saves the body in folder under the server's name for it; asks before replacing an
   // existing file when askReplace is set. The path written, or empty.
   wxString SaveAs(const wxString& folder, bool askReplace);
-  // Saves the body in the temporary folder, under the server's name for it or a new
-  // "ihlp" name with the extension; text mode drops carriage returns and stops at a NUL.
-  // The path written, or empty.
+  // Saves the body in this run's download folder (DownloadFolder), under the server's
+  // name for it or a new "ihlp" name with the extension; text mode drops carriage
+  // returns and stops at a NUL. The path written, or empty.
   wxString SaveToTempFile(const wxString& extension, bool textMode);
 
  private:

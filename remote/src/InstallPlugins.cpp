@@ -8,6 +8,7 @@
 #include <wx/statusbr.h>
 
 #include "BrowserDialogSize.h"
+#include "DownloadedFiles.h"
 #include "FileUrl.h"
 #include "Prompts.h"
 #include "RemoteMessages.h"
@@ -120,6 +121,11 @@ void InstallPlugins::OnDownloadedFile(wxCommandEvent& event) {
   const bool utilityMode = unit && installer_.QueryUtilityMode();
   const wxString path = PathFromFileUrl(event.GetString());
   if (path.empty()) return;
+  // Only what the browser window saved for this run is run or copied to the unit.
+  if (!DownloadedFiles::Contains(path)) {
+    Tell(wxString::Format(m.copyRefused, path), m.forvane);
+    return;
+  }
   if (installer_.RunAction(path)) return;
   if (!unit) {
     Tell(m.selectPelorin, "Message");

@@ -3,6 +3,7 @@
 #include <wx/cmdline.h>
 
 #include "DiscCycle.h"
+#include "DownloadFolder.h"
 #include "MainFrame.h"
 #include "PlatformPrompts.h"
 #include "RemoteMessages.h"
@@ -41,6 +42,8 @@ bool PelorinRemoteApp::OnInit() {
 
 int PelorinRemoteApp::OnExit() {
   RemovePlatformPrompts();
+  // The store's files and the fixers are of no use to the next run.
+  DownloadFolder::Remove();
   return wxApp::OnExit();
 }
 

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "ActionDocument.h"
+#include "DownloadFolder.h"
 #include "DownloadedFiles.h"
 #include "HTTPFetch.h"
 #include "InstallData.h"
@@ -24,6 +25,7 @@
 #include "PluginInstallerOwner.h"
 #include "Prompts.h"
 #include "RemoteMessages.h"
+#include "SafeFileName.h"
 
 namespace pelremote {
 
@@ -285,20 +287,32 @@ bool PluginInstaller::DownloadFixer(const wxString& url, const wxString& targetF
     wxLogError(m.errorWriting, url);
     return false;
   }
-  const wxString tempFolder = wxFileName::GetTempDir();
-  wxString localFile = tempFolder + "/" + name;
+  // Only this run's own folder: in the shared one anybody may have put something at
+  // the name first.
+  const wxString downloads = DownloadFolder::Path();
+  if (downloads.empty()) {
+    wxLogError(m.errorWriting, wxString::FromUTF8(std::strerror(errno)));
+    return false;
+  }
+  wxString localFile = JoinPath(downloads, name);
   bool download = true;
-  if (Exists(localFile)) {
+  // Only this run can have put a file there, so "already downloaded" means by this run.
+  if (DownloadedFiles::Contains(localFile)) {
     download = AskInstaller(nullptr, wxString::Format(m.fixerDownloaded, name), m.forvane, wxYES_NO) == wxID_YES;
   }
   if (download) {
     HTTPFetch fetch;
     if (!fetch.Get(url, wxString(), wxString(), true)) return false;
-    localFile = fetch.SaveAs(tempFolder, false);
+    localFile = fetch.SaveAs(downloads, false);
     if (localFile.empty()) {
       wxLogError(m.errorWriting, wxString::FromUTF8(std::strerror(errno)));
       return false;
     }
+  }
+  // Whatever else stands at the name now, it goes to the unit only as this run saved it.
+  if (!DownloadedFiles::Contains(localFile)) {
+    wxLogError(m.errorWriting, localFile);
+    return false;
   }
 
   const wxString target = targetFolder.empty() ? wxString(kUnitFolderPath) : targetFolder;
@@ -308,8 +322,8 @@ bool PluginInstaller::DownloadFixer(const wxString& url, const wxString& targetF
     wxLogError(_("Fixers may only be on c:; path '%s'"), target);
     return false;
   }
-  const wxString folder = target.Mid(2);
-  if (NiceCopy(parent).Copy(*this, localFile, folder, askReplace, false, true) < 0) {
+  const wxString onUnit = target.Mid(2);
+  if (NiceCopy(parent).Copy(*this, localFile, onUnit, askReplace, false, true) < 0) {
     wxString destination = target;
     if (!destination.EndsWith("\\")) destination += "\\";
     wxLogError(m.errorWriting, destination + wxFileName(localFile).GetFullName());

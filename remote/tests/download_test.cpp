@@ -5,7 +5,11 @@
 #include <wx/progdlg.h>
 #include <wx/socket.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -13,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "DownloadFolder.h"
 #include "HTTPFetch.h"
 #include "HttpResponseReader.h"
 #include "Prompts.h"
@@ -62,6 +67,7 @@ class DownloadTest : public ::testing::Test {
     fs::create_directories(folder_);
   }
   void TearDown() override {
+    DownloadFolder::Remove();
     wxLog::SetActiveTarget(previous_);
     Prompts::Current() = saved_;
   }
@@ -329,10 +335,11 @@ TEST_F(DownloadTest, SaveAsAsksBeforeReplacing) {
   EXPECT_TRUE(asked_.empty());
 }
 
-// Both saves go where other users may write: a link left at the name is replaced, not
-// followed; a file there is replaced whole, not written into (its other names keep it);
-// the new file is the user's own.
-TEST_F(DownloadTest, SavesReplaceWhatIsAtTheNameAndKeepTheFilePrivate) {
+// What another user left at the name in the shared folder is never gone through: SaveAs,
+// told to save there, replaces a link or a file at the name (never follows it, never
+// writes into it: its other names keep it); SaveToTempFile does not use the shared folder
+// at all, so what was left there stays as it was. The new file is the user's own.
+TEST_F(DownloadTest, SavesNeverGoThroughWhatStandsAtTheName) {
   const std::string temp = testsupport::WinRoot() + "/tmp-shared";
   fs::create_directories(temp);
   setenv("TMPDIR", temp.c_str(), 1);
@@ -360,14 +367,20 @@ TEST_F(DownloadTest, SavesReplaceWhatIsAtTheNameAndKeepTheFilePrivate) {
     HTTPFetch fetch;
     ASSERT_TRUE(Fetch(fetch, "/fix?id=12&file=fix.zip", Body("new", {{"Content-Disposition", "filename=fix.zip"}})));
     const wxString saved = c.toTemp ? fetch.SaveToTempFile("", false) : fetch.SaveAs(temp, false);
-    EXPECT_EQ(saved, target);
+    const std::string expected = c.toTemp ? DownloadFolder::Path().utf8_string() + "/fix.zip" : target;
+    EXPECT_EQ(saved, expected);
     EXPECT_EQ(testsupport::ReadFile(outside), "old");
-    EXPECT_EQ(testsupport::ReadFile(target), "new");
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(testsupport::ReadFile(expected), "new");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(expected)));
+    EXPECT_EQ(fs::status(expected).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    if (c.toTemp) {
+      EXPECT_EQ(fs::is_symlink(fs::symlink_status(target)), c.link);
+    }
     EXPECT_TRUE(log_.texts.empty());
-    // Nothing but the file itself is left in the folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
+    // Nothing but the file itself is left in the folder it went to.
+    const fs::path folder = fs::path(expected).parent_path();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    DownloadFolder::Remove();
   }
   fs::remove(outside);
 }
@@ -402,7 +415,7 @@ TEST_F(DownloadTest, SaveToTempFileNamesAndWrites) {
     if (!c.disposition.empty()) headers.emplace_back("Content-Disposition", c.disposition);
     ASSERT_TRUE(Fetch(fetch, "/doc", Body(c.body, headers)));
     const fs::path saved(fetch.SaveToTempFile(c.extension, c.textMode).ToStdString());
-    EXPECT_EQ(saved.parent_path(), fs::path(temp));
+    EXPECT_EQ(saved.parent_path(), fs::path(DownloadFolder::Path().utf8_string()));
     const std::string name = saved.filename().string();
     if (c.fileName.rfind("ihlp*", 0) == 0) {
       const std::string suffix = c.fileName.substr(5);
@@ -421,12 +434,66 @@ TEST_F(DownloadTest, SaveToTempFileNamesAndWrites) {
 TEST_F(DownloadTest, SaveToTempFileReportsAFolderItCannotWrite) {
   HTTPFetch fetch;
   ASSERT_TRUE(Fetch(fetch, "/doc", Body("d", {{"Content-Disposition", "filename=a.xml"}})));
-  // A folder where the file should be.
   const std::string temp = testsupport::WinRoot() + "/tmp-blocked";
-  fs::create_directories(temp + "/a.xml");
+  fs::create_directories(temp);
   setenv("TMPDIR", temp.c_str(), 1);
+  // A folder where the file should be.
+  const std::string folder = DownloadFolder::Path().utf8_string();
+  fs::create_directories(folder + "/a.xml");
   EXPECT_EQ(fetch.SaveToTempFile("xml", true), "");
-  EXPECT_EQ(log_.texts, std::vector<wxString>{"Could not open file for writing: '" + temp + "/a.xml'"});
+  EXPECT_EQ(log_.texts, std::vector<wxString>{"Could not open file for writing: '" + folder + "/a.xml'"});
+}
+
+// Whatever name the server gives, the file lands in this run's own folder: new, under the
+// temporary folder, open to the user alone (0700), and gone when the program ends.
+TEST_F(DownloadTest, ServerNamesLandOnlyInThisRunsPrivateFolder) {
+  const std::string temp = testsupport::WinRoot() + "/tmp-names";
+  fs::create_directories(temp);
+  setenv("TMPDIR", temp.c_str(), 1);
+  const fs::path folder(DownloadFolder::Path().utf8_string());
+  EXPECT_EQ(folder.parent_path(), fs::path(temp));
+  struct stat status {};
+  ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(status.st_uid, ::geteuid());
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  const struct {
+    const char* disposition;
+    const char* name;
+  } cases[] = {
+      {"filename=\"../evil.xml\"", "evil.xml"},  {"filename=\"../../../../evil.xml\"", "evil.xml"},
+      {"filename=/tmp/evil.xml", "evil.xml"},    {"filename=\"sub/dir/evil.xml\"", "evil.xml"},
+      {"filename=\"..\\evil.xml\"", "evil.xml"}, {"filename=\"C:\\Windows\\evil.xml\"", "evil.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.disposition);
+    HTTPFetch fetch;
+    ASSERT_TRUE(Fetch(fetch, "/doc", Body("payload", {{"Content-Disposition", c.disposition}})));
+    const fs::path saved(fetch.SaveToTempFile("xml", false).utf8_string());
+    EXPECT_EQ(saved, folder / c.name);
+    EXPECT_EQ(testsupport::ReadFile(saved.string()), "payload");
+    fs::remove(saved);
+  }
+  // Nothing was written anywhere else, and the shared folder holds only the private one.
+  for (const auto& entry : fs::recursive_directory_iterator(testsupport::WinRoot())) {
+    EXPECT_FALSE(entry.is_regular_file() && testsupport::ReadFile(entry.path().string()) == "payload") << entry.path();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
+  DownloadFolder::Remove();
+  EXPECT_FALSE(fs::exists(folder));
+
+  // A program that ends takes its folder with it.
+  std::FILE* program = ::popen(("'" + testsupport::BinDir() + "/pelremote-download-folder'").c_str(), "r");
+  ASSERT_NE(program, nullptr);
+  std::string made;
+  char block[256];
+  while (std::fgets(block, sizeof block, program) != nullptr) made += block;
+  EXPECT_EQ(::pclose(program), 0);
+  ASSERT_TRUE(made.ends_with("\n")) << made;
+  made.pop_back();
+  EXPECT_EQ(fs::path(made).parent_path(), fs::path(temp));
+  EXPECT_FALSE(fs::exists(made)) << made;
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 0);
 }
 
 // The progress dialog needs the test display.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+#include "DownloadFolder.h"
+#include "DownloadedFiles.h"
 #include "MainFrame.h"
 #include "http/HttpServer.h"
 #include "support/InstallerFixture.h"
@@ -24,8 +27,15 @@
 
 using namespace pelremote;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 namespace {
+
+simhttp::Response Fixer(const std::string& body) {
+  simhttp::Response response;
+  response.body = body;
+  return response;
+}
 
 class ForvaneInstallTest : public remotetest::InstallerTest {
  protected:
@@ -57,8 +67,10 @@ TEST_F(ForvaneInstallTest, AnInstallFromTheStoreCopiesItsFixersAndStartsTheInsta
   fixer.headers = {{"Content-Type", "application/zip"}, {"Content-Disposition", "attachment; filename=\"fix1.zip\""}};
   fixer.body = std::string(1500, 'f');
   server_.Serve("/fix", fixer);
-  // The second fixer was downloaded before: answered No, it is still copied.
-  testsupport::WriteFile(wxFileName::GetTempDir().utf8_string() + "/fix2.zip", "old fixer");
+  // The second fixer was downloaded before in this run: answered No, it is still copied.
+  const std::string earlier = DownloadFolder::Path().utf8_string() + "/fix2.zip";
+  ASSERT_TRUE(testsupport::WriteFile(earlier, "old fixer"));
+  DownloadedFiles::Add(wxString::FromUTF8(earlier));
   boxes_ = {{"The fixer file for this plugin 'fix2.zip' has already been downloaded", wxID_NO}};
   chosenFile_ = wxString::FromUTF8(PcFile("setup.exe", "installer"));
   owner_->storeHost = wxString::FromUTF8(server_.Address() + ":" + std::to_string(server_.Port()));
@@ -92,6 +104,57 @@ TEST_F(ForvaneInstallTest, AnInstallFromTheStoreCopiesItsFixersAndStartsTheInsta
   // The unit's editor opens through the main window, so the user can follow the installation.
   EXPECT_EQ(opened_, std::vector<std::string>{config_.address});
   EXPECT_TRUE(log_.texts.empty());
+}
+
+// A fixer is saved under a name its server chooses. In the shared temporary folder another
+// user may have put something at that name first (here a link to a private file): it is
+// never copied to the unit, whatever the person answers, and a Yes never replaces it.
+// The question still comes for a file this run downloaded itself.
+TEST_F(ForvaneInstallTest, OnlyAFixerThisRunDownloadedReachesTheUnit) {
+  StartUnit();
+  const std::string shared = wxFileName::GetTempDir().utf8_string();
+  const std::string secret = testsupport::WinRoot() + "/private/secret.txt";
+  const std::string url = server_.Url("/fix?id=12&file=fix.zip");
+  const struct {
+    const char* name;
+    bool planted;          // a link at the name in the shared folder
+    bool downloadedFirst;  // this run fetched the fixer once already
+    int answer;            // to "already downloaded, download again?", when it comes
+    const char* copied;    // what the unit receives
+  } cases[] = {
+      {"planted link, answered No", true, false, wxID_NO, "new fixer"},
+      {"planted link, answered Yes", true, false, wxID_YES, "new fixer"},
+      {"this run's download, answered No", false, true, wxID_NO, "old fixer"},
+      {"this run's download, answered Yes", false, true, wxID_YES, "new fixer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(fs::path(secret).parent_path());
+    ASSERT_TRUE(testsupport::WriteFile(secret, "secret"));
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    if (c.planted) fs::create_symlink(secret, shared + "/fix.zip");
+    if (c.downloadedFirst) {
+      server_.Serve("/fix", Fixer("old fixer"));
+      ASSERT_TRUE(installer_.DownloadFixer(wxString::FromUTF8(url), "", nullptr, false));
+    }
+    server_.Serve("/fix", Fixer("new fixer"));
+    asked_.clear();
+    boxes_ = {{"The fixer file for this plugin 'fix.zip' has already been downloaded", c.answer}};
+    EXPECT_TRUE(installer_.DownloadFixer(wxString::FromUTF8(url), "", nullptr, false));
+    // The question belongs to this run's own downloads only.
+    EXPECT_EQ(boxes_.empty(), c.downloadedFirst);
+    boxes_.clear();
+    EXPECT_EQ(testsupport::ReadFile(OnShare("My Documents/di/fix.zip")), c.copied);
+    EXPECT_EQ(testsupport::ReadFile(secret), "secret");
+    if (c.planted) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared + "/fix.zip")));
+      EXPECT_EQ(fs::read_symlink(shared + "/fix.zip"), fs::path(secret));
+    }
+    EXPECT_TRUE(log_.texts.empty());
+    fs::remove(shared + "/fix.zip");
+    fs::remove(OnShare("My Documents/di/fix.zip"));
+    DownloadFolder::Remove();
+  }
 }
 
 }  // namespace

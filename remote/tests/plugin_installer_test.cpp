@@ -17,6 +17,7 @@
 
 #include "PelorinXMLRPC.h"
 #include "PluginInstaller.h"
+#include "DownloadFolder.h"
 #include "DownloadedFiles.h"
 #include "support/InstallerFixture.h"
 #include "test_support.h"
@@ -199,8 +200,10 @@ TEST_F(PluginInstallerTest, ARunStopsQuietlyWhenTheChooserIsCancelledOrTheDocume
 
 TEST_F(PluginInstallerTest, FixersGoOnlyToTheUnitsSystemDrive) {
   StartUnit();
-  // Downloaded before: answering No keeps the file here, which is still copied.
-  testsupport::WriteFile(wxFileName::GetTempDir().utf8_string() + "/fix.zip", "fixer");
+  // Downloaded before in this run: answering No keeps that file, which is still copied.
+  const std::string earlier = DownloadFolder::Path().utf8_string() + "/fix.zip";
+  ASSERT_TRUE(testsupport::WriteFile(earlier, "fixer"));
+  DownloadedFiles::Add(wxString::FromUTF8(earlier));
   const struct {
     const char* target;
     const char* landsIn;  // empty: refused

@@ -14,6 +14,7 @@
 #include "win/testing/web_browser.h"
 #include "win/web_browser.h"
 
+#include "DownloadFolder.h"
 #include "FileUrl.h"
 #include "HelpDeskBrowser.h"
 #include "Prompts.h"
@@ -89,6 +90,7 @@ class StoreWindowTest : public ::testing::Test {
     ASSERT_NE(scripted, nullptr);
   }
   void TearDown() override {
+    DownloadFolder::Remove();
     if (scripted) scripted->Release();
     if (frame) frame->Destroy();
     wxLog::SetActiveTarget(previousLog);
@@ -136,7 +138,7 @@ TEST_F(StoreWindowTest, StoreLinksAreDownloadedAndHandedOverAsFiles) {
     EXPECT_TRUE(navigations[0].isFile) << row.what;
     const std::string path = std::string(PathFromFileUrl(wxString::FromUTF8(navigations[0].text)).utf8_str());
     EXPECT_EQ(navigations[0].text, std::string(LocalFileUrl(wxString::FromUTF8(path)).utf8_str())) << row.what;
-    EXPECT_EQ(fs::path(path).parent_path(), fs::path(wxFileName::GetTempDir().utf8_str().data())) << row.what;
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(DownloadFolder::Path().utf8_string())) << row.what;
     EXPECT_TRUE(path.size() > 4 && path.compare(path.size() - 4, 4, row.suffix) == 0) << row.what << ": " << path;
     if (row.contents) {
       EXPECT_EQ(Read(path), row.contents) << row.what;
@@ -198,9 +200,8 @@ TEST_F(StoreWindowTest, FailedDownloadsForeignHostsAndVetoesCancelTheBrowser) {
     ++errors;
     event.Skip();
   });
-  const std::string blocked = testsupport::WinRoot() + "/tmp-blocked";
+  const std::string blocked = DownloadFolder::Path().utf8_string();
   fs::create_directories(blocked + "/a.xml");
-  setenv("TMPDIR", blocked.c_str(), 1);
   server.Serve("/a.xml", Typed("<a/>", "application/xml", {{"Content-Disposition", "filename=a.xml"}}));
   window->OpenUrl(wxString::FromUTF8(StoreUrl("forvane", "/a.xml")));
   EXPECT_TRUE(navigations.empty());
@@ -288,6 +289,7 @@ class HelpDeskTest : public StoreWindowTest {
     help->Browser()->Control()->QueryInterface(win::IID_IScriptedBrowser, reinterpret_cast<void**>(&helpBrowser));
   }
   void TearDown() override {
+    DownloadFolder::Remove();
     if (helpBrowser) helpBrowser->Release();
     StoreWindowTest::TearDown();
   }

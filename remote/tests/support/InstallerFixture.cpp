@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "DownloadFolder.h"
 #include "PelorinXMLRPC.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
@@ -67,6 +68,7 @@ void InstallerTest::TearDown() {
   wxLog::SetActiveTarget(previous_);
   pelremote::Prompts::Current() = saved_;
   EXPECT_TRUE(boxes_.empty()) << "boxes that never came: " << boxes_.size();
+  pelremote::DownloadFolder::Remove();
   win::testing::ResetAll();
 }
 
