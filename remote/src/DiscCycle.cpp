@@ -112,8 +112,12 @@ void DiscCycle::RemoveLeftovers() {
   if (win::NetShareGetInfo(nullptr, OpticalHandler::kShareName, 2, &buffer) != win::NERR_Success) return;
   const auto* share = reinterpret_cast<const win::SHARE_INFO_2*>(buffer);
   const wxString remark = share->shi2_remark ? wxString(share->shi2_remark) : wxString();
-  const bool leftover = share->shi2_current_uses == 0 && OwnerMark::Matches(remark, OpticalHandler::kShareRemark) &&
-                        !OwnerMark::OwnerAlive(remark);
+  // A marked owner that is gone (or whose id another process now has) leaves the disc
+  // open to whoever holds a connection: it goes whatever is connected. An unmarked share
+  // of an earlier version may be a running copy's: it goes only when nobody uses it.
+  const bool marked = remark != OpticalHandler::kShareRemark;
+  const bool leftover = OwnerMark::Matches(remark, OpticalHandler::kShareRemark) && !OwnerMark::OwnerAlive(remark) &&
+                        (marked || share->shi2_current_uses == 0);
   win::NetApiBufferFree(buffer);
   if (leftover) win::NetShareDel(nullptr, OpticalHandler::kShareName, 0);
 }

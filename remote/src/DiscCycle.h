@@ -41,8 +41,9 @@ class DiscCycle {
   void OnDiscTimer();
 
   // Removes what a cycle that never finished (the program ended mid-cycle) left behind:
-  // its temporary accounts and a disc share that nobody uses, unless a running instance
-  // marked them as its own. Run at start-up.
+  // its temporary accounts and its disc share (connected or not), unless a running
+  // instance marked them as its own; an unmarked share of an earlier version goes only
+  // when nobody uses it. Run at start-up.
   static void RemoveLeftovers();
 
   int GetState() const { return state_; }

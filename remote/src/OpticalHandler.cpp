@@ -71,6 +71,29 @@ bool DeleteShare() {
   return false;
 }
 
+// The share of the fixed name as the system keeps it, and whose it is.
+struct ShareOwner {
+  bool exists = false;
+  bool mine = false;       // marked by this process
+  bool liveOther = false;  // marked by another program of ours that is still running
+  wxString path;
+};
+
+ShareOwner ReadShare() {
+  ShareOwner owner;
+  win::BYTE* buffer = nullptr;
+  if (win::NetShareGetInfo(nullptr, kShareName, 2, &buffer) != win::NERR_Success) return owner;
+  const auto* info = reinterpret_cast<const win::SHARE_INFO_2*>(buffer);
+  const wxString remark = info->shi2_remark ? wxString(info->shi2_remark) : wxString();
+  owner.exists = true;
+  owner.path = info->shi2_path ? wxString(info->shi2_path) : wxString();
+  owner.mine = OwnerMark::IsMine(remark, OpticalHandler::kShareRemark);
+  owner.liveOther =
+      !owner.mine && OwnerMark::Matches(remark, OpticalHandler::kShareRemark) && OwnerMark::OwnerAlive(remark);
+  win::NetApiBufferFree(buffer);
+  return owner;
+}
+
 // The shell's question to the foreground window when a disc arrives; registered on first use.
 win::UINT QueryCancelAutoPlay() {
   static const win::UINT message = win::RegisterWindowMessage("QueryCancelAutoPlay");
@@ -177,8 +200,9 @@ bool OpticalHandler::Eject() {
 
 bool OpticalHandler::IsShared() const {
   if (sharedRoot_.empty()) return false;
-  win::DWORD type = 0;
-  return win::NetShareCheck(nullptr, ShareDevice(sharedRoot_).c_str(), &type) == win::NERR_Success;
+  // The share name is fixed: after an Unshare another copy may hold it, on any drive.
+  const ShareOwner share = ReadShare();
+  return share.exists && share.mine && share.path.IsSameAs(wxString(ShareDevice(sharedRoot_)), false);
 }
 
 wxString OpticalHandler::GetVolumeName() {
@@ -201,19 +225,18 @@ bool OpticalHandler::Share(const wxString& path) {
   const wxString root = wxString::FromUTF8(rootBuffer);
   std::wstring device = ShareDevice(root);
 
-  // A share left by an earlier run is kept when it is this drive's, else replaced. One
-  // this program made in a run that has ended is made again under this process's mark,
-  // so that another instance's start-up does not take it for a leftover.
-  win::BYTE* buffer = nullptr;
-  if (win::NetShareGetInfo(nullptr, kShareName, 2, &buffer) == win::NERR_Success) {
-    const auto* info = reinterpret_cast<const win::SHARE_INFO_2*>(buffer);
-    const bool same = wxString(info->shi2_path).IsSameAs(wxString(device), false);
-    const wxString remark = info->shi2_remark ? wxString(info->shi2_remark) : wxString();
-    const bool orphan = OwnerMark::Matches(remark, kShareRemark) && !OwnerMark::OwnerAlive(remark);
-    win::NetApiBufferFree(buffer);
-    if (same && !orphan) {
+  // Another running copy's share stays: deleting or reusing it would cut its unit off.
+  // Any other share of that name is made again under this process's mark (on the drive
+  // it was on, when that is this one), so that another copy can tell it is in use.
+  const ShareOwner existing = ReadShare();
+  if (existing.exists) {
+    if (existing.mine && existing.path.IsSameAs(wxString(device), false)) {
       sharedRoot_ = root;
       return true;
+    }
+    if (existing.liveOther) {
+      wxLogError("%s", kAnotherCopySharing);
+      return false;
     }
     if (!DeleteShare()) return false;
   }
@@ -230,6 +253,11 @@ bool OpticalHandler::Share(const wxString& path) {
   info.shi2_passwd = nullptr;
   win::DWORD parmErr = 0;
   const win::NET_API_STATUS status = win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&info), &parmErr);
+  // A duplicate is another copy that shared at the same moment, unless it is ours.
+  if (status == win::NERR_DuplicateShare && !ReadShare().mine) {
+    wxLogError("%s", kAnotherCopySharing);
+    return false;
+  }
   if (status != win::NERR_Success && status != win::NERR_DuplicateShare) {
     wxLogError("Disk sharing error: %s (%x/%u)", ErrorText(status), status, parmErr);
     return false;

@@ -29,7 +29,8 @@ class OpticalHandlerInterface {
   virtual bool HasDisc() = 0;
   // The label of the shared disc; empty without a share or when it cannot be read.
   virtual wxString GetVolumeName() = 0;
-  // Shares the root of the CD/DVD drive that holds `path` as "PELORIN_REMOTE".
+  // Shares the root of the CD/DVD drive that holds `path` as "PELORIN_REMOTE". False,
+  // leaving it alone, while another running copy of the program holds that share.
   virtual bool Share(const wxString& path) = 0;
   // Removes the share; the shared root stays remembered for ejecting.
   virtual bool Unshare() = 0;
@@ -53,6 +54,10 @@ class OpticalHandler : public OpticalHandlerInterface {
   static constexpr const wchar_t* kShareName = L"PELORIN_REMOTE";
   // The share's remark, followed by this process's mark (OwnerMark).
   static constexpr const wchar_t* kShareRemark = L"Shared by PelorinRemote";
+  // Why Share fails while another running copy holds the share the unit mounts.
+  static constexpr const char* kAnotherCopySharing =
+      "Another copy of PelorinRemote is sharing a CD/DVD drive with Pelorin. "
+      "Finish or close the installation in that copy, then try again.";
 
   OpticalHandler() = default;
   // A disc still shared is unshared: the share must not outlive the program.
@@ -78,7 +83,7 @@ class OpticalHandler : public OpticalHandlerInterface {
   const wxString& GetDriveToAsk() const { return driveToAsk_; }
   bool GetShareUNC(wxString* unc, wxString* rest, const PelorinDescription& unit, const wxString& path,
                    const wxString& fallbackHost) override;
-  // True while the drive this handler shared is shared.
+  // True while the drive this handler shared is shared under this process's mark.
   bool IsShared() const;
 
  private:

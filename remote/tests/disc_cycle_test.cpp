@@ -25,6 +25,7 @@
 
 #include "DiscCycle.h"
 #include "OpticalHandler.h"
+#include "OwnerMark.h"
 #include "PluginInstaller.h"
 #include "TemporaryAccount.h"
 #include "sim/ScriptedReply.h"
@@ -208,7 +209,7 @@ TEST_F(TwoDiscTest, TheInstallerReadsBothDiscsAndEverythingIsRemovedAfter) {
   EXPECT_EQ(wxString(share->shi2_path), "E:\\");
   EXPECT_EQ(share->shi2_permissions, 9u);
   EXPECT_EQ(share->shi2_max_uses, 4u);
-  EXPECT_EQ(wxString(share->shi2_remark), wxString::Format("Shared by PelorinRemote (process %d)", ::getpid()));
+  EXPECT_EQ(wxString(share->shi2_remark), OwnerMark::Append(OpticalHandler::kShareRemark));
   win::NetApiBufferFree(buffer);
   ASSERT_EQ(Control().Mounts().size(), 1u);
   EXPECT_EQ(Control().Mounts()[0].sharePath, "\\\\127.0.0.1\\PELORIN_REMOTE");
@@ -368,6 +369,45 @@ TEST_F(DiscCycleTest, WhatARunningInstanceMadeStaysAtAnotherStart) {
   DiscCycle::RemoveLeftovers();
   EXPECT_EQ(AccountNames(), std::vector<std::string>{wxString(account.Name()).utf8_string()});
   EXPECT_EQ(simunit::PcShareUses(L"PELORIN_REMOTE"), -1);
+}
+
+// A crash leaves the disc open to whoever is connected, and the dead owner's process id
+// may meanwhile belong to another process: the next start takes the share down all the
+// same. Only a share whose owner still runs, started when its mark says, stays.
+TEST_F(DiscCycleTest, ADeadOwnersShareGoesAtTheNextStartWhateverIsConnected) {
+  const std::wstring self = std::to_wstring(::getpid());
+  const struct {
+    const char* name;
+    std::wstring remark;
+    bool stays;
+  } cases[] = {
+      {"owner gone", L"Shared by PelorinRemote (process 999999999 started 5)", false},
+      {"owner gone, id alone", L"Shared by PelorinRemote (process 999999999)", false},
+      {"id reused by a live process", L"Shared by PelorinRemote (process " + self + L" started 1)", false},
+      {"owner running", OwnerMark::Append(OpticalHandler::kShareRemark).ToStdWstring(), true},
+  };
+  for (const auto& c : cases) {
+    for (const bool connected : {false, true}) {
+      win::NetShareDel(nullptr, L"PELORIN_REMOTE", 0);
+      std::wstring name = L"PELORIN_REMOTE", path = L"E:\\", remark = c.remark;
+      win::SHARE_INFO_2 info{};
+      info.shi2_netname = name.data();
+      info.shi2_remark = remark.data();
+      info.shi2_permissions = 9;
+      info.shi2_max_uses = 4;
+      info.shi2_path = path.data();
+      ASSERT_EQ(win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&info), nullptr), win::NERR_Success);
+      if (connected) {
+        ASSERT_EQ(win::testing::OpenShareConnection("PELORIN_REMOTE"), win::NERR_Success);
+      }
+
+      DiscCycle::RemoveLeftovers();
+
+      EXPECT_EQ(simunit::PcShareUses(L"PELORIN_REMOTE"), c.stays ? (connected ? 1 : 0) : -1)
+          << c.name << (connected ? ", connected" : "");
+    }
+  }
+  win::NetShareDel(nullptr, L"PELORIN_REMOTE", 0);
 }
 
 TEST_F(DiscCycleTest, AShareSomeoneUsesOrThatIsNotOursStays) {

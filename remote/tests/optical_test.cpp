@@ -18,16 +18,19 @@
 #include "win/volume.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <wx/log.h>
 
 #include "OpticalHandler.h"
+#include "OwnerMark.h"
 #include "PelorinDescription.h"
 #include "testing/EjectTiming.h"
 #include "support/WxTestSupport.h"
@@ -236,17 +239,22 @@ TEST_F(OpticalTest, ShareMakesOrReusesTheShareOnTheDiscRoot) {
     const wchar_t* path;  // the share's path afterwards; empty: no share
     std::wstring remark;
   };
-  // The remark names this process, for another instance's start-up to see.
-  const std::wstring ours = L"Shared by PelorinRemote (process " + std::to_wstring(::getpid()) + L")";
+  // The remark names this process, for another instance's start-up to see; a share of
+  // that name left by anyone is made again under it.
+  const std::wstring ours = OwnerMark::Append(OpticalHandler::kShareRemark).ToStdWstring();
+  ASSERT_EQ(ours.rfind(L"Shared by PelorinRemote (process " + std::to_wstring(::getpid()) + L" started ", 0), 0u);
+  // This process's id with another start time: a process of a run that ended had it.
+  const std::wstring reused = L"Shared by PelorinRemote (process " + std::to_wstring(::getpid()) + L" started 1)";
   const Case cases[] = {
       {"cd drive", "E", nullptr, nullptr, true, L"E:\\", ours},
       {"hard disk", "C", nullptr, nullptr, false, L"", L""},
-      {"left over on this drive", "E", L"E:\\", L"left over", true, L"E:\\", L"left over"},
-      {"left over on this drive, other case", "E", L"e:\\", L"left over", true, L"e:\\", L"left over"},
+      {"left over on this drive", "E", L"E:\\", L"left over", true, L"E:\\", ours},
+      {"left over on this drive, other case", "E", L"e:\\", L"left over", true, L"E:\\", ours},
       {"left over on another drive", "E", L"F:\\", L"left over", true, L"E:\\", ours},
       {"left over, hard disk", "C", L"F:\\", L"left over", false, L"F:\\", L"left over"},
       {"ours from a run that ended", "E", L"E:\\", L"Shared by PelorinRemote (process 999999999)", true, L"E:\\", ours},
       {"ours from an older version", "E", L"E:\\", L"Shared by PelorinRemote", true, L"E:\\", ours},
+      {"ours, id reused", "E", L"E:\\", reused.c_str(), true, L"E:\\", ours},
   };
   const std::string disc = Disc("share", {"setup/setup.exe"});
   for (const Case& c : cases) {
@@ -290,6 +298,98 @@ TEST_F(OpticalTest, AHandlerThatGoesTakesItsShareWithIt) {
   { OpticalHandler handler; }
   EXPECT_EQ(RemoteShare().path, L"F:\\");
   EXPECT_TRUE(log_.texts.empty());
+}
+
+// Another running copy of the program: a child process that shares `drive` and holds the
+// share until told to end; it ends as the program does, its handler taking its share.
+class FirstCopy {
+ public:
+  explicit FirstCopy(const std::string& path) {
+    if (::pipe(ready_) != 0 || ::pipe(end_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready_[0]);
+      ::close(end_[1]);
+      int status = 1;
+      {
+        OpticalHandler handler;
+        const char shared = handler.Share(wxString::FromUTF8(path)) ? 1 : 0;
+        char end = 0;
+        if (::write(ready_[1], &shared, 1) == 1 && ::read(end_[0], &end, 1) >= 0 && shared && handler.IsShared())
+          status = 0;  // its share was left alone while it ran
+      }
+      ::_exit(status);
+    }
+    ::close(ready_[1]);
+    ::close(end_[0]);
+    ready_[1] = end_[0] = -1;
+  }
+  ~FirstCopy() { End(); }
+  // Waits until the copy has shared; false when it could not.
+  bool Shared() {
+    char shared = 0;
+    return pid_ > 0 && ::read(ready_[0], &shared, 1) == 1 && shared == 1;
+  }
+  // Tells the copy to end and reaps it; true when its share stayed its own to the end.
+  bool End() {
+    if (pid_ <= 0) return false;
+    ::close(end_[1]);
+    ::close(ready_[0]);
+    int status = 0;
+    const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int ready_[2] = {-1, -1};
+  int end_[2] = {-1, -1};
+};
+
+// A second copy sharing while the first's share is live is refused and touches nothing of
+// it, even when it shared the same drive before (its remembered root then names the drive
+// the first copy now shares) and when it ends before the first.
+TEST_F(OpticalTest, ASecondCopyLeavesTheFirstCopysLiveShareAlone) {
+  const struct {
+    const char* name;
+    char secondDrive;
+    bool secondSharedBefore;
+  } cases[] = {
+      {"another drive", 'F', false},
+      {"the same drive", 'E', false},
+      {"the same drive, shared before", 'E', true},
+  };
+  const std::string cdrom = win::testing::AddDrive('E', win::DRIVE_CDROM);
+  const std::string other = win::testing::AddDrive('F', win::DRIVE_CDROM);
+  ASSERT_TRUE(win::testing::InsertDisc('E', Disc("first", {"setup.exe"}), "FIRST"));
+  ASSERT_TRUE(win::testing::InsertDisc('F', Disc("second", {"setup.exe"}), "SECOND"));
+  for (const auto& c : cases) {
+    log_.texts.clear();
+    std::optional<OpticalHandler> second(std::in_place);
+    const std::string secondPath = (c.secondDrive == 'E' ? cdrom : other) + "setup.exe";
+    if (c.secondSharedBefore) {
+      ASSERT_TRUE(second->Share(wxString::FromUTF8(secondPath))) << c.name;
+      ASSERT_TRUE(second->Unshare()) << c.name;
+    }
+    FirstCopy first(cdrom + "setup.exe");
+    ASSERT_TRUE(first.Shared()) << c.name;
+    const std::wstring firstRemark = RemoteShare().remark;
+    EXPECT_NE(firstRemark.find(L"(process " + std::to_wstring(first.Pid()) + L" started "), std::wstring::npos);
+
+    EXPECT_FALSE(second->Share(wxString::FromUTF8(secondPath))) << c.name;
+    EXPECT_EQ(log_.texts, std::vector<wxString>{OpticalHandler::kAnotherCopySharing}) << c.name;
+    EXPECT_FALSE(second->IsShared()) << c.name;
+    EXPECT_FALSE(second->ShareInUse()) << c.name;
+    EXPECT_TRUE(second->Unshare()) << c.name;
+    second.reset();  // the second copy ends first
+    EXPECT_EQ(RemoteShare().path, L"E:\\") << c.name;
+    EXPECT_EQ(RemoteShare().remark, firstRemark) << c.name;
+
+    EXPECT_TRUE(first.End()) << c.name;
+    EXPECT_TRUE(RemoteShare().path.empty()) << c.name;  // the first copy took its own with it
+  }
 }
 
 // The installation polls the share while the unit mounts it, then lets it go.
