@@ -45,6 +45,8 @@ bool DownloadProgress::UpdateUnknownSize() {
   return Shown(message);
 }
 
+bool DownloadProgress::Cancelled() const { return dialog_->WasCancelled(); }
+
 bool DownloadProgress::Shown(const wxString& message) {
   if (Watch()) Watch()(*dialog_, message);
   return !dialog_->WasCancelled();

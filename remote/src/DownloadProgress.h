@@ -31,6 +31,8 @@ class DownloadProgress {
   // For a download whose size the server did not say: "Filesize unknown", the gauge
   // moving to and fro. False once the user has pressed Cancel.
   bool UpdateUnknownSize();
+  // Whether the user has pressed Cancel, also between updates.
+  bool Cancelled() const;
 
  private:
   bool Shown(const wxString& message);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "RemoteMessages.h"
 #include "SafeFileName.h"
 #include "SafeFileWrite.h"
+#include "TransferWait.h"
 
 namespace pelremote {
 
@@ -56,14 +58,22 @@ bool SendAll(wxSocketClient& socket, const std::string& text) {
   return true;
 }
 
+// What ended a wait of the transfer, as the toolkit's error code; wxPROTO_ABRT for Cancel.
+int WaitError(TransferWait::Outcome outcome) {
+  return outcome == TransferWait::Outcome::kStopped ? static_cast<int>(wxPROTO_ABRT) : static_cast<int>(wxPROTO_NETERR);
+}
+
 // Reads until the response's head is complete; the toolkit's error code for what
-// stopped it otherwise. The time-out of every read is the socket's.
-int ReadHead(wxSocketClient& socket, HttpResponseReader& response) {
+// stopped it otherwise.
+int ReadHead(wxSocketClient& socket, const TransferWait& wait, HttpResponseReader& response) {
+  const std::chrono::milliseconds silence = std::chrono::seconds(HTTPFetch::kTimeoutSeconds);
   char block[HTTPFetch::kReadBlock];
   while (response.GetState() == HttpResponseReader::State::kReading) {
+    const TransferWait::Outcome outcome = wait.ForRead(socket, silence);
+    if (outcome != TransferWait::Outcome::kReady) return WaitError(outcome);
     socket.Read(block, sizeof block);
     const std::size_t got = socket.LastCount();
-    // Closed, failed or timed out before the head was whole.
+    // Closed or failed before the head was whole.
     if (got == 0) return wxPROTO_NETERR;
     response.Add(block, got);
   }
@@ -100,6 +110,11 @@ bool ReadLength(const wxString& text, long long& length) {
 
 }  // namespace
 
+HTTPFetch::Timing& HTTPFetch::Timeouts() {
+  static Timing timing;
+  return timing;
+}
+
 HTTPFetch::HTTPFetch() = default;
 HTTPFetch::~HTTPFetch() = default;
 
@@ -128,6 +143,17 @@ wxString HTTPFetch::Request(const wxString& path, const wxString& user, const wx
 
 bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& password, bool showProgress) {
   const RemoteMessages& m = RemoteMessages::Get();
+  // The window's events go on during a download, and may ask this object for another.
+  if (busy_) {
+    wxLogError("%s", wxString::Format("Download of '%s' failed - another download is running", url));
+    return false;
+  }
+  busy_ = true;
+  struct Free {
+    bool& busy;
+    ~Free() { busy = false; }
+  } release{busy_};
+
   data_.SetDataLen(0);
   url_.Create(url);
   // A length or header left from an earlier response must never judge this one.
@@ -147,27 +173,45 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
     secret = wxURI::Unescape(url_.GetPassword());
   }
 
+  // Shown from the start, so that Cancel also ends a server slow to answer.
+  std::unique_ptr<DownloadProgress> progress;
+  if (showProgress) progress = std::make_unique<DownloadProgress>(nullptr, m.downloading, wxPD_AUTO_HIDE);
+  TransferWait wait(Timeouts().transferLimit);
+  wait.SetStop([&progress] { return progress && progress->Cancelled(); });
+  const std::chrono::milliseconds silence = std::chrono::seconds(kTimeoutSeconds);
+
   long port = 80;
   if (url_.HasPort() && (!url_.GetPort().ToLong(&port) || port < 1 || port > 65535)) port = 0;
   wxIPV4address address;
   wxSocketClient socket(wxSOCKET_BLOCK);
   socket.SetTimeout(kTimeoutSeconds);
   int error = wxPROTO_NOERR;
-  if (port == 0 || !address.Hostname(url_.GetServer()) || !address.Service(static_cast<unsigned short>(port)) ||
-      !socket.Connect(address, true)) {
+  if (port == 0 || !address.Hostname(url_.GetServer()) || !address.Service(static_cast<unsigned short>(port))) {
     error = wxPROTO_CONNERR;
-  } else {
+  } else if (!socket.Connect(address, false)) {
+    // Refused at once, or under way.
+    if (socket.LastError() != wxSOCKET_WOULDBLOCK) error = wxPROTO_CONNERR;
+  }
+  if (error == wxPROTO_NOERR && !socket.IsConnected()) {
+    const TransferWait::Outcome outcome = wait.ForConnect(socket, silence);
+    if (outcome == TransferWait::Outcome::kStopped) error = wxPROTO_ABRT;
+    if (outcome != TransferWait::Outcome::kStopped && !socket.IsConnected()) error = wxPROTO_CONNERR;
+  }
+  if (error == wxPROTO_NOERR) {
     wxString path = url_.GetPath();
     if (path.empty()) path = "/";
     if (url_.HasQuery()) path += "?" + url_.GetQuery();
     const std::string request = Request(path, name, secret).utf8_string();
-    error = SendAll(socket, request) ? ReadHead(socket, response_) : static_cast<int>(wxPROTO_NETERR);
+    error = SendAll(socket, request) ? ReadHead(socket, wait, response_) : static_cast<int>(wxPROTO_NETERR);
   }
   // Only a 2xx answer carries the file; a redirect's body is not it.
   const int status = response_.GetStatus();
   if (error == wxPROTO_NOERR && (status < 200 || status > 299)) error = wxPROTO_NOFILE;
   if (error != wxPROTO_NOERR) {
+    progress.reset();
     socket.Close();
+    // Cancel: nothing more to say.
+    if (error == wxPROTO_ABRT) return false;
     wxLogError("%s", wxString::Format("Download of '%s' failed (0x%x)", url, error));
     wxLogError("%s", m.websiteUnreachable);
     return false;
@@ -176,12 +220,16 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   // The body's first bytes may have come with the head.
   const std::string& early = response_.GetBodyStart();
   std::size_t handedOut = 0;
-  // Fills want bytes unless the body ends first, as a stream read does.
+  TransferWait::Outcome ended = TransferWait::Outcome::kReady;
+  // Fills want bytes unless the body ends first, as a stream read does, or a wait ends
+  // the transfer (ended says why).
   const auto readBlock = [&](char* block, std::size_t want) {
     std::size_t have = std::min(want, early.size() - handedOut);
     std::memcpy(block, early.data() + handedOut, have);
     handedOut += have;
     while (have < want) {
+      ended = wait.ForRead(socket, silence);
+      if (ended != TransferWait::Outcome::kReady) break;
       socket.Read(block + have, static_cast<wxUint32>(want - have));
       const std::size_t got = socket.LastCount();
       if (got == 0) break;
@@ -196,6 +244,7 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   if (known && length < 1) refused = "empty file";
   if (known && length > kMaxBodyBytes) refused = "file too large";
   if (refused) {
+    progress.reset();
     socket.Close();
     return Fail(url, refused);
   }
@@ -206,8 +255,6 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
     data_.SetBufSize(static_cast<std::size_t>(std::min<long long>(length, kMaxReservedBytes)));
   }
 
-  std::unique_ptr<DownloadProgress> progress;
-  if (showProgress) progress = std::make_unique<DownloadProgress>(nullptr, m.downloading, wxPD_AUTO_HIDE);
   char block[kReadBlock];
   long long received = 0;
   bool cancelled = false;
@@ -216,10 +263,11 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
     const std::size_t want =
         known ? static_cast<std::size_t>(std::min<long long>(kReadBlock, length - received)) : kReadBlock;
     const std::size_t got = readBlock(block, want);
-    if (got == 0) break;
     received += static_cast<long long>(got);
     if (received > kMaxBodyBytes) break;
     data_.AppendData(block, got);
+    if (ended == TransferWait::Outcome::kStopped) cancelled = true;
+    if (got == 0 || ended != TransferWait::Outcome::kReady) break;
     if (!progress) continue;
     bool goOn;
     if (known) {
@@ -242,7 +290,8 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
     return false;
   }
   if (received > kMaxBodyBytes) return Fail(url, "file too large");
-  // A body cut short is never a finished file.
+  // A body cut short, or one whose end never came, is never a finished file.
+  if (ended != TransferWait::Outcome::kReady) return Fail(url, "incomplete file");
   if (known ? received != length : received == 0) return Fail(url, known ? "incomplete file" : "empty file");
   return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Downloads one file over HTTP into memory and saves it: the store's "forvane" links
 // (to a temporary file) and the installer's fixer files (under their own names). Runs on
-// the GUI thread and blocks it while the transfer lasts; one download at a time.
+// the GUI thread and blocks its caller while the transfer lasts, the window's events going
+// on meanwhile; one download at a time per object (a download started from those events
+// on the same object is refused).
 //
 // What the server sends is not trusted: a body counts only when it is exactly as long
 // as the server said, sizes are capped, and a name from the server is reduced to a bare
@@ -13,6 +15,7 @@
 #include <wx/string.h>
 #include <wx/uri.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,8 +29,17 @@ class HTTPFetch : public wxEvtHandler {
   static constexpr std::int64_t kMaxBodyBytes = std::int64_t{1} << 30;
   // The most room taken for a body before its bytes have come.
   static constexpr std::int64_t kMaxReservedBytes = std::int64_t{64} << 20;
+  // The longest silence of the server.
   static constexpr long kTimeoutSeconds = 45;
   static constexpr std::size_t kReadBlock = 1024;
+  // The whole transfer, from the connection to the body's last byte, so that a server
+  // that drips bytes cannot hold it for ever. Thirty minutes carry the largest installers
+  // (a few hundred MB) over a link of 1 to 2 Mbit/s; a person ends a slower transfer with
+  // Cancel. Tests may shorten it.
+  struct Timing {
+    std::chrono::milliseconds transferLimit{std::chrono::minutes(30)};
+  };
+  static Timing& Timeouts();
 
   HTTPFetch();
   ~HTTPFetch() override;
@@ -58,6 +70,7 @@ class HTTPFetch : public wxEvtHandler {
   HttpResponseReader response_;
   wxURI url_;
   std::int32_t contentLength_ = 0;
+  bool busy_ = false;
 };
 
 }  // namespace pelremote

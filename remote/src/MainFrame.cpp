@@ -321,6 +321,10 @@ void MainFrame::OnForvaneClosed() {
 
 void MainFrame::OnDeviceChanged(wxCommandEvent& event) {
   event.Skip();
+  // Picking a unit is the person's choice of whom to trust for its name.
+  const int selection = device_->GetSelection();
+  if (event.GetEventType() == wxEVT_COMBOBOX && selection != wxNOT_FOUND)
+    list_.AdoptReportedIP(DataId(device_->GetClientData(static_cast<unsigned>(selection))));
   UpdateControls();
 }
 
@@ -410,8 +414,12 @@ void MainFrame::OnPreselectTimer(wxTimerEvent& event) {
 
 void MainFrame::OnClose(wxCloseEvent& event) {
   // Inside a nested wait (a control call or a poll) the frame must outlive the
-  // outer call: close again once it has returned. Every call ends within its limits,
-  // and a poll asks no further unit once the timer is stopped.
+  // outer call: close again once it has returned. A poll is not waited for: it is
+  // abandoned and asks no further unit, so only a person's own call is let finish.
+  if (PelorinDescriptionList::Polling()) {
+    list_.StopInfoTimer();
+    PelorinXMLRPC::AbandonPoll();
+  }
   const bool busy = PelorinXMLRPC::Busy() || PelorinDescriptionList::Polling();
   if (busy && event.CanVeto()) {
     event.Veto();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "PelorinXMLRPC.h"
+
 namespace pelremote {
 
 namespace {
@@ -44,22 +46,46 @@ void PelorinDescriptionList::RemoveById(std::int32_t id) {
   std::lock_guard guard(lock_);
   auto it = std::find_if(descriptions_.begin(), descriptions_.end(), [&](const auto& d) { return d.GetId() == id; });
   if (it != descriptions_.end()) descriptions_.erase(it);
+  states_.erase(id);
 }
 
 bool PelorinDescriptionList::UpdateIP(const wxString& name, const wxString& ip) {
   std::lock_guard guard(lock_);
   for (auto& d : descriptions_) {
-    if (d.GetName() == name) {
+    if (d.GetName() != name) continue;
+    PollState& state = states_[d.GetId()];
+    if (ip == d.GetIP()) {
+      state.reportedIP.clear();
+    } else if (d.GetVersion().empty()) {
+      // Nothing answered at the old address: the new one is asked at the next tick.
       d.SetIP(ip);
-      return true;
+      state = PollState{};
+    } else {
+      // Whoever answers for the name last must not take over a unit that answers.
+      state.reportedIP = ip;
     }
+    return true;
   }
   return false;
 }
 
+void PelorinDescriptionList::AdoptReportedIP(std::int32_t id) {
+  std::lock_guard guard(lock_);
+  auto state = states_.find(id);
+  if (state == states_.end() || state->second.reportedIP.empty()) return;
+  for (auto& d : descriptions_) {
+    if (d.GetId() == id) d.SetIP(state->second.reportedIP);
+  }
+  state->second = PollState{};
+}
+
 void PelorinDescriptionList::RemoveUnreadyByName(const wxString& name) {
   std::lock_guard guard(lock_);
-  std::erase_if(descriptions_, [&](const auto& d) { return d.GetName() == name && d.GetVersion().empty(); });
+  std::erase_if(descriptions_, [&](const auto& d) {
+    const bool unready = d.GetName() == name && d.GetVersion().empty();
+    if (unready) states_.erase(d.GetId());
+    return unready;
+  });
 }
 
 std::vector<PelorinDescription> PelorinDescriptionList::Snapshot() {
@@ -83,39 +109,74 @@ void PelorinDescriptionList::StopInfoTimer() {
   timer_.Stop();
 }
 
-std::optional<PelorinDescription> PelorinDescriptionList::NextUnready(std::int32_t after) {
+std::optional<PelorinDescription> PelorinDescriptionList::NextDue(std::int32_t after) {
   std::lock_guard guard(lock_);
-  for (const auto& d : descriptions_)
-    if (d.GetId() > after && d.GetVersion().empty()) return d;
+  for (const auto& d : descriptions_) {
+    if (d.GetId() <= after) continue;
+    const PollState& state = states_[d.GetId()];
+    if (state.dueTick > tick_) continue;
+    if (d.GetVersion().empty() || !state.reportedIP.empty()) return d;
+  }
   return std::nullopt;
 }
 
+void PelorinDescriptionList::Record(const PelorinDescription& asked, bool answered, const wxString& version,
+                                    const wxString& model, bool& ready) {
+  std::lock_guard guard(lock_);
+  auto it = std::find_if(descriptions_.begin(), descriptions_.end(),
+                         [&](const auto& d) { return d.GetId() == asked.GetId(); });
+  // Gone, or re-addressed while it was asked: the answer is not the unit's now.
+  if (it == descriptions_.end() || it->GetIP() != asked.GetIP()) return;
+  PollState& state = states_[it->GetId()];
+  if (!answered) {
+    ++state.failures;
+    state.dueTick = tick_ + (std::uint64_t{1} << std::min(state.failures, kMaxBackoffShift));
+    if (!state.reportedIP.empty() && state.failures >= kStoppedAnswering) {
+      it->SetIP(state.reportedIP);
+      state = PollState{};
+    }
+    return;
+  }
+  state.failures = 0;
+  if (!it->GetVersion().empty()) {
+    // The listed address still answers: it stays, and is checked again later.
+    state.dueTick = tick_ + kRecheckTicks;
+    return;
+  }
+  state.dueTick = 0;
+  it->SetInfo(version, model);
+  ready = true;
+}
+
 void PelorinDescriptionList::PollInfo() {
-  if (polling) return;
+  if (polling || PelorinXMLRPC::Busy()) return;
   polling = true;
+  ++tick_;
   // The lock is held only to pick the next unit and to store its answer, never across
   // the network call: discovery keeps adding and re-addressing units meanwhile, and
   // units it adds during the poll are asked in this same poll (ids grow in list order).
   // Removals on this thread are deferred to afterPoll_.
   std::int32_t last = 0;
   while (!stopped_) {
-    std::optional<PelorinDescription> unit = NextUnready(last);
+    std::optional<PelorinDescription> unit = NextDue(last);
     if (!unit) break;
     last = unit->GetId();
-    unit->FetchInfo();
-    if (unit->GetVersion().empty()) continue;
-    ReadyCallback ready = nullptr;
+    PelorinXMLRPC client(PelorinXMLRPC::Caller::Poll);
+    wxString version;
+    wxString model;
+    const bool answered = client.GetVersionInfo(unit->GetHost(), version, model) && !version.empty();
+    // A poll abandoned for a close says nothing about the unit.
+    if (stopped_) break;
+    bool ready = false;
+    Record(*unit, answered, version, model, ready);
+    ReadyCallback callback = nullptr;
     void* userData = nullptr;
     {
       std::lock_guard guard(lock_);
-      auto it = std::find_if(descriptions_.begin(), descriptions_.end(),
-                             [&](const auto& d) { return d.GetId() == unit->GetId(); });
-      if (it == descriptions_.end() || !it->GetVersion().empty()) continue;
-      it->SetInfo(unit->GetVersion(), unit->GetModel());
-      ready = ready_;
+      callback = ready_;
       userData = userData_;
     }
-    if (ready) ready(unit->GetId(), userData);
+    if (ready && callback) callback(unit->GetId(), userData);
   }
   polling = false;
   if (afterPoll_) afterPoll_();

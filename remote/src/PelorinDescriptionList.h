@@ -3,10 +3,17 @@
 // holds one recursive lock for its own run: the discovery thread adds and re-addresses
 // units while the GUI thread polls new ones for their version every 2040 ms, and no
 // network call is made with the lock held.
+//
+// A unit that does not answer is polled less and less often (every 2, 4, 8 ... ticks,
+// at most every 32), and at once again when it answers or gets a new address. A unit
+// that has answered keeps the address it answered at: a later resolution of its name
+// to another address is only noted, and taken when the old address has stopped
+// answering or when the person picks the unit again.
 #include <wx/timer.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -19,6 +26,12 @@ class PelorinDescriptionList {
  public:
   using ReadyCallback = void (*)(std::int32_t id, void* userData);
   static constexpr int kPollMilliseconds = 2040;
+  // The longest gap, in ticks, between polls of a unit that does not answer.
+  static constexpr int kMaxBackoffShift = 5;
+  // Failed polls of a listed unit's old address after which a newer address is taken.
+  static constexpr int kStoppedAnswering = 2;
+  // Ticks between checks that a listed unit with a newer address still answers.
+  static constexpr std::uint64_t kRecheckTicks = 8;
 
   PelorinDescriptionList();
   ~PelorinDescriptionList();
@@ -29,8 +42,11 @@ class PelorinDescriptionList {
   std::optional<PelorinDescription> FindById(std::int32_t id);
   std::int32_t FindIdByName(const wxString& name, bool& found);
   void RemoveById(std::int32_t id);
-  // Re-addresses the unit of that name; false when there is none.
+  // A new address reported for the unit of that name; false when there is none. A
+  // unit that never answered moves at once; one that answered keeps its address.
   bool UpdateIP(const wxString& name, const wxString& ip);
+  // The person picked the unit: it takes the newest address reported for it.
+  void AdoptReportedIP(std::int32_t id);
   // Removes the description of that name when it never reported a version.
   void RemoveUnreadyByName(const wxString& name);
   std::vector<PelorinDescription> Snapshot();
@@ -41,6 +57,8 @@ class PelorinDescriptionList {
   void StartInfoTimer();
   // Also ends a running poll once its call in progress has returned.
   void StopInfoTimer();
+  // One tick: asks the units that are due. Skipped while a person's call is in progress,
+  // which it must not delay.
   void PollInfo();
   // True while a poll walks the list (process-wide).
   static bool Polling();
@@ -55,12 +73,23 @@ class PelorinDescriptionList {
     PelorinDescriptionList& owner_;
   };
 
-  // The first description after `after` (by id) that has no version yet.
-  std::optional<PelorinDescription> NextUnready(std::int32_t after);
+  struct PollState {
+    int failures = 0;           // polls in a row that got no answer
+    std::uint64_t dueTick = 0;  // the first tick it is asked at again
+    wxString reportedIP;        // a newer address for a unit that has answered
+  };
+
+  // The first description after `after` (by id) that is due: no version yet, or a newer
+  // address waiting while the old one is checked.
+  std::optional<PelorinDescription> NextDue(std::int32_t after);
+  void Record(const PelorinDescription& asked, bool answered, const wxString& version, const wxString& model,
+              bool& ready);
 
   std::recursive_mutex lock_;
   std::int32_t counter_ = 0;
   std::vector<PelorinDescription> descriptions_;
+  std::map<std::int32_t, PollState> states_;  // by id; absent: as new
+  std::uint64_t tick_ = 0;                    // GUI thread only
   ReadyCallback ready_ = nullptr;
   void* userData_ = nullptr;
   std::function<void()> afterPoll_;

@@ -11,6 +11,7 @@
 
 #include "PelorinDescription.h"
 #include "ReplyNesting.h"
+#include "TransferWait.h"
 #include "VersionNumber.h"
 
 namespace pelremote {
@@ -18,12 +19,37 @@ namespace pelremote {
 namespace {
 
 bool busy = false;
+// The poll call in progress (at most one: polls do not nest) and whether it was abandoned.
+wxSocketClient* pollSocket = nullptr;
+bool pollAbandoned = false;
 
-// Clears the busy flag on every way out of a call.
-struct BusyScope {
-  BusyScope() { busy = true; }
-  ~BusyScope() { busy = false; }
+// Marks a call in progress, for a person's call the busy flag and for a poll its socket,
+// and clears the mark on every way out of the call.
+class CallScope {
+ public:
+  CallScope(PelorinXMLRPC::Caller caller, wxSocketClient* socket) : poll_(caller == PelorinXMLRPC::Caller::Poll) {
+    if (poll_) {
+      pollSocket = socket;
+      pollAbandoned = false;
+    } else {
+      busy = true;
+    }
+  }
+  ~CallScope() {
+    if (poll_)
+      pollSocket = nullptr;
+    else
+      busy = false;
+  }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+ private:
+  const bool poll_;
 };
+
+long Seconds(std::chrono::milliseconds wait) { return static_cast<long>(wait.count() / 1000); }
+long Milliseconds(std::chrono::milliseconds wait) { return static_cast<long>(wait.count() % 1000); }
 
 wxXmlNode* FirstChildNamed(wxXmlNode* node, const char* name = nullptr) {
   if (!node) return nullptr;
@@ -81,6 +107,14 @@ PelorinXMLRPC::Timing& PelorinXMLRPC::Timeouts() {
 
 bool PelorinXMLRPC::Busy() { return busy; }
 
+void PelorinXMLRPC::AbandonPoll() {
+  if (!pollSocket) return;
+  pollAbandoned = true;
+  pollSocket->InterruptWait();
+}
+
+bool PelorinXMLRPC::Abandoned() const { return caller_ == Caller::Poll && pollAbandoned; }
+
 bool PelorinXMLRPC::Fail(const wxString& text) {
   lastError_ = wxGetTranslation(text);
   return false;
@@ -122,27 +156,27 @@ bool PelorinXMLRPC::Connect(wxSocketClient& socket, const wxString& host) {
   if (host.empty() || !address.Hostname(host)) return false;
   address.Service(kControlPort);
   socket.Connect(address, false);
-  for (int i = 0; i < Timeouts().connectWaits; ++i) {
-    if (socket.WaitOnConnect(1, 0)) break;
+  if (caller_ == Caller::Poll) {
+    socket.WaitOnConnect(Seconds(Timeouts().pollWait), Milliseconds(Timeouts().pollWait));
+  } else {
+    for (int i = 0; i < Timeouts().connectWaits; ++i) {
+      if (socket.WaitOnConnect(1, 0)) break;
+    }
   }
-  if (!socket.IsConnected()) return false;
+  if (Abandoned() || !socket.IsConnected()) return false;
   socket.GetLocal(local_);
   return true;
 }
 
 bool PelorinXMLRPC::ReadReply(wxSocketClient& socket, std::string& reply) {
-  using Clock = std::chrono::steady_clock;
-  using std::chrono::milliseconds;
-  const auto deadline = Clock::now() + Timeouts().replyLimit;
-  const milliseconds silence = std::chrono::seconds(Timeouts().ioTimeoutSeconds);
+  const auto limit =
+      caller_ == Caller::Poll ? std::min(Timeouts().replyLimit, Timeouts().pollWait) : Timeouts().replyLimit;
+  const TransferWait wait(limit);
+  const std::chrono::milliseconds silence = std::chrono::seconds(Timeouts().ioTimeoutSeconds);
   char block[1024];
   for (;;) {
-    // Each wait is the socket's time-out, cut short by what is left of the reply's limit
-    // (rounded up, so the limit never ends a reply early).
-    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-    if (left <= milliseconds::zero()) return false;
-    const long wait = std::min(left, silence).count();
-    if (!socket.WaitForRead(wait / 1000, wait % 1000)) return false;
+    // Each wait is the socket's time-out, cut short by what is left of the reply's limit.
+    if (wait.ForRead(socket, silence) != TransferWait::Outcome::kReady || Abandoned()) return false;
     socket.Read(block, sizeof block);
     const std::size_t count = socket.LastCount();
     if (socket.Error() || count == 0) return false;
@@ -155,13 +189,20 @@ bool PelorinXMLRPC::ReadReply(wxSocketClient& socket, std::string& reply) {
   }
 }
 
+bool PelorinXMLRPC::WaitForReply(wxSocketClient& socket) {
+  const bool ready = caller_ == Caller::Poll
+                         ? socket.WaitForRead(Seconds(Timeouts().pollWait), Milliseconds(Timeouts().pollWait))
+                         : socket.WaitForRead(Timeouts().responseWaitSeconds, 0);
+  return ready && !Abandoned();
+}
+
 bool PelorinXMLRPC::Execute(const wxString& host, const wxString& method, const XmlRpcParams& params, wxString* result1,
                             wxString* result2) {
-  if (busy) return Fail("PelorinXMLRPC: XMLRPC already running");
-  BusyScope scope;
+  if (caller_ == Caller::Person && busy) return Fail("PelorinXMLRPC: XMLRPC already running");
   // Destroyed on every way out, which closes the connection.
   std::unique_ptr<wxSocketClient, void (*)(wxSocketClient*)> socket(new wxSocketClient(wxSOCKET_NONE),
                                                                     [](wxSocketClient* s) { s->Destroy(); });
+  CallScope scope(caller_, socket.get());
   if (!Connect(*socket, host)) return Fail("PelorinXMLRPC: Open failed");
 
   const wxCharBuffer request = BuildRequest(method, params);
@@ -181,7 +222,7 @@ bool PelorinXMLRPC::Execute(const wxString& host, const wxString& method, const 
   }
 
   socket->SetFlags(wxSOCKET_NONE);
-  if (!socket->WaitForRead(Timeouts().responseWaitSeconds, 0)) return Fail("no response");
+  if (!WaitForReply(*socket)) return Fail("no response");
 
   std::string reply;
   if (!ReadReply(*socket, reply)) return Fail("PelorinXMLRPC: error reading response");

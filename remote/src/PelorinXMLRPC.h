@@ -1,8 +1,10 @@
 #pragma once
 // The client of a unit's control service (TCP 52000): one XML-RPC call per
 // connection, each document ended by a NUL byte. Calls block the GUI thread while the
-// socket layer keeps dispatching events; one process-wide busy flag refuses a call
-// started from inside another's wait.
+// socket layer keeps dispatching events. A person's call holds one process-wide busy
+// flag that refuses another person's call started from inside its wait. A background
+// poll neither takes nor heeds that flag: it waits briefly and can be abandoned, so a
+// silent unit never stands between a person and another unit, nor holds up a close.
 #include <wx/socket.h>
 #include <wx/string.h>
 
@@ -28,7 +30,12 @@ class PelorinXMLRPC {
     // The whole reply, from its first byte: a peer that drips bytes must not hold the
     // call (and the GUI thread's nested waits) for ever.
     std::chrono::milliseconds replyLimit{60'000};
+    // A poll's whole wait for the connection and for the first byte of the reply: a
+    // version poll is repeated anyway, so a unit is not waited for long.
+    std::chrono::milliseconds pollWait{3'000};
   };
+  // Who makes the call: a person's action, or the unit list's background poll.
+  enum class Caller { Person, Poll };
   static Timing& Timeouts();
   // A reply longer than this is refused: a peer must not make memory grow without end.
   static constexpr std::size_t kMaxReplyBytes = 1 << 20;
@@ -37,7 +44,7 @@ class PelorinXMLRPC {
   static constexpr int kMaxReplyDepth = 64;
   static constexpr unsigned short kControlPort = 52000;
 
-  PelorinXMLRPC() = default;
+  explicit PelorinXMLRPC(Caller caller = Caller::Person) : caller_(caller) {}
 
   bool Execute(const wxString& host, const wxString& method, const XmlRpcParams& params, wxString* result1,
                wxString* result2);
@@ -52,7 +59,11 @@ class PelorinXMLRPC {
 
   const wxString& GetLastError() const { return lastError_; }
   wxIPV4address GetLocalAddress() const { return local_; }
+  // True while a person's call is in progress (polls do not count).
   static bool Busy();
+  // Ends the poll call in progress, if any, at its next wait (it fails as unanswered).
+  // Called from inside that call's wait, e.g. by a close.
+  static void AbandonPoll();
 
   // The request's bytes without the NUL, as they go on the wire.
   static wxCharBuffer BuildRequest(const wxString& method, const XmlRpcParams& params);
@@ -63,10 +74,13 @@ class PelorinXMLRPC {
 
  private:
   bool Connect(wxSocketClient& socket, const wxString& host);
+  bool WaitForReply(wxSocketClient& socket);
+  bool Abandoned() const;
   bool Fail(const wxString& text);
   bool ReadReply(wxSocketClient& socket, std::string& reply);
   bool ParseFault(wxXmlNode* fault);
 
+  Caller caller_;
   wxString lastError_;
   wxIPV4address local_;
 };

@@ -4,6 +4,8 @@
 #include <wx/log.h>
 #include <wx/progdlg.h>
 #include <wx/socket.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,7 @@ class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     remotetest::StartConsoleToolkit();
+    HTTPFetch::Timeouts() = {};
     ASSERT_TRUE(server_.Started());
     saved_ = Prompts::Current();
     Prompts::Current().askYesNo = [this](wxWindow*, const wxString& text, const wxString& caption) {
@@ -67,6 +70,7 @@ class DownloadTest : public ::testing::Test {
     fs::create_directories(folder_);
   }
   void TearDown() override {
+    HTTPFetch::Timeouts() = {};
     DownloadFolder::Remove();
     wxLog::SetActiveTarget(previous_);
     Prompts::Current() = saved_;
@@ -559,6 +563,94 @@ TEST_F(DownloadProgressTest, CancelEndsTheDownloadWithNothingToSave) {
   EXPECT_EQ(messages_.size(), 2u);
   EXPECT_TRUE(log_.texts.empty());
   EXPECT_EQ(fetch.SaveToTempFile("", false), "");
+}
+
+// The progress dialog on the screen, if any.
+wxProgressDialog* ShownProgressDialog() {
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxProgressDialog*>(window);
+    if (dialog && dialog->IsShown()) return dialog;
+  }
+  return nullptr;
+}
+
+// A server that drips its answer, a byte every few seconds, holds neither the window nor
+// the transfer: the window's timers keep firing while Get waits, Cancel ends it at once,
+// and without Cancel the limit on the whole transfer does.
+TEST_F(DownloadProgressTest, ASlowServerNeitherFreezesTheWindowNorHoldsTheTransfer) {
+  using namespace std::chrono_literals;
+  const auto kDripGap = 5s;
+  const struct {
+    const char* name;
+    bool bodyOnly;  // the head comes at once, then the body drips
+    bool cancel;    // with the progress dialog, whose Cancel is pressed; else the limit ends it
+    std::vector<std::string> logs;
+  } cases[] = {
+      {"head dripping, Cancel", false, true, {}},
+      {"body dripping, Cancel", true, true, {}},
+      {"head dripping, no dialog, the limit", false, false, {"Download of '%u' failed (0x1)", kWebsite}},
+      {"body dripping, no dialog, the limit", true, false, {"Download of '%u' failed - incomplete file", kWebsite}},
+  };
+  const std::string nested = "Download of '%u' failed - another download is running";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.texts.clear();
+    Response slow = Body("slow body");
+    slow.drip = kDripGap;
+    slow.dripBodyOnly = c.bodyOnly;
+    server_.Serve("/slow", slow);
+    const std::string url = server_.Url("/slow");
+    const std::size_t before = server_.Requests().size();
+    // Cancel must end the transfer long before this safety net; the limit is the event
+    // the other cases wait for.
+    HTTPFetch::Timeouts().transferLimit = c.cancel ? 120'000ms : 500ms;
+
+    HTTPFetch fetch;
+    int ticks = 0;
+    bool nestedResult = true;
+    std::chrono::steady_clock::time_point pressed{};
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (++ticks == 1) nestedResult = fetch.Get(url, "", "", false);
+      // Pressed once the server has the request: Get is waiting for its answer.
+      if (!c.cancel || ticks < 3 || pressed != std::chrono::steady_clock::time_point{} ||
+          server_.Requests().size() == before)
+        return;
+      wxProgressDialog* dialog = ShownProgressDialog();
+      ASSERT_NE(dialog, nullptr);
+      wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+      ASSERT_NE(cancel, nullptr);
+      wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+      click.SetEventObject(cancel);
+      pressed = std::chrono::steady_clock::now();
+      cancel->GetEventHandler()->ProcessEvent(click);
+    });
+    timer.Start(20);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(fetch.Get(url, "", "", c.cancel));
+    const auto end = std::chrono::steady_clock::now();
+    timer.Stop();
+
+    // The window's events went on all the while, and could not start a second download.
+    EXPECT_GE(ticks, 3);
+    EXPECT_FALSE(nestedResult);
+    if (c.cancel) {
+      ASSERT_NE(pressed, std::chrono::steady_clock::time_point{});
+      // Ended without waiting for the server's next byte.
+      EXPECT_LT(end - pressed, kDripGap);
+    } else {
+      EXPECT_GE(end - start, HTTPFetch::Timeouts().transferLimit);
+      EXPECT_LT(end - start, kDripGap);
+    }
+    std::vector<wxString> expected{wxString(nested)};
+    for (const std::string& log : c.logs) expected.emplace_back(log);
+    for (wxString& text : expected) text.Replace("%u", url);
+    EXPECT_EQ(log_.texts, expected);
+    EXPECT_EQ(ShownProgressDialog(), nullptr);
+    EXPECT_EQ(fetch.SaveToTempFile("", false), "");
+    // The server saw the client go, and is free for the next case.
+    EXPECT_TRUE(server_.WaitForRequests(before + 1));
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DiskSharing.h"
 #include "HelpDeskBrowser.h"
@@ -85,10 +86,12 @@ class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+    PelorinXMLRPC::Timeouts() = {};
   }
   void TearDown() override {
     if (frame_ && !Closing()) frame_->Destroy();
     remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, 5s);
+    PelorinXMLRPC::Timeouts() = {};
   }
   void MakeFrame() {
     frame_ = new MainFrame(nullptr, ID_FRAME, "Oramel Remote Control");
@@ -396,6 +399,61 @@ TEST_F(MainFrameTest, ACloseAskedForDuringACallGoesAheadOnceTheCallHasEnded) {
   EXPECT_TRUE(wxTopLevelWindows.empty());
   if (wxTopLevelWindows.empty()) frame_ = nullptr;
   EXPECT_EQ(next->Control().Count("Pelorin::GetVersionInfo"), 0u);
+}
+
+// While the poll waits for a unit that accepts and never answers, the person's calls to
+// another unit go ahead at once, timers keep firing, and a close goes ahead without
+// waiting for the silent unit: its poll is abandoned. The poll's wait is made far longer
+// than the test's deadline, so only an abandoned poll lets the frame go in time.
+TEST_F(MainFrameTest, ASilentUnitHoldsUpNeitherAPersonsCallsNorTheClose) {
+  MakeFrame();
+  auto good = StartUnit();
+  auto silent = StartUnit();
+  silent->Control().Script("", simunit::ControlReply::Stall(), 0);
+  Arrive("Good", good->Address());
+  PelorinXMLRPC::Timeouts().pollWait = 10min;
+  Resolve("Silent", silent->Address());
+
+  wxGUIEventLoop loop;
+  int ticksDuringThePoll = 0;
+  std::vector<std::string> errors;
+  bool calling = false;
+  wxTimer person;
+  person.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (calling || silent->Control().Count("Pelorin::GetVersionInfo") == 0) return;
+    ++ticksDuringThePoll;
+    if (errors.size() < 3) {
+      calling = true;
+      PelorinXMLRPC client;
+      bool utility = true;
+      errors.push_back(client.IsUtilityMode(good->Address(), utility) ? "" : client.GetLastError().ToStdString());
+      calling = false;
+      return;
+    }
+    person.Stop();
+    frame_->Close(false);
+  });
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (wxTopLevelWindows.empty()) loop.Exit();
+  });
+  wxTimer deadline;
+  deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+  bool polled = false;
+  wxTheApp->CallAfter([&] {
+    person.Start(10);
+    frame_->Units().PollInfo();
+    polled = true;
+    watch.Start(10);
+  });
+  deadline.StartOnce(30000);
+  loop.Run();
+  EXPECT_TRUE(polled);
+  EXPECT_EQ(errors, (std::vector<std::string>{"", "", ""}));
+  EXPECT_GE(ticksDuringThePoll, 4);
+  EXPECT_EQ(good->Control().Count("Pelorin::IsUtilityMode"), 3u);
+  EXPECT_TRUE(wxTopLevelWindows.empty());
+  if (wxTopLevelWindows.empty()) frame_ = nullptr;
 }
 
 // Counts the frame's tries to close again after a close that had to wait.

@@ -2,6 +2,9 @@
 // scripted DNS-SD network.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -150,7 +153,7 @@ TEST_F(PollTest, DiscoveryGoesOnWhileAPollWaitsForAnAnswer) {
   stageConfig.address = simunit::AllocateUnitAddress();
   simunit::SimUnit stage(stageConfig);
   ASSERT_TRUE(stage.Start());
-  PelorinXMLRPC::Timeouts().responseWaitSeconds = 20;
+  PelorinXMLRPC::Timeouts().pollWait = 20s;
 
   PelorinDescriptionList list;
   std::vector<std::int32_t> ready;
@@ -166,6 +169,114 @@ TEST_F(PollTest, DiscoveryGoesOnWhileAPollWaitsForAnAnswer) {
   discovery.join();
   EXPECT_EQ(ready, std::vector<std::int32_t>{stageId});
   EXPECT_EQ(list.FindById(stageId)->GetVersion(), "1.8.20090115");
+}
+
+// A peer on the control port that accepts every connection and never answers. The
+// kernel completes a connection before the client's connect returns, so the ones
+// accepted right after a poll are exactly those that poll made.
+class SilentPeer {
+ public:
+  explicit SilentPeer(const std::string& address) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(PelorinXMLRPC::kControlPort);
+    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 64) == 0;
+  }
+  ~SilentPeer() {
+    for (const int fd : accepted_) ::close(fd);
+    ::close(fd_);
+  }
+  bool Listening() const { return listening_; }
+  // The connections made since the last call; they stay open, unanswered.
+  std::size_t Accept() {
+    std::size_t count = 0;
+    for (int fd; (fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++count) accepted_.push_back(fd);
+    return count;
+  }
+
+ private:
+  int fd_ = -1;
+  bool listening_ = false;
+  std::vector<int> accepted_;
+};
+
+// A unit that accepts and never answers is asked at ticks 1, 3, 7, 15, 31 ...: the gap
+// doubles at every silence. Once it answers it becomes ready at its next due tick.
+TEST_F(PollTest, ASilentUnitIsAskedLessAndLessOften) {
+  using namespace std::chrono_literals;
+  const std::string address = simunit::AllocateUnitAddress();
+  auto peer = std::make_unique<SilentPeer>(address);
+  ASSERT_TRUE(peer->Listening());
+  // Only the poll's own short wait ends each call.
+  PelorinXMLRPC::Timeouts().pollWait = 50ms;
+
+  PelorinDescriptionList list;
+  std::vector<std::int32_t> ready;
+  list.SetReadyCallback(&PollTest::Ready, &ready);
+  const auto id = list.Add("Silent", address);
+  std::vector<int> askedAt;
+  for (int tick = 1; tick <= 40; ++tick) {
+    list.PollInfo();
+    if (peer->Accept() > 0) askedAt.push_back(tick);
+  }
+  EXPECT_EQ(askedAt, (std::vector<int>{1, 3, 7, 15, 31}));
+
+  // The unit wakes up at the same address: asked at its next due tick (63), it is ready.
+  peer.reset();
+  simunit::UnitConfig config;
+  config.address = address;
+  simunit::SimUnit unit(config);
+  ASSERT_TRUE(unit.Start());
+  for (int tick = 41; tick <= 63; ++tick) list.PollInfo();
+  EXPECT_EQ(ready, std::vector<std::int32_t>{id});
+  EXPECT_EQ(unit.Control().Count("Pelorin::GetVersionInfo"), 1u);
+}
+
+// Who answers for a unit's name: a unit that has answered keeps the address it answered
+// at, whoever later claims its name, until its old address stops answering or the
+// person picks it again. A unit that never answered follows the newest report.
+TEST_F(PollTest, ALaterResolutionMovesAUnitOnlyWhenItsOldAddressIsGoneOrThePersonPicksIt) {
+  enum class Then { Nothing, OldAddressStops, PersonPicks };
+  const struct {
+    const char* what;
+    bool answeredFirst;
+    Then then;
+    bool moves;
+  } cases[] = {
+      {"never answered", false, Then::Nothing, true},
+      {"answering", true, Then::Nothing, false},
+      {"old address stops answering", true, Then::OldAddressStops, true},
+      {"the person picks it again", true, Then::PersonPicks, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    simunit::UnitConfig first;
+    first.address = simunit::AllocateUnitAddress();
+    simunit::SimUnit original(first);
+    ASSERT_TRUE(original.Start());
+    simunit::UnitConfig second;
+    second.address = simunit::AllocateUnitAddress();
+    simunit::SimUnit claimant(second);
+    ASSERT_TRUE(claimant.Start());
+
+    PelorinDescriptionList list;
+    const auto id = list.Add("Studio", first.address);
+    if (c.answeredFirst) {
+      list.PollInfo();
+      ASSERT_EQ(list.FindById(id)->GetVersion(), "1.8.20090115");
+    }
+    EXPECT_TRUE(list.UpdateIP("Studio", second.address));
+    if (c.then == Then::OldAddressStops) original.Stop();
+    if (c.then == Then::PersonPicks) list.AdoptReportedIP(id);
+    // Enough ticks for the old address to be checked again and again.
+    for (int tick = 0; tick < 2 * static_cast<int>(PelorinDescriptionList::kRecheckTicks); ++tick) list.PollInfo();
+    EXPECT_EQ(list.FindById(id)->GetIP().ToStdString(), c.moves ? second.address : first.address);
+    EXPECT_EQ(list.FindById(id)->GetName(), "Studio");
+  }
 }
 
 class Recorder : public UnitReports {

@@ -158,6 +158,16 @@ void HttpServer::Run() {
   }
 }
 
+void HttpServer::Drip(int connection, const std::string& bytes, std::chrono::milliseconds pause) const {
+  for (const char byte : bytes) {
+    // Anything from the client now is its end (it sent its request whole); the stop pipe
+    // is the server's.
+    pollfd p[2] = {{connection, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (::poll(p, 2, static_cast<int>(pause.count())) != 0) return;
+    if (!SendAll(connection, &byte, 1)) return;
+  }
+}
+
 void HttpServer::Answer(int connection) {
   std::string head;
   if (!ReadHead(connection, head)) return;
@@ -181,8 +191,12 @@ void HttpServer::Answer(int connection) {
                                                                          : response.contentLength;
   if (length != Response::kNoLength) out += "Content-Length: " + std::to_string(length) + "\r\n";
   out += "\r\n";
+  out += response.body;
+  const std::size_t atOnce = response.drip.count() == 0 ? out.size()
+                             : response.dripBodyOnly    ? out.size() - response.body.size()
+                                                        : 0;
   // A client that stops reading (a cancelled download) ends the answer; that is no error.
-  if (SendAll(connection, out.data(), out.size())) SendAll(connection, response.body.data(), response.body.size());
+  if (SendAll(connection, out.data(), atOnce)) Drip(connection, out.substr(atOnce), response.drip);
   ::shutdown(connection, SHUT_WR);
 }
 

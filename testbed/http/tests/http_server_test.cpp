@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "http/HttpServer.h"
@@ -43,6 +44,12 @@ TEST(HttpServerTest, AnswersFromItsTableAndRecords) {
   unsized.body = "xyz";
   unsized.contentLength = Response::kNoLength;
   server.Serve("/unsized", unsized);
+  Response dripped;
+  dripped.body = "drip";
+  dripped.drip = std::chrono::milliseconds(1);
+  server.Serve("/drip", dripped);
+  dripped.dripBodyOnly = true;
+  server.Serve("/drip-body", dripped);
 
   struct Case {
     const char* request;
@@ -53,11 +60,13 @@ TEST(HttpServerTest, AnswersFromItsTableAndRecords) {
       {"GET /cut HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc"},
       {"GET /unsized HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK\r\n\r\nxyz"},
       {"GET /missing HTTP/1.0\r\n\r\n", "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"},
+      {"GET /drip HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\ndrip"},
+      {"GET /drip-body HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\ndrip"},
   };
   for (const auto& c : cases) EXPECT_EQ(Exchange(server, c.request), c.answer) << c.request;
-  ASSERT_TRUE(server.WaitForRequests(4));
+  ASSERT_TRUE(server.WaitForRequests(6));
   const auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 4u);
+  ASSERT_EQ(requests.size(), 6u);
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].target, "/doc?id=1");
   EXPECT_EQ(requests[0].path, "/doc");
@@ -65,6 +74,26 @@ TEST(HttpServerTest, AnswersFromItsTableAndRecords) {
   EXPECT_EQ(requests[0].Header("authorization"), "Basic dTpw");
   EXPECT_EQ(requests[3].path, "/missing");
   EXPECT_EQ(server.Url("/x"), "http://127.0.0.1:" + std::to_string(server.Port()) + "/x");
+}
+
+// A client that gives up on a dripping answer frees the server for the next one.
+TEST(HttpServerTest, AClientThatClosesEndsTheDripping) {
+  HttpServer server("127.0.0.1");
+  ASSERT_TRUE(server.Started());
+  Response slow;
+  slow.body = "never whole";
+  slow.drip = std::chrono::hours(1);
+  server.Serve("/slow", slow);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(server.Port());
+  ::inet_pton(AF_INET, server.Address().c_str(), &where.sin_addr);
+  const std::string request = "GET /slow HTTP/1.0\r\n\r\n";
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+  ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+  ::close(fd);
+  EXPECT_TRUE(server.WaitForRequests(1));
 }
 
 TEST(HttpServerTest, DecodesTheStoreQuery) {

@@ -4,6 +4,7 @@
 // that the test fills. Every request is recorded. Answers may be shaped the way a broken
 // or hostile server would shape them: a declared length that the body does not reach, no
 // length at all, any status, any header. One thread serves the connections in turn.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <map>
@@ -26,6 +27,11 @@ struct Response {
   static constexpr long long kBodySize = -2;
   static constexpr long long kNoLength = -1;
   long long contentLength = kBodySize;
+  // When set, the answer goes one byte at a time with this pause before each, as from a
+  // slow or hostile server; the head at once first when dripBodyOnly. A client that
+  // closes the connection ends the dripping.
+  std::chrono::milliseconds drip{0};
+  bool dripBodyOnly = false;
 };
 
 struct Request {
@@ -68,6 +74,9 @@ class HttpServer {
  private:
   void Run();
   void Answer(int connection);
+  // Sends bytes one at a time, pause before each; stops when the client closes or the
+  // server stops.
+  void Drip(int connection, const std::string& bytes, std::chrono::milliseconds pause) const;
 
   std::string address_;
   unsigned short port_ = 0;
