@@ -90,6 +90,9 @@ TEST(RemoteDiscoveryAvahi, AUnitIsReadyOnlyAfterItAnsweredAndLeavesWhenItStops) 
   list.PollInfo();
   EXPECT_TRUE(ready.empty());
   EXPECT_EQ(list.FindById(id)->GetVersion(), "");
+  // A unit that did not answer is left out of the next tick and asked at the one after.
+  list.PollInfo();
+  EXPECT_TRUE(ready.empty());
   list.PollInfo();
   EXPECT_NE(std::find(ready.begin(), ready.end(), id), ready.end());
   EXPECT_EQ(list.FindById(id)->GetVersion(), "1.8.20090115");
