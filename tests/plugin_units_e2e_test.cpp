@@ -308,6 +308,14 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   EXPECT_EQ(unit.Patches().Count("Quorvin::SetSingle"), 2u);
   EXPECT_EQ(lastOf("Quorvin::SetMulti"), (std::vector<int>{0, 2, 1}));
   EXPECT_EQ(lastOf("Quorvin::SetSingle"), (std::vector<int>{3, 1, 0, 0}));
+  // The unit shows a selection once its apply delay has passed.
+  const auto applied = [&] {
+    return unit.Patches().CurrentMulti() == simunit::PatchSelection{0, 2, 1} &&
+           unit.Patches().CurrentSingle(3) == simunit::PatchSelection{1, 0, 0};
+  };
+  const auto appliedBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!applied() && std::chrono::steady_clock::now() < appliedBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(unit.Patches().CurrentMulti(), (simunit::PatchSelection{0, 2, 1}));
   EXPECT_EQ(unit.Patches().CurrentSingle(3), (simunit::PatchSelection{1, 0, 0}));
 
