@@ -42,6 +42,18 @@ namespace {
 
 using Statuses = std::vector<wxString>;
 
+// A share of the disc at E:\ as a copy of the program makes it, with `remark` as its mark.
+win::NET_API_STATUS AddDiscShare(std::wstring remark) {
+  std::wstring name = L"PELORIN_REMOTE", path = L"E:\\";
+  win::SHARE_INFO_2 info{};
+  info.shi2_netname = name.data();
+  info.shi2_remark = remark.data();
+  info.shi2_permissions = 9;
+  info.shi2_max_uses = 4;
+  info.shi2_path = path.data();
+  return win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&info), nullptr);
+}
+
 std::vector<std::string> AccountNames() {
   std::vector<std::string> names;
   win::DWORD index = 0;
@@ -292,14 +304,7 @@ TEST_F(DiscCycleTest, WhatAnUnfinishedCycleLeftIsRemovedAtTheNextStart) {
   ASSERT_TRUE(simunit::AddPcAccount("Pelorin09", "aB3dE6gH", win::USER_PRIV_USER, now - 3600));    // a user's
   ASSERT_TRUE(simunit::AddPcAccount("Pelorin10", "aB3dE6gH", win::USER_PRIV_GUEST, now + 86400));  // a user's
   ASSERT_TRUE(simunit::AddPcAccount("Pelorin123", "aB3dE6gH", win::USER_PRIV_GUEST, now - 3600));  // a user's
-  std::wstring name = L"PELORIN_REMOTE", path = L"E:\\", remark = L"Shared by PelorinRemote";
-  win::SHARE_INFO_2 info{};
-  info.shi2_netname = name.data();
-  info.shi2_remark = remark.data();
-  info.shi2_permissions = 9;
-  info.shi2_max_uses = 4;
-  info.shi2_path = path.data();
-  ASSERT_EQ(win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&info), nullptr), win::NERR_Success);
+  ASSERT_EQ(AddDiscShare(L"Shared by PelorinRemote"), win::NERR_Success);
 
   DiscCycle::RemoveLeftovers();
   EXPECT_EQ(AccountNames(), (std::vector<std::string>{"Pelorin09", "Pelorin10", "Pelorin123"}));
@@ -389,14 +394,7 @@ TEST_F(DiscCycleTest, ADeadOwnersShareGoesAtTheNextStartWhateverIsConnected) {
   for (const auto& c : cases) {
     for (const bool connected : {false, true}) {
       win::NetShareDel(nullptr, L"PELORIN_REMOTE", 0);
-      std::wstring name = L"PELORIN_REMOTE", path = L"E:\\", remark = c.remark;
-      win::SHARE_INFO_2 info{};
-      info.shi2_netname = name.data();
-      info.shi2_remark = remark.data();
-      info.shi2_permissions = 9;
-      info.shi2_max_uses = 4;
-      info.shi2_path = path.data();
-      ASSERT_EQ(win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&info), nullptr), win::NERR_Success);
+      ASSERT_EQ(AddDiscShare(c.remark), win::NERR_Success);
       if (connected) {
         ASSERT_EQ(win::testing::OpenShareConnection("PELORIN_REMOTE"), win::NERR_Success);
       }

@@ -103,6 +103,27 @@ class MainFrameTest : public ::testing::Test {
     return dynamic_cast<T*>(wxWindow::FindWindowById(id, frame_));
   }
   bool Closing() { return frame_ && wxTheApp->IsScheduledForDestruction(frame_); }
+
+  // From the event loop: starts the test's own timer, polls the unit list once, then runs
+  // until the frame is gone or `limitMs` passed. Whether the poll ran.
+  bool PollUntilClosed(wxGUIEventLoop& loop, wxTimer& starting, int limitMs) {
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (wxTopLevelWindows.empty()) loop.Exit();
+    });
+    wxTimer deadline;
+    deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+    bool polled = false;
+    wxTheApp->CallAfter([&] {
+      starting.Start(10);
+      frame_->Units().PollInfo();
+      polled = true;
+      watch.Start(10);
+    });
+    deadline.StartOnce(limitMs);
+    loop.Run();
+    return polled;
+  }
   wxWindow* Default() { return frame_->GetDefaultItem(); }
   std::vector<wxString> Entries() {
     std::vector<wxString> items;
@@ -380,22 +401,7 @@ TEST_F(MainFrameTest, ACloseAskedForDuringACallGoesAheadOnceTheCallHasEnded) {
     frame_->Close(false);
     holder->Control().Stop();
   });
-  wxTimer watch;
-  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (wxTopLevelWindows.empty()) loop.Exit();
-  });
-  wxTimer deadline;
-  deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
-  bool polled = false;
-  wxTheApp->CallAfter([&] {
-    closer.Start(10);
-    frame_->Units().PollInfo();
-    polled = true;
-    watch.Start(10);
-  });
-  deadline.StartOnce(15000);
-  loop.Run();
-  EXPECT_TRUE(polled);
+  EXPECT_TRUE(PollUntilClosed(loop, closer, 15000));
   EXPECT_TRUE(wxTopLevelWindows.empty());
   if (wxTopLevelWindows.empty()) frame_ = nullptr;
   EXPECT_EQ(next->Control().Count("Pelorin::GetVersionInfo"), 0u);
@@ -433,22 +439,7 @@ TEST_F(MainFrameTest, ASilentUnitHoldsUpNeitherAPersonsCallsNorTheClose) {
     person.Stop();
     frame_->Close(false);
   });
-  wxTimer watch;
-  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (wxTopLevelWindows.empty()) loop.Exit();
-  });
-  wxTimer deadline;
-  deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
-  bool polled = false;
-  wxTheApp->CallAfter([&] {
-    person.Start(10);
-    frame_->Units().PollInfo();
-    polled = true;
-    watch.Start(10);
-  });
-  deadline.StartOnce(30000);
-  loop.Run();
-  EXPECT_TRUE(polled);
+  EXPECT_TRUE(PollUntilClosed(loop, person, 30000));
   EXPECT_EQ(errors, (std::vector<std::string>{"", "", ""}));
   EXPECT_GE(ticksDuringThePoll, 4);
   EXPECT_EQ(good->Control().Count("Pelorin::IsUtilityMode"), 3u);
