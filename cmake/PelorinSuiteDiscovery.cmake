@@ -3,14 +3,7 @@
 # most CHUNK cases; a suite named in SOLO runs each case in a process of its own, and so
 # does a disabled case (marked DISABLED, as ctest shows it).
 
-# gtest prints "[  PASSED  ] 0 tests." and then only the skipped cases when every case
-# of a run skipped; any other line after them (a failure, a sanitizer report) means the
-# run did not just skip. ctest takes a matching skip expression over the exit status.
-set(_pelorin_nl "\n")
-string(CONCAT PELORIN_ALL_SKIPPED_RE
-       "\\[  PASSED  \\] 0 tests\\.${_pelorin_nl}"
-       "\\[  SKIPPED \\] [^${_pelorin_nl}]*${_pelorin_nl}"
-       "(\\[  SKIPPED \\] [^${_pelorin_nl}]*${_pelorin_nl})*$")
+include("${CMAKE_CURRENT_LIST_DIR}/PelorinSkipPattern.cmake")
 
 # The order ctest starts entries in when it has no times of its own yet (a fresh build):
 # the larger first, so that the run does not end on a long one. A grouped entry costs its

@@ -16,6 +16,14 @@ bool IsTextSuffix(const wxString& suffix) {
   return suffix == "xml" || suffix == "txt" || suffix == "html" || suffix == "rtf";
 }
 
+// A path in the program's folder ("HTML/help.htm").
+wxString ProgramPath(const wxString& relative) {
+  const wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+  wxString path = folder + wxFileName::GetPathSeparator() + relative;
+  path.Replace("\\", "/");
+  return path;
+}
+
 // "host" or "host:port" of a link, as the store's host setting names it.
 wxString HostOf(const wxURI& uri) { return uri.HasPort() ? uri.GetServer() + ":" + uri.GetPort() : uri.GetServer(); }
 
@@ -36,12 +44,7 @@ bool IsInstallerLink(const wxString& url) {
   return suffix == "xml" || suffix == "zip" || suffix == "rpm" || suffix == "dll" || suffix == "msi" || suffix == "exe";
 }
 
-wxString LocalPageUrl(const wxString& page) {
-  const wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-  wxString path = folder + wxFileName::GetPathSeparator() + page;
-  path.Replace("\\", "/");
-  return FileUrlFromPath(path);
-}
+wxString LocalPageUrl(const wxString& page) { return FileUrlFromPath(ProgramPath(page)); }
 
 wxString LocalFileUrl(const wxString& path) { return FileUrlFromPath(path); }
 
@@ -52,7 +55,34 @@ TavistoWindow::TavistoWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos
   Bind(ActiveXEvent("DocumentComplete"), &TavistoWindow::OnDocumentComplete, this);
 }
 
-void TavistoWindow::OpenUrl(const wxString& url) { Navigate(url); }
+void TavistoWindow::OpenUrl(const wxString& url) {
+  // The browser asks before it goes, inside this call.
+  ownNavigation_ = true;
+  Navigate(url);
+  ownNavigation_ = false;
+}
+
+wxString TavistoWindow::PageShown() const {
+  if (!webBrowser_) return wxString();
+  win::BSTR location = nullptr;
+  if (win::FAILED(webBrowser_->get_LocationURL(&location)) || !location) return wxString();
+  const wxString text = wxString::FromUTF8(win::Utf8FromBstr(location));
+  win::SysFreeString(location);
+  return text;
+}
+
+bool TavistoWindow::MayHandOverFiles(long flags) const {
+  if (ownNavigation_) return true;
+  // A page may hand over a file only when a person clicked its link, in the store's own
+  // page or one of the program's, and not in a frame or by a script of it.
+  if (!(flags & win::navHyperlink)) return false;
+  const wxURI page(PageShown());
+  const wxString scheme = page.GetScheme().Lower();
+  if (scheme == "http" || scheme == "https") return HostOf(page).CmpNoCase(RemoteSettings::StoreHost()) == 0;
+  if (scheme != "file") return false;
+  const wxString path = PathFromFileUrl(PageShown());
+  return !path.empty() && path.StartsWith(ProgramPath("HTML/")) && !path.Contains("/../");
+}
 
 bool TavistoWindow::ShowHtml(const wxString& html) { return LoadHtmlString(html); }
 
@@ -82,6 +112,11 @@ void TavistoWindow::OnBeforeNavigate(wxActiveXEvent& event) {
   const wxString url = event["Url"].GetString();
   const wxString scheme = wxURI(url).GetScheme().Lower();
   if (scheme == "forvane" || (scheme == "http" && IsInstallerLink(url))) {
+    if (!MayHandOverFiles(event["Flags"].GetLong())) {
+      wxLogVerbose("Link to a file not followed by a person in the store's page refused: %s", url);
+      event["Cancel"] = true;
+      return;
+    }
     navigate.SetIsFile(true);
     const wxString path = Download(url);
     if (path.empty()) {

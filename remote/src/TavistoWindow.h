@@ -2,8 +2,10 @@
 // The browser window of the store (Forvane dialog) and of the help desk. Before the
 // browser follows a link the window decides: "forvane" links and plain "http" links to
 // installer files are downloaded here, from the store's own host only (a "forvane" link
-// without a host means the store), and handed to the parent as a file URL with is-file set; other links go to the
-// parent as they are. The parent's handlers run before the browser goes on and may veto it.
+// without a host means the store), and handed to the parent as a file URL with is-file
+// set; other links go to the parent as they are. Files are taken only where the program
+// opened the link itself or a person followed it in the store's page or the program's
+// own. The parent's handlers run before the browser goes on and may veto it.
 #include "TavistoWindowInterface.h"
 #include "wxActiveXEvent.h"
 
@@ -28,8 +30,13 @@ class TavistoWindow : public TavistoWindowInterface {
   void OnDocumentComplete(wxActiveXEvent& event);
   // The file a link names, downloaded and saved; empty (the link cancelled) on failure.
   wxString Download(const wxString& link);
+  // The address of the page the browser shows.
+  wxString PageShown() const;
+  // Whether a navigation with these BeforeNavigate2 flags may hand a file over.
+  bool MayHandOverFiles(long flags) const;
 
   HTTPFetch fetch_;
+  bool ownNavigation_ = false;
 };
 
 // The suffix a download of this content type is saved with; empty for none.

@@ -1,7 +1,6 @@
 // Smoke test of the web-browser control's page engine (WebKitGTK) under the test display:
 // a local page is loaded, follows its link, and the window sees BeforeNavigate2,
-// NavigateComplete2 and DocumentComplete for both pages. Skips with the reason where the
-// engine cannot start.
+// NavigateComplete2 and DocumentComplete for both pages.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -66,16 +65,11 @@ TEST(BrowserEngineSmoke, ALocalPageFollowsItsLinkWithTheEventsInOrder) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "engine", wxDefaultPosition, wxSize(420, 340));
   auto* browser = new EngineBrowser(frame);
   frame->Show();
-  if (!browser->ControlWindow()) {
-    frame->Destroy();
-    GTEST_SKIP() << "the page engine could not start here (no web view backend)";
-  }
+  // The engine is installed by scripts/setup: a view that cannot start or load is a failure.
+  ASSERT_NE(browser->ControlWindow(), nullptr);
   // The view's own blank page first; then the test's page.
-  remotetest::PumpUntil([&] { return browser->Saw("DocumentComplete about:blank"); }, std::chrono::seconds(30));
-  if (!browser->Saw("DocumentComplete about:blank")) {
-    frame->Destroy();
-    GTEST_SKIP() << "the page engine started but loaded nothing within 30 s (WebKit cannot run in this session)";
-  }
+  ASSERT_TRUE(
+      remotetest::PumpUntil([&] { return browser->Saw("DocumentComplete about:blank"); }, std::chrono::seconds(60)));
   browser->seen.clear();
   browser->Navigate(wxString::FromUTF8(first));
   const bool arrived =

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -220,6 +221,41 @@ TEST_F(StoreWindowTest, FailedDownloadsForeignHostsAndVetoesCancelTheBrowser) {
   veto = false;
   window->OpenUrl(wxString::FromUTF8(other));
   EXPECT_EQ(scripted->Location(), other);
+}
+
+// A page hands a file over only when a person follows its link in the store's page or
+// one of the program's: not by its script, not from a page of another origin.
+TEST_F(StoreWindowTest, LinksNotFollowedByAPersonInTheStoresPageHandOverNoFile) {
+  server.Serve("/doc.xml", Typed("<a/>", "application/xml"));
+  server.Serve("/setup.zip", Typed("PK..", "application/zip"));
+  const std::string storePage = StoreUrl("http", "/page.html");
+  const std::string foreignPage = "file://" + testsupport::WinRoot() + "/foreign.htm";
+  std::ofstream(testsupport::WinRoot() + "/foreign.htm") << "<a href=\"forvane:///doc.xml\">doc</a>";
+  struct Case {
+    const char* what;
+    std::string page;
+    std::function<void()> follow;
+  };
+  const std::vector<Case> cases{
+      {"a script of the store's page, forvane", storePage,
+       [&] { scripted->NavigateFromScript(StoreUrl("forvane", "/doc.xml")); }},
+      {"a script of the store's page, installer", storePage,
+       [&] { scripted->NavigateFromScript(StoreUrl("http", "/setup.zip")); }},
+      {"a person's click in a page of another origin", foreignPage, [&] { scripted->ClickLink(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->OpenUrl(wxString::FromUTF8(c.page));
+    ASSERT_EQ(scripted->Location(), c.page);
+    navigations.clear();
+    c.follow();
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(navigations.empty());
+    EXPECT_EQ(scripted->Location(), c.page);
+  }
+  // The script's ordinary links go on.
+  scripted->NavigateFromScript(StoreUrl("http", "/next.html"));
+  EXPECT_EQ(scripted->Location(), StoreUrl("http", "/next.html"));
 }
 
 TEST_F(StoreWindowTest, DocumentCompleteIsReportedToTheParent) {

@@ -402,7 +402,9 @@ void BrowserControl::FireWithUrl(DISPID id, const std::string& url) {
   Release();
 }
 
-bool BrowserControl::AllowNavigation(const std::string& url) { return FireBeforeNavigate(url, 0); }
+bool BrowserControl::AllowNavigation(const PageNavigation& navigation) {
+  return FireBeforeNavigate(navigation.url, navigation.byPerson ? navHyperlink : 0);
+}
 
 void BrowserControl::Navigated(const std::string& url) { FireWithUrl(DISPID_NAVIGATECOMPLETE2, url); }
 
@@ -589,7 +591,16 @@ HRESULT BrowserControl::ClickLink(int index) {
   const std::string target = ResolveLink(pages_->Location(), links[static_cast<std::size_t>(index)]);
   Record("ClickLink " + target);
   AddRef();
-  if (AllowNavigation(target)) pages_->Load(target);
+  if (AllowNavigation({target, true})) pages_->Load(target);
+  Release();
+  return S_OK;
+}
+
+HRESULT BrowserControl::NavigateFromScript(const std::string& url) {
+  const std::string target = ResolveLink(pages_->Location(), url);
+  Record("NavigateFromScript " + target);
+  AddRef();
+  if (AllowNavigation({target, false})) pages_->Load(target);
   Release();
   return S_OK;
 }

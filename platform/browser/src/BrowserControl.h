@@ -91,12 +91,13 @@ class BrowserControl final : public win::IOleObject,
   std::string Html() override;
   std::vector<std::string> Calls() override;
   win::HRESULT ClickLink(int index) override;
+  win::HRESULT NavigateFromScript(const std::string& url) override;
 
  private:
   ~BrowserControl();
 
   // PageEvents
-  bool AllowNavigation(const std::string& url) override;
+  bool AllowNavigation(const PageNavigation& navigation) override;
   void Navigated(const std::string& url) override;
   void TitleChanged(const std::string& title) override;
   void Loaded(const std::string& url) override;

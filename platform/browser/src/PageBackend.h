@@ -10,11 +10,20 @@
 
 namespace browser {
 
+// A navigation the page itself started, in its own window or in one of its frames.
+struct PageNavigation {
+  std::string url;
+  // A person's click or key on a link of the page shown in the view (not of a frame in
+  // it) started it; false for scripts, redirects, frames and whatever the backend cannot
+  // tell apart.
+  bool byPerson = false;
+};
+
 class PageEvents {
  public:
-  // A navigation the page itself started (a followed link): true when the host lets it
-  // go on. The backend then loads it without asking again.
-  virtual bool AllowNavigation(const std::string& url) = 0;
+  // True when the host lets the navigation go on; the backend then lets it go on where it
+  // started, without asking again. May block (the host's answer can be a modal download).
+  virtual bool AllowNavigation(const PageNavigation& navigation) = 0;
   virtual void Navigated(const std::string& url) = 0;
   virtual void TitleChanged(const std::string& title) = 0;
   virtual void Loaded(const std::string& url) = 0;

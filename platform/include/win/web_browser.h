@@ -35,8 +35,10 @@ inline constexpr LONG INET_E_RESOURCE_NOT_FOUND = static_cast<LONG>(0x800C0005u)
 inline constexpr LONG INET_E_UNKNOWN_PROTOCOL = static_cast<LONG>(0x800C000Du);
 inline constexpr LONG INET_E_DOWNLOAD_FAILURE = static_cast<LONG>(0x800C0008u);
 
-// Navigate flags.
+// Navigate flags. BeforeNavigate2 carries navHyperlink when a person's click or key on a
+// link of the page shown (not of a frame in it) started the navigation.
 inline constexpr LONG navNoReadFromCache = 0x4;
+inline constexpr LONG navHyperlink = 0x40;
 
 // The members this layer's control offers, in their published relative order. Navigate
 // fires BeforeNavigate2 before it returns; the bar switches change nothing that a host

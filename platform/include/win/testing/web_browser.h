@@ -1,7 +1,7 @@
 #pragma once
 // Test access to the web-browser control's scripted backend: read what the control was
 // asked and shows, and follow a link as a person would (BeforeNavigate2 first, so the host
-// may cancel it). Only the scripted backend answers this interface.
+// may cancel it) or as the page's script would. Only the scripted backend answers this interface.
 #include <string>
 #include <vector>
 
@@ -25,6 +25,8 @@ class IScriptedBrowser : public IUnknown {
   // Follows the index-th <a href> of the page (counted from 0), resolved against the
   // page's address. E_INVALIDARG when the page has no such link.
   virtual HRESULT ClickLink(int index) = 0;
+  // The page's own script sends the view to `url` (BeforeNavigate2 without navHyperlink).
+  virtual HRESULT NavigateFromScript(const std::string& url) = 0;
 
  protected:
   ~IScriptedBrowser() = default;
