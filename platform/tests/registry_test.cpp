@@ -247,7 +247,7 @@ TEST(Registry, ValuesKeepTheirTypeAndExactBytes) {
 TEST(Registry, ReadBufferRules) {
   HKEY key = CreateKey(HKEY_LOCAL_MACHINE, "software\\Sizes");
   // Texts into a 255-byte buffer: 254 characters fit with the NUL, 255 and more do not.
-  for (std::size_t length : {0, 1, 254, 255, 256, 300}) {
+  for (std::size_t length : {0, 1, 254, 255, 256, 300, 5000}) {
     SCOPED_TRACE(length);
     const std::string text(length, 'x');
     ASSERT_EQ(SetBytes(key, "text", REG_SZ, text), ERROR_SUCCESS);
@@ -262,6 +262,11 @@ TEST(Registry, ReadBufferRules) {
     } else {
       EXPECT_EQ(err, ERROR_MORE_DATA);
       EXPECT_EQ(buffer[0], '#') << "the buffer stays untouched";
+      // The size it answered is enough for the whole text.
+      std::string grown(size, '#');
+      EXPECT_EQ(RegQueryValueEx(key, "text", nullptr, nullptr, reinterpret_cast<BYTE*>(grown.data()), &size),
+                ERROR_SUCCESS);
+      EXPECT_EQ(grown, text + '\0');
     }
   }
   ASSERT_EQ(SetDword(key, "number", 7), ERROR_SUCCESS);
@@ -733,6 +738,24 @@ TEST(RegistryBuiltIn, PluginsPathFollowsTheLinuxConventionUntilOneIsStored) {
   for (const Case& c : cases) {
     ScopedVariable vstPath("VST_PATH", c.vstPath ? c.vstPath->c_str() : nullptr);
     EXPECT_EQ(ReadPluginsPath(), c.expected) << c.what;
+  }
+
+  // A buffer too small for the folders gets their size, as a stored text would.
+  {
+    ScopedVariable vstPath("VST_PATH", (root + "/a:" + root + "/b").c_str());
+    const std::string folders = root + "/a:" + root + "/b";
+    HKEY key = CreateKey(HKEY_LOCAL_MACHINE, "software\\VST");
+    std::string buffer(folders.size(), '#');
+    DWORD size = static_cast<DWORD>(buffer.size());
+    EXPECT_EQ(RegQueryValueEx(key, "VSTPluginsPath", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, folders.size() + 1);
+    EXPECT_EQ(buffer, std::string(folders.size(), '#')) << "the buffer stays untouched";
+    buffer.assign(size, '#');
+    EXPECT_EQ(RegQueryValueEx(key, "VSTPluginsPath", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(buffer, folders + '\0');
+    RegCloseKey(key);
   }
 
   ScopedVariable vstPath("VST_PATH", (root + "/a").c_str());

@@ -13,6 +13,8 @@ struct RunOptions {
   std::string scanFolder;   // -path:, absolute
   std::string singleFile;   // -plug:, absolute
   int exitCode = 0;
+  // Where an unattended run that wrapped nothing says so; none when null.
+  std::FILE* report = nullptr;
 };
 
 inline constexpr std::size_t kMaxTokens = 64;

@@ -8,6 +8,7 @@
 
 #include "CVstPluginInfo.h"
 #include "CommandLine.h"
+#include "DetectionTally.h"
 
 class DetectionListener {
  public:
@@ -32,7 +33,8 @@ class PluginDetection {
   void SaveSearchPaths();
   void LoadDatabase();
 
-  // One detection run; wrapFlag 1 wraps every valid plug-in found.
+  // One detection run; wrapFlag 1 wraps every valid plug-in found. An unattended run that
+  // wrapped nothing ends with the exit code -2 and says why on the options' report stream.
   void DetectPlugins(int wrapFlag);
   void DetectAndWrap() { DetectPlugins(1); }
 
@@ -60,4 +62,5 @@ class PluginDetection {
   std::vector<std::string> searchPaths_;
   std::vector<CVstPluginInfo> database_;
   int probeTimeoutMs_;
+  DetectionTally tally_;
 };

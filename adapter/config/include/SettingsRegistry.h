@@ -21,8 +21,8 @@ std::string SettingsKeyPath(const SettingsKey& key);
 // An open key with full access (created when missing), or null.
 win::HKEY OpenSettingsKey(const SettingsKey& key);
 
-// Reads leave the destination unchanged when the key or value is missing. Texts are read
-// into 255 bytes, so a text of 255 characters or more cannot be read.
+// Reads leave the destination unchanged when the key or value is missing. Texts of any
+// length are read whole (a folder list easily passes 255 characters).
 void ReadSettingDword(const SettingsKey& key, const char* name, std::int32_t* destination);
 void ReadSettingString(const SettingsKey& key, const char* name, std::string* destination);
 void WriteSettingDword(const SettingsKey& key, const char* name, std::int32_t value);

@@ -53,6 +53,15 @@ std::string CVstWrapperPluginMaker::WrapperPath(const std::string& folder, const
   return folder + "/VW" + originalName + ".dpm";
 }
 
+bool CVstWrapperPluginMaker::HasWrapper(const CVstPluginInfo& record) {
+  const std::string folder = WritablePluginFolder();
+  if (folder.empty()) return false;
+  const std::string wrapperPath = WrapperPath(folder, record.originalName);
+  std::error_code error;
+  return std::filesystem::is_regular_file(wrapperPath, error) &&
+         std::filesystem::is_regular_file(wrapperPath + kCompanionSuffix, error);
+}
+
 CVstWrapperPluginMaker::CVstWrapperPluginMaker(const CVstPluginInfo& record) {
   std::string folder = WritablePluginFolder();
   if (folder.empty()) {

@@ -26,6 +26,8 @@ class CVstWrapperPluginMaker {
   static bool CanWritePluginFolder(const char* variable, std::string* folder = nullptr);
   static std::string TemplatePath();
   static std::string WrapperPath(const std::string& folder, const std::string& originalName);
+  // Whether both files of the record's wrapper are in the plug-in folder a maker would use.
+  static bool HasWrapper(const CVstPluginInfo& record);
   static std::string SharedLibraryPath(const std::string& folder);
   // Copies the shared-services library from beside this program into `folder` when it is
   // missing there or differs; false after reporting a failure through AlertBox.

@@ -162,6 +162,8 @@ void PluginDetection::DetectPlugins(int wrapFlag) {
   bool singlePlug = false;
   std::vector<std::string> candidates = CollectCandidates(&singlePlug);
   int total = static_cast<int>(candidates.size());
+  tally_.Clear();
+  tally_.CountCandidates(total);
   char line[256];
   std::snprintf(line, sizeof line, "Preparing to scan %d candidate plug-ins.", total);
   AddMessage(line);
@@ -169,6 +171,11 @@ void PluginDetection::DetectPlugins(int wrapFlag) {
     ExamineCandidate(candidates[static_cast<std::size_t>(i)], i + 1, total, wrapFlag, singlePlug);
   SortPluginList(database_);
   AddMessage("Detection completed.");
+  // Nothing else tells the caller of an unattended run that it came to nothing.
+  if (options_.unattended && tally_.Wrapped() == 0) {
+    if (options_.exitCode == 0) options_.exitCode = -2;
+    if (options_.report) std::fprintf(options_.report, "%s\n", tally_.NothingWrappedReport(options_.vendor).c_str());
+  }
 }
 
 void PluginDetection::ExamineCandidate(const std::string& candidate, int number, int total, int wrapFlag,
@@ -204,13 +211,15 @@ void PluginDetection::ExamineCandidate(const std::string& candidate, int number,
     if (singlePlug) options_.exitCode = -2;
   }
   if (record.vendorName.size() < 2) record.vendorName = kUnknownVendor;
+  // The probe cut and cleaned the vendor it saw; compare the -vendor: text in that form too.
+  const bool vendorMatches = EqualIgnoringCase(record.vendorName, ProbeFormOfText(options_.vendor));
+  if (record.isValidPlugin) tally_.CountLoaded(record.vendorName, vendorMatches);
   std::string resultLine;
   if (interactive) {
     MakeNameUnique(record);
   } else {
     MakeNameFreeForPath(record);
-    // The probe cut and cleaned the vendor it saw; compare the -vendor: text in that form too.
-    if (!EqualIgnoringCase(record.vendorName, ProbeFormOfText(options_.vendor))) {
+    if (!vendorMatches) {
       record.isValidPlugin = 0;
       resultLine =
           Format("[ %d / %d ] %s (by %s) could not be wrapped, as it is invalid, failed to load, or not made by %s.",
@@ -233,7 +242,10 @@ void PluginDetection::ExamineCandidate(const std::string& candidate, int number,
     }
   }
   AddMessage(resultLine);
-  if (record.isValidPlugin) CVstWrapperPluginMaker maker(record);
+  if (record.isValidPlugin) {
+    CVstWrapperPluginMaker maker(record);
+    if (record.doWrapping && CVstWrapperPluginMaker::HasWrapper(record)) tally_.CountWrapped();
+  }
   record.Save();
   database_.push_back(record);
   if (listener_) listener_->CandidateDone(interactive);

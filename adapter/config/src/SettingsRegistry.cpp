@@ -1,5 +1,6 @@
 #include "SettingsRegistry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "win/error.h"
@@ -7,8 +8,10 @@
 
 namespace {
 
-constexpr win::DWORD kTextBufferSize = 255;
+constexpr win::DWORD kTextFirstSize = 256;
 constexpr win::DWORD kNameBufferSize = 260;
+// A value another process keeps lengthening between our tries is given up on at last.
+constexpr int kTextReadTries = 8;
 
 // Closes the key when the one operation is done.
 class OpenKey {
@@ -59,13 +62,23 @@ void ReadSettingDword(const SettingsKey& key, const char* name, std::int32_t* de
 void ReadSettingString(const SettingsKey& key, const char* name, std::string* destination) {
   OpenKey open(key);
   if (!open.get() || !destination) return;
-  char buffer[kTextBufferSize] = {};
-  win::DWORD size = sizeof buffer;
-  if (win::RegQueryValueEx(open.get(), name, nullptr, nullptr, reinterpret_cast<win::BYTE*>(buffer), &size) !=
-      win::ERROR_SUCCESS)
+  // Folder lists outgrow any fixed buffer: a text too long for the buffer comes back with
+  // the size it needs, and is read again into that much.
+  std::string buffer(kTextFirstSize, '\0');
+  for (int tries = 0; tries < kTextReadTries; ++tries) {
+    win::DWORD size = static_cast<win::DWORD>(buffer.size());
+    const win::LONG result =
+        win::RegQueryValueEx(open.get(), name, nullptr, nullptr, reinterpret_cast<win::BYTE*>(buffer.data()), &size);
+    if (result == win::ERROR_MORE_DATA && size > buffer.size()) {
+      buffer.assign(size, '\0');
+      continue;
+    }
+    if (result != win::ERROR_SUCCESS) return;
+    buffer.resize(std::min<std::size_t>(size, buffer.size()));
+    // The text ends at its first NUL, the one the read adds or one stored inside it.
+    *destination = buffer.substr(0, buffer.find('\0'));
     return;
-  buffer[kTextBufferSize - 1] = 0;
-  *destination = buffer;
+  }
 }
 
 void WriteSettingDword(const SettingsKey& key, const char* name, std::int32_t value) {

@@ -70,6 +70,7 @@ int Run(int argc, char** argv) {
   }
   RunOptions options;
   ReadCommandLine(TokenizeCommandLine(raw), options, stderr);
+  options.report = stderr;
   SetUnattendedPrompts(options.unattended);
   if (!options.unattended && !ChooseWindowDriver()) return -1;
   if (!options.noSplash) {

@@ -6,6 +6,7 @@
 #include "CVstPluginInfo.h"
 #include "ConfigTestSupport.h"
 #include "SettingsRegistry.h"
+#include "win/error.h"
 #include "win/registry.h"
 #include "win/testing/registry.h"
 
@@ -40,21 +41,34 @@ TEST(SettingsRegistry, KeyPathsUseOnlyLongEnoughParts) {
   EXPECT_EQ(SettingsKeyPath({"A", "Bb", "Cc"}), "software\\A\\Bb\\Cc");
 }
 
-TEST(SettingsRegistry, TextsAreStoredWithoutNulAndReadUpTo254Characters) {
-  WriteSettingString(kDatabaseKey, "t254", std::string(254, 'a'));
-  WriteSettingString(kDatabaseKey, "t255", std::string(255, 'b'));
-  for (const auto& value :
-       win::registry_debug::ListValues(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(kDatabaseKey).c_str())) {
-    if (value.name == "t254") {
-      EXPECT_EQ(value.bytes, std::string(254, 'a'));
-    }
+TEST(SettingsRegistry, TextsAreStoredWithoutNulAndReadWholeAtAnyLength) {
+  // Either side of 255 bytes, a list of several folders, and a very long one.
+  for (std::size_t length : {0u, 1u, 254u, 255u, 256u, 300u, 5000u}) {
+    SCOPED_TRACE(length);
+    std::string written;
+    for (std::size_t i = 0; written.size() < length; ++i) written += static_cast<char>('a' + i % 26);
+    WriteSettingString(kDatabaseKey, "t", written);
+    std::string stored = "none";
+    for (const auto& value :
+         win::registry_debug::ListValues(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(kDatabaseKey).c_str()))
+      if (value.name == "t") stored = value.bytes;
+    EXPECT_EQ(stored, written);
+    std::string text = "old";
+    ReadSettingString(kDatabaseKey, "t", &text);
+    EXPECT_EQ(text, written);
   }
-  std::string text = "old";
-  ReadSettingString(kDatabaseKey, "t254", &text);
-  EXPECT_EQ(text, std::string(254, 'a'));
+  // A text stored with a NUL inside ends there, as a C string read from it would.
+  const char withNul[] = "first\0second";
+  win::HKEY key = OpenSettingsKey(kDatabaseKey);
+  ASSERT_NE(key, nullptr);
+  ASSERT_EQ(
+      win::RegSetValueEx(key, "nul", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(withNul), sizeof withNul - 1),
+      win::ERROR_SUCCESS);
+  win::RegCloseKey(key);
+  std::string text;
+  ReadSettingString(kDatabaseKey, "nul", &text);
+  EXPECT_EQ(text, "first");
   text = "old";
-  ReadSettingString(kDatabaseKey, "t255", &text);
-  EXPECT_EQ(text, "old");
   ReadSettingString(kDatabaseKey, "missing", &text);
   EXPECT_EQ(text, "old");
   std::int32_t number = 9;
@@ -64,7 +78,7 @@ TEST(SettingsRegistry, TextsAreStoredWithoutNulAndReadUpTo254Characters) {
   ReadSettingDword(kDatabaseKey, "n", &number);
   EXPECT_EQ(number, -2);
   std::vector<std::string> texts = ListStringSettings(kDatabaseKey);
-  EXPECT_EQ(texts, (std::vector<std::string>{"t254", "t255"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"nul", "t"}));
 }
 
 TEST(PluginDatabase, RoundTripRemoveAndExchangeLoad) {

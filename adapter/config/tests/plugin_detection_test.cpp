@@ -2,10 +2,14 @@
 #include "PluginDetection.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +17,14 @@
 #include "FindFiles.h"
 #include "ProgramFolder.h"
 #include "SettingsRegistry.h"
+#include "scoped_variable.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::ScopedVariable;
 
 class Lines : public DetectionListener {
  public:
@@ -161,6 +168,82 @@ TEST_F(Detection, SinglePlugRunsSetTheExitCode) {
   }
 }
 
+// What an unattended run writes to its report stream.
+std::string ReportOfRun(PluginDetection& run) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  run.Options().report = stream;
+  run.DetectPlugins(1);
+  run.Options().report = nullptr;
+  std::fclose(stream);
+  std::string report(text, size);
+  std::free(text);
+  return report;
+}
+
+TEST_F(Detection, UnattendedRunsThatWrapNothingSaySoAndFail) {
+  struct Case {
+    const char* what;
+    int files;
+    const char* uid;
+    const char* name;  // the probe's name for every plug-in, or after the file
+    const char* vendor;
+    bool unattended;
+    int exitCode;
+    const char* report;
+  } cases[] = {
+      {"every plug-in wrapped", 2, "77", nullptr, "FakeVendor", true, 0, ""},
+      {"another vendor", 2, "77", nullptr, "Other", true, -2,
+       "Rendaro: nothing was wrapped: 2 plug-in files found, 2 loaded, 0 made by \"Other\"; vendors found: "
+       "\"FakeVendor\"\n"},
+      {"no -vendor:", 1, "77", nullptr, "", true, -2,
+       "Rendaro: nothing was wrapped: 1 plug-in file found, 1 loaded, 0 made by \"\" (no -vendor: given); vendors "
+       "found: \"FakeVendor\"\n"},
+      {"none loads", 2, "0", nullptr, "FakeVendor", true, -2,
+       "Rendaro: nothing was wrapped: 2 plug-in files found, 0 loaded, 0 made by \"FakeVendor\"; no vendors found\n"},
+      {"no plug-in files", 0, "77", nullptr, "FakeVendor", true, -2,
+       "Rendaro: nothing was wrapped: 0 plug-in files found, 0 loaded, 0 made by \"FakeVendor\"; no vendors found\n"},
+      {"the vendor's, but never wrapped", 1, "77", "Kovrel Ultra", "FakeVendor", true, -2,
+       "Rendaro: nothing was wrapped: 1 plug-in file found, 1 loaded, 1 made by \"FakeVendor\"; vendors found: "
+       "\"FakeVendor\"\n"},
+      {"a run with the window", 2, "0", nullptr, "", false, 0, ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string folder = scan_ + "/" + std::to_string(i);
+    fs::create_directories(folder);
+    for (int f = 0; f < c.files; ++f) testsupport::WriteFile(folder + "/p" + std::to_string(f) + ".so", "x");
+    setenv("FAKE_PROBE_UID", c.uid, 1);
+    if (c.name)
+      setenv("FAKE_PROBE_NAME", c.name, 1);
+    else
+      unsetenv("FAKE_PROBE_NAME");
+    RunOptions options;
+    options.unattended = c.unattended;
+    options.scanFolder = folder;
+    options.vendor = c.vendor;
+    PluginDetection run(options);
+    EXPECT_EQ(ReportOfRun(run), c.report);
+    EXPECT_EQ(options.exitCode, c.exitCode);
+  }
+}
+
+TEST(DetectionTally, CountsAndNamesEachVendorOnce) {
+  DetectionTally tally;
+  tally.CountCandidates(5);
+  for (const char* vendor : {"Acme", "Brantis", "ACME", "(unknown)", "brantis"}) tally.CountLoaded(vendor, false);
+  EXPECT_EQ(tally.Loaded(), 5);
+  EXPECT_EQ(tally.Vendors(), (std::vector<std::string>{"Acme", "Brantis", "(unknown)"}));
+  EXPECT_EQ(tally.NothingWrappedReport("Velmar"),
+            "Rendaro: nothing was wrapped: 5 plug-in files found, 5 loaded, 0 made by \"Velmar\"; vendors found: "
+            "\"Acme\", \"Brantis\", \"(unknown)\"");
+  tally.Clear();
+  EXPECT_EQ(tally.Candidates(), 0);
+  EXPECT_TRUE(tally.Vendors().empty());
+}
+
 TEST_F(Detection, InvalidRecordsAreNamedFromTheirFile) {
   Touch("My.Plug.so");
   setenv("FAKE_PROBE_UID", "0", 1);
@@ -200,6 +283,52 @@ TEST_F(Detection, SearchPathDefaultsAndSaving) {
   ReadSettingString(kVstKey, "VSTPluginsPath", &written);
   EXPECT_EQ(written, programs_ + "/Vstplugins");
   EXPECT_EQ(fresh.SearchPaths().size(), 1u);
+}
+
+TEST_F(Detection, LongPlugInFolderListsSurviveAStart) {
+  const std::string root = testsupport::WinRoot();
+  struct Case {
+    const char* what;
+    std::size_t length;  // at least this many characters in the list
+    bool stored;         // stored in the registry, else given by $VST_PATH
+  };
+  for (const Case& c : {Case{"stored, past 255", 300, true}, Case{"stored, very long", 5000, true},
+                        Case{"$VST_PATH, past 255", 300, false}, Case{"$VST_PATH, very long", 5000, false}}) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : ListStringSettings(kSearchPathsKey)) DeleteSetting(kSearchPathsKey, name.c_str());
+    DeleteSetting(kVstKey, "VSTPluginsPath");
+    // Long folders, so that even the longest list fits the 32 stored search paths.
+    std::vector<std::string> folders;
+    std::string list;
+    while (list.size() < c.length) {
+      std::string folder = root + "/plugins-" + std::to_string(folders.size()) + "-";
+      folder += std::string(170 - folder.size() % 170, 'f');
+      fs::create_directories(folder);
+      list += (list.empty() ? "" : ":") + folder;
+      folders.push_back(folder);
+    }
+    ASSERT_LE(folders.size() + 1, static_cast<std::size_t>(PluginDetection::kMaxSearchPaths));
+    if (c.stored) WriteSettingString(kVstKey, "VSTPluginsPath", list);
+    std::optional<ScopedVariable> vstPathVariable;
+    if (!c.stored) vstPathVariable.emplace("VST_PATH", list.c_str());
+    std::vector<std::string> expected{programs_ + "/Vstplugins"};
+    expected.insert(expected.end(), folders.begin(), folders.end());
+
+    RunOptions options;
+    PluginDetection first(options);
+    first.LoadSearchPaths();
+    EXPECT_EQ(first.SearchPaths(), expected);
+    // The list is neither cut nor replaced by the program's own default...
+    std::string vstPath = "none";
+    ReadSettingString(kVstKey, "VSTPluginsPath", &vstPath);
+    EXPECT_EQ(vstPath, list);
+    EXPECT_EQ(ListStringSettings(kVstKey).empty(), !c.stored);
+    // ...and the next start reads the same folders back from the stored search paths.
+    vstPathVariable.reset();
+    PluginDetection next(options);
+    next.LoadSearchPaths();
+    EXPECT_EQ(next.SearchPaths(), expected);
+  }
 }
 
 TEST_F(Detection, AFirstStartSearchesThePlugInFoldersOfTheLinuxConvention) {

@@ -69,6 +69,7 @@ TEST_F(TolvaneRun, UnattendedScanRecordsWrapsAndSurvivesBadPlugIns) {
   auto result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_}, 120);
   ASSERT_EQ(result.status, 0) << result.errorOutput;
   EXPECT_NE(result.errorOutput.find("Rendaro: -vendor: TestVendor\n"), std::string::npos);
+  EXPECT_EQ(result.errorOutput.find("nothing was wrapped"), std::string::npos) << result.errorOutput;
 
   struct Expected {
     const char* record;
@@ -124,15 +125,22 @@ TEST_F(TolvaneRun, DebianPlugInsAreRecordedAndWrapped) {
     ++linked;
   }
   if (linked == 0) GTEST_SKIP() << "dpf-plugins-vst is not installed";
-  // A first pass for nobody's vendor records each one invalid with the vendor it gave...
+  // A first pass for nobody's vendor records each one invalid with the vendor it gave, and
+  // says that it wrapped nothing and which vendors it found...
   auto result = Tolvane({"-auto", "-nosplash", "-vendor:nobody", "-path:" + scan_}, 120);
-  ASSERT_EQ(result.status, 0) << result.errorOutput;
+  ASSERT_EQ(result.status, 254) << result.errorOutput;
+  const std::string counts = std::to_string(linked) + " plug-in file" + (linked == 1 ? "" : "s") + " found, " +
+                             std::to_string(linked) + " loaded, 0 made by \"nobody\"; vendors found: ";
+  EXPECT_NE(result.errorOutput.find("Rendaro: nothing was wrapped: " + counts), std::string::npos)
+      << result.errorOutput;
+  const std::string firstPass = result.errorOutput;
   std::vector<CVstPluginInfo> records = ReadPluginDatabase();
   ASSERT_EQ(static_cast<int>(records.size()), linked);
   // ...and a run per plug-in for its own vendor records and wraps it.
   for (const CVstPluginInfo& found : records) {
     EXPECT_EQ(found.isValidPlugin, 0) << found.originalName;
     EXPECT_NE(found.vendorName, "(unknown)") << found.originalName;
+    EXPECT_NE(firstPass.find("\"" + found.vendorName + "\""), std::string::npos) << found.vendorName;
     result = Tolvane({"-auto", "-nosplash", "-vendor:" + found.vendorName, "-plug:" + found.pathOnDisk});
     EXPECT_EQ(result.status, 0) << found.originalName << " by " << found.vendorName << "\n" << result.errorOutput;
     CVstPluginInfo record = configtest::LoadRecord(found.originalName);
@@ -141,6 +149,41 @@ TEST_F(TolvaneRun, DebianPlugInsAreRecordedAndWrapped) {
     EXPECT_TRUE(fs::exists(plugins_ + "/VW" + record.originalName + ".dpm")) << record.originalName;
   }
   EXPECT_EQ(static_cast<int>(ReadPluginDatabase().size()), linked);
+}
+
+TEST_F(TolvaneRun, AnUnattendedRunThatWrapsNothingSaysWhyAndFails) {
+  // Two vendors' plug-ins, one that does not load and a file that is no plug-in at all.
+  for (const char* variant : {"gain", "instrument", "midi_effect", "no_id"}) configtest::LinkVariant(scan_, variant);
+  testsupport::WriteFile(scan_ + "/x.so", "not a plug-in");
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> said;  // each on standard error
+  } cases[] = {
+      {{"-vendor:nobody", "-path:" + scan_},
+       {"Rendaro: nothing was wrapped: 5 plug-in files found, 3 loaded, 0 made by \"nobody\"; vendors found: ",
+        "\"TestVendor\"", "\"Pelorin Testbed\""}},
+      {{"-path:" + scan_},
+       {"Rendaro: nothing was wrapped: 5 plug-in files found, 3 loaded, 0 made by \"\" (no -vendor: given); "
+        "vendors found: "}},
+      {{"-vendor:TestVendor", "-path:" + scan_ + "/empty"},
+       {"Rendaro: nothing was wrapped: 0 plug-in files found, 0 loaded, 0 made by \"TestVendor\"; no vendors "
+        "found\n"}},
+      {{"-vendor:TestVendor", "-plug:" + scan_ + "/gain.so"},
+       {"Rendaro: nothing was wrapped: 1 plug-in file found, 1 loaded, 0 made by \"TestVendor\"; vendors found: "
+        "\"Pelorin Testbed\"\n"}},
+  };
+  fs::create_directories(scan_ + "/empty");
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"-auto", "-nosplash"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(args.back());
+    auto result = Tolvane(args, 120);
+    EXPECT_EQ(result.status, 254) << result.errorOutput;
+    for (const std::string& said : c.said)
+      EXPECT_NE(result.errorOutput.find(said), std::string::npos) << said << "\n" << result.errorOutput;
+  }
+  for (const auto& entry : fs::directory_iterator(plugins_))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("VW")) << entry.path();
 }
 
 TEST_F(TolvaneRun, SinglePlugRunsAndTheirExitStatus) {
