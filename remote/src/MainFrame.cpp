@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/socket.h>
@@ -414,13 +415,15 @@ void MainFrame::OnPreselectTimer(wxTimerEvent& event) {
 
 void MainFrame::OnClose(wxCloseEvent& event) {
   // Inside a nested wait (a control call or a poll) the frame must outlive the
-  // outer call: close again once it has returned. A poll is not waited for: it is
-  // abandoned and asks no further unit, so only a person's own call is let finish.
-  if (PelorinDescriptionList::Polling()) {
-    list_.StopInfoTimer();
-    PelorinXMLRPC::AbandonPoll();
-  }
+  // outer call: close again once it has returned. No call is waited for: each is
+  // abandoned, the poll asks no further unit, and a person's call that was given up on
+  // reports nothing on the way out.
   const bool busy = PelorinXMLRPC::Busy() || PelorinDescriptionList::Polling();
+  if (busy) {
+    list_.StopInfoTimer();
+    if (PelorinXMLRPC::Busy()) wxLog::EnableLogging(false);
+    PelorinXMLRPC::AbandonCalls();
+  }
   if (busy && event.CanVeto()) {
     event.Veto();
     list_.StopInfoTimer();
@@ -430,9 +433,12 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   // The Forvane dialog closes first, through its own close: it lets go of the disc and may
   // ask whether to stop an installation; staying there keeps the frame open too.
   if (forvaneDialog_ && event.CanVeto() && !forvaneDialog_->Close()) {
+    wxLog::EnableLogging(true);
     event.Veto();
     return;
   }
+  // The calls given up on have returned by now.
+  wxLog::EnableLogging(true);
   closeRetry_.Stop();
   event.Skip();
   if (progressTimer_) progressTimer_->Stop();

@@ -19,33 +19,34 @@ namespace pelremote {
 namespace {
 
 bool busy = false;
-// The poll call in progress (at most one: polls do not nest) and whether it was abandoned.
-wxSocketClient* pollSocket = nullptr;
-bool pollAbandoned = false;
+// The calls in progress (at most one of each: neither nests), and whether each was
+// abandoned.
+struct CallInProgress {
+  wxSocketClient* socket = nullptr;
+  bool abandoned = false;
+};
+CallInProgress pollCall;
+CallInProgress personCall;
 
-// Marks a call in progress, for a person's call the busy flag and for a poll its socket,
-// and clears the mark on every way out of the call.
+// Marks a call in progress, for a person's call also the busy flag, and clears the mark
+// on every way out of the call.
 class CallScope {
  public:
-  CallScope(PelorinXMLRPC::Caller caller, wxSocketClient* socket) : poll_(caller == PelorinXMLRPC::Caller::Poll) {
-    if (poll_) {
-      pollSocket = socket;
-      pollAbandoned = false;
-    } else {
-      busy = true;
-    }
+  CallScope(PelorinXMLRPC::Caller caller, wxSocketClient* socket)
+      : call_(caller == PelorinXMLRPC::Caller::Poll ? pollCall : personCall), person_(&call_ == &personCall) {
+    call_ = CallInProgress{socket, false};
+    if (person_) busy = true;
   }
   ~CallScope() {
-    if (poll_)
-      pollSocket = nullptr;
-    else
-      busy = false;
+    call_.socket = nullptr;
+    if (person_) busy = false;
   }
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
 
  private:
-  const bool poll_;
+  CallInProgress& call_;
+  const bool person_;
 };
 
 long Seconds(std::chrono::milliseconds wait) { return static_cast<long>(wait.count() / 1000); }
@@ -107,13 +108,15 @@ PelorinXMLRPC::Timing& PelorinXMLRPC::Timeouts() {
 
 bool PelorinXMLRPC::Busy() { return busy; }
 
-void PelorinXMLRPC::AbandonPoll() {
-  if (!pollSocket) return;
-  pollAbandoned = true;
-  pollSocket->InterruptWait();
+void PelorinXMLRPC::AbandonCalls() {
+  for (CallInProgress* call : {&pollCall, &personCall}) {
+    if (!call->socket) continue;
+    call->abandoned = true;
+    call->socket->InterruptWait();
+  }
 }
 
-bool PelorinXMLRPC::Abandoned() const { return caller_ == Caller::Poll && pollAbandoned; }
+bool PelorinXMLRPC::Abandoned() const { return (caller_ == Caller::Poll ? pollCall : personCall).abandoned; }
 
 bool PelorinXMLRPC::Fail(const wxString& text) {
   lastError_ = wxGetTranslation(text);
@@ -159,7 +162,7 @@ bool PelorinXMLRPC::Connect(wxSocketClient& socket, const wxString& host) {
   if (caller_ == Caller::Poll) {
     socket.WaitOnConnect(Seconds(Timeouts().pollWait), Milliseconds(Timeouts().pollWait));
   } else {
-    for (int i = 0; i < Timeouts().connectWaits; ++i) {
+    for (int i = 0; i < Timeouts().connectWaits && !Abandoned(); ++i) {
       if (socket.WaitOnConnect(1, 0)) break;
     }
   }

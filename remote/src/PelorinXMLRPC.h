@@ -61,9 +61,9 @@ class PelorinXMLRPC {
   wxIPV4address GetLocalAddress() const { return local_; }
   // True while a person's call is in progress (polls do not count).
   static bool Busy();
-  // Ends the poll call in progress, if any, at its next wait (it fails as unanswered).
-  // Called from inside that call's wait, e.g. by a close.
-  static void AbandonPoll();
+  // Ends the calls in progress, a poll's and a person's, at their next wait (they fail as
+  // unanswered). Called from inside a call's wait, e.g. by a close.
+  static void AbandonCalls();
 
   // The request's bytes without the NUL, as they go on the wire.
   static wxCharBuffer BuildRequest(const wxString& method, const XmlRpcParams& params);

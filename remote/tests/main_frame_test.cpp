@@ -35,6 +35,7 @@
 #include "PelorinXMLRPC.h"
 #include "RemoteSettings.h"
 #include "sim/SimUnit.h"
+#include "support/LogTextRecorder.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
@@ -445,6 +446,56 @@ TEST_F(MainFrameTest, ASilentUnitHoldsUpNeitherAPersonsCallsNorTheClose) {
   EXPECT_EQ(good->Control().Count("Pelorin::IsUtilityMode"), 3u);
   EXPECT_TRUE(wxTopLevelWindows.empty());
   if (wxTopLevelWindows.empty()) frame_ = nullptr;
+}
+
+// A close asked for while a person's call waits for a unit that accepts and never answers
+// gives the call up: the frame goes without waiting for the unit, and the call that was
+// given up on shows no error. The call's own waits are longer than the test's deadline.
+TEST_F(MainFrameTest, ACloseGivesUpAPersonsCallToASilentUnit) {
+  MakeFrame();
+  auto silent = StartUnit();
+  silent->Control().Script("", simunit::ControlReply::Stall(), 0);
+  PelorinXMLRPC::Timeouts().responseWaitSeconds = 60;
+  remotetest::LogTextRecorder log;
+  wxLog* previous = wxLog::SetActiveTarget(&log);
+
+  wxGUIEventLoop loop;
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (silent->Control().Count("Pelorin::IsUtilityMode") == 0) return;
+    closer.Stop();
+    frame_->Close(false);
+  });
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (wxTopLevelWindows.empty()) loop.Exit();
+  });
+  wxTimer deadline;
+  deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+  bool answered = true;
+  bool returned = false;
+  wxTheApp->CallAfter([&] {
+    closer.Start(10);
+    PelorinXMLRPC client;
+    bool utility = false;
+    answered = client.IsUtilityMode(silent->Address(), utility);
+    if (!answered) wxLogError("Pelorin did not answer (%s)", client.GetLastError());
+    returned = true;
+    watch.Start(10);
+  });
+  deadline.StartOnce(20000);
+  loop.Run();
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(wxTopLevelWindows.empty());
+  if (wxTopLevelWindows.empty()) frame_ = nullptr;
+  const std::vector<wxString> whileClosing = log.texts;
+  // Logging is back for whatever comes after the close.
+  wxLogError("after");
+  const std::vector<wxString> after = log.texts;
+  wxLog::SetActiveTarget(previous);
+  EXPECT_TRUE(whileClosing.empty());
+  EXPECT_EQ(after, std::vector<wxString>{"after"});
 }
 
 // Counts the frame's tries to close again after a close that had to wait.
