@@ -4,7 +4,6 @@
 
 #include "DebugMessage.h"
 #include "PelorinPatches.h"
-#include "ProcessTraces.h"
 #include "Quorvin.h"
 #include "QuorvinEditorLink.h"
 #include "win/clock.h"
@@ -58,7 +57,6 @@ void Quorvin::onIdleTimer() {
     checkPatchesLoaded();
     nextPatchCheck_ = now;
   }
-  if (traces_) traces_->writeNotes(*this);
   DebugMessageFlush();
 }
 

@@ -109,18 +109,16 @@ void Quorvin::getParameterName(VstInt32 index, char* text) {
 }
 
 void Quorvin::getParameterDisplay(VstInt32 index, char* text) {
-  // From the published word, as getParameter: the editor holds the state lock while a
-  // pop-up menu waits for a person, and a host may ask from any thread meanwhile.
-  const StreamSettingsValue value = settings_.load();
+  auto lock = lockState();
   switch (index) {
     case kParamRouting:
-      WriteParameterText(text, RoutingText(value.routing));
+      WriteParameterText(text, RoutingText(working_.routing));
       break;
     case kParamTarget:
-      WriteParameterText(text, TargetText(value.midiTarget));
+      WriteParameterText(text, TargetText(working_.midiTarget));
       break;
     case kParamAudio:
-      WriteParameterText(text, AudioText(value.audioEnabled));
+      WriteParameterText(text, AudioText(working_.audioEnabled != 0));
       break;
     default:
       break;

@@ -273,7 +273,12 @@ void Quorvin::setAudioEnabled(bool enabled) {
   auto lock = lockState();
   if (enabled == (working_.audioEnabled != 0)) return;
   resetDropoutState();
-  if (coalesce_) requestCoalescingRestart();
+  if (coalesce_) {
+    // The audio thread owns these buffers; hold it off while they are cleared.
+    QuorvinClient::ProcessLock();
+    zeroCoalescingBuffers();
+    QuorvinClient::ProcessUnlock();
+  }
   working_.audioEnabled = enabled ? 1 : 0;
   publishSettings();
   requestRefresh(kRefreshControls);

@@ -1,8 +1,6 @@
 #pragma once
-// Counts the heap calls the calling thread makes between start() and stop() (malloc,
-// calloc, realloc, aligned allocations and free, whoever calls them: the C library
-// and the loader too), through the sanitizer runtime's allocation hooks. Only
-// sanitizer builds have them.
+// Counts heap allocations made by the calling thread between start() and stop(),
+// through the sanitizer runtime's allocation hooks. Only sanitizer builds have them.
 #include <cstddef>
 
 namespace quorvintest {
@@ -11,7 +9,7 @@ class AllocationCounter {
  public:
   static bool available();
   void start();
-  // Heap calls seen since start(): each allocation and each free counts once.
+  // Allocations seen since start().
   std::size_t stop();
 };
 
