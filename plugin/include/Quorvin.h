@@ -25,6 +25,7 @@
 #include "ExchangeWorker.h"
 #include "MidiEventList.h"
 #include "ProgramRecord.h"
+#include "PublishedProgramNames.h"
 #include "QuorvinBuild.h"
 #include "QuorvinInstance.h"
 #include "ReceiveRing.h"
@@ -53,6 +54,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
   VstInt32 processEvents(VstEvents* events) override;
 
+  VstInt32 getProgram() override { return programNames_.current(); }
   void setProgram(VstInt32 program) override;
   void setProgramName(char* name) override;
   void getProgramName(char* name) override;
@@ -192,7 +194,8 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // Buffers and reports.
   void allocateBuffers(int frames);
   void releaseBuffers();
-  void zeroCoalescingBuffers();
+  // Asks the audio thread to start a fresh coalesced block at its next call.
+  void requestCoalescingRestart();
   void reportInitialDelay(VstInt32 delay);
   void reportPendingDelay();
 
@@ -204,11 +207,15 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
                      const VstTimeInfo& time);
   void processCoalesced(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
                         const VstTimeInfo& time);
+  void applyCoalescingRestart();
   bool startCoalescedBlock(const StreamSettingsValue& settings, const VstTimeInfo& time);
   void finishCoalescedBlock(const StreamSettingsValue& settings);
   void countBlock(bool played, bool audioEnabled);
   void saveEvents(const VstEvents& events, const StreamSettingsValue& settings);
   void forwardEvents(const VstEvents& events, const StreamSettingsValue& settings, const VstTimeInfo& time);
+
+  // Programs: what the host reads without the state lock.
+  void publishProgramNames();
 
   // Unit selection and parameters.
   void publishSettings();
@@ -240,6 +247,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // Working state (GUI side, under stateMutex_).
   ProgramRecord working_{};
   std::unique_ptr<ProgramRecord[]> programs_;
+  PublishedProgramNames programNames_;
   mutable std::recursive_mutex stateMutex_;
   std::thread::id creatingThread_;
   std::atomic<std::thread::id> editorThread_{};
@@ -275,6 +283,9 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   std::atomic<VstInt32> pendingDelay_{-1};
   std::atomic<VstInt32> reportedDelay_{-1};
   std::atomic<std::int64_t> lastIdleTickNanos_{0};
+  // Set by the GUI side, taken by the audio thread: the coalescing buffers and position
+  // belong to the audio thread, which restarts its coalesced block when it finds this.
+  std::atomic<bool> coalescingRestart_{false};
 
   // Audio thread only.
   ReceiveRing ring_;

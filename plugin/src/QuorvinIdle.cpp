@@ -4,6 +4,7 @@
 
 #include "DebugMessage.h"
 #include "PelorinPatches.h"
+#include "ProcessTraces.h"
 #include "Quorvin.h"
 #include "QuorvinEditorLink.h"
 #include "win/clock.h"
@@ -57,6 +58,7 @@ void Quorvin::onIdleTimer() {
     checkPatchesLoaded();
     nextPatchCheck_ = now;
   }
+  if (traces_) traces_->writeNotes(*this);
   DebugMessageFlush();
 }
 

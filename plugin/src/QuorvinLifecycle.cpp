@@ -157,6 +157,8 @@ Quorvin::~Quorvin() {
   if (QuorvinClient::NumInstances() == 0) QuorvinServerList::StopRendezvous();
 
   releaseBuffers();
+  // The dropout trace's last lines, which no idle tick will write now.
+  if (traces_) traces_->writeNotes(*this);
 
   if (timerId_ != 0) {
     if (!IdleScheduler::Get().killTimer(timerId_)) LOG("Quorvin::~Quorvin", "Cannot kill idle timer.\n");
@@ -175,7 +177,7 @@ void Quorvin::suspend() {
 void Quorvin::resume() {
   reportInitialDelay(latency_ * blockFrames_);
   resetDropoutState();
-  if (coalesce_) zeroCoalescingBuffers();
+  if (coalesce_) requestCoalescingRestart();
   callHost(audioMasterWantMidi, 0, 1);
   suspended_ = false;
   if (editorLink_ && onGuiThread()) editorLink_->resumeHook();
@@ -222,10 +224,10 @@ void Quorvin::allocateBuffers(int frames) {
     coalesceIn_.swap(in);
     coalesceOut_.swap(out);
     saveList_.swap(saveList);
-    coalescePos_ = 0;
     savedTimeInfo_ = VstTimeInfo{};
     QuorvinClient::ProcessUnlock();
   }
+  if (coalesce_) requestCoalescingRestart();
   // The old buffers are freed here, outside the locks.
 }
 
@@ -243,11 +245,7 @@ void Quorvin::releaseBuffers() {
   QuorvinClient::ProcessUnlock();
 }
 
-void Quorvin::zeroCoalescingBuffers() {
-  for (auto& buffer : coalesceIn_) std::fill(buffer.begin(), buffer.end(), 0.0f);
-  for (auto& buffer : coalesceOut_) std::fill(buffer.begin(), buffer.end(), 0.0f);
-  coalescePos_ = 0;
-}
+void Quorvin::requestCoalescingRestart() { coalescingRestart_.store(true, std::memory_order_release); }
 
 void Quorvin::reportInitialDelay(VstInt32 delay) {
   reportedDelay_ = delay;

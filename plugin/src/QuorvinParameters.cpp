@@ -109,16 +109,18 @@ void Quorvin::getParameterName(VstInt32 index, char* text) {
 }
 
 void Quorvin::getParameterDisplay(VstInt32 index, char* text) {
-  auto lock = lockState();
+  // From the published word, as getParameter: the editor holds the state lock while a
+  // pop-up menu waits for a person, and a host may ask from any thread meanwhile.
+  const StreamSettingsValue value = settings_.load();
   switch (index) {
     case kParamRouting:
-      WriteParameterText(text, RoutingText(working_.routing));
+      WriteParameterText(text, RoutingText(value.routing));
       break;
     case kParamTarget:
-      WriteParameterText(text, TargetText(working_.midiTarget));
+      WriteParameterText(text, TargetText(value.midiTarget));
       break;
     case kParamAudio:
-      WriteParameterText(text, AudioText(working_.audioEnabled != 0));
+      WriteParameterText(text, AudioText(value.audioEnabled));
       break;
     default:
       break;

@@ -46,14 +46,16 @@ void Quorvin::processReplacing(float** inputs, float** outputs, VstInt32 frames)
     SilenceOutputs(outputs, frames);
     return;
   }
+  // Asked before the lock: a host may take a lock of its own to answer, one its other
+  // thread holds while it calls us for something that takes the processing lock.
+  VstTimeInfo fallback;
+  const VstTimeInfo* time = timeFor(fallback);
   ProcessLockGuard guard;
   if (!coalesce_ && frames != blockFrames_.load(std::memory_order_relaxed)) {
     // Reported by the GUI side: a host call from here would repeat on every block.
     const VstInt32 delay = frames * latency_.load(std::memory_order_relaxed);
     if (delay != reportedDelay_.load(std::memory_order_relaxed)) pendingDelay_.store(delay);
   }
-  VstTimeInfo fallback;
-  const VstTimeInfo* time = timeFor(fallback);
   traces_->beforeProcessing(*this, *time, frames);
   if (coalesce_) {
     processCoalesced(settings, inputs, outputs, frames, *time);
@@ -114,6 +116,7 @@ void Quorvin::processCoalesced(const StreamSettingsValue& settings, float** inpu
     DebugMessagePrint("%s::%s(%d) - Bad m_coalesceOut buffer size\n", "Quorvin", "Quorvin::processReplacing", __LINE__);
     return;
   }
+  applyCoalescingRestart();
   float* in[2] = {inputs && kBuild.numInputs > 0 ? inputs[0] : nullptr,
                   inputs && kBuild.numInputs > 1 ? inputs[1] : nullptr};
 
@@ -146,6 +149,13 @@ void Quorvin::processCoalesced(const StreamSettingsValue& settings, float** inpu
     done += piece;
     if (coalescePos_ >= blockFrames) finishCoalescedBlock(settings);
   }
+}
+
+void Quorvin::applyCoalescingRestart() {
+  if (!coalescingRestart_.exchange(false, std::memory_order_acquire)) return;
+  for (auto& buffer : coalesceIn_) std::fill(buffer.begin(), buffer.end(), 0.0f);
+  for (auto& buffer : coalesceOut_) std::fill(buffer.begin(), buffer.end(), 0.0f);
+  coalescePos_ = 0;
 }
 
 bool Quorvin::startCoalescedBlock(const StreamSettingsValue& settings, const VstTimeInfo& time) {
@@ -212,6 +222,8 @@ VstInt32 Quorvin::processEvents(VstEvents* events) {
 }
 
 void Quorvin::saveEvents(const VstEvents& events, const StreamSettingsValue& settings) {
+  // A restart the GUI side asked for puts the next host block at the start of a block.
+  const int position = coalescingRestart_.load(std::memory_order_acquire) ? 0 : coalescePos_;
   VstEvent* const* list = events.events;
   for (VstInt32 i = 0; i < events.numEvents; ++i) {
     const VstEvent* event = list[i];
@@ -222,7 +234,7 @@ void Quorvin::saveEvents(const VstEvents& events, const StreamSettingsValue& set
       return;
     }
     VstMidiEvent& copy = saveList_->append(*reinterpret_cast<const VstMidiEvent*>(event));
-    copy.deltaFrames += coalescePos_;
+    copy.deltaFrames += position;
     copy.midiData[3] = static_cast<char>(RoutingByte(kBuild, settings.routing, settings.midiTarget));
   }
 }

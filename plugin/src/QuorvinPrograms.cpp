@@ -26,6 +26,14 @@ void Quorvin::buildPrograms() {
   working_ = programs_[0];
   // Only a new instance picks the first unit it finds, not a stored program.
   working_.autoSelect = 1;
+  publishProgramNames();
+}
+
+void Quorvin::publishProgramNames() {
+  for (int i = 0; i < kNumPrograms; ++i) {
+    programNames_.publish(i, i == curProgram ? working_.name : programs_[static_cast<std::size_t>(i)].name);
+  }
+  programNames_.setCurrent(curProgram);
 }
 
 void Quorvin::setProgram(VstInt32 program) {
@@ -40,17 +48,21 @@ void Quorvin::setProgramName(char* name) {
   if (!name) return;
   auto lock = lockState();
   std::snprintf(working_.name, sizeof working_.name, "%.*s", static_cast<int>(kProgramNameBytes - 1), name);
+  programNames_.publish(curProgram, working_.name);
 }
 
+// The getters read what was published: they never wait for the state lock.
 void Quorvin::getProgramName(char* name) {
-  auto lock = lockState();
-  CopyName(name, working_.name);
+  char published[kProgramNameBytes];
+  programNames_.read(programNames_.current(), published);
+  CopyName(name, published);
 }
 
 bool Quorvin::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
   if (index < 0 || index >= kNumPrograms) return false;
-  auto lock = lockState();
-  CopyName(text, index == curProgram ? working_.name : programs_[static_cast<std::size_t>(index)].name);
+  char published[kProgramNameBytes];
+  programNames_.read(index, published);
+  CopyName(text, published);
   return true;
 }
 
@@ -107,6 +119,7 @@ void Quorvin::applyProgram(const ProgramRecord* record) {
   auto lock = lockState();
   std::memmove(static_cast<void*>(&working_), record, sizeof working_);
   TerminateRecordNames(working_);
+  publishProgramNames();
   publishSettings();
   if constexpr (kBuild.claimsChannel) QuorvinClient::UpdateChannelBusy(this);
   resolveUnit();

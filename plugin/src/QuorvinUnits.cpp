@@ -273,12 +273,7 @@ void Quorvin::setAudioEnabled(bool enabled) {
   auto lock = lockState();
   if (enabled == (working_.audioEnabled != 0)) return;
   resetDropoutState();
-  if (coalesce_) {
-    // The audio thread owns these buffers; hold it off while they are cleared.
-    QuorvinClient::ProcessLock();
-    zeroCoalescingBuffers();
-    QuorvinClient::ProcessUnlock();
-  }
+  if (coalesce_) requestCoalescingRestart();
   working_.audioEnabled = enabled ? 1 : 0;
   publishSettings();
   requestRefresh(kRefreshControls);

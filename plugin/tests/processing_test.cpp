@@ -1,8 +1,10 @@
 // Block processing against a simulated unit: the round trip, hosts that give no time
 // information or larger blocks than announced, MIDI forwarding, and coalescing.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,24 @@
 #include "sim/SimUnit.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
+
+// Local-time conversions made by a thread that counts them (-1: not counting). The
+// dropout trace is run on the test's own thread, which stands for the audio thread.
+thread_local int processing_test_local_time_calls = -1;
+
+extern "C" struct tm* localtime_r(const time_t* when, struct tm* result) noexcept {
+  using Real = struct tm* (*)(const time_t*, struct tm*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "localtime_r"));
+  if (processing_test_local_time_calls >= 0) ++processing_test_local_time_calls;
+  return real(when, result);
+}
+
+extern "C" char* asctime_r(const struct tm* time, char* text) noexcept {
+  using Real = char* (*)(const struct tm*, char*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "asctime_r"));
+  if (processing_test_local_time_calls >= 0) ++processing_test_local_time_calls;
+  return real(time, text);
+}
 
 namespace {
 
@@ -351,12 +371,46 @@ TEST_F(ProcessingTest, TracesWriteTheirLines) {
   VstEvents none{};
   plugin->processEvents(&none);
   Run(*plugin, 64);
+  // The dropout trace's lines get their local time at the idle, which writes them.
+  plugin->runIdleTick();
   DebugMessageFlush();
   const std::string text = testsupport::ReadFile(log);
   for (const char* expected : {"QUORVIN_TRACE_LEVELS: 1", " timeinfo ->", "buffer timing ->", "took ", "TraceLevels [",
                                "Connected at ", "Buffer Count = ", "processReplacing called = "}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
+}
+
+TEST_F(ProcessingTest, TheDropoutTraceLeavesTheLocalTimeToTheIdle) {
+  const std::string log = std::string(std::getenv("TMPDIR")) + "/quorvin.log";
+  setenv("QUORVIN_DEBUG_PRINT_FILE", log.c_str(), 1);
+  setenv("QUORVIN_TRACE_DROPOUTS", "1", 1);
+  auto plugin = Connect(64);
+  ASSERT_TRUE(plugin);
+  // Connected after 20 played blocks, then dropouts while the unit keeps quiet.
+  processing_test_local_time_calls = 0;
+  for (int n = 0; n < 30; ++n) Run(*plugin, 64);
+  ASSERT_TRUE(plugin->connected());
+  unit_->Streaming().Stall();
+  // The answers already on their way play out first (latency blocks).
+  for (int n = 0; n < kLatency + 10; ++n) Run(*plugin, 64, false);
+  const int onTheAudioThread = processing_test_local_time_calls;
+  processing_test_local_time_calls = -1;
+  unit_->Streaming().Release();
+  EXPECT_EQ(onTheAudioThread, 0);
+
+  plugin->runIdleTick();
+  DebugMessageFlush();
+  const std::string text = testsupport::ReadFile(log);
+  for (const char* expected : {"] Connected at ", "] dropout on buffer ", "] received buffers:"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+  // The local time as ctime writes it: "Www Mmm dd hh:mm:ss yyyy".
+  const std::size_t at = text.find("] Connected at ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string when = text.substr(at + 15, text.find('\n', at) - at - 15);
+  EXPECT_EQ(when.size(), 24u) << when;
+  EXPECT_EQ(when.substr(13, 1) + when.substr(16, 1), "::") << when;
 }
 
 TEST(ReceiveRingTest, ASlotPlaysOnlyTheBlockItHolds) {

@@ -15,7 +15,9 @@ void OnMalloc(const volatile void*, std::size_t) {
   if (t_counting) ++t_count;
 }
 
-void OnFree(const volatile void*) {}
+void OnFree(const volatile void*) {
+  if (t_counting) ++t_count;
+}
 
 bool Install() {
   return __sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);

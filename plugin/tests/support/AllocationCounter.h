@@ -1,6 +1,8 @@
 #pragma once
-// Counts heap allocations made by the calling thread between start() and stop(),
-// through the sanitizer runtime's allocation hooks. Only sanitizer builds have them.
+// Counts the heap calls the calling thread makes between start() and stop() (malloc,
+// calloc, realloc, aligned allocations and free, whoever calls them: the C library
+// and the loader too), through the sanitizer runtime's allocation hooks. Only
+// sanitizer builds have them.
 #include <cstddef>
 
 namespace quorvintest {
@@ -9,7 +11,7 @@ class AllocationCounter {
  public:
   static bool available();
   void start();
-  // Allocations seen since start().
+  // Heap calls seen since start(): each allocation and each free counts once.
   std::size_t stop();
 };
 

@@ -41,6 +41,23 @@ class ActiveCall {
 
 thread_local ActiveCall* ActiveCall::innermost = nullptr;
 
+// Opcodes a host sends on its audio thread (bypass too, which hosts switch with the
+// blocks). They never pump messages, so no close can arrive inside them, and they must
+// not touch thread-local storage: in a loaded module its first use on a thread, or its
+// first use after other threads loaded modules, allocates.
+bool OnAudioThread(VstInt32 opcode) {
+  switch (opcode) {
+    case effProcessEvents:
+    case effProcessVarIo:
+    case effStartProcess:
+    case effStopProcess:
+    case effSetBypass:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void closeEffect(AudioEffect* effect) {
   effect->dispatcher(effClose, 0, 0, nullptr, 0.0f);
   // The host gives up the record with effClose; nothing may touch it afterwards.
@@ -54,6 +71,7 @@ VstIntPtr dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr 
     if (!ActiveCall::deferClose(effect)) closeEffect(effect);
     return 1;
   }
+  if (OnAudioThread(opcode)) return effect->dispatcher(opcode, index, value, ptr, opt);
   VstIntPtr result;
   bool closeRequested;
   {

@@ -1,0 +1,151 @@
+// Host calls that meet a lock another thread holds: a host's getters while the editor
+// holds the state lock (a pop-up menu waiting for a person), and a host whose time
+// query takes a lock of its own that its GUI thread holds while it sets the block size.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Quorvin.h"
+#include "TestHost.h"
+#include "sim/SimUnit.h"
+#include "testing/AllocateUnitAddress.h"
+#include "vst/PluginEntry.h"
+
+namespace {
+
+using quorvintest::kWait;
+
+struct Getter {
+  const char* what;
+  std::function<std::string(Quorvin&)> read;
+};
+
+void PrintTo(const Getter& getter, std::ostream* out) { *out << getter.what; }
+
+std::string Display(Quorvin& plugin, VstInt32 index) {
+  char text[64] = {};
+  plugin.getParameterDisplay(index, text);
+  return text;
+}
+
+const Getter kGetters[] = {
+    {"parameter 0 display", [](Quorvin& p) { return Display(p, 0); }},
+    {"parameter 1 display", [](Quorvin& p) { return Display(p, 1); }},
+    {"parameter 2 display", [](Quorvin& p) { return Display(p, 2); }},
+    {"current program", [](Quorvin& p) { return std::to_string(p.getProgram()); }},
+    {"program name",
+     [](Quorvin& p) {
+       char name[kVstMaxProgNameLen + 1] = {};
+       p.getProgramName(name);
+       return std::string(name);
+     }},
+    {"program name by index",
+     [](Quorvin& p) {
+       char name[kVstMaxProgNameLen + 1] = {};
+       p.getProgramNameIndexed(0, 3, name);
+       return std::string(name);
+     }},
+};
+
+class GetterUnderHeldStateLockTest : public testing::TestWithParam<Getter> {};
+
+TEST_P(GetterUnderHeldStateLockTest, AnswersAsWithoutTheLock) {
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  plugin->setProgram(2);
+  char name[] = "Held";
+  plugin->setProgramName(name);
+  plugin->setParameter(2, 0.0f);
+  const std::string expected = GetParam().read(*plugin);
+
+  auto held = plugin->lockState();
+  auto answer = std::async(std::launch::async, [&] { return GetParam().read(*plugin); });
+  // A safety net only: the answer comes at once, or never while the lock is held.
+  const bool answered = answer.wait_for(kWait) == std::future_status::ready;
+  held.unlock();
+  EXPECT_TRUE(answered) << "waited for the state lock";
+  EXPECT_EQ(answer.get(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Getters, GetterUnderHeldStateLockTest, testing::ValuesIn(kGetters));
+
+// A host whose time query takes a lock of its own; its GUI thread holds it while it
+// sets the block size.
+std::timed_mutex g_hostTimeLock;
+std::atomic<bool> g_timeQueryLocks{false};
+std::atomic<bool> g_timeQueryGaveUp{false};
+std::promise<void>* g_timeAsked = nullptr;  // set before the audio thread starts
+VstTimeInfo g_lockingHostTime{};
+constexpr std::chrono::seconds kHostLockSafetyNet{20};
+
+VstIntPtr LockingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+  switch (opcode) {
+    case audioMasterVersion:
+      return kVstVersion;
+    case audioMasterGetTime:
+      if (g_timeQueryLocks.load()) {
+        if (std::promise<void>* asked = std::exchange(g_timeAsked, nullptr)) asked->set_value();
+        if (!g_hostTimeLock.try_lock_for(kHostLockSafetyNet)) {
+          g_timeQueryGaveUp = true;
+          return 0;
+        }
+        g_hostTimeLock.unlock();
+      }
+      return reinterpret_cast<VstIntPtr>(&g_lockingHostTime);
+    case audioMasterGetProductString:
+      std::strncpy(static_cast<char*>(ptr), "pelorin-locking-host", kVstMaxProductStrLen);
+      return 1;
+    case audioMasterIOChanged:
+    case audioMasterWantMidi:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+TEST(HostTimeLockTest, TheBlockAsksTheTimeBeforeTakingTheProcessingLock) {
+  simunit::UnitConfig config;
+  config.address = simunit::AllocateUnitAddress();
+  simunit::SimUnit unit(config);
+  std::string why;
+  ASSERT_TRUE(unit.Start(&why)) << why;
+  auto plugin = std::make_unique<Quorvin>(&LockingHost);
+  ASSERT_FALSE(constructionFailed());
+  plugin->setSampleRate(static_cast<float>(quorvintest::kSampleRate));
+  plugin->setManualAddress(unit.AddressValue());
+  plugin->selectUnit(-1);
+  plugin->setBlockSize(256);
+  plugin->resume();
+  g_lockingHostTime = VstTimeInfo{};
+  g_lockingHostTime.sampleRate = quorvintest::kSampleRate;
+  g_lockingHostTime.nanoSeconds = 1e9;
+
+  std::unique_lock hostLock(g_hostTimeLock);
+  std::promise<void> asked;
+  g_timeAsked = &asked;
+  g_timeQueryGaveUp = false;
+  g_timeQueryLocks = true;
+  std::thread audio([&] {
+    quorvintest::Block block(256);
+    block.Process(*plugin, 256);
+  });
+  const bool timeAsked = asked.get_future().wait_for(kWait) == std::future_status::ready;
+  // The host's GUI thread, holding its lock, changes the block size.
+  if (timeAsked) plugin->setBlockSize(512);
+  hostLock.unlock();
+  audio.join();
+  g_timeQueryLocks = false;
+  EXPECT_TRUE(timeAsked);
+  EXPECT_FALSE(g_timeQueryGaveUp.load()) << "the block size change waited for the block holding the processing lock";
+  EXPECT_EQ(plugin->getBufferFrames(), 512);
+}
+
+}  // namespace
