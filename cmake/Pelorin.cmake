@@ -1,7 +1,7 @@
 # Shared build helpers.
 
 # pelorin_add_tests(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
-#                   [SOLO_SUITES <suites...>])
+#                   [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>])
 # One GoogleTest program. ctest runs the cases of a suite in one process (the test main
 # gives every case its own machine-state root and resets the platform's hooks, see
 # testbed/support): one entry "Suite.*" per suite, or "Suite.*/1", "Suite.*/2", ... when
@@ -11,9 +11,10 @@
 # resource (the test display, the Avahi daemon) for the life of a process, whose cases
 # depend on state a process keeps by design, or whose cases run long (whole programs, up to
 # a minute each), where the start of a process costs little and one process per case
-# spreads them over the cores.
+# spreads them over the cores. A suite listed in LONG_SUITES gets the long time limit of
+# pelorin_discover_suites (cases that take minutes on a slow sanitizer build).
 function(pelorin_add_tests name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SOLO_SUITES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SOLO_SUITES;LONG_SUITES" ${ARGN})
   if(PELORIN_TSAN)
     pelorin_keep_tsan_scenarios(${name} T_SOURCES)
   endif()
@@ -32,7 +33,8 @@ function(pelorin_add_tests name)
   pelorin_compile_in_batches(${name})
   # Discovery is scripted in every test unless a test picks the Avahi driver itself,
   # so no test ever browses a real network.
-  pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} ENV "PELORIN_DNSSD=scripted" ${T_ENV})
+  pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} LONG_SUITES ${T_LONG_SUITES}
+                          ENV "PELORIN_DNSSD=scripted" ${T_ENV})
   # Read after the discovery's include, which defines the entries and their list
   # ${name}_TESTS: entries that use the test display or the real DNS-SD daemon are
   # scheduled by ctest as users of those (cmake/PelorinSharedTestResources.cmake).
@@ -67,20 +69,23 @@ function(pelorin_compile_in_batches)
   endforeach()
 endfunction()
 
-# pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [ENV <VAR=value...>]): the
+# pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
+# [ENV <VAR=value...>]): the
 # program's cases become ctest entries when ctest starts (listed again only after the
 # program changed), by cmake/PelorinSuiteDiscovery.cmake. The include file sets
 # <target>_TESTS to the entries' names, so that an include file added after it can set
-# properties on them.
+# properties on them, and stops ctest when another program has an entry of the same name
+# (cmake/PelorinUniqueEntryNames.cmake).
 function(pelorin_discover_suites target)
-  cmake_parse_arguments(D "" "" "SOLO_SUITES;ENV" ${ARGN})
+  cmake_parse_arguments(D "" "" "SOLO_SUITES;LONG_SUITES;ENV" ${ARGN})
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   set(script "${PROJECT_SOURCE_DIR}/cmake/PelorinSuiteDiscovery.cmake")
   set(v "PELORIN_SUITES")
   set(exe "$<TARGET_FILE:${target}>")
-  # The time-out is a safety net: 180 s for one case, 90 s more for each further case of
-  # an entry (the slowest cases take a minute or more on a busy sanitizer build), at most
-  # 15 minutes.
+  # The time-out is a safety net: 180 s for one case (480 s in a long suite), 90 s more
+  # for each further case of an entry (the slowest cases take a minute or more on a busy
+  # sanitizer build, two for a long suite's: a machine twice as slow still ends them), at
+  # most 15 minutes. A test's own nets stay shorter (testsupport::CheckSafetyNet).
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
 "if(EXISTS [==[${exe}]==])
   if(NOT EXISTS [==[${base}_tests.cmake]==]
@@ -93,8 +98,10 @@ function(pelorin_discover_suites target)
     set(${v}_LIST_VARIABLE [==[${target}_TESTS]==])
     set(${v}_ENVIRONMENT [==[${D_ENV}]==])
     set(${v}_SOLO [==[${D_SOLO_SUITES}]==])
+    set(${v}_LONG [==[${D_LONG_SUITES}]==])
     set(${v}_CHUNK 16)
     set(${v}_TIMEOUT 180)
+    set(${v}_TIMEOUT_LONG 480)
     set(${v}_TIMEOUT_PER_CASE 90)
     set(${v}_TIMEOUT_MAX 900)
     set(${v}_DISCOVERY_TIMEOUT 60)
@@ -102,6 +109,8 @@ function(pelorin_discover_suites target)
     pelorin_list_suite_tests(${v})
   endif()
   include([==[${base}_tests.cmake]==])
+  include([==[${PROJECT_SOURCE_DIR}/cmake/PelorinUniqueEntryNames.cmake]==])
+  pelorin_claim_entry_names(${target} \${${target}_TESTS})
 else()
   add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
 endif()
@@ -144,3 +153,50 @@ function(pelorin_keep_tsan_scenarios target sources_variable)
     set_property(GLOBAL APPEND PROPERTY PELORIN_TSAN_PROGRAMS ${target})
   endif()
 endfunction()
+
+# Every module and shared library binds its symbols when it is loaded (-z now): under a
+# host that loads lazily, the first call of a function (recvmmsg, epoll_wait) would
+# otherwise run the loader's symbol look-up, and take its lock, on the audio thread.
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-z,now")
+string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,-z,now")
+
+# pelorin_collect_modules(<directory> <list-variable>): the shared-library and module
+# targets defined in the directory and below it, except those never built by default.
+function(pelorin_collect_modules directory result)
+  set(found "")
+  get_property(excluded DIRECTORY "${directory}" PROPERTY EXCLUDE_FROM_ALL)
+  if(NOT excluded)
+    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(skipped ${target} EXCLUDE_FROM_ALL)
+      if(type MATCHES "^(SHARED|MODULE)_LIBRARY$" AND NOT skipped)
+        list(APPEND found ${target})
+      endif()
+    endforeach()
+    get_property(children DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    foreach(child IN LISTS children)
+      pelorin_collect_modules("${child}" below)
+      list(APPEND found ${below})
+    endforeach()
+  endif()
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
+# A ctest entry that reads the dynamic section of every module and shared library the
+# build makes and fails for one that does not bind at load time. Runs once the top
+# directory is read, when every target is known.
+function(pelorin_add_bind_now_check)
+  find_program(PELORIN_READELF readelf REQUIRED)
+  pelorin_collect_modules("${PROJECT_SOURCE_DIR}" modules)
+  set(files "")
+  foreach(target IN LISTS modules)
+    string(APPEND files "$<TARGET_FILE:${target}>\n")
+  endforeach()
+  set(list "${PROJECT_BINARY_DIR}/bind_now_modules.txt")
+  file(GENERATE OUTPUT "${list}" CONTENT "${files}")
+  add_test(NAME ModuleLinking.EveryModuleBindsAtLoad
+           COMMAND ${CMAKE_COMMAND} -DREADELF=${PELORIN_READELF} -DMODULES=${list}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/PelorinCheckBindNow.cmake)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL pelorin_add_bind_now_check)

@@ -2,8 +2,10 @@
 // The streaming client's entry points, shared by every plug-in instance of a process.
 // Each one reaches the process-wide client, creating it on first use, and does
 // nothing, or answers 0 (ChannelAvailable: true), when the client could not be made
-// or has been torn down at process exit. Unit addresses are IPv4 values in host
-// byte order.
+// or has been torn down at process exit. Once the client is made, an export costs
+// one atomic load before its work: no lock, no thread-local storage, nothing that a
+// host's new audio thread, or one in a process that loads modules meanwhile, would
+// allocate for. Unit addresses are IPv4 values in host byte order.
 #include <cstdint>
 #include <functional>
 
@@ -15,7 +17,8 @@ class QuorvinInstance;
 namespace QuorvinClient {
 
 // The instance registry: in registration order, duplicates allowed, not owned.
-// AddInstance also clears the dropout flag.
+// AddInstance also clears the dropout flag, and browses for units again when the last
+// instance before it stopped browsing (QuorvinServerList::StopRendezvous).
 QUORVIN_EXPORT void AddInstance(QuorvinInstance* instance);
 // Removes the first entry equal to instance, then has every remaining instance
 // re-check its channel (updateChannelBusy). It returns once no call-out to instance

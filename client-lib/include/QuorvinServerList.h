@@ -24,8 +24,10 @@ class QuorvinServerList {
   QUORVIN_EXPORT static bool Resolved(std::int16_t index);
   // Replaces any earlier callback; null removes it.
   QUORVIN_EXPORT static void SetListChangedCallback(ListChangedCallback callback);
-  // Stops browsing for good; the list keeps the entries it has. Returns at once (a
-  // host calls it with its last instance): a refresh under way ends on the discovery
-  // thread.
+  // Stops browsing; the list keeps the entries it has. Returns at once (a host calls
+  // it with its last instance): a refresh under way ends on the discovery thread.
+  // Does nothing while the streaming client has instances registered (one may have
+  // come on another thread since the last left), and the next instance to register
+  // browses again, so units switched on meanwhile are found.
   QUORVIN_EXPORT static void StopRendezvous();
 };

@@ -3,14 +3,25 @@
 #include <arpa/inet.h>
 
 win::DNSStatus BrowseWrapper::Start(const char* type, ResolvedHandler resolved, RemovedHandler removed) {
+  std::thread finishing;
+  {
+    std::lock_guard guard(mutex_);
+    if (browser_) return win::kDNSBadStateErr;
+    resumeWanted_ = false;
+    finishing.swap(finaliser_);
+  }
+  // A layer still being finalised would take the new search down with it.
+  if (finishing.joinable()) finishing.join();
   std::lock_guard guard(mutex_);
   if (browser_) return win::kDNSBadStateErr;
-  // A layer still being finalised would take the new search down with it.
-  if (finaliser_.joinable()) finaliser_.join();
-  stopped_.store(false, std::memory_order_release);
   resolved_ = std::move(resolved);
   removed_ = std::move(removed);
   type_ = type;
+  return BeginSearch();
+}
+
+win::DNSStatus BrowseWrapper::BeginSearch() {
+  stopped_.store(false, std::memory_order_release);
   win::DNSBrowserRef browser = nullptr;
   win::DNSStatus status = win::DNSServicesInitialize(win::kDNSFlagAdvertise, 0);
   if (status == win::kDNSNoErr) status = win::DNSBrowserCreate(0, OnEvent, this, &browser);
@@ -26,13 +37,38 @@ win::DNSStatus BrowseWrapper::Start(const char* type, ResolvedHandler resolved, 
   return win::kDNSNoErr;
 }
 
+void BrowseWrapper::Resume() {
+  std::lock_guard guard(mutex_);
+  if (browser_ || type_.empty()) return;
+  if (finalising_) {
+    resumeWanted_ = true;
+    return;
+  }
+  // Done finalising: only the thread's last steps are left.
+  if (finaliser_.joinable()) finaliser_.join();
+  // A failed start leaves the list as it is; nothing reports it.
+  BeginSearch();
+}
+
 void BrowseWrapper::Stop() {
   std::lock_guard guard(mutex_);
+  resumeWanted_ = false;
   if (!browser_) return;
   browser_ = nullptr;
   stopped_.store(true, std::memory_order_release);
+  // A finaliser that started this search again is done finalising.
+  if (finaliser_.joinable()) finaliser_.join();
+  finalising_ = true;
   // Finalising joins the worker, which may be inside a handler waiting for a unit.
-  finaliser_ = std::thread([] { win::DNSServicesFinalize(); });
+  finaliser_ = std::thread([this] {
+    win::DNSServicesFinalize();
+    std::lock_guard finished(mutex_);
+    finalising_ = false;
+    if (resumeWanted_) {
+      resumeWanted_ = false;
+      BeginSearch();
+    }
+  });
 }
 
 void BrowseWrapper::WaitStopped() {

@@ -23,8 +23,13 @@ class BrowseWrapper {
 
   // Refused (kDNSBadStateErr) while browsing. Otherwise the first failing status of
   // initialising, creating the browser and starting the search; on failure the layer
-  // is finalised again.
+  // is finalised again. Waits for a stop still finalising the layer.
   win::DNSStatus Start(const char* type, ResolvedHandler resolved, RemovedHandler removed);
+  // Browses again, with the type and handlers of the last Start, after a Stop; nothing
+  // while browsing or before any Start. Never waits: while a stop still finalises the
+  // layer (its worker may be talking to a slow unit), the finalising thread starts the
+  // search once it is done. A Stop before that cancels it.
+  void Resume();
   // Stops browsing without waiting: it is called on a host's thread, and a handler may
   // be talking to a slow unit. No handler starts once it returns; one already running
   // ends on the worker, and a thread of the wrapper's finalises the layer after it.
@@ -37,6 +42,8 @@ class BrowseWrapper {
  private:
   static void OnEvent(void* context, win::DNSBrowserRef browser, win::DNSStatus status,
                       const win::DNSBrowserEvent* event);
+  // With the mutex held: initialises the layer and starts the search for type_.
+  win::DNSStatus BeginSearch();
 
   std::mutex mutex_;
   ResolvedHandler resolved_;
@@ -45,4 +52,8 @@ class BrowseWrapper {
   win::DNSBrowserRef browser_ = nullptr;
   std::atomic<bool> stopped_{false};
   std::thread finaliser_;
+  // Whether finaliser_ is still finalising the layer, and whether it is to start the
+  // search again once done.
+  bool finalising_ = false;
+  bool resumeWanted_ = false;
 };

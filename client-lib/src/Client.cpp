@@ -9,16 +9,13 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "DebugMessage.h"
+#include "DebugLogError.h"
 #include "testing/QuorvinClientHooks.h"
 
 namespace {
 
 // Longer waits are as good as endless, and keep the deadline arithmetic in range.
 constexpr long kLongestWaitMicroseconds = 100L * 365 * 24 * 3600 * 1'000'000;
-
-// Room for the system's text of a socket error in a log line.
-constexpr std::size_t kReasonBytes = 256;
 
 // One read or write never moves more than an int can report.
 std::size_t ClampLength(std::size_t length) { return std::min<std::size_t>(length, INT_MAX); }
@@ -28,6 +25,14 @@ bool SetBlocking(int handle, bool blocking) {
   if (flags < 0) return false;
   flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
   return ::fcntl(handle, F_SETFL, flags) == 0;
+}
+
+// A failed datagram operation, perhaps on the audio thread: the line keeps errno's
+// number, and its text is made when the line is written. errno is kept.
+void LogFailure(const char* function, int line, const char* what) {
+  const int err = errno;
+  PrettyDebugMessageWithError(err, "Client", function, line, "%s", what);
+  errno = err;
 }
 
 sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
@@ -168,10 +173,7 @@ int Client::Receive(void* buffer, std::size_t size, sockaddr_in* from, socklen_t
   } while (count < 0 && errno == EINTR);
   if (count >= 0) return static_cast<int>(count);
   if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-  const int err = errno;
-  char reason[kReasonBytes];
-  PrettyDebugMessage("Client", "Client::Receive", __LINE__, "recvfrom failed: %s\n", ErrorText(reason, sizeof reason));
-  errno = err;
+  LogFailure("Client::Receive", __LINE__, "recvfrom failed");
   return 0;
 }
 
@@ -183,11 +185,7 @@ int Client::ReceiveWaiting(mmsghdr* messages, unsigned count) {
   } while (received < 0 && errno == EINTR);
   if (received >= 0) return received;
   if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-  // On the audio thread: the reason goes into a buffer of our own, not a string.
-  const int err = errno;
-  char reason[kReasonBytes];
-  PrettyDebugMessage("Client", "Client::Receive", __LINE__, "recvmmsg failed: %s\n", ErrorText(reason, sizeof reason));
-  errno = err;
+  LogFailure("Client::Receive", __LINE__, "recvmmsg failed");
   return 0;
 }
 
@@ -203,10 +201,7 @@ int Client::Send(const void* data, std::size_t length, const sockaddr_in* to, so
   if (!IsValid() || !to || toLength == 0) return 0;
   const long count = SendTo(data, length, to, toLength, MSG_NOSIGNAL);
   if (count >= 0) return static_cast<int>(count);
-  const int err = errno;
-  char reason[kReasonBytes];
-  PrettyDebugMessage("Client", "Client::Send", __LINE__, "sendto failed: %s\n", ErrorText(reason, sizeof reason));
-  errno = err;
+  LogFailure("Client::Send", __LINE__, "sendto failed");
   return 0;
 }
 
@@ -218,6 +213,10 @@ int Client::Send(const void* data, std::size_t length, std::uint32_t address) {
 int Client::SendNow(const void* data, std::size_t length, std::uint32_t address) {
   if (!IsValid()) {
     errno = EBADF;
+    return 0;
+  }
+  if (const int refusal = QuorvinClientTesting::SendRefusal()) {
+    errno = refusal;
     return 0;
   }
   const sockaddr_in target = MakeAddress(address, Port());

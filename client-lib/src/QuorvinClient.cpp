@@ -1,6 +1,7 @@
 // The exports and the one process-wide client behind them.
 #include "QuorvinClient.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -13,7 +14,12 @@ namespace {
 // Never deleted: Shutdown frees what it holds at exit, and a host thread that calls
 // in later still finds the object and its locks.
 QuorvinClient* processClient = nullptr;
-std::once_flag processClientOnce;
+// Set once the client is made (or could not be): from then on an export costs one
+// acquiring load. std::call_once would cost every export of a block thread-local
+// look-ups, which on a thread new to a dynamically loaded library make glibc
+// allocate, and a pthread_once.
+std::atomic<bool> processClientSettled{false};
+std::mutex processClientMaking;
 
 void ShutdownAtExit() { processClient->Shutdown(); }
 
@@ -28,9 +34,20 @@ void CreateProcessClient() {
   std::atexit(ShutdownAtExit);
 }
 
-QuorvinClient* ProcessClient() {
-  std::call_once(processClientOnce, CreateProcessClient);
+// Only the first calls of a process come here, on the thread that makes the first
+// instance, and whoever meets them there waits for the client to be made.
+QuorvinClient* SettleProcessClient() {
+  std::lock_guard making(processClientMaking);
+  if (!processClientSettled.load(std::memory_order_relaxed)) {
+    CreateProcessClient();
+    processClientSettled.store(true, std::memory_order_release);
+  }
   return processClient;
+}
+
+QuorvinClient* ProcessClient() {
+  if (processClientSettled.load(std::memory_order_acquire)) return processClient;
+  return SettleProcessClient();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ namespace QuorvinClientTesting {
 namespace {
 std::atomic<CalloutWaitHook> calloutWaitHook{nullptr};
 std::atomic<int> receiveBufferCap{0};
+std::atomic<int> sendRefusal{0};
 }  // namespace
 
 void SetCalloutWaitHook(CalloutWaitHook hook) { calloutWaitHook.store(hook); }
@@ -17,6 +18,10 @@ int CappedReceiveBuffer(int bytes) {
   const int cap = receiveBufferCap.load();
   return cap > 0 && bytes > cap ? cap : bytes;
 }
+
+void SetSendRefusal(int error) { sendRefusal.store(error); }
+
+int SendRefusal() { return sendRefusal.load(std::memory_order_relaxed); }
 
 void NoteCalloutWait(const QuorvinInstance* instance) {
   if (CalloutWaitHook hook = calloutWaitHook.load()) hook(instance);

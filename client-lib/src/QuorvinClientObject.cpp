@@ -9,6 +9,7 @@
 #include "DebugLogPrepare.h"
 #include "DebugMessage.h"
 #include "QuorvinInstance.h"
+#include "DiscoveryResume.h"
 #include "DiscoveryShutdown.h"
 #include "testing/QuorvinClientHooks.h"
 #include "win/registry.h"
@@ -149,9 +150,18 @@ void QuorvinClient::WaitForReaders(int roster) const {
 }
 
 void QuorvinClient::AddInstance(QuorvinInstance* instance) {
-  std::lock_guard guard(mutex_);
-  // Every walk calls into each entry, so a null one would crash the audio thread.
-  if (Destroyed() || !instance) return;
+  {
+    std::lock_guard guard(mutex_);
+    // Every walk calls into each entry, so a null one would crash the audio thread.
+    if (Destroyed() || !instance) return;
+    Register(instance);
+  }
+  // The last instance to leave may have stopped browsing; this one needs it. Without
+  // the mutex: the discovery worker's handler takes it.
+  ResumeDiscovery();
+}
+
+void QuorvinClient::Register(QuorvinInstance* instance) {
   instances_.push_back(instance);
   auto registration = std::make_unique<Registration>();
   registration->instance = instance;

@@ -79,6 +79,8 @@ class QuorvinClient {
   // freed memory; every operation afterwards does nothing or answers its default.
   void Shutdown();
   bool Destroyed() const { return destroyed_.load(std::memory_order_acquire); }
+  // Whether the client the unit-list handler serves has instances registered.
+  static bool ServesInstances();
 
   void AddInstance(QuorvinInstance* instance);
   void RemoveInstance(QuorvinInstance* instance);
@@ -116,6 +118,8 @@ class QuorvinClient {
 
  private:
   void ReadStoredLatency();
+  // With the mutex held: the registry part of AddInstance.
+  void Register(QuorvinInstance* instance);
   // Makes this client the one the unit-list handler serves and hooks the handler into
   // the server list, which starts browsing for units.
   void RegisterUnitListHandler();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "DiscoveryResume.h"
 #include "PatchCache.h"
 #include "QuorvinClientObject.h"
 #include "QuorvinInstance.h"
@@ -56,6 +57,12 @@ void QuorvinClient::OnUnitListChanged() {
   if (target.client) target.client->NotifyServerListChanged();
 }
 
+bool QuorvinClient::ServesInstances() {
+  HandlerTarget& target = Target();
+  std::lock_guard guard(target.mutex);
+  return target.client && target.client->NumInstances() > 0;
+}
+
 void QuorvinClient::NotifyServerListChanged() {
   std::lock_guard guard(mutex_);
   if (Destroyed()) return;
@@ -64,3 +71,5 @@ void QuorvinClient::NotifyServerListChanged() {
 }
 
 }  // namespace QuorvinClient
+
+bool UnitListHandlerServesInstances() { return QuorvinClient::QuorvinClient::ServesInstances(); }

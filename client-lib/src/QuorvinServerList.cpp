@@ -5,6 +5,7 @@
 #include <new>
 
 #include "BrowseWrapper.h"
+#include "DiscoveryResume.h"
 #include "DiscoveryShutdown.h"
 #include "ServerList.h"
 #include "testing/QuorvinClientHooks.h"
@@ -21,6 +22,11 @@ struct ProcessServerList {
 // Never deleted: the discovery worker may still report while the process exits.
 ProcessServerList* processList = nullptr;
 std::once_flag processListOnce;
+// Orders a stop, which looks at the instances first, against the resume of an instance
+// that registers meanwhile on another thread; and keeps a process that is ending from
+// browsing again.
+std::mutex discoveryTurns;
+bool discoveryEnded = false;
 
 void StartBrowsing(ProcessServerList& process) {
   ServerList& list = process.list;
@@ -73,10 +79,26 @@ void QuorvinServerList::SetListChangedCallback(ListChangedCallback callback) {
 }
 
 void QuorvinServerList::StopRendezvous() {
-  if (ProcessServerList* process = Fetch()) process->browse.Stop();
+  ProcessServerList* process = Fetch();
+  if (!process) return;
+  std::lock_guard turn(discoveryTurns);
+  // The plug-in asks when its last instance leaves; another may have come since.
+  if (UnitListHandlerServesInstances()) return;
+  process->browse.Stop();
+}
+
+void ResumeDiscovery() {
+  ProcessServerList* process = Fetch();
+  if (!process) return;
+  std::lock_guard turn(discoveryTurns);
+  if (!discoveryEnded) process->browse.Resume();
 }
 
 void StopDiscoveryAndWait() {
+  {
+    std::lock_guard turn(discoveryTurns);
+    discoveryEnded = true;
+  }
   // Only a list that exists has a worker to wait for.
   if (!processList) return;
   processList->browse.Stop();
@@ -91,7 +113,16 @@ void FreshServerList() {
   process->browse.Stop();
   process->browse.WaitStopped();
   process->list.Clear();
+  {
+    // A client an earlier case shut down ended the discovery only for that case.
+    std::lock_guard turn(discoveryTurns);
+    discoveryEnded = false;
+  }
   StartBrowsing(*process);
+}
+
+void WaitUntilDiscoveryStopped() {
+  if (ProcessServerList* process = Fetch()) process->browse.WaitStopped();
 }
 
 }  // namespace QuorvinClientTesting

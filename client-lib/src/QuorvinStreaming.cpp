@@ -7,6 +7,7 @@
 #include <sys/epoll.h>
 #include <tuple>
 
+#include "DebugLogError.h"
 #include "DebugMessage.h"
 #include "QuorvinClientObject.h"
 #include "QuorvinInstance.h"
@@ -90,8 +91,8 @@ void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, 
   if (frames < 0 || bytes > kMaxDatagramBytes) {
     if (!oversizeLogged_) {
       oversizeLogged_ = true;
-      PrettyDebugMessage("QuorvinClient", "QuorvinClient::SendAudio", __LINE__,
-                         "cannot send a block of %d frames in one datagram; its audio is dropped\n", frames);
+      PrettyDebugMessageQueued("QuorvinClient", "QuorvinClient::SendAudio", __LINE__,
+                               "cannot send a block of %d frames in one datagram; its audio is dropped\n", frames);
     }
     return;
   }
@@ -298,10 +299,10 @@ void QuorvinClient::NoteRefusal(ReceivedPacket outcome, std::uint32_t sender) {
   const auto now = std::chrono::steady_clock::now();
   if (refusedDatagrams_ > 1 && now - lastRefusalLog_ < kDropLogInterval) return;
   lastRefusalLog_ = now;
-  PrettyDebugMessage("QuorvinClient", "QuorvinClient::ReceiveAudio", __LINE__,
-                     "dropped a datagram from %u.%u.%u.%u: %s (%llu dropped so far)\n", sender >> 24,
-                     (sender >> 16) & 0xffu, (sender >> 8) & 0xffu, sender & 0xffu, ReceivedPacketText(outcome),
-                     static_cast<unsigned long long>(refusedDatagrams_));
+  PrettyDebugMessageQueued("QuorvinClient", "QuorvinClient::ReceiveAudio", __LINE__,
+                           "dropped a datagram from %u.%u.%u.%u: %s (%llu dropped so far)\n", sender >> 24,
+                           (sender >> 16) & 0xffu, (sender >> 8) & 0xffu, sender & 0xffu, ReceivedPacketText(outcome),
+                           static_cast<unsigned long long>(refusedDatagrams_));
 }
 
 // Some active instance has not reached the current block yet. The walk starts where
@@ -374,18 +375,18 @@ void QuorvinClient::SendToUnit(const Roster& roster, std::uint32_t unit, const v
 // The stream goes on without the datagram: the unit answers the next block, and
 // the plug-ins play silence for what it could not answer.
 void QuorvinClient::NoteDroppedSend(std::uint32_t unit) {
-  // errno still tells why SendNow failed; the line's formatting must not lose it.
-  char reason[128];
-  const char* why = Client::ErrorText(reason, sizeof reason);
+  // errno still tells why SendNow failed; only its number is kept here, on the audio
+  // thread, and the log makes its text when it writes the line.
+  const int why = errno;
   const std::uint64_t dropped = droppedSends_.fetch_add(1, std::memory_order_relaxed) + 1;
   dropouts_.store(true, std::memory_order_relaxed);
   const auto now = std::chrono::steady_clock::now();
   if (dropped > 1 && now - lastDroppedSendLog_ < kDropLogInterval) return;
   lastDroppedSendLog_ = now;
-  PrettyDebugMessage("QuorvinClient", "QuorvinClient::SendToUnit", __LINE__,
-                     "send dropped: a datagram to %u.%u.%u.%u could not be queued at once: %s (%llu dropped so far)\n",
-                     unit >> 24, (unit >> 16) & 0xffu, (unit >> 8) & 0xffu, unit & 0xffu, why,
-                     static_cast<unsigned long long>(dropped));
+  PrettyDebugMessageWithError(
+      why, "QuorvinClient", "QuorvinClient::SendToUnit", __LINE__,
+      "send dropped: a datagram to %u.%u.%u.%u could not be queued at once (%llu dropped so far)", unit >> 24,
+      (unit >> 16) & 0xffu, (unit >> 8) & 0xffu, unit & 0xffu, static_cast<unsigned long long>(dropped));
 }
 
 }  // namespace QuorvinClient

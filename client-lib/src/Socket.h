@@ -18,8 +18,8 @@ class Socket {
 
   // The system's text for the calling thread's last socket error.
   static std::string ErrorText();
-  // The same in a caller's buffer, allocating nothing (for the audio thread's logs);
-  // errno is kept.
+  // The same in a caller's buffer; errno is kept. Not for the audio thread: in most
+  // locales the C library translates the text, which takes locks and allocates.
   static const char* ErrorText(char* buffer, std::size_t size);
 
   int Handle() const { return handle_; }

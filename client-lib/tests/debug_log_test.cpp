@@ -319,6 +319,106 @@ TEST_P(AttachedDebugger, ReceivesTheLines) {
 INSTANTIATE_TEST_SUITE_P(Table, AttachedDebugger, testing::ValuesIn(DebuggerCases()),
                          [](const testing::TestParamInfo<DebuggerCase>& info) { return info.param.name; });
 
+// --- Lines from the audio thread --------------------------------------------------------
+
+// A line logged on the audio thread makes no heap call and opens no file in any mode:
+// the queued entries only fill a ring slot, which the next flush writes, and whether a
+// debugger listens is asked once, not for every line.
+struct AudioLineCase {
+  const char* name;
+  std::map<std::string, std::string> env;  // "{FILE}" stands for the log file's path
+  bool traced;
+  std::vector<std::string> commands;
+  std::string out;
+  std::string err;
+  std::optional<std::string> fileAfterBanner;  // nullopt: the file must not exist
+};
+
+std::vector<AudioLineCase> AudioLineCases() {
+  const std::vector<std::string> queued = {"count-on", "queued-pretty", "S", "F",        "3",
+                                           "m",        "queued-print",  "q", "count-off"};
+  auto then = [&queued](std::vector<std::string> before, std::vector<std::string> after) {
+    before.insert(before.end(), queued.begin(), queued.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+  };
+  return {
+      {"ImmediateStandardErrorGetsThemAtTheFlush",
+       {{"QUORVIN_DEBUG_PRINT_IMMEDIATELY", "1"}},
+       false,
+       then({}, {"mark", "flush", "flush"}),
+       "<heap calls 0>\n",
+       "--\nS::F[3]: m\nq\n",
+       std::nullopt},
+      {"ImmediateFileGetsThemAtTheFlush",
+       {{"QUORVIN_DEBUG_PRINT_IMMEDIATELY", "1"}, {"QUORVIN_DEBUG_PRINT_FILE", kFile}},
+       false,
+       then({"print", "first"}, {"print", "later", "flush"}),
+       "<heap calls 0>\n",
+       "",
+       "first\nlater\nS::F[3]: m\nq\n"},
+      {"ImmediateDebuggerGetsThemAtTheFlush",
+       {{"QUORVIN_DEBUG_PRINT_IMMEDIATELY", "1"}},
+       true,
+       then({"sink", "print", "first"}, {"flush"}),
+       "<sink>first\n<heap calls 0>\n<sink>S::F[3]: m\n<sink>q\n",
+       "",
+       std::nullopt},
+      {"ImmediateLinesDoNotAskForADebuggerEachTime",
+       {{"QUORVIN_DEBUG_PRINT_IMMEDIATELY", "1"}},
+       false,
+       {"print", "first", "count-on", "print", "x", "pretty", "S", "F", "1", "m", "count-off"},
+       "<heap calls 0>\n",
+       "first\nx\nS::F[1]: m\n",
+       std::nullopt},
+      {"DeferredKeepsTheirPlaceAmongTheOthers",
+       {},
+       false,
+       then({"print", "a"}, {"print", "b", "flush"}),
+       "<heap calls 0>\n",
+       "a\nS::F[3]: m\nq\nb\n",
+       std::nullopt},
+      {"DisabledDropsThem",
+       {{"QUORVIN_NO_DEBUG_PRINT", "1"}, {"QUORVIN_DEBUG_PRINT_FILE", kFile}},
+       false,
+       then({}, {"flush"}),
+       "<heap calls 0>\n",
+       "",
+       std::nullopt},
+      {"BeforeAnyOtherLineTheFlushChoosesTheMode",
+       {{"QUORVIN_DEBUG_PRINT_FILE", kFile}},
+       false,
+       then({}, {"flush"}),
+       "<heap calls 0>\n",
+       "",
+       "S::F[3]: m\nq\n"},
+  };
+}
+
+void PrintTo(const AudioLineCase& c, std::ostream* out) { *out << c.name; }
+
+class AudioThreadLines : public testing::TestWithParam<AudioLineCase> {};
+
+TEST_P(AudioThreadLines, MakeNoHeapCallsAndAreWrittenAtTheFlush) {
+  const AudioLineCase& c = GetParam();
+  const std::string file = testsupport::WinRoot() + "/log.txt";
+  std::map<std::string, std::string> env;
+  for (const auto& [name, value] : c.env) env[name] = Fill(value, file);
+  ProbeResult run = RunProbe(c.commands, env, c.traced);
+  if (c.traced && run.exitCode == kCannotTrace) GTEST_SKIP() << "this machine does not allow tracing a child process";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  if (c.fileAfterBanner) {
+    ExpectBannerBetween(testsupport::ReadFile(file), "", *c.fileAfterBanner);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AudioThreadLines, testing::ValuesIn(AudioLineCases()),
+                         [](const testing::TestParamInfo<AudioLineCase>& info) { return info.param.name; });
+
 // --- Concurrent writers and a flusher --------------------------------------------------
 
 TEST(DebugLog, ConcurrentWritersAndFlusherLeaveOnlyWholeLines) {

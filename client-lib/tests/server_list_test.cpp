@@ -190,6 +190,39 @@ TEST_F(ServerList, ADestroyedClientIsNoLongerServed) {
   EXPECT_EQ(QuorvinServerList::GetNumberOfServers(), 2u);
 }
 
+// A person removes every instance from a session, switches a unit on, and adds an
+// instance: the unit is found, and the new instance hears of it.
+TEST_F(ServerList, AnInstanceAddedAfterTheLastOneLeftFindsAUnitSwitchedOnMeanwhile) {
+  FakeInstance first, later;
+  QuorvinClient::QuorvinClient client;
+  client.AddInstance(&first);
+  client.RemoveInstance(&first);
+  // As the plug-in does with its last instance.
+  QuorvinServerList::StopRendezvous();
+  QuorvinClientTesting::WaitUntilDiscoveryStopped();
+  win::dnssd::script::Announce("Studio", 0x7F0000FE);
+
+  client.AddInstance(&later);
+  Deliver();
+  EXPECT_EQ(Names(), std::vector<std::string>{"Studio"});
+  EXPECT_EQ(later.serverListChangedCalls, 1);
+  client.RemoveInstance(&later);
+}
+
+// A host may add an instance on one thread while it removes the last other one on
+// another: a stop asked for on the strength of "no instances left" must not end the
+// browsing the newer instance needs.
+TEST_F(ServerList, AStopWhileAnInstanceIsRegisteredKeepsBrowsing) {
+  FakeInstance instance;
+  QuorvinClient::QuorvinClient client;
+  client.AddInstance(&instance);
+  QuorvinServerList::StopRendezvous();
+  win::dnssd::script::Announce("Stage", 0x7F0000FD);
+  Deliver();
+  EXPECT_EQ(Names(), std::vector<std::string>{"Stage"});
+  client.RemoveInstance(&instance);
+}
+
 // The plug-in stops discovery with its last instance, on the host's thread, while the
 // worker may be refreshing the patches of a unit that does not answer.
 TEST_F(ServerList, StopRendezvousReturnsWhileARefreshWaitsForASlowUnit) {

@@ -30,9 +30,9 @@ using Clock = std::chrono::steady_clock;
 constexpr long kLongTimeout = 60'000'000;
 constexpr double kAtOnce = 30.0;
 
-constexpr std::uint32_t TestAddress(int n) { return (127u << 24) | (141u << 8) | static_cast<std::uint32_t>(n); }
+constexpr std::uint32_t SocketTestAddress(int n) { return (127u << 24) | (141u << 8) | static_cast<std::uint32_t>(n); }
 
-sockaddr_in SocketAddress(std::uint32_t address, std::uint16_t port) {
+sockaddr_in SocketTestSockaddr(std::uint32_t address, std::uint16_t port) {
   sockaddr_in result{};
   result.sin_family = AF_INET;
   result.sin_port = htons(port);
@@ -45,7 +45,7 @@ class Peer {
  public:
   Peer(int type, std::uint32_t address, std::uint16_t port = 0) {
     fd_ = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in local = SocketAddress(address, port);
+    sockaddr_in local = SocketTestSockaddr(address, port);
     if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
       ADD_FAILURE() << "cannot bind a peer: " << std::strerror(errno);
       return;
@@ -91,7 +91,7 @@ bool LogReachesStandardError() {
 }
 
 TEST(Client, ConnectToAClosedPortFailsAtOnce) {
-  const std::uint32_t address = TestAddress(1);
+  const std::uint32_t address = SocketTestAddress(1);
   Peer bound(SOCK_STREAM, address);  // bound, never listening: the port answers with a reset
   Client client(bound.port(), SOCK_STREAM);
   const auto start = Clock::now();
@@ -101,7 +101,7 @@ TEST(Client, ConnectToAClosedPortFailsAtOnce) {
 }
 
 TEST(Client, ConnectTimesOutWhenTheListenerDropsTheHandshake) {
-  const std::uint32_t address = TestAddress(2);
+  const std::uint32_t address = SocketTestAddress(2);
   Peer listener(SOCK_STREAM, address);
   // With a backlog of 0 the kernel queues one connection and drops further SYNs.
   ASSERT_EQ(listen(listener.fd(), 0), 0);
@@ -135,7 +135,7 @@ TEST(Client, ReceiveWithNothingQueuedAnswersZero) {
 }
 
 TEST(Client, DatagramsRoundTripWithTheSenderFilledIn) {
-  const std::uint32_t address = TestAddress(4);
+  const std::uint32_t address = SocketTestAddress(4);
   Peer unit(SOCK_DGRAM, address);
   Client client(unit.port(), SOCK_DGRAM);
   ASSERT_TRUE(client.IsValid());
@@ -152,7 +152,7 @@ TEST(Client, DatagramsRoundTripWithTheSenderFilledIn) {
   EXPECT_EQ(std::string(buffer, 4), "ping");
 
   // Socket-address send.
-  const sockaddr_in target = SocketAddress(address, unit.port());
+  const sockaddr_in target = SocketTestSockaddr(address, unit.port());
   EXPECT_EQ(client.Send("ping2", 5, &target, sizeof target), 5);
   ASSERT_EQ(recv(unit.fd(), buffer, sizeof buffer, 0), 5);
 
@@ -177,10 +177,10 @@ TEST(Client, DatagramsRoundTripWithTheSenderFilledIn) {
 }
 
 TEST(Client, SendNeedsAnAddress) {
-  const std::uint32_t address = TestAddress(5);
+  const std::uint32_t address = SocketTestAddress(5);
   Peer unit(SOCK_DGRAM, address);
   Client client(unit.port(), SOCK_DGRAM);
-  const sockaddr_in target = SocketAddress(address, unit.port());
+  const sockaddr_in target = SocketTestSockaddr(address, unit.port());
   EXPECT_EQ(client.Send("x", 1, nullptr, sizeof target), 0);
   EXPECT_EQ(client.Send("x", 1, &target, 0), 0);
   EXPECT_FALSE(unit.HasInput());
@@ -188,7 +188,7 @@ TEST(Client, SendNeedsAnAddress) {
 
 TEST(Client, SendAndReceiveErrorsAnswerZeroAndAreLogged) {
   if (!LogReachesStandardError()) GTEST_SKIP() << "the debug log is switched elsewhere by the environment";
-  const std::uint32_t address = TestAddress(6);
+  const std::uint32_t address = SocketTestAddress(6);
   std::uint16_t closedPort = 0;
   {
     Peer gone(SOCK_DGRAM, address);
@@ -198,7 +198,7 @@ TEST(Client, SendAndReceiveErrorsAnswerZeroAndAreLogged) {
   FlushedLog();  // drop whatever earlier code logged
 
   // An address shorter than an IPv4 socket address.
-  const sockaddr_in target = SocketAddress(address, closedPort);
+  const sockaddr_in target = SocketTestSockaddr(address, closedPort);
   EXPECT_EQ(client.Send("x", 1, &target, 3), 0);
 
   // With IP_RECVERR a datagram to a closed port comes back as a receive error.
@@ -216,7 +216,7 @@ TEST(Client, SendAndReceiveErrorsAnswerZeroAndAreLogged) {
 }
 
 TEST(Client, StreamReadsAndWrites) {
-  const std::uint32_t address = TestAddress(7);
+  const std::uint32_t address = SocketTestAddress(7);
   Peer listener(SOCK_STREAM, address);
   ASSERT_EQ(listen(listener.fd(), 4), 0);
   Client client(listener.port(), SOCK_STREAM);
@@ -248,7 +248,7 @@ TEST(Client, StreamReadsAndWrites) {
 }
 
 TEST(Client, WriteGivesUpAfterFiveSecondsWhenNeverWritable) {
-  const std::uint32_t address = TestAddress(8);
+  const std::uint32_t address = SocketTestAddress(8);
   Peer listener(SOCK_STREAM, address);
   int small = 4096;
   setsockopt(listener.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -275,7 +275,7 @@ TEST(Client, WriteGivesUpAfterFiveSecondsWhenNeverWritable) {
 }
 
 TEST(Client, FailedSocketFailsEveryOperationWithoutTouchingTheNetwork) {
-  const std::uint32_t address = TestAddress(9);
+  const std::uint32_t address = SocketTestAddress(9);
   Peer listener(SOCK_STREAM, address);
   ASSERT_EQ(listen(listener.fd(), 4), 0);
   Peer unit(SOCK_DGRAM, address, listener.port());
@@ -287,7 +287,7 @@ TEST(Client, FailedSocketFailsEveryOperationWithoutTouchingTheNetwork) {
   EXPECT_EQ(created.rfind("socket() failed: ", 0), 0u) << created;
 
   char buffer[16];
-  const sockaddr_in target = SocketAddress(address, listener.port());
+  const sockaddr_in target = SocketTestSockaddr(address, listener.port());
   struct Operation {
     const char* name;
     std::function<int()> run;

@@ -16,12 +16,21 @@ void SetCalloutWaitHook(CalloutWaitHook hook);
 // asks for what the client wants.
 void SetReceiveBufferCap(int bytes);
 
+// Makes every datagram the streaming operations send fail at once with this errno
+// value, as a full send queue (EAGAIN), a missing route (ENETUNREACH) or a firewall
+// (EPERM) does; 0, the default, sends.
+void SetSendRefusal(int error);
+
 // Stops the process's discovery and waits for it, empties the server list and browses
 // anew: each test starts from a list nothing has touched, whatever ran before.
 void FreshServerList();
 
+// Waits until a stop of the process's discovery has finished finalising the layer.
+void WaitUntilDiscoveryStopped();
+
 // The client's side of the hooks.
 void NoteCalloutWait(const QuorvinInstance* instance);
 int CappedReceiveBuffer(int bytes);
+int SendRefusal();
 
 }  // namespace QuorvinClientTesting

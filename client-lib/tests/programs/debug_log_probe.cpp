@@ -9,6 +9,11 @@
 //   mark                                "--\n" straight to standard error
 //   sink                                debugger output goes to standard output as "<sink>text"
 //   stress <writers> <lines>            writers log concurrently while another thread flushes
+//   queued-print <text>                 DebugMessagePrintQueued("%s\n", text)
+//   queued-pretty <source> <function> <line> <message>
+//                                       PrettyDebugMessageQueued(..., "%s", message)
+//   count-on, count-off                 counts this thread's heap calls between them, then
+//                                       prints "<heap calls N>" to standard output
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "DebugMessage.h"
+#include "../support/HeapCalls.h"
 #include "win/debug.h"
 #include "win/testing/debug.h"
 
@@ -54,6 +60,7 @@ void Stress(int writers, int lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!HeapCallsStart()) return 3;
   for (int i = 1; i < argc; ++i) {
     const std::string command = argv[i];
     const int left = argc - i - 1;
@@ -78,6 +85,18 @@ int main(int argc, char** argv) {
         std::fputs(text, stdout);
         std::fflush(stdout);
       });
+    } else if (command == "queued-print" && left >= 1) {
+      DebugMessagePrintQueued("%s\n", argv[++i]);
+    } else if (command == "queued-pretty" && left >= 4) {
+      PrettyDebugMessageQueued(argv[i + 1], argv[i + 2], Number(argv[i + 3]), "%s", argv[i + 4]);
+      i += 4;
+    } else if (command == "count-on") {
+      HeapCallsTake();
+      HeapCallsCountThisThread(1);
+    } else if (command == "count-off") {
+      HeapCallsCountThisThread(0);
+      std::printf("<heap calls %ld>\n", HeapCallsTake());
+      std::fflush(stdout);
     } else if (command == "stress" && left >= 2) {
       const int writers = Number(argv[++i]);
       const int lines = Number(argv[++i]);
