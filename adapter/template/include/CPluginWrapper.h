@@ -10,6 +10,7 @@
 
 #include "CPluginWrapperInterface.h"
 #include "ProcessingGate.h"
+#include "PublishedTimeInfo.h"
 #include "VCriticalSectionLite.h"
 #include "win/message.h"
 
@@ -122,8 +123,30 @@ class CPluginWrapper : public CPluginWrapperInterface {
   static void Trace(const char* text, int opcode = 0, int index = 0, VstIntPtr value = 0);
   EventSlot* NextQueueSlot();
   void UpdateTimeInfo(int frames, HostTimeRecord* time);
-  // However a processed block ends: its events and transport change are spent, the lock left.
+  // However a processed block ends: its events and transport change are spent.
   void EndBlock();
+  class BlockSpending {
+   public:
+    explicit BlockSpending(CPluginWrapper& wrapper) : wrapper_(wrapper) {}
+    ~BlockSpending() { wrapper_.EndBlock(); }
+    BlockSpending(const BlockSpending&) = delete;
+    BlockSpending& operator=(const BlockSpending&) = delete;
+
+   private:
+    CPluginWrapper& wrapper_;
+  };
+  // The audio thread counts what went wrong; the main thread's idle tells it.
+  void NoteOversizeBlock(int frames);
+  void ReportAudioThreadFaults();
+  // Whoever writes the time info publishes it for the readers on other threads.
+  void PublishTimeInfo() { publishedTime_.Publish(timeInfo_); }
+  // What audioMasterGetTime hands the calling thread: the block's own thread reads the time
+  // info its blocks write; any other thread gets a whole copy of its own, valid until that
+  // thread asks again.
+  const VstTimeInfo* TimeInfoForCaller();
+  // The wrapper whose plug-in's entry point runs on this thread. Main thread only: the audio
+  // path never reads thread-local storage.
+  static const CPluginWrapper* MakingOnThisThread();
   void SilenceChannels(float** channels, int frames);
   // The inputs copied to the outputs where they are other buffers.
   void PassChannels(float** inputs, float** outputs, int frames);
@@ -152,7 +175,8 @@ class CPluginWrapper : public CPluginWrapperInterface {
   VCriticalSectionLite lockA_;
   bool loaded_ = false;
   bool editorOpen_ = false;
-  bool loadFinished_ = false;
+  // Read by plug-in threads that report automation and edits.
+  std::atomic<bool> loadFinished_{false};
   char path_[kMaxPathLength + 1] = {};
   AEffect* effect_ = nullptr;
   AEffectDispatcherProc dispatcher_ = nullptr;
@@ -169,7 +193,9 @@ class CPluginWrapper : public CPluginWrapperInterface {
   // Processing takes it with one attempt per block; changes of processing state wait for it.
   ProcessingGate lockB_;
   VstInt32 uniqueId_ = 0;
+  // Written by the block's thread, and by changes inside the gate.
   VstTimeInfo timeInfo_ = {};
+  PublishedTimeInfo publishedTime_;
   double lastRecordPosition_ = 0.0;
   bool haveRecordPosition_ = false;
   ERect editorRect_ = {};
@@ -196,7 +222,11 @@ class CPluginWrapper : public CPluginWrapperInterface {
   // host's rate and block size before it is known by its effect.
   static thread_local const CPluginWrapper* making_;
   CPluginWrapperCallback* listener_ = nullptr;
+  // The first block longer than the block size (frames in the high 32 bits, the block size in
+  // the low), from the audio thread; told once.
+  std::atomic<std::uint64_t> oversizeBlock_{0};
   bool oversizeReported_ = false;
+  std::atomic<bool> failureToReport_{false};
   // The plug-in let an exception out of its processing: it is not processed again.
   bool failed_ = false;
   // Resumed and not suspended since: written inside the gate, read by blocks inside it.

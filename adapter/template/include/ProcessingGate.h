@@ -31,6 +31,27 @@ class ProcessingGate {
     inBlock_.store(false, std::memory_order_release);
   }
 
+  // A block for the length of a scope, left however the scope ends: a host that cancels its
+  // audio thread anywhere inside must not leave the gate shut behind a dead thread.
+  class Block {
+   public:
+    explicit Block(ProcessingGate& gate) : gate_(gate), entered_(gate.TryEnterBlock()) {}
+    ~Block() {
+      if (entered_) gate_.LeaveBlock();
+    }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    bool Entered() const { return entered_; }
+
+   private:
+    ProcessingGate& gate_;
+    const bool entered_;
+  };
+
+  // True on the thread of the block in progress. Reads no thread-local storage: audio threads
+  // ask it.
+  bool OnBlockThread() const;
+
   // Any thread. Changes exclude one another and nest on one thread; a change made from
   // inside a block on the block's own thread (a plug-in calling its host back) goes ahead.
   void Close();
@@ -50,8 +71,6 @@ class ProcessingGate {
 
  private:
   friend struct ProcessingGateProbe;
-
-  bool OnBlockThread() const;
 
   std::atomic<bool> inBlock_{false};
   // Changes begun and not yet ended.

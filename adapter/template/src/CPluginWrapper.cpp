@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "CPluginWrapperCallback.h"
 #include "PluginWrapperCopyState.h"
 #include "ShowAlert.h"
@@ -27,6 +31,14 @@ constexpr win::DWORD kDestructorPumpMs = 200;
 constexpr float kLowestRate = 15000.0f;
 constexpr float kHighestRate = 200000.0f;
 constexpr float kDefaultRate = 44100.0f;
+
+// The address sanitizer learns that a thrown exception leaves the frames below behind, but not
+// that a cancellation's forced unwind does: their guard zones would be taken for ours.
+void ForgetUnwoundFrames() {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_handle_no_return();
+#endif
+}
 
 // What a load found, on the debugger's channel: a host sees nothing of it, a host that
 // debugs (pelorin-rtas-host) can say what failed.
@@ -60,10 +72,11 @@ CPluginWrapper::CPluginWrapper() {
   timeInfo_.timeSigNumerator = 4;
   timeInfo_.timeSigDenominator = 4;
   timeInfo_.flags = kVstPpqPosValid | kVstTempoValid;
+  PublishTimeInfo();
   CopyState& copy = CopyState::Get();
   // The first wrapper's thread is the one that pumps and owns the idle timer.
   if (copy.wrapperCount == 0) {
-    copy.homeThread = win::GetCurrentThreadId();
+    copy.homeThread.store(std::this_thread::get_id(), std::memory_order_release);
     RegisterEditorWindowClass();
   }
   ++copy.wrapperCount;
@@ -184,7 +197,7 @@ bool CPluginWrapper::Load(const char* path) {
   CopyState& copy = CopyState::Get();
   if (copy.idleList.empty()) {
     copy.timerId = win::SetTimer(nullptr, 0, kIdleTimerMs, &WrapperIdleTimer);
-    copy.homeThread = win::GetCurrentThreadId();
+    copy.homeThread.store(std::this_thread::get_id(), std::memory_order_release);
   }
   copy.idleList.push_back(this);
 #endif
@@ -233,6 +246,7 @@ void CPluginWrapper::SetSampleRate(float rate) {
   ProcessingGate::Closed processing(lockB_);
   sampleRate_ = static_cast<int>(rate);
   timeInfo_.sampleRate = rate;
+  PublishTimeInfo();
   if (effect_) DispatcherNoTrace(effSetSampleRate, 0, 0, nullptr, rate);
 }
 
@@ -393,39 +407,36 @@ void CPluginWrapper::ProcessBlock(float** channels, int frames, HostTimeRecord* 
 // C++ object): the sanitizer's null check stays out of this function.
 __attribute__((no_sanitize("null"))) void CPluginWrapper::ProcessBlockOutOfPlace(float** inputs, float** outputs,
                                                                                  int frames, HostTimeRecord* time) {
-  // One attempt only: the audio thread never waits for the main thread.
-  if (!lockB_.TryEnterBlock()) {
+  // One attempt only: the audio thread never waits for the main thread. Left on every way
+  // out, the forced unwind of a thread the host cancels included.
+  ProcessingGate::Block block(lockB_);
+  if (!block.Entered()) {
     SilenceChannels(outputs, frames);
     return;
   }
   if (busy_.load(std::memory_order_acquire) || !effect_ || !outputs || frames <= 0) {
     // Unprocessed, the outputs carry the inputs, as they do in place.
     PassChannels(inputs, outputs, frames);
-    lockB_.LeaveBlock();
     return;
   }
   if (!resumed_.load(std::memory_order_relaxed)) {
     // Decided inside the gate, where suspend and resume are made: a suspended plug-in (or
     // one never resumed) is not processed, and the host hears silence, as for a change.
     SilenceChannels(outputs, frames);
-    lockB_.LeaveBlock();
     return;
   }
   if (frames > blockSize_ || failed_) {
     // The plug-in and the scratch buffers were prepared for blockSize_ frames at most; a plug-in
     // that failed is not called again. Events for it are dropped, never kept for a later one.
     SilenceChannels(outputs, frames);
-    if (frames > blockSize_ && !oversizeReported_) {
-      oversizeReported_ = true;
-      std::fprintf(stderr, "PluginWrapper: a block of %d frames exceeds the block size %d; output silenced.\n", frames,
-                   blockSize_);
-    }
+    if (frames > blockSize_) NoteOversizeBlock(frames);
     if (failed_) queue_->numEvents = 0;
-    lockB_.LeaveBlock();
     return;
   }
   if (time) UpdateTimeInfo(frames, time);
   std::swap(deliver_, queue_);
+  // Declared after the gate's guard, so it runs before the gate opens.
+  const BlockSpending spending(*this);
   try {
     if (deliver_->numEvents > 0)
       DispatcherNoTrace(effProcessEvents, 0, 0, reinterpret_cast<VstEvents*>(deliver_), 0.0f);
@@ -434,23 +445,44 @@ __attribute__((no_sanitize("null"))) void CPluginWrapper::ProcessBlockOutOfPlace
     else
       ProcessAccumulating(inputs, outputs, frames);
   } catch (abi::__forced_unwind&) {
-    // A thread being cancelled must go on unwinding, but not inside the block.
-    EndBlock();
+    // A thread being cancelled must go on unwinding; the guards end the block.
+    ForgetUnwoundFrames();
     throw;
   } catch (...) {
     // A plug-in that failed in the middle of a block is in a state nobody knows: it is not
     // called to process again until a plug-in is loaded anew, and the host hears silence.
+    // Told from the idle: nothing here writes or waits.
     failed_ = true;
     SilenceChannels(outputs, frames);
-    std::fprintf(stderr, "PluginWrapper: the plug-in failed while processing; its output is silenced.\n");
+    failureToReport_.store(true, std::memory_order_relaxed);
   }
-  EndBlock();
 }
 
 void CPluginWrapper::EndBlock() {
   timeInfo_.flags &= ~kVstTransportChanged;
+  PublishTimeInfo();
   deliver_->numEvents = 0;
-  lockB_.LeaveBlock();
+}
+
+void CPluginWrapper::NoteOversizeBlock(int frames) {
+  // The first one is told; the main thread reads both numbers at once.
+  std::uint64_t none = 0;
+  oversizeBlock_.compare_exchange_strong(
+      none,
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(frames)) << 32 | static_cast<std::uint32_t>(blockSize_),
+      std::memory_order_relaxed);
+}
+
+void CPluginWrapper::ReportAudioThreadFaults() {
+  const std::uint64_t oversize = oversizeBlock_.load(std::memory_order_relaxed);
+  if (oversize != 0 && !oversizeReported_) {
+    oversizeReported_ = true;
+    std::fprintf(stderr, "PluginWrapper: a block of %d frames exceeds the block size %d; output silenced.\n",
+                 static_cast<int>(static_cast<std::uint32_t>(oversize >> 32)),
+                 static_cast<int>(static_cast<std::uint32_t>(oversize)));
+  }
+  if (failureToReport_.exchange(false, std::memory_order_relaxed))
+    std::fprintf(stderr, "PluginWrapper: the plug-in failed while processing; its output is silenced.\n");
 }
 
 void CPluginWrapper::PassChannels(float** inputs, float** outputs, int frames) {
@@ -489,6 +521,7 @@ void CPluginWrapper::UpdateTimeInfo(int frames, HostTimeRecord* time) {
     else
       timeInfo_.flags &= ~kVstTransportPlaying;
   }
+  PublishTimeInfo();
 }
 
 void CPluginWrapper::ProcessReplacing(float** inputs, float** outputs, int frames) {
@@ -508,6 +541,7 @@ void CPluginWrapper::ProcessAccumulating(float** inputs, float** outputs, int fr
 }
 
 void CPluginWrapper::Idle() {
+  ReportAudioThreadFaults();
   TakePostedRequests();
   if (redrawCountDown_ != 0) {
     --redrawCountDown_;
@@ -595,6 +629,16 @@ VstIntPtr CPluginWrapper::DispatcherNoTrace(int opcode, int index, VstIntPtr val
 }
 
 VstTimeInfo* CPluginWrapper::GetTimeInfo() { return &timeInfo_; }
+
+const VstTimeInfo* CPluginWrapper::TimeInfoForCaller() {
+  if (lockB_.OnBlockThread()) return &timeInfo_;
+  // Never the audio path's: its calls come inside a block, on the block's thread.
+  thread_local VstTimeInfo copy;
+  copy = publishedTime_.Read();
+  return &copy;
+}
+
+const CPluginWrapper* CPluginWrapper::MakingOnThisThread() { return making_; }
 
 int CPluginWrapper::WrapperCount() { return CopyState::Get().wrapperCount; }
 

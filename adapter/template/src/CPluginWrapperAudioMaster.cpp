@@ -54,8 +54,6 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
                                      float opt) {
   // resvd1 is null while the entry point runs and for effects we did not load.
   auto* wrapper = effect ? reinterpret_cast<CPluginWrapper*>(effect->resvd1) : nullptr;
-  // Only the host's format is answered for a plug-in still being made.
-  const CPluginWrapper* format = wrapper ? wrapper : making_;
   Trace("         PluginWrapper::<<AMCallback [ %d  : (%d, %d)  ].\n", opcode, index, value);
   CopyState& copy = CopyState::Get();
   switch (opcode) {
@@ -66,8 +64,9 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
     case audioMasterCurrentId:
       return CCONST('T', 'E', 'S', 'T');
     case audioMasterIdle: {
-      // Only the thread that owns the timer pumps; any other thread must not be held.
-      if (copy.homeThread == 0 || win::GetCurrentThreadId() != copy.homeThread) return 0;
+      // Only the thread that owns the timer pumps; any other thread must not be held. Asked
+      // without thread-local storage, whose first use on a thread can allocate.
+      if (copy.homeThread.load(std::memory_order_acquire) != std::this_thread::get_id()) return 0;
       if (!copy.idlePumpGuard.exchange(true)) {
         if (wrapper) wrapper->Idle();
         win::PumpMessages(20);
@@ -86,9 +85,9 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
       copy.wantsMidi = true;
       return 0;
     case audioMasterGetTime:
-      return wrapper ? reinterpret_cast<VstIntPtr>(&wrapper->timeInfo_) : 0;
+      return wrapper ? reinterpret_cast<VstIntPtr>(wrapper->TimeInfoForCaller()) : 0;
     case audioMasterTempoAt:
-      return wrapper ? static_cast<VstIntPtr>(static_cast<int>(wrapper->timeInfo_.tempo)) * 10000 : 1200000;
+      return wrapper ? static_cast<VstIntPtr>(static_cast<int>(wrapper->TimeInfoForCaller()->tempo)) * 10000 : 1200000;
     case audioMasterNeedIdle:
       copy.idleWanted = true;
       return 1;
@@ -102,10 +101,15 @@ VstIntPtr CPluginWrapper::AMCallback(AEffect* effect, VstInt32 opcode, VstInt32 
         wrapper->PostSizeWindow(index, static_cast<int>(value));
       return 1;
 #endif
-    case audioMasterGetSampleRate:
+    case audioMasterGetSampleRate: {
+      // Only the host's format is answered for a plug-in still being made.
+      const CPluginWrapper* format = wrapper ? wrapper : MakingOnThisThread();
       return format && format->sampleRate_ > 0 ? format->sampleRate_ : 44100;
-    case audioMasterGetBlockSize:
+    }
+    case audioMasterGetBlockSize: {
+      const CPluginWrapper* format = wrapper ? wrapper : MakingOnThisThread();
       return format && format->blockSize_ > 0 ? format->blockSize_ : 1024;
+    }
     case audioMasterGetVendorString:
       CopyText(pointer, "Brantis");
       return 0;

@@ -55,7 +55,7 @@ CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
   std::int32_t initialBlockSize = 0;
   if (ZanShared::IZanSharedDLL* shared = GetZanSharedService()) shared->GetBufferSize(&initialBlockSize);
   if (m_wrapper) {
-    m_wrapper->SetListener(nullptr, this);
+    m_wrapper->SetListener(nullptr, &m_listener);
     // A plug-in asks the host's rate and block size while it is made, and many size their
     // voices and tables by the answer: the wrapper answers the host's own from the start.
     TellWrapperTheHostsFormat(initialBlockSize);
@@ -74,7 +74,7 @@ CTemplateNoUIProcess::CTemplateNoUIProcess(int inputs, int outputs)
     // Resumed only when the first change applies the host's real size, if not known yet.
     if (initialBlockSize > 0) m_wrapper->Resume();
   }
-  m_ready = true;
+  m_ready.store(true, std::memory_order_release);
 }
 
 void CTemplateNoUIProcess::TellWrapperTheHostsFormat(std::int32_t initialBlockSize) {
@@ -86,9 +86,12 @@ void CTemplateNoUIProcess::TellWrapperTheHostsFormat(std::int32_t initialBlockSi
 
 CTemplateNoUIProcess::~CTemplateNoUIProcess() {
   delete m_customUI;
-  ReleaseMidiNodes();
-  // A process deleted without being prepared leaves the engine no client record to write to.
-  UnregisterMidiClient();
+  {
+    ProcessingGate::Closed noBlocks(m_renderGate);
+    ReleaseMidiNodes();
+    // A process deleted without being prepared leaves the engine no client record to write to.
+    UnregisterMidiClient();
+  }
   m_channelBuffers.clear();
   if (m_wrapper) {
     m_wrapper->Unload();
@@ -138,7 +141,7 @@ void CTemplateNoUIProcess::Idle() {
 }
 
 void CTemplateNoUIProcess::Automate(int index, float value) {
-  if (!m_ready || !m_wrapper) return;
+  if (!m_ready.load(std::memory_order_acquire) || !m_wrapper) return;
   std::int32_t control = ControlValueFromDouble(value, 0.0, 1.0);
   if (index < 0 || index >= m_wrapper->GetNumParams()) return;
   if (!OnMainThread()) {
@@ -152,7 +155,7 @@ void CTemplateNoUIProcess::Automate(int index, float value) {
 }
 
 void CTemplateNoUIProcess::ToggleBypass(int) {
-  if (!m_ready) return;
+  if (!m_ready.load(std::memory_order_acquire)) return;
   // Away from the host's state and back to it, so that a bypass the host had on stays on.
   std::int32_t current = ControlValueFromInt(0, 0, 1);
   CProcess::GetControlValue(kBypassControl, &current);
@@ -161,7 +164,9 @@ void CTemplateNoUIProcess::ToggleBypass(int) {
 }
 
 void CTemplateNoUIProcess::EditGesture(int index, int begin) {
-  if (!m_wrapper || index < 0 || index >= m_wrapper->GetNumParams()) return;
+  // A plug-in's thread may begin an edit while the process is still being made, before the
+  // mailbox exists; there is no control to touch yet either.
+  if (!m_ready.load(std::memory_order_acquire) || !m_wrapper || index < 0 || index >= m_wrapper->GetNumParams()) return;
   if (!OnMainThread()) {
     m_automation->PostGesture(index, begin == 1);
     return;
@@ -270,6 +275,8 @@ void CTemplateNoUIProcess::CreateControls() {
     std::snprintf(stemName, sizeof stemName, "Out %d+%d", first, first + 1);
     AddAuxOutputStem(new CAOSInfo(kStereoStem, first, stemName, kAuxStemID));
   }
+  // The library initialises a process once it is made.
+  m_listener.ProcessComplete();
 }
 
 SettingsChunk::Identity CTemplateNoUIProcess::ChunkIdentity() {

@@ -15,6 +15,9 @@
 #include "CPluginWrapperCallback.h"
 #include "ITemplateProcess.h"
 #include "LibraryUtilities.h"
+#include "PendingMidiOutput.h"
+#include "ProcessListener.h"
+#include "ProcessingGate.h"
 #include "SettingsChunk.h"
 #include "VCriticalSectionLite.h"
 
@@ -77,7 +80,8 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   void EditGesture(int index, int begin) override;
   void ResizeEditor(int width, int height) override;
   // Into the output node, when the engine gave one, after what the block sent before; past
-  // the node's capacity events are dropped and counted. Audio thread.
+  // the node's capacity events are dropped and counted. From the render path's block directly;
+  // from any other thread (a plug-in's editor, say) they wait for the start of the next block.
   void SendMidiEvents(VstEvents* events) override;
   // Without a render path no block-size change is ever pending; the render form applies them.
   void ApplyBlockSize() override {}
@@ -147,9 +151,12 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   std::atomic<bool> m_changeDone{true};
   VCriticalSectionLite m_processLock;
   MidiClientFields m_midi;
+  // The render path's blocks against the release of the engine's MIDI client: the client is
+  // given back only once no block uses it, and blocks after that find none.
+  ProcessingGate m_renderGate;
 
   // The render path empties the output node at the start of every block, before the plug-in
-  // can send. Audio thread.
+  // can send, and puts in what other threads sent since. Audio thread, inside the render gate.
   void BeginMidiOutputBlock();
 
  private:
@@ -162,9 +169,13 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   void TellWrapperTheHostsFormat(std::int32_t initialBlockSize);
   bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
 
+  // One event into the output node of this block. Audio thread.
+  void WriteMidiOutput(std::uint8_t* buffer, std::int32_t deltaFrames, const char* bytes);
+
   // Events in the output node in this block (audio thread) and those dropped past its capacity.
   std::int32_t m_midiOutputCount = 0;
   std::atomic<std::uint32_t> m_midiOutputDropped{0};
+  PendingMidiOutput m_pendingMidiOutput{static_cast<std::size_t>(kMidiNodeCapacity)};
   ITemplateCustomUI* m_customUI = nullptr;
   win::HMODULE m_instance = nullptr;
   CPluginWrapperInterface* m_wrapper = nullptr;
@@ -173,11 +184,14 @@ class CTemplateNoUIProcess : public ITemplateProcess,
   std::vector<std::unique_ptr<float[]>> m_channelBuffers;
   int m_inputCount;
   int m_outputCount;
-  bool m_ready = false;
+  // Set once construction is over; plug-in threads read it before any report.
+  std::atomic<bool> m_ready{false};
   bool m_plugInLoaded = false;
   bool m_showingPlugInValues = false;
   OpaqueGrafPtr* m_port = nullptr;
   // The host's main thread: the one that made the process.
   std::thread::id m_mainThread = std::this_thread::get_id();
   std::unique_ptr<AutomationMailbox> m_automation;
+  // What the host object reports to; made before the plug-in is loaded.
+  ProcessListener m_listener{*this};
 };

@@ -81,6 +81,8 @@ void CTemplateNoUIProcess::ReleaseMidiNodes() {
 }
 
 std::int32_t CTemplateNoUIProcess::PrepareForRemoval() {
+  // Waits for a block in progress, which may be using the client.
+  ProcessingGate::Closed noBlocks(m_renderGate);
   if (m_midi.instanceNumber > 0) ReleaseMidiNodes();
   UnregisterMidiClient();
   return 0;
@@ -88,30 +90,42 @@ std::int32_t CTemplateNoUIProcess::PrepareForRemoval() {
 
 void CTemplateNoUIProcess::BeginMidiOutputBlock() {
   m_midiOutputCount = 0;
-  if (std::uint8_t* buffer = OutputNodeBuffer(m_midi)) std::memset(buffer, 0, kMidiNodeBufferHeader);
+  std::uint8_t* buffer = OutputNodeBuffer(m_midi);
+  if (buffer) std::memset(buffer, 0, kMidiNodeBufferHeader);
+  // Taken also without a node, so that nothing waits for one that never comes.
+  m_pendingMidiOutput.TakeAll([&](std::int32_t deltaFrames, const char* bytes) {
+    if (buffer) WriteMidiOutput(buffer, deltaFrames, bytes);
+  });
+}
+
+void CTemplateNoUIProcess::WriteMidiOutput(std::uint8_t* buffer, std::int32_t deltaFrames, const char* bytes) {
+  if (m_midiOutputCount >= kMidiNodeCapacity) {
+    m_midiOutputDropped.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  std::uint8_t* record =
+      buffer + kMidiNodeBufferHeader + kMidiNodeRecordSize * static_cast<std::size_t>(m_midiOutputCount);
+  std::memcpy(record, &deltaFrames, sizeof deltaFrames);
+  std::memcpy(record + kMidiNodeRecordMessage, bytes, 4);
+  record[kMidiNodeRecordZero] = 0;
+  ++m_midiOutputCount;
+  std::memcpy(buffer, &m_midiOutputCount, sizeof m_midiOutputCount);
 }
 
 void CTemplateNoUIProcess::SendMidiEvents(VstEvents* events) {
-  std::uint8_t* buffer = events ? OutputNodeBuffer(m_midi) : nullptr;
-  if (!buffer) return;
-  std::uint32_t dropped = 0;
+  if (!events) return;
+  // The render path's own block writes the node; anyone else would race with its emptying.
+  const bool fromBlock = m_renderGate.OnBlockThread();
+  std::uint8_t* buffer = fromBlock ? OutputNodeBuffer(m_midi) : nullptr;
+  if (fromBlock && !buffer) return;
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     const VstEvent* event = events->events[i];
     // Only MIDI events carry message bytes; a system-exclusive dump has no node record.
     if (!event || event->type != kVstMidiType) continue;
-    if (m_midiOutputCount >= kMidiNodeCapacity) {
-      ++dropped;
-      continue;
-    }
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-    std::uint8_t* record =
-        buffer + kMidiNodeBufferHeader + kMidiNodeRecordSize * static_cast<std::size_t>(m_midiOutputCount);
-    const std::int32_t stamp = midi->deltaFrames;
-    std::memcpy(record, &stamp, sizeof stamp);
-    std::memcpy(record + kMidiNodeRecordMessage, midi->midiData, 4);
-    record[kMidiNodeRecordZero] = 0;
-    ++m_midiOutputCount;
+    if (fromBlock)
+      WriteMidiOutput(buffer, midi->deltaFrames, midi->midiData);
+    else if (!m_pendingMidiOutput.Post(midi->deltaFrames, midi->midiData))
+      m_midiOutputDropped.fetch_add(1, std::memory_order_relaxed);
   }
-  std::memcpy(buffer, &m_midiOutputCount, sizeof m_midiOutputCount);
-  if (dropped) m_midiOutputDropped.fetch_add(dropped, std::memory_order_relaxed);
 }

@@ -88,8 +88,14 @@ bool CTemplateNoUIProcessRTAS::WatchBlockSize() {
 }
 
 void CTemplateNoUIProcessRTAS::RenderAudio(float** inputs, float** outputs, std::int32_t samples) {
-  BeginMidiOutputBlock();
   const std::int32_t outputCount = HostOutputCount();
+  // Left however the block ends. A block that finds the MIDI client being given back is silent.
+  ProcessingGate::Block block(m_renderGate);
+  if (!block.Entered()) {
+    for (std::int32_t j = 0; j < outputCount; ++j) Silence(outputs[j], samples);
+    return;
+  }
+  BeginMidiOutputBlock();
   const bool sizeWatched = WatchBlockSize();
   // The plug-in waits for its new block size, and the channel buffers hold no more. Without
   // a plug-in there is nothing to wait for (and no idle timer to end the wait).

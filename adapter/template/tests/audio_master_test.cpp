@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "support/RecordingListener.h"
 #include "support/WrapperTestSupport.h"
@@ -96,8 +97,19 @@ TEST_F(AudioMasterWithWrapper, TimeRateAndBlockSizeComeFromTheWrapper) {
   wrapper.SetBlockSize(256);
   EXPECT_EQ(Call(effect, audioMasterGetSampleRate), 48000);
   EXPECT_EQ(Call(effect, audioMasterGetBlockSize), 256);
-  EXPECT_EQ(Call(effect, audioMasterGetTime), reinterpret_cast<VstIntPtr>(wrapper.GetTimeInfo()));
-  wrapper.GetTimeInfo()->tempo = 120.5;
+  // Outside a block the caller gets a copy of its own, whole, of what the last change set.
+  const auto* time = reinterpret_cast<const VstTimeInfo*>(Call(effect, audioMasterGetTime));
+  ASSERT_NE(time, nullptr);
+  EXPECT_NE(time, wrapper.GetTimeInfo());
+  EXPECT_EQ(time->sampleRate, 48000.0);
+  EXPECT_EQ(time->tempo, 120.0);
+  // A block's tempo, as the host's record gives it.
+  ASSERT_TRUE(wrapper.Resume());
+  std::vector<float> left(256), right(256);
+  float* channels[2] = {left.data(), right.data()};
+  HostTimeRecord record{120.5, 0, 0.0, 4, 4, 0.0};
+  wrapper.ProcessBlock(channels, 256, &record);
+  EXPECT_EQ(reinterpret_cast<const VstTimeInfo*>(Call(effect, audioMasterGetTime))->tempo, 120.5);
   EXPECT_EQ(Call(effect, audioMasterTempoAt), 1200000);
 }
 

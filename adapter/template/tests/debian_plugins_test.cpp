@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kFolder = "/usr/lib/vst";
 const char* const kPlugins[] = {"3BandEQ-vst.so", "MVerb-vst.so", "Kars-vst.so", "MaFreeverb-vst.so"};
 
-TEST(DebianPlugins, LoadDescribeSaveAndProcess) {
+TEST(HostObjectDebianPlugins, LoadDescribeSaveAndProcess) {
   win::headless::UseVirtualClock(true);
   int tried = 0;
   for (const char* name : kPlugins) {
@@ -61,7 +61,7 @@ TEST(DebianPlugins, LoadDescribeSaveAndProcess) {
     wrapper.Suspend();
     EXPECT_TRUE(wrapper.Unload());
   }
-  if (tried == 0) GTEST_SKIP() << "no plug-ins under " << kFolder << ": install dpf-plugins-vst";
+  ASSERT_GT(tried, 0) << "no plug-ins under " << kFolder << ": scripts/setup installs dpf-plugins-vst";
   EXPECT_TRUE(win::prompts::History().empty());
 }
 

@@ -157,6 +157,44 @@ TEST(PluginFaults, AnExceptionFromProcessingSilencesThatPlugInAndLeavesItsHostOb
   delete wrapper;
 }
 
+TEST(PluginFaults, TheAudioThreadWritesNothingAndTheIdleTellsWhatWentWrongOnce) {
+  constexpr int kFrames = 64;
+  const struct {
+    const char* what;
+    const char* variant;
+    int goodBlocks;  // before the block that goes wrong
+    int frames;
+    const char* told;
+  } faults[] = {
+      {"a block longer than the block size", "gain", 0, 2 * kFrames,
+       "PluginWrapper: a block of 128 frames exceeds the block size 64; output silenced.\n"},
+      {"a plug-in that throws", "throw_process", 8, kFrames,
+       "PluginWrapper: the plug-in failed while processing; its output is silenced.\n"},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    CPluginWrapper wrapper;
+    ASSERT_TRUE(wrapper.Load(VariantPath(fault.variant).c_str()));
+    wrapper.SetSampleRate(44100);
+    wrapper.SetBlockSize(kFrames);
+    wrapper.Resume();
+    for (int n = 0; n < fault.goodBlocks; ++n) {
+      Block block(kFrames, 0.5f);
+      wrapper.ProcessBlock(block.pointers.data(), kFrames, nullptr);
+    }
+    // A write there could wait on a full pipe, and is where a cancellation would take effect.
+    Block wrong(fault.frames, 0.5f);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(EscapesFromAudioThread([&] { wrapper.ProcessBlock(wrong.pointers.data(), fault.frames, nullptr); }));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(wrong.Holds(0.0f));
+    ::testing::internal::CaptureStderr();
+    wrapper.Idle();
+    wrapper.Idle();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), fault.told);
+  }
+}
+
 TEST(PluginFaults, ANullDereferenceInProcessingEndsItsHostWithTheSignal) {
   const int status = RunInChild(
       [] {

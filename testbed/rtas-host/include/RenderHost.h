@@ -68,8 +68,11 @@ class RenderHost {
   std::int32_t BlockSamples() const { return m_context.sampleCount; }
   std::uint32_t SampleClock() const { return m_context.sampleClock; }
 
-  // Renders one block on the calling thread (no audio thread running).
-  void RenderBlock();
+  // Renders one block on the calling thread (no audio thread running). A signal's last
+  // block may be short: `samples` (1 up to the block size; 0 for a whole block) is then the
+  // context's sample count, while its buffer size stays the block size, as a host renders
+  // the end of a file.
+  void RenderBlock(std::int32_t samples = 0);
 
  private:
   std::intptr_t Connection(std::int32_t slot);
@@ -93,6 +96,8 @@ class RenderHost {
   std::atomic<std::int32_t> m_blockSize{kFixedRenderQuantum};
   std::atomic<std::int64_t> m_mark{0};
   std::int64_t m_blockMark = 0;
+  // The sample count of a short block RenderBlock renders; 0 for a whole one.
+  std::int32_t m_shortBlock = 0;
   SRenderContext m_context{};
   BlockHook m_before;
   BlockHook m_after;

@@ -23,6 +23,14 @@ std::string ReadFile(const std::string& path);
 // Writes a whole file, creating missing parent folders.
 bool WriteFile(const std::string& path, const std::string& bytes);
 
+// The time limit ctest gives the running entry (PELORIN_TEST_TIMEOUT, which the suite
+// discovery sets for every entry); zero outside ctest.
+std::chrono::seconds EntryTimeLimit();
+
+// Adds a failure when a safety net of `net` is not shorter than the entry's time limit:
+// ctest would stop the process first, and the net's message would be lost.
+void CheckSafetyNet(std::chrono::milliseconds net);
+
 // Polls `done` every `pause` until it holds; false when `timeout` passed first. Only for
 // what happens outside the process (a DNS-SD daemon) and cannot be waited on as an event.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
@@ -33,8 +41,9 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // Every streaming client loads the patches of every unit it resolves, so a client in one
 // test process would add its calls to the units of another: tests that use the daemon
 // take turns through a lock file beside its bus, a turn lasting until the process ends.
-// Without a reachable daemon the running test is skipped; when the turn does not come
-// within two minutes it fails. Both return "", and the caller returns at once.
+// Without PELORIN_TEST_DBUS the running test is skipped; a daemon there that the
+// platform's DNS-SD cannot reach, or a turn that does not come within two minutes, fails
+// it. All three return "", and the caller returns at once.
 std::string UseRealDnssd();
 
 // Tests that put windows on a test display (or read its pixels, pointer and keyboard)

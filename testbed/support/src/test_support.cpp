@@ -118,8 +118,10 @@ void PrepareRealDnssd(std::string* bus) {
   win::dnssd::UseDriver(win::dnssd::Driver::kAvahi);
   const win::DNSStatus reachable = win::DNSServicesInitialize(win::kDNSFlagAdvertise, 0);
   win::DNSServicesFinalize();
+  // scripts/test names the bus only once the daemon on it answered: not reaching it is the
+  // platform's fault, or a daemon that died, never a missing environment.
   if (reachable != win::kDNSNoErr)
-    GTEST_SKIP() << "Avahi is not reachable on " << address << " (status " << reachable << ")";
+    FAIL() << "the platform's DNS-SD cannot reach Avahi on " << address << " (status " << reachable << ")";
   std::string why;
   ASSERT_TRUE(TakeRealDnssdTurn(address, &why)) << why;
   *bus = address;
@@ -127,7 +129,20 @@ void PrepareRealDnssd(std::string* bus) {
 
 }  // namespace
 
+std::chrono::seconds EntryTimeLimit() {
+  const char* limit = std::getenv("PELORIN_TEST_TIMEOUT");
+  return std::chrono::seconds(limit ? std::atol(limit) : 0);
+}
+
+void CheckSafetyNet(std::chrono::milliseconds net) {
+  const std::chrono::seconds limit = EntryTimeLimit();
+  if (limit.count() > 0 && net >= limit)
+    ADD_FAILURE() << "a safety net of " << net.count() / 1000.0 << " s is not shorter than the ctest entry's limit of "
+                  << limit.count() << " s: ctest would stop the test first and lose the net's message";
+}
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, std::chrono::milliseconds pause) {
+  CheckSafetyNet(timeout);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

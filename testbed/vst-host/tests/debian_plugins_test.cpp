@@ -49,7 +49,7 @@ TEST(DebianPlugins, OnlyThePackagesPlugInsAreTaken) {
 
 TEST(DebianPlugins, LoadListProcessAndClose) {
   std::vector<std::string> plugins = FindPlugins(kPluginFolder);
-  if (plugins.empty()) GTEST_SKIP() << "no plug-ins under " << kPluginFolder << ": install dpf-plugins-vst";
+  ASSERT_FALSE(plugins.empty()) << "no plug-ins under " << kPluginFolder << ": scripts/setup installs dpf-plugins-vst";
 
   int processed = 0;
   for (const auto& path : plugins) {

@@ -403,7 +403,7 @@ TEST_P(ToolbarHostX11, TheEditorDrawsKeepsItsSizeAndShowsEveryChange) {
   // is sent.
   const int follows = window.follows();
   const std::uint64_t sent = win::testing::X11PixelsPut();
-  ASSERT_TRUE(window.runFrames(480, std::chrono::minutes(5)));
+  ASSERT_TRUE(window.runFrames(480, std::chrono::minutes(2)));
   EXPECT_EQ(win::testing::X11PixelsPut(), sent);
   EXPECT_EQ(window.follows(), follows);
   EXPECT_EQ(window.editorSize(), editor);

@@ -108,6 +108,12 @@ TestPlugin::TestPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMast
   if constexpr (kVariant.guiEditor) new TestGuiEditor(this, kMuteParam, kGainParam);  // registers itself
   // Plug-ins size their voices and tables by the rate the host gives while they are made.
   if constexpr (kVariant.strict) rateWhenMade_ = callHost(audioMasterGetSampleRate);
+  if constexpr (kVariant.fixedBlock) {
+    constexpr VstIntPtr kLargest = 1 << 16;
+    const auto frames = static_cast<std::size_t>(std::clamp<VstIntPtr>(callHost(audioMasterGetBlockSize), 1, kLargest));
+    buffer_.assign(kVariant.numInputs, std::vector<float>(frames, 0.0f));
+    bufferSums_.assign(kVariant.numInputs, 0.0);
+  }
   if constexpr (kVariant.badMagic) cEffect.magic = CCONST('N', 'o', 'p', 'e');
   g_trace.lastEffect = &cEffect;
 }
@@ -351,13 +357,31 @@ void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 samp
     float in[kChannels] = {};
     for (VstInt32 c = 0; c < kVariant.numInputs; ++c) in[c] = inputs[c][i];
     for (VstInt32 c = 2; c < kVariant.numInputs; ++c) extraPeak = std::max(extraPeak, std::fabs(in[c]));
+    if constexpr (kVariant.fixedBlock) takeIntoBuffer(in);
     for (VstInt32 c = 0; c < kVariant.numOutputs; ++c) {
       outputs[c][i] = sample(c < kVariant.numInputs ? in[c] : 0.0f, c, i);
       if constexpr (kVariant.crossfeed) outputs[c][i] += in[(c + 1) % std::max(kVariant.numInputs, 1)];
     }
   }
   if (kVariant.numInputs > 2 && extraPeak > g_trace.extraInputPeak.load()) g_trace.extraInputPeak.store(extraPeak);
+  if constexpr (kVariant.fixedBlock) takeBufferMeanOff(outputs, sampleFrames);
   noteStart_ = 0;
+}
+
+void TestPlugin::takeIntoBuffer(const float* in) {
+  for (std::size_t c = 0; c < buffer_.size(); ++c) {
+    float& oldest = buffer_[c][bufferAt_];
+    bufferSums_[c] += static_cast<double>(in[c]) - static_cast<double>(oldest);
+    oldest = in[c];
+  }
+  if (!buffer_.empty() && ++bufferAt_ == buffer_[0].size()) bufferAt_ = 0;
+}
+
+void TestPlugin::takeBufferMeanOff(float** outputs, VstInt32 sampleFrames) {
+  for (std::size_t c = 0; c < buffer_.size() && c < static_cast<std::size_t>(kVariant.numOutputs); ++c) {
+    const auto mean = static_cast<float>(bufferSums_[c] / static_cast<double>(buffer_[c].size()));
+    for (VstInt32 i = 0; i < sampleFrames; ++i) outputs[c][i] -= mean;
+  }
 }
 
 void TestPlugin::breach(std::atomic<int>& count, const char* expected) {

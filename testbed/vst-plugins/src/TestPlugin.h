@@ -85,6 +85,9 @@ class TestPlugin : public AudioEffectX {
   void automateFromProcessing();
   void sendTransposed(const VstEvents* events);
   float sample(float in, VstInt32 channel, VstInt32 frame);
+  // The fixed-block variant's buffer: one frame in, then the mean taken off the call's output.
+  void takeIntoBuffer(const float* in);
+  void takeBufferMeanOff(float** outputs, VstInt32 sampleFrames);
   // The host may set the gain from its main thread while a block reads or automates it.
   float Gain() { return std::atomic_ref<float>(programs_[curProgram].gain).load(); }
 
@@ -105,6 +108,10 @@ class TestPlugin : public AudioEffectX {
   // the host first sets the rate.
   VstIntPtr rateWhenMade_ = 0;
   bool rateSet_ = false;
+  // The fixed-block variant's inputs of the last buffer's length, per channel, and their sums.
+  std::vector<std::vector<float>> buffer_;
+  std::vector<double> bufferSums_;
+  std::size_t bufferAt_ = 0;
   VstMidiEvent sentEvents_[kMaxSentEvents] = {};
   SentEvents sent_ = {};
   // A byte written to the pipe releases a waiting processing call.

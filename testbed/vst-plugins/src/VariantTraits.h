@@ -39,6 +39,12 @@ struct VariantTraits {
   // Throws std::out_of_range when asked about a program or parameter it does not report, as
   // some real plug-ins do.
   bool throwsOnUnknownIndex = false;
+  // Fixes its buffer at creation from the block size its host answers then, and keeps it
+  // whatever block size it is told later, as some convolutions and effect suites do: each
+  // output carries its input less the mean of the buffer's inputs (the last of them, one
+  // buffer long) at the end of the call. So what it plays depends on the block size it was
+  // made with and on the frames of every call.
+  bool fixedBlock = false;
 };
 
 #if defined(TEST_PLUGIN_VARIANT_GAIN)
@@ -201,6 +207,13 @@ inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'N', 'p'),
                                         .chunks = false,
                                         .numPrograms = 0,
                                         .throwsOnUnknownIndex = true};
+#elif defined(TEST_PLUGIN_VARIANT_FIXED_BLOCK)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'F', 'b'),
+                                        .effectName = "TestFixedBlock",
+                                        .productName = "Test Fixed Block",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .fixedBlock = true};
 #else
 #error "define one TEST_PLUGIN_VARIANT_<NAME>"
 #endif

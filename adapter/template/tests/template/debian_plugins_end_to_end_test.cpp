@@ -1,7 +1,9 @@
 // Every VST 2.4 plug-in Debian's dpf-plugins-vst installs, as a person wraps and plays it:
 // Tolvane wraps each vendor's plug-ins in one run, pelorin-rtas-host renders the wrapper in
 // several block sizes exactly as pelorin-vst-host renders the plug-in itself, a control
-// change sounds the same after its chunk is restored, and nothing prints an assertion.
+// change sounds the same after its chunk is restored, and nothing prints an assertion. And
+// plug-ins of zam-plugins and zynaddsubfx-vst that are particular about how their host makes
+// and calls them, rendered the same way.
 // Only the pinned plug-ins are read, linked into the test's own folder: whatever else a
 // person keeps in the system folders stays out of the test.
 #include <gmock/gmock.h>
@@ -10,8 +12,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -30,8 +34,7 @@ namespace {
 constexpr const char* kPackage = "dpf-plugins-vst";
 constexpr const char* kFolder = "/usr/lib/vst";
 constexpr int kEndToEndRate = 48000;
-// A whole number of the largest block: both hosts then process the same blocks, where a
-// last short block would be padded by one and cut by the other.
+// A whole number of the largest block; the particular plug-ins below hear a last short one.
 constexpr std::size_t kEndToEndFrames = 8192;
 
 // What the package installs below kFolder, with the vendor each plug-in names: Tolvane
@@ -106,7 +109,7 @@ void ExpectNoAssertion(const std::string& program, const configtest::ProgramResu
 }
 
 configtest::ProgramResult RunCleanly(const std::string& program, const std::vector<std::string>& args) {
-  auto result = configtest::RunProgram(testsupport::BinDir() + "/" + program, args, 300);
+  auto result = configtest::RunProgram(testsupport::BinDir() + "/" + program, args, 150);
   EXPECT_EQ(result.status, 0) << program << ": " << result.errorOutput;
   ExpectNoAssertion(program, result);
   return result;
@@ -122,12 +125,12 @@ void ExpectSameHeardAudio(const vsthost::AudioData& actual, const vsthost::Audio
 
 // Two channels of ramps that differ per channel (an effect with more inputs hears silence
 // on the others in both hosts).
-std::string WriteInput() {
+std::string WriteInput(std::size_t frames = kEndToEndFrames) {
   vsthost::AudioData input;
   input.sampleRate = kEndToEndRate;
-  input.channels.assign(2, std::vector<float>(kEndToEndFrames));
+  input.channels.assign(2, std::vector<float>(frames));
   for (std::size_t c = 0; c < 2; ++c)
-    for (std::size_t i = 0; i < kEndToEndFrames; ++i)
+    for (std::size_t i = 0; i < frames; ++i)
       input.channels[c][i] = static_cast<float>(i % 50) / 64.0f - static_cast<float>(c) / 4.0f;
   const std::string path = File("in.wav");
   std::string error;
@@ -147,7 +150,7 @@ std::vector<std::string> Source(const DebianPlugIn& plugIn) {
 }
 
 TEST(DebianPlugInsPinned, TheTableIsWhatThePackageInstalls) {
-  if (!PackageInstalled()) GTEST_SKIP() << "install " << kPackage;
+  ASSERT_TRUE(PackageInstalled()) << kPackage << " is not installed (scripts/setup installs it)";
   std::unique_ptr<FILE, int (*)(FILE*)> list(::popen((std::string("dpkg -L ") + kPackage).c_str(), "r"), ::pclose);
   ASSERT_NE(list, nullptr);
   std::set<std::string> installed;
@@ -166,7 +169,7 @@ TEST(DebianPlugInsPinned, TheTableIsWhatThePackageInstalls) {
 class DebianPlugInsEndToEnd : public ::testing::TestWithParam<DebianPlugIn> {
  protected:
   void SetUp() override {
-    if (!PackageInstalled()) GTEST_SKIP() << "install " << kPackage;
+    ASSERT_TRUE(PackageInstalled()) << kPackage << " is not installed (scripts/setup installs it)";
     ASSERT_TRUE(fs::exists(PathOf(GetParam().file))) << PathOf(GetParam().file);
   }
 
@@ -194,13 +197,15 @@ class DebianPlugInsEndToEnd : public ::testing::TestWithParam<DebianPlugIn> {
 class DebianVendorRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DebianVendorRun, WrapsEveryOneOfTheVendorsPlugIns) {
-  if (!PackageInstalled()) GTEST_SKIP() << "install " << kPackage;
+  ASSERT_TRUE(PackageInstalled()) << kPackage << " is not installed (scripts/setup installs it)";
   const std::string vendor = GetParam();
   std::vector<std::pair<std::string, std::string>> linked;
   for (const Pinned& plugIn : kPinned)
     if (plugIn.vendor == vendor) linked.emplace_back(LinkName(plugIn.file), PathOf(plugIn.file));
   configtest::ProgramResult run;
-  const std::string folder = configtest::WrapFolder(vendor, linked, "vendor", &run);
+  // A vendor's whole set, wrapped in one run, takes two minutes on a slow sanitizer build:
+  // the suite's ctest limit is the long one (adapter/template/CMakeLists.txt).
+  const std::string folder = configtest::WrapFolder(vendor, linked, "vendor", &run, 300);
   ExpectNoAssertion("Tolvane", run);
   for (const Pinned& pinned : kPinned) {
     if (pinned.vendor != vendor) continue;
@@ -275,5 +280,100 @@ std::string RowName(const ::testing::TestParamInfo<DebianPlugIn>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Package, DebianPlugInsEndToEnd, ::testing::ValuesIn(kPlugIns), RowName);
+
+// Plug-ins that sound as they should only when made with the block size they are called
+// with (ZamHeadX2, a convolution, and ZynChorus fix their buffers by the size their host
+// answers while they are made), or when a file's last block is given with its own length
+// (ZamVerb; LSP's crossover rounds its last samples otherwise). Each is pinned by its
+// package and name and wrapped alone.
+struct ParticularPlugIn {
+  const char* package;
+  const char* file;  // below kFolder
+  const char* vendor;
+};
+
+const ParticularPlugIn kParticular[] = {
+    {"zam-plugins", "ZamHeadX2-vst.so", "Damien Zammit"},
+    {"zam-plugins", "ZamVerb-vst.so", "Damien Zammit"},
+    {"zynaddsubfx-vst", "ZynChorus.so", "ZynAddSubFX Team"},
+    {"lsp-plugins-vst", "lsp-plugins/crossover-stereo.so", "LSP VST"},
+};
+
+void PrintTo(const ParticularPlugIn& plugIn, std::ostream* out) { *out << plugIn.file; }
+
+// Frames that end in a short block at every size tried.
+constexpr std::size_t kParticularFrames = 12000;
+
+// These plug-ins lose memory of their own when they are unloaded, in either host; the
+// sanitizer build's leak check, which would put it down to the host, is off for their runs.
+class LeakCheckOff {
+ public:
+  LeakCheckOff() {
+    if (const char* value = std::getenv(kVariable)) saved_ = value;
+    ::setenv(kVariable, "detect_leaks=0", 1);
+  }
+  ~LeakCheckOff() {
+    if (saved_)
+      ::setenv(kVariable, saved_->c_str(), 1);
+    else
+      ::unsetenv(kVariable);
+  }
+  LeakCheckOff(const LeakCheckOff&) = delete;
+  LeakCheckOff& operator=(const LeakCheckOff&) = delete;
+
+ private:
+  static constexpr const char* kVariable = "LSAN_OPTIONS";
+  std::optional<std::string> saved_;
+};
+
+class DebianBlockSizeEndToEnd : public ::testing::TestWithParam<ParticularPlugIn> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(PathOf(GetParam().file)))
+        << GetParam().package << " is not installed (scripts/setup installs it)";
+  }
+};
+
+TEST_P(DebianBlockSizeEndToEnd, TheWrapperSoundsAsThePlugInAtEveryBlockSize) {
+  const ParticularPlugIn& plugIn = GetParam();
+  // The pinned file is the package's own.
+  const auto owner = configtest::RunProgram("/usr/bin/dpkg", {"-S", PathOf(plugIn.file)}, 60);
+  EXPECT_THAT(owner.output, testing::StartsWith(std::string(plugIn.package) + ":")) << owner.errorOutput;
+
+  // Never loaded into the test's own process, whose leak check would see what they lose.
+  LeakCheckOff leaks;
+  configtest::ProgramResult run;
+  const std::string folder =
+      configtest::WrapFolder(plugIn.vendor, {{LinkName(plugIn.file), PathOf(plugIn.file)}}, "particular", &run);
+  ExpectNoAssertion("Tolvane", run);
+  const std::string plugInLink = testsupport::WinRoot() + "/scan-particular/" + LinkName(plugIn.file);
+  // The line `effect "NAME", vendor "VENDOR", product "..."` of the listing.
+  const std::string listing = RunCleanly("pelorin-vst-host", {plugInLink, "--list"}).output;
+  const std::string vendorText = "\", vendor \"" + std::string(plugIn.vendor) + "\"";
+  const std::size_t nameAt = listing.find("effect \"");
+  const std::size_t nameEnd = listing.find(vendorText);
+  ASSERT_TRUE(nameAt != std::string::npos && nameEnd != std::string::npos && nameEnd > nameAt) << listing;
+  const std::string wrapper = configtest::WrapperOf(folder, listing.substr(nameAt + 8, nameEnd - nameAt - 8));
+  ASSERT_FALSE(HasFailure());
+  const std::string in = WriteInput(kParticularFrames);
+  for (int block : {64, 512, 1024}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    RunCleanly("pelorin-vst-host",
+               {plugInLink, "--block", std::to_string(block), "--in", in, "--out", File("vst.wav")});
+    RunCleanly("pelorin-rtas-host", {wrapper, "--block", std::to_string(block), "--in", in, "--out", File("rtas.wav")});
+    const vsthost::AudioData expected = ReadWav(File("vst.wav"));
+    EXPECT_TRUE(Audible(expected));
+    ExpectSameHeardAudio(ReadWav(File("rtas.wav")), expected);
+  }
+}
+
+std::string ParticularName(const ::testing::TestParamInfo<ParticularPlugIn>& info) {
+  std::string out;
+  for (const char* c = info.param.file; *c && *c != '.'; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) out += *c;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Package, DebianBlockSizeEndToEnd, ::testing::ValuesIn(kParticular), ParticularName);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConfigTestSupport.h"
@@ -38,9 +39,8 @@ float ParameterAtPosition(double position) {
   return static_cast<float>(ControlValueToDouble(ControlValueFromDouble(position, 0.0, 1.0), 0.0, 1.0));
 }
 
-// The plug-in's own processing of `input` in blocks of `block` frames, the last one padded
-// with silence as a host with a fixed block size pads it, with each note given before the
-// block it falls in.
+// The plug-in's own processing of `input` in blocks of `block` frames, the last one with the
+// frames left, with each note given before the block it falls in.
 vsthost::AudioData Direct(const std::string& path, int block, const vsthost::AudioData& input,
                           std::optional<float> parameter, const std::vector<Note>& notes = {}) {
   DirectPlugIn plugIn(path, kProgramRate);
@@ -82,7 +82,7 @@ vsthost::AudioData Direct(const std::string& path, int block, const vsthost::Aud
       for (std::size_t e = 0; e < events.size(); ++e) header->events[e] = reinterpret_cast<VstEvent*>(&events[e]);
       plugIn.Dispatch(effProcessEvents, 0, 0, header);
     }
-    plugIn.Process(inPointers.data(), outPointers.data(), block);
+    plugIn.Process(inPointers.data(), outPointers.data(), static_cast<int>(frames));
     for (std::size_t c = 0; c < out.size(); ++c)
       std::copy_n(out[c].begin(), frames, output.channels[c].begin() + static_cast<std::ptrdiff_t>(pos));
   }
@@ -125,6 +125,22 @@ class RtasHostProgram : public ::testing::Test {
   }
 
   static std::string File(const std::string& name) { return testsupport::WinRoot() + "/" + name; }
+
+  // Both command-line hosts render `input` in blocks of `block` frames: pelorin-vst-host the
+  // plug-in at `path` itself, pelorin-rtas-host its wrapper. Answers the two renderings.
+  static std::pair<vsthost::AudioData, vsthost::AudioData> RenderInBothHosts(const std::string& path,
+                                                                             const std::string& wrapper,
+                                                                             const vsthost::AudioData& input,
+                                                                             int block) {
+    const std::string in = WriteInput(input);
+    const auto direct =
+        configtest::RunProgram(testsupport::BinDir() + "/pelorin-vst-host",
+                               {path, "--in", in, "--out", File("vst.wav"), "--block", std::to_string(block)}, 120);
+    EXPECT_EQ(direct.status, 0) << direct.errorOutput;
+    const auto wrapped = Run({wrapper, "--in", in, "--out", File("rtas.wav"), "--block", std::to_string(block)});
+    EXPECT_EQ(wrapped.status, 0) << wrapped.errorOutput;
+    return {ReadWav(File("vst.wav")), ReadWav(File("rtas.wav"))};
+  }
 
   // Two channels of ramps that differ per channel, 1000 frames: not a whole number of blocks.
   static vsthost::AudioData TestInput() {
@@ -205,6 +221,41 @@ TEST_F(RtasHostProgram, APlugInIsMadeAtTheRateItPlaysAt) {
   const auto result = Run({wrapper, "--rate", "48000", "--frames", "4800", "--out", File("out.wav")});
   ASSERT_EQ(result.status, 0) << result.errorOutput;
   EXPECT_THAT(result.errorOutput, testing::Not(testing::HasSubstr("assertion failed")));
+}
+
+TEST_F(RtasHostProgram, APlugInThatFixesItsBufferWhenMadeIsMadeAtTheHostsBlockSize) {
+  // It keeps the block size its host answered while it was made, whatever it is told later:
+  // a wrapper sounds as the plug-in in a host of the same block size only if it made the
+  // plug-in with that size. A whole number of blocks, so that only the size differs.
+  const std::string path = configtest::VariantPath("fixed_block");
+  const std::string wrapper = Wrap("fixed_block", path);
+  vsthost::AudioData input = TestInput();
+  for (auto& channel : input.channels) channel.resize(4096, 0.25f);
+  vsthost::AudioData smallest;
+  for (int block : {64, 512, 1024}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    const auto [direct, wrapped] = RenderInBothHosts(path, wrapper, input, block);
+    ASSERT_TRUE(Audible(direct));
+    ExpectSameAudio(wrapped, direct);
+    // The size really is heard: the plug-in sounds otherwise in another.
+    if (block == 64)
+      smallest = direct;
+    else
+      EXPECT_NE(direct.channels, smallest.channels);
+  }
+}
+
+TEST_F(RtasHostProgram, TheLastShortBlockOfAFileIsRenderedAsAHostRendersIt) {
+  // 1000 frames end in a short block at each size. The fixed-block plug-in hears how many
+  // frames every call carries: a last block padded to the whole size sounds otherwise.
+  const std::string path = configtest::VariantPath("fixed_block");
+  const std::string wrapper = Wrap("fixed_block", path);
+  for (int block : {256, 384}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    const auto [direct, wrapped] = RenderInBothHosts(path, wrapper, TestInput(), block);
+    ASSERT_TRUE(Audible(direct));
+    ExpectSameAudio(wrapped, direct);
+  }
 }
 
 TEST_F(RtasHostProgram, APlugInWithMoreChannelsThanTheHostIsHeardOnTheTypesOutputs) {

@@ -206,6 +206,9 @@ TEST_F(TemplateMidi, PlugInMidiGoesIntoTheOutputNode) {
       0,
       {reinterpret_cast<VstEvent*>(&first), reinterpret_cast<VstEvent*>(&dump), reinterpret_cast<VstEvent*>(&second)}};
   instance->Process().SendMidiEvents(reinterpret_cast<VstEvents*>(&list));
+  // Sent from outside a block, they go into the node at the start of the next one.
+  EXPECT_TRUE(EngineStandIn().MidiOutputEvents(ClientOf(*instance)).empty());
+  instance->Render(kBlock, kBlock);
   const std::vector<std::uint8_t> written = EngineStandIn().MidiOutputEvents(ClientOf(*instance));
   ASSERT_EQ(written.size(), 2 * kMidiNodeRecordSize);
   EXPECT_EQ(written, MidiNodeRecords({{5, {0x90, 61, 80, 0}}, {77, {0x80, 61, 80, 0}}}));

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr std::int32_t kGainControl = 2;
-constexpr std::int32_t kMuteControl = 3;
+constexpr std::int32_t kProcessGainControl = 2;
+constexpr std::int32_t kProcessMuteControl = 3;
 
 // Records what the process hands a custom editor.
 class RecordingUI : public ITemplateCustomUI {
@@ -110,8 +110,8 @@ TEST(TemplateProcess, PresentsTheBypassAndOneControlPerParameter) {
     std::vector<std::pair<std::int32_t, std::string>> names;  // by maximum length
   } rows[] = {
       {1, FourCC("bypa"), 2, {{31, "Master Bypass"}, {8, "Mstr Byp"}, {4, "MBYP"}}},
-      {kGainControl, FourCC("kvlm"), 101, {{31, "0: Gain"}, {5, "Gain"}, {3, "Gai"}}},
-      {kMuteControl, FourCC("kvln"), 2, {{31, "1: Mute"}, {5, "Mute"}, {3, "Mut"}}},
+      {kProcessGainControl, FourCC("kvlm"), 101, {{31, "0: Gain"}, {5, "Gain"}, {3, "Gai"}}},
+      {kProcessMuteControl, FourCC("kvln"), 2, {{31, "1: Mute"}, {5, "Mute"}, {3, "Mut"}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.control);
@@ -125,11 +125,11 @@ TEST(TemplateProcess, PresentsTheBypassAndOneControlPerParameter) {
   }
   // Defaults are the plug-in's values when the controls are made: gain 1, mute off.
   std::int32_t value = 0;
-  process->GetControlDefaultValue(kGainControl, &value);
+  process->GetControlDefaultValue(kProcessGainControl, &value);
   EXPECT_EQ(value, ControlValueFromDouble(1.0, 0.0, 1.0));
   process->GetControlDefaultValue(1, &value);
   EXPECT_EQ(value, ControlValueFromInt(0, 0, 1));
-  process->GetControlDefaultValue(kMuteControl, &value);
+  process->GetControlDefaultValue(kProcessMuteControl, &value);
   EXPECT_EQ(value, ControlValueFromInt(0, 0, 1));
 }
 
@@ -144,7 +144,7 @@ TEST(TemplateProcess, SwitchControlsStartOnOnlyFromAWholeOne) {
     process->GetWrapper()->SetParameter(1, row.mute);
     process->Initialize();
     std::int32_t value = -1;
-    process->GetControlDefaultValue(kMuteControl, &value);
+    process->GetControlDefaultValue(kProcessMuteControl, &value);
     EXPECT_EQ(value, ControlValueFromInt(row.on, 0, 1));
   }
 }
@@ -156,11 +156,11 @@ TEST(TemplateProcess, ValueTextIsThePlugInsOwnWhileTheValuesAgree) {
   char display[64] = {};
   process->GetWrapper()->GetParamDisplay(0, display);
   ASSERT_NE(std::string(display), "");
-  EXPECT_EQ(ValueText(*process, kGainControl, ControlValueFromDouble(0.5, 0.0, 1.0)), display);
-  EXPECT_EQ(ValueText(*process, kGainControl, ControlValueFromDouble(0.504, 0.0, 1.0)), display);
+  EXPECT_EQ(ValueText(*process, kProcessGainControl, ControlValueFromDouble(0.5, 0.0, 1.0)), display);
+  EXPECT_EQ(ValueText(*process, kProcessGainControl, ControlValueFromDouble(0.504, 0.0, 1.0)), display);
   process->GetWrapper()->SetParameter(0, 0.51f);
-  EXPECT_EQ(ValueText(*process, kGainControl, ControlValueFromDouble(0.5, 0.0, 1.0)), "50%");
-  EXPECT_EQ(ValueText(*process, kGainControl, ControlValueFromDouble(0.257, 0.0, 1.0)), "25%");
+  EXPECT_EQ(ValueText(*process, kProcessGainControl, ControlValueFromDouble(0.5, 0.0, 1.0)), "50%");
+  EXPECT_EQ(ValueText(*process, kProcessGainControl, ControlValueFromDouble(0.257, 0.0, 1.0)), "25%");
 }
 
 TEST(TemplateProcess, PlugInAutomationSetsTheParametersControl) {
@@ -169,7 +169,7 @@ TEST(TemplateProcess, PlugInAutomationSetsTheParametersControl) {
   AEffect* effect = EffectOf(Wrapper(*process));
   ASSERT_NE(effect, nullptr);
   CPluginWrapper::AMCallback(effect, audioMasterAutomate, 0, 0, nullptr, 0.25f);
-  EXPECT_EQ(Value(*process, kGainControl), ControlValueFromDouble(0.25, 0.0, 1.0));
+  EXPECT_EQ(Value(*process, kProcessGainControl), ControlValueFromDouble(0.25, 0.0, 1.0));
   // The gain variant has one parameter: an index past it reaches no control.
   std::int16_t count = 0;
   process->GetNumControls(&count);
@@ -178,7 +178,7 @@ TEST(TemplateProcess, PlugInAutomationSetsTheParametersControl) {
   CPluginWrapper::AMCallback(effect, audioMasterAutomate, 1, 0, nullptr, 1.0f);
   CPluginWrapper::AMCallback(effect, audioMasterAutomate, -1, 0, nullptr, 1.0f);
   EXPECT_EQ(Value(*process, 1), bypass);
-  EXPECT_EQ(Value(*process, kGainControl), ControlValueFromDouble(0.25, 0.0, 1.0));
+  EXPECT_EQ(Value(*process, kProcessGainControl), ControlValueFromDouble(0.25, 0.0, 1.0));
 }
 
 TEST(TemplateProcess, BypassToggleSwitchesOnThenOff) {

@@ -88,9 +88,10 @@ void RenderHost::Block(std::int64_t number) {
     if (again == block) break;
     block = again;
   }
-  const std::int32_t samples = m_blockSize.load(std::memory_order_relaxed);
+  const std::int32_t size = m_blockSize.load(std::memory_order_relaxed);
+  const std::int32_t samples = m_shortBlock > 0 && m_shortBlock < size ? m_shortBlock : size;
   m_context.sampleCount = samples;
-  m_context.currentBufferSize = samples;
+  m_context.currentBufferSize = size;
   if (m_before) m_before(number);
   m_routine(block, &m_context);
   // Without the host's quantum the engine calls the routine once per fixed piece, and its
@@ -101,9 +102,11 @@ void RenderHost::Block(std::int64_t number) {
   if (m_after) m_after(number);
 }
 
-void RenderHost::RenderBlock() {
+void RenderHost::RenderBlock(std::int32_t samples) {
   if (m_running.load(std::memory_order_acquire)) return;
+  m_shortBlock = samples;
   Block(m_rendered.load(std::memory_order_relaxed));
+  m_shortBlock = 0;
   m_rendered.fetch_add(1, std::memory_order_acq_rel);
 }
 

@@ -34,7 +34,7 @@ ModuleHost::~ModuleHost() {
   if (m_number >= 0) m_engine.CloseCopy(m_number);
 }
 
-bool ModuleHost::Open(const std::string& path, std::int32_t sampleRate, std::string& error) {
+bool ModuleHost::Open(const std::string& path, std::int32_t sampleRate, std::int32_t blockSize, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     error = path + ": no such file";
@@ -45,8 +45,9 @@ bool ModuleHost::Open(const std::string& path, std::int32_t sampleRate, std::str
     return false;
   }
   m_engine.Reset();
-  // An engine that renders in the host's own block size.
+  // An engine that renders in the host's own block size, and never in a larger one.
   m_engine.SetGestalt(FourCC("vqta"), 0, 1);
+  m_engine.SetQuantum(blockSize);
   StructureService::Instance().Reset();
   const std::int32_t registered = m_engine.RegisteredCopies();
   // Never searched for: a bare name is taken from the working folder.

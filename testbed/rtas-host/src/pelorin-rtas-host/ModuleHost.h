@@ -1,8 +1,9 @@
 #pragma once
 // An RTAS plug-in module loaded as a host loads it: the engine stand-in first, then the
 // module by its absolute path, opened through the engine; the host hands over its
-// callback and sample rate, then reads the module's types. Closed through the engine
-// before the module is unloaded. Main thread.
+// callback and sample rate, then reads the module's types. Its engine renders blocks of
+// one size and says so as its largest, so that processes made later know the block size
+// they will get. Closed through the engine before the module is unloaded. Main thread.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ class ModuleHost {
 
   // False with a reason in `error`: no such file, not loadable, not an RTAS plug-in
   // module, refused to open, or no types.
-  bool Open(const std::string& path, std::int32_t sampleRate, std::string& error);
+  bool Open(const std::string& path, std::int32_t sampleRate, std::int32_t blockSize, std::string& error);
 
   Engine& GetEngine() { return m_engine; }
   const PluginCopy& Copy() const { return m_copy; }

@@ -95,7 +95,7 @@ bool ProcessRenderer::Render(const vsthost::AudioData& input, const std::vector<
     for (; next != midi.end() && FrameOf(*next, input.sampleRate) < pos + frames; ++next)
       AppendRecord(records, static_cast<std::int32_t>(FrameOf(*next, input.sampleRate) - pos), *next);
     if (!QueueMidi(records, error)) return false;
-    render.RenderBlock();
+    render.RenderBlock(static_cast<std::int32_t>(frames));
     for (std::size_t c = 0; c < output.channels.size(); ++c)
       std::copy_n(render.OutputBuffer(static_cast<std::int32_t>(c)), frames,
                   output.channels[c].begin() + static_cast<std::ptrdiff_t>(pos));

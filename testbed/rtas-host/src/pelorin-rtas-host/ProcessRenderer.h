@@ -1,7 +1,8 @@
 #pragma once
 // Renders whole signals through a hosted process on the library's render path, one block
 // after another on the main thread, as a host's engine would on its audio thread: every
-// block has the chosen size (the last one padded with silence and cut from the output),
+// block has the chosen size but the signal's last, which has the frames left (the host's
+// buffer size stays, so that a process does not take it for a change of the block size),
 // the MIDI of a block waits in the process's input node with its offset in the block, and
 // the main thread's queue is pumped between blocks.
 //

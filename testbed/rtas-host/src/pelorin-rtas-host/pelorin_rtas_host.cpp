@@ -255,7 +255,8 @@ int Run(Options& o) {
   win::SetPromptHandler(&CountBox);
   win::SetDebugOutputSink(&ReadDebugOutput);
   ModuleHost host;
-  if (!host.Open(o.module, static_cast<std::int32_t>(o.rate), error)) return Fail(error);
+  if (!host.Open(o.module, static_cast<std::int32_t>(o.rate), static_cast<std::int32_t>(o.block), error))
+    return Fail(error);
   if (g_boxes > 0) return StoppedByBox(o.module);
   if (o.list) PrintTypes(host);
   if (o.type > static_cast<long>(host.Types().size()))
