@@ -1,7 +1,9 @@
 # Read at ctest time (see pelorin_discover_suites): lists a test program's cases and
 # writes the ctest entries for them. A suite runs in one process, cut into chunks of at
 # most CHUNK cases; a suite named in SOLO runs each case in a process of its own, and so
-# does a disabled case (marked DISABLED, as ctest shows it).
+# does a disabled case (marked DISABLED, as ctest shows it). An entry's time limit starts
+# at TIMEOUT, or at TIMEOUT_LONG for a suite named in LONG; the entry's process finds it in
+# PELORIN_TEST_TIMEOUT, so that its own safety nets can be held shorter.
 
 include("${CMAKE_CURRENT_LIST_DIR}/PelorinSkipPattern.cmake")
 
@@ -20,13 +22,14 @@ function(_pelorin_suite_entry out name timeout cost)
   string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES")
   string(APPEND text " WORKING_DIRECTORY [==[${S_WORKING_DIRECTORY}]==]")
   string(APPEND text " SKIP_REGULAR_EXPRESSION [==[${PELORIN_ALL_SKIPPED_RE}]==]")
-  string(APPEND text " TIMEOUT ${timeout} COST ${cost} ENVIRONMENT [==[${S_ENVIRONMENT}]==])\n")
+  set(environment ${S_ENVIRONMENT} "PELORIN_TEST_TIMEOUT=${timeout}")
+  string(APPEND text " TIMEOUT ${timeout} COST ${cost} ENVIRONMENT [==[${environment}]==])\n")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 # The safety net grows with the cases an entry runs, within a bound.
-function(_pelorin_entry_timeout out count)
-  math(EXPR seconds "${S_TIMEOUT} + ${S_TIMEOUT_PER_CASE} * (${count} - 1)")
+function(_pelorin_entry_timeout out first count)
+  math(EXPR seconds "${first} + ${S_TIMEOUT_PER_CASE} * (${count} - 1)")
   if(seconds GREATER S_TIMEOUT_MAX)
     set(seconds ${S_TIMEOUT_MAX})
   endif()
@@ -36,15 +39,20 @@ endfunction()
 # _pelorin_add_suite(<suite> <cases...>): appends the entries of one suite to text/names.
 macro(_pelorin_add_suite suite)
   set(_enabled "")
+  set(_first ${S_TIMEOUT})
+  list(FIND S_LONG "${suite}" _long)
+  if(_long GREATER -1)
+    set(_first ${S_TIMEOUT_LONG})
+  endif()
   foreach(_case IN ITEMS ${ARGN})
     set(_full "${suite}.${_case}")
     list(FIND S_SOLO "${suite}" _solo)
     if(_case MATCHES "^DISABLED_" OR suite MATCHES "(^|/)DISABLED_")
-      _pelorin_suite_entry(_entry "${_full}" ${S_TIMEOUT} 0 "${_full}")
+      _pelorin_suite_entry(_entry "${_full}" ${_first} 0 "${_full}")
       string(APPEND text "${_entry}set_tests_properties([==[${_full}]==] PROPERTIES DISABLED TRUE)\n")
       list(APPEND names "${_full}")
     elseif(_solo GREATER -1)
-      _pelorin_suite_entry(_entry "${_full}" ${S_TIMEOUT} ${_pelorin_solo_cost} "${_full}")
+      _pelorin_suite_entry(_entry "${_full}" ${_first} ${_pelorin_solo_cost} "${_full}")
       string(APPEND text "${_entry}")
       list(APPEND names "${_full}")
     else()
@@ -65,7 +73,7 @@ macro(_pelorin_add_suite suite)
       else()
         set(_name "${suite}.*/${_chunk}")
       endif()
-      _pelorin_entry_timeout(_timeout ${_length})
+      _pelorin_entry_timeout(_timeout ${_first} ${_length})
       _pelorin_suite_entry(_entry "${_name}" ${_timeout} ${_length} ${_cases})
       string(APPEND text "${_entry}")
       list(APPEND names "${_name}")
@@ -75,12 +83,12 @@ macro(_pelorin_add_suite suite)
 endmacro()
 
 # pelorin_list_suite_tests(<prefix>): reads its settings from the variables <prefix>_EXECUTABLE,
-# _WORKING_DIRECTORY, _OUTPUT, _LIST_VARIABLE, _ENVIRONMENT (a list), _SOLO (suites), _CHUNK,
-# _TIMEOUT, _TIMEOUT_PER_CASE, _TIMEOUT_MAX and _DISCOVERY_TIMEOUT (variables, since
-# arguments would split the environment's list).
+# _WORKING_DIRECTORY, _OUTPUT, _LIST_VARIABLE, _ENVIRONMENT (a list), _SOLO (suites), _LONG
+# (suites), _CHUNK, _TIMEOUT, _TIMEOUT_LONG, _TIMEOUT_PER_CASE, _TIMEOUT_MAX and
+# _DISCOVERY_TIMEOUT (variables, since arguments would split the environment's list).
 function(pelorin_list_suite_tests prefix)
-  foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO CHUNK TIMEOUT
-              TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
+  foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO LONG CHUNK TIMEOUT
+              TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
     set(S_${key} "${${prefix}_${key}}")
   endforeach()
   execute_process(COMMAND "${S_EXECUTABLE}" --gtest_list_tests

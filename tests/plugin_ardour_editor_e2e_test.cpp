@@ -310,7 +310,7 @@ class ArdourEditor : public testing::TestWithParam<ArdourCase> {
  protected:
   void SetUp() override {
     if (access(kArdourLauncher, X_OK) != 0 || access(kArdourLua, X_OK) != 0 || access(kScanner, X_OK) != 0)
-      GTEST_SKIP() << "Debian's ardour package is not installed (scripts/setup installs it)";
+      GTEST_FAIL() << "Debian's ardour package is not installed (scripts/setup installs it)";
     // Ardour cannot load our sanitized modules: with the address sanitizer's runtime
     // preloaded it never starts (the runtime sets itself up inside libgpg-error's
     // constructor, which holds glibc's message-catalogue lock, and waits on that lock).
@@ -328,7 +328,7 @@ class ArdourEditor : public testing::TestWithParam<ArdourCase> {
     }
     turnTaken = true;
     display_ = XOpenDisplay(displayName_.c_str());
-    if (!display_) GTEST_SKIP() << "the test display " << displayName_ << " cannot be opened";
+    ASSERT_NE(display_, nullptr) << "the test display " << displayName_ << " cannot be opened";
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display_, &event, &error, &major, &minor)) << "no XTest on the test display";
     previousHandler_ = XSetErrorHandler(IgnoreXError);

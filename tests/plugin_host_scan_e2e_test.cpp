@@ -123,7 +123,7 @@ class HostScan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(HostScan, ArdoursScannerListsTheModule) {
   const std::string scanner = FindScanner();
-  if (scanner.empty()) GTEST_SKIP() << "Ardour's VST scanner is not installed (scripts/setup installs it)";
+  ASSERT_FALSE(scanner.empty()) << "Ardour's VST scanner is not installed (scripts/setup installs it)";
   const ScanCase& c = GetParam();
   const std::string home = testsupport::WinRoot() + "/scan-home";
   ASSERT_EQ(mkdir(home.c_str(), 0700), 0);

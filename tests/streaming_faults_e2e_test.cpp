@@ -49,9 +49,9 @@ struct UnitErrorCase {
 // Test names and failure messages show the case's name, not its bytes.
 void PrintTo(const UnitErrorCase& c, std::ostream* out) { *out << c.name; }
 
-class UnitErrors : public StreamingHarness, public testing::WithParamInterface<UnitErrorCase> {};
+class UnitErrorsEndToEnd : public StreamingHarness, public testing::WithParamInterface<UnitErrorCase> {};
 
-TEST_P(UnitErrors, ReachOnlyTheInstancesOfTheSendingUnit) {
+TEST_P(UnitErrorsEndToEnd, ReachOnlyTheInstancesOfTheSendingUnit) {
   const UnitErrorCase& c = GetParam();
   simunit::SimUnit& failing = StartUnit();
   simunit::SimUnit& other = StartUnit();
@@ -83,7 +83,7 @@ TEST_P(UnitErrors, ReachOnlyTheInstancesOfTheSendingUnit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, UnitErrors,
+INSTANTIATE_TEST_SUITE_P(Codes, UnitErrorsEndToEnd,
                          testing::Values(UnitErrorCase{"BufferSize", 1, true, false, false},
                                          UnitErrorCase{"SampleRate", 2, false, true, false},
                                          UnitErrorCase{"Both", 3, true, true, false},

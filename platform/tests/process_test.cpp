@@ -384,7 +384,7 @@ TEST(Process, BadHandlesAreRefused) {
 
 TEST(Process, CurrentProcessId) { EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid())); }
 
-TEST(CommandLine, SplitsAsTheCRuntimeDoes) {
+TEST(ProcessCommandLine, SplitsAsTheCRuntimeDoes) {
   struct Case {
     const char* text;
     std::vector<std::string> args;

@@ -74,7 +74,8 @@ TEST(RemoteDiscoveryAvahi, AUnitIsReadyOnlyAfterItAnsweredAndLeavesWhenItStops) 
   list.SetReadyCallback(&Ready, &ready);
   ListOwner owner(list);
   MDNSBrowser browser(&owner);
-  if (!browser.Start()) GTEST_SKIP() << "Avahi is not reachable on " << bus;
+  // The daemon answered UseRealDnssd: a browser that does not start is the product's fault.
+  ASSERT_TRUE(browser.Start()) << "the browser did not start on the daemon at " << bus;
 
   bool found = false;
   std::int32_t id = 0;

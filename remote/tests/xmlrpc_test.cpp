@@ -16,7 +16,7 @@ using namespace simunit;
 
 namespace {
 
-class XmlRpcTest : public ::testing::Test {
+class ControlXmlRpcTest : public ::testing::Test {
  protected:
   void SetUp() override {
     remotetest::StartConsoleToolkit();
@@ -40,7 +40,7 @@ class XmlRpcTest : public ::testing::Test {
   std::unique_ptr<SimUnit> unit_;
 };
 
-TEST_F(XmlRpcTest, RequestsGoOnTheWireInDocumentOrder) {
+TEST_F(ControlXmlRpcTest, RequestsGoOnTheWireInDocumentOrder) {
   ASSERT_TRUE(AddPcShare(L"PELORIN_REMOTE", L"E:\\"));
   PelorinXMLRPC client;
   wxString version, model, drive;
@@ -76,7 +76,7 @@ TEST_F(XmlRpcTest, RequestsGoOnTheWireInDocumentOrder) {
   EXPECT_FALSE(PelorinXMLRPC::Busy());
 }
 
-TEST_F(XmlRpcTest, RepliesAreReadAndJudged) {
+TEST_F(ControlXmlRpcTest, RepliesAreReadAndJudged) {
   const std::string nul(1, '\0');
   const std::string two =
       "<methodResponse><params><param><value><string>v1</string></value>"
@@ -151,7 +151,7 @@ std::string ReplyWithEntityLevels(int levels) {
          ";</string></value></param></params></methodResponse>" + std::string(1, '\0');
 }
 
-TEST_F(XmlRpcTest, RepliesNestedDeeperThanTheProtocolNeedsAreRefusedBeforeTheTreeIsBuilt) {
+TEST_F(ControlXmlRpcTest, RepliesNestedDeeperThanTheProtocolNeedsAreRefusedBeforeTheTreeIsBuilt) {
   struct Case {
     const char* what;
     std::string reply;
@@ -177,7 +177,7 @@ TEST_F(XmlRpcTest, RepliesNestedDeeperThanTheProtocolNeedsAreRefusedBeforeTheTre
   }
 }
 
-TEST_F(XmlRpcTest, ResultsAskedForDecideWhetherUntypedValuesFail) {
+TEST_F(ControlXmlRpcTest, ResultsAskedForDecideWhetherUntypedValuesFail) {
   const std::string untyped =
       "<methodResponse><params><param><value>bare</value></param></params></methodResponse>" + std::string(1, '\0');
   Control().Script("", ControlReply::Raw(untyped), 2);
@@ -195,7 +195,7 @@ TEST_F(XmlRpcTest, ResultsAskedForDecideWhetherUntypedValuesFail) {
   EXPECT_FALSE(flag);
 }
 
-TEST_F(XmlRpcTest, FailuresBeforeAnyReply) {
+TEST_F(ControlXmlRpcTest, FailuresBeforeAnyReply) {
   PelorinXMLRPC::Timeouts().responseWaitSeconds = 1;
   Control().Script("", ControlReply::Stall());
   PelorinXMLRPC client;
@@ -223,7 +223,7 @@ TEST_F(XmlRpcTest, FailuresBeforeAnyReply) {
 
 // Every byte is news to the socket's read time-out, so only the reply's own limit ends
 // a peer that drips: this one would take at least 20 s to finish a valid reply.
-TEST_F(XmlRpcTest, ADrippingPeerIsCutAtTheReplyLimit) {
+TEST_F(ControlXmlRpcTest, ADrippingPeerIsCutAtTheReplyLimit) {
   using namespace std::chrono_literals;
   const std::string reply = std::string(2000, ' ') + "<methodResponse/>" + std::string(1, '\0');
   Control().Script("Pelorin::GetVersionInfo", ControlReply::Drip(reply, 10ms));
@@ -237,7 +237,7 @@ TEST_F(XmlRpcTest, ADrippingPeerIsCutAtTheReplyLimit) {
   EXPECT_FALSE(PelorinXMLRPC::Busy());
 }
 
-TEST_F(XmlRpcTest, TheLocalAddressIsThePCsEndOfTheConnection) {
+TEST_F(ControlXmlRpcTest, TheLocalAddressIsThePCsEndOfTheConnection) {
   PelorinXMLRPC client;
   wxString version, model;
   ASSERT_TRUE(client.GetVersionInfo(host_, version, model));

@@ -124,7 +124,7 @@ TEST_F(TolvaneRun, DebianPlugInsAreRecordedAndWrapped) {
     fs::create_symlink(path, scan_ + "/" + name);
     ++linked;
   }
-  if (linked == 0) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+  ASSERT_GT(linked, 0) << "dpf-plugins-vst is not installed (scripts/setup installs it)";
   // A first pass for nobody's vendor records each one invalid with the vendor it gave, and
   // says that it wrapped nothing and which vendors it found...
   auto result = Tolvane({"-auto", "-nosplash", "-vendor:nobody", "-path:" + scan_}, 120);

@@ -120,10 +120,9 @@ TEST_F(DictionaryTest, XMLFormRoundTripsKeysAndValues) {
   ASSERT_TRUE(out.OpenForWriting(path.c_str(), "root"));
   ASSERT_TRUE(out.WriteObject("props", &original));
   ASSERT_TRUE(out.SaveAndClose());
-  if (*XMLLINT) {
-    EXPECT_EQ(xmltest::XPath(XMLLINT, path, "string(/root/object[@class='VDictionary']/object[1]/@name)"), "keyArray");
-    EXPECT_EQ(xmltest::XPath(XMLLINT, path, "string(/root/object/object[@name='valueArray']/@count)"), "2");
-  }
+  EXPECT_STRNE(XMLLINT, "") << "xmllint is not installed (scripts/setup installs libxml2-utils)";
+  EXPECT_EQ(xmltest::XPath(XMLLINT, path, "string(/root/object[@class='VDictionary']/object[1]/@name)"), "keyArray");
+  EXPECT_EQ(xmltest::XPath(XMLLINT, path, "string(/root/object/object[@name='valueArray']/@count)"), "2");
 
   VXMLFile in;
   ASSERT_TRUE(in.OpenForReading(path.c_str(), "root"));

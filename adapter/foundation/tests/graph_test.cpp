@@ -258,12 +258,11 @@ TEST_F(GraphTest, XMLFormNumbersByPositionAndRoundTrips) {
   ASSERT_TRUE(out.OpenForWriting(path.c_str(), "root"));
   ASSERT_TRUE(out.WriteObject("g", &graph));
   ASSERT_TRUE(out.SaveAndClose());
-  if (*XMLLINT) {
-    EXPECT_EQ(xmltest::XPath(XMLLINT, path, "count(/root/object[@class='VGraph']/object[@name='nodes']/object)"), "3");
-    EXPECT_EQ(xmltest::XPath(XMLLINT, path, "string(//object[@name='edges']/object[2]/@srcNode_ID)"), "1");
-    EXPECT_EQ(xmltest::XPath(XMLLINT, path, "string(//object[@name='edges']/object[2]/@dstNode_ID)"), "2");
-    EXPECT_EQ(xmltest::XPath(XMLLINT, path, "count(/root/object/object[@name='properties'])"), "1");
-  }
+  EXPECT_STRNE(XMLLINT, "") << "xmllint is not installed (scripts/setup installs libxml2-utils)";
+  EXPECT_EQ(xmltest::XPath(XMLLINT, path, "count(/root/object[@class='VGraph']/object[@name='nodes']/object)"), "3");
+  EXPECT_EQ(xmltest::XPath(XMLLINT, path, "string(//object[@name='edges']/object[2]/@srcNode_ID)"), "1");
+  EXPECT_EQ(xmltest::XPath(XMLLINT, path, "string(//object[@name='edges']/object[2]/@dstNode_ID)"), "2");
+  EXPECT_EQ(xmltest::XPath(XMLLINT, path, "count(/root/object/object[@name='properties'])"), "1");
 
   VXMLFile in;
   ASSERT_TRUE(in.OpenForReading(path.c_str(), "root"));

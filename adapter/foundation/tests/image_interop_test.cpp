@@ -31,9 +31,9 @@ constexpr int kHeight = 23;
 
 bool Usable(const char* tool) { return tool[0] != '\0' && ::access(tool, X_OK) == 0; }
 
-#define REQUIRE_TOOL(tool, name)                                                       \
-  if (!Usable(tool)) {                                                                 \
-    GTEST_SKIP() << name << " is not installed (scripts/setup installs it); skipped."; \
+#define REQUIRE_TOOL(tool, name)                                             \
+  if (!Usable(tool)) {                                                       \
+    GTEST_FAIL() << name << " is not installed (scripts/setup installs it)"; \
   }
 
 std::string TempPath(const std::string& name) { return testsupport::WinRoot() + "/tmp/" + name; }

@@ -49,7 +49,7 @@ class XMLFileTest : public testing::Test {
 };
 
 TEST_F(XMLFileTest, WrittenObjectCarriesClassNameAndItsOwnAttributesWithoutDeclaration) {
-  if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_TRUE(HaveXmllint()) << "xmllint is not installed (scripts/setup installs libxml2-utils)";
   const std::string path = TempPath("knob.xml");
   VXMLFile file;
   ASSERT_TRUE(file.OpenForWriting(path.c_str(), "form"));

@@ -137,7 +137,8 @@ TEST_F(XMLFormsTest, ArrayRoundTripsItsItemsByClassIncludingNestedArrays) {
 
   VXMLFile in;
   WriteAndReopen(array, in, "array.xml");
-  if (*XMLLINT) {
+  EXPECT_STRNE(XMLLINT, "") << "xmllint is not installed (scripts/setup installs libxml2-utils)";
+  {
     const std::string path = TempPath("array.xml");
     EXPECT_EQ(xmltest::XPath(XMLLINT, path, "string(/root/object/@count)"), "3");
     EXPECT_EQ(xmltest::XPath(XMLLINT, path, "count(/root/object/object[@class and not(@name)])"), "3");

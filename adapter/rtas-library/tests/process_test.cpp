@@ -48,7 +48,7 @@ std::string PString(const std::uint8_t* text) { return std::string(reinterpret_c
 
 }  // namespace
 
-TEST(Process, DefaultAnswers) {
+TEST(RtasProcess, DefaultAnswers) {
   TestProcess process;
   std::uint32_t id = 0;
   EXPECT_EQ(process.GetChunkID(1, &id), -7157);
@@ -98,7 +98,7 @@ TEST(Process, DefaultAnswers) {
   EXPECT_EQ(process.GetTimeCodeOffset(), 1200);
 }
 
-TEST(Process, ViewForwardingAndOwnership) {
+TEST(RtasProcess, ViewForwardingAndOwnership) {
   std::vector<std::string> log;
   TestProcess process;
   std::uint8_t handled = 9;
@@ -346,7 +346,7 @@ class KindType : public TestType {
 
 }  // namespace
 
-TEST(Process, ConfigValueIsTheTypeCode) {
+TEST(RtasProcess, ConfigValueIsTheTypeCode) {
   struct Case {
     std::int32_t kind;
     std::int32_t idStatus;
@@ -377,12 +377,12 @@ TEST(Process, ConfigValueIsTheTypeCode) {
   }
 }
 
-TEST(Process, TheResourceCompanionKeepsTheModulesWholeName) {
+TEST(RtasProcess, TheResourceCompanionKeepsTheModulesWholeName) {
   EXPECT_EQ(ResourceFileNameFor("/plug-ins/VWGain.dpm"), "/plug-ins/VWGain.dpm.rsr");
   EXPECT_EQ(ResourceFileNameFor("/a.b/template"), "/a.b/template.rsr");
 }
 
-TEST(Process, ResourceFileNameAndHostFlags) {
+TEST(RtasProcess, ResourceFileNameAndHostFlags) {
   const SResourceFileRecord* record = GetResourceFileName();
   std::string name = PString(record->name);
   ASSERT_GE(name.size(), 4u);

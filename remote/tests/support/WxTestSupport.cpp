@@ -52,7 +52,11 @@ bool StartGuiToolkit() {
   // GTK must not reach for a session bus or an accessibility bus under Xvfb.
   setenv("NO_AT_BRIDGE", "1", 1);
   wxApp::SetInstance(new TestApp);
-  if (!wxEntryStart(argc, argv)) return false;
+  // The display was promised: a toolkit that cannot start on it fails the test, not skips it.
+  if (!wxEntryStart(argc, argv)) {
+    ADD_FAILURE() << "the toolkit did not start on the test display " << display;
+    return false;
+  }
   started = true;
   std::atexit([] { wxEntryCleanup(); });
   wxTheApp->CallOnInit();

@@ -9,7 +9,8 @@ namespace remotetest {
 
 // Starts the toolkit without windows; stopped at process exit.
 void StartConsoleToolkit();
-// Starts the toolkit on $PELORIN_TEST_DISPLAY; false (the test then skips) without one.
+// Starts the toolkit on $PELORIN_TEST_DISPLAY; false without one (the test then skips),
+// and false with a failure added when the toolkit cannot start on it.
 bool StartGuiToolkit();
 // Dispatches the toolkit's events until `done` holds or the deadline passes.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline);

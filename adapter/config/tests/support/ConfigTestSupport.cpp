@@ -63,6 +63,7 @@ void LinkVariant(const std::string& folder, const std::string& variant, const st
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds,
                          const std::string& workingFolder) {
+  testsupport::CheckSafetyNet(std::chrono::seconds(timeoutSeconds));
   ProgramResult result;
   std::string errorFile = testsupport::WinRoot() + "/program-stderr.txt";
   std::string outputFile = testsupport::WinRoot() + "/program-stdout.txt";
@@ -114,7 +115,7 @@ bool HasValue(const std::string& valueName) {
 }
 
 std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<std::string, std::string>>& plugins,
-                       const std::string& scanName, ProgramResult* run) {
+                       const std::string& scanName, ProgramResult* run, int timeoutSeconds) {
   // Staged once per test root.
   static std::map<std::string, std::string> staged;
   std::string& programs = staged[testsupport::WinRoot()];
@@ -127,7 +128,8 @@ std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<st
   std::string scan = testsupport::WinRoot() + "/scan-" + (scanName.empty() ? vendor : scanName);
   fs::create_directories(scan);
   for (const auto& [name, path] : plugins) fs::create_symlink(path, scan + "/" + name);
-  auto result = RunProgram(programs + "/Tolvane", {"-auto", "-nosplash", "-vendor:" + vendor, "-path:" + scan}, 240);
+  auto result =
+      RunProgram(programs + "/Tolvane", {"-auto", "-nosplash", "-vendor:" + vendor, "-path:" + scan}, timeoutSeconds);
   EXPECT_EQ(result.status, 0) << result.errorOutput;
   if (run) *run = result;
   return folder;

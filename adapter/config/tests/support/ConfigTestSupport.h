@@ -32,17 +32,18 @@ struct ProgramResult {
   std::string errorOutput;
   std::string output;  // what it wrote to standard output
 };
-// Runs `program` with `args` and a bounded wait; the environment is the test's own, and
-// so is the current folder unless `workingFolder` names another.
+// Runs `program` with `args` and a bounded wait (shorter than the ctest entry's limit, or
+// the test fails); the environment is the test's own, and so is the current folder unless
+// `workingFolder` names another.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds,
                          const std::string& workingFolder = {});
 
 // Tolvane run as the installer runs it, with the built adapter template beside it, on a scan
 // folder holding `plugins` (file name -> path) for `vendor`; answers the host's plug-in
 // folder the wrappers went to. The scan folder is named after `scanName`, else the vendor;
-// Tolvane's own run goes to `run` when one is given.
+// Tolvane's own run goes to `run` when one is given, and is stopped after `timeoutSeconds`.
 std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<std::string, std::string>>& plugins,
-                       const std::string& scanName = {}, ProgramResult* run = nullptr);
+                       const std::string& scanName = {}, ProgramResult* run = nullptr, int timeoutSeconds = 150);
 // The wrapper Tolvane wrote for the plug-in whose effect name is `effectName` (a test
 // failure, naming what the folder holds, when there is none).
 std::string WrapperOf(const std::string& folder, const std::string& effectName);
