@@ -221,9 +221,15 @@ class EnginePages final : public PageBackend {
   static void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer self) {
     if (event != WEBKIT_LOAD_STARTED) return;
     auto* pages = static_cast<EnginePages*>(self);
+    // The view's address can still be the page before when the start is reported; a page
+    // the host asked for is the one that starts.
+    if (!pages->requested_.empty()) {
+      pages->current_ = pages->requested_;
+      pages->requested_.clear();
+      return;
+    }
     const gchar* uri = webkit_web_view_get_uri(web);
     pages->current_ = uri ? uri : "";
-    if (pages->current_ == pages->requested_) pages->requested_.clear();
   }
 
   static void OnDownload(WebKitWebContext*, WebKitDownload* download, gpointer self) {
