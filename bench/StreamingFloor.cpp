@@ -39,11 +39,6 @@ sockaddr_in UnitAddress(const simunit::SimUnit& unit) {
   return address;
 }
 
-void Send(int socket, const simunit::SimUnit& unit, const std::vector<std::uint8_t>& bytes) {
-  const sockaddr_in to = UnitAddress(unit);
-  ::sendto(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-}
-
 unitcodec::TimeInfo BlockTime() {
   unitcodec::TimeInfo time;
   time.sampleRate = 44100.0;
@@ -51,9 +46,15 @@ unitcodec::TimeInfo BlockTime() {
   return time;
 }
 
-float FirstSample(const std::vector<std::uint8_t>& reply) {
+std::uint32_t ToWire(float sample) {
   std::uint32_t word = 0;
-  std::memcpy(&word, reply.data() + kSamplesOffset, sizeof word);
+  std::memcpy(&word, &sample, sizeof word);
+  return htonl(word);
+}
+
+float FromWire(const std::uint8_t* bytes) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
   word = ntohl(word);
   float sample = 0;
   std::memcpy(&sample, &word, sizeof sample);
@@ -71,6 +72,7 @@ StreamingFloor::StreamingFloor(const std::vector<simunit::SimUnit*>& units, int 
     link.unit = units[u];
     link.firstInstance = static_cast<int>(u) * kChannelsPerUnit;
     link.instances = std::min(kChannelsPerUnit, Instances() - link.firstInstance);
+    link.address = UnitAddress(*link.unit);
     link.socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (link.socket < 0) valid_ = false;
     // What the client asks for on each unit's socket: room for a block of the unit's
@@ -96,8 +98,17 @@ StreamingFloor::StreamingFloor(const std::vector<simunit::SimUnit*>& units, int 
     audio.samples.assign(2 * static_cast<std::size_t>(frames), levels_[static_cast<std::size_t>(i)]);
     audio_.push_back(unitcodec::EncodeAudio(audio));
     replies_.emplace_back(audioBytes);
+    inputs_.emplace_back(static_cast<std::size_t>(frames), levels_[static_cast<std::size_t>(i)]);
+    outputs_.emplace_back(static_cast<std::size_t>(frames), 0.0f);
   }
   replyBytes_.assign(levels_.size(), -1);
+  messages_.resize(levels_.size());
+  vectors_.resize(levels_.size());
+  for (std::size_t i = 0; i < levels_.size(); ++i) {
+    vectors_[i] = iovec{replies_[i].data(), replies_[i].size()};
+    messages_[i].msg_hdr.msg_iov = &vectors_[i];
+    messages_[i].msg_hdr.msg_iovlen = 1;
+  }
   Number(sequence_);
 }
 
@@ -109,37 +120,69 @@ StreamingFloor::~StreamingFloor() {
 
 void StreamingFloor::Step(int instance) {
   const UnitLink& link = links_[static_cast<std::size_t>(instance / kChannelsPerUnit)];
-  Send(link.socket, *link.unit, audio_[static_cast<std::size_t>(instance)]);
-  // The first instance's drain takes every reply waiting; the last sends the requests.
+  Encode(instance);
+  const std::vector<std::uint8_t>& audio = audio_[static_cast<std::size_t>(instance)];
+  ::sendto(link.socket, audio.data(), audio.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&link.address),
+           sizeof link.address);
+  // The first instance's receive pass takes every reply waiting; the last sends the
+  // requests.
   if (instance == 0) ReceiveReplies();
+  CopyOut(instance);
   if (instance == Instances() - 1) SendRequests();
 }
 
+void StreamingFloor::Encode(int instance) {
+  const Channels& input = inputs_[static_cast<std::size_t>(instance)];
+  std::uint8_t* samples = audio_[static_cast<std::size_t>(instance)].data() + kSamplesOffset;
+  for (const std::vector<float>* channel : {&input.left, &input.right}) {
+    for (float sample : *channel) {
+      const std::uint32_t word = ToWire(sample);
+      std::memcpy(samples, &word, sizeof word);
+      samples += sizeof word;
+    }
+  }
+}
+
+// One batched receive per unit socket, with room for every reply the unit owes.
 void StreamingFloor::ReceiveReplies() {
   for (const UnitLink& link : links_) {
-    for (int i = link.firstInstance; i < link.firstInstance + link.instances; ++i) {
-      std::vector<std::uint8_t>& reply = replies_[static_cast<std::size_t>(i)];
-      sockaddr_in from{};
-      socklen_t length = sizeof from;
-      const long received = ::recvfrom(link.socket, reply.data(), reply.size(), MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr*>(&from), &length);
-      replyBytes_[static_cast<std::size_t>(i)] = received;
-      if (received < 0) break;
+    mmsghdr* messages = messages_.data() + link.firstInstance;
+    const int received =
+        ::recvmmsg(link.socket, messages, static_cast<unsigned>(link.instances), MSG_DONTWAIT, nullptr);
+    for (int i = 0; i < std::max(received, 0); ++i)
+      replyBytes_[static_cast<std::size_t>(link.firstInstance + i)] = static_cast<long>(messages[i].msg_len);
+  }
+}
+
+void StreamingFloor::CopyOut(int instance) {
+  const std::uint8_t* samples = replies_[static_cast<std::size_t>(instance)].data() + kSamplesOffset;
+  Channels& output = outputs_[static_cast<std::size_t>(instance)];
+  for (std::vector<float>* channel : {&output.left, &output.right}) {
+    for (float& sample : *channel) {
+      sample = FromWire(samples);
+      samples += sizeof(std::uint32_t);
     }
   }
 }
 
 void StreamingFloor::SendRequests() {
-  for (const UnitLink& link : links_) Send(link.socket, *link.unit, link.request);
+  for (const UnitLink& link : links_)
+    ::sendto(link.socket, link.request.data(), link.request.size(), MSG_NOSIGNAL,
+             reinterpret_cast<const sockaddr*>(&link.address), sizeof link.address);
 }
 
 std::optional<int> StreamingFloor::Settle(std::chrono::milliseconds wait) {
   int silent = 0;
   for (std::size_t i = 0; i < levels_.size(); ++i) {
-    const bool answered =
-        replyBytes_[i] == static_cast<long>(replies_[i].size()) && FirstSample(replies_[i]) == -levels_[i];
+    const auto playing = [&](const std::vector<float>& out) {
+      return std::all_of(out.begin(), out.end(), [&](float sample) { return sample == -levels_[i]; });
+    };
+    const bool answered = replyBytes_[i] == static_cast<long>(replies_[i].size()) && playing(outputs_[i].left) &&
+                          playing(outputs_[i].right);
     if (!answered) ++silent;
     replyBytes_[i] = -1;
+    std::fill(outputs_[i].left.begin(), outputs_[i].left.end(), 0.0f);
+    std::fill(outputs_[i].right.begin(), outputs_[i].right.end(), 0.0f);
   }
   for (const UnitLink& link : links_)
     if (!link.unit->WaitAnswered(sequence_, wait)) return std::nullopt;

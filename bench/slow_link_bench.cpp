@@ -36,6 +36,7 @@
 #include "sim/PrivateLoopback.h"
 #include "sim/SimUnit.h"
 #include "sim/UnitAddress.h"
+#include "win/testing/dnssd.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ int main() {
   }
   // Nothing outside the namespace is browsed, and the client's log goes to a file read
   // below.
-  setenv("PELORIN_DNSSD", "scripted", 1);
+  win::dnssd::UseDriverFromStart(win::dnssd::Driver::kScripted);
   char logPath[] = "/tmp/bench_slow_link-XXXXXX";
   const int logFile = mkstemp(logPath);
   if (logFile < 0) {

@@ -234,7 +234,9 @@ std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double t
   if (!starts && own != counter - 1u) {
     starts = clockMarksBlocks_ ? timeValue != previousCallTime_ : !CurrentBlockHasParticipants(roster, instance);
   }
+  ++blockCallSerial_;
   if (starts) {
+    drainedInBlock_ = false;
     if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
     counter_.store(counter + 1u, std::memory_order_relaxed);
     blockCalls_ = 1;

@@ -293,8 +293,10 @@ class QuorvinClient {
   bool clockMarksBlocks_ = false;
   std::unique_ptr<unsigned char[]> packetBuffer_;
   std::size_t packetBufferSize_ = 0;
-  // Datagrams are received in batches, each into a buffer that holds the largest.
-  static constexpr int kReceiveBatch = 16;
+  // Datagrams are received in batches, each into a buffer that holds the largest. A
+  // batch holds a block's replies of every channel of a unit and more, so that the
+  // drain of a unit's socket comes back short, and done, in one receive.
+  static constexpr int kReceiveBatch = 24;
   std::unique_ptr<unsigned char[]> receiveBuffers_;
   mmsghdr receiveMessages_[kReceiveBatch]{};
   iovec receiveVectors_[kReceiveBatch]{};
@@ -302,6 +304,12 @@ class QuorvinClient {
   // Whether the first socket ever sent: until then it has no port, and nothing can
   // arrive on it.
   bool firstSocketSent_ = false;
+  // NextBlock calls so far, whether the current host block was drained, and the call
+  // the last ReceiveAudio came after: an instance that joined the block since finds
+  // the drain done.
+  std::uint64_t blockCallSerial_ = 0;
+  bool drainedInBlock_ = false;
+  std::uint64_t drainedAtCall_ = 0;
   // Received datagrams behind an unknown unit error, for the next call.
   int leftoverFrom_ = 0;
   int leftoverTo_ = 0;

@@ -123,6 +123,14 @@ void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, 
 void QuorvinClient::ReceiveAudio() {
   std::lock_guard stream(streamMutex_);
   if (!packetBuffer_) return;
+  // The first instance of a host block drains for all of them; each other instance
+  // that joined the block through NextBlock since finds it done. What arrives meanwhile
+  // is filed by the next block's drain, well within the latency. A call with no
+  // NextBlock before it drains, as a caller outside the host's blocks expects.
+  if (drainedInBlock_ && drainedAtCall_ != blockCallSerial_) {
+    drainedAtCall_ = blockCallSerial_;
+    return;
+  }
   const RosterUse use(*this);
   const Roster& roster = use.roster();
   // What an unknown unit error left behind is handled first, as if still queued.
@@ -139,7 +147,10 @@ void QuorvinClient::ReceiveAudio() {
       if (!Drain(roster, *socket, budget)) return;
     }
   }
-  if (firstSocketSent_) Drain(roster, *socket_, budget);
+  if (firstSocketSent_ && !Drain(roster, *socket_, budget)) return;
+  // Only a drain that was not cut short by an unknown error counts as done.
+  drainedInBlock_ = true;
+  drainedAtCall_ = blockCallSerial_;
 }
 
 bool QuorvinClient::DrainReady(const Roster& roster, int& budget) {

@@ -426,6 +426,48 @@ TEST_F(StreamingOps, UnknownErrorCodeEndsTheDrainAndTheRestWaitsForTheNextCall) 
   EXPECT_EQ(instance.Slot(kCounter % 17)->header.sequence, kCounter);
 }
 
+// The first instance of a host block drains for the block; the others find it done,
+// and what came after it waits for the next block's drain.
+TEST_F(StreamingOps, OneDrainPerHostBlockAndTheNextBlockFilesWhatCameAfterIt) {
+  StartUnit(42);
+  FakeInstance& first = AddInstance(unit_->address(), 0);
+  FakeInstance& second = AddInstance(unit_->address(), 1);
+  Introduce();
+  const std::uint32_t block = kCounter + 1;
+  const int slot = static_cast<int>(block % 17);
+  unit_->Deliver({AudioBytes(block, 0, 64, 1.0f)});
+  first.bufferCount = client_.NextBlock(&first, 0.0);
+  client_.ReceiveAudio();
+  ASSERT_EQ(first.Slot(slot)->header.sequence, block);
+
+  unit_->Deliver({AudioBytes(block, 1, 64, 1.0f)});
+  second.bufferCount = client_.NextBlock(&second, 0.0);
+  client_.ReceiveAudio();
+  EXPECT_EQ(second.Slot(slot)->header.sequence, 0u);
+
+  first.bufferCount = client_.NextBlock(&first, 1.0);
+  client_.ReceiveAudio();
+  EXPECT_EQ(second.Slot(slot)->header.sequence, block);
+}
+
+// A drain that an unknown error ended is not done: the block's next instance goes on.
+TEST_F(StreamingOps, DrainEndedByAnUnknownErrorIsTakenUpByTheBlocksNextInstance) {
+  StartUnit(43);
+  FakeInstance& first = AddInstance(unit_->address(), 0);
+  FakeInstance& second = AddInstance(unit_->address(), 1);
+  Introduce();
+  const std::uint32_t block = kCounter + 1;
+  const int slot = static_cast<int>(block % 17);
+  unit_->Deliver({ErrorBytes(4), AudioBytes(block, 1, 64, 1.0f)});
+  first.bufferCount = client_.NextBlock(&first, 0.0);
+  client_.ReceiveAudio();
+  ASSERT_EQ(second.Slot(slot)->header.sequence, 0u);
+
+  second.bufferCount = client_.NextBlock(&second, 0.0);
+  client_.ReceiveAudio();
+  EXPECT_EQ(second.Slot(slot)->header.sequence, block);
+}
+
 Bytes WithLengthField(Bytes bytes, std::uint32_t length) {
   unitcodec::PutU32(bytes, 4, length);
   return bytes;
