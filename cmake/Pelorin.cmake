@@ -1,7 +1,8 @@
 # Shared build helpers.
 
 # pelorin_add_tests(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
-#                   [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>])
+#                   [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
+#                   [THREADED_SUITES <suites...>])
 # One GoogleTest program. ctest runs the cases of a suite in one process (the test main
 # gives every case its own machine-state root and resets the platform's hooks, see
 # testbed/support): one entry "Suite.*" per suite, or "Suite.*/1", "Suite.*/2", ... when
@@ -12,11 +13,13 @@
 # depend on state a process keeps by design, or whose cases run long (whole programs, up to
 # a minute each), where the start of a process costs little and one process per case
 # spreads them over the cores. A suite listed in LONG_SUITES gets the long time limit of
-# pelorin_discover_suites (cases that take minutes on a slow sanitizer build).
+# pelorin_discover_suites (cases that take minutes on a slow sanitizer build). A suite
+# listed in THREADED_SUITES (same form) runs threads of its own against the code under test:
+# its entries carry the label "threads", and the ThreadSanitizer stage runs exactly those.
 function(pelorin_add_tests name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SOLO_SUITES;LONG_SUITES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SOLO_SUITES;LONG_SUITES;THREADED_SUITES" ${ARGN})
   if(PELORIN_TSAN)
-    pelorin_keep_tsan_scenarios(${name} T_SOURCES)
+    pelorin_keep_threaded_suites(${name} T_SOURCES ${T_THREADED_SUITES})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} pelorin_testmain GTest::gmock)
@@ -29,12 +32,15 @@ function(pelorin_add_tests name)
   # In the optimised build the code under test is optimised fully; the tests' own code is
   # no one's product, and optimising it fully costs more than any other part of that build.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
-  # GoogleTest's headers cost a test source more than its own cases do.
-  pelorin_compile_in_batches(${name})
-  # Discovery is scripted in every test unless a test picks the Avahi driver itself,
-  # so no test ever browses a real network.
+  # GoogleTest's headers cost a test source more than its own cases do. The ThreadSanitizer
+  # build keeps a part of the sources, whose batches would join sources never built together
+  # anywhere else (and clash on their file-scope names).
+  if(NOT PELORIN_TSAN)
+    pelorin_compile_in_batches(${name})
+  endif()
+  # Discovery is scripted by the test main (testbed/support), not by the environment.
   pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} LONG_SUITES ${T_LONG_SUITES}
-                          ENV "PELORIN_DNSSD=scripted" ${T_ENV})
+                          THREADED_SUITES ${T_THREADED_SUITES} ENV ${T_ENV})
   # Read after the discovery's include, which defines the entries and their list
   # ${name}_TESTS: entries that use the test display or the real DNS-SD daemon are
   # scheduled by ctest as users of those (cmake/PelorinSharedTestResources.cmake).
@@ -70,14 +76,14 @@ function(pelorin_compile_in_batches)
 endfunction()
 
 # pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
-# [ENV <VAR=value...>]): the
+# [THREADED_SUITES <suites...>] [ENV <VAR=value...>]): the
 # program's cases become ctest entries when ctest starts (listed again only after the
 # program changed), by cmake/PelorinSuiteDiscovery.cmake. The include file sets
 # <target>_TESTS to the entries' names, so that an include file added after it can set
 # properties on them, and stops ctest when another program has an entry of the same name
 # (cmake/PelorinUniqueEntryNames.cmake).
 function(pelorin_discover_suites target)
-  cmake_parse_arguments(D "" "" "SOLO_SUITES;LONG_SUITES;ENV" ${ARGN})
+  cmake_parse_arguments(D "" "" "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;ENV" ${ARGN})
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   set(script "${PROJECT_SOURCE_DIR}/cmake/PelorinSuiteDiscovery.cmake")
   set(v "PELORIN_SUITES")
@@ -99,6 +105,7 @@ function(pelorin_discover_suites target)
     set(${v}_ENVIRONMENT [==[${D_ENV}]==])
     set(${v}_SOLO [==[${D_SOLO_SUITES}]==])
     set(${v}_LONG [==[${D_LONG_SUITES}]==])
+    set(${v}_THREADED [==[${D_THREADED_SUITES}]==])
     set(${v}_CHUNK 16)
     set(${v}_TIMEOUT 180)
     set(${v}_TIMEOUT_LONG 480)
@@ -124,34 +131,37 @@ function(pelorin_export_list target script)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()
 
-# The suites the ThreadSanitizer stage of scripts/test runs (its -R names the same ones):
-# the audio-thread stress scenarios and the RTAS render and MIDI scenarios.
-set(PELORIN_TSAN_SUITES "RenderTest|MidiEffectTest|[A-Za-z0-9_]*StressTest")
-
-# pelorin_keep_tsan_scenarios(<target> <sources-variable>): in the ThreadSanitizer build a
-# test program that holds such scenarios keeps its support sources and only the test
-# sources that define them, and joins the target tsan_scenarios; the rest of its cases
-# never run there and would only be compiled. A test source is read again whenever it
-# changes.
-function(pelorin_keep_tsan_scenarios target sources_variable)
+# pelorin_keep_threaded_suites(<target> <sources-variable> <suites...>): in the
+# ThreadSanitizer build a test program with threaded suites keeps its support sources and
+# only the test sources that define those suites, and joins the target tsan_scenarios; its
+# other cases never run there and would only be compiled. A test source is read again
+# whenever it changes.
+function(pelorin_keep_threaded_suites target sources_variable)
+  if(NOT ARGN)
+    return()
+  endif()
+  # A parameterised suite is declared with its prefix ("Prefix/Suite"); its source names
+  # only the suite.
+  set(names "")
+  foreach(suite IN LISTS ARGN)
+    string(REGEX REPLACE "^.*/" "" suite "${suite}")
+    list(APPEND names "${suite}")
+  endforeach()
+  list(JOIN names "|" names)
   set(kept "")
-  set(scenarios FALSE)
   foreach(source IN LISTS ${sources_variable})
     if(source MATCHES "_test\\.cpp$")
       get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
       set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
-      file(STRINGS "${path}" defined REGEX "^(TEST|TEST_F|TEST_P)\\((${PELORIN_TSAN_SUITES}),")
+      file(STRINGS "${path}" defined REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\((${names}),")
       if(NOT defined)
         continue()
       endif()
-      set(scenarios TRUE)
     endif()
     list(APPEND kept "${source}")
   endforeach()
-  if(scenarios)
-    set(${sources_variable} "${kept}" PARENT_SCOPE)
-    set_property(GLOBAL APPEND PROPERTY PELORIN_TSAN_PROGRAMS ${target})
-  endif()
+  set(${sources_variable} "${kept}" PARENT_SCOPE)
+  set_property(GLOBAL APPEND PROPERTY PELORIN_TSAN_PROGRAMS ${target})
 endfunction()
 
 # Every module and shared library binds its symbols when it is loaded (-z now): under a

@@ -3,7 +3,8 @@
 # most CHUNK cases; a suite named in SOLO runs each case in a process of its own, and so
 # does a disabled case (marked DISABLED, as ctest shows it). An entry's time limit starts
 # at TIMEOUT, or at TIMEOUT_LONG for a suite named in LONG; the entry's process finds it in
-# PELORIN_TEST_TIMEOUT, so that its own safety nets can be held shorter.
+# PELORIN_TEST_TIMEOUT, so that its own safety nets can be held shorter. The entries of a
+# suite named in THREADED carry the label "threads" (the ThreadSanitizer stage runs those).
 
 include("${CMAKE_CURRENT_LIST_DIR}/PelorinSkipPattern.cmake")
 
@@ -44,6 +45,11 @@ macro(_pelorin_add_suite suite)
   if(_long GREATER -1)
     set(_first ${S_TIMEOUT_LONG})
   endif()
+  list(FIND S_THREADED "${suite}" _threaded)
+  if(_threaded GREATER -1)
+    list(APPEND threaded_found "${suite}")
+  endif()
+  list(LENGTH names _first_name_index)
   foreach(_case IN ITEMS ${ARGN})
     set(_full "${suite}.${_case}")
     list(FIND S_SOLO "${suite}" _solo)
@@ -80,14 +86,20 @@ macro(_pelorin_add_suite suite)
       set(_begin ${_end})
     endforeach()
   endif()
+  if(_threaded GREATER -1)
+    list(SUBLIST names ${_first_name_index} -1 _suite_names)
+    foreach(_name IN LISTS _suite_names)
+      string(APPEND text "set_tests_properties([==[${_name}]==] PROPERTIES LABELS threads)\n")
+    endforeach()
+  endif()
 endmacro()
 
 # pelorin_list_suite_tests(<prefix>): reads its settings from the variables <prefix>_EXECUTABLE,
 # _WORKING_DIRECTORY, _OUTPUT, _LIST_VARIABLE, _ENVIRONMENT (a list), _SOLO (suites), _LONG
-# (suites), _CHUNK, _TIMEOUT, _TIMEOUT_LONG, _TIMEOUT_PER_CASE, _TIMEOUT_MAX and
+# (suites), _THREADED (suites), _CHUNK, _TIMEOUT, _TIMEOUT_LONG, _TIMEOUT_PER_CASE, _TIMEOUT_MAX and
 # _DISCOVERY_TIMEOUT (variables, since arguments would split the environment's list).
 function(pelorin_list_suite_tests prefix)
-  foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO LONG CHUNK TIMEOUT
+  foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO LONG THREADED CHUNK TIMEOUT
               TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
     set(S_${key} "${${prefix}_${key}}")
   endforeach()
@@ -101,6 +113,7 @@ function(pelorin_list_suite_tests prefix)
 
   set(text "")
   set(names "")
+  set(threaded_found "")
   set(suite "")
   set(cases "")
   # Without the parameters' comments a case's line holds only its name; brackets and ';'
@@ -123,6 +136,14 @@ function(pelorin_list_suite_tests prefix)
   if(NOT suite STREQUAL "")
     _pelorin_add_suite("${suite}" ${cases})
   endif()
+  # A declared threaded suite that the program no longer has (renamed, moved) would leave
+  # the ThreadSanitizer stage without it and no one the wiser.
+  foreach(declared IN LISTS S_THREADED)
+    list(FIND threaded_found "${declared}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "${S_EXECUTABLE} has no suite ${declared}, which its THREADED_SUITES name")
+    endif()
+  endforeach()
 
   set(list_text "set(${S_LIST_VARIABLE}")
   foreach(name IN LISTS names)

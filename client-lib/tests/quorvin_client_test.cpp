@@ -2,11 +2,15 @@
 // test runs in its own process with an empty registry.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -453,19 +457,41 @@ TEST(QuorvinClient, FirstCallsFromManyThreadsMakeOneClient) {
   for (auto& instance : instances) QuorvinClient::RemoveInstance(&instance);
 }
 
-TEST(Lock, EntersAndLeavesRecursively) {
+// True while the thread `tid` of this process sleeps in the kernel (state S or D).
+bool Asleep(pid_t tid) {
+  if (tid == 0) return false;
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind(')');
+  if (end == std::string::npos || end + 2 >= text.size()) return false;
+  return text[end + 2] == 'S' || text[end + 2] == 'D';
+}
+
+TEST(Lock, EntersRecursivelyAndKeepsOtherThreadsOutWhileHeld) {
   Lock lock;
   EXPECT_EQ(lock.State(), Lock::kUsable);
   EXPECT_EQ(lock.Enter(), 0);
   EXPECT_EQ(lock.Enter(), 0);
-  EXPECT_EQ(lock.Leave(), 0);
-  EXPECT_EQ(lock.Leave(), 0);
-  // Another thread gets it once it is free.
-  std::thread other([&lock] {
+  EXPECT_EQ(lock.Leave(), 0);  // still held once
+  std::atomic<pid_t> otherId{0};
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+  std::thread other([&] {
+    otherId.store(gettid());
     EXPECT_EQ(lock.Enter(), 0);
+    entered.store(true);
+    EXPECT_TRUE(released.load()) << "entered while another thread held the lock";
     EXPECT_EQ(lock.Leave(), 0);
   });
+  // Held until the other thread sleeps in Enter, or got in; the deadline is only a safety net.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!entered.load() && !Asleep(otherId.load()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_FALSE(entered.load());
+  released.store(true);
+  EXPECT_EQ(lock.Leave(), 0);
   other.join();
+  EXPECT_TRUE(entered.load());
 }
 
 }  // namespace

@@ -130,6 +130,9 @@ TEST(Client, ReceiveWithNothingQueuedAnswersZero) {
     EXPECT_EQ(client.Receive(buffer, sizeof buffer, &from, &length, timeout), 0) << timeout;
     if (timeout == 0) {
       EXPECT_LT(SecondsSince(start), kAtOnce);
+    } else {
+      // A busy machine only makes the wait longer; half of it gone shows the wait was kept.
+      EXPECT_GE(SecondsSince(start), 0.05) << "returned long before its 100 ms";
     }
   }
 }
@@ -230,7 +233,9 @@ TEST(Client, StreamReadsAndWrites) {
   ASSERT_EQ(recv(server, buffer, sizeof buffer, 0), 5);
   EXPECT_EQ(std::string(buffer, 5), "hello");
 
+  const auto readStart = Clock::now();
   EXPECT_EQ(client.Read(buffer, sizeof buffer, 50'000), 0) << "nothing to read yet";
+  EXPECT_GE(SecondsSince(readStart), 0.025) << "returned long before its 50 ms";
   ASSERT_EQ(send(server, "world!", 6, 0), 6);
   EXPECT_EQ(client.Read(buffer, sizeof buffer, 1'000'000), 6);
   EXPECT_EQ(std::string(buffer, 6), "world!");

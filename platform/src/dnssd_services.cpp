@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,14 +37,15 @@ struct DNSRegistration {
 
 namespace {
 
-dnssd::Driver DriverFromEnvironment() {
-  const char* chosen = std::getenv("PELORIN_DNSSD");
-  if (chosen && std::strcmp(chosen, "scripted") == 0) return dnssd::Driver::kScripted;
-  return dnssd::Driver::kAvahi;
+// Avahi, unless a test program chose otherwise: nothing in the environment picks the
+// scripted stand-in, so a person's programs always discover for real.
+std::atomic<dnssd::Driver>& StartUpDriver() {
+  static std::atomic<dnssd::Driver> driver{dnssd::Driver::kAvahi};
+  return driver;
 }
 
 std::atomic<dnssd::Driver>& SelectedDriver() {
-  static std::atomic<dnssd::Driver> driver{DriverFromEnvironment()};
+  static std::atomic<dnssd::Driver> driver{StartUpDriver().load()};
   return driver;
 }
 
@@ -89,11 +88,16 @@ namespace dnssd {
 void UseDriver(Driver driver) { SelectedDriver().store(driver); }
 Driver CurrentDriver() { return SelectedDriver().load(); }
 
+void UseDriverFromStart(Driver driver) {
+  StartUpDriver().store(driver);
+  SelectedDriver().store(driver);
+}
+
 }  // namespace dnssd
 
 namespace detail {
 
-void ResetDnssdDriver() { SelectedDriver().store(DriverFromEnvironment()); }
+void ResetDnssdDriver() { SelectedDriver().store(StartUpDriver().load()); }
 
 }  // namespace detail
 

@@ -3,7 +3,7 @@
 
 namespace win::detail {
 
-// The DNS-SD driver that PELORIN_DNSSD chose when the process started.
+// The DNS-SD driver the process started with (win::dnssd::UseDriverFromStart).
 void ResetDnssdDriver();
 // The system version GetVersionEx reports by default.
 void ResetReportedVersion();

@@ -129,6 +129,8 @@ void InputState::Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, co
 }
 
 void InputState::Button(headless::Button button, bool down) {
+  // The table's lock before this state's, in the order painting takes them.
+  std::lock_guard tableLock(WindowTable::Instance().Mutex());
   std::lock_guard lock(mutex_);
   keys_[ButtonVk(button)] = down;
   // Messages carry the logical button; the async state stays physical.
@@ -164,6 +166,7 @@ void InputState::Button(headless::Button button, bool down) {
 void InputState::Apply(const headless::InputEvent& e) {
   using T = headless::InputEvent::Type;
   auto& table = WindowTable::Instance();
+  std::lock_guard tableLock(table.Mutex());
   std::lock_guard lock(mutex_);
   switch (e.type) {
     case T::Move: {

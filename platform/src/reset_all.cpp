@@ -4,7 +4,6 @@
 #include "hook_resets.h"
 #include "input_state.h"
 #include "pump_limits.h"
-#include "tick_clock.h"
 #include "window_driver.h"
 #include "window_table.h"
 #include "win/testing/clock.h"
@@ -26,7 +25,7 @@ void ResetAll() {
   prompts::Reset();
   SetSleepObserver(nullptr);
   ResetDebugOutputSink();
-  headless::UseVirtualClock(detail::TickClock::StartsVirtual());
+  headless::UseVirtualClock(false);
   headless::SetWatchdogLimit(detail::kDefaultWatchdogMs);
   detail::ResetDnssdDriver();
   detail::ResetScriptedNetwork();

@@ -1,8 +1,5 @@
 #include "tick_clock.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace win::detail {
 
 namespace {
@@ -15,14 +12,8 @@ TickClock& TickClock::Instance() {
   return *clock;
 }
 
-bool TickClock::StartsVirtual() {
-  const char* env = std::getenv("PELORIN_VIRTUAL_CLOCK");
-  return env && std::strcmp(env, "1") == 0;
-}
-
-TickClock::TickClock() : start_(std::chrono::steady_clock::now()) {
-  if (StartsVirtual()) virtual_.store(true);
-}
+// Every process starts on the real clock; only a test switches (win/testing/clock.h).
+TickClock::TickClock() : start_(std::chrono::steady_clock::now()) {}
 
 std::uint64_t TickClock::RealNow() const {
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);

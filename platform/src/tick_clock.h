@@ -12,8 +12,6 @@ namespace win::detail {
 class TickClock {
  public:
   static TickClock& Instance();
-  // The mode a process starts in: virtual when PELORIN_VIRTUAL_CLOCK=1.
-  static bool StartsVirtual();
 
   std::uint64_t Now() const;
   bool IsVirtual() const { return virtual_.load(std::memory_order_acquire); }

@@ -19,12 +19,18 @@ namespace {
 std::mutex g_driverMutex;
 WindowDriverBase* g_driver = nullptr;  // lives as long as the process
 
+// A person may ask for real windows with PELORIN_WINDOW_DRIVER=x11; any other value is
+// refused, as it would give windows no one can see.
 WindowDriverBase* Choose() {
   const char* wanted = std::getenv("PELORIN_WINDOW_DRIVER");
   if (wanted && std::strcmp(wanted, "x11") == 0) {
     std::string why;
     if (auto x = MakeX11Driver(nullptr, &why)) return x.release();
     std::fprintf(stderr, "windows: X11 driver unavailable (%s); using the headless driver\n", why.c_str());
+  } else if (wanted) {
+    std::fprintf(stderr,
+                 "windows: PELORIN_WINDOW_DRIVER=\"%s\" is refused: the only driver it can ask for is \"x11\"\n",
+                 wanted);
   }
   return MakeHeadlessDriver().release();
 }

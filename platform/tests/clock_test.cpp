@@ -1,42 +1,13 @@
 #include "win/clock.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <string>
 
-#include "test_support.h"
 #include "win/message.h"
 #include "win/testing/clock.h"
 
 using namespace win;
-
-namespace {
-
-// Runs the clock probe with PELORIN_VIRTUAL_CLOCK set to `value`; its exit code.
-int ProbeClockMode(const char* value) {
-  std::string path = testsupport::BinDir() + "/clock_mode_probe";
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("PELORIN_VIRTUAL_CLOCK", value, 1);
-    char* argv[] = {path.data(), nullptr};
-    execv(path.c_str(), argv);
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-}  // namespace
-
-TEST(Clock, EnvironmentChoosesTheVirtualClockAtStart) {
-  EXPECT_EQ(ProbeClockMode("1"), 0);
-  EXPECT_EQ(ProbeClockMode("0"), 1);
-}
 
 TEST(Clock, RealClockIsMonotonicAndSleepWaits) {
   headless::UseVirtualClock(false);

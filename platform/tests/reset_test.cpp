@@ -57,6 +57,9 @@ TEST(ResetAll, RestoresTheStartUpSettings) {
   const bool virtualAtStart = win::headless::IsVirtualClock();
   const win::DWORD watchdogAtStart = win::headless::WatchdogLimit();
   const win::dnssd::Driver driverAtStart = win::dnssd::CurrentDriver();
+  // The test main, not the environment, scripts discovery.
+  EXPECT_EQ(driverAtStart, win::dnssd::Driver::kScripted);
+  EXPECT_FALSE(virtualAtStart);
   const win::OSVERSIONINFO versionAtStart = ReportedVersion();
   // A current system, unless a test chooses an older one.
   EXPECT_EQ(versionAtStart.dwPlatformId, win::VER_PLATFORM_WIN32_NT);

@@ -2,6 +2,7 @@
 // destruction, input routing, timers and the input state.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -360,11 +361,11 @@ TEST_F(WindowModel, SendFromAnotherThreadRunsOnTheOwningThread) {
                      }
                      return DefWindowProc(h, m, w, l);
                    }));
-  LRESULT result = 0;
+  std::atomic<LRESULT> result{0};  // read by the pump while the other thread writes it
   std::thread other([&] { result = SendMessage(top, WM_USER, 0, 0); });
   PumpUntil([&] { return result != 0; }, 5000);
   other.join();
-  EXPECT_EQ(result, 99);
+  EXPECT_EQ(result.load(), 99);
   EXPECT_EQ(ranOn, self);
 }
 

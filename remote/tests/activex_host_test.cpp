@@ -224,7 +224,8 @@ TEST_F(ActiveXHostTest, CreatesRunsAndActivatesTheControlInItsWindow) {
   EXPECT_EQ(scripted->Calls(), expected);
   ASSERT_NE(host->ControlWindow(), nullptr);
   EXPECT_EQ(GetParent(host->ControlWindow()), host->GetHWND());
-  EXPECT_TRUE(IsWindowVisible(host->ControlWindow()) || !IsWindowVisible(host->GetHWND()));
+  // The host's window is never shown here, so the control window's own style tells.
+  EXPECT_TRUE(GetWindowLong(host->ControlWindow(), GWL_STYLE) & WS_VISIBLE);
 
   // The queued size event runs once after creation: the extent in HIMETRIC at 96 pixels
   // per inch, and the rectangles.

@@ -42,10 +42,9 @@ constexpr unsigned kIconId = 110;
 VCriticalSectionLite g_programLock;
 
 // A person starting the window on a display sees it there; without one nobody could
-// ever end the window, so the program says so and ends. PELORIN_WINDOW_DRIVER, when set,
-// decides instead (a headless window is what tests ask for).
+// ever end the window, so the program says so and ends. Nothing in the environment skips
+// this: tests show the window in their own process instead.
 bool ChooseWindowDriver() {
-  if (std::getenv("PELORIN_WINDOW_DRIVER")) return true;
   std::string why;
   if (win::SelectWindowDriver(win::WindowDriver::X11, nullptr, &why)) return true;
   std::fprintf(stderr, "Tolvane: no display (%s); start it on a display, or with -auto\n", why.c_str());

@@ -47,13 +47,16 @@ TEST_F(TolvaneRun, WithoutADisplayItsWindowSaysSoAndEnds) {
   struct Case {
     const char* label;
     const char* display;
+    const char* driver;  // PELORIN_WINDOW_DRIVER
   };
-  // The second display number has no server behind it.
-  for (const Case& c : {Case{"DISPLAY unset", nullptr}, Case{"a display nobody serves", ":9999"}}) {
+  // The second display number has no server behind it. No value of the driver variable
+  // lets the window run where no one can see it.
+  for (const Case& c : {Case{"DISPLAY unset", nullptr, nullptr}, Case{"a display nobody serves", ":9999", nullptr},
+                        Case{"a headless driver asked for", nullptr, "headless"}}) {
     SCOPED_TRACE(c.label);
     ScopedVariable display("DISPLAY", c.display);
     ScopedVariable x11Display("PELORIN_X11_DISPLAY", nullptr);
-    ScopedVariable driver("PELORIN_WINDOW_DRIVER", nullptr);
+    ScopedVariable driver("PELORIN_WINDOW_DRIVER", c.driver);
     // Only a safety net: the program ends as soon as it finds no display.
     auto result = Tolvane({"-nosplash"}, 120);
     EXPECT_EQ(result.status, 255) << result.errorOutput;

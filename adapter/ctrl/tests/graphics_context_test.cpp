@@ -597,7 +597,11 @@ TEST(GraphicsContextTest, ContextsAreObjectsOfTheirOwnClassWithAZeroState) {
   EXPECT_EQ(context->GetOrigin().x, 0);
   EXPECT_EQ(context->GetUpdateArea().size.width, 0);
   EXPECT_EQ(context->GetSize()->width, 0);
-  EXPECT_EQ(context->GetSize(), context->GetSize());
+  EXPECT_EQ(context->GetSize()->height, 0);
+  // The pair is the context's own: its address lies inside the object.
+  const auto* pair = reinterpret_cast<const unsigned char*>(context->GetSize());
+  const auto* object = reinterpret_cast<const unsigned char*>(context);
+  EXPECT_TRUE(pair >= object && pair + sizeof(SSize) <= object + sizeof(GraphicsContext));
   // Without a target every operation is harmless.
   context->FillRect(0, 0, 5, 5, kInk);
   context->SetPen(kInk);

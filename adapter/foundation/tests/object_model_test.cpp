@@ -110,7 +110,8 @@ TEST(ObjectModelTest, RootDescriptionHashAndIdentity) {
   EXPECT_TRUE(a.IsEqual(&a));
   EXPECT_FALSE(a.IsEqual(&b));
   EXPECT_FALSE(a.IsEqual(nullptr));
-  EXPECT_EQ(a.Hash(), a.Hash());
+  // The root's hash comes from the object's address: two objects never share one.
+  EXPECT_NE(a.Hash(), b.Hash());
 }
 
 struct Tracked {

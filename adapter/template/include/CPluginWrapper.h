@@ -237,6 +237,9 @@ class CPluginWrapper : public CPluginWrapperInterface {
   // Width in the high 32 bits, height in the low.
   std::atomic<std::uint64_t> postedSize_{0};
   std::atomic<bool> displayUpdatePosted_{false};
+  // A display update moved the plug-in's values: the owner shows them at the next idle. Main
+  // thread.
+  bool valuesToShow_ = false;
 };
 
 // The 20 ms timer procedure shared by the wrappers of this template copy.

@@ -543,6 +543,10 @@ void CPluginWrapper::ProcessAccumulating(float** inputs, float** outputs, int fr
 void CPluginWrapper::Idle() {
   ReportAudioThreadFaults();
   TakePostedRequests();
+  if (valuesToShow_) {
+    valuesToShow_ = false;
+    if (listener_) listener_->StateLoaded();
+  }
   if (redrawCountDown_ != 0) {
     --redrawCountDown_;
     if (redrawCountDown_ > 0 && editorWindow_) RedrawEditor();

@@ -162,6 +162,9 @@ VstIntPtr CPluginWrapper::OnUpdateDisplay() {
   char probe[kProgramNameSize] = {};
   if (ReportsProgram(0) && Dispatcher(effGetProgramNameIndexed, 0, -1, probe, 0.0f) != 0) RefreshProgramNames();
   redrawCountDown_ = 1;
+  // A plug-in that took a program on its own says so only here. The owner's controls follow
+  // at the idle, outside whatever host call the plug-in may be answering now.
+  valuesToShow_ = true;
   return 0;
 }
 

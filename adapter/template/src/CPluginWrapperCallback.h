@@ -15,7 +15,8 @@ class CPluginWrapperCallback {
   virtual bool IsPinConnected(bool, int) { return true; }
   // Main thread, every idle tick: hands on what the plug-in reported from other threads.
   virtual void DeliverPendingReports() {}
-  // Main thread: the plug-in took a program or bank from a file, which moves its parameters
-  // without a report of each; the owner's controls show its values again.
+  // Main thread: the plug-in took a program or bank from a file, or said with a display update
+  // that it changed (its own program, say), which moves its parameters without a report of
+  // each; the owner's controls show its values again.
   virtual void StateLoaded() {}
 };

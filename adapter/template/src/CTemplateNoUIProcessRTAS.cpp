@@ -267,6 +267,7 @@ bool CTemplateNoUIProcessRTAS::IsPinConnected(bool isOutput, int pin) {
 
 void CTemplateNoUIProcessRTAS::ApplyBlockSize() {
   ScopedLiteLock lock(&m_processLock);
+  if (!m_sharedService) JoinSharedServices();
   if (m_changeDone.load(std::memory_order_acquire)) return;
   const int applied = m_appliedBlockSize.load(std::memory_order_relaxed);
   const int pending = m_pendingBlockSize.load(std::memory_order_relaxed);
@@ -285,6 +286,21 @@ void CTemplateNoUIProcessRTAS::ApplyBlockSize() {
   // Keeps the host's bypass state: toggled away from it and back.
   ToggleBypass(0);
   m_changeDone.store(true, std::memory_order_release);
+}
+
+void CTemplateNoUIProcessRTAS::JoinSharedServices() {
+  m_sharedService = RetryZanSharedService();
+  if (!m_sharedService) return;
+  m_sharedService->AddBufferNotify(this);
+  // As if made now: an instance with no size yet takes the one the library remembers. One
+  // with a size keeps it, which its own blocks gave it.
+  std::int32_t remembered = 0;
+  m_sharedService->GetBufferSize(&remembered);
+  const int applied = m_appliedBlockSize.load(std::memory_order_relaxed);
+  if (applied != 0 || remembered <= 0) return;
+  BeginBufferChange();
+  BufferSizeChanged(applied, remembered);
+  EndBufferChange();
 }
 
 void CTemplateNoUIProcessRTAS::ResumeUnlessBypassed() {

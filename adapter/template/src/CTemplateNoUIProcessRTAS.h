@@ -53,6 +53,9 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   void QueueInputMidi();
   void FillTimeRecord(std::int32_t samples);
   void ResumeUnlessBypassed();
+  // An instance made while the shared-services library could not be loaded registers with it
+  // once it can be: at an idle tick, so that other copies' changes reach it from then on.
+  void JoinSharedServices();
   // One of the first `channels` channels the plug-in writes.
   bool IsChannel(const float* buffer, std::int32_t channels) const;
 
@@ -80,7 +83,7 @@ class CTemplateNoUIProcessRTAS : public CTemplateNoUIProcess,
   // Instruments and MIDI effects take the input node's events; read once, at construction.
   bool m_instrumentKind = false;
   HostTimeRecord m_timeRecord{};
-  // The service this instance registered with at construction: only a registered instance
-  // is reached by a change relayed through it.
+  // The service this instance registered with, at construction or at a later tick: only a
+  // registered instance is reached by a change relayed through it. Main thread.
   ZanShared::IZanSharedDLL* m_sharedService = nullptr;
 };

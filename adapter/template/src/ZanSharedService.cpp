@@ -1,5 +1,7 @@
 #include "ZanSharedService.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -23,7 +25,32 @@ std::string LibraryPath() {
   return path + kZanSharedFileName;
 }
 
+// The file a retry last tried and could not use: the same file is not tried again.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified = {};
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+FileIdentity g_refused;
+
 }  // namespace
+
+ZanShared::IZanSharedDLL* RetryZanSharedService() {
+  if (g_overridden || g_service) return GetZanSharedService();
+  static const std::string path = LibraryPath();
+  struct stat status = {};
+  if (::stat(path.c_str(), &status) != 0) return nullptr;
+  const FileIdentity file{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+  if (file == g_refused) return nullptr;
+  ZanShared::IZanSharedDLL* service = GetZanSharedService();
+  if (!service) g_refused = file;
+  return service;
+}
 
 ZanShared::IZanSharedDLL* GetZanSharedService() {
   if (g_overridden) return g_override;
@@ -34,6 +61,8 @@ ZanShared::IZanSharedDLL* GetZanSharedService() {
   auto entry = reinterpret_cast<GetZanSharedDLLProc>(win::GetProcAddress(library, "GetZanSharedDLL"));
   if (!entry) {
     std::fprintf(stderr, "%s library doesn't have the required entry point.\n", kZanSharedFileName);
+    // Nothing of it is used, and a file put in its place later must load anew, not find it.
+    win::FreeLibrary(library);
     return nullptr;
   }
   g_service = entry();

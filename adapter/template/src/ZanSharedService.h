@@ -4,3 +4,8 @@
 
 // Null when the library cannot be loaded (tried again next time) or lacks its export.
 ZanShared::IZanSharedDLL* GetZanSharedService();
+
+// The same for callers that ask again and again (every idle tick, main thread): a library
+// file is tried once when it appears or changes, not at every call, so a file that cannot be
+// used costs a look at its folder and is reported once.
+ZanShared::IZanSharedDLL* RetryZanSharedService();

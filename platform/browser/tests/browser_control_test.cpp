@@ -270,7 +270,8 @@ TEST_F(BrowserControlTest, ActivatesInPlaceInTheSitesWindowAndDeactivatesOnClose
   EXPECT_EQ(site->active, nullptr);  // not yet UI-active
   ASSERT_EQ(object->DoVerb(OLEIVERB_SHOW, nullptr, site, 0, host, &where), S_OK);
   EXPECT_NE(site->active, nullptr);
-  EXPECT_TRUE(IsWindowVisible(page) || !IsWindowVisible(host));
+  // The host is never shown, so the page's own style says whether the verb showed it.
+  EXPECT_TRUE(GetWindowLong(page, GWL_STYLE) & WS_VISIBLE);
   const RECT moved{0, 0, 120, 80};
   inPlace->SetObjectRects(&moved, &moved);
   RECT client{};

@@ -3,10 +3,9 @@
 // service type and get every instance resolved to an IPv4 address, and advertise a
 // service of one's own.
 //
-// Two drivers: Avahi (the default; the system's daemon over D-Bus) and a scripted one
-// for tests, where a test announces and withdraws services itself. PELORIN_DNSSD=
-// "scripted" or "avahi" picks one when the process starts; a test may change it for
-// later calls (win/testing/dnssd.h).
+// Two drivers: Avahi (the system's daemon over D-Bus), which every program uses, and a
+// scripted one for tests, where a test announces and withdraws services itself; only a
+// test program switches (win/testing/dnssd.h), never the environment.
 //
 // Events reach the browser's callback on the layer's own worker thread, one at a time.
 // Texts in an event live only for the callback; names are data and may hold any byte

@@ -1,7 +1,8 @@
 #pragma once
 // Which driver shows the windows of this process. The headless driver is the default;
-// the X11 driver is chosen explicitly (a program option or PELORIN_WINDOW_DRIVER=x11),
-// never merely because DISPLAY is set. One driver per process, chosen before the first
+// the X11 driver is chosen explicitly (a program option or PELORIN_WINDOW_DRIVER=x11; any
+// other value of that variable is refused with a message), never merely because DISPLAY
+// is set. One driver per process, chosen before the first
 // window is created; the one exception: an outside host's X window handed over as a
 // parent brings in the X11 driver by itself while no headless window is on show.
 #include <string>

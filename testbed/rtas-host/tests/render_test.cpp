@@ -22,7 +22,8 @@ using rtashost::StructureService;
 namespace {
 
 // What a block's first output held after the render.
-enum class Output : std::int32_t { kNone, kGain, kInput, kUntouched, kWrong };
+// kMixed: the gain of the main inputs with the side chain added to each.
+enum class Output : std::int32_t { kNone, kGain, kMixed, kInput, kUntouched, kWrong };
 
 // A deterministic input sample: small multiples of a quarter, so that every gain is exact.
 float Sample(std::int64_t block, std::int32_t slot, std::int32_t i) {
@@ -70,8 +71,9 @@ class RenderTest : public ::testing::Test {
   }
   std::int32_t MainInputs() const { return m_type == kRenderStereoType ? 2 : 1; }
   // Fills the main inputs (and a side chain with `side`), marks the outputs, and after the
-  // block classifies the outputs: the plain gain of the main inputs, the inputs themselves,
-  // untouched, or anything else (counted as wrong).
+  // block classifies the outputs: the plain gain of the main inputs, the gain of the main
+  // inputs plus the side chain, the inputs themselves, untouched, or anything else (counted as
+  // wrong).
   void CheckEveryBlock(float side = 0.0f) {
     host->SetHooks(
         [this, side](std::int64_t block) {
@@ -87,17 +89,19 @@ class RenderTest : public ::testing::Test {
           for (std::int32_t s = 0; s < host->OutputSlots(); ++s)
             for (std::int32_t i = 0; i < samples; ++i) host->OutputBuffer(s)[i] = kUntouchedSample;
         },
-        [this](std::int64_t block) {
+        [this, side](std::int64_t block) {
           std::int32_t samples = 0;
           while (samples < RenderHost::kMaxBlock && host->OutputBuffer(0)[samples] != kUntouchedSample) ++samples;
           Output kind = Output::kUntouched;
-          for (Output candidate : {Output::kGain, Output::kInput}) {
+          for (Output candidate : {Output::kGain, Output::kMixed, Output::kInput}) {
             if (samples == 0) break;
             bool all = true;
             for (std::int32_t s = 0; s < host->OutputSlots() && all; ++s)
               for (std::int32_t i = 0; i < samples && all; ++i) {
                 const float in = Sample(block, s, i);
-                const float expected = candidate == Output::kGain ? in * kRenderDefaultGain : in;
+                const float expected = candidate == Output::kGain    ? in * kRenderDefaultGain
+                                       : candidate == Output::kMixed ? (in + side) * kRenderDefaultGain
+                                                                     : in;
                 all = host->OutputBuffer(s)[i] == expected;
               }
             if (all) {
@@ -254,16 +258,16 @@ TEST_F(RenderTest, AnUnconnectedSideChainRendersSilence) {
   ASSERT_EQ(host->InputSlots(), 3);
   CheckEveryBlock(1.5f);
   host->Start();
-  // The side chain is connected and carries 1.5: it is mixed in, so the output is neither
-  // the plain gain nor the input.
-  EXPECT_EQ(NextBlock(), Output::kWrong);
-  wrongBlocks.store(0);
+  // The side chain is connected and carries 1.5: it is mixed into every main input.
+  EXPECT_EQ(NextBlock(), Output::kMixed);
   // The host drops the side chain's connection: the process reads silence there.
   host->SetLayout({true, true, false}, {true, true});
   EXPECT_EQ(NextBlock(), Output::kGain);
   host->Stop();
-  // Blocks rendered before the change reached the render may have mixed the side chain in.
+  // Blocks rendered before the change reached the render mixed the side chain in; none
+  // heard anything else.
   EXPECT_EQ(lastOutput.load(), Output::kGain);
+  EXPECT_EQ(wrongBlocks.load(), 0);
 }
 
 TEST_F(RenderTest, LayoutChangesReachTheRenderWhole) {

@@ -1,7 +1,9 @@
 // Test entry point: every test case runs with its own machine-state root
 // ($WIN_ROOT) and its own temporary folder inside it, removed afterwards, and with
 // the platform layer's test hooks as a fresh process has them. A test that ctest gave
-// a display of its own (resource `display`) uses that one.
+// a display of its own (resource `display`) uses that one. Discovery is scripted in every
+// case unless it asks for the real daemon, and no program a test starts can reach a daemon
+// either: the switches live here, not in an environment a person's programs inherit.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "win/testing/dnssd.h"
 #include "win/testing/reset.h"
 
 namespace {
@@ -72,6 +75,11 @@ int main(int argc, char** argv) {
   const std::string display = testsupport::AllocatedDisplay();
   if (!display.empty()) setenv("PELORIN_TEST_DISPLAY", display.c_str(), 1);
   if (const char* tmp = std::getenv("TMPDIR")) setenv("PELORIN_TEST_TMP", tmp, 0);
+  win::dnssd::UseDriverFromStart(win::dnssd::Driver::kScripted);
+  // The programs a test starts (ours, or a host loading our plug-ins) run as a person's
+  // would, on Avahi: a system bus that cannot exist (/dev/null is no folder) keeps them off
+  // the machine's daemon and its network. testsupport::UseRealDnssd names the test's own.
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/dev/null/no-system-bus", 1);
   testing::InitGoogleMock(&argc, argv);
   // Registered first, so it runs after every exit handler registered later.
   std::atexit(RemoveRootsAtExit);

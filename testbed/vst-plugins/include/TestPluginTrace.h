@@ -8,7 +8,10 @@
 // value 2 answers 1 while a processing call waits; kTestSendIndex makes every later
 // processing call send its host `value` batches of `opt` MIDI notes, one
 // audioMasterProcessEvents each: note i of batch b has status 0x90 | b, key i % 128, velocity
-// i / 128 + 1 and deltaFrames i). Across processes, every dispatcher call is also appended as
+// i / 128 + 1 and deltaFrames i; kTestProgramIndex makes the self-program variant select
+// program `value` on its own and tell its host with audioMasterUpdateDisplay: at once on the
+// calling thread for opt 0, from a thread of its own that the call waits for for opt 1, in its
+// next processing call for opt 2). Across processes, every dispatcher call is also appended as
 // "<opcode> <index> <value>" to the file named by kTestTraceVariable.
 #include <atomic>
 #include <cstdint>
@@ -20,6 +23,7 @@ inline constexpr VstInt32 kTestEffectIndex = CCONST('P', 'E', 'f', 'f');
 inline constexpr VstInt32 kTestAutomateIndex = CCONST('P', 'A', 'u', 't');
 inline constexpr VstInt32 kTestWaitIndex = CCONST('P', 'W', 'a', 'i');
 inline constexpr VstInt32 kTestSendIndex = CCONST('P', 'S', 'n', 'd');
+inline constexpr VstInt32 kTestProgramIndex = CCONST('P', 'P', 'r', 'g');
 inline constexpr const char* kTestTraceVariable = "PELORIN_TEST_PLUGIN_TRACE";
 
 struct TestPluginTrace {

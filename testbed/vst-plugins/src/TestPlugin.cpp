@@ -153,6 +153,25 @@ __attribute__((no_sanitize("address"), noinline)) void TestPlugin::waitIfAsked()
   }
 }
 
+VstIntPtr TestPlugin::selectOwnProgram(VstIntPtr program, float when) {
+  if (program < 0 || program >= kNumPrograms) return 0;
+  const auto chosen = static_cast<VstInt32>(program);
+  if (when == 0.0f) {
+    takeProgram(chosen);
+  } else if (when == 1.0f) {
+    std::thread own([this, chosen] { takeProgram(chosen); });
+    own.join();
+  } else {
+    programAsked_.store(chosen);
+  }
+  return 1;
+}
+
+void TestPlugin::takeProgram(VstInt32 program) {
+  setProgram(program);
+  updateDisplay();
+}
+
 void TestPlugin::sendBatches() {
   const int batches = batches_.load();
   const int size = batchSize_.load();
@@ -230,6 +249,8 @@ VstIntPtr TestPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         batches_.store(static_cast<int>(std::clamp<VstIntPtr>(value, 0, 16)));
         return 1;
       }
+      if constexpr (kVariant.selfProgram)
+        if (index == kTestProgramIndex) return selectOwnProgram(value, opt);
       break;
     default:
       break;
@@ -342,6 +363,8 @@ void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 samp
   if constexpr (kVariant.crashInProcess) writeThroughNull();
   waitIfAsked();
   sendBatches();
+  if constexpr (kVariant.selfProgram)
+    if (const VstInt32 asked = programAsked_.exchange(-1); asked >= 0) takeProgram(asked);
   if constexpr (kVariant.strict) {
     checkBlock(sampleFrames);
   } else {

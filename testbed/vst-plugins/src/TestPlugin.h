@@ -79,6 +79,10 @@ class TestPlugin : public AudioEffectX {
   void waitIfAsked();
   // The batches of notes a test asked for, one host call each.
   void sendBatches();
+  // The self-program variant: a program taken on its own (`when`: 0 at once, 1 from a thread
+  // of its own, 2 in the next processing call), then a display update.
+  VstIntPtr selectOwnProgram(VstIntPtr program, float when);
+  void takeProgram(VstInt32 program);
   // The strict variant's checks of its host.
   void breach(std::atomic<int>& count, const char* expected);
   void checkBlock(VstInt32 sampleFrames);
@@ -118,6 +122,8 @@ class TestPlugin : public AudioEffectX {
   int waitPipe_[2] = {-1, -1};
   std::atomic<bool> waitAsked_{false};
   std::atomic<bool> waiting_{false};
+  // The program the next processing call takes on its own; -1: none.
+  std::atomic<VstInt32> programAsked_{-1};
   std::atomic<int> batches_{0};
   std::atomic<int> batchSize_{0};
   VstMidiEvent batchEvents_[kMaxBatchEvents] = {};

@@ -45,6 +45,9 @@ struct VariantTraits {
   // buffer long) at the end of the call. So what it plays depends on the block size it was
   // made with and on the frames of every call.
   bool fixedBlock = false;
+  // Selects a program on its own when asked (kTestProgramIndex) and says so with a display
+  // update, as plug-ins whose editors have a program menu do.
+  bool selfProgram = false;
 };
 
 #if defined(TEST_PLUGIN_VARIANT_GAIN)
@@ -214,6 +217,14 @@ inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'F', 'b'),
                                         .numInputs = 2,
                                         .numOutputs = 2,
                                         .fixedBlock = true};
+#elif defined(TEST_PLUGIN_VARIANT_SELF_PROGRAM)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'S', 'p'),
+                                        .effectName = "TestSelfProgram",
+                                        .productName = "Test Self Program",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .chunks = false,
+                                        .selfProgram = true};
 #else
 #error "define one TEST_PLUGIN_VARIANT_<NAME>"
 #endif

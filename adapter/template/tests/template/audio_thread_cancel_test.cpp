@@ -77,7 +77,10 @@ TEST_F(AudioThreadCancel, AThreadCancelledWhileThePlugInWaitsUnwindsAndTheInstan
   for (const char* variant : {"gain", "accumulating"}) {
     SCOPED_TRACE(variant);
     Instance instance(variant, 2, 2);
+    // Not the plug-in's starting gain of 1, where a block that never reached it sounds the same.
+    ASSERT_EQ(instance.Process().SetControlValue(2, ControlValueFromDouble(0.5, 0.0, 1.0)), 0);
     const float gain = instance.Process().GetWrapper()->GetParameter(0);
+    ASSERT_NE(gain, 1.0f);
     ASSERT_EQ(Waiting(instance.Wrapper(), 1), 1);
 
     pthread_t audio;

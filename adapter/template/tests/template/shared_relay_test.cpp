@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +83,87 @@ TEST_F(ScanToSound, TwoWrappersOfOneFolderChangeTheirBlockSizeTogetherThroughThe
   std::int32_t size = 0;
   entry()->GetBufferSize(&size);
   EXPECT_EQ(size, 64);
+  dlclose(shared);
+}
+
+// A copy whose instance was made while the folder had no library (a person wrapping more
+// plug-ins puts it back): once it is there, the instance registers at its next tick, and a
+// change another copy's render sees reaches both.
+TEST_F(ScanToSound, AnInstanceMadeBeforeTheSharedLibraryCouldLoadJoinsItOnceItIsThere) {
+  const std::string folder = WrapFolder("TestVendor", {{"editor.so", configtest::VariantPath("editor")},
+                                                       {"strict.so", configtest::VariantPath("strict")}});
+  const std::string library = folder + "/" + kZanSharedFileName;
+  const std::string heldBack = folder + "/held-back";
+  ASSERT_EQ(std::rename(library.c_str(), heldBack.c_str()), 0);
+
+  PlugInTraceFile trace;
+  rtashost::PluginCopy& earlyCopy = copies_.emplace_back();
+  const std::uint32_t earlyType = Open(earlyCopy, WrapperOf(folder, "TestStrict"), 2, 2);
+  ASSERT_NE(earlyType, 0u);
+  HostedProcess early(earlyCopy, earlyType);
+  ASSERT_TRUE(early.Made());
+  ASSERT_EQ(dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library was loaded without its file";
+
+  ASSERT_EQ(std::rename(heldBack.c_str(), library.c_str()), 0);
+  rtashost::PluginCopy& laterCopy = copies_.emplace_back();
+  const std::uint32_t laterType = Open(laterCopy, WrapperOf(folder, "TestEditor"), 2, 2);
+  ASSERT_NE(laterType, 0u);
+  HostedProcess later(laterCopy, laterType);
+  ASSERT_TRUE(later.Made());
+  ASSERT_TRUE(early.RenderUntilAudible(256));
+  ASSERT_TRUE(later.RenderUntilAudible(256));
+
+  trace.Clear();
+  ASSERT_TRUE(later.RenderUntilAudible(64));
+  EXPECT_EQ(trace.Calls({effMainsChanged, effSetBlockSize}),
+            (std::vector<std::string>{"12 0 0", "12 0 0", "11 64 64", "11 64 64", "12 1 1", "12 1 1"}));
+  early.Render().SetBlockSize(64);
+  early.FillInputs(64);
+  early.Render().RenderBlock();
+  EXPECT_TRUE(early.Audible(64));
+}
+
+// A file in the library's place that lacks its entry point is told of once, however many ticks
+// look again, and the library that later replaces it is loaded and joined.
+TEST_F(ScanToSound, ALibraryWithoutItsEntryPointIsToldOnceAndItsReplacementJoined) {
+  const std::string folder = WrapFolder("TestVendor", {{"strict.so", configtest::VariantPath("strict")}});
+  const std::string library = folder + "/" + kZanSharedFileName;
+  const std::string heldBack = folder + "/held-back";
+  ASSERT_EQ(std::rename(library.c_str(), heldBack.c_str()), 0);
+  // A module of another kind under the library's name.
+  std::filesystem::copy_file(configtest::VariantPath("gain"), library);
+
+  rtashost::PluginCopy& copy = copies_.emplace_back();
+  const std::uint32_t type = Open(copy, WrapperOf(folder, "TestStrict"), 2, 2);
+  ASSERT_NE(type, 0u);
+  HostedProcess instance(copy, type);
+  ASSERT_TRUE(instance.Made());
+  // Each new size waits for a tick of the idle timer.
+  ::testing::internal::CaptureStderr();
+  const bool heard = instance.RenderUntilAudible(256) && instance.RenderUntilAudible(64);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(heard);
+  int tellings = 0;
+  for (std::size_t at = told.find("required entry point"); at != std::string::npos;
+       at = told.find("required entry point", at + 1))
+    ++tellings;
+  EXPECT_EQ(tellings, 1) << told;
+
+  ASSERT_EQ(std::rename(heldBack.c_str(), library.c_str()), 0);
+  ASSERT_TRUE(instance.RenderUntilAudible(128));
+  void* shared = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(shared, nullptr) << "the replacement was not loaded";
+  auto entry = reinterpret_cast<GetZanSharedDLLProc>(dlsym(shared, "GetZanSharedDLL"));
+  ASSERT_NE(entry, nullptr) << "the module it replaced was found again";
+  // The change went through the library: the instance is registered with it.
+  std::int32_t size = 0;
+  entry()->GetBufferSize(&size);
+  EXPECT_EQ(size, 128);
+  entry()->NotifyBufferChange(128, 32);
+  instance.Render().SetBlockSize(32);
+  instance.FillInputs(32);
+  instance.Render().RenderBlock();
+  EXPECT_TRUE(instance.Audible(32));
   dlclose(shared);
 }
 

@@ -29,6 +29,13 @@ namespace {
 
 constexpr std::int32_t kGainControl = 2;
 
+// The test plug-ins start at gain 1, where a block that never reached the plug-in sounds
+// the same; a case that listens for the plug-in sets another gain first.
+void SetHeardGain(Instance& instance) {
+  ASSERT_EQ(instance.Process().SetControlValue(kGainControl, ControlValueFromDouble(0.5, 0.0, 1.0)), 0);
+  ASSERT_NE(instance.Process().GetWrapper()->GetParameter(0), 1.0f);
+}
+
 // Records the control changes the host would be told of.
 class ChangesUI : public ITemplateCustomUI {
  public:
@@ -96,6 +103,7 @@ TEST_F(TemplateRender, MasterBypassPassesTheInputAndSuspendsThePlugIn) {
 TEST_F(TemplateRender, MonoInputReachesBothChannelsOfAStereoOutput) {
   StartWithBlockSize(128);
   Instance instance("gain", 1, 2);
+  SetHeardGain(instance);
   instance.Render(128, 128);
   const float gain = instance.Process().GetWrapper()->GetParameter(0);
   instance.ExpectOutputs(128, [&](std::size_t, int i) { return Instance::Input(0, i) * gain; });
@@ -131,6 +139,8 @@ TEST_F(TemplateRender, ANewHostBlockSizeSilencesUntilOneTickChangesEveryInstance
   StartWithBlockSize(512);
   Instance first("gain", 2, 2);
   Instance second("gain", 2, 2);
+  SetHeardGain(first);
+  SetHeardGain(second);
   first.Render(1024, 1024);
   first.ExpectSilence(1024);
   EXPECT_FALSE(first.Process().IsBlockSizeChangeDone());
@@ -195,6 +205,7 @@ TEST_F(TemplateRender, TheAudioThreadNeverWaitsForABlockSizeChangeInProgress) {
 TEST_F(TemplateRender, TheIdleTimerAppliesAPendingSizeOnTheMainThread) {
   StartWithBlockSize(256);
   Instance instance("gain", 2, 2);
+  SetHeardGain(instance);
   instance.Render(128, 128);
   instance.ExpectSilence(128);
   ASSERT_FALSE(instance.Process().IsBlockSizeChangeDone());
@@ -209,6 +220,7 @@ TEST_F(TemplateRender, WithoutSharedServicesEachInstanceChangesAloneAndTogglesIt
   OverrideZanSharedService(nullptr);
   Instance first("gain", 2, 2);
   Instance second("gain", 2, 2);
+  SetHeardGain(first);
   auto* ui = new ChangesUI;
   first.Process().SetCustomUI(ui);
   // Both start at block size 0: their first block waits for the timer.
@@ -230,29 +242,53 @@ TEST_F(TemplateRender, WithoutSharedServicesEachInstanceChangesAloneAndTogglesIt
   EXPECT_EQ(ui->changes.size(), toggled.size());
 }
 
-TEST_F(TemplateRender, AnInstanceMadeWithoutSharedServicesKeepsChangingAlone) {
+TEST_F(TemplateRender, AnInstanceMadeWithoutSharedServicesJoinsThemAtTheNextTick) {
   OverrideZanSharedService(nullptr);
-  Instance instance("gain", 2, 2);
+  Instance early("gain", 2, 2);
   auto* ui = new ChangesUI;
-  instance.Process().SetCustomUI(ui);
-  // The library turns up later: the instance is not among its listeners, so it must not
-  // wait for a change relayed to them.
+  early.Process().SetCustomUI(ui);
+  // The library turns up later, and a later instance starts with the size it remembers.
   OverrideZanSharedService(&shared_);
-  Instance registered("gain", 2, 2);
-  instance.Render(256, 256);
-  instance.Process().ApplyBlockSize();
-  EXPECT_TRUE(instance.Process().IsBlockSizeChangeDone());
-  EXPECT_EQ(instance.Wrapper().GetBlockSize(), 256);
-  EXPECT_EQ(ui->changes.size(), 2u);
-  EXPECT_EQ(registered.Process().GetAppliedBlockSize(), 0);
-  std::int32_t remembered = -1;
-  shared_.GetBufferSize(&remembered);
-  EXPECT_EQ(remembered, 0);
+  StartWithBlockSize(256);
+  Instance later("gain", 2, 2);
+  // One tick registers the early instance, which has no size yet: it takes the remembered one
+  // as if made now, through the library's path (its bypass untouched).
+  early.Process().ApplyBlockSize();
+  EXPECT_EQ(early.Process().GetAppliedBlockSize(), 256);
+  EXPECT_EQ(early.Wrapper().GetBlockSize(), 256);
+  EXPECT_TRUE(ui->changes.empty());
+  early.Render(256, 256);
+  const float gain = early.Process().GetWrapper()->GetParameter(0);
+  early.ExpectOutputs(256, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+  // From then on another instance's change reaches it.
+  later.Render(512, 512);
+  later.Process().ApplyBlockSize();
+  EXPECT_EQ(early.Wrapper().GetBlockSize(), 512);
+  EXPECT_EQ(early.Process().GetAppliedBlockSize(), 512);
+  early.Render(512, 512);
+  early.ExpectOutputs(512, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+  EXPECT_TRUE(ui->changes.empty());
+}
+
+TEST_F(TemplateRender, AnInstanceWithASizeOfItsOwnKeepsItWhenItJoinsTheSharedServices) {
+  OverrideZanSharedService(nullptr);
+  Instance early("gain", 2, 2);
+  early.Render(128, 128);
+  early.Process().ApplyBlockSize();
+  ASSERT_EQ(early.Wrapper().GetBlockSize(), 128);
+  // Its own blocks gave it the host's size; what the library remembers is older.
+  OverrideZanSharedService(&shared_);
+  StartWithBlockSize(1024);
+  early.Process().ApplyBlockSize();
+  EXPECT_EQ(early.Wrapper().GetBlockSize(), 128);
+  shared_.NotifyBufferChange(1024, 64);
+  EXPECT_EQ(early.Wrapper().GetBlockSize(), 64) << "not registered";
 }
 
 TEST_F(TemplateRender, TheAudioThreadRendersWhileTheMainThreadAppliesTheNewSize) {
   StartWithBlockSize(512);
   Instance instance("gain", 2, 2);
+  SetHeardGain(instance);
   std::atomic<bool> sounding{false};
   std::atomic<int> silentBlocks{0};
   // The host's audio thread: blocks of the new size until the plug-in is heard again.
@@ -314,6 +350,7 @@ TEST_F(TemplateRender, BlocksLongerThanTheChannelBuffersAreSilent) {
   constexpr int kLongest = CTemplateNoUIProcess::kChannelBufferFrames;
   StartWithBlockSize(kMaxBlock);
   Instance instance("gain", 1, 1);
+  SetHeardGain(instance);
   instance.Render(kLongest, kMaxBlock);
   const float gain = instance.Process().GetWrapper()->GetParameter(0);
   instance.ExpectOutputs(kLongest, [&](std::size_t, int i) { return Instance::Input(0, i) * gain; });
@@ -373,6 +410,8 @@ TEST_F(TemplateRender, APlugInMadeBeforeTheHostsBlockSizeIsKnownHearsASaneOrder)
     SCOPED_TRACE(shared ? "with shared services, which know no size yet" : "without shared services");
     if (!shared) OverrideZanSharedService(nullptr);
     Instance instance("strict", 2, 2);
+    SetHeardGain(instance);
+    const float gain = instance.Process().GetWrapper()->GetParameter(0);
     TestPluginTrace* trace = TraceOf(instance.Wrapper());
     // Told a size it can prepare for, and not resumed before the host's is known.
     EXPECT_EQ(trace->blockSize, 1024);
@@ -383,7 +422,7 @@ TEST_F(TemplateRender, APlugInMadeBeforeTheHostsBlockSizeIsKnownHearsASaneOrder)
     EXPECT_EQ(trace->blockSize, 256);
     EXPECT_EQ(trace->resumed, 1);
     instance.Render(256, 256);
-    instance.ExpectOutputs(256, [](std::size_t c, int i) { return Instance::Input(c, i); });
+    instance.ExpectOutputs(256, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
     ExpectNoBreach(*trace);
   }
 }
@@ -434,6 +473,9 @@ TEST_F(TemplateRender, ASizeACopyRecordsDuringAnotherCopysChangeStillWaitsForIts
   StartWithBlockSize(512);
   Instance first("gain", 2, 2);
   Instance second("gain", 2, 2);
+  SetHeardGain(first);
+  SetHeardGain(second);
+  const float gain = first.Process().GetWrapper()->GetParameter(0);
   RenderDuringChange render(second, 2048);
   shared_.AddBufferNotify(&render);
   first.Render(1024, 1024);
@@ -448,7 +490,43 @@ TEST_F(TemplateRender, ASizeACopyRecordsDuringAnotherCopysChangeStillWaitsForIts
   for (Instance* instance : {&first, &second}) {
     EXPECT_EQ(instance->Wrapper().GetBlockSize(), 2048);
     instance->Render(2048, 2048);
-    instance->ExpectOutputs(2048, [](std::size_t c, int i) { return Instance::Input(c, i); });
+    instance->ExpectOutputs(2048, [&](std::size_t c, int i) { return Instance::Input(c, i) * gain; });
+  }
+}
+
+// A plug-in that takes a program on its own tells only of a display update: the controls read
+// its values again, as after a restored state, and the host is told of what moved.
+TEST_F(TemplateRender, AProgramThePlugInTakesOnItsOwnShowsOnTheControls) {
+  const struct Case {
+    const char* from;
+    float when;  // as the self-program variant takes it
+  } cases[] = {{"the main thread", 0.0f}, {"a thread of its own", 1.0f}, {"its processing", 2.0f}};
+  const std::int32_t half = ControlValueFromDouble(0.5, 0.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    StartWithBlockSize(256);
+    Instance instance("self_program", 2, 2);
+    auto* ui = new ChangesUI;
+    instance.Process().SetCustomUI(ui);
+    auto shown = [&] {
+      std::int32_t value = 0;
+      instance.Process().GetControlValue(kGainControl, &value);
+      return value;
+    };
+    ASSERT_NE(shown(), half);
+    ASSERT_EQ(instance.Wrapper().Dispatcher(effVendorSpecific, kTestProgramIndex, 1, nullptr, c.when), 1);
+    // On a thread of the host's own for audio, as the update from processing comes there.
+    std::thread audio([&] { instance.Render(256, 256); });
+    audio.join();
+    if (!win::PumpUntil([&] { return shown() == half; }, 10000)) {
+      ADD_FAILURE() << "the control kept " << shown();
+      continue;
+    }
+    EXPECT_EQ(instance.Wrapper().GetCurrentProgram(), 1);
+    EXPECT_EQ(ui->changes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{kGainControl, half}}));
+    // Nothing went back to the plug-in: it plays its program's gain.
+    instance.Render(256, 256);
+    instance.ExpectOutputs(256, [](std::size_t ch, int i) { return Instance::Input(ch, i) * 0.5f; });
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Control of the virtual clock (win/clock.h), for tests and the headless driver. The
-// variable PELORIN_VIRTUAL_CLOCK=1 selects it when the layer starts.
+// Control of the virtual clock (win/clock.h), for tests and the headless driver. Every
+// process starts on the real clock: no environment a person's programs inherit can stop it.
 #include <cstdint>
 
 #include "win/api.h"

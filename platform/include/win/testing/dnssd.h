@@ -12,6 +12,10 @@ enum class Driver { kAvahi, kScripted };
 // Takes effect at the next DNSServicesInitialize and DNSRegistrationCreate.
 void UseDriver(Driver driver);
 Driver CurrentDriver();
+// Also makes `driver` the one win::testing::ResetAll returns to. A process starts with
+// Avahi; the test main calls this with kScripted before the first case, so that no test
+// browses a real network unless it asks for the daemon.
+void UseDriverFromStart(Driver driver);
 
 // The scripted network: one per process, shared by every browse and registration
 // made with the scripted driver. A search sees every service present when it starts,

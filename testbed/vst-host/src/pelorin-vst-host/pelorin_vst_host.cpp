@@ -20,6 +20,7 @@
 #include "VstHost.h"
 #include "WavFile.h"
 #include "X11EditorWindow.h"
+#include "win/testing/dnssd.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct Options {
   std::optional<double> x11Editor;  // seconds the editor stays open in an X window
   bool run = false;
   bool realtime = false;              // one block per block's duration, as an audio device asks
+  bool scriptedDiscovery = false;     // units found on an empty scripted network, not by Avahi
   std::optional<float> expectedGain;  // compare the output with the input times this gain
   VstInt32 block = 512;
   VstInt32 piece = 0;  // frames per processing call when smaller than the declared block
@@ -51,7 +53,7 @@ void usage(std::FILE* to) {
       "         [--vendor-version N] [--host-version N] [--time advancing|frozen|nanos|null]\n"
       "         [--get-chunk FILE] [--set-chunk FILE] [--preset] [--editor] [--write-input FILE]\n"
       "         [--realtime] [--expect-gain G] [--note TIME:KEY[:VELOCITY[:LENGTH]]]... [--midi FILE.mid]\n"
-      "         [--x11-editor SECONDS]\n"
+      "         [--x11-editor SECONDS] [--scripted-discovery]\n"
       "       pelorin-vst-host --help | -h\n"
       "  --write-input F   write the input that was fed (a generated signal, say) to F\n"
       "  --realtime        process one block per block duration instead of as fast as possible\n"
@@ -64,6 +66,8 @@ void usage(std::FILE* to) {
       "  --x11-editor S    open the editor in an X window of the host's own on $DISPLAY, as a Linux\n"
       "                    host does (idle calls only, the platform's queue never pumped), until the\n"
       "                    window is closed or S seconds passed\n"
+      "  --scripted-discovery  plug-ins discover units on an empty scripted network instead of\n"
+      "                    through Avahi: no network is browsed, units are reached by address\n"
       "  Without --frames, a run with MIDI lasts until one second after its last message.\n");
 }
 
@@ -111,6 +115,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.editor = true;
     } else if (a == "--realtime") {
       o.realtime = true;
+    } else if (a == "--scripted-discovery") {
+      o.scriptedDiscovery = true;
     } else {
       auto option = withValue.find(a);
       if (option == withValue.end() || i + 1 >= argc || !option->second(argv[++i])) return false;
@@ -205,6 +211,7 @@ int main(int argc, char** argv) {
     usage(stderr);
     return 2;
   }
+  if (o.scriptedDiscovery) win::dnssd::UseDriverFromStart(win::dnssd::Driver::kScripted);
   RenderOptions render;
   render.realtime = o.realtime;
   {
