@@ -22,7 +22,7 @@
 #include "codec/DatagramCodec.h"
 #include "support/FakeInstance.h"
 #include "support/FakeUnit.h"
-#include "support/HeapCalls.h"
+#include "HeapCalls.h"
 #include "support/PatchTestUnit.h"
 #include "testing/QuorvinClientHooks.h"
 

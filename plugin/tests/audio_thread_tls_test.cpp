@@ -142,7 +142,7 @@ class AudioThreadTlsTest : public testing::Test {
 
   // Loads copies of a module with thread-local data under names of their own.
   void LoadTlsModules(int count) {
-    const std::string original = testsupport::BinDir() + "/quorvin_tls_filler.so";
+    const std::string original = testsupport::BinDir() + "/libtls_module.so";
     for (int i = 0; i < count; ++i) {
       const std::string copy = std::string(std::getenv("TMPDIR")) + "/tls_filler_" + std::to_string(i) + ".so";
       std::filesystem::copy_file(original, copy, std::filesystem::copy_options::overwrite_existing);

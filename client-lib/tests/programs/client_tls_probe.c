@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../support/HeapCalls.h"
+#include "HeapCalls.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 /* As in every test program: the runtime does not follow the TLS blocks of modules

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "DebugMessage.h"
-#include "../support/HeapCalls.h"
+#include "HeapCalls.h"
 #include "win/debug.h"
 #include "win/testing/debug.h"
 

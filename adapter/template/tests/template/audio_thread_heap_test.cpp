@@ -15,73 +15,10 @@
 #include <vector>
 
 #include "CZanShared.h"
+#include "HeapCalls.h"
 #include "support/RenderInstance.h"
 #include "test_support.h"
 #include "testing/ZanSharedServiceOverride.h"
-
-namespace {
-
-// The thread whose heap calls are counted (0: none), and its count.
-std::atomic<unsigned long> g_countedThread{0};
-std::atomic<long> g_heapCalls{0};
-
-void NoteHeapCall() {
-  if (g_countedThread.load(std::memory_order_relaxed) == static_cast<unsigned long>(pthread_self()))
-    g_heapCalls.fetch_add(1, std::memory_order_relaxed);
-}
-
-}  // namespace
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define AUDIO_HEAP_SANITIZER_HOOKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define AUDIO_HEAP_SANITIZER_HOOKS 1
-#endif
-
-#ifdef AUDIO_HEAP_SANITIZER_HOOKS
-// The sanitizer owns the heap: its hooks see every allocation and release (a reallocation is
-// both).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
-                                                         void (*freeHook)(const volatile void*));
-namespace {
-void OnAudioHeapMalloc(const volatile void*, std::size_t) { NoteHeapCall(); }
-void OnAudioHeapFree(const volatile void*) { NoteHeapCall(); }
-bool CountHeapCalls() {
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(&OnAudioHeapMalloc, &OnAudioHeapFree) != 0;
-  return installed;
-}
-}  // namespace
-#else
-// This program's own entries in front of the C library's: the loader's allocations come here too.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* memory, std::size_t size);
-void __libc_free(void* memory);
-__attribute__((visibility("default"))) void* malloc(std::size_t size) {
-  NoteHeapCall();
-  return __libc_malloc(size);
-}
-__attribute__((visibility("default"))) void* calloc(std::size_t count, std::size_t size) {
-  NoteHeapCall();
-  return __libc_calloc(count, size);
-}
-__attribute__((visibility("default"))) void* realloc(void* memory, std::size_t size) {
-  NoteHeapCall();
-  return __libc_realloc(memory, size);
-}
-__attribute__((visibility("default"))) void free(void* memory) {
-  if (memory) NoteHeapCall();
-  __libc_free(memory);
-}
-}
-namespace {
-bool CountHeapCalls() { return true; }
-}  // namespace
-#endif
 
 namespace {
 
@@ -91,17 +28,17 @@ constexpr int kThreadLocalModules = 40;
 // Heap calls the calling thread makes in `work`.
 template <class Work>
 long HeapCallsOf(Work&& work) {
-  g_heapCalls.store(0);
-  g_countedThread.store(static_cast<unsigned long>(pthread_self()));
+  HeapCallsTake();
+  HeapCallsCountThisThread(1);
   work();
-  g_countedThread.store(0);
-  return g_heapCalls.load();
+  HeapCallsCountThisThread(0);
+  return HeapCallsTake();
 }
 
 class AudioThreadHeap : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(CountHeapCalls());
+    ASSERT_TRUE(HeapCallsStart());
     OverrideZanSharedService(&shared_);
     shared_.NotifyBufferChange(0, kHeapBlock);
   }
@@ -127,7 +64,7 @@ TEST_F(AudioThreadHeap, ABlockAfterAnotherThreadLoadedThreadLocalModulesTouchesN
   // goes with the case.
   const std::filesystem::path folder = std::filesystem::path(testsupport::WinRoot()) / "thread-local-modules";
   std::filesystem::create_directories(folder);
-  const std::filesystem::path original = testsupport::BinDir() + "/thread_local_module.so";
+  const std::filesystem::path original = testsupport::BinDir() + "/libtls_module.so";
   std::vector<void*> modules;
 
   std::atomic<int> stage{0};  // 1: warmed up, 2: modules loaded
@@ -148,7 +85,7 @@ TEST_F(AudioThreadHeap, ABlockAfterAnotherThreadLoadedThreadLocalModulesTouchesN
     void* module = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     modules.push_back(module);
-    auto touch = reinterpret_cast<int (*)()>(dlsym(module, "TouchThreadLocal"));
+    auto touch = reinterpret_cast<int (*)()>(dlsym(module, "TlsModuleTouch"));
     ASSERT_NE(touch, nullptr);
     EXPECT_EQ(touch(), 1);
   }
