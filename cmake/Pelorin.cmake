@@ -55,6 +55,17 @@ function(pelorin_add_tests name)
 pelorin_share_test_resources(${name}_TESTS \"${sources}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  # Under ThreadSanitizer the entries read the suppressions for system libraries
+  # (cmake/tsan.supp), in front of the caller's TSAN_OPTIONS, which therefore win.
+  if(PELORIN_TSAN)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_tsan_suppressions.cmake")
+    file(GENERATE OUTPUT "${script}" CONTENT "if(${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION
+    [==[TSAN_OPTIONS=string_prepend:suppressions=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tsan.supp ]==])
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
 endfunction()
 
 # pelorin_compile_in_batches(<targets...>): the targets' sources compile in unity batches
