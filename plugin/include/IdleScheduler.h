@@ -62,4 +62,6 @@ class IdleScheduler {
   std::thread fallback_;
   std::condition_variable wake_;
   std::uint64_t generation_ = 0;
+
+  friend class IdleSchedulerProbe;
 };

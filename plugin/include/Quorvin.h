@@ -8,9 +8,10 @@
 // reads only atomics and the receive ring; the client library calls the instance
 // operations from its own threads. The working record belongs to the GUI side and is
 // guarded by the state lock; what the audio thread needs of it is published in one
-// atomic word (StreamSettings). Talking to the unit's patch service is left to the
-// module's exchange thread (ExchangeWorker), so the state lock is never held, and no
-// host call waits, while a unit is slow to answer.
+// atomic word (StreamSettings), what the host and the editor read of it without the
+// lock in PublishedProgramNames and PublishedUnitState. Talking to the unit's patch
+// service is left to the module's exchange thread (ExchangeWorker), so the state lock
+// is never held, and no host call waits, while a unit is slow to answer.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "MidiEventList.h"
 #include "ProgramRecord.h"
 #include "PublishedProgramNames.h"
+#include "PublishedUnitState.h"
 #include "QuorvinBuild.h"
 #include "QuorvinInstance.h"
 #include "ReceiveRing.h"
@@ -80,9 +82,12 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
   // --- QuorvinInstance, in declaration order ---
+  // The unit getters read what the GUI side published and never wait for the state lock.
   void applyProgram(const ProgramRecord* record) override;
   void onIdleTimer() override;
   void serverListChanged() override;
+  // The text is the working record's: read it on the GUI side under the state lock;
+  // other threads copy it with readUnitName.
   const char* getUnitName() const override;
   std::uint32_t getUnitAddress() const override;
   std::uint32_t getNumUnits() const override;
@@ -114,11 +119,16 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
 
   // --- Unit selection ---
   bool isChannelBusy() const { return settings_.load().channelBusy; }
-  bool hasManualAddress() const { return working_.manualAddressValid != 0; }
-  std::uint32_t getManualAddress() const { return working_.manualAddress; }
+  bool hasManualAddress() const { return unitState_.load().manualAddressValid; }
+  std::uint32_t getManualAddress() const { return unitState_.load().manualAddress; }
   // The one test for "the unit menu lists a manual address": the flag alone is not
   // enough, a loaded chunk may carry it with address 0.
-  bool listsManualAddress() const { return hasManualAddress() && working_.manualAddress != 0; }
+  bool listsManualAddress() const {
+    const UnitStateValue unit = unitState_.load();
+    return unit.manualAddressValid && unit.manualAddress != 0;
+  }
+  // The chosen unit's name, whole, from any thread; false when there is none.
+  bool readUnitName(char (&name)[kUnitNameBytes]) const { return unitState_.readUnitName(name); }
   void setManualAddress(std::uint32_t address);
   // Text the user typed; false, changing nothing, when it is not an address.
   bool setManualAddressText(const char* text);
@@ -218,6 +228,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void publishProgramNames();
 
   // Unit selection and parameters.
+  // Publishes the stream settings and the unit state after every change of either.
   void publishSettings();
   bool unitsKnown() const;
   void checkChannelBusy();
@@ -248,6 +259,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   ProgramRecord working_{};
   std::unique_ptr<ProgramRecord[]> programs_;
   PublishedProgramNames programNames_;
+  PublishedUnitState unitState_;
   mutable std::recursive_mutex stateMutex_;
   std::thread::id creatingThread_;
   std::atomic<std::thread::id> editorThread_{};

@@ -5,6 +5,7 @@
 
 #include "DebugMessage.h"
 #include "Quorvin.h"
+#include "testing/IdleSchedulerProbe.h"
 #include "win/message.h"
 
 namespace {
@@ -132,4 +133,13 @@ void IdleScheduler::stopFallback(std::unique_lock<std::mutex>& lock) {
   wake_.notify_all();
   thread.join();
   lock.lock();
+}
+
+bool IdleSchedulerProbe::TickRunningElsewhere(const Quorvin* plugin) {
+  IdleScheduler& scheduler = IdleScheduler::Get();
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard lock(scheduler.mutex_);
+  return std::any_of(scheduler.running_.begin(), scheduler.running_.end(), [&](const IdleScheduler::RunningTick& tick) {
+    return tick.plugin == plugin && tick.thread != self;
+  });
 }

@@ -98,9 +98,10 @@ void QuorvinEditor::dispatch(CControl* control) {
   if (tag == kTagLaunchButton) {
     char address[16];
     DottedText(plugin.getUnitAddress(), address, sizeof address);
+    char name[kUnitNameBytes];
     if (plugin.hasManualAddress())
       launchRemote("", address);
-    else if (const char* name = plugin.getUnitName())
+    else if (plugin.readUnitName(name))
       launchRemote(name, address);
     return;
   }

@@ -27,6 +27,7 @@ void Quorvin::buildPrograms() {
   // Only a new instance picks the first unit it finds, not a stored program.
   working_.autoSelect = 1;
   publishProgramNames();
+  unitState_.publish(working_, unitErrorFirst_, unitErrorSecond_);
 }
 
 void Quorvin::publishProgramNames() {

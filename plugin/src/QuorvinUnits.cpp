@@ -14,6 +14,14 @@ constexpr int kStateSecondUnitError = 2;
 constexpr int kStateFirstUnitError = 3;
 constexpr int kStateReady = 4;
 
+int ConnectionStateOf(const UnitStateValue& unit, bool unitsKnown) {
+  if (!unitsKnown && !unit.manualAddressValid) return kStateNoUnitKnown;
+  if (unit.unitIndex == kUnitIndexNone) return kStateNoUnitSelected;
+  if (unit.unitErrorFirst) return kStateFirstUnitError;
+  if (unit.unitErrorSecond) return kStateSecondUnitError;
+  return kStateReady;
+}
+
 }  // namespace
 
 bool Quorvin::unitsKnown() const { return QuorvinServerList::GetNumberOfServers() != 0; }
@@ -25,7 +33,8 @@ void Quorvin::publishSettings() {
   value.routing = working_.routing;
   value.midiTarget = working_.midiTarget;
   value.audioEnabled = working_.audioEnabled != 0;
-  value.ready = getConnectionState() == kStateReady;
+  value.ready = ConnectionStateOf(PublishedUnitState::valueOf(working_, unitErrorFirst_, unitErrorSecond_),
+                                  unitsKnown()) == kStateReady;
   // A parameter set on another thread reaches the audio path before its side effects run.
   const unsigned pending = pendingParameters_.load();
   if (pending & 1u) value.routing = static_cast<std::uint8_t>(RoutingFromParameter(kBuild, pendingValues_[0]));
@@ -37,33 +46,33 @@ void Quorvin::publishSettings() {
   if (pending & 4u) value.audioEnabled = pendingValues_[2] >= 0.5f;
   const std::uint32_t before = settings_.load().address();
   settings_.publish(value);
+  // After the settings: whoever sees the unit change finds its address too.
+  unitState_.publish(working_, unitErrorFirst_, unitErrorSecond_);
   // The client readies the new unit's socket here, off the audio thread.
   if (value.address() != before) QuorvinClient::InstanceChanged(this);
 }
 
 // --- Queries ---
 
-const char* Quorvin::getUnitName() const { return working_.unitNameValid ? working_.unitName : nullptr; }
+const char* Quorvin::getUnitName() const { return unitState_.load().unitNameValid ? working_.unitName : nullptr; }
 
 std::uint32_t Quorvin::getUnitAddress() const { return settings_.address(); }
 
 std::uint32_t Quorvin::getNumUnits() const { return QuorvinServerList::GetNumberOfServers(); }
 
-int Quorvin::getConnectionState() const {
-  if (!unitsKnown() && !working_.manualAddressValid) return kStateNoUnitKnown;
-  if (working_.unitIndex == kUnitIndexNone) return kStateNoUnitSelected;
-  if (unitErrorFirst_) return kStateFirstUnitError;
-  if (unitErrorSecond_) return kStateSecondUnitError;
-  return kStateReady;
+int Quorvin::getConnectionState() const { return ConnectionStateOf(unitState_.load(), unitsKnown()); }
+
+int Quorvin::getRouting() const {
+  // The state and the routing of one change.
+  const UnitStateValue unit = unitState_.load();
+  return ConnectionStateOf(unit, unitsKnown()) == kStateReady ? unit.routing : kRoutingNotReady;
 }
 
-int Quorvin::getRouting() const { return getConnectionState() == kStateReady ? working_.routing : kRoutingNotReady; }
-
-int Quorvin::getMidiTarget() const { return working_.midiTarget; }
+int Quorvin::getMidiTarget() const { return unitState_.load().midiTarget; }
 
 bool Quorvin::getAudioEnabled() const { return settings_.audioEnabled(); }
 
-int Quorvin::getUnitIndex() const { return working_.unitIndex; }
+int Quorvin::getUnitIndex() const { return unitState_.load().unitIndex; }
 
 int Quorvin::getAudioChannel() const { return settings_.audioChannel(); }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -53,6 +54,19 @@ const Getter kGetters[] = {
        p.getProgramNameIndexed(0, 3, name);
        return std::string(name);
      }},
+    {"unit index", [](Quorvin& p) { return std::to_string(p.getUnitIndex()); }},
+    {"unit name",
+     [](Quorvin& p) {
+       char name[kUnitNameBytes];
+       const bool named = p.readUnitName(name);
+       return std::string(named ? "named " : "unnamed ") + name;
+     }},
+    {"connection state", [](Quorvin& p) { return std::to_string(p.getConnectionState()); }},
+    {"routing", [](Quorvin& p) { return std::to_string(p.getRouting()); }},
+    {"MIDI target", [](Quorvin& p) { return std::to_string(p.getMidiTarget()); }},
+    {"manual address flag", [](Quorvin& p) { return std::to_string(p.hasManualAddress()); }},
+    {"manual address", [](Quorvin& p) { return std::to_string(p.getManualAddress()); }},
+    {"manual address listed", [](Quorvin& p) { return std::to_string(p.listsManualAddress()); }},
 };
 
 class GetterUnderHeldStateLockTest : public testing::TestWithParam<Getter> {};
@@ -64,6 +78,9 @@ TEST_P(GetterUnderHeldStateLockTest, AnswersAsWithoutTheLock) {
   char name[] = "Held";
   plugin->setProgramName(name);
   plugin->setParameter(2, 0.0f);
+  // A unit of its own on the manual entry, which nothing answers.
+  plugin->setManualAddress(quorvintest::Address(simunit::AllocateUnitAddress()));
+  plugin->selectUnit(kUnitIndexManual);
   const std::string expected = GetParam().read(*plugin);
 
   auto held = plugin->lockState();
@@ -77,9 +94,83 @@ TEST_P(GetterUnderHeldStateLockTest, AnswersAsWithoutTheLock) {
 
 INSTANTIATE_TEST_SUITE_P(Getters, GetterUnderHeldStateLockTest, testing::ValuesIn(kGetters));
 
+// Another thread changes the unit under the state lock, as the fallback tick thread does
+// in a host that never pumps: every answer is that of one whole state.
+class GetterWhileTheUnitChangesTest : public testing::TestWithParam<Getter> {};
+
+TEST_P(GetterWhileTheUnitChangesTest, AnswersAsOneWholeState) {
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  // Two programs apart in every field the getters read, each applied in one step.
+  ProgramRecord manual = plugin->workingRecord();
+  manual.manualAddress = quorvintest::Address(simunit::AllocateUnitAddress());
+  manual.manualAddressValid = 1;
+  manual.unitAddress = manual.manualAddress;
+  manual.unitAddressValid = 1;
+  manual.unitIndex = kUnitIndexManual;
+  manual.routing = 3;
+  manual.midiTarget = 2;
+  ProgramRecord none = plugin->workingRecord();
+  none.manualAddressValid = 0;
+  none.unitAddressValid = 0;
+  none.unitIndex = kUnitIndexNone;
+  none.routing = 5;
+  none.midiTarget = 1;
+  plugin->applyProgram(&manual);
+  const std::string selected = GetParam().read(*plugin);
+  plugin->applyProgram(&none);
+  const std::string unselected = GetParam().read(*plugin);
+
+  std::atomic<bool> changing{true};
+  std::thread changer([&] {
+    for (int i = 0; i < 200; ++i) plugin->applyProgram(i % 2 ? &none : &manual);
+    changing = false;
+  });
+  std::string strange;
+  int reads = 0;
+  while (changing.load()) {
+    const std::string answer = GetParam().read(*plugin);
+    if (answer != selected && answer != unselected) strange = answer;
+    ++reads;
+  }
+  changer.join();
+  EXPECT_EQ(strange, "") << "neither \"" << selected << "\" nor \"" << unselected << "\" after " << reads << " reads";
+}
+
+INSTANTIATE_TEST_SUITE_P(Getters, GetterWhileTheUnitChangesTest, testing::ValuesIn(kGetters));
+
+// A lock of the host's own, held as a flag under a mutex so that the time query's wait
+// has a safety net a race detector follows: a timed mutex's timed lock
+// (pthread_mutex_clocklock) is one ThreadSanitizer does not see.
+class HostLock {
+ public:
+  void Take() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    freed_.notify_all();
+  }
+  // Takes it and lets it go again, as the host's query does; false when it stayed held
+  // past the safety net.
+  bool PassThrough(std::chrono::seconds safetyNet) {
+    std::unique_lock lock(mutex_);
+    return freed_.wait_for(lock, safetyNet, [this] { return !held_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  bool held_ = false;
+};
+
 // A host whose time query takes a lock of its own; its GUI thread holds it while it
 // sets the block size.
-std::timed_mutex g_hostTimeLock;
+HostLock g_hostTimeLock;
 std::atomic<bool> g_timeQueryLocks{false};
 std::atomic<bool> g_timeQueryGaveUp{false};
 std::promise<void>* g_timeAsked = nullptr;  // set before the audio thread starts
@@ -93,11 +184,10 @@ VstIntPtr LockingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr,
     case audioMasterGetTime:
       if (g_timeQueryLocks.load()) {
         if (std::promise<void>* asked = std::exchange(g_timeAsked, nullptr)) asked->set_value();
-        if (!g_hostTimeLock.try_lock_for(kHostLockSafetyNet)) {
+        if (!g_hostTimeLock.PassThrough(kHostLockSafetyNet)) {
           g_timeQueryGaveUp = true;
           return 0;
         }
-        g_hostTimeLock.unlock();
       }
       return reinterpret_cast<VstIntPtr>(&g_lockingHostTime);
     case audioMasterGetProductString:
@@ -128,7 +218,7 @@ TEST(HostTimeLockTest, TheBlockAsksTheTimeBeforeTakingTheProcessingLock) {
   g_lockingHostTime.sampleRate = quorvintest::kSampleRate;
   g_lockingHostTime.nanoSeconds = 1e9;
 
-  std::unique_lock hostLock(g_hostTimeLock);
+  g_hostTimeLock.Take();
   std::promise<void> asked;
   g_timeAsked = &asked;
   g_timeQueryGaveUp = false;
@@ -140,7 +230,7 @@ TEST(HostTimeLockTest, TheBlockAsksTheTimeBeforeTakingTheProcessingLock) {
   const bool timeAsked = asked.get_future().wait_for(kWait) == std::future_status::ready;
   // The host's GUI thread, holding its lock, changes the block size.
   if (timeAsked) plugin->setBlockSize(512);
-  hostLock.unlock();
+  g_hostTimeLock.Release();
   audio.join();
   g_timeQueryLocks = false;
   EXPECT_TRUE(timeAsked);

@@ -21,6 +21,7 @@
 #include "sim/SimUnit.h"
 #include "testing/AllocateUnitAddress.h"
 #include "testing/ExchangeWorkerProbe.h"
+#include "testing/IdleSchedulerProbe.h"
 #include "vst/PluginEntry.h"
 #include "win/clock.h"
 #include "win/dnssd.h"
@@ -466,31 +467,22 @@ TEST(IdleFallbackTest, HostThatNeverPumpsStillGetsTheUnitPicked) {
   ASSERT_EQ(plugin->getUnitIndex(), -2);
   const std::uint32_t address = quorvintest::Address("127.0.97.3");
   win::dnssd::script::Announce("Quiet", address);
-  // No pump on this thread: the module's own thread runs the overdue tick. The
-  // working record is read under the state lock, as the editor does.
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        auto state = plugin->lockState();
-        return plugin->getUnitIndex() == 0;
-      },
-      kWait));
-  auto state = plugin->lockState();
+  // No pump on this thread: the module's own thread runs the overdue tick, and the
+  // getters read what it published while it runs.
+  ASSERT_TRUE(WaitUntil([&] { return plugin->getUnitIndex() == 0; }, kWait));
   EXPECT_EQ(plugin->getUnitAddress(), address);
   EXPECT_EQ(plugin->getConnectionState(), 4);
+  char name[kUnitNameBytes];
+  EXPECT_TRUE(plugin->readUnitName(name));
+  EXPECT_STREQ(name, "Quiet");
 }
 
 // The editor's pop-up menus and its idle hold an instance's state lock and pump the
 // queue, which runs the timer's tick there; meanwhile the fallback thread may be
 // running overdue ticks. Neither may wait for the other.
 TEST(IdleFallbackTest, TimerTickUnderAHeldStateLockNeverWaitsForTheFallbackThread) {
-  // Attached first, so the fallback thread ticks it first, then the held one.
-  auto first = quorvintest::MakePlugin();
-  ASSERT_TRUE(first);
   auto held = quorvintest::MakePlugin();
   ASSERT_TRUE(held);
-  // Ticked last, so whenever it is overdue the held one is too.
-  first->runIdleTick();
-  const auto firstTicked = first->lastIdleTick();
 
   std::mutex doneMutex;
   std::condition_variable doneChanged;
@@ -503,9 +495,9 @@ TEST(IdleFallbackTest, TimerTickUnderAHeldStateLockNeverWaitsForTheFallbackThrea
   });
   {
     auto state = held->lockState();
-    // The fallback thread has moved on to the held instance's tick.
-    EXPECT_TRUE(WaitUntil([&] { return first->lastIdleTick() != firstTicked; }, 2 * kWait));
-    // Both timers are long due: their ticks run here, inside the pump.
+    // Once the instance is overdue, the fallback thread's tick of it waits for this lock.
+    EXPECT_TRUE(WaitUntil([&] { return IdleSchedulerProbe::TickRunningElsewhere(held.get()); }, 2 * kWait));
+    // Its timer is long due: the tick runs here, inside the pump.
     const auto before = held->lastIdleTick();
     EXPECT_TRUE(WaitUntil(
         [&] {
