@@ -76,7 +76,7 @@ bool CTemplateNoUIProcessRTAS::WatchBlockSize() {
       size == m_pendingBlockSize.load(std::memory_order_relaxed))
     return true;
   // Rare: only when the host's block size has just changed. The main thread holds the lock
-  // while the plug-ins change size, which the audio thread never waits for: the block is
+  // while the plug-in changes size, which the audio thread never waits for: the block is
   // silent and the next one records the size.
   if (!m_processLock.TryEnterNow()) return false;
   if (size != m_appliedBlockSize.load(std::memory_order_relaxed)) {
@@ -272,7 +272,11 @@ void CTemplateNoUIProcessRTAS::ApplyBlockSize() {
   const int applied = m_appliedBlockSize.load(std::memory_order_relaxed);
   const int pending = m_pendingBlockSize.load(std::memory_order_relaxed);
   if (m_sharedService) {
-    // Reaches every registered instance of the host process, this one included.
+    // Reaches every registered instance of the host process, this one included, and each
+    // takes its own lock. Holding this one meanwhile would nest the instances' locks in the
+    // order of whichever instance ticks: another order at another tick. A size the audio
+    // thread records meanwhile still waits for the next tick (EndBufferChange).
+    lock.Drop();
     m_sharedService->NotifyBufferChange(applied, pending);
     return;
   }

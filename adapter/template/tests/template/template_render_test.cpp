@@ -161,7 +161,7 @@ TEST_F(TemplateRender, ANewHostBlockSizeSilencesUntilOneTickChangesEveryInstance
   EXPECT_EQ(third.Wrapper().GetBlockSize(), 1024);
 }
 
-// Stops the main thread inside a block-size change (with the process lock held) until told.
+// Stops the main thread inside a block-size change until told.
 class StalledChange : public ZanShared::IBufferNotify {
  public:
   void BeginBufferChange() override {
@@ -200,6 +200,54 @@ TEST_F(TemplateRender, TheAudioThreadNeverWaitsForABlockSizeChangeInProgress) {
   ASSERT_TRUE(returned) << "the audio thread waited for the main thread's block-size change";
   instance.ExpectSilence(2048);
   EXPECT_EQ(instance.Process().GetAppliedBlockSize(), 1024);
+}
+
+// Records the control changes, and stops the main thread at the first until told.
+class StallingUI : public ChangesUI {
+ public:
+  std::int32_t OnControlValueChanged(std::int32_t control, std::int32_t value) override {
+    if (!stalled_) {
+      stalled_ = true;
+      inside.set_value();
+      release.get_future().wait();
+    }
+    return ChangesUI::OnControlValueChanged(control, value);
+  }
+
+  std::promise<void> inside;
+  std::promise<void> release;
+
+ private:
+  bool stalled_ = false;
+};
+
+TEST_F(TemplateRender, TheAudioThreadNeverWaitsForTheLockOfAChangeInProgress) {
+  // Without shared services the whole change runs under the instance's lock: the host's
+  // bypass toggle at its end stops it there.
+  OverrideZanSharedService(nullptr);
+  Instance instance("gain", 2, 2);
+  instance.Render(256, 256);
+  ASSERT_EQ(instance.Process().GetPendingBlockSize(), 256);
+  auto* ui = new StallingUI;
+  instance.Process().SetCustomUI(ui);
+  std::thread mainThread([&] { instance.Process().ApplyBlockSize(); });
+  ui->inside.get_future().wait();
+
+  std::promise<void> rendered;
+  std::thread audioThread([&] {
+    instance.Render(512, 512);
+    rendered.set_value();
+  });
+  const bool returned =
+      rendered.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;  // safety net only
+  ui->release.set_value();
+  audioThread.join();
+  mainThread.join();
+  ASSERT_TRUE(returned) << "the audio thread waited for the lock of the main thread's block-size change";
+  instance.ExpectSilence(512);
+  EXPECT_EQ(instance.Process().GetAppliedBlockSize(), 256);
+  // The block found the lock taken: the next one records the size.
+  EXPECT_EQ(instance.Process().GetPendingBlockSize(), 256);
 }
 
 TEST_F(TemplateRender, TheIdleTimerAppliesAPendingSizeOnTheMainThread) {
