@@ -77,6 +77,11 @@ bool WaitForServers(std::uint32_t count) {
   return true;
 }
 
+// Discovery has handed every announcement and withdrawal so far to the client, whose
+// handler reads a new unit's patches and then marks the change for the instances'
+// next tick: a change still on its way would reach a tick the test meant for a later one.
+bool DiscoveryDelivered() { return win::dnssd::script::WaitUntilDelivered(60000); }
+
 // The unit has handled every datagram sent to it so far: one it cannot decode, sent
 // after them, queues behind them on loopback, and once the unit has read that one it
 // has answered all that came before. Answers the unit's answered count then. A fence
@@ -222,10 +227,8 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   simunit::SimUnit& unit = StartUnit(config);
   win::dnssd::script::Announce("Unit A", unit.AddressValue());
   ASSERT_TRUE(WaitForServers(1));
-  // The client has read the unit's patches once the change reaches the instances.
-  const auto loaded = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (unit.Patches().Count("Quorvin::GetSingle") < 16 && std::chrono::steady_clock::now() < loaded)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(DiscoveryDelivered());
+  ASSERT_GE(unit.Patches().Count("Quorvin::GetSingle"), 16u);
 
   // A project that names its unit and the patches it had chosen.
   LoadedPlugin* plugin = Load(UnitsSettings());
@@ -279,6 +282,7 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   // sends it the patches the project chose, which the unit forgot while it was away.
   win::dnssd::script::Withdraw("Unit A");
   ASSERT_TRUE(WaitForServers(0));
+  ASSERT_TRUE(DiscoveryDelivered());
   plugin->host->pump(1500);
   EXPECT_EQ(instance->getUnitIndex(), -2);
   unit.Patches().SetMulti({});
