@@ -5,6 +5,7 @@
 #include <atomic>
 #include <barrier>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,16 @@ std::vector<unitcodec::AudioRequestDatagram> Requests(const simunit::SimUnit& un
   for (const auto& datagram : unit.Streaming().Recording().Received(DatagramKind::AudioRequest))
     requests.push_back(*datagram.request);
   return requests;
+}
+
+// Each request's sequence and channels, for a failure to name what was sent.
+std::string Describe(const std::vector<unitcodec::AudioRequestDatagram>& requests) {
+  std::string text;
+  for (const auto& request : requests) {
+    text += " " + std::to_string(request.head.sequence) + ":";
+    for (unsigned channel : request.Channels()) text += std::to_string(channel);
+  }
+  return text;
 }
 
 // Every block from `from` through `to` played a received block.
@@ -245,7 +256,7 @@ TEST_F(StreamingE2E, SeveralHostThreadsShareTheProcessingLock) {
   }
   for (const simunit::SimUnit* unit : {&unitA, &unitB}) {
     const auto requests = Requests(*unit);
-    ASSERT_EQ(requests.size(), kBlocks);
+    ASSERT_EQ(requests.size(), kBlocks) << "sequence:channels" << Describe(requests);
     for (std::uint32_t i = 0; i < kBlocks; ++i) {
       EXPECT_EQ(requests[i].head.sequence, first + i);
       EXPECT_EQ(requests[i].Channels(), (std::vector<unsigned>{0, 1, 2}));
