@@ -5,9 +5,9 @@
 // read whole or read again, never half of one name and half of the next.
 #include <array>
 #include <atomic>
-#include <cstdint>
 
 #include "ProgramRecord.h"
+#include "PublishedText.h"
 
 class PublishedProgramNames {
  public:
@@ -20,15 +20,6 @@ class PublishedProgramNames {
   void read(int index, char (&name)[kProgramNameBytes]) const;
 
  private:
-  static constexpr std::size_t kWords = kProgramNameBytes / sizeof(std::uint64_t);
-  static_assert(kWords * sizeof(std::uint64_t) == kProgramNameBytes);
-
-  struct Entry {
-    // Odd while a write is in progress.
-    std::atomic<std::uint32_t> version{0};
-    std::array<std::atomic<std::uint64_t>, kWords> words{};
-  };
-
-  std::array<Entry, kNumPrograms> entries_{};
+  std::array<PublishedText<kProgramNameBytes>, kNumPrograms> entries_{};
   std::atomic<int> current_{0};
 };

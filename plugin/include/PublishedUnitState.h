@@ -4,11 +4,11 @@
 // error flags change, so that any thread reads them without that lock: the fallback
 // tick thread changes the unit under it, and the editor holds it while a pop-up menu
 // waits for a person. A reader gets one change whole, never half.
-#include <array>
 #include <atomic>
 #include <cstdint>
 
 #include "ProgramRecord.h"
+#include "PublishedText.h"
 
 struct UnitStateValue {
   std::uint32_t manualAddress = 0;
@@ -33,14 +33,10 @@ class PublishedUnitState {
   bool readUnitName(char (&name)[kUnitNameBytes]) const;
 
  private:
-  static constexpr std::size_t kNameWords = kUnitNameBytes / sizeof(std::uint64_t);
-  static_assert(kNameWords * sizeof(std::uint64_t) == kUnitNameBytes);
-
   static std::uint64_t encode(const UnitStateValue& value);
   static UnitStateValue decode(std::uint64_t word);
 
-  // Odd while a write is in progress; covers the name and the word together.
-  std::atomic<std::uint32_t> version_{0};
-  std::array<std::atomic<std::uint64_t>, kNameWords> name_{};
+  // The name goes with its valid flag; the word is read alone by the getters.
+  PublishedText<kUnitNameBytes> name_;
   std::atomic<std::uint64_t> word_{encode(UnitStateValue{})};
 };

@@ -1,7 +1,5 @@
 #include "PublishedUnitState.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr int kValidBit = 32;
@@ -52,30 +50,8 @@ UnitStateValue PublishedUnitState::valueOf(const ProgramRecord& record, bool uni
 
 void PublishedUnitState::publish(const ProgramRecord& record, bool unitErrorFirst, bool unitErrorSecond) {
   const UnitStateValue value = valueOf(record, unitErrorFirst, unitErrorSecond);
-  char text[kUnitNameBytes] = {};
-  if (value.unitNameValid) std::memcpy(text, record.unitName, strnlen(record.unitName, kUnitNameBytes - 1));
-  const std::uint32_t version = version_.load(std::memory_order_relaxed);
-  version_.store(version + 1, std::memory_order_relaxed);
-  // Release stores keep the odd version ahead of every word a reader may see.
-  for (std::size_t i = 0; i < kNameWords; ++i) {
-    std::uint64_t word;
-    std::memcpy(&word, text + i * sizeof word, sizeof word);
-    name_[i].store(word, std::memory_order_release);
-  }
+  name_.publish(value.unitNameValid ? record.unitName : nullptr, value.unitNameValid);
   word_.store(encode(value), std::memory_order_release);
-  version_.store(version + 2, std::memory_order_release);
 }
 
-bool PublishedUnitState::readUnitName(char (&name)[kUnitNameBytes]) const {
-  for (;;) {
-    const std::uint32_t before = version_.load(std::memory_order_acquire);
-    if (before & 1u) continue;
-    std::uint64_t words[kNameWords];
-    for (std::size_t i = 0; i < kNameWords; ++i) words[i] = name_[i].load(std::memory_order_acquire);
-    const std::uint64_t word = word_.load(std::memory_order_acquire);
-    if (version_.load(std::memory_order_relaxed) != before) continue;
-    std::memcpy(name, words, kUnitNameBytes);
-    name[kUnitNameBytes - 1] = 0;
-    return decode(word).unitNameValid;
-  }
-}
+bool PublishedUnitState::readUnitName(char (&name)[kUnitNameBytes]) const { return name_.read(name); }

@@ -175,6 +175,22 @@ class StalledChange : public ZanShared::IBufferNotify {
   std::promise<void> release;
 };
 
+// Renders a block of `size` on an audio thread of its own while the main thread stays
+// stopped inside a change, then lets the change go on; true when the block returned
+// before that.
+bool RendersWhileTheChangeIsStopped(Instance& instance, std::int32_t size, std::promise<void>& release) {
+  std::promise<void> rendered;
+  std::thread audioThread([&] {
+    instance.Render(size, size);
+    rendered.set_value();
+  });
+  const bool returned =
+      rendered.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;  // safety net only
+  release.set_value();
+  audioThread.join();
+  return returned;
+}
+
 TEST_F(TemplateRender, TheAudioThreadNeverWaitsForABlockSizeChangeInProgress) {
   StartWithBlockSize(512);
   Instance instance("gain", 2, 2);
@@ -186,15 +202,7 @@ TEST_F(TemplateRender, TheAudioThreadNeverWaitsForABlockSizeChangeInProgress) {
   stall.inside.get_future().wait();
 
   // Yet another size from the host while the plug-ins are changing: a silent block at once.
-  std::promise<void> rendered;
-  std::thread audioThread([&] {
-    instance.Render(2048, 2048);
-    rendered.set_value();
-  });
-  const bool returned =
-      rendered.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;  // safety net only
-  stall.release.set_value();
-  audioThread.join();
+  const bool returned = RendersWhileTheChangeIsStopped(instance, 2048, stall.release);
   mainThread.join();
   shared_.RemoveBufferNotify(&stall);
   ASSERT_TRUE(returned) << "the audio thread waited for the main thread's block-size change";
@@ -233,15 +241,7 @@ TEST_F(TemplateRender, TheAudioThreadNeverWaitsForTheLockOfAChangeInProgress) {
   std::thread mainThread([&] { instance.Process().ApplyBlockSize(); });
   ui->inside.get_future().wait();
 
-  std::promise<void> rendered;
-  std::thread audioThread([&] {
-    instance.Render(512, 512);
-    rendered.set_value();
-  });
-  const bool returned =
-      rendered.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;  // safety net only
-  ui->release.set_value();
-  audioThread.join();
+  const bool returned = RendersWhileTheChangeIsStopped(instance, 512, ui->release);
   mainThread.join();
   ASSERT_TRUE(returned) << "the audio thread waited for the lock of the main thread's block-size change";
   instance.ExpectSilence(512);
