@@ -45,6 +45,11 @@ QUORVIN_EXPORT void SetBufferCount(std::uint32_t count);
 // block with one time); with a clock fresh on every query it joins the current block
 // while another active instance takes part in it, and starts one otherwise.
 QUORVIN_EXPORT std::uint32_t NextBlock(QuorvinInstance* instance, double timeValue);
+// The receive slot (getReceiveSlot's index) that the reply for `block` is filed in: the
+// block mod 17 until the counter first wraps, and from there on such that consecutive
+// blocks keep taking consecutive slots. For blocks near the counter; audio thread,
+// inside StreamLock.
+QUORVIN_EXPORT int ReceiveSlotOf(std::uint32_t block);
 
 // The latency in blocks. Setting it stores half of it in the user's settings and
 // tells every registered instance (setLatency), the caller included.
@@ -92,7 +97,16 @@ QUORVIN_EXPORT void SendAudio(std::uint32_t unitAddress, std::uint32_t channel, 
 // of the instances on the sender's unit and the block's channel.
 QUORVIN_EXPORT void ReceiveAudio();
 // Once every active instance has reached the current block, asks each unit for it:
-// one request per unit, for the channels of its audio-enabled instances.
+// one request per unit, for the channels of its audio-enabled instances. A block is
+// asked for once: later calls for it send nothing. A request held back for an
+// instance that never comes goes out when the counter moves on.
 QUORVIN_EXPORT void RequestAudio(const VstTimeInfo* timeInfo);
+// Ends the instance's part of the block NextBlock gave it (its MIDI and audio are
+// sent) and asks for the block as RequestAudio does, once, when every part that
+// joined the block has ended too and no active instance is still to join it. A plug-in
+// whose MIDI and audio of one block go out in separate calls (processEvents, then
+// processReplacing), or whose instances run on several audio threads, calls this in
+// place of RequestAudio, so that no request leaves before a part of its block.
+QUORVIN_EXPORT void FinishBlock(QuorvinInstance* instance, const VstTimeInfo* timeInfo);
 
 }  // namespace QuorvinClient

@@ -83,6 +83,11 @@ std::uint32_t NextBlock(QuorvinInstance* instance, double timeValue) {
   return client ? client->NextBlock(instance, timeValue) : 0;
 }
 
+int ReceiveSlotOf(std::uint32_t block) {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->ReceiveSlotOf(block) : static_cast<int>(block % QuorvinClient::kReceiveSlots);
+}
+
 unsigned BufferLatency() {
   QuorvinClient* client = ProcessClient();
   return client ? client->BufferLatency() : 0;
@@ -150,6 +155,10 @@ void ReceiveAudio() {
 
 void RequestAudio(const VstTimeInfo* timeInfo) {
   if (QuorvinClient* client = ProcessClient()) client->RequestAudio(timeInfo);
+}
+
+void FinishBlock(QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
+  if (QuorvinClient* client = ProcessClient()) client->FinishBlock(instance, timeInfo);
 }
 
 }  // namespace QuorvinClient

@@ -165,7 +165,7 @@ void QuorvinClient::Register(QuorvinInstance* instance) {
   instances_.push_back(instance);
   auto registration = std::make_unique<Registration>();
   registration->instance = instance;
-  registration->registeredAt = counter_.load(std::memory_order_relaxed);
+  registration->registeredAt = Counter();
   registration->ownCount = instance->getBufferCount();
   uncounted_.push_back(std::move(registration));
   dropouts_.store(false, std::memory_order_relaxed);
@@ -201,15 +201,33 @@ std::uint32_t QuorvinClient::BufferCount(double timeValue) {
   if (Destroyed()) return 0;
   if (timeValue > lastTime_) {
     lastTime_ = timeValue;
-    counter_.fetch_add(1, std::memory_order_relaxed);
+    const RosterUse use(*this);
+    MoveCounter(use.roster(), blocks_.load(std::memory_order_relaxed) + 1);
   }
-  return counter_.load(std::memory_order_relaxed);
+  return Counter();
 }
 
 void QuorvinClient::SetBufferCount(std::uint32_t count) {
   std::lock_guard stream(streamMutex_);
-  if (Destroyed()) return;
-  counter_.store(count, std::memory_order_relaxed);
+  if (Destroyed() || count == Counter()) return;
+  // A counter set by hand starts a numbering of its own.
+  const RosterUse use(*this);
+  MoveCounter(use.roster(), count);
+}
+
+void QuorvinClient::MoveCounter(const Roster& roster, std::uint64_t blocks) {
+  if (requestPending_ && !requestSent_) SendRequests(roster, pendingTime_);
+  blocks_.store(blocks, std::memory_order_relaxed);
+  openParts_ = 0;
+  requestSent_ = false;
+  requestPending_ = false;
+}
+
+int QuorvinClient::ReceiveSlotOf(std::uint32_t sequence) const {
+  // The block the sequence names is the one nearest the counter.
+  const std::uint64_t blocks = blocks_.load(std::memory_order_relaxed);
+  const auto offset = static_cast<std::int32_t>(sequence - static_cast<std::uint32_t>(blocks));
+  return static_cast<int>((blocks + static_cast<std::uint64_t>(static_cast<std::int64_t>(offset))) % kReceiveSlots);
 }
 
 std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue) {
@@ -223,7 +241,7 @@ std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double t
   // different times; the time only decides for an instance that was away (new, or
   // not processed for a while), and only once the host's clock has shown that it
   // marks blocks: two calls in a row of one block with the same time.
-  const std::uint32_t counter = counter_.load(std::memory_order_relaxed);
+  const std::uint32_t counter = Counter();
   const std::uint32_t own = CountOf(roster, instance);
   std::erase_if(roster.uncounted, [instance](Registration* registration) {
     if (registration->instance != instance) return false;
@@ -238,19 +256,21 @@ std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double t
   if (starts) {
     drainedInBlock_ = false;
     if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
-    counter_.store(counter + 1u, std::memory_order_relaxed);
+    MoveCounter(roster, blocks_.load(std::memory_order_relaxed) + 1);
     blockCalls_ = 1;
     sameTimeInBlock_ = false;
   } else {
     ++blockCalls_;
     if (timeValue == previousCallTime_) sameTimeInBlock_ = true;
   }
+  // Its part of the block is open until it finishes it (FinishBlock).
+  ++openParts_;
   previousCallTime_ = timeValue;
-  return counter_.load(std::memory_order_relaxed);
+  return Counter();
 }
 
 bool QuorvinClient::CurrentBlockHasParticipants(const Roster& roster, const QuorvinInstance* caller) const {
-  const std::uint32_t counter = counter_.load(std::memory_order_relaxed);
+  const std::uint32_t counter = Counter();
   for (const QuorvinInstance* instance : roster.instances) {
     if (instance == caller || instance->isSuspended()) continue;
     const std::uint32_t count = CountOf(roster, instance);

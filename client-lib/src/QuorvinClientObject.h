@@ -91,6 +91,10 @@ class QuorvinClient {
   std::uint32_t BufferCount(double timeValue);
   void SetBufferCount(std::uint32_t count);
   std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue);
+  // The receive slot (0-16) of a block near the counter. Consecutive blocks take
+  // consecutive slots also across the 32-bit wrap, where sequence mod 17 would give
+  // two of them one slot; before the first wrap it is sequence mod 17.
+  int ReceiveSlotOf(std::uint32_t sequence) const;
   unsigned BufferLatency() const;
   void SetBufferLatency(unsigned blocks);
 
@@ -115,6 +119,9 @@ class QuorvinClient {
                  const float* second, std::int32_t frames);
   void ReceiveAudio();
   void RequestAudio(const VstTimeInfo* timeInfo);
+  // The instance has sent its audio and MIDI of its current block: the block's
+  // request goes out once every part of it is out.
+  void FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo);
 
  private:
   void ReadStoredLatency();
@@ -179,6 +186,15 @@ class QuorvinClient {
   void RebuildRoutes(const Roster& roster);
   // Whether an active instance has not reached the current block yet.
   bool RequestHeldBack(const Roster& roster);
+  // With the stream mutex held: sends the current block's requests unless they went
+  // out already; a request held back keeps the time it was asked with.
+  void RequestOrHold(const Roster& roster, const VstTimeInfo& time, bool heldBack);
+  void SendRequests(const Roster& roster, const VstTimeInfo& time);
+  // With the stream mutex held: the counter moves to blocks. A request of the block it
+  // leaves that some part asked for and that waited for an instance that never came
+  // goes out first: a host may skip an instance's blocks without suspending it.
+  void MoveCounter(const Roster& roster, std::uint64_t blocks);
+  std::uint32_t Counter() const { return static_cast<std::uint32_t>(blocks_.load(std::memory_order_relaxed)); }
   void NoteRefusal(ReceivedPacket outcome, std::uint32_t sender);
 
   mutable std::mutex mutex_;
@@ -283,7 +299,16 @@ class QuorvinClient {
   // The audio side, under the stream mutex.
   std::mutex streamMutex_;
   double lastTime_ = 0.0;
-  std::atomic<std::uint32_t> counter_{0};
+  // The blocks counted so far; the shared counter, the sequence of every datagram, is
+  // its low 32 bits. The rest tells the receive slots apart across the wrap.
+  std::atomic<std::uint64_t> blocks_{0};
+  // The current block: parts that joined it and have not finished (FinishBlock),
+  // whether its request went out, and whether one was asked for and held back, with
+  // the time it was asked with.
+  unsigned openParts_ = 0;
+  bool requestSent_ = false;
+  bool requestPending_ = false;
+  VstTimeInfo pendingTime_{};
   // What NextBlock learns of the host's clock: the calls of the current block, whether
   // two of them in a row had one time, the time of the last call, and whether the
   // last block with several calls showed the clock marking blocks.

@@ -38,10 +38,16 @@ void StartMidiPacket(MidiPacket* packet, const VstTimeInfo& timeInfo, std::uint3
   StartHeader(&packet->header, timeInfo, sequence);
 }
 
-// A reply older than the ring reaches back; unsigned, so it holds across the wrap.
+// A reply older than the ring reaches back. Counted modulo 2^32, so it holds across
+// the wrap: a reply at most 2^31 blocks behind is old, one ahead is not.
 bool IsStale(std::uint32_t sequence, std::uint32_t counter) {
-  return sequence + QuorvinClient::kReceiveSlots <= counter;
+  const std::uint32_t age = counter - sequence;
+  return age >= QuorvinClient::kReceiveSlots && age <= 0x7fffffffu;
 }
+
+// Where own stands to the counter, modulo 2^32.
+bool OneBehind(std::uint32_t own, std::uint32_t counter) { return counter - own == 1u; }
+bool Ahead(std::uint32_t own, std::uint32_t counter) { return static_cast<std::int32_t>(own - counter) > 0; }
 
 bool RouteBefore(std::uint32_t unitA, int channelA, std::size_t positionA, std::uint32_t unitB, int channelB,
                  std::size_t positionB) {
@@ -56,7 +62,7 @@ void QuorvinClient::SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeI
   const RosterUse use(*this);
   const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
   auto* packet = reinterpret_cast<MidiPacket*>(packetBuffer_.get());
-  const std::uint32_t counter = counter_.load(std::memory_order_relaxed);
+  const std::uint32_t counter = Counter();
   StartMidiPacket(packet, time, counter);
   std::size_t count = 0;
   // The host's list is longer than its declared two entries.
@@ -99,7 +105,7 @@ void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, 
   const RosterUse use(*this);
   auto* packet = reinterpret_cast<AudioPacket*>(packetBuffer_.get());
   BuildAudioPacket(packet);
-  StartHeader(&packet->header, TimeInfoOrNone(timeInfo), counter_.load(std::memory_order_relaxed));
+  StartHeader(&packet->header, TimeInfoOrNone(timeInfo), Counter());
   packet->header.length = LengthFieldFor(bytes);
   packet->frames = static_cast<std::uint16_t>(frames);
   packet->channel = static_cast<std::uint16_t>(channel);
@@ -214,7 +220,7 @@ bool QuorvinClient::HandleReceived(const Roster& roster, int from, int to) {
         const auto* audio = reinterpret_cast<const AudioPacket*>(buffer);
         // Too old to play. Draining goes on: stopping here would leave a backlog whose
         // head is always stale, and the instances would never hear audio again.
-        if (IsStale(audio->header.sequence, counter_.load(std::memory_order_relaxed))) break;
+        if (IsStale(audio->header.sequence, Counter())) break;
         FileAudio(roster, audio, sender);
         break;
       }
@@ -284,7 +290,7 @@ void QuorvinClient::FileAudio(const Roster& roster, const AudioPacket* packet, s
 
 void QuorvinClient::FileInto(QuorvinInstance* instance, const AudioPacket* packet) {
   const std::uint32_t sequence = packet->header.sequence;
-  const int slotIndex = static_cast<int>(sequence % kReceiveSlots);
+  const int slotIndex = ReceiveSlotOf(sequence);
   AudioPacket* slot = instance->getReceiveSlot(slotIndex);
   const int slotFrames = instance->getBufferFrames();
   if (!slot || slotFrames < 0) return;
@@ -316,19 +322,20 @@ void QuorvinClient::NoteRefusal(ReceivedPacket outcome, std::uint32_t sender) {
                            static_cast<unsigned long long>(refusedDatagrams_));
 }
 
-// Some active instance has not reached the current block yet. The walk starts where
-// the last held-back request found one: the host runs the instances in a steady
-// order, so it is usually still there or just behind.
+// Some active instance has not reached the current block yet: it is one block behind
+// (still to come in this host block) or ahead. The walk starts where the last
+// held-back request found one: the host runs the instances in a steady order, so it
+// is usually still there or just behind.
 bool QuorvinClient::RequestHeldBack(const Roster& roster) {
   const std::size_t count = roster.instances.size();
-  const std::uint32_t counter = counter_.load(std::memory_order_relaxed);
+  const std::uint32_t counter = Counter();
   const std::size_t start = holdGeneration_ == roster.generation && holdPosition_ < count ? holdPosition_ : 0;
   for (std::size_t step = 0; step < count; ++step) {
     const std::size_t position = start + step < count ? start + step : start + step - count;
     const QuorvinInstance* instance = roster.instances[position];
     if (instance->isSuspended()) continue;
     const std::uint32_t own = CountOf(roster, instance);
-    if (own >= counter - 1u && own != counter) {
+    if (OneBehind(own, counter) || Ahead(own, counter)) {
       holdGeneration_ = roster.generation;
       holdPosition_ = position;
       return true;
@@ -337,16 +344,44 @@ bool QuorvinClient::RequestHeldBack(const Roster& roster) {
   return false;
 }
 
-// One request per unit, built by its first active instance, with the channels of
-// all its active, audio-enabled instances; sent in the order of those first instances.
 void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed()) return;
   const RosterUse use(*this);
   const Roster& roster = use.roster();
-  if (RequestHeldBack(roster)) return;
-  const std::uint32_t counter = counter_.load(std::memory_order_relaxed);
-  const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
+  if (requestSent_) return;
+  RequestOrHold(roster, TimeInfoOrNone(timeInfo), RequestHeldBack(roster));
+}
+
+// Joining a block and sending to it are apart (processEvents and processReplacing,
+// or another instance's block between them on another audio thread), so the block's
+// request waits for every part that joined it to be sent, not only for every
+// instance to have joined.
+void QuorvinClient::FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
+  std::lock_guard stream(streamMutex_);
+  if (Destroyed() || !instance) return;
+  const RosterUse use(*this);
+  const Roster& roster = use.roster();
+  // A part of a block the counter has left was closed when it moved.
+  if (openParts_ > 0 && CountOf(roster, instance) == Counter()) --openParts_;
+  if (requestSent_) return;
+  RequestOrHold(roster, TimeInfoOrNone(timeInfo), openParts_ > 0 || RequestHeldBack(roster));
+}
+
+void QuorvinClient::RequestOrHold(const Roster& roster, const VstTimeInfo& time, bool heldBack) {
+  if (heldBack) {
+    requestPending_ = true;
+    pendingTime_ = time;
+    return;
+  }
+  SendRequests(roster, time);
+}
+
+// One request per unit, built by its first active instance, with the channels of
+// all its active, audio-enabled instances; sent in the order of those first instances.
+void QuorvinClient::SendRequests(const Roster& roster, const VstTimeInfo& time) {
+  requestSent_ = true;
+  const std::uint32_t counter = Counter();
   const std::uint32_t halfLatency = latency_.load(std::memory_order_relaxed) / 2;
   const bool routesTaken = !routesStale_ && routesGeneration_ == roster.generation;
   roster.requests.clear();

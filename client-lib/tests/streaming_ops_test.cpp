@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ class StreamingOps : public testing::Test {
 
   // Sends a request and returns every datagram the unit got up to and including it.
   std::vector<Bytes> SentUpToRequest(FakeUnit& unit) {
+    // A block is asked for once; the counter set anew numbers its blocks afresh.
+    client_.SetBufferCount(kCounter + 1);
+    client_.SetBufferCount(kCounter);
     client_.RequestAudio(nullptr);
     std::vector<Bytes> seen;
     while (auto datagram = unit.Receive()) {
@@ -633,6 +637,132 @@ TEST_F(StreamingOps, RequestWaitsForEveryLaggardWhereverItStands) {
   const auto decoded = unitcodec::DecodeAudioRequest(*request);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->Channels(), (std::vector<unsigned>{1, 2, 3}));
+}
+
+// --- Parts of a block: NextBlock, then FinishBlock -------------------------------
+
+// A script of three instances A, B and C on one unit, all at kCounter: "A+" is A's
+// NextBlock (its part begins: processEvents, or processReplacing), "A." its
+// FinishBlock (its audio is out), "R" a RequestAudio without an instance. "=k" after a
+// step: the unit got the request for block kCounter + k then; a step without it sends
+// nothing. The request carries the time its block was finished with.
+struct PartsCase {
+  std::string name;
+  int unit;
+  std::string script;
+  friend void PrintTo(const PartsCase& c, std::ostream* os) { *os << c.name << ": " << c.script; }
+};
+
+class BlockParts : public StreamingOps, public testing::WithParamInterface<PartsCase> {};
+
+TEST_P(BlockParts, EachBlockIsAskedForOnceAfterEveryPartOfIt) {
+  StartUnit(GetParam().unit);
+  FakeInstance* instances[3] = {&AddInstance(unit_->address(), 1), &AddInstance(unit_->address(), 2),
+                                &AddInstance(unit_->address(), 3)};
+  std::istringstream steps(GetParam().script);
+  std::string step;
+  while (steps >> step) {
+    SCOPED_TRACE("step " + step);
+    const auto equals = step.find('=');
+    const std::string action = step.substr(0, equals);
+    if (action == "R") {
+      client_.RequestAudio(nullptr);
+    } else {
+      FakeInstance& instance = *instances[action[0] - 'A'];
+      if (action[1] == '+') {
+        instance.bufferCount = client_.NextBlock(&instance, 0.0);
+      } else {
+        VstTimeInfo time{};
+        time.samplePos = instance.bufferCount;
+        client_.FinishBlock(&instance, &time);
+      }
+    }
+    const auto sent = unit_->ReceiveWaiting();
+    if (equals == std::string::npos) {
+      EXPECT_TRUE(sent.empty()) << "a request went out";
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u) << "one request";
+    const auto request = unitcodec::DecodeAudioRequest(sent.front());
+    ASSERT_TRUE(request);
+    const std::uint32_t block = kCounter + static_cast<std::uint32_t>(std::stoul(step.substr(equals + 1)));
+    EXPECT_EQ(request->head.sequence, block);
+    EXPECT_EQ(request->Channels(), (std::vector<unsigned>{1, 2, 3}));
+    if (step[0] != 'R') {
+      EXPECT_EQ(request->head.time.samplePos, block);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockParts,
+                         testing::Values(PartsCase{"OneAfterAnother", 100, "A+ A. B+ B. C+ C.=1 A+ A. B+ B. C+ C.=2"},
+                                         PartsCase{"OnSeveralThreads", 101, "A+ B+ A. C+ C. B.=1 C+ B+ B. A+ C. A.=2"},
+                                         // processEvents of A joins the block before B and C run theirs whole.
+                                         PartsCase{"EventsBeforeOthersBlocks", 102, "A+ B+ B. C+ C. A.=1"},
+                                         PartsCase{"AskedForOnce", 103, "A+ A. B+ B. C+ C.=1 R C. B."},
+                                         // C is not processed: the held request goes out as the next block begins.
+                                         PartsCase{"SkippedInstance", 104, "A+ A. B+ B. A+=1 B+ B. A.=2 A+ A. B+ B.=3"},
+                                         // A began and never finished (its block returned early).
+                                         PartsCase{"PartNeverFinished", 105, "A+ B+ B. C+ C. B+=1 B. A+ C+ A. C.=2"},
+                                         PartsCase{"RequestWithoutInstanceWaitsForNoPart", 106,
+                                                   "A+ B+ C+ R=1 A. B. C."}),
+                         [](const auto& info) { return info.param.name; });
+
+// --- Across the 32-bit wrap of the counter ----------------------------------
+
+// Blocks numbered across 2^32 are blocks like any other: replies are fresh or stale by
+// their distance from the counter, consecutive blocks keep separate slots, and only
+// an instance one block behind (not one far behind) holds a request back.
+TEST_F(StreamingOps, BlocksAcrossTheWrapAreFiledAndRequestedAsAnyOthers) {
+  StartUnit(110);
+  FakeInstance& instance = AddInstance(unit_->address(), 3);
+  FakeInstance& behind = AddInstance(unit_->address(), 4);
+  Introduce();
+  const std::uint32_t start = 0xffffffffu - 9;
+  client_.SetBufferCount(start);
+  instance.bufferCount = start;
+  behind.bufferCount = start - 5;
+  // Fifteen blocks, the counter crossing 2^32 on the way; the other instance stays
+  // far behind.
+  for (int block = 0; block < 15; ++block) {
+    instance.bufferCount = client_.NextBlock(&instance, 0.0);
+    client_.FinishBlock(&instance, nullptr);
+  }
+  const std::uint32_t counter = start + 15;
+  ASSERT_EQ(instance.bufferCount, counter);
+  ASSERT_EQ(unit_->ReceiveWaiting().size(), 15u) << "one request a block";
+
+  // The 17 blocks up to the counter, the wrap among them, each in a slot of its own.
+  std::vector<Bytes> replies;
+  for (std::uint32_t age = 0; age < 17; ++age) replies.push_back(AudioBytes(counter - age, 3, 64, float(age)));
+  replies.push_back(AudioBytes(counter - 17, 3, 64, 99.0f));
+  unit_->Deliver(replies);
+  client_.ReceiveAudio();
+  for (std::uint32_t age = 0; age < 17; ++age) {
+    const std::uint32_t block = counter - age;
+    EXPECT_EQ(instance.Slot(client_.ReceiveSlotOf(block))->header.sequence, block) << "block " << block;
+  }
+
+  // One block behind across the wrap holds the request back; two behind does not.
+  instance.bufferCount = client_.NextBlock(&instance, 0.0);
+  behind.bufferCount = counter;
+  client_.FinishBlock(&instance, nullptr);
+  EXPECT_TRUE(unit_->ReceiveWaiting().empty()) << "asked before the instance one block behind came";
+  behind.bufferCount = counter - 1;
+  client_.RequestAudio(nullptr);
+  EXPECT_EQ(unit_->ReceiveWaiting().size(), 1u);
+}
+
+TEST_F(StreamingOps, FreshRepliesJustBeforeTheWrapAreNotStale) {
+  StartUnit(111);
+  FakeInstance& instance = AddInstance(unit_->address(), 3);
+  Introduce();
+  const std::uint32_t counter = 0xffffffffu - 4;
+  client_.SetBufferCount(counter);
+  unit_->Deliver({AudioBytes(counter - 3, 3, 64, 1.0f), AudioBytes(counter - 17, 3, 64, 2.0f)});
+  client_.ReceiveAudio();
+  EXPECT_EQ(instance.Slot(client_.ReceiveSlotOf(counter - 3))->header.sequence, counter - 3);
+  EXPECT_NE(instance.Slot(client_.ReceiveSlotOf(counter - 17))->header.sequence, counter - 17);
 }
 
 // Where replies are filed follows the instances as they join, leave and move between

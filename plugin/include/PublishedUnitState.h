@@ -6,9 +6,10 @@
 // waits for a person. A reader gets one change whole, never half.
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "ProgramRecord.h"
-#include "PublishedText.h"
 
 struct UnitStateValue {
   std::uint32_t manualAddress = 0;
@@ -29,14 +30,20 @@ class PublishedUnitState {
   void publish(const ProgramRecord& record, bool unitErrorFirst, bool unitErrorSecond);
 
   UnitStateValue load() const { return decode(word_.load(std::memory_order_acquire)); }
-  // The unit's name as last published, terminated; false, and empty, when there is none.
+  // The unit's name as last published, or null when there is none. The text is never
+  // changed or freed while this object lives, so a caller on any thread may keep it.
+  const char* unitName() const { return name_.load(std::memory_order_acquire); }
+  // A copy of it, terminated; false, and empty, when there is none.
   bool readUnitName(char (&name)[kUnitNameBytes]) const;
 
  private:
   static std::uint64_t encode(const UnitStateValue& value);
   static UnitStateValue decode(std::uint64_t word);
+  // The kept copy of a name, made on its first publication.
+  const char* keep(const char* name);
 
-  // The name goes with its valid flag; the word is read alone by the getters.
-  PublishedText<kUnitNameBytes> name_;
+  // Every distinct name published, each kept once: few units are ever chosen.
+  std::vector<std::unique_ptr<char[]>> keptNames_;
+  std::atomic<const char*> name_{nullptr};
   std::atomic<std::uint64_t> word_{encode(UnitStateValue{})};
 };

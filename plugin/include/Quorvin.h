@@ -86,8 +86,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void applyProgram(const ProgramRecord* record) override;
   void onIdleTimer() override;
   void serverListChanged() override;
-  // The text is the working record's: read it on the GUI side under the state lock;
-  // other threads copy it with readUnitName.
+  // The published name: it stays valid while the instance lives, on any thread.
   const char* getUnitName() const override;
   std::uint32_t getUnitAddress() const override;
   std::uint32_t getNumUnits() const override;

@@ -1,6 +1,7 @@
 #pragma once
-// The 17 receive slots of one instance. Slot n mod 17 holds the unit's answer for
-// block n: an AUDI head in host order, then the block's two channels.
+// The 17 receive slots of one instance. The client library's slot for block n
+// (QuorvinClient::ReceiveSlotOf: n mod 17 until the counter wraps) holds the unit's
+// answer for it: an AUDI head in host order, then the block's two channels.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,7 @@ class ReceiveRing {
   int frames() const { return frames_; }
   AudioPacket* slot(int index) const;
   // The samples of one channel of the slot for block `block`, or null when the slot
-  // is empty or holds another block.
+  // is empty or holds another block. Audio thread, inside the stream lock.
   const float* samplesOf(std::uint32_t block, int channel) const;
   // The sequence a slot holds, -1 when it is empty.
   std::int64_t sequenceAt(int index) const;

@@ -1,5 +1,7 @@
 #include "PublishedUnitState.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int kValidBit = 32;
@@ -50,8 +52,26 @@ UnitStateValue PublishedUnitState::valueOf(const ProgramRecord& record, bool uni
 
 void PublishedUnitState::publish(const ProgramRecord& record, bool unitErrorFirst, bool unitErrorSecond) {
   const UnitStateValue value = valueOf(record, unitErrorFirst, unitErrorSecond);
-  name_.publish(value.unitNameValid ? record.unitName : nullptr, value.unitNameValid);
+  name_.store(value.unitNameValid ? keep(record.unitName) : nullptr, std::memory_order_release);
   word_.store(encode(value), std::memory_order_release);
 }
 
-bool PublishedUnitState::readUnitName(char (&name)[kUnitNameBytes]) const { return name_.read(name); }
+const char* PublishedUnitState::keep(const char* name) {
+  const std::size_t length = strnlen(name, kUnitNameBytes - 1);
+  for (const auto& kept : keptNames_) {
+    if (std::strncmp(kept.get(), name, length) == 0 && kept[length] == 0) return kept.get();
+  }
+  auto copy = std::make_unique<char[]>(length + 1);
+  std::memcpy(copy.get(), name, length);
+  copy[length] = 0;
+  keptNames_.push_back(std::move(copy));
+  return keptNames_.back().get();
+}
+
+bool PublishedUnitState::readUnitName(char (&name)[kUnitNameBytes]) const {
+  const char* published = unitName();
+  name[0] = 0;
+  if (!published) return false;
+  std::memcpy(name, published, std::strlen(published) + 1);
+  return true;
+}

@@ -78,7 +78,8 @@ void Quorvin::processDirect(const StreamSettingsValue& settings, float** inputs,
     }
   }
   QuorvinClient::ReceiveAudio();
-  QuorvinClient::RequestAudio(&time);
+  // The block's request waits for this part, which processEvents may have begun.
+  QuorvinClient::FinishBlock(this, &time);
   countBlock(playDirect(settings, outputs, frames), settings.audioEnabled);
 }
 
@@ -196,7 +197,7 @@ void Quorvin::finishCoalescedBlock(const StreamSettingsValue& settings) {
                                blockFrames_.load(std::memory_order_relaxed));
     }
   }
-  QuorvinClient::RequestAudio(&savedTimeInfo_);
+  QuorvinClient::FinishBlock(this, &savedTimeInfo_);
   coalescePos_ = 0;
 }
 

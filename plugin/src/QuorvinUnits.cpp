@@ -54,7 +54,7 @@ void Quorvin::publishSettings() {
 
 // --- Queries ---
 
-const char* Quorvin::getUnitName() const { return unitState_.load().unitNameValid ? working_.unitName : nullptr; }
+const char* Quorvin::getUnitName() const { return unitState_.unitName(); }
 
 std::uint32_t Quorvin::getUnitAddress() const { return settings_.address(); }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "QuorvinClient.h"
 #include "StreamPacket.h"
 
 namespace {
@@ -33,7 +34,9 @@ AudioPacket* ReceiveRing::slot(int index) const {
 }
 
 const float* ReceiveRing::samplesOf(std::uint32_t block, int channel) const {
-  const unsigned char* bytes = slots_[block % kSlots].get();
+  const int slot = QuorvinClient::ReceiveSlotOf(block);
+  if (slot < 0 || slot >= kSlots) return nullptr;
+  const unsigned char* bytes = slots_[static_cast<std::size_t>(slot)].get();
   if (!bytes) return nullptr;
   const auto* packet = reinterpret_cast<const AudioPacket*>(bytes);
   if (packet->header.sequence != block) return nullptr;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -61,6 +62,12 @@ const Getter kGetters[] = {
        const bool named = p.readUnitName(name);
        return std::string(named ? "named " : "unnamed ") + name;
      }},
+    // Through the instance interface, as the client library's other users see it.
+    {"unit name pointer",
+     [](Quorvin& p) {
+       const char* name = p.getUnitName();
+       return name ? std::string("named ") + name : std::string("unnamed ");
+     }},
     {"connection state", [](Quorvin& p) { return std::to_string(p.getConnectionState()); }},
     {"routing", [](Quorvin& p) { return std::to_string(p.getRouting()); }},
     {"MIDI target", [](Quorvin& p) { return std::to_string(p.getMidiTarget()); }},
@@ -110,12 +117,16 @@ TEST_P(GetterWhileTheUnitChangesTest, AnswersAsOneWholeState) {
   manual.unitIndex = kUnitIndexManual;
   manual.routing = 3;
   manual.midiTarget = 2;
+  std::snprintf(manual.unitName, sizeof manual.unitName, "Unit M");
+  manual.unitNameValid = 1;
   ProgramRecord none = plugin->workingRecord();
   none.manualAddressValid = 0;
   none.unitAddressValid = 0;
   none.unitIndex = kUnitIndexNone;
   none.routing = 5;
   none.midiTarget = 1;
+  std::snprintf(none.unitName, sizeof none.unitName, "Another unit, named longer");
+  none.unitNameValid = 0;
   plugin->applyProgram(&manual);
   const std::string selected = GetParam().read(*plugin);
   plugin->applyProgram(&none);

@@ -50,7 +50,7 @@ bool StreamingTestInstance::ProcessBlock(const VstTimeInfo& time, const float* i
   if (input0 && input1 && unitAddress_ != 0 && getAudioEnabled())
     QuorvinClient::SendAudio(unitAddress_, static_cast<std::uint32_t>(channel_), &time, input0, input1, frames_);
   QuorvinClient::ReceiveAudio();
-  QuorvinClient::RequestAudio(&time);
+  QuorvinClient::FinishBlock(this, &time);
   const bool played = PlayReceived(output0, output1);
   QuorvinClient::ProcessUnlock();
   (played ? played_ : missed_).fetch_add(1);
@@ -60,7 +60,7 @@ bool StreamingTestInstance::ProcessBlock(const VstTimeInfo& time, const float* i
 bool StreamingTestInstance::PlayReceived(float* output0, float* output1) {
   const std::size_t channelBytes = sizeof(float) * static_cast<std::size_t>(frames_);
   const std::uint32_t wanted = bufferCount_.load() - latency_.load();
-  const AudioPacket* slot = getReceiveSlot(static_cast<int>(wanted % kSlots));
+  const AudioPacket* slot = getReceiveSlot(QuorvinClient::ReceiveSlotOf(wanted));
   if (getAudioEnabled() && slot->header.sequence == wanted && slot->frames == frames_) {
     const float* samples = AudioSamples(slot);
     std::memcpy(output0, samples, channelBytes);
