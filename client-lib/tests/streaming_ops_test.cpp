@@ -83,9 +83,7 @@ class StreamingOps : public testing::Test {
 
   // Sends a request and returns every datagram the unit got up to and including it.
   std::vector<Bytes> SentUpToRequest(FakeUnit& unit) {
-    // A block is asked for once; the counter set anew numbers its blocks afresh.
-    client_.SetBufferCount(kCounter + 1);
-    client_.SetBufferCount(kCounter);
+    ReopenBlock();
     client_.RequestAudio(nullptr);
     std::vector<Bytes> seen;
     while (auto datagram = unit.Receive()) {
@@ -99,6 +97,13 @@ class StreamingOps : public testing::Test {
 
   // Lets the unit learn the client's port.
   void Introduce() { SentUpToRequest(*unit_); }
+
+  // A block is asked for once; the counter set anew numbers its blocks afresh, so
+  // block kCounter may be asked for again.
+  void ReopenBlock() {
+    client_.SetBufferCount(kCounter + 1);
+    client_.SetBufferCount(kCounter);
+  }
 
   QuorvinClient::QuorvinClient client_;
   std::unique_ptr<FakeUnit> unit_;
@@ -775,6 +780,10 @@ class RouteFixture : public StreamingOps {
   FakeInstance& At(std::size_t index) { return *instances_[index]; }
   FakeInstance& Add(std::uint32_t unit, int channel) { return AddInstance(unit, channel); }
   QuorvinClient::QuorvinClient& Client() { return client_; }
+  void AskAgain() {
+    ReopenBlock();
+    client_.RequestAudio(nullptr);
+  }
 
  protected:
   std::unique_ptr<FakeUnit> other_;
@@ -843,7 +852,7 @@ INSTANTIATE_TEST_SUITE_P(
                   99,
                   [](RouteFixture& f) {
                     f.At(1).audioChannel = 2;
-                    f.Client().RequestAudio(nullptr);
+                    f.AskAgain();
                   },
                   false,
                   2,
