@@ -183,10 +183,13 @@ TEST_F(PluginUnits, InstancesOnTwoUnitsUnderSeveralAudioThreadsWhileUnitsComeAnd
   const std::size_t resumedAt = a2->outLeft.size();
   const auto settledA = AnsweredOnceDrained(unitA);
   const auto settledB = AnsweredOnceDrained(unitB);
+  // An instance the flat-out threads left a block behind, run first in every round,
+  // finishes each block at the start of the next round: a block's request may go out
+  // then, a round late, well within the latency.
   for (int n = 1; n <= 40; ++n) {
     RunBlock(active, kUnitsFrames);
-    WaitAnswered(unitA, settledA + static_cast<std::uint64_t>(n));
-    WaitAnswered(unitB, settledB + static_cast<std::uint64_t>(n));
+    WaitAnswered(unitA, settledA + static_cast<std::uint64_t>(n - 1));
+    WaitAnswered(unitB, settledB + static_cast<std::uint64_t>(n - 1));
   }
   for (LoadedPlugin* plugin : active) ExpectNegatedEcho(*plugin, resumedAt + 2 * kUnitsLatency, kUnitsLatency);
 }
