@@ -216,11 +216,17 @@ void QuorvinClient::SetBufferCount(std::uint32_t count) {
 }
 
 void QuorvinClient::MoveCounter(const Roster& roster, std::uint64_t blocks) {
-  if (requestPending_ && !requestSent_) SendRequests(roster, pendingTime_);
+  if (leaving_.owed()) SendRequests(roster, leaving_);
+  leaving_ = BlockAsk{};
+  if (current_.openParts > 0 && !current_.sent) {
+    leaving_ = current_;
+  } else if (current_.owed()) {
+    SendRequests(roster, current_);
+  }
   blocks_.store(blocks, std::memory_order_relaxed);
-  openParts_ = 0;
-  requestSent_ = false;
-  requestPending_ = false;
+  current_ = BlockAsk{};
+  current_.block = Counter();
+  current_.time = lastAskTime_;
 }
 
 int QuorvinClient::ReceiveSlotOf(std::uint32_t sequence) const {
@@ -264,7 +270,7 @@ std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double t
     if (timeValue == previousCallTime_) sameTimeInBlock_ = true;
   }
   // Its part of the block is open until it finishes it (FinishBlock).
-  ++openParts_;
+  ++current_.openParts;
   previousCallTime_ = timeValue;
   return Counter();
 }

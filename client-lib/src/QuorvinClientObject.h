@@ -186,13 +186,25 @@ class QuorvinClient {
   void RebuildRoutes(const Roster& roster);
   // Whether an active instance has not reached the current block yet.
   bool RequestHeldBack(const Roster& roster);
-  // With the stream mutex held: sends the current block's requests unless they went
-  // out already; a request held back keeps the time it was asked with.
-  void RequestOrHold(const Roster& roster, const VstTimeInfo& time, bool heldBack);
-  void SendRequests(const Roster& roster, const VstTimeInfo& time);
-  // With the stream mutex held: the counter moves to blocks. A request of the block it
-  // leaves that some part asked for and that waited for an instance that never came
-  // goes out first: a host may skip an instance's blocks without suspending it.
+  // What the stream knows of asking for one block: its parts that joined through
+  // NextBlock and have not finished, whether a part finished or a caller asked for it
+  // (and with which time), and whether its requests went out.
+  struct BlockAsk {
+    std::uint32_t block = 0;
+    unsigned openParts = 0;
+    bool asked = false;
+    bool sent = false;
+    VstTimeInfo time{};
+    // Something of the block reached the units, or may still: it is owed a request.
+    bool owed() const { return !sent && (asked || openParts > 0); }
+  };
+  // With the stream mutex held: the block's requests, one per unit, once.
+  void SendRequests(const Roster& roster, BlockAsk& ask);
+  void SendCurrentRequests(const Roster& roster);
+  // With the stream mutex held: the counter moves to blocks. The block it leaves keeps
+  // its request owed until its open parts finish (an instance the host runs late in
+  // one cycle, on another thread); one without open parts, that waited for an instance
+  // the host skipped, gets it now, and so does a block left before that.
   void MoveCounter(const Roster& roster, std::uint64_t blocks);
   std::uint32_t Counter() const { return static_cast<std::uint32_t>(blocks_.load(std::memory_order_relaxed)); }
   void NoteRefusal(ReceivedPacket outcome, std::uint32_t sender);
@@ -302,13 +314,11 @@ class QuorvinClient {
   // The blocks counted so far; the shared counter, the sequence of every datagram, is
   // its low 32 bits. The rest tells the receive slots apart across the wrap.
   std::atomic<std::uint64_t> blocks_{0};
-  // The current block: parts that joined it and have not finished (FinishBlock),
-  // whether its request went out, and whether one was asked for and held back, with
-  // the time it was asked with.
-  unsigned openParts_ = 0;
-  bool requestSent_ = false;
-  bool requestPending_ = false;
-  VstTimeInfo pendingTime_{};
+  // The current block, and the one the counter left while parts of it were open.
+  BlockAsk current_;
+  BlockAsk leaving_;
+  // What an owed request that no part finished goes out with.
+  VstTimeInfo lastAskTime_{};
   // What NextBlock learns of the host's clock: the calls of the current block, whether
   // two of them in a row had one time, the time of the last call, and whether the
   // last block with several calls showed the clock marking blocks.

@@ -346,11 +346,12 @@ bool QuorvinClient::RequestHeldBack(const Roster& roster) {
 
 void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
   std::lock_guard stream(streamMutex_);
-  if (Destroyed()) return;
+  if (Destroyed() || current_.sent) return;
   const RosterUse use(*this);
   const Roster& roster = use.roster();
-  if (requestSent_) return;
-  RequestOrHold(roster, TimeInfoOrNone(timeInfo), RequestHeldBack(roster));
+  current_.asked = true;
+  current_.time = lastAskTime_ = TimeInfoOrNone(timeInfo);
+  if (!RequestHeldBack(roster)) SendCurrentRequests(roster);
 }
 
 // Joining a block and sending to it are apart (processEvents and processReplacing,
@@ -362,26 +363,36 @@ void QuorvinClient::FinishBlock(const QuorvinInstance* instance, const VstTimeIn
   if (Destroyed() || !instance) return;
   const RosterUse use(*this);
   const Roster& roster = use.roster();
-  // A part of a block the counter has left was closed when it moved.
-  if (openParts_ > 0 && CountOf(roster, instance) == Counter()) --openParts_;
-  if (requestSent_) return;
-  RequestOrHold(roster, TimeInfoOrNone(timeInfo), openParts_ > 0 || RequestHeldBack(roster));
-}
-
-void QuorvinClient::RequestOrHold(const Roster& roster, const VstTimeInfo& time, bool heldBack) {
-  if (heldBack) {
-    requestPending_ = true;
-    pendingTime_ = time;
+  const std::uint32_t own = CountOf(roster, instance);
+  const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
+  if (leaving_.openParts > 0 && own == leaving_.block) {
+    --leaving_.openParts;
+    leaving_.asked = true;
+    leaving_.time = time;
+    if (leaving_.openParts == 0 && !leaving_.sent) SendRequests(roster, leaving_);
     return;
   }
-  SendRequests(roster, time);
+  // A part of a block left before that was settled when the counter moved again.
+  if (own != current_.block) return;
+  if (current_.openParts > 0) --current_.openParts;
+  if (current_.sent) return;
+  current_.asked = true;
+  current_.time = lastAskTime_ = time;
+  if (current_.openParts == 0 && !RequestHeldBack(roster)) SendCurrentRequests(roster);
+}
+
+void QuorvinClient::SendCurrentRequests(const Roster& roster) {
+  // An earlier block still owed goes first, so that the unit hears them in order.
+  if (leaving_.owed()) SendRequests(roster, leaving_);
+  SendRequests(roster, current_);
 }
 
 // One request per unit, built by its first active instance, with the channels of
 // all its active, audio-enabled instances; sent in the order of those first instances.
-void QuorvinClient::SendRequests(const Roster& roster, const VstTimeInfo& time) {
-  requestSent_ = true;
-  const std::uint32_t counter = Counter();
+void QuorvinClient::SendRequests(const Roster& roster, BlockAsk& ask) {
+  ask.sent = true;
+  const VstTimeInfo& time = ask.time;
+  const std::uint32_t counter = ask.block;
   const std::uint32_t halfLatency = latency_.load(std::memory_order_relaxed) / 2;
   const bool routesTaken = !routesStale_ && routesGeneration_ == roster.generation;
   roster.requests.clear();

@@ -649,8 +649,9 @@ TEST_F(StreamingOps, RequestWaitsForEveryLaggardWhereverItStands) {
 // A script of three instances A, B and C on one unit, all at kCounter: "A+" is A's
 // NextBlock (its part begins: processEvents, or processReplacing), "A." its
 // FinishBlock (its audio is out), "R" a RequestAudio without an instance. "=k" after a
-// step: the unit got the request for block kCounter + k then; a step without it sends
-// nothing. The request carries the time its block was finished with.
+// step: the unit got the request for block kCounter + k then ("=j,k": those two, in
+// that order); a step without it sends nothing. A request carries the time its block
+// was last finished with.
 struct PartsCase {
   std::string name;
   int unit;
@@ -687,14 +688,19 @@ TEST_P(BlockParts, EachBlockIsAskedForOnceAfterEveryPartOfIt) {
       EXPECT_TRUE(sent.empty()) << "a request went out";
       continue;
     }
-    ASSERT_EQ(sent.size(), 1u) << "one request";
-    const auto request = unitcodec::DecodeAudioRequest(sent.front());
-    ASSERT_TRUE(request);
-    const std::uint32_t block = kCounter + static_cast<std::uint32_t>(std::stoul(step.substr(equals + 1)));
-    EXPECT_EQ(request->head.sequence, block);
-    EXPECT_EQ(request->Channels(), (std::vector<unsigned>{1, 2, 3}));
-    if (step[0] != 'R') {
-      EXPECT_EQ(request->head.time.samplePos, block);
+    std::vector<std::uint32_t> blocks;
+    std::istringstream list(step.substr(equals + 1));
+    for (std::string k; std::getline(list, k, ',');)
+      blocks.push_back(kCounter + static_cast<std::uint32_t>(std::stoul(k)));
+    ASSERT_EQ(sent.size(), blocks.size()) << "requests";
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      const auto request = unitcodec::DecodeAudioRequest(sent[i]);
+      ASSERT_TRUE(request);
+      EXPECT_EQ(request->head.sequence, blocks[i]);
+      EXPECT_EQ(request->Channels(), (std::vector<unsigned>{1, 2, 3}));
+      if (step[0] != 'R') {
+        EXPECT_EQ(request->head.time.samplePos, blocks[i]);
+      }
     }
   }
 }
@@ -707,8 +713,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockParts,
                                          PartsCase{"AskedForOnce", 103, "A+ A. B+ B. C+ C.=1 R C. B."},
                                          // C is not processed: the held request goes out as the next block begins.
                                          PartsCase{"SkippedInstance", 104, "A+ A. B+ B. A+=1 B+ B. A.=2 A+ A. B+ B.=3"},
-                                         // A began and never finished (its block returned early).
-                                         PartsCase{"PartNeverFinished", 105, "A+ B+ B. C+ C. B+=1 B. A+ C+ A. C.=2"},
+                                         // A began 1 and never finished it (its block returned early): 1 is
+                                         // owed until 2 is asked for.
+                                         PartsCase{"PartNeverFinished", 105, "A+ B+ B. C+ C. B+ B. A+ C+ A. C.=1,2"},
                                          PartsCase{"RequestWithoutInstanceWaitsForNoPart", 106,
                                                    "A+ B+ C+ R=1 A. B. C."}),
                          [](const auto& info) { return info.param.name; });
