@@ -151,7 +151,7 @@ std::size_t ExpectEchoAroundSkip(const LoadedPlugin& plugin, const std::vector<s
   return wronglySilent;
 }
 
-// A note from `on` to `off` of every block, on one instrument's note.
+// What one instrument was sent: its note from the pair's on frame to its off frame of every block.
 std::vector<TimedNote> GraphNotes(unsigned char note, const ParallelGraph::EveryBlockNote& pair, std::uint64_t cycles) {
   std::vector<TimedNote> notes;
   for (std::uint64_t cycle = 0; cycle < cycles; ++cycle) {
@@ -250,10 +250,10 @@ TEST_P(PluginParallelGraph, EveryBlockOfEveryInstanceIsExactAndTheUnitIsAskedOnc
   for (std::size_t i = 0; i < plugins.size(); ++i) {
     const LoadedPlugin& plugin = *plugins[i];
     if (row.instrument) {
-      ExpectPlayedLate(
-          plugin,
-          RenderedLevels(GraphNotes(static_cast<unsigned char>(pair.note + i), pair, cycles), kGraphFrames * cycles),
-          static_cast<int>(latency) * kGraphFrames);
+      ExpectPlayedLate(plugin,
+                       RenderedLevels(GraphNotes(static_cast<unsigned char>(pair.note + i), pair, cycles),
+                                      static_cast<int>(cycles) * kGraphFrames),
+                       static_cast<int>(latency) * kGraphFrames);
       silent += GraphSilentBlocks(plugin, from);
     } else if (row.skip && i == kGraphSkip.instance) {
       silent += ExpectEchoAroundSkip(plugin, cyclesOf[i], latency);
