@@ -240,7 +240,8 @@ TEST_P(PluginParallelGraph, EveryBlockOfEveryInstanceIsExactAndTheUnitIsAskedOnc
     plugins[instance]->Process(frames);
     cyclesOf[instance].push_back(cycle);
   });
-  ASSERT_FALSE(report.gaveUp) << "the unit stopped answering before cycle " << report.cycles;
+  ASSERT_FALSE(report.gaveUp) << "before cycle " << report.cycles
+                              << " the unit had not answered what it was asked some cycles earlier";
   const auto last = static_cast<std::uint32_t>(first + blocks - 1);
   EXPECT_TRUE(unit.WaitAnsweredThrough(last, kGraphUnitNet)) << "the request for the last block never came";
 
