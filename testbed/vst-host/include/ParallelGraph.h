@@ -9,7 +9,6 @@
 // skipped instance gets neither processEvents nor processReplacing and is not suspended.
 // run() is called on one thread; the blocks run on the audio threads, each instance on
 // one of them at a time.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>

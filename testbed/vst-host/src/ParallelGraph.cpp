@@ -1,5 +1,6 @@
 #include "ParallelGraph.h"
 
+#include <chrono>
 #include <thread>
 #include <utility>
 
