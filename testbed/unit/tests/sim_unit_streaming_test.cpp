@@ -185,6 +185,39 @@ TEST_F(StreamingTest, NotesStartAndStopAtTheFramesTheirEventsName) {
   ExpectLevels(audio[0], {{0, 8, 0.25f}, {8, 32, 0.0f}});
 }
 
+TEST_F(StreamingTest, EchoNotesDelayAndWaitsCarryOnAcrossTheSequenceWrap) {
+  auto unit = StartUnit();
+  // Note 64 sounds on channel 2 from the last block before the wrap to frame 8 of block 1.
+  peer_.Send(unit->Address(), unitcodec::EncodeMidi(Midi(0xFFFFFFFFu, {Note(0x90, 64, 100, 2)})));
+  peer_.Send(unit->Address(), unitcodec::EncodeMidi(Midi(1, {Note(0x80, 64, 0, 2, 8)})));
+  const struct {
+    std::uint32_t sequence;
+    float level, levelFromFrame8;
+  } blocks[] = {{0xFFFFFFFEu, 0.0f, 0.0f}, {0xFFFFFFFFu, 0.5f, 0.5f}, {0u, 0.5f, 0.5f}, {1u, 0.5f, 0.0f}};
+  for (const auto& block : blocks) {
+    const float base = 100.0f * static_cast<float>(block.sequence % 8 + 1);
+    peer_.Send(unit->Address(), unitcodec::EncodeAudio(MakeInput(block.sequence, 2, 16, base)));
+    const auto audio = AudioOf(Ask(*unit, MakeRequest(block.sequence, 16, {2})));
+    ASSERT_EQ(audio.size(), 1u) << "block " << block.sequence;
+    EXPECT_EQ(audio[0].head.sequence, block.sequence);
+    for (std::size_t frame = 0; frame < 16; ++frame) {
+      const float level = frame < 8 ? block.level : block.levelFromFrame8;
+      const float left = base + static_cast<float>(frame);
+      ASSERT_FLOAT_EQ(audio[0].Sample(0, frame), level - left) << "block " << block.sequence << " frame " << frame;
+      ASSERT_FLOAT_EQ(audio[0].Sample(1, frame), level - left / 2) << "block " << block.sequence << " frame " << frame;
+    }
+  }
+  EXPECT_TRUE(unit->WaitAnsweredThrough(0xFFFFFFFFu, 0ms)) << "block 1 comes after the wrap";
+  EXPECT_FALSE(unit->WaitAnsweredThrough(2, 0ms));
+
+  // A delayed unit answers block 1 with the input of the block before the wrap.
+  unit->Streaming().SetDelay(2);
+  const auto delayed = AudioOf(Ask(*unit, MakeRequest(1, 16, {2})));
+  ASSERT_EQ(delayed.size(), 1u);
+  EXPECT_EQ(delayed[0].head.sequence, 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(delayed[0].Sample(0, 0), 0.5f - 100.0f * (0xFFFFFFFFu % 8 + 1));
+}
+
 TEST_F(StreamingTest, RecorderDecodesWhatArrivedAndKeepsWhatDidNot) {
   auto unit = StartUnit();
   peer_.Send(unit->Address(),

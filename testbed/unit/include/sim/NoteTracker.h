@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <set>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -23,9 +24,10 @@ class NoteTracker {
   void Add(const unitcodec::MidiDatagram& midi);
   // Plays the MIDI of block `sequence` and earlier, and remembers what then sounds.
   void Advance(std::uint32_t sequence);
-  // What the notes give `channel` at `frame` of block `sequence`: 0 when none sound
-  // or the block lies before every remembered one.
-  float Level(std::uint32_t sequence, unsigned channel, std::int32_t frame) const;
+  // Adds what the notes give `channel` to each frame of block `sequence`, both sides:
+  // nothing when none sound or the block lies before every remembered one. One look for
+  // the block, not one a frame: the unit renders every channel of every request so.
+  void AddLevels(std::uint32_t sequence, unsigned channel, std::span<float> left, std::span<float> right) const;
 
  private:
   struct Pending {

@@ -30,11 +30,7 @@ unitcodec::AudioDatagram BlockRenderer::Render(const unitcodec::AudioRequestData
     }
   }
 
-  for (std::size_t i = 0; i < reply.frames; ++i) {
-    const float level = notes_.Level(reply.head.sequence, channel, static_cast<std::int32_t>(i));
-    left[i] += level;
-    right[i] += level;
-  }
+  notes_.AddLevels(reply.head.sequence, channel, left, right);
   return reply;
 }
 

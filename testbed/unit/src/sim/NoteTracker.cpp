@@ -96,20 +96,24 @@ void NoteTracker::Advance(std::uint32_t sequence) {
   if (snapshots_.size() > kSnapshotLimit) snapshots_.pop_front();
 }
 
-float NoteTracker::Level(std::uint32_t sequence, unsigned channel, std::int32_t frame) const {
-  if (channel >= kChannelCount) return 0.0f;
+void NoteTracker::AddLevels(std::uint32_t sequence, unsigned channel, std::span<float> left,
+                            std::span<float> right) const {
+  if (channel >= kChannelCount) return;
   const Snapshot* best = nullptr;
   for (const Snapshot& snapshot : snapshots_) {
     const std::int32_t age = Distance(snapshot.sequence, sequence);
     if (age >= 0 && (!best || age < Distance(best->sequence, sequence))) best = &snapshot;
   }
-  if (!best) return 0.0f;
+  if (!best) return;
   // A later block hears what sounded at the end of the remembered one.
-  if (best->sequence != sequence) return best->steps.back().levels[channel];
-  const Step* at = &best->steps.front();
-  for (const Step& step : best->steps)
-    if (step.frame <= frame) at = &step;
-  return at->levels[channel];
+  const bool remembered = best->sequence == sequence;
+  auto at = remembered ? best->steps.begin() : best->steps.end() - 1;
+  const std::size_t frames = std::min(left.size(), right.size());
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    while (remembered && at + 1 != best->steps.end() && (at + 1)->frame <= static_cast<std::int32_t>(frame)) ++at;
+    left[frame] += at->levels[channel];
+    right[frame] += at->levels[channel];
+  }
 }
 
 }  // namespace simunit
