@@ -184,8 +184,9 @@ class QuorvinClient {
   void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender);
   void FileInto(QuorvinInstance* instance, const AudioPacket* packet);
   void RebuildRoutes(const Roster& roster);
-  // Whether an active instance has not reached the current block yet.
-  bool RequestHeldBack(const Roster& roster);
+  // Whether an active instance has not reached the current block yet (farBehind: or
+  // has not taken part in it at all).
+  bool RequestHeldBack(const Roster& roster, bool farBehind);
   // What the stream knows of asking for one block: its parts that joined through
   // NextBlock and have not finished, whether a part finished or a caller asked for it
   // (and with which time), and whether its requests went out.

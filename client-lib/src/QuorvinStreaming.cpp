@@ -323,10 +323,11 @@ void QuorvinClient::NoteRefusal(ReceivedPacket outcome, std::uint32_t sender) {
 }
 
 // Some active instance has not reached the current block yet: it is one block behind
-// (still to come in this host block) or ahead. The walk starts where the last
-// held-back request found one: the host runs the instances in a steady order, so it
-// is usually still there or just behind.
-bool QuorvinClient::RequestHeldBack(const Roster& roster) {
+// (still to come in this host block) or ahead; with `farBehind`, also one further
+// behind, which a host may have skipped for a while and run again in this block. The
+// walk starts where the last held-back request found one: the host runs the
+// instances in a steady order, so it is usually still there or just behind.
+bool QuorvinClient::RequestHeldBack(const Roster& roster, bool farBehind) {
   const std::size_t count = roster.instances.size();
   const std::uint32_t counter = Counter();
   const std::size_t start = holdGeneration_ == roster.generation && holdPosition_ < count ? holdPosition_ : 0;
@@ -335,7 +336,7 @@ bool QuorvinClient::RequestHeldBack(const Roster& roster) {
     const QuorvinInstance* instance = roster.instances[position];
     if (instance->isSuspended()) continue;
     const std::uint32_t own = CountOf(roster, instance);
-    if (OneBehind(own, counter) || Ahead(own, counter)) {
+    if (farBehind ? own != counter : OneBehind(own, counter) || Ahead(own, counter)) {
       holdGeneration_ = roster.generation;
       holdPosition_ = position;
       return true;
@@ -351,13 +352,15 @@ void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
   const Roster& roster = use.roster();
   current_.asked = true;
   current_.time = lastAskTime_ = TimeInfoOrNone(timeInfo);
-  if (!RequestHeldBack(roster)) SendCurrentRequests(roster);
+  if (!RequestHeldBack(roster, false)) SendCurrentRequests(roster);
 }
 
 // Joining a block and sending to it are apart (processEvents and processReplacing,
 // or another instance's block between them on another audio thread), so the block's
 // request waits for every part that joined it to be sent, not only for every
-// instance to have joined.
+// instance to have joined. An instance that was away (the host skipped it without
+// suspending it) may come back late in any host block, so it holds the request back
+// too: at most until the next block starts, which sends it.
 void QuorvinClient::FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return;
@@ -378,7 +381,7 @@ void QuorvinClient::FinishBlock(const QuorvinInstance* instance, const VstTimeIn
   if (current_.sent) return;
   current_.asked = true;
   current_.time = lastAskTime_ = time;
-  if (current_.openParts == 0 && !RequestHeldBack(roster)) SendCurrentRequests(roster);
+  if (current_.openParts == 0 && !RequestHeldBack(roster, true)) SendCurrentRequests(roster);
 }
 
 void QuorvinClient::SendCurrentRequests(const Roster& roster) {

@@ -705,20 +705,21 @@ TEST_P(BlockParts, EachBlockIsAskedForOnceAfterEveryPartOfIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BlockParts,
-                         testing::Values(PartsCase{"OneAfterAnother", 100, "A+ A. B+ B. C+ C.=1 A+ A. B+ B. C+ C.=2"},
-                                         PartsCase{"OnSeveralThreads", 101, "A+ B+ A. C+ C. B.=1 C+ B+ B. A+ C. A.=2"},
-                                         // processEvents of A joins the block before B and C run theirs whole.
-                                         PartsCase{"EventsBeforeOthersBlocks", 102, "A+ B+ B. C+ C. A.=1"},
-                                         PartsCase{"AskedForOnce", 103, "A+ A. B+ B. C+ C.=1 R C. B."},
-                                         // C is not processed: the held request goes out as the next block begins.
-                                         PartsCase{"SkippedInstance", 104, "A+ A. B+ B. A+=1 B+ B. A.=2 A+ A. B+ B.=3"},
-                                         // A began 1 and never finished it (its block returned early): 1 is
-                                         // owed until 2 is asked for.
-                                         PartsCase{"PartNeverFinished", 105, "A+ B+ B. C+ C. B+ B. A+ C+ A. C.=1,2"},
-                                         PartsCase{"RequestWithoutInstanceWaitsForNoPart", 106,
-                                                   "A+ B+ C+ R=1 A. B. C."}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlockParts,
+    testing::Values(PartsCase{"OneAfterAnother", 100, "A+ A. B+ B. C+ C.=1 A+ A. B+ B. C+ C.=2"},
+                    PartsCase{"OnSeveralThreads", 101, "A+ B+ A. C+ C. B.=1 C+ B+ B. A+ C. A.=2"},
+                    // processEvents of A joins the block before B and C run theirs whole.
+                    PartsCase{"EventsBeforeOthersBlocks", 102, "A+ B+ B. C+ C. A.=1"},
+                    PartsCase{"AskedForOnce", 103, "A+ A. B+ B. C+ C.=1 R C. B."},
+                    // C is not processed: each held request goes out as the next block begins; C back,
+                    // the block waits for its part.
+                    PartsCase{"SkippedInstance", 104, "A+ A. B+ B. A+=1 B+ B. A. A+=2 B+ B. C+ C. A.=3"},
+                    // A began 1 and never finished it (its block returned early): 1 is
+                    // owed until 2 is asked for.
+                    PartsCase{"PartNeverFinished", 105, "A+ B+ B. C+ C. B+ B. A+ C+ A. C.=1,2"},
+                    PartsCase{"RequestWithoutInstanceWaitsForNoPart", 106, "A+ B+ C+ R=1 A. B. C."}),
+    [](const auto& info) { return info.param.name; });
 
 // --- Across the 32-bit wrap of the counter ----------------------------------
 
@@ -733,9 +734,8 @@ TEST_F(StreamingOps, BlocksAcrossTheWrapAreFiledAndRequestedAsAnyOthers) {
   const std::uint32_t start = 0xffffffffu - 9;
   client_.SetBufferCount(start);
   instance.bufferCount = start;
-  behind.bufferCount = start - 5;
-  // Fifteen blocks, the counter crossing 2^32 on the way; the other instance stays
-  // far behind.
+  behind.suspended = true;
+  // Fifteen blocks, the counter crossing 2^32 on the way.
   for (int block = 0; block < 15; ++block) {
     instance.bufferCount = client_.NextBlock(&instance, 0.0);
     client_.FinishBlock(&instance, nullptr);
@@ -756,6 +756,7 @@ TEST_F(StreamingOps, BlocksAcrossTheWrapAreFiledAndRequestedAsAnyOthers) {
   }
 
   // One block behind across the wrap holds the request back; two behind does not.
+  behind.suspended = false;
   instance.bufferCount = client_.NextBlock(&instance, 0.0);
   behind.bufferCount = counter;
   client_.FinishBlock(&instance, nullptr);
