@@ -6,12 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,13 +15,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ArdourHome.h"
+#include "ArdourProcess.h"
+#include "ArdourSessionChunk.h"
 #include "ViewPictures.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace ardour_editor {
 namespace {
@@ -37,9 +33,8 @@ using std::chrono::milliseconds;
 
 constexpr int kEditorWidth = 750;
 constexpr int kEditorHeight = 534;
-// Ardour starting, loading a session and restoring a window: a safety net for a busy machine
-// that keeps a whole case within ctest's time-out.
-constexpr milliseconds kStartLimit{60000};
+// Ardour starting, loading a session and restoring a window.
+constexpr milliseconds kStartLimit = ardourtest::ArdourHome::kStartLimit;
 // The editor's pictures and the switch's change are asked within 1 s; the deadline allows
 // a loaded machine and the sanitizer build five times that, and the time taken is reported.
 constexpr milliseconds kShowLimit{5000};
@@ -51,11 +46,6 @@ constexpr int kAudioOff = 1;
 constexpr unsigned long kClickHold = 20;
 // How long the windows are watched for a change of size while nothing happens.
 constexpr milliseconds kIdleWatch{10000};
-
-const char* const kArdourLauncher = "/usr/bin/ardour";
-const char* const kArdourLua = "/usr/bin/ardour7-lua";
-const char* const kArdourLibs = "/usr/lib/ardour7";
-const char* const kScanner = "/usr/lib/ardour7/ardour-vst-scanner";
 
 // Errors of requests on windows another client may destroy at any time are expected.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
@@ -152,128 +142,6 @@ EditorWindows FindEditor(Display* display, const std::string& title) {
   return found;
 }
 
-std::string Base64Decode(const std::string& text) {
-  static const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string bytes;
-  unsigned value = 0;
-  int bits = 0;
-  for (char c : text) {
-    const std::size_t at = letters.find(c);
-    if (at == std::string::npos) continue;
-    value = (value << 6) | static_cast<unsigned>(at);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push_back(static_cast<char>((value >> bits) & 0xFF));
-    }
-  }
-  return bytes;
-}
-
-std::string Base64Encode(const std::string& bytes) {
-  static const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    for (int shift : {18, 12, 6, 0}) text.push_back(letters[(v >> shift) & 63]);
-  }
-  if (i < bytes.size()) {
-    const bool two = i + 1 < bytes.size();
-    const unsigned v =
-        (static_cast<unsigned char>(bytes[i]) << 16) | (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0u);
-    text.push_back(letters[(v >> 18) & 63]);
-    text.push_back(letters[(v >> 12) & 63]);
-    text.push_back(two ? letters[(v >> 6) & 63] : '=');
-    text.push_back('=');
-  }
-  return text;
-}
-
-// The plug-in's first program made to stream to a unit at a manual loopback address, as
-// the plug-in saves such a program: without a unit the audio switch takes no clicks.
-bool ChooseManualUnit(std::string& xml) {
-  const std::string open = "<chunk program=\"0\">";
-  const std::size_t start = xml.find(open);
-  if (start == std::string::npos) return false;
-  const std::size_t from = start + open.size(), to = xml.find("</chunk>", from);
-  if (to == std::string::npos) return false;
-  std::string bank = Base64Decode(xml.substr(from, to - from));
-  if (bank.size() < 120 || bank.compare(0, 4, std::string("\x00\x01\x00\x01", 4)) != 0) return false;
-  const unsigned char address[4] = {0x01, 0x60, 0x00, 0x7F};        // 127.0.96.1, little-endian
-  bank.replace(92, 4, reinterpret_cast<const char*>(address), 4);   // the unit's address
-  bank[97] = 1;                                                     // it is valid
-  bank[98] = static_cast<char>(0xFF);                               // no unit of the found list
-  bank[99] = 5;                                                     // routing
-  bank.replace(112, 4, reinterpret_cast<const char*>(address), 4);  // the manual address
-  bank[116] = 1;                                                    // it is valid
-  xml.replace(from, to - from, Base64Encode(bank));
-  return true;
-}
-
-// An Ardour program in a process group of its own, its output in a file; ended with its
-// whole group and reaped.
-class Program {
- public:
-  Program() = default;
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-  ~Program() { Stop(); }
-
-  // The program ends with the test process too (a test ended by ctest's time-out).
-  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-             const std::string& output, const std::string& folder) {
-    std::vector<std::string> argvText = args, envText = environment;
-    std::vector<char*> argv, envp;
-    for (std::string& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      // Only calls that are safe between fork and exec.
-      setpgid(0, 0);
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(127);
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(folder.c_str()) != 0)
-        _exit(127);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    if (pid < 0) return false;
-    // Set here too, so that the group exists whichever process runs first.
-    setpgid(pid, pid);
-    pid_ = group_ = pid;
-    return true;
-  }
-
-  // False once the program has ended; whatever it left in its group is ended with it.
-  bool Running() {
-    if (pid_ <= 0) return false;
-    if (waitpid(pid_, &status_, WNOHANG) != pid_) return true;
-    pid_ = -1;
-    killpg(group_, SIGKILL);
-    group_ = -1;
-    return false;
-  }
-
-  void Stop() {
-    if (group_ > 0) killpg(group_, SIGKILL);
-    if (pid_ > 0) waitpid(pid_, &status_, 0);
-    pid_ = -1;
-    group_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  pid_t group_ = -1;
-  int status_ = 0;
-};
-
 struct ArdourCase {
   const char* module;
   const char* name;
@@ -309,7 +177,7 @@ print("SESSION SAVED")
 class ArdourEditor : public testing::TestWithParam<ArdourCase> {
  protected:
   void SetUp() override {
-    if (access(kArdourLauncher, X_OK) != 0 || access(kArdourLua, X_OK) != 0 || access(kScanner, X_OK) != 0)
+    if (!ardourtest::ArdourHome::Installed())
       GTEST_FAIL() << "Debian's ardour package is not installed (scripts/setup installs it)";
     // Ardour cannot load our sanitized modules: with the address sanitizer's runtime
     // preloaded it never starts (the runtime sets itself up inside libgpg-error's
@@ -334,13 +202,9 @@ class ArdourEditor : public testing::TestWithParam<ArdourCase> {
     previousHandler_ = XSetErrorHandler(IgnoreXError);
 
     root_ = testsupport::WinRoot() + "/ardour";
-    home_ = root_ + "/home";
-    plugins_ = root_ + "/plugins";
     session_ = root_ + "/session/editor.ardour";
     log_ = root_ + "/ardour.log";
-    std::filesystem::create_directories(home_ + "/.config/ardour7");
-    std::filesystem::create_directories(home_ + "/.cache/ardour7");
-    std::filesystem::create_directories(plugins_);
+    ardourHome_ = std::make_unique<ardourtest::ArdourHome>(root_);
   }
 
   void TearDown() override {
@@ -353,83 +217,32 @@ class ArdourEditor : public testing::TestWithParam<ArdourCase> {
     if (!root_.empty()) std::filesystem::remove_all(root_, ec);
   }
 
-  std::vector<std::string> Environment() const {
-    std::vector<std::string> list;
-    for (char** e = environ; *e; ++e) {
-      const std::string variable = *e;
-      bool replaced = false;
-      for (const char* name : {"HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "LD_LIBRARY_PATH=",
-                               "LD_PRELOAD=", "DISPLAY=", "ARDOUR_"})
-        replaced = replaced || variable.rfind(name, 0) == 0;
-      if (!replaced) list.push_back(variable);
-    }
-    list.push_back("HOME=" + home_);
-    list.push_back("XDG_CONFIG_HOME=" + home_ + "/.config");
-    list.push_back("XDG_CACHE_HOME=" + home_ + "/.cache");
-    list.push_back("XDG_DATA_HOME=" + home_ + "/.local/share");
-    list.push_back("DISPLAY=" + displayName_);
-    list.push_back(std::string("LD_LIBRARY_PATH=") + kArdourLibs);
-    return list;
-  }
-
-  // Runs a short Ardour program until it prints `done` or ends; its output then.
-  std::string RunUntil(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                       const std::string& done) {
-    const std::string output = root_ + "/step.log";
-    std::filesystem::remove(output);
-    Program program;
-    if (!program.Start(args, environment, output, plugins_)) return "cannot start " + args[0];
-    testsupport::WaitUntil(
-        [&] { return !program.Running() || testsupport::ReadFile(output).find(done) != std::string::npos; },
-        kStartLimit, milliseconds(50));
-    program.Stop();
-    return testsupport::ReadFile(output);
-  }
+  std::vector<std::string> Environment() const { return ardourHome_->Environment(displayName_); }
 
   // A home as a person's first Ardour would have it, the module scanned, and a session with
   // one track that holds the plug-in and has its editor window open.
   void MakeSession() {
     const ArdourCase& c = GetParam();
-    const std::string config = R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="try-autostart-engine" value="1"/>
-    <Option name="plugin-path-lxvst" value=")xml" +
-                               plugins_ + R"xml("/>
-    <Option name="plugin-path-vst" value=""/>
-  </Config>
-  <Extra>
+    const std::string engine = R"xml(  <Extra>
     <AudioMIDISetup>
       <EngineStates>
         <State backend="None (Dummy)" driver="" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0" input-channels="0" output-channels="0" active="1" use-buffered-io="0" midi-option="" lru="1"/>
       </EngineStates>
     </AudioMIDISetup>
   </Extra>
-</Ardour>
 )xml";
-    ASSERT_TRUE(testsupport::WriteFile(home_ + "/.config/ardour7/config", config));
-    ASSERT_TRUE(testsupport::WriteFile(home_ + "/.config/ardour7/.a7", ""));
-    // Ardour trusts its index of a module only when the index is newer than the module, to
-    // the second: the copies are dated a minute back.
-    for (const char* file :
-         {"QuorvinFX.so", "QuorvinInstrument.so", "libQuorvinClientLib.so.1", "libpelorin-platform.so.1"}) {
-      const std::string copy = plugins_ + "/" + file;
-      std::filesystem::copy_file(testsupport::BinDir() + "/" + file, copy,
-                                 std::filesystem::copy_options::overwrite_existing);
-      const timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
-      ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), past, 0), 0);
-    }
-    const std::string scan =
-        RunUntil({kScanner, "-f", plugins_ + "/" + c.module}, Environment(), "Saved VST2 plugin cache");
-    ASSERT_NE(scan.find("Saved VST2 plugin cache"), std::string::npos) << scan;
+    ASSERT_TRUE(ardourHome_->Configure({{"try-autostart-engine", "1"}}, engine));
+    ASSERT_TRUE(testsupport::WriteFile(ardourHome_->Home() + "/.config/ardour7/.a7", ""));
+    std::string why;
+    ASSERT_TRUE(ardourHome_->InstallAndScan(c.module, Environment(), &why)) << why;
 
     ASSERT_TRUE(testsupport::WriteFile(root_ + "/session.lua", kSessionScript));
     std::vector<std::string> environment = Environment();
     environment.push_back("SESSION_FOLDER=" + root_ + "/session");
     environment.push_back(std::string("PLUGIN_NAME=") + c.name);
     environment.push_back(std::string("MIDI_TRACK=") + (c.midiTrack ? "1" : "0"));
-    const std::string made = RunUntil({kArdourLua, root_ + "/session.lua"}, environment, "SESSION SAVED");
+    const std::string made =
+        ardourHome_->RunUntil({ardourtest::ArdourHome::kLua, root_ + "/session.lua"}, environment, "SESSION SAVED");
     ASSERT_NE(made.find("SESSION SAVED"), std::string::npos) << made;
 
     // The plug-in's window is recorded open, as Ardour records a window open at saving:
@@ -448,7 +261,8 @@ class ArdourEditor : public testing::TestWithParam<ArdourCase> {
     const std::string window =
         "<Window name=\"P-" + quoted(routeId) + "-" + quoted(processorId) +
         "\" visible=\"1\" x-off=\"-1\" y-off=\"-1\" x-size=\"-1\" y-size=\"-1\" custom-ui=\"1\"/>";
-    ASSERT_TRUE(ChooseManualUnit(xml)) << "no program bank in the session";
+    // 127.0.96.1 on routing 5: without a unit the audio switch takes no clicks.
+    ASSERT_TRUE(ardourtest::ChooseManualUnit(xml, 0x7F006001, 5)) << "no program bank in the session";
     ASSERT_EQ(xml.find("<Extra>"), std::string::npos);
     const std::size_t end = xml.rfind("</Session>");
     ASSERT_NE(end, std::string::npos);
@@ -460,7 +274,7 @@ class ArdourEditor : public testing::TestWithParam<ArdourCase> {
   // Starts Ardour's GUI on the session and waits until the plug-in's window is viewable.
   void StartArdour() {
     ASSERT_TRUE(testsupport::WriteFile(session_, sessionXml_));
-    ASSERT_TRUE(ardour_.Start({kArdourLauncher, "-n", "-a", session_}, Environment(), log_, root_));
+    ASSERT_TRUE(ardour_.Start({ardourtest::ArdourHome::kLauncher, "-n", "-a", session_}, Environment(), log_, root_));
     const std::string title = std::string("Track: ") + GetParam().name + " (by ";
     const bool shown = testsupport::WaitUntil(
         [&] {
@@ -543,8 +357,9 @@ class ArdourEditor : public testing::TestWithParam<ArdourCase> {
   std::string displayName_;
   Display* display_ = nullptr;
   XErrorHandler previousHandler_ = nullptr;
-  std::string root_, home_, plugins_, session_, log_, sessionXml_;
-  Program ardour_;
+  std::string root_, session_, log_, sessionXml_;
+  std::unique_ptr<ardourtest::ArdourHome> ardourHome_;
+  ardourtest::ArdourProcess ardour_;
   EditorWindows windows_;
   Clock::time_point opened_;
   int switchImage_ = -1;
