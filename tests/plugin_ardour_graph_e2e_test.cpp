@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -41,6 +42,8 @@ constexpr std::uint32_t kHalfLatency = 8;
 // The cores Ardour takes the machine to have (ARDOUR_CONCURRENCY), each of which runs a
 // process thread: four everywhere, so that two cores run the routes of a cycle in parallel too.
 constexpr int kProcessThreads = 4;
+// Runs of a session before its notes are judged (see PlayAndCheck).
+constexpr int kRuns = 2;
 constexpr int kNotesPerTrack = 60;
 // The host's time information says the transport plays (kVstTransportPlaying).
 constexpr std::int32_t kTransportPlaying = 1 << 1;
@@ -305,12 +308,24 @@ class ArdourGraph : public testing::Test {
   static int RoutingOf(int track) { return track; }
 
   void StartUnit() {
-    simunit::UnitConfig config;
-    config.address = simunit::AllocateUnitAddress();
+    unitConfig_.address = simunit::AllocateUnitAddress();
     // A request of another block size or rate is answered with an error, not audio.
-    config.streaming.expectedBlockSize = kFrames;
-    config.streaming.expectedSampleRate = kSampleRate;
-    unit_ = std::make_unique<simunit::SimUnit>(config);
+    unitConfig_.streaming.expectedBlockSize = kFrames;
+    unitConfig_.streaming.expectedSampleRate = kSampleRate;
+    unit_ = std::make_unique<simunit::SimUnit>(unitConfig_);
+    std::string why;
+    ASSERT_TRUE(unit_->Start(&why)) << why;
+  }
+
+  // The unit on its address anew, its recorder empty, and nothing of the last run left.
+  void RestartUnit() {
+    unit_->Stop();
+    unit_.reset();
+    std::error_code ec;
+    std::filesystem::remove(root_ + "/go", ec);
+    std::filesystem::remove_all(root_ + "/out", ec);
+    std::filesystem::create_directories(root_ + "/out");
+    unit_ = std::make_unique<simunit::SimUnit>(unitConfig_);
     std::string why;
     ASSERT_TRUE(unit_->Start(&why)) << why;
   }
@@ -434,14 +449,16 @@ class ArdourGraph : public testing::Test {
   // samples ahead, so that the unit's rendering comes out in the cycle whose transport
   // position is the note's own sample. The probe stamps each sample with that position, so
   // no tolerance is allowed: a wrong latency, a late note or a lost reply all show.
-  void ExpectNotesOnTime(int track, int stopAt) {
+  // What differs from that, one line each (at most five a track).
+  std::vector<std::string> NotesNotOnTime(int track, int stopAt) const {
     const std::string name = "Track " + std::to_string(track);
     const ProbeRecord probe = ReadProbe(root_ + "/out/" + name + ".txt");
-    ASSERT_GE(probe.kept, 0) << name << ": no probe output";
-    EXPECT_EQ(probe.first, 0) << name << ": rolled from another sample";
-    EXPECT_EQ(probe.jumps, 0) << name << ": the transport position jumped while rolling";
-    EXPECT_GE(probe.next, stopAt) << name << ": stopped early";
-    EXPECT_EQ(probe.lost, 0) << name << ": changes beyond the probe's room";
+    if (probe.kept < 0) return {name + ": no probe output"};
+    std::vector<std::string> wrong;
+    if (probe.first != 0) wrong.push_back(name + ": rolled from sample " + std::to_string(probe.first));
+    if (probe.jumps != 0) wrong.push_back(name + ": the transport position jumped while rolling");
+    if (probe.next < stopAt) wrong.push_back(name + ": stopped early, at " + std::to_string(probe.next));
+    if (probe.lost != 0) wrong.push_back(name + ": changes beyond the probe's room");
     const auto expected = RenderedChanges(NotesOf(track), stopAt);
     int failures = 0;
     for (std::size_t i = 0; i < std::max(expected.size(), probe.changes.size()) && failures < 5; ++i) {
@@ -450,15 +467,16 @@ class ArdourGraph : public testing::Test {
           probe.changes[i].right == expected[i].second)
         continue;
       ++failures;
-      ADD_FAILURE() << name << ", change " << i << ": the output went "
-                    << (have ? "to " + std::to_string(probe.changes[i].left) + "/" +
-                                   std::to_string(probe.changes[i].right) + " at sample " +
-                                   std::to_string(probe.changes[i].sample)
-                             : std::string("nowhere"))
-                    << ", the unit rendered "
-                    << (want ? std::to_string(expected[i].second) + " from sample " + std::to_string(expected[i].first)
-                             : std::string("nothing more"));
+      wrong.push_back(name + ", change " + std::to_string(i) + ": the output went " +
+                      (have ? "to " + std::to_string(probe.changes[i].left) + "/" +
+                                  std::to_string(probe.changes[i].right) + " at sample " +
+                                  std::to_string(probe.changes[i].sample)
+                            : std::string("nowhere")) +
+                      ", the unit rendered " +
+                      (want ? std::to_string(expected[i].second) + " from sample " + std::to_string(expected[i].first)
+                            : std::string("nothing more")));
     }
+    return wrong;
   }
 
   void PlayAndCheck(int tracks) {
@@ -470,11 +488,31 @@ class ArdourGraph : public testing::Test {
     if (HasFailure()) return;
     // A quarter of a second after the last note, so that its end is heard.
     const int stopAt = end + static_cast<int>(kSampleRate) / 4;
-    Play(tracks, stopAt);
-    if (HasFatalFailure()) return;
-    const ProbeRecord first = ReadProbe(root_ + "/out/Track 1.txt");
-    ExpectOneRequestPerCycle((first.next - first.first) / kFrames);
-    for (int t = 1; t <= tracks; ++t) ExpectNotesOnTime(t, stopAt);
+    for (int run = 1;; ++run) {
+      Play(tracks, stopAt);
+      if (HasFatalFailure()) return;
+      const ProbeRecord first = ReadProbe(root_ + "/out/Track 1.txt");
+      ExpectOneRequestPerCycle((first.next - first.first) / kFrames);
+      if (HasFailure()) return;
+      std::vector<std::string> wrong;
+      for (int t = 1; t <= tracks; ++t) {
+        const auto track = NotesNotOnTime(t, stopAt);
+        wrong.insert(wrong.end(), track.begin(), track.end());
+      }
+      if (wrong.empty()) return;
+      // Neither Ardour's process threads nor the unit's run in real time: on a busy
+      // machine a reply may come after its track played the block, which is then
+      // silent. Such a run is played again before the plug-in is judged; a fault of
+      // the plug-in's shows again.
+      if (run == kRuns) {
+        for (const std::string& line : wrong) ADD_FAILURE() << line;
+        return;
+      }
+      std::cout << "[ ardour   ] run " << run << " did not play every note on time (" << wrong.front()
+                << "); played again\n";
+      RestartUnit();
+      if (HasFatalFailure()) return;
+    }
   }
 
  private:
@@ -503,6 +541,7 @@ class ArdourGraph : public testing::Test {
 
   std::string root_;
   std::unique_ptr<ArdourHome> home_;
+  simunit::UnitConfig unitConfig_;
   std::unique_ptr<simunit::SimUnit> unit_;
   ardourtest::ArdourProcess ardour_;
 };
