@@ -323,8 +323,8 @@ void QuorvinClient::NoteRefusal(ReceivedPacket outcome, std::uint32_t sender) {
 }
 
 // Some active instance has not reached the current block yet: it is one block behind
-// (still to come in this host block) or ahead; with `farBehind`, also one further
-// behind, which a host may have skipped for a while and run again in this block. The
+// (still to come in this host block) or ahead; with `farBehind`, also one with a unit
+// further behind, which a host may have skipped for a while and run again in this block. The
 // walk starts where the last held-back request found one: the host runs the
 // instances in a steady order, so it is usually still there or just behind.
 bool QuorvinClient::RequestHeldBack(const Roster& roster, bool farBehind) {
@@ -336,7 +336,10 @@ bool QuorvinClient::RequestHeldBack(const Roster& roster, bool farBehind) {
     const QuorvinInstance* instance = roster.instances[position];
     if (instance->isSuspended()) continue;
     const std::uint32_t own = CountOf(roster, instance);
-    if (farBehind ? own != counter : OneBehind(own, counter) || Ahead(own, counter)) {
+    // One without a unit has no part in any unit's request.
+    const bool holds =
+        farBehind ? own != counter && instance->getUnitAddress() != 0 : OneBehind(own, counter) || Ahead(own, counter);
+    if (holds) {
       holdGeneration_ = roster.generation;
       holdPosition_ = position;
       return true;

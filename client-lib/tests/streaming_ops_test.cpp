@@ -665,6 +665,8 @@ TEST_P(BlockParts, EachBlockIsAskedForOnceAfterEveryPartOfIt) {
   StartUnit(GetParam().unit);
   FakeInstance* instances[3] = {&AddInstance(unit_->address(), 1), &AddInstance(unit_->address(), 2),
                                 &AddInstance(unit_->address(), 3)};
+  // Never processed, but without a unit: it holds no request back.
+  AddInstance(0, 4);
   std::istringstream steps(GetParam().script);
   std::string step;
   while (steps >> step) {
@@ -705,21 +707,22 @@ TEST_P(BlockParts, EachBlockIsAskedForOnceAfterEveryPartOfIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BlockParts,
-    testing::Values(PartsCase{"OneAfterAnother", 100, "A+ A. B+ B. C+ C.=1 A+ A. B+ B. C+ C.=2"},
-                    PartsCase{"OnSeveralThreads", 101, "A+ B+ A. C+ C. B.=1 C+ B+ B. A+ C. A.=2"},
-                    // processEvents of A joins the block before B and C run theirs whole.
-                    PartsCase{"EventsBeforeOthersBlocks", 102, "A+ B+ B. C+ C. A.=1"},
-                    PartsCase{"AskedForOnce", 103, "A+ A. B+ B. C+ C.=1 R C. B."},
-                    // C is not processed: each held request goes out as the next block begins; C back,
-                    // the block waits for its part.
-                    PartsCase{"SkippedInstance", 104, "A+ A. B+ B. A+=1 B+ B. A. A+=2 B+ B. C+ C. A.=3"},
-                    // A began 1 and never finished it (its block returned early): 1 is
-                    // owed until 2 is asked for.
-                    PartsCase{"PartNeverFinished", 105, "A+ B+ B. C+ C. B+ B. A+ C+ A. C.=1,2"},
-                    PartsCase{"RequestWithoutInstanceWaitsForNoPart", 106, "A+ B+ C+ R=1 A. B. C."}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, BlockParts,
+                         testing::Values(PartsCase{"OneAfterAnother", 100, "A+ A. B+ B. C+ C.=1 A+ A. B+ B. C+ C.=2"},
+                                         PartsCase{"OnSeveralThreads", 101, "A+ B+ A. C+ C. B.=1 C+ B+ B. A+ C. A.=2"},
+                                         // processEvents of A joins the block before B and C run theirs whole.
+                                         PartsCase{"EventsBeforeOthersBlocks", 102, "A+ B+ B. C+ C. A.=1"},
+                                         PartsCase{"AskedForOnce", 103, "A+ A. B+ B. C+ C.=1 R C. B."},
+                                         // C is not processed: each held request goes out as the next block begins; C
+                                         // back, the block waits for its part.
+                                         PartsCase{"SkippedInstance", 104,
+                                                   "A+ A. B+ B. A+=1 B+ B. A. A+=2 B+ B. C+ C. A.=3"},
+                                         // A began 1 and never finished it (its block returned early): 1 is
+                                         // owed until 2 is asked for.
+                                         PartsCase{"PartNeverFinished", 105, "A+ B+ B. C+ C. B+ B. A+ C+ A. C.=1,2"},
+                                         PartsCase{"RequestWithoutInstanceWaitsForNoPart", 106,
+                                                   "A+ A. B+ B. C+ C.=1 A+ B+ C+ R=2 A. B. C."}),
+                         [](const auto& info) { return info.param.name; });
 
 // --- Across the 32-bit wrap of the counter ----------------------------------
 
