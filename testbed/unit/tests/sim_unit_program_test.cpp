@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/DatagramCodec.h"
+#include "sim/AnswerBoard.h"
 #include "support/StreamPeer.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
@@ -102,15 +103,53 @@ TEST(SimUnitProgram, AnswersARequestAndStopsOnSigterm) {
   EXPECT_NE(output.find("stopped by SIGTERM"), std::string::npos) << output;
 }
 
+// A process that paces itself on the unit follows its answers in a file it made; the
+// unit busy-polls on the core it is given.
+TEST(SimUnitProgram, BusyPollingUnitCountsItsAnswersInTheBoard) {
+  const std::string address = AllocateUnitAddress();
+  const std::string boardPath = testsupport::WinRoot() + "/answers";
+  AnswerBoard board(boardPath, true);
+  ASSERT_TRUE(board.Valid());
+  Program program({"--address", address, "--busy-poll", "--core", "0", "--answers-file", boardPath}, OutputPath());
+  ASSERT_TRUE(program.Started());
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (board.Words().listening.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(board.Words().listening.load(), 1u);
+  EXPECT_EQ(board.Words().answered.load(), 0u);
+
+  StreamPeer peer;
+  for (std::uint32_t sequence = 1; sequence <= 3; ++sequence) {
+    peer.Send(address, unitcodec::EncodeAudio(MakeInput(sequence, 0, 16, 2.0f)));
+    peer.Send(address, unitcodec::EncodeAudioRequest(MakeRequest(sequence, 16, {0})));
+    const std::optional<PeerDatagram> reply = peer.Receive(10s);
+    ASSERT_TRUE(reply) << sequence;
+    // The board counts a request once its replies are out, a moment after they arrive.
+    const auto counted = std::chrono::steady_clock::now() + 10s;
+    while (board.Words().answered.load() < sequence && std::chrono::steady_clock::now() < counted)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(board.Words().answered.load(), sequence);
+  }
+
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(10s), 0);
+  const std::string output = testsupport::ReadFile(OutputPath());
+  EXPECT_NE(output.find("busy polling"), std::string::npos) << output;
+  EXPECT_NE(output.find("answered 3 requests"), std::string::npos) << output;
+}
+
 TEST(SimUnitProgram, HelpAndBadArguments) {
   struct Case {
     std::vector<std::string> arguments;
     int exitCode;
     std::string says;
   };
-  for (const Case& c : {Case{{"--help"}, 0, "--drop-every N"}, Case{{"--gain", "loud"}, 2, "invalid value"},
-                        Case{{"--address", "127.0.0"}, 2, "invalid value"}, Case{{"--delay"}, 2, "missing value"},
-                        Case{{"--colour", "red"}, 2, "unknown option --colour"}}) {
+  for (const Case& c :
+       {Case{{"--help"}, 0, "--drop-every N"}, Case{{"--gain", "loud"}, 2, "invalid value"},
+        Case{{"--address", "127.0.0"}, 2, "invalid value"}, Case{{"--delay"}, 2, "missing value"},
+        Case{{"--colour", "red"}, 2, "unknown option --colour"}, Case{{"--core", "1"}, 2, "needs --busy-poll"},
+        Case{{"--busy-poll", "--core", "-1"}, 2, "invalid value"},
+        Case{{"--answers-file", "/nonexistent/answers"}, 1, "cannot map the answers file"}}) {
     Program program(c.arguments, OutputPath());
     ASSERT_TRUE(program.Started());
     EXPECT_EQ(program.Wait(10s), c.exitCode) << c.arguments[0];

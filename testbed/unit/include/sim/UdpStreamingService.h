@@ -69,6 +69,7 @@ class UdpStreamingService {
   void Log(const std::string& line) const;
 
   const LineSink log_;
+  const AnswerSink answered_;
   const bool busyPoll_;
   const int busyPollCore_;
   Recorder recorder_;

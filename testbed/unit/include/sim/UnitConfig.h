@@ -33,6 +33,9 @@ using AudioProcessor = std::function<void(const BlockInput& input, std::span<flo
 // One line per datagram received or sent, for a person watching the unit.
 using LineSink = std::function<void(std::string_view line)>;
 
+// Told each request the unit answered, on the unit's thread, after the replies went out.
+using AnswerSink = std::function<void(std::uint32_t sequence)>;
+
 struct StreamingConfig {
   float gain = -1.0f;                   // applied to the input when no processor is set
   AudioProcessor processor{};           // replaces the gain when set
@@ -42,6 +45,7 @@ struct StreamingConfig {
   std::uint32_t faultSeed = 1;          // seeds the chance of rules with a probability
   std::size_t recordLimit = 65536;      // the recorder keeps this many of the latest datagrams
   LineSink log{};
+  AnswerSink answered{};
   // The streaming thread sleeps until a datagram comes, and whoever sends it pays for
   // the wake-up. A unit on the network costs its sender no such thing; busy polling
   // stands in for it on this machine, at the price of a core kept busy while the

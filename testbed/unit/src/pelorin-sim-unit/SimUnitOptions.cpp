@@ -33,6 +33,11 @@ std::string SimUnitUsage() {
          "  --delay D              answer request n with block n - D (default 0)\n"
          "  --drop-every N         drop every Nth reply\n"
          "  --duplicate-every N    send every Nth reply twice\n"
+         "  --busy-poll            never sleep: poll the socket on a core kept busy, as a unit on the\n"
+         "                         network costs its sender no wake-up\n"
+         "  --core C               keep the busy-polling thread to core C\n"
+         "  --answers-file F       keep the count of answered requests in F, a file made by another\n"
+         "                         process that paces itself on the unit\n"
          "  --verbose              print a line for every datagram received and sent\n"
          "  --help                 show this text\n"
          "Runs until interrupted (SIGINT or SIGTERM).\n";
@@ -59,8 +64,13 @@ std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>
       options.verbose = true;
       continue;
     }
-    static const std::set<std::string> kTakesValue = {"--address", "--gain",       "--block-size",     "--sample-rate",
-                                                      "--delay",   "--drop-every", "--duplicate-every"};
+    if (name == "--busy-poll") {
+      options.unit.streaming.busyPoll = true;
+      continue;
+    }
+    static const std::set<std::string> kTakesValue = {"--address",         "--gain",  "--block-size",
+                                                      "--sample-rate",     "--delay", "--drop-every",
+                                                      "--duplicate-every", "--core",  "--answers-file"};
     if (!kTakesValue.contains(name)) return refuse("unknown option " + name);
     std::string value;
     if (inlineValue)
@@ -87,9 +97,16 @@ std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>
       ok = ParseNumber(value, options.dropEvery) && options.dropEvery > 0;
     } else if (name == "--duplicate-every") {
       ok = ParseNumber(value, options.duplicateEvery) && options.duplicateEvery > 0;
+    } else if (name == "--core") {
+      ok = ParseNumber(value, options.unit.streaming.busyPollCore) && options.unit.streaming.busyPollCore >= 0;
+    } else if (name == "--answers-file") {
+      ok = !value.empty();
+      options.answersFile = value;
     }
     if (!ok) return refuse("invalid value \"" + value + "\" for " + name);
   }
+  if (options.unit.streaming.busyPollCore >= 0 && !options.unit.streaming.busyPoll)
+    return refuse("--core keeps the busy-polling thread: it needs --busy-poll");
   return options;
 }
 

@@ -13,6 +13,8 @@ struct SimUnitOptions {
   UnitConfig unit;
   std::uint32_t dropEvery = 0;
   std::uint32_t duplicateEvery = 0;
+  // A file another process made for the unit's answers (sim/AnswerBoard.h); empty: none.
+  std::string answersFile;
   bool verbose = false;
   bool help = false;
 };

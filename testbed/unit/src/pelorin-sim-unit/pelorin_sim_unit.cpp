@@ -3,10 +3,12 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sim/AnswerBoard.h"
 #include "sim/SimUnit.h"
 #include "SimUnitOptions.h"
 
@@ -47,6 +49,17 @@ int main(int argc, char** argv) {
 
   simunit::UnitConfig config = options->unit;
   config.streaming.recordLimit = 0;  // runs for hours: keep the counters only
+  std::unique_ptr<simunit::AnswerBoard> board;
+  if (!options->answersFile.empty()) {
+    board = std::make_unique<simunit::AnswerBoard>(options->answersFile, false);
+    if (!board->Valid()) {
+      std::fprintf(stderr, "pelorin-sim-unit: cannot map the answers file %s\n", options->answersFile.c_str());
+      return 1;
+    }
+    config.streaming.answered = [words = &board->Words()](std::uint32_t) {
+      words->answered.fetch_add(1, std::memory_order_release);
+    };
+  }
   if (options->verbose)
     config.streaming.log = [](std::string_view line) {
       std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
@@ -61,10 +74,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pelorin-sim-unit: %s\n", why.c_str());
     return 1;
   }
-  std::printf("pelorin-sim-unit: listening on %s:%u (gain %g, delay %u blocks)\n", unit.Address().c_str(),
+  std::printf("pelorin-sim-unit: listening on %s:%u (gain %g, delay %u blocks%s)\n", unit.Address().c_str(),
               unsigned{simunit::kStreamingPort}, static_cast<double>(config.streaming.gain),
-              config.streaming.delayBlocks);
+              config.streaming.delayBlocks, config.streaming.busyPoll ? ", busy polling" : "");
   std::fflush(stdout);
+  if (board) board->Words().listening.store(1, std::memory_order_release);
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

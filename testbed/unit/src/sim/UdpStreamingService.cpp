@@ -35,6 +35,7 @@ struct UdpStreamingService::RequestPlan {
 
 UdpStreamingService::UdpStreamingService(StreamingConfig config)
     : log_(std::move(config.log)),
+      answered_(std::move(config.answered)),
       busyPoll_(config.busyPoll),
       busyPollCore_(config.busyPollCore),
       recorder_(config.recordLimit),
@@ -229,6 +230,7 @@ void UdpStreamingService::Answer(const unitcodec::AudioRequestDatagram& request,
     if (!rule.errorBeforeAudio) SendError(request, rule.amount, address, port);
 
   recorder_.NoteAnswered(sequence);
+  if (answered_) answered_(sequence);
 }
 
 void UdpStreamingService::SendReply(const unitcodec::AudioDatagram& reply, const std::vector<FaultRule>& rules,
