@@ -15,7 +15,9 @@ namespace vsthost {
 
 class AudioThreads {
  public:
-  explicit AudioThreads(std::size_t threads);
+  // `start`, when given, runs first on each thread with its index, as a host sets up its
+  // audio threads (their cores, their priority) before the first cycle.
+  explicit AudioThreads(std::size_t threads, const std::function<void(std::size_t)>& start = {});
   ~AudioThreads();
 
   AudioThreads(const AudioThreads&) = delete;

@@ -4,8 +4,13 @@
 
 namespace vsthost {
 
-AudioThreads::AudioThreads(std::size_t threads) {
-  for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) threads_.emplace_back([this] { work(); });
+AudioThreads::AudioThreads(std::size_t threads, const std::function<void(std::size_t)>& start) {
+  for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) {
+    threads_.emplace_back([this, start, i] {
+      if (start) start(i);
+      work();
+    });
+  }
 }
 
 AudioThreads::~AudioThreads() {

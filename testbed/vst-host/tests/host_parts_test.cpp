@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -165,6 +167,34 @@ TEST(AudioThreads, RunEveryBlockOfACycleOnceAndCyclesOneAfterAnother) {
     for (std::size_t i = 0; i < kInstances; ++i) ASSERT_EQ(runs[i].load(), cycle) << "instance " << i;
   }
   EXPECT_EQ(workers.count(std::this_thread::get_id()), 0u) << "blocks run on the audio threads";
+}
+
+// A host sets up each audio thread (its core, its priority) before the first cycle.
+TEST(AudioThreads, EachThreadStartsWithItsOwnIndexBeforeItsFirstBlock) {
+  constexpr std::size_t kThreads = 3;
+  std::mutex mutex;
+  std::condition_variable allStarted;
+  std::map<std::thread::id, std::size_t> started;
+  AudioThreads threads(kThreads, [&](std::size_t index) {
+    std::lock_guard lock(mutex);
+    started[std::this_thread::get_id()] = index;
+    if (started.size() == kThreads) allStarted.notify_all();
+  });
+  std::set<std::thread::id> ran;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    threads.runCycle(2 * kThreads, [&](std::size_t) {
+      std::lock_guard lock(mutex);
+      EXPECT_TRUE(started.contains(std::this_thread::get_id())) << "a block before the thread's start";
+      ran.insert(std::this_thread::get_id());
+    });
+  }
+  std::unique_lock lock(mutex);
+  // A thread that took no block may still be on its way.
+  ASSERT_TRUE(allStarted.wait_for(lock, std::chrono::seconds(10), [&] { return started.size() == kThreads; }));
+  std::set<std::size_t> indices;
+  for (const auto& [thread, index] : started) indices.insert(index);
+  EXPECT_EQ(indices, (std::set<std::size_t>{0, 1, 2}));
+  EXPECT_LE(ran.size(), kThreads);
 }
 
 }  // namespace
