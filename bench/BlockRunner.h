@@ -1,24 +1,40 @@
-// How the streaming and plug-in benchmarks run their blocks and what they print. Each
-// block runs timed on one core; after it, untimed, the units answer it and every
-// instance's output is checked. The closing tables set each measured block beside
-// its floor, measured in the same run against the same units.
+// How the streaming and plug-in benchmarks run their blocks and what they print.
+//
+// A benchmark of one size runs the measured path and its floor side by side in one
+// process, against the same units: stretches of a few blocks of one, then of the other,
+// in turn, so that whatever the machine does meanwhile (other programs, the host
+// machine's own load) weighs on both alike. Each block runs timed on the audio threads
+// (one, or several each kept to a core of its own), which take a real-time priority
+// where they may, as a host's do; after it, untimed, the units answer it and every
+// instance's output is checked, the audio threads asleep as between a host's blocks.
+// The closing tables set each measured block beside its floor.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BenchUnits.h"
 #include "BlockTimes.h"
-#include "SocketDrops.h"
+#include "QuorvinModule.h"
+
+namespace vsthost {
+class AudioThreads;
+}
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// The audio threads of the parallel case: a host's parallel process graph.
+inline constexpr int kParallelThreads = 4;
 
 // How long a unit may take to answer a block before the run is given up.
 inline constexpr auto kUnitWait = std::chrono::milliseconds(5000);
@@ -26,79 +42,68 @@ inline constexpr auto kUnitWait = std::chrono::milliseconds(5000);
 inline constexpr int kMaxWarmUpBlocks = 400;
 // Blocks run once every instance plays, before the timing starts.
 inline constexpr int kSettledWarmUpBlocks = 50;
-
-enum class BlockRole { Measured, Floor };
+// The blocks of one side run in a row before the other side's.
+inline constexpr int kStretchBlocks = 16;
 
 // A level of its own for every instance's input, so that a reply filed into the wrong
 // instance shows; the simulated unit answers with the input negated.
 std::vector<float> InputLevels(int instances);
 
-// What a run reports: block times, lost replies and silent instance blocks.
-struct RunOutcome {
-  BlockTimes::Summary times;
-  std::uint64_t lostReplies = 0;
-  std::uint64_t lostToUnits = 0;
-  std::uint64_t silentBlocks = 0;
-  std::uint64_t blocks = 0;
+// The size a benchmark runs: state.range(0) instances of range(1) frames on range(2)
+// audio threads.
+struct BlockSize {
+  explicit BlockSize(const benchmark::State& state)
+      : instances(static_cast<int>(state.range(0))),
+        frames(static_cast<int>(state.range(1))),
+        threads(static_cast<int>(state.range(2))) {}
+  int instances;
+  int frames;
+  int threads;
 };
 
-// Records the outcome of the benchmark `state` runs (instances, frames) in `mode` for
-// the closing table, and reports it in the benchmark's counters.
-void Report(benchmark::State& state, UnitMode mode, BlockRole role, const RunOutcome& outcome);
+// The host's audio threads of a size, each kept to a core of its own (KeepToAudioCore)
+// at a real-time priority where it may; with one thread the blocks run on the caller's.
+class HostThreads {
+ public:
+  explicit HostThreads(const BlockSize& size);
+  ~HostThreads();
+  HostThreads(const HostThreads&) = delete;
+  HostThreads& operator=(const HostThreads&) = delete;
 
-// `block` runs one block of every instance; `settle` runs after it, untimed, and
-// returns the count of instances that did not play the units' answer, or none when
-// a unit did not answer.
-template <typename Block, typename Settle>
-void RunBlocks(benchmark::State& state, UnitMode mode, BlockRole role, Block&& block, Settle&& settle) {
-  AudioCoreScope audioCore;
-  int settled = -1;
-  for (int warmUp = 0; settled < kSettledWarmUpBlocks; ++warmUp) {
-    if (warmUp == kMaxWarmUpBlocks) {
-      state.SkipWithError("the instances never all played");
-      return;
-    }
-    block();
-    const std::optional<int> silent = settle();
-    if (!silent) {
-      state.SkipWithError("a unit did not answer");
-      return;
-    }
-    if (*silent == 0 || settled >= 0) ++settled;
-  }
-  BlockTimes times(static_cast<std::size_t>(state.max_iterations));
-  RunOutcome outcome;
-  const SocketDrops dropsBefore = ReadSocketDrops();
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    block();
-    const Clock::duration took = Clock::now() - start;
-    state.SetIterationTime(std::chrono::duration<double>(took).count());
-    times.Add(std::chrono::duration<double, std::micro>(took).count());
-    const std::optional<int> silent = settle();
-    if (!silent) {
-      state.SkipWithError("a unit did not answer");
-      break;
-    }
-    outcome.silentBlocks += static_cast<std::uint64_t>(*silent);
-  }
-  if (state.error_occurred()) return;
-  const SocketDrops dropsAfter = ReadSocketDrops();
-  outcome.times = times.Summarise();
-  outcome.blocks = times.Count();
-  outcome.lostReplies = dropsAfter.atHost - dropsBefore.atHost;
-  outcome.lostToUnits = dropsAfter.atUnits - dropsBefore.atUnits;
-  Report(state, mode, role, outcome);
-}
+  // One host block: process(0) ... process(instances - 1), in order on the calling
+  // thread, or each on whichever audio thread takes it; returns when all are done.
+  void RunCycle(std::size_t instances, const std::function<void(std::size_t)>& process);
 
-// Registers `measured` and its floor for every unit mode and size (1, 8 and 64
-// instances at 64, 256 and 1024 frames), each for `seconds` of audio at the budget's rate.
-using BlockBenchmark = void (*)(benchmark::State& state, UnitMode mode);
-void RegisterPairs(const std::string& measuredName, BlockBenchmark measured, BlockBenchmark floor, double seconds);
+ private:
+  std::unique_ptr<vsthost::AudioThreads> threads_;
+};
 
-// Runs the benchmarks, then prints the closing table under `title` for each unit mode.
-// Takes --seconds=S (default 5) for the audio each size runs.
-int RunWithFloorTables(int argc, char** argv, const std::string& measuredName, BlockBenchmark measured,
-                       BlockBenchmark floor, const char* title);
+// One side of a benchmark, the measured path or its floor, made for one size.
+class BlockSide {
+ public:
+  virtual ~BlockSide() = default;
+  // One host block of every instance: what is timed.
+  virtual void Block() = 0;
+  // After a block, untimed, before the units' answers are waited for: the count of
+  // instances that did not play the units' answer in full.
+  virtual int Settle() = 0;
+};
+
+// What a side's Settle does for instances that play into `blocks` with the levels of
+// InputLevels.
+int SettleBlock(const std::vector<StereoBlock>& blocks);
+
+// Makes a side for the size `state` runs against `units`; null, with `state` skipped,
+// when it cannot.
+using SideMaker =
+    std::function<std::unique_ptr<BlockSide>(benchmark::State& state, const std::vector<BenchUnit*>& units)>;
+
+// Registers the pair for every unit mode and size (1, 8 and 64 instances at 64, 256 and
+// 1024 frames on one audio thread, and 64 instances at 64 frames on four), each side
+// running `seconds` of audio at the budget's rate. Then runs the benchmarks and prints
+// the closing table under `title` for each unit mode and thread count. Takes
+// --seconds=S (default 5).
+int RunPairs(int argc, char** argv, const std::string& program, const std::string& measuredName,
+             const SideMaker& measured, const SideMaker& floor, const char* title);
 
 }  // namespace bench

@@ -1,8 +1,10 @@
 #include "SocketDrops.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -33,7 +35,7 @@ std::set<unsigned long> OwnSocketInodes() {
 
 }  // namespace
 
-SocketDrops ReadSocketDrops() {
+SocketDrops ReadSocketDrops(const std::vector<std::uint32_t>& units) {
   const std::set<unsigned long> own = OwnSocketInodes();
   SocketDrops drops;
   std::ifstream table("/proc/net/udp");
@@ -49,9 +51,17 @@ SocketDrops ReadSocketDrops() {
     if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode >>
           refs >> pointer >> dropped))
       continue;
-    if (!own.contains(inode)) continue;
-    const unsigned port = static_cast<unsigned>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16));
-    (port == simunit::kStreamingPort ? drops.atUnits : drops.atHost) += dropped;
+    if (own.contains(inode)) {
+      drops.atHost += dropped;
+      continue;
+    }
+    // The local address is printed as the bytes of the network-order word.
+    const std::size_t colon = local.find(':');
+    if (colon == std::string::npos) continue;
+    const auto address = ntohl(static_cast<std::uint32_t>(std::stoul(local.substr(0, colon), nullptr, 16)));
+    const auto port = static_cast<unsigned>(std::stoul(local.substr(colon + 1), nullptr, 16));
+    if (port == simunit::kStreamingPort && std::find(units.begin(), units.end(), address) != units.end())
+      drops.atUnits += dropped;
   }
   return drops;
 }

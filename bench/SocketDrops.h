@@ -1,9 +1,10 @@
-// Datagrams the kernel dropped on this process's UDP sockets for want of buffer room,
-// as /proc/net/udp counts them per socket. The client's and the simulated units'
-// sockets all live in the benchmark's process, so a lost reply shows here.
+// Datagrams the kernel dropped for want of buffer room, as /proc/net/udp counts them
+// per socket: on this process's UDP sockets (the client's and the floor's), where a lost
+// reply shows, and on the simulated units' streaming sockets, in processes of their own.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace bench {
 
@@ -12,6 +13,7 @@ struct SocketDrops {
   std::uint64_t atUnits = 0;  // on the units' streaming port: audio and requests
 };
 
-SocketDrops ReadSocketDrops();
+// `units`: the units' addresses, host order.
+SocketDrops ReadSocketDrops(const std::vector<std::uint32_t>& units);
 
 }  // namespace bench

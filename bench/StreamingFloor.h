@@ -1,81 +1,95 @@
-// The least a host's audio thread can do for one block of streaming instances: the
-// work the protocol needs and nothing else. Per instance, it writes its input into its
-// audio datagram in network order, sends it, and copies its reply out into its output;
-// per unit, it sends one request for the next block; per block, one non-blocking
-// receive pass (one batched receive per unit socket, the first instance's) takes the
-// replies of the block before. The order is the client's. It uses one socket per unit
-// with the client's buffer sizes, and the same simulated units the client streams to,
-// so the units do the same work for it.
+// The least a host's audio threads can do for one block of streaming instances: the
+// work the protocol needs and nothing else, in the places the client puts it.
 //
-// The datagrams' heads are made between blocks, as are the block numbers in them.
+// Per instance: it stamps the block's time and number into the instance's audio
+// datagram, writes its input (both channels) there in network order, sends it with one
+// `sendto`, and plays its block of `latency` blocks ago from its receive ring into its
+// output (silence when the ring does not hold it). Per block: the first instance to
+// start drains every unit socket with `recvmmsg` 64 datagrams at a time, checks each
+// reply (size, kind, sender, frames, channel) and decodes its samples out of network
+// order into its instance's ring, and receives until every reply of the block the
+// instances play now is in; the last instance to finish stamps each unit's request and
+// sends it with one `sendto`. The instances of a block may run on several threads at
+// once and in any order: the first and the last are counted with atomics.
+//
+// It uses one socket per unit with the client's buffer sizes, the client's latency, and
+// the same simulated units the client streams to, which answer it as they answer the
+// client. Made once, untimed: the datagrams' fixed fields, the requests' channels, the
+// receive buffers and the rings.
 #pragma once
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
-
-namespace simunit {
-class SimUnit;
-}
 
 namespace bench {
 
+class BenchUnit;
+
 class StreamingFloor {
  public:
-  // Instance i streams on channel i % 16 of units[i / 16]; its input is levels[i].
-  StreamingFloor(const std::vector<simunit::SimUnit*>& units, int frames, const std::vector<float>& levels);
+  // The host's time of a block and its number, as a plug-in learns them from the host.
+  struct BlockTime {
+    std::uint32_t block = 0;
+    double samplePos = 0;
+    double nanoSeconds = 0;
+    double ppqPos = 0;
+  };
+
+  // Instance i streams on channel i % 16 of units[i / 16].
+  StreamingFloor(const std::vector<BenchUnit*>& units, int frames, int instances);
   ~StreamingFloor();
   StreamingFloor(const StreamingFloor&) = delete;
   StreamingFloor& operator=(const StreamingFloor&) = delete;
 
   bool Valid() const { return valid_; }
-  int Instances() const { return static_cast<int>(levels_.size()); }
+  int Instances() const { return instances_; }
 
-  // Instance i's share of the block; a block is Step(0) to Step(Instances() - 1).
-  void Step(int instance);
-
-  // Between blocks: counts the instances whose reply did not come in the block just
-  // run or whose output did not play the unit's answer, waits until the units have answered
-  // the block's request, and builds the next block's datagrams. None when a unit
-  // did not answer within `wait`.
-  std::optional<int> Settle(std::chrono::milliseconds wait);
+  // The time of the next block, on from the last; between blocks.
+  const BlockTime& NextBlock();
+  // Instance i's share of the block `time` names: two channels of `frames` in and out.
+  void Step(int instance, const BlockTime& time, const float* const* inputs, float* const* outputs);
 
  private:
   struct UnitLink {
-    simunit::SimUnit* unit = nullptr;
     int socket = -1;
     sockaddr_in address{};
+    std::uint32_t addressValue = 0;
     std::vector<std::uint8_t> request;
     int firstInstance = 0;
     int instances = 0;
   };
-  struct Channels {
-    explicit Channels(std::size_t samples, float level) : left(samples, level), right(samples, level) {}
-    std::vector<float> left, right;
-  };
 
-  void Encode(int instance);
-  void ReceiveReplies();
-  void CopyOut(int instance);
-  void SendRequests();
-  void Number(std::uint32_t sequence);
+  void Drain(const BlockTime& time);
+  void DrainOnce();
+  void File(const UnitLink& link, const std::uint8_t* reply, std::size_t bytes, const sockaddr_in& sender);
+  bool AllIn(std::uint32_t block) const;
+  void SendRequests(const BlockTime& time);
+  float* Slot(int instance, std::uint32_t block);
 
-  const std::vector<float> levels_;
+  const int frames_;
+  const int instances_;
+  const std::size_t audioBytes_;
+  const std::size_t slotFloats_;
   std::vector<UnitLink> links_;
-  std::vector<Channels> inputs_;                    // per instance
-  std::vector<Channels> outputs_;                   // per instance
-  std::vector<std::vector<std::uint8_t>> audio_;    // per instance
-  std::vector<std::vector<std::uint8_t>> replies_;  // per instance, in the order its unit answers
-  std::vector<long> replyBytes_;                    // per instance, what the receive pass took
-  // The receive pass's batch, one entry per instance.
+  std::vector<std::uint8_t> audio_;  // per instance, audioBytes_ apart
+  // Per instance: kSlots blocks of both channels, and the block each slot holds.
+  std::vector<float> rings_;
+  std::vector<std::atomic<std::uint32_t>> held_;
+  // The receive batch.
+  std::vector<std::uint8_t> replies_;
   std::vector<mmsghdr> messages_;
   std::vector<iovec> vectors_;
-  std::uint32_t sequence_;
+  std::vector<sockaddr_in> senders_;
+  // The blocks so far, the first that was asked for, and the current block's parts.
+  BlockTime next_;
+  std::uint32_t firstAsked_ = 0;
+  std::atomic<std::uint32_t> drainedBlock_;
+  std::atomic<int> finished_{0};
   bool valid_ = true;
 };
 

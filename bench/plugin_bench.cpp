@@ -1,20 +1,18 @@
-// What processReplacing of the streaming plug-in costs the host's audio thread, for
+// What processReplacing of the streaming plug-in costs the host's audio threads, for
 // every instance of the built module loaded in the testbed host, against simulated
 // units on loopback. Beside it the floor: the streaming floor's datagrams for the
 // same instances and units (StreamingFloor.h), each instance's share made inside a
-// processReplacing call of a stand-in plug-in, as the host calls every instance.
+// processReplacing call of a stand-in plug-in, as the host calls every instance. Both
+// run on one audio thread, or on several as a host with a parallel process graph runs
+// them (vsthost::AudioThreads, each thread on a core of its own).
 //
-// Each block waits, untimed, until the units have answered it, as a real unit keeps
-// up, and every instance's output is checked against the units' answer. The host
-// records none of the plug-in's calls while the blocks run.
+// The host records none of the plug-in's calls while the blocks run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,131 +20,130 @@
 #include "QuorvinModule.h"
 #include "StreamingFloor.h"
 #include "VstHost.h"
-#include "sim/SimUnit.h"
 
 namespace {
 
-using bench::Clock;
 using bench::kChannelsPerUnit;
-using bench::UnitMode;
 
 constexpr float kSampleRate = static_cast<float>(bench::kBudgetSampleRate);
 
-// The units' answers to the requests so far. The untimed wait after a block lasts
-// until each unit has answered one request more.
-class AnswerCount {
+// Every instance of the built plug-in, each in a host of its own.
+class PluginSide final : public bench::BlockSide {
  public:
-  explicit AnswerCount(const std::vector<simunit::SimUnit*>& units) : units_(units) {
-    for (simunit::SimUnit* unit : units_) answered_.push_back(unit->Streaming().Recording().Counters().answered);
+  PluginSide(const bench::BlockSize& size, std::vector<std::unique_ptr<vsthost::VstHost>> hosts)
+      : size_(size), hosts_(std::move(hosts)), threads_(size) {
+    const std::vector<float> levels = bench::InputLevels(size.instances);
+    for (float level : levels) blocks_.emplace_back(size.frames, level);
   }
-  bool WaitNext() {
-    for (std::size_t u = 0; u < units_.size(); ++u) {
-      const std::uint64_t wanted = ++answered_[u];
-      const auto deadline = Clock::now() + bench::kUnitWait;
-      while (units_[u]->Streaming().Recording().Counters().answered < wanted) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::yield();
-      }
-    }
-    return true;
+  ~PluginSide() override {
+    for (auto& host : hosts_) host->unload();
+  }
+
+  void Block() override { threads_.RunCycle(hosts_.size(), process_); }
+  int Settle() override {
+    for (auto& host : hosts_) host->time().advance(size_.frames, kSampleRate);
+    return bench::SettleBlock(blocks_);
   }
 
  private:
-  const std::vector<simunit::SimUnit*>& units_;
-  std::vector<std::uint64_t> answered_;
+  const bench::BlockSize size_;
+  std::vector<std::unique_ptr<vsthost::VstHost>> hosts_;
+  std::vector<bench::StereoBlock> blocks_;
+  bench::HostThreads threads_;
+  const std::function<void(std::size_t)> process_ = [this](std::size_t i) {
+    AEffect* effect = hosts_[i]->effect();
+    effect->processReplacing(effect, blocks_[i].inputs, blocks_[i].outputs, size_.frames);
+  };
 };
 
-void PluginProcessReplacing(benchmark::State& state, UnitMode mode) {
-  const int instanceCount = static_cast<int>(state.range(0));
-  const int frames = static_cast<int>(state.range(1));
-  const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_plugin", instanceCount);
-  if (units.empty()) return;
+std::unique_ptr<bench::BlockSide> MakePluginSide(benchmark::State& state, const std::vector<bench::BenchUnit*>& units) {
+  const bench::BlockSize size(state);
   vsthost::HostSettings settings;
   settings.sampleRate = kSampleRate;
-  settings.blockSize = frames;
-  const std::vector<float> levels = bench::InputLevels(instanceCount);
+  settings.blockSize = size.frames;
   std::vector<std::unique_ptr<vsthost::VstHost>> hosts;
-  std::vector<bench::StereoBlock> blocks;
-  blocks.reserve(static_cast<std::size_t>(instanceCount));
-  for (int i = 0; i < instanceCount; ++i) {
+  for (int i = 0; i < size.instances; ++i) {
     auto host = std::make_unique<vsthost::VstHost>(settings);
     if (!host->load(bench::QuorvinModulePath())) {
       state.SkipWithError(("cannot load the plug-in: " + host->error()).c_str());
-      return;
+      return nullptr;
     }
     host->open();
-    const simunit::SimUnit& unit = *units[static_cast<std::size_t>(i / kChannelsPerUnit)];
+    const bench::BenchUnit& unit = *units[static_cast<std::size_t>(i / kChannelsPerUnit)];
     if (host->setChunk(bench::ManualPreset(unit.AddressValue(), i % kChannelsPerUnit), true) == 0) {
       state.SkipWithError("the plug-in refused the preset");
-      return;
+      return nullptr;
     }
     host->resume();
     host->setRecordingCalls(false);
     hosts.push_back(std::move(host));
-    blocks.emplace_back(frames, levels[static_cast<std::size_t>(i)]);
   }
-
-  AnswerCount answers(units);
-  auto block = [&] {
-    for (std::size_t i = 0; i < hosts.size(); ++i) {
-      AEffect* effect = hosts[i]->effect();
-      effect->processReplacing(effect, blocks[i].inputs, blocks[i].outputs, frames);
-    }
-  };
-  auto settle = [&]() -> std::optional<int> {
-    int silent = 0;
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-      if (!blocks[i].Played(levels[i])) ++silent;
-    for (auto& host : hosts) host->time().advance(frames, kSampleRate);
-    if (!answers.WaitNext()) return std::nullopt;
-    return silent;
-  };
-  bench::RunBlocks(state, mode, bench::BlockRole::Measured, block, settle);
-  for (auto& host : hosts) host->unload();
+  return std::make_unique<PluginSide>(size, std::move(hosts));
 }
 
 // A plug-in whose processReplacing does one instance's share of the floor.
 struct FloorInstance {
   AEffect effect{};
   bench::StreamingFloor* floor = nullptr;
+  const bench::StreamingFloor::BlockTime* time = nullptr;
   int index = 0;
 };
 
-void FloorProcessReplacing(AEffect* effect, float** /*inputs*/, float** /*outputs*/, VstInt32 /*frames*/) {
+void FloorProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 /*frames*/) {
   const auto* instance = static_cast<const FloorInstance*>(effect->object);
-  instance->floor->Step(instance->index);
+  instance->floor->Step(instance->index, *instance->time, inputs, outputs);
 }
 
-void PluginFloor(benchmark::State& state, UnitMode mode) {
-  const int instanceCount = static_cast<int>(state.range(0));
-  const int frames = static_cast<int>(state.range(1));
-  const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_plugin", instanceCount);
-  if (units.empty()) return;
-  bench::StreamingFloor floor(units, frames, bench::InputLevels(instanceCount));
-  if (!floor.Valid()) {
-    state.SkipWithError("no sockets for the floor");
-    return;
+class FloorSide final : public bench::BlockSide {
+ public:
+  FloorSide(const bench::BlockSize& size, const std::vector<bench::BenchUnit*>& units)
+      : size_(size), floor_(units, size.frames, size.instances), threads_(size) {
+    const bench::StreamingFloor::BlockTime* time = &floor_.NextBlock();
+    instances_.resize(static_cast<std::size_t>(size.instances));
+    const std::vector<float> levels = bench::InputLevels(size.instances);
+    for (int i = 0; i < size.instances; ++i) {
+      FloorInstance& instance = instances_[static_cast<std::size_t>(i)];
+      instance.effect.magic = kEffectMagic;
+      instance.effect.object = &instance;
+      instance.effect.processReplacing = FloorProcessReplacing;
+      instance.floor = &floor_;
+      instance.time = time;
+      instance.index = i;
+      blocks_.emplace_back(size.frames, levels[static_cast<std::size_t>(i)]);
+    }
   }
-  std::vector<FloorInstance> instances(static_cast<std::size_t>(instanceCount));
-  for (int i = 0; i < instanceCount; ++i) {
-    FloorInstance& instance = instances[static_cast<std::size_t>(i)];
-    instance.effect.magic = kEffectMagic;
-    instance.effect.object = &instance;
-    instance.effect.processReplacing = FloorProcessReplacing;
-    instance.floor = &floor;
-    instance.index = i;
+
+  bool Valid() const { return floor_.Valid(); }
+  void Block() override { threads_.RunCycle(instances_.size(), process_); }
+  int Settle() override {
+    floor_.NextBlock();
+    return bench::SettleBlock(blocks_);
   }
-  bench::StereoBlock buffers(frames, 0.0f);
-  auto block = [&] {
-    for (FloorInstance& instance : instances)
-      instance.effect.processReplacing(&instance.effect, buffers.inputs, buffers.outputs, frames);
+
+ private:
+  const bench::BlockSize size_;
+  bench::StreamingFloor floor_;
+  std::vector<FloorInstance> instances_;
+  std::vector<bench::StereoBlock> blocks_;
+  bench::HostThreads threads_;
+  const std::function<void(std::size_t)> process_ = [this](std::size_t i) {
+    AEffect* effect = &instances_[i].effect;
+    effect->processReplacing(effect, blocks_[i].inputs, blocks_[i].outputs, size_.frames);
   };
-  bench::RunBlocks(state, mode, bench::BlockRole::Floor, block, [&] { return floor.Settle(bench::kUnitWait); });
+};
+
+std::unique_ptr<bench::BlockSide> MakeFloorSide(benchmark::State& state, const std::vector<bench::BenchUnit*>& units) {
+  auto side = std::make_unique<FloorSide>(bench::BlockSize(state), units);
+  if (!side->Valid()) {
+    state.SkipWithError("no sockets for the floor");
+    return nullptr;
+  }
+  return side;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithFloorTables(argc, argv, "plugin_process_replacing", PluginProcessReplacing, PluginFloor,
-                                   "processReplacing of every instance against its floor");
+  return bench::RunPairs(argc, argv, "bench_plugin", "plugin_process_replacing", MakePluginSide, MakeFloorSide,
+                         "processReplacing of every instance against its floor");
 }

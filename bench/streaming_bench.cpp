@@ -1,99 +1,109 @@
-// What one audio block costs the host's audio thread: for every instance, under the
-// processing lock, the counter, SendAudio, ReceiveAudio, RequestAudio and the copy
+// What one audio block costs the host's audio threads: for every instance, under the
+// processing lock, the counter, SendAudio, ReceiveAudio, FinishBlock and the copy
 // out of the receive ring, against simulated units on loopback. Beside it the floor:
 // the same datagrams to and from the same units with nothing else (StreamingFloor.h).
-//
-// Each block waits, untimed, until the units have answered it, as a real unit keeps
-// up, and every instance's output is checked against the units' answer.
+// Both run on one audio thread, or on several as a host with a parallel process graph
+// runs them (vsthost::AudioThreads, each thread on a core of its own).
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "BlockRunner.h"
 #include "StreamingFloor.h"
 #include "StreamingTestInstance.h"
-#include "sim/SimUnit.h"
 
 namespace {
 
 using bench::kChannelsPerUnit;
-using bench::UnitMode;
 
-// The host clock: the shared block counter moves only when the time does.
-VstTimeInfo NextBlockTime(int frames) {
-  static double block = 0;
-  block += 1;
-  VstTimeInfo time{};
-  time.sampleRate = bench::kBudgetSampleRate;
-  time.samplePos = block * frames;
-  time.nanoSeconds = block * 1.0e6;
-  time.tempo = 120.0;
-  return time;
-}
-
-void StreamingBlock(benchmark::State& state, UnitMode mode) {
-  const int instanceCount = static_cast<int>(state.range(0));
-  const int frames = static_cast<int>(state.range(1));
-  const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_streaming", instanceCount);
-  if (units.empty()) return;
-  const std::vector<float> levels = bench::InputLevels(instanceCount);
-  std::vector<std::unique_ptr<StreamingTestInstance>> instances;
-  std::vector<std::vector<float>> inputs, outputs;
-  for (int i = 0; i < instanceCount; ++i) {
-    instances.push_back(std::make_unique<StreamingTestInstance>(
-        units[static_cast<std::size_t>(i / kChannelsPerUnit)]->AddressValue(), i % kChannelsPerUnit, frames));
-    instances.back()->Register();
-    inputs.emplace_back(2 * static_cast<std::size_t>(frames), levels[static_cast<std::size_t>(i)]);
-    outputs.emplace_back(inputs.back().size());
+// Instances that stream through the client library's exports, as the plug-in does.
+class StreamingSide final : public bench::BlockSide {
+ public:
+  StreamingSide(const bench::BlockSize& size, const std::vector<bench::BenchUnit*>& units)
+      : size_(size), threads_(size) {
+    const std::vector<float> levels = bench::InputLevels(size.instances);
+    for (int i = 0; i < size.instances; ++i) {
+      instances_.push_back(std::make_unique<StreamingTestInstance>(
+          units[static_cast<std::size_t>(i / kChannelsPerUnit)]->AddressValue(), i % kChannelsPerUnit, size.frames));
+      instances_.back()->Register();
+      blocks_.emplace_back(size.frames, levels[static_cast<std::size_t>(i)]);
+    }
+    NextTime();
   }
 
-  auto block = [&] {
-    const VstTimeInfo time = NextBlockTime(frames);
-    for (std::size_t i = 0; i < instances.size(); ++i) {
-      float* in = inputs[i].data();
-      float* out = outputs[i].data();
-      instances[i]->ProcessBlock(time, in, in + frames, out, out + frames);
-    }
+  void Block() override { threads_.RunCycle(instances_.size(), process_); }
+  int Settle() override {
+    NextTime();
+    return bench::SettleBlock(blocks_);
+  }
+
+ private:
+  // The host clock: the shared block counter moves only when the time does.
+  void NextTime() {
+    ++block_;
+    time_ = VstTimeInfo{};
+    time_.sampleRate = bench::kBudgetSampleRate;
+    time_.samplePos = block_ * size_.frames;
+    time_.nanoSeconds = block_ * 1.0e6;
+    time_.tempo = 120.0;
+  }
+
+  const bench::BlockSize size_;
+  std::vector<std::unique_ptr<StreamingTestInstance>> instances_;
+  std::vector<bench::StereoBlock> blocks_;
+  bench::HostThreads threads_;
+  double block_ = 0;
+  VstTimeInfo time_{};
+  const std::function<void(std::size_t)> process_ = [this](std::size_t i) {
+    bench::StereoBlock& b = blocks_[i];
+    instances_[i]->ProcessBlock(time_, b.inputs[0], b.inputs[1], b.outputs[0], b.outputs[1]);
   };
-  auto settle = [&]() -> std::optional<int> {
-    int silent = 0;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      for (float sample : outputs[i]) {
-        if (sample != -levels[i]) {
-          ++silent;
-          break;
-        }
-      }
-    }
-    const std::uint32_t count = instances.front()->getBufferCount();
-    for (simunit::SimUnit* unit : units)
-      if (!unit->WaitAnswered(count, bench::kUnitWait)) return std::nullopt;
-    return silent;
+};
+
+class FloorSide final : public bench::BlockSide {
+ public:
+  FloorSide(const bench::BlockSize& size, const std::vector<bench::BenchUnit*>& units)
+      : floor_(units, size.frames, size.instances), time_(&floor_.NextBlock()), threads_(size) {
+    for (float level : bench::InputLevels(size.instances)) blocks_.emplace_back(size.frames, level);
+  }
+
+  bool Valid() const { return floor_.Valid(); }
+  void Block() override { threads_.RunCycle(blocks_.size(), process_); }
+  int Settle() override {
+    floor_.NextBlock();
+    return bench::SettleBlock(blocks_);
+  }
+
+ private:
+  bench::StreamingFloor floor_;
+  const bench::StreamingFloor::BlockTime* time_;
+  std::vector<bench::StereoBlock> blocks_;
+  bench::HostThreads threads_;
+  const std::function<void(std::size_t)> process_ = [this](std::size_t i) {
+    floor_.Step(static_cast<int>(i), *time_, blocks_[i].inputs, blocks_[i].outputs);
   };
-  bench::RunBlocks(state, mode, bench::BlockRole::Measured, block, settle);
+};
+
+std::unique_ptr<bench::BlockSide> MakeStreamingSide(benchmark::State& state,
+                                                    const std::vector<bench::BenchUnit*>& units) {
+  return std::make_unique<StreamingSide>(bench::BlockSize(state), units);
 }
 
-void StreamingFloor(benchmark::State& state, UnitMode mode) {
-  const int instanceCount = static_cast<int>(state.range(0));
-  const int frames = static_cast<int>(state.range(1));
-  const std::vector<simunit::SimUnit*> units = bench::UnitsFor(state, mode, "bench_streaming", instanceCount);
-  if (units.empty()) return;
-  bench::StreamingFloor floor(units, frames, bench::InputLevels(instanceCount));
-  if (!floor.Valid()) {
+std::unique_ptr<bench::BlockSide> MakeFloorSide(benchmark::State& state, const std::vector<bench::BenchUnit*>& units) {
+  auto side = std::make_unique<FloorSide>(bench::BlockSize(state), units);
+  if (!side->Valid()) {
     state.SkipWithError("no sockets for the floor");
-    return;
+    return nullptr;
   }
-  auto block = [&] {
-    for (int i = 0; i < instanceCount; ++i) floor.Step(i);
-  };
-  bench::RunBlocks(state, mode, bench::BlockRole::Floor, block, [&] { return floor.Settle(bench::kUnitWait); });
+  return side;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithFloorTables(argc, argv, "streaming_block", StreamingBlock, StreamingFloor,
-                                   "streaming block of every instance against its floor");
+  return bench::RunPairs(argc, argv, "bench_streaming", "streaming_block", MakeStreamingSide, MakeFloorSide,
+                         "streaming block of every instance against its floor");
 }
