@@ -51,6 +51,8 @@ class StreamingFloor {
 
   // The time of the next block, on from the last; between blocks.
   const BlockTime& NextBlock();
+  // The number of the block at sample position 0 of a host's clock that starts there.
+  std::uint32_t FirstBlock() const { return firstAsked_; }
   // Instance i's share of the block `time` names: two channels of `frames` in and out.
   void Step(int instance, const BlockTime& time, const float* const* inputs, float* const* outputs);
 

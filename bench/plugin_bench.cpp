@@ -26,6 +26,9 @@ namespace {
 using bench::kChannelsPerUnit;
 
 constexpr float kSampleRate = static_cast<float>(bench::kBudgetSampleRate);
+// What the plug-in asks its host for: the clocks and the transport.
+constexpr VstInt32 kTimeFilter = kVstNanosValid | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid |
+                                 kVstTimeSigValid | kVstSmpteValid;
 
 // Every instance of the built plug-in, each in a host of its own.
 class PluginSide final : public bench::BlockSide {
@@ -81,33 +84,46 @@ std::unique_ptr<bench::BlockSide> MakePluginSide(benchmark::State& state, const 
   return std::make_unique<PluginSide>(size, std::move(hosts));
 }
 
-// A plug-in whose processReplacing does one instance's share of the floor.
+// A plug-in whose processReplacing does one instance's share of the floor. Like any
+// plug-in that stamps its datagrams, it asks its host for the time of the block.
 struct FloorInstance {
   AEffect effect{};
+  audioMasterCallback master = nullptr;
   bench::StreamingFloor* floor = nullptr;
-  const bench::StreamingFloor::BlockTime* time = nullptr;
   int index = 0;
 };
 
-void FloorProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 /*frames*/) {
+void FloorProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
   const auto* instance = static_cast<const FloorInstance*>(effect->object);
-  instance->floor->Step(instance->index, *instance->time, inputs, outputs);
+  const auto* time =
+      reinterpret_cast<const VstTimeInfo*>(instance->master(effect, audioMasterGetTime, 0, kTimeFilter, nullptr, 0.0f));
+  const bench::StreamingFloor::BlockTime block{
+      instance->floor->FirstBlock() + static_cast<std::uint32_t>(time->samplePos / frames), time->samplePos,
+      time->nanoSeconds, time->ppqPos};
+  instance->floor->Step(instance->index, block, inputs, outputs);
 }
 
 class FloorSide final : public bench::BlockSide {
  public:
   FloorSide(const bench::BlockSize& size, const std::vector<bench::BenchUnit*>& units)
       : size_(size), floor_(units, size.frames, size.instances), threads_(size) {
-    const bench::StreamingFloor::BlockTime* time = &floor_.NextBlock();
+    vsthost::HostSettings settings;
+    settings.sampleRate = kSampleRate;
+    settings.blockSize = size.frames;
     instances_.resize(static_cast<std::size_t>(size.instances));
     const std::vector<float> levels = bench::InputLevels(size.instances);
     for (int i = 0; i < size.instances; ++i) {
+      // A host of its own for each stand-in, as for each instance of the plug-in.
+      hosts_.push_back(std::make_unique<vsthost::VstHost>(settings));
+      hosts_.back()->setRecordingCalls(false);
       FloorInstance& instance = instances_[static_cast<std::size_t>(i)];
       instance.effect.magic = kEffectMagic;
       instance.effect.object = &instance;
       instance.effect.processReplacing = FloorProcessReplacing;
+      // Where the testbed host finds the host of an effect it did not load itself.
+      instance.effect.resvd1 = reinterpret_cast<VstIntPtr>(hosts_.back().get());
+      instance.master = vsthost::VstHost::audioMaster;
       instance.floor = &floor_;
-      instance.time = time;
       instance.index = i;
       blocks_.emplace_back(size.frames, levels[static_cast<std::size_t>(i)]);
     }
@@ -116,13 +132,14 @@ class FloorSide final : public bench::BlockSide {
   bool Valid() const { return floor_.Valid(); }
   void Block() override { threads_.RunCycle(instances_.size(), process_); }
   int Settle() override {
-    floor_.NextBlock();
+    for (auto& host : hosts_) host->time().advance(size_.frames, kSampleRate);
     return bench::SettleBlock(blocks_);
   }
 
  private:
   const bench::BlockSize size_;
   bench::StreamingFloor floor_;
+  std::vector<std::unique_ptr<vsthost::VstHost>> hosts_;
   std::vector<FloorInstance> instances_;
   std::vector<bench::StereoBlock> blocks_;
   bench::HostThreads threads_;
