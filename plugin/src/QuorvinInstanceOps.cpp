@@ -8,12 +8,15 @@ bool Quorvin::getBufferSizeMismatch() const { return bufferSizeMismatch_; }
 
 // Called on the audio thread: the LED is refreshed later, on the GUI side.
 void Quorvin::setBufferSizeMismatch(bool mismatch) {
+  // Every reply filed says so: a load, not a locked exchange, while nothing changes.
+  if (bufferSizeMismatch_.load(std::memory_order_relaxed) == mismatch) return;
   if (bufferSizeMismatch_.exchange(mismatch) != mismatch) pendingRefreshes_.fetch_or(kRefreshBufferSizeLed);
 }
 
 bool Quorvin::getSampleRateMismatch() const { return sampleRateMismatch_; }
 
 void Quorvin::setSampleRateMismatch(bool mismatch) {
+  if (sampleRateMismatch_.load(std::memory_order_relaxed) == mismatch) return;
   if (sampleRateMismatch_.exchange(mismatch) != mismatch) pendingRefreshes_.fetch_or(kRefreshSampleRateLed);
 }
 
