@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "DebugLogError.h"
+#include "QuorvinExport.h"
 #include "testing/QuorvinClientHooks.h"
 
 namespace {
@@ -177,7 +178,7 @@ int Client::Receive(void* buffer, std::size_t size, sockaddr_in* from, socklen_t
   return 0;
 }
 
-int Client::ReceiveWaiting(mmsghdr* messages, unsigned count) {
+QUORVIN_AUDIO_PATH int Client::ReceiveWaiting(mmsghdr* messages, unsigned count) {
   if (!IsValid() || count == 0) return 0;
   int received;
   do {
@@ -189,7 +190,8 @@ int Client::ReceiveWaiting(mmsghdr* messages, unsigned count) {
   return 0;
 }
 
-long Client::SendTo(const void* data, std::size_t length, const sockaddr_in* to, socklen_t toLength, int flags) {
+QUORVIN_AUDIO_PATH long Client::SendTo(const void* data, std::size_t length, const sockaddr_in* to, socklen_t toLength,
+                                       int flags) {
   ssize_t count;
   do {
     count = ::sendto(Handle(), data, ClampLength(length), flags, reinterpret_cast<const sockaddr*>(to), toLength);
@@ -210,7 +212,7 @@ int Client::Send(const void* data, std::size_t length, std::uint32_t address) {
   return Send(data, length, &target, sizeof target);
 }
 
-int Client::SendNow(const void* data, std::size_t length, std::uint32_t address) {
+QUORVIN_AUDIO_PATH int Client::SendNow(const void* data, std::size_t length, std::uint32_t address) {
   if (!IsValid()) {
     errno = EBADF;
     return 0;

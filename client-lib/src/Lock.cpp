@@ -1,5 +1,7 @@
 #include "Lock.h"
 
+#include "QuorvinExport.h"
+
 Lock::Lock() {
   if (win::InitializeCriticalSectionAndSpinCount(&section_, 0)) state_ = kUsable;
 }
@@ -8,13 +10,13 @@ Lock::~Lock() {
   if (state_ == kUsable) win::DeleteCriticalSection(&section_);
 }
 
-int Lock::Enter() {
+QUORVIN_AUDIO_PATH int Lock::Enter() {
   if (state_ != kUsable) return state_;
   win::EnterCriticalSection(&section_);
   return kUsable;
 }
 
-int Lock::Leave() {
+QUORVIN_AUDIO_PATH int Lock::Leave() {
   if (state_ != kUsable) return state_;
   win::LeaveCriticalSection(&section_);
   return kUsable;

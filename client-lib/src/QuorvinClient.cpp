@@ -78,12 +78,12 @@ void SetBufferCount(std::uint32_t count) {
   if (QuorvinClient* client = ProcessClient()) client->SetBufferCount(count);
 }
 
-std::uint32_t NextBlock(QuorvinInstance* instance, double timeValue) {
+QUORVIN_AUDIO_PATH std::uint32_t NextBlock(QuorvinInstance* instance, double timeValue) {
   QuorvinClient* client = ProcessClient();
   return client ? client->NextBlock(instance, timeValue) : 0;
 }
 
-int ReceiveSlotOf(std::uint32_t block) {
+QUORVIN_AUDIO_PATH int ReceiveSlotOf(std::uint32_t block) {
   QuorvinClient* client = ProcessClient();
   return client ? client->ReceiveSlotOf(block) : static_cast<int>(block % QuorvinClient::kReceiveSlots);
 }
@@ -106,19 +106,19 @@ void UpdateChannelBusy(QuorvinInstance* instance) {
   if (QuorvinClient* client = ProcessClient()) client->UpdateChannelBusy(instance);
 }
 
-void ProcessLock() {
+QUORVIN_AUDIO_PATH void ProcessLock() {
   if (QuorvinClient* client = ProcessClient()) client->ProcessLock();
 }
 
-void ProcessUnlock() {
+QUORVIN_AUDIO_PATH void ProcessUnlock() {
   if (QuorvinClient* client = ProcessClient()) client->ProcessUnlock();
 }
 
-void StreamLock() {
+QUORVIN_AUDIO_PATH void StreamLock() {
   if (QuorvinClient* client = ProcessClient()) client->StreamLock();
 }
 
-void StreamUnlock() {
+QUORVIN_AUDIO_PATH void StreamUnlock() {
   if (QuorvinClient* client = ProcessClient()) client->StreamUnlock();
 }
 
@@ -136,28 +136,28 @@ bool AudioDropouts() {
   return client ? client->AudioDropouts() : false;
 }
 
-void SetAudioDropouts(bool dropouts) {
+QUORVIN_AUDIO_PATH void SetAudioDropouts(bool dropouts) {
   if (QuorvinClient* client = ProcessClient()) client->SetAudioDropouts(dropouts);
 }
 
-void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events) {
+QUORVIN_AUDIO_PATH void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events) {
   if (QuorvinClient* client = ProcessClient()) client->SendMidi(unitAddress, timeInfo, events);
 }
 
-void SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo, const float* first,
-               const float* second, std::int32_t frames) {
+QUORVIN_AUDIO_PATH void SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo,
+                                  const float* first, const float* second, std::int32_t frames) {
   if (QuorvinClient* client = ProcessClient()) client->SendAudio(unitAddress, channel, timeInfo, first, second, frames);
 }
 
-void ReceiveAudio() {
+QUORVIN_AUDIO_PATH void ReceiveAudio() {
   if (QuorvinClient* client = ProcessClient()) client->ReceiveAudio();
 }
 
-void RequestAudio(const VstTimeInfo* timeInfo) {
+QUORVIN_AUDIO_PATH void RequestAudio(const VstTimeInfo* timeInfo) {
   if (QuorvinClient* client = ProcessClient()) client->RequestAudio(timeInfo);
 }
 
-void FinishBlock(QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
+QUORVIN_AUDIO_PATH void FinishBlock(QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
   if (QuorvinClient* client = ProcessClient()) client->FinishBlock(instance, timeInfo);
 }
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "QuorvinExport.h"
+
 namespace QuorvinClientTesting {
 
 namespace {
@@ -21,7 +23,7 @@ int CappedReceiveBuffer(int bytes) {
 
 void SetSendRefusal(int error) { sendRefusal.store(error); }
 
-int SendRefusal() { return sendRefusal.load(std::memory_order_relaxed); }
+QUORVIN_AUDIO_PATH int SendRefusal() { return sendRefusal.load(std::memory_order_relaxed); }
 
 void NoteCalloutWait(const QuorvinInstance* instance) {
   if (CalloutWaitHook hook = calloutWaitHook.load()) hook(instance);

@@ -196,7 +196,7 @@ unsigned QuorvinClient::NumInstances() const {
   return static_cast<unsigned>(instances_.size());
 }
 
-std::uint32_t QuorvinClient::BufferCount(double timeValue) {
+QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::BufferCount(double timeValue) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed()) return 0;
   if (timeValue > lastTime_) {
@@ -215,7 +215,7 @@ void QuorvinClient::SetBufferCount(std::uint32_t count) {
   MoveCounter(use.roster(), count);
 }
 
-void QuorvinClient::MoveCounter(const Roster& roster, std::uint64_t blocks) {
+QUORVIN_AUDIO_PATH void QuorvinClient::MoveCounter(const Roster& roster, std::uint64_t blocks) {
   if (leaving_.owed()) SendRequests(roster, leaving_);
   leaving_ = BlockAsk{};
   if (current_.openParts > 0 && !current_.sent) {
@@ -229,14 +229,14 @@ void QuorvinClient::MoveCounter(const Roster& roster, std::uint64_t blocks) {
   current_.time = lastAskTime_;
 }
 
-int QuorvinClient::ReceiveSlotOf(std::uint32_t sequence) const {
+QUORVIN_AUDIO_PATH int QuorvinClient::ReceiveSlotOf(std::uint32_t sequence) const {
   // The block the sequence names is the one nearest the counter.
   const std::uint64_t blocks = blocks_.load(std::memory_order_relaxed);
   const auto offset = static_cast<std::int32_t>(sequence - static_cast<std::uint32_t>(blocks));
   return static_cast<int>((blocks + static_cast<std::uint64_t>(static_cast<std::int64_t>(offset))) % kReceiveSlots);
 }
 
-std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue) {
+QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return 0;
   const RosterUse use(*this);
@@ -275,7 +275,8 @@ std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double t
   return Counter();
 }
 
-bool QuorvinClient::CurrentBlockHasParticipants(const Roster& roster, const QuorvinInstance* caller) const {
+QUORVIN_AUDIO_PATH bool QuorvinClient::CurrentBlockHasParticipants(const Roster& roster,
+                                                                   const QuorvinInstance* caller) const {
   const std::uint32_t counter = Counter();
   for (const QuorvinInstance* instance : roster.instances) {
     if (instance == caller || instance->isSuspended()) continue;
@@ -285,7 +286,7 @@ bool QuorvinClient::CurrentBlockHasParticipants(const Roster& roster, const Quor
   return false;
 }
 
-std::uint32_t QuorvinClient::CountOf(const Roster& roster, const QuorvinInstance* instance) const {
+QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::CountOf(const Roster& roster, const QuorvinInstance* instance) const {
   const std::uint32_t own = instance->getBufferCount();
   for (const Registration* registration : roster.uncounted) {
     if (registration->instance == instance && registration->ownCount == own &&
@@ -376,9 +377,9 @@ void QuorvinClient::WaitForCallouts(std::unique_lock<std::mutex>& lock, const Qu
 
 // The processing lock outlives Shutdown, so a block that entered it before the
 // teardown can still leave it and no other thread waits on it forever.
-void QuorvinClient::ProcessLock() { processLock_.Enter(); }
+QUORVIN_AUDIO_PATH void QuorvinClient::ProcessLock() { processLock_.Enter(); }
 
-void QuorvinClient::ProcessUnlock() { processLock_.Leave(); }
+QUORVIN_AUDIO_PATH void QuorvinClient::ProcessUnlock() { processLock_.Leave(); }
 
 void QuorvinClient::RunBetweenStreamingOperations(const std::function<void()>& change) {
   std::lock_guard stream(streamMutex_);
@@ -390,7 +391,7 @@ bool QuorvinClient::AudioDropouts() const {
   return dropouts_.load(std::memory_order_relaxed);
 }
 
-void QuorvinClient::SetAudioDropouts(bool dropouts) {
+QUORVIN_AUDIO_PATH void QuorvinClient::SetAudioDropouts(bool dropouts) {
   if (Destroyed()) return;
   dropouts_.store(dropouts, std::memory_order_relaxed);
 }

@@ -106,7 +106,7 @@ void QuorvinClient::GrowSendBuffer(UnitSocket& unit, std::size_t bytes) {
   }
 }
 
-Client* QuorvinClient::SocketFor(const Roster& roster, std::uint32_t unit) {
+QUORVIN_AUDIO_PATH Client* QuorvinClient::SocketFor(const Roster& roster, std::uint32_t unit) {
   for (const auto& [socketUnit, socket] : roster.sockets) {
     if (socketUnit == unit) return socket;
   }

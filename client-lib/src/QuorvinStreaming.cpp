@@ -56,7 +56,8 @@ bool RouteBefore(std::uint32_t unitA, int channelA, std::size_t positionA, std::
 
 }  // namespace
 
-void QuorvinClient::SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events) {
+QUORVIN_AUDIO_PATH void QuorvinClient::SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo,
+                                                const VstEvents* events) {
   std::lock_guard stream(streamMutex_);
   if (!packetBuffer_ || !events) return;
   const RosterUse use(*this);
@@ -80,7 +81,8 @@ void QuorvinClient::SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeI
   if (count > 0) SendMidiPacket(use.roster(), unitAddress, count);
 }
 
-void QuorvinClient::SendMidiPacket(const Roster& roster, std::uint32_t unitAddress, std::size_t count) {
+QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiPacket(const Roster& roster, std::uint32_t unitAddress,
+                                                      std::size_t count) {
   auto* packet = reinterpret_cast<MidiPacket*>(packetBuffer_.get());
   const std::size_t bytes = MidiPacketBytes(count);
   packet->count = static_cast<std::uint16_t>(count);
@@ -89,8 +91,9 @@ void QuorvinClient::SendMidiPacket(const Roster& roster, std::uint32_t unitAddre
   SendToUnit(roster, unitAddress, packet, bytes);
 }
 
-void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo,
-                              const float* first, const float* second, std::int32_t frames) {
+QUORVIN_AUDIO_PATH void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel,
+                                                 const VstTimeInfo* timeInfo, const float* first, const float* second,
+                                                 std::int32_t frames) {
   std::lock_guard stream(streamMutex_);
   if (!packetBuffer_) return;
   const std::size_t bytes = frames < 0 ? 0 : AudioPacketBytes(static_cast<std::size_t>(frames));
@@ -126,7 +129,7 @@ void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel, 
   SendToUnit(use.roster(), unitAddress, packet, bytes);
 }
 
-void QuorvinClient::ReceiveAudio() {
+QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
   std::lock_guard stream(streamMutex_);
   if (!packetBuffer_) return;
   // The first instance of a host block drains for all of them; each other instance
@@ -159,7 +162,7 @@ void QuorvinClient::ReceiveAudio() {
   drainedAtCall_ = blockCallSerial_;
 }
 
-bool QuorvinClient::DrainReady(const Roster& roster, int& budget) {
+QUORVIN_AUDIO_PATH bool QuorvinClient::DrainReady(const Roster& roster, int& budget) {
   epoll_event ready[kReadyPerLook];
   for (;;) {
     const int count = ::epoll_wait(readiness_, ready, kReadyPerLook, 0);
@@ -183,7 +186,7 @@ bool QuorvinClient::DrainReady(const Roster& roster, int& budget) {
   }
 }
 
-bool QuorvinClient::Drain(const Roster& roster, Client& socket, int& budget) {
+QUORVIN_AUDIO_PATH bool QuorvinClient::Drain(const Roster& roster, Client& socket, int& budget) {
   while (budget > 0) {
     const int wanted = std::min(budget, kReceiveBatch);
     for (int i = 0; i < wanted; ++i) receiveMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
@@ -197,7 +200,7 @@ bool QuorvinClient::Drain(const Roster& roster, Client& socket, int& budget) {
   return true;
 }
 
-bool QuorvinClient::HandleReceived(const Roster& roster, int from, int to) {
+QUORVIN_AUDIO_PATH bool QuorvinClient::HandleReceived(const Roster& roster, int from, int to) {
   leftoverFrom_ = leftoverTo_ = 0;
   for (int i = from; i < to; ++i) {
     auto* buffer = static_cast<unsigned char*>(receiveVectors_[i].iov_base);
@@ -263,7 +266,8 @@ void QuorvinClient::RebuildRoutes(const Roster& roster) {
 // it, in registry order. The routes find them at once; an instance that moved to
 // another unit or channel since they were taken is found by a walk, as is a datagram
 // nobody asked for.
-void QuorvinClient::FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender) {
+QUORVIN_AUDIO_PATH void QuorvinClient::FileAudio(const Roster& roster, const AudioPacket* packet,
+                                                 std::uint32_t sender) {
   if (routesStale_ || routesGeneration_ != roster.generation) RebuildRoutes(roster);
   const int channel = packet->channel;
   const Route first{sender, channel, 0};
@@ -288,7 +292,7 @@ void QuorvinClient::FileAudio(const Roster& roster, const AudioPacket* packet, s
   }
 }
 
-void QuorvinClient::FileInto(QuorvinInstance* instance, const AudioPacket* packet) {
+QUORVIN_AUDIO_PATH void QuorvinClient::FileInto(QuorvinInstance* instance, const AudioPacket* packet) {
   const std::uint32_t sequence = packet->header.sequence;
   const int slotIndex = ReceiveSlotOf(sequence);
   AudioPacket* slot = instance->getReceiveSlot(slotIndex);
@@ -327,7 +331,7 @@ void QuorvinClient::NoteRefusal(ReceivedPacket outcome, std::uint32_t sender) {
 // further behind, which a host may have skipped for a while and run again in this block. The
 // walk starts where the last held-back request found one: the host runs the
 // instances in a steady order, so it is usually still there or just behind.
-bool QuorvinClient::RequestHeldBack(const Roster& roster, bool farBehind) {
+QUORVIN_AUDIO_PATH bool QuorvinClient::RequestHeldBack(const Roster& roster, bool farBehind) {
   const std::size_t count = roster.instances.size();
   const std::uint32_t counter = Counter();
   const std::size_t start = holdGeneration_ == roster.generation && holdPosition_ < count ? holdPosition_ : 0;
@@ -348,7 +352,7 @@ bool QuorvinClient::RequestHeldBack(const Roster& roster, bool farBehind) {
   return false;
 }
 
-void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
+QUORVIN_AUDIO_PATH void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || current_.sent) return;
   const RosterUse use(*this);
@@ -364,7 +368,7 @@ void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
 // instance to have joined. An instance that was away (the host skipped it without
 // suspending it) may come back late in any host block, so it holds the request back
 // too: at most until the next block starts, which sends it.
-void QuorvinClient::FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
+QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return;
   const RosterUse use(*this);
@@ -387,7 +391,7 @@ void QuorvinClient::FinishBlock(const QuorvinInstance* instance, const VstTimeIn
   if (current_.openParts == 0 && !RequestHeldBack(roster, true)) SendCurrentRequests(roster);
 }
 
-void QuorvinClient::SendCurrentRequests(const Roster& roster) {
+QUORVIN_AUDIO_PATH void QuorvinClient::SendCurrentRequests(const Roster& roster) {
   // An earlier block still owed goes first, so that the unit hears them in order.
   if (leaving_.owed()) SendRequests(roster, leaving_);
   SendRequests(roster, current_);
@@ -395,7 +399,7 @@ void QuorvinClient::SendCurrentRequests(const Roster& roster) {
 
 // One request per unit, built by its first active instance, with the channels of
 // all its active, audio-enabled instances; sent in the order of those first instances.
-void QuorvinClient::SendRequests(const Roster& roster, BlockAsk& ask) {
+QUORVIN_AUDIO_PATH void QuorvinClient::SendRequests(const Roster& roster, BlockAsk& ask) {
   ask.sent = true;
   const VstTimeInfo& time = ask.time;
   const std::uint32_t counter = ask.block;
@@ -429,7 +433,8 @@ void QuorvinClient::SendRequests(const Roster& roster, BlockAsk& ask) {
   }
 }
 
-void QuorvinClient::SendToUnit(const Roster& roster, std::uint32_t unit, const void* data, std::size_t length) {
+QUORVIN_AUDIO_PATH void QuorvinClient::SendToUnit(const Roster& roster, std::uint32_t unit, const void* data,
+                                                  std::size_t length) {
   Client* socket = SocketFor(roster, unit);
   if (!socket) errno = EBADF;
   if (!socket || socket->SendNow(data, length, unit) <= 0) NoteDroppedSend(unit);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "QuorvinExport.h"
+
 namespace {
 
 void BuildHeader(StreamPacketHeader* header, const char (&type)[4]) {
@@ -22,27 +24,27 @@ StreamPacketType StreamPacketTypeOf(const StreamPacketHeader* header) {
   return StreamPacketType::Unknown;
 }
 
-void BuildMidiPacket(MidiPacket* packet) {
+QUORVIN_AUDIO_PATH void BuildMidiPacket(MidiPacket* packet) {
   // The event slots are filled by the sender; clearing all 8 KiB per block would be waste.
   std::memset(static_cast<void*>(packet), 0, kMidiPacketHeadBytes);
   BuildHeader(&packet->header, kMidiPacketType);
 }
 
-void BuildAudioPacket(AudioPacket* packet) {
+QUORVIN_AUDIO_PATH void BuildAudioPacket(AudioPacket* packet) {
   std::memset(static_cast<void*>(packet), 0, sizeof *packet);
   BuildHeader(&packet->header, kAudioPacketType);
   packet->channelCount = kAudioChannelCount;
   packet->format = kAudioFormat;
 }
 
-void BuildAudioRequestPacket(AudioRequestPacket* packet) {
+QUORVIN_AUDIO_PATH void BuildAudioRequestPacket(AudioRequestPacket* packet) {
   std::memset(static_cast<void*>(packet), 0, sizeof *packet);
   BuildHeader(&packet->header, kAudioRequestPacketType);
   packet->header.length = LengthFieldFor(kAudioRequestPacketBytes);
   packet->constant = kAudioRequestConstant;
 }
 
-bool SetRequestChannel(AudioRequestPacket* packet, unsigned channel) {
+QUORVIN_AUDIO_PATH bool SetRequestChannel(AudioRequestPacket* packet, unsigned channel) {
   if (channel >= 8 * kAudioRequestMaskBytes) return false;
   packet->channelMask[channel / 8] =
       static_cast<std::uint8_t>(packet->channelMask[channel / 8] | (1u << (channel % 8)));

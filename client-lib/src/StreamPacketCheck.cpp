@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "QuorvinExport.h"
 #include "StreamPacket.h"
 #include "StreamPacketBytes.h"
 
@@ -28,7 +29,8 @@ ReceivedPacket CheckAudio(unsigned char* buffer, std::size_t received, std::size
 
 }  // namespace
 
-ReceivedPacket ReceivedPacketToHost(unsigned char* buffer, std::size_t received, std::size_t capacity) {
+QUORVIN_AUDIO_PATH ReceivedPacket ReceivedPacketToHost(unsigned char* buffer, std::size_t received,
+                                                       std::size_t capacity) {
   if (received > capacity) return ReceivedPacket::BeyondBuffer;
   if (buffer == nullptr || received < kStreamPacketHeaderBytes) return ReceivedPacket::ShortHeader;
   if (!CodeAt(buffer, kStreamPacketMagic)) return ReceivedPacket::BadMagic;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "QuorvinExport.h"
 #include "StreamPacket.h"
 #include "StreamPacketBytes.h"
 
@@ -44,7 +45,7 @@ std::size_t SampleWords(const unsigned char* bytes) {
 
 }  // namespace
 
-void MidiPacketToNetwork(MidiPacket* packet) {
+QUORVIN_AUDIO_PATH void MidiPacketToNetwork(MidiPacket* packet) {
   unsigned char* bytes = Bytes(packet);
   FlipHeader(bytes);
   Flip<std::uint16_t>(bytes + offsetof(MidiPacket, reserved));
@@ -57,7 +58,7 @@ void MidiPacketToNetwork(MidiPacket* packet) {
   Flip<std::uint16_t>(bytes + offsetof(MidiPacket, count));
 }
 
-void AudioPacketToNetwork(AudioPacket* packet) {
+QUORVIN_AUDIO_PATH void AudioPacketToNetwork(AudioPacket* packet) {
   unsigned char* bytes = Bytes(packet);
   FlipHeader(bytes);
   // Sample count comes from the fields before they are swapped.
@@ -67,13 +68,13 @@ void AudioPacketToNetwork(AudioPacket* packet) {
   Flip<std::uint16_t>(bytes + offsetof(AudioPacket, format));
 }
 
-void AudioRequestPacketToNetwork(AudioRequestPacket* packet) {
+QUORVIN_AUDIO_PATH void AudioRequestPacketToNetwork(AudioRequestPacket* packet) {
   unsigned char* bytes = Bytes(packet);
   FlipHeader(bytes);
   Flip<std::uint16_t>(bytes + offsetof(AudioRequestPacket, frames));
 }
 
-void AudioPacketToHost(AudioPacket* packet) {
+QUORVIN_AUDIO_PATH void AudioPacketToHost(AudioPacket* packet) {
   unsigned char* bytes = Bytes(packet);
   FlipHeader(bytes);
   Flip<std::uint16_t>(bytes + offsetof(AudioPacket, channel));
@@ -83,7 +84,7 @@ void AudioPacketToHost(AudioPacket* packet) {
   Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
 }
 
-void ErrorPacketToHost(ErrorPacket* packet) {
+QUORVIN_AUDIO_PATH void ErrorPacketToHost(ErrorPacket* packet) {
   unsigned char* bytes = Bytes(packet);
   FlipHeader(bytes);
   Flip<std::uint32_t>(bytes + offsetof(ErrorPacket, code));

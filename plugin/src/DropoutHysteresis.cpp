@@ -1,6 +1,8 @@
 #include "DropoutHysteresis.h"
 
-bool DropoutHysteresis::update(bool played) {
+#include "QuorvinExport.h"
+
+QUORVIN_AUDIO_PATH bool DropoutHysteresis::update(bool played) {
   bool connected = connected_.load(std::memory_order_relaxed);
   int good = goodBlocks_.load(std::memory_order_relaxed);
   if (played) {

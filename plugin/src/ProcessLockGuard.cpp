@@ -3,15 +3,16 @@
 #include "ProcessSwitches.h"
 #include "QuorvinClient.h"
 
-ProcessSwitches& Switches() {
+QUORVIN_AUDIO_PATH ProcessSwitches& Switches() {
   static ProcessSwitches switches;
   return switches;
 }
 
-ProcessLockGuard::ProcessLockGuard() : locked_(Switches().processLock.load(std::memory_order_relaxed)) {
+QUORVIN_AUDIO_PATH ProcessLockGuard::ProcessLockGuard()
+    : locked_(Switches().processLock.load(std::memory_order_relaxed)) {
   if (locked_) QuorvinClient::ProcessLock();
 }
 
-ProcessLockGuard::~ProcessLockGuard() {
+QUORVIN_AUDIO_PATH ProcessLockGuard::~ProcessLockGuard() {
   if (locked_) QuorvinClient::ProcessUnlock();
 }

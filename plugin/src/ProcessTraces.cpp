@@ -78,7 +78,8 @@ float Peak(const float* samples, VstInt32 frames) {
 
 }  // namespace
 
-void ProcessTraces::beforeProcessing(const Quorvin& plugin, const VstTimeInfo& time, VstInt32 frames) {
+QUORVIN_AUDIO_PATH void ProcessTraces::beforeProcessing(const Quorvin& plugin, const VstTimeInfo& time,
+                                                        VstInt32 frames) {
   const ProcessSwitches& on = Switches();
   if (on.traceMidi.load(std::memory_order_relaxed) && midiSeen_) {
     TRACE("Quorvin::TraceMidi", " - [0x%p]: processReplacing called = %d", static_cast<const void*>(&plugin),
@@ -90,14 +91,14 @@ void ProcessTraces::beforeProcessing(const Quorvin& plugin, const VstTimeInfo& t
   if (on.traceDropouts.load(std::memory_order_relaxed)) noteRing(plugin);
 }
 
-void ProcessTraces::afterProcessing(const Quorvin& plugin, const StreamSettingsValue& settings, float** inputs,
-                                    float** outputs, VstInt32 frames) {
+QUORVIN_AUDIO_PATH void ProcessTraces::afterProcessing(const Quorvin& plugin, const StreamSettingsValue& settings,
+                                                       float** inputs, float** outputs, VstInt32 frames) {
   const ProcessSwitches& on = Switches();
   if (on.traceDropouts.load(std::memory_order_relaxed)) dropouts(plugin, settings);
   if (on.traceLevels.load(std::memory_order_relaxed)) levels(plugin, inputs, outputs, frames);
 }
 
-void ProcessTraces::midi(const Quorvin& plugin, const VstEvents& events, const VstTimeInfo& time) {
+QUORVIN_AUDIO_PATH void ProcessTraces::midi(const Quorvin& plugin, const VstEvents& events, const VstTimeInfo& time) {
   if (!Switches().traceMidi.load(std::memory_order_relaxed)) return;
   TRACE("Quorvin::TraceMidi", " - [%p]: Buffer Count = %d", static_cast<const void*>(&plugin),
         static_cast<int>(plugin.getBufferCount()));

@@ -2,12 +2,12 @@
 #include "Quorvin.h"
 #include "QuorvinClient.h"
 
-bool Quorvin::isSuspended() const { return suspended_; }
+QUORVIN_AUDIO_PATH bool Quorvin::isSuspended() const { return suspended_; }
 
 bool Quorvin::getBufferSizeMismatch() const { return bufferSizeMismatch_; }
 
 // Called on the audio thread: the LED is refreshed later, on the GUI side.
-void Quorvin::setBufferSizeMismatch(bool mismatch) {
+QUORVIN_AUDIO_PATH void Quorvin::setBufferSizeMismatch(bool mismatch) {
   // Every reply filed says so: a load, not a locked exchange, while nothing changes.
   if (bufferSizeMismatch_.load(std::memory_order_relaxed) == mismatch) return;
   if (bufferSizeMismatch_.exchange(mismatch) != mismatch) pendingRefreshes_.fetch_or(kRefreshBufferSizeLed);
@@ -15,16 +15,16 @@ void Quorvin::setBufferSizeMismatch(bool mismatch) {
 
 bool Quorvin::getSampleRateMismatch() const { return sampleRateMismatch_; }
 
-void Quorvin::setSampleRateMismatch(bool mismatch) {
+QUORVIN_AUDIO_PATH void Quorvin::setSampleRateMismatch(bool mismatch) {
   if (sampleRateMismatch_.load(std::memory_order_relaxed) == mismatch) return;
   if (sampleRateMismatch_.exchange(mismatch) != mismatch) pendingRefreshes_.fetch_or(kRefreshSampleRateLed);
 }
 
-std::uint32_t Quorvin::getBufferCount() const { return bufferCount_; }
+QUORVIN_AUDIO_PATH std::uint32_t Quorvin::getBufferCount() const { return bufferCount_; }
 
-int Quorvin::getBufferFrames() const { return blockFrames_; }
+QUORVIN_AUDIO_PATH int Quorvin::getBufferFrames() const { return blockFrames_; }
 
-AudioPacket* Quorvin::getReceiveSlot(int index) { return ring_.slot(index); }
+QUORVIN_AUDIO_PATH AudioPacket* Quorvin::getReceiveSlot(int index) { return ring_.slot(index); }
 
 std::uint32_t Quorvin::getLatency() const { return static_cast<std::uint32_t>(latency_.load()); }
 

@@ -24,7 +24,7 @@ void SilenceOutputs(float** outputs, VstInt32 frames) {
 
 }  // namespace
 
-const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
+QUORVIN_AUDIO_PATH const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
   if (const VstTimeInfo* time = getTimeInfo(kTimeInfoMask)) return time;
   // A host without time information: the counter then moves on by itself.
   fallback = VstTimeInfo{};
@@ -32,14 +32,14 @@ const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
   return &fallback;
 }
 
-void Quorvin::advanceBufferCount(const VstTimeInfo& time) {
+QUORVIN_AUDIO_PATH void Quorvin::advanceBufferCount(const VstTimeInfo& time) {
   if (bufferCounted_) return;
   const double value = timeMode_ == 1 ? time.samplePos : timeMode_ == 2 ? time.ppqPos : time.nanoSeconds;
   bufferCount_.store(QuorvinClient::NextBlock(this, value), std::memory_order_relaxed);
   bufferCounted_ = true;
 }
 
-void Quorvin::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
   if (!outputs || frames <= 0) return;
   const StreamSettingsValue settings = settings_.load();
   if (!settings.ready) {
@@ -65,8 +65,8 @@ void Quorvin::processReplacing(float** inputs, float** outputs, VstInt32 frames)
   traces_->afterProcessing(*this, settings, inputs, outputs, frames);
 }
 
-void Quorvin::processDirect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
-                            const VstTimeInfo& time) {
+QUORVIN_AUDIO_PATH void Quorvin::processDirect(const StreamSettingsValue& settings, float** inputs, float** outputs,
+                                               VstInt32 frames, const VstTimeInfo& time) {
   advanceBufferCount(time);
   bufferCounted_ = false;
   float* first = inputs ? inputs[0] : nullptr;
@@ -83,7 +83,7 @@ void Quorvin::processDirect(const StreamSettingsValue& settings, float** inputs,
   countBlock(playDirect(settings, outputs, frames), settings.audioEnabled);
 }
 
-bool Quorvin::playDirect(const StreamSettingsValue& settings, float** outputs, VstInt32 frames) {
+QUORVIN_AUDIO_PATH bool Quorvin::playDirect(const StreamSettingsValue& settings, float** outputs, VstInt32 frames) {
   const std::uint32_t wanted = bufferCount_.load(std::memory_order_relaxed) -
                                static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
   const StreamLockGuard filing;
@@ -105,8 +105,8 @@ bool Quorvin::playDirect(const StreamSettingsValue& settings, float** outputs, V
   return true;
 }
 
-void Quorvin::processCoalesced(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
-                               const VstTimeInfo& time) {
+QUORVIN_AUDIO_PATH void Quorvin::processCoalesced(const StreamSettingsValue& settings, float** inputs, float** outputs,
+                                                  VstInt32 frames, const VstTimeInfo& time) {
   const int blockFrames = blockFrames_.load(std::memory_order_relaxed);
   const std::size_t needed = static_cast<std::size_t>(blockFrames > 0 ? blockFrames : 1);
   if (kBuild.sendsAudio && (coalesceIn_[0].size() < needed || coalesceIn_[1].size() < needed)) {
@@ -152,14 +152,14 @@ void Quorvin::processCoalesced(const StreamSettingsValue& settings, float** inpu
   }
 }
 
-void Quorvin::applyCoalescingRestart() {
+QUORVIN_AUDIO_PATH void Quorvin::applyCoalescingRestart() {
   if (!coalescingRestart_.exchange(false, std::memory_order_acquire)) return;
   for (auto& buffer : coalesceIn_) std::fill(buffer.begin(), buffer.end(), 0.0f);
   for (auto& buffer : coalesceOut_) std::fill(buffer.begin(), buffer.end(), 0.0f);
   coalescePos_ = 0;
 }
 
-bool Quorvin::startCoalescedBlock(const StreamSettingsValue& settings, const VstTimeInfo& time) {
+QUORVIN_AUDIO_PATH bool Quorvin::startCoalescedBlock(const StreamSettingsValue& settings, const VstTimeInfo& time) {
   QuorvinClient::ReceiveAudio();
   const std::uint32_t wanted = bufferCount_.load(std::memory_order_relaxed) + 1 -
                                static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
@@ -180,7 +180,7 @@ bool Quorvin::startCoalescedBlock(const StreamSettingsValue& settings, const Vst
   return played;
 }
 
-void Quorvin::finishCoalescedBlock(const StreamSettingsValue& settings) {
+QUORVIN_AUDIO_PATH void Quorvin::finishCoalescedBlock(const StreamSettingsValue& settings) {
   advanceBufferCount(savedTimeInfo_);
   bufferCounted_ = false;
   const std::uint32_t unit = settings.address();
@@ -201,12 +201,12 @@ void Quorvin::finishCoalescedBlock(const StreamSettingsValue& settings) {
   coalescePos_ = 0;
 }
 
-void Quorvin::countBlock(bool played, bool audioEnabled) {
+QUORVIN_AUDIO_PATH void Quorvin::countBlock(bool played, bool audioEnabled) {
   lastBlockPlayed_ = played;
   if (hysteresis_.update(played) && audioEnabled) QuorvinClient::SetAudioDropouts(true);
 }
 
-VstInt32 Quorvin::processEvents(VstEvents* events) {
+QUORVIN_AUDIO_PATH VstInt32 Quorvin::processEvents(VstEvents* events) {
   const StreamSettingsValue settings = settings_.load();
   if (!settings.ready) return 0;
   VstTimeInfo fallback;
@@ -222,7 +222,7 @@ VstInt32 Quorvin::processEvents(VstEvents* events) {
   return 1;
 }
 
-void Quorvin::saveEvents(const VstEvents& events, const StreamSettingsValue& settings) {
+QUORVIN_AUDIO_PATH void Quorvin::saveEvents(const VstEvents& events, const StreamSettingsValue& settings) {
   // A restart the GUI side asked for puts the next host block at the start of a block.
   const int position = coalescingRestart_.load(std::memory_order_acquire) ? 0 : coalescePos_;
   VstEvent* const* list = events.events;
@@ -242,7 +242,8 @@ void Quorvin::saveEvents(const VstEvents& events, const StreamSettingsValue& set
 
 // The host's event records stay untouched: the events are copied into our own list,
 // stamped there and sent in lists of up to 256, which gives the same datagrams.
-void Quorvin::forwardEvents(const VstEvents& events, const StreamSettingsValue& settings, const VstTimeInfo& time) {
+QUORVIN_AUDIO_PATH void Quorvin::forwardEvents(const VstEvents& events, const StreamSettingsValue& settings,
+                                               const VstTimeInfo& time) {
   const char routingByte = static_cast<char>(RoutingByte(kBuild, settings.routing, settings.midiTarget));
   forwardList_.clear();
   VstEvent* const* list = events.events;

@@ -56,7 +56,7 @@ void Quorvin::publishSettings() {
 
 const char* Quorvin::getUnitName() const { return unitState_.unitName(); }
 
-std::uint32_t Quorvin::getUnitAddress() const { return settings_.address(); }
+QUORVIN_AUDIO_PATH std::uint32_t Quorvin::getUnitAddress() const { return settings_.address(); }
 
 std::uint32_t Quorvin::getNumUnits() const { return QuorvinServerList::GetNumberOfServers(); }
 
@@ -70,11 +70,11 @@ int Quorvin::getRouting() const {
 
 int Quorvin::getMidiTarget() const { return unitState_.load().midiTarget; }
 
-bool Quorvin::getAudioEnabled() const { return settings_.audioEnabled(); }
+QUORVIN_AUDIO_PATH bool Quorvin::getAudioEnabled() const { return settings_.audioEnabled(); }
 
 int Quorvin::getUnitIndex() const { return unitState_.load().unitIndex; }
 
-int Quorvin::getAudioChannel() const { return settings_.audioChannel(); }
+QUORVIN_AUDIO_PATH int Quorvin::getAudioChannel() const { return settings_.audioChannel(); }
 
 bool Quorvin::isChannelFree(int channel) const {
   if constexpr (!kBuild.claimsChannel) {

@@ -28,12 +28,12 @@ ReceiveRing ReceiveRing::Make(int frames, int* failures) {
   return ring;
 }
 
-AudioPacket* ReceiveRing::slot(int index) const {
+QUORVIN_AUDIO_PATH AudioPacket* ReceiveRing::slot(int index) const {
   if (index < 0 || index >= kSlots) return nullptr;
   return reinterpret_cast<AudioPacket*>(slots_[static_cast<std::size_t>(index)].get());
 }
 
-const float* ReceiveRing::samplesOf(std::uint32_t block, int channel) const {
+QUORVIN_AUDIO_PATH const float* ReceiveRing::samplesOf(std::uint32_t block, int channel) const {
   const int slot = QuorvinClient::ReceiveSlotOf(block);
   if (slot < 0 || slot >= kSlots) return nullptr;
   const unsigned char* bytes = slots_[static_cast<std::size_t>(slot)].get();

@@ -87,7 +87,9 @@ void processEffect(AEffect* e, float** inputs, float** outputs, VstInt32 frames)
   if (AudioEffect* effect = objectOf(e)) effect->process(inputs, outputs, frames);
 }
 
-void processReplacingEffect(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
+// The entries a host calls on its audio thread sit with the plug-ins' hot code (GCC's
+// .text.hot), so that a block runs through few pages of code.
+[[gnu::hot]] void processReplacingEffect(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
   if (AudioEffect* effect = objectOf(e)) effect->processReplacing(inputs, outputs, frames);
 }
 

@@ -143,7 +143,8 @@ bool AudioEffectX::getSpeakerArrangement(VstSpeakerArrangement** in, VstSpeakerA
   return false;
 }
 
-VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 filter) {
+// Asked on the audio thread in every block: with the hot code, as processReplacingEffect.
+[[gnu::hot]] VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 filter) {
   return reinterpret_cast<VstTimeInfo*>(callHost(audioMasterGetTime, 0, filter));
 }
 
