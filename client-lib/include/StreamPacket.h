@@ -160,10 +160,17 @@ bool RequestsChannel(const AudioRequestPacket* packet, unsigned channel);
 void MidiPacketToNetwork(MidiPacket* packet);
 void AudioPacketToNetwork(AudioPacket* packet);
 void AudioRequestPacketToNetwork(AudioRequestPacket* packet);
+// The same datagram in one pass over the samples: writes frames samples of each
+// channel, in host order at first and second (a null channel goes out as silence),
+// after the head in network order, then converts the head. The packet's samples
+// are not read.
+void AudioPacketToNetwork(AudioPacket* packet, const float* first, const float* second);
 
 // In-place conversion of a received datagram to host order. They trust the
 // fields, so received bytes go through ReceivedPacketToHost, which checks first.
 void AudioPacketToHost(AudioPacket* packet);
+// The head alone; the samples stay as they are.
+void AudioPacketHeadToHost(AudioPacket* packet);
 void ErrorPacketToHost(ErrorPacket* packet);
 
 // What ReceivedPacketToHost made of a datagram. Audio and Error were converted in
@@ -193,6 +200,12 @@ enum class ReceivedPacket {
 // 112 bytes; an AUDI needs its 116-byte head, 2 channels, all the samples its
 // frames field claims, and a length field equal to received - 8.
 ReceivedPacket ReceivedPacketToHost(unsigned char* buffer, std::size_t received, std::size_t capacity);
+// The same checks and conversions, except that an accepted AUDI's samples stay in
+// network order, to be copied out in one pass by AudioSamplesToHost.
+ReceivedPacket ReceivedPacketHeadToHost(unsigned char* buffer, std::size_t received, std::size_t capacity);
+// Copies the samples of an AUDI whose head alone is in host order (as
+// ReceivedPacketHeadToHost leaves it) to `to`, in host order: channelCount x frames.
+void AudioSamplesToHost(float* to, const AudioPacket* packet);
 
 // A short description of the outcome for log lines.
 const char* ReceivedPacketText(ReceivedPacket outcome);

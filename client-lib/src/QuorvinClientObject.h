@@ -181,6 +181,9 @@ class QuorvinClient {
   void SendToUnit(const Roster& roster, std::uint32_t unit, const void* data, std::size_t length);
   void NoteDroppedSend(std::uint32_t unit);
   void NoteUnitError(const Roster& roster, const ErrorPacket* packet, std::uint32_t sender);
+  // A received reply, its head in host order and its samples still in network order
+  // (ReceivedPacketHeadToHost), goes to every instance that asked for it; each copy
+  // converts the samples on the way into the slot.
   void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender);
   void FileInto(QuorvinInstance* instance, const AudioPacket* packet);
   void RebuildRoutes(const Roster& roster);

@@ -112,20 +112,9 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudio(std::uint32_t unitAddress, std:
   packet->header.length = LengthFieldFor(bytes);
   packet->frames = static_cast<std::uint16_t>(frames);
   packet->channel = static_cast<std::uint16_t>(channel);
-  const std::size_t channelBytes = sizeof(float) * static_cast<std::size_t>(frames);
-  float* samples = AudioSamples(packet);
-  // A missing input channel goes out as silence.
-  if (first) {
-    std::memcpy(samples, first, channelBytes);
-  } else {
-    std::memset(samples, 0, channelBytes);
-  }
-  if (second) {
-    std::memcpy(samples + frames, second, channelBytes);
-  } else {
-    std::memset(samples + frames, 0, channelBytes);
-  }
-  AudioPacketToNetwork(packet);
+  // The input goes into the datagram in network order in one pass; a missing channel
+  // goes out as silence.
+  AudioPacketToNetwork(packet, first, second);
   SendToUnit(use.roster(), unitAddress, packet, bytes);
 }
 
@@ -206,7 +195,8 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::HandleReceived(const Roster& roster, int 
     auto* buffer = static_cast<unsigned char*>(receiveVectors_[i].iov_base);
     const std::size_t received = receiveMessages_[i].msg_len;
     const std::uint32_t sender = ntohl(receiveSenders_[i].sin_addr.s_addr);
-    const ReceivedPacket outcome = ReceivedPacketToHost(buffer, received, kPacketBufferBytes);
+    // An audio reply's samples are copied out of network order as it is filed.
+    const ReceivedPacket outcome = ReceivedPacketHeadToHost(buffer, received, kPacketBufferBytes);
     switch (outcome) {
       case ReceivedPacket::Error: {
         const auto* error = reinterpret_cast<const ErrorPacket*>(buffer);
@@ -302,7 +292,8 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FileInto(QuorvinInstance* instance, const
     if (slot->header.sequence == sequence) {
       dropouts_.store(true, std::memory_order_relaxed);
     } else {
-      std::memcpy(static_cast<void*>(slot), packet, AudioPacketBytes(packet->frames));
+      std::memcpy(static_cast<void*>(slot), packet, kAudioPacketHeadBytes);
+      AudioSamplesToHost(AudioSamples(slot), packet);
     }
   } else {
     // The slot only has room for the instance's own block size: keep the head and

@@ -34,6 +34,16 @@ inline void Flip32Words(unsigned char* at, std::size_t words) {
   for (std::size_t i = 0; i < words; ++i) Flip<std::uint32_t>(at + 4 * i);
 }
 
+// Copies 32-bit words from one byte order to the other; the buffers must not overlap.
+inline void CopyFlipped32Words(unsigned char* to, const unsigned char* from, std::size_t words) {
+  for (std::size_t i = 0; i < words; ++i) {
+    std::uint32_t value;
+    std::memcpy(&value, from + 4 * i, sizeof value);
+    if constexpr (!kHostIsBigEndian) value = __builtin_bswap32(value);
+    std::memcpy(to + 4 * i, &value, sizeof value);
+  }
+}
+
 // Reads a big-endian field without changing the buffer.
 inline std::uint16_t ReadBig16(const unsigned char* at) { return static_cast<std::uint16_t>((at[0] << 8) | at[1]); }
 

@@ -14,7 +14,9 @@ namespace {
 
 bool CodeAt(const unsigned char* at, const char (&code)[4]) { return std::memcmp(at, code, 4) == 0; }
 
-ReceivedPacket CheckAudio(unsigned char* buffer, std::size_t received, std::size_t capacity) {
+enum class Samples { ToHost, AsReceived };
+
+ReceivedPacket CheckAudio(unsigned char* buffer, std::size_t received, std::size_t capacity, Samples samples) {
   if (received < kAudioPacketHeadBytes) return ReceivedPacket::ShortAudio;
   if (buffer[offsetof(AudioPacket, channelCount)] != kAudioChannelCount) return ReceivedPacket::BadChannelCount;
   const std::size_t needed = AudioPacketBytes(ReadBig16(buffer + offsetof(AudioPacket, frames)));
@@ -23,14 +25,16 @@ ReceivedPacket CheckAudio(unsigned char* buffer, std::size_t received, std::size
   // Equal, not merely large enough: a header that miscounts its own datagram is not trusted.
   if (ReadBig32(buffer + offsetof(StreamPacketHeader, length)) != received - kLengthFieldExcludes)
     return ReceivedPacket::LengthMismatch;
-  AudioPacketToHost(reinterpret_cast<AudioPacket*>(buffer));
+  if (samples == Samples::ToHost) {
+    AudioPacketToHost(reinterpret_cast<AudioPacket*>(buffer));
+  } else {
+    AudioPacketHeadToHost(reinterpret_cast<AudioPacket*>(buffer));
+  }
   return ReceivedPacket::Audio;
 }
 
-}  // namespace
-
-QUORVIN_AUDIO_PATH ReceivedPacket ReceivedPacketToHost(unsigned char* buffer, std::size_t received,
-                                                       std::size_t capacity) {
+QUORVIN_AUDIO_PATH ReceivedPacket Check(unsigned char* buffer, std::size_t received, std::size_t capacity,
+                                        Samples samples) {
   if (received > capacity) return ReceivedPacket::BeyondBuffer;
   if (buffer == nullptr || received < kStreamPacketHeaderBytes) return ReceivedPacket::ShortHeader;
   if (!CodeAt(buffer, kStreamPacketMagic)) return ReceivedPacket::BadMagic;
@@ -38,7 +42,7 @@ QUORVIN_AUDIO_PATH ReceivedPacket ReceivedPacketToHost(unsigned char* buffer, st
     return ReceivedPacket::BadVersion;
 
   const unsigned char* type = buffer + offsetof(StreamPacketHeader, type);
-  if (CodeAt(type, kAudioPacketType)) return CheckAudio(buffer, received, capacity);
+  if (CodeAt(type, kAudioPacketType)) return CheckAudio(buffer, received, capacity, samples);
   if (CodeAt(type, kErrorPacketType)) {
     if (received < kErrorPacketBytes) return ReceivedPacket::ShortError;
     ErrorPacketToHost(reinterpret_cast<ErrorPacket*>(buffer));
@@ -46,6 +50,17 @@ QUORVIN_AUDIO_PATH ReceivedPacket ReceivedPacketToHost(unsigned char* buffer, st
   }
   if (CodeAt(type, kMidiPacketType) || CodeAt(type, kAudioRequestPacketType)) return ReceivedPacket::Ignored;
   return ReceivedPacket::UnknownType;
+}
+
+}  // namespace
+
+ReceivedPacket ReceivedPacketToHost(unsigned char* buffer, std::size_t received, std::size_t capacity) {
+  return Check(buffer, received, capacity, Samples::ToHost);
+}
+
+QUORVIN_AUDIO_PATH ReceivedPacket ReceivedPacketHeadToHost(unsigned char* buffer, std::size_t received,
+                                                           std::size_t capacity) {
+  return Check(buffer, received, capacity, Samples::AsReceived);
 }
 
 const char* ReceivedPacketText(ReceivedPacket outcome) {

@@ -8,6 +8,7 @@
 #include "StreamPacket.h"
 #include "StreamPacketBytes.h"
 
+using streambytes::CopyFlipped32Words;
 using streambytes::Flip;
 using streambytes::Flip32Words;
 
@@ -68,20 +69,51 @@ QUORVIN_AUDIO_PATH void AudioPacketToNetwork(AudioPacket* packet) {
   Flip<std::uint16_t>(bytes + offsetof(AudioPacket, format));
 }
 
+QUORVIN_AUDIO_PATH void AudioPacketToNetwork(AudioPacket* packet, const float* first, const float* second) {
+  unsigned char* bytes = Bytes(packet);
+  std::uint16_t frames;
+  std::memcpy(&frames, bytes + offsetof(AudioPacket, frames), sizeof frames);
+  unsigned char* samples = bytes + kAudioPacketHeadBytes;
+  const std::size_t channelBytes = sizeof(float) * frames;
+  for (const float* channel : {first, second}) {
+    // Silence reads the same in either order.
+    if (channel) {
+      CopyFlipped32Words(samples, reinterpret_cast<const unsigned char*>(channel), frames);
+    } else {
+      std::memset(samples, 0, channelBytes);
+    }
+    samples += channelBytes;
+  }
+  FlipHeader(bytes);
+  Flip<std::uint16_t>(bytes + offsetof(AudioPacket, channel));
+  Flip<std::uint16_t>(bytes + offsetof(AudioPacket, frames));
+  Flip<std::uint16_t>(bytes + offsetof(AudioPacket, format));
+}
+
 QUORVIN_AUDIO_PATH void AudioRequestPacketToNetwork(AudioRequestPacket* packet) {
   unsigned char* bytes = Bytes(packet);
   FlipHeader(bytes);
   Flip<std::uint16_t>(bytes + offsetof(AudioRequestPacket, frames));
 }
 
-QUORVIN_AUDIO_PATH void AudioPacketToHost(AudioPacket* packet) {
+QUORVIN_AUDIO_PATH void AudioPacketHeadToHost(AudioPacket* packet) {
   unsigned char* bytes = Bytes(packet);
   FlipHeader(bytes);
   Flip<std::uint16_t>(bytes + offsetof(AudioPacket, channel));
   Flip<std::uint16_t>(bytes + offsetof(AudioPacket, frames));
   Flip<std::uint16_t>(bytes + offsetof(AudioPacket, format));
+}
+
+QUORVIN_AUDIO_PATH void AudioPacketToHost(AudioPacket* packet) {
+  AudioPacketHeadToHost(packet);
   // Frames is in host order now.
+  unsigned char* bytes = Bytes(packet);
   Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
+}
+
+QUORVIN_AUDIO_PATH void AudioSamplesToHost(float* to, const AudioPacket* packet) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(packet);
+  CopyFlipped32Words(reinterpret_cast<unsigned char*>(to), bytes + kAudioPacketHeadBytes, SampleWords(bytes));
 }
 
 QUORVIN_AUDIO_PATH void ErrorPacketToHost(ErrorPacket* packet) {

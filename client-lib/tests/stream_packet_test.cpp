@@ -179,6 +179,73 @@ TEST(StreamPacket, AudioDatagramMatchesTheUnitsDecoding) {
   EXPECT_EQ(audio->samples, samples);
 }
 
+// Writing the input in network order in one pass gives the datagram that copying it in
+// and converting in place gives, a missing channel going out as silence.
+TEST(StreamPacket, AudioWrittenInOnePassIsTheAudioConvertedInPlace) {
+  struct Case {
+    std::uint16_t frames;
+    bool first;
+    bool second;
+  };
+  for (const Case& c : {Case{64, true, true}, Case{64, false, true}, Case{64, true, false}, Case{64, false, false},
+                        Case{1, true, true}, Case{0, true, true}, Case{1021, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, first " << c.first << ", second " << c.second);
+    std::vector<float> first(c.frames), second(c.frames);
+    for (std::size_t i = 0; i < c.frames; ++i) {
+      first[i] = 0.25f * static_cast<float>(i) - 3.0f;
+      second[i] = -1.0f / static_cast<float>(i + 1);
+    }
+    auto built = [&](Storage<AudioPacket>& packet) {
+      BuildAudioPacket(packet.get());
+      packet->header.timeInfo = SampleTime();
+      packet->header.sequence = kSequence;
+      packet->header.length = LengthFieldFor(AudioPacketBytes(c.frames));
+      packet->channel = 7;
+      packet->frames = c.frames;
+    };
+    Storage<AudioPacket> inPlace(AudioPacketBytes(c.frames));
+    built(inPlace);
+    float* samples = AudioSamples(inPlace.get());
+    for (std::size_t i = 0; i < c.frames; ++i) {
+      samples[i] = c.first ? first[i] : 0.0f;
+      samples[c.frames + i] = c.second ? second[i] : 0.0f;
+    }
+    AudioPacketToNetwork(inPlace.get());
+    Storage<AudioPacket> onePass(AudioPacketBytes(c.frames));
+    built(onePass);
+    AudioPacketToNetwork(onePass.get(), c.first ? first.data() : nullptr, c.second ? second.data() : nullptr);
+    EXPECT_EQ(onePass.Wire(onePass.size), inPlace.Wire(inPlace.size));
+  }
+}
+
+// Copying a reply's samples out of network order gives what converting it in place
+// gives, and the check converts the head alone.
+TEST(StreamPacket, ReceivedSamplesCopiedOutInOnePassAreTheSamplesConvertedInPlace) {
+  for (std::uint16_t frames : {64, 1, 0, 1021}) {
+    SCOPED_TRACE(frames);
+    unitcodec::AudioDatagram sent{{1, AsUnitTime(SampleTime()), kSequence}, 3, frames, 2, 0, 321, {}};
+    for (int i = 0; i < 2 * frames; ++i) sent.samples.push_back(static_cast<float>(i) * 0.75f - 9.0f);
+    const Bytes wire = unitcodec::EncodeAudio(sent);
+    std::vector<unsigned char> inPlace(wire.begin(), wire.end());
+    ASSERT_EQ(ReceivedPacketToHost(inPlace.data(), wire.size(), wire.size()), ReceivedPacket::Audio);
+    // An odd address, as a received datagram may have.
+    std::vector<unsigned char> headOnly(wire.size() + 1);
+    std::memcpy(headOnly.data() + 1, wire.data(), wire.size());
+    ASSERT_EQ(ReceivedPacketHeadToHost(headOnly.data() + 1, wire.size(), wire.size()), ReceivedPacket::Audio);
+    EXPECT_EQ(std::memcmp(headOnly.data() + 1, inPlace.data(), kAudioPacketHeadBytes), 0) << "the head";
+    EXPECT_EQ(std::memcmp(headOnly.data() + 1 + kAudioPacketHeadBytes, wire.data() + kAudioPacketHeadBytes,
+                          wire.size() - kAudioPacketHeadBytes),
+              0)
+        << "the samples stay as received";
+    std::vector<float> copied(2 * static_cast<std::size_t>(frames));
+    AudioPacket head;
+    std::memcpy(&head, headOnly.data() + 1, sizeof head);
+    AudioSamplesToHost(copied.data(), reinterpret_cast<const AudioPacket*>(headOnly.data() + 1));
+    EXPECT_EQ(copied, sent.samples);
+    EXPECT_EQ(head.frames, frames);
+  }
+}
+
 TEST(StreamPacket, AudioRequestMaskTravelsUnswapped) {
   Storage<AudioRequestPacket> packet(sizeof(AudioRequestPacket));
   BuildAudioRequestPacket(packet.get());
@@ -302,9 +369,12 @@ TEST(StreamPacket, ReceivedDatagramsAreCheckedBeforeAnythingIsRead) {
     std::memcpy(buffer.get(), c.bytes.data(), stored);
     POISON(buffer.get() + stored, capacity - stored);
 
-    const ReceivedPacket outcome = ReceivedPacketToHost(buffer.get(), c.bytes.size(), capacity);
-    EXPECT_EQ(outcome, c.expected) << ReceivedPacketText(outcome);
-    EXPECT_EQ(Bytes(buffer.get(), buffer.get() + stored), cut(c.bytes, stored)) << "refused bytes were changed";
+    // The check that leaves an audio reply's samples for later checks the same.
+    for (auto check : {ReceivedPacketToHost, ReceivedPacketHeadToHost}) {
+      const ReceivedPacket outcome = check(buffer.get(), c.bytes.size(), capacity);
+      EXPECT_EQ(outcome, c.expected) << ReceivedPacketText(outcome);
+      EXPECT_EQ(Bytes(buffer.get(), buffer.get() + stored), cut(c.bytes, stored)) << "refused bytes were changed";
+    }
 
     UNPOISON(buffer.get() + stored, capacity - stored);
   }
