@@ -170,8 +170,9 @@ class QuorvinClient {
   // Receives what waits on one socket, at most budget datagrams in all; false when an
   // unknown unit error ended the call.
   bool Drain(const Roster& roster, Client& socket, int& budget);
-  // Drains the unit sockets the readiness set reports; false as Drain.
-  bool DrainReady(const Roster& roster, int& budget);
+  // Drains the unit sockets the readiness set reports, counting them in ready; false
+  // as Drain.
+  bool DrainReady(const Roster& roster, int& budget, std::size_t& ready);
   // Handles received datagrams [from, to) of the batch; false when an unknown unit
   // error ended the call, the datagrams behind it kept for the next call.
   bool HandleReceived(const Roster& roster, int from, int to);
@@ -343,6 +344,8 @@ class QuorvinClient {
   // Whether the first socket ever sent: until then it has no port, and nothing can
   // arrive on it.
   bool firstSocketSent_ = false;
+  // Whether the last drain found datagrams on every unit socket (ReceiveAudio).
+  bool everySocketHadDatagrams_ = false;
   // NextBlock calls so far, whether the current host block was drained, and the call
   // the last ReceiveAudio came after: an instance that joined the block since finds
   // the drain done.

@@ -137,13 +137,21 @@ QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
   // is left waits for the next block.
   int budget = kMaxDatagramsPerDrain;
   // With several units one look at the readiness set tells which sockets have
-  // anything, instead of one receive per socket.
-  if (roster.sockets.size() >= kSocketsWorthALook && readiness_ >= 0) {
-    if (!DrainReady(roster, budget)) return;
+  // anything, instead of one receive per socket. While every unit answers every block,
+  // as when all stream, the look would only say so: once a drain found datagrams on
+  // every socket, the next receives on each without it, until one comes back empty.
+  if (roster.sockets.size() >= kSocketsWorthALook && readiness_ >= 0 && !everySocketHadDatagrams_) {
+    std::size_t ready = 0;
+    if (!DrainReady(roster, budget, ready)) return;
+    everySocketHadDatagrams_ = ready >= roster.sockets.size();
   } else {
+    bool every = true;
     for (const auto& [unit, socket] : roster.sockets) {
+      const int before = budget;
       if (!Drain(roster, *socket, budget)) return;
+      every = every && budget != before;
     }
+    everySocketHadDatagrams_ = every;
   }
   if (firstSocketSent_ && !Drain(roster, *socket_, budget)) return;
   // Only a drain that was not cut short by an unknown error counts as done.
@@ -151,10 +159,10 @@ QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
   drainedAtCall_ = blockCallSerial_;
 }
 
-QUORVIN_AUDIO_PATH bool QuorvinClient::DrainReady(const Roster& roster, int& budget) {
-  epoll_event ready[kReadyPerLook];
+QUORVIN_AUDIO_PATH bool QuorvinClient::DrainReady(const Roster& roster, int& budget, std::size_t& ready) {
+  epoll_event events[kReadyPerLook];
   for (;;) {
-    const int count = ::epoll_wait(readiness_, ready, kReadyPerLook, 0);
+    const int count = ::epoll_wait(readiness_, events, kReadyPerLook, 0);
     if (count < 0) {
       if (errno == EINTR) continue;
       // No look to be had: every socket is asked.
@@ -166,7 +174,8 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::DrainReady(const Roster& roster, int& bud
     for (int i = 0; i < count; ++i) {
       // A socket taken out of use since this roster was made is not ours to read.
       for (const auto& [unit, socket] : roster.sockets) {
-        if (socket->Handle() != ready[i].data.fd) continue;
+        if (socket->Handle() != events[i].data.fd) continue;
+        ++ready;
         if (!Drain(roster, *socket, budget)) return false;
         break;
       }
