@@ -257,7 +257,6 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // Working state (GUI side, under stateMutex_).
   ProgramRecord working_{};
   std::unique_ptr<ProgramRecord[]> programs_;
-  PublishedProgramNames programNames_;
   PublishedUnitState unitState_;
   mutable std::recursive_mutex stateMutex_;
   std::thread::id creatingThread_;
@@ -307,8 +306,13 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   int coalescePos_ = 0;
   VstTimeInfo savedTimeInfo_{};
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;
-  MidiEventList<256> forwardList_;
   std::unique_ptr<ProcessTraces> traces_;
+
+  // The large tables last, so that what a block reads lies within a page or two of the
+  // object's start rather than on both sides of them: after every datagram sent, each
+  // page costs a TLB walk again where system calls flush it (QUORVIN_AUDIO_PATH).
+  PublishedProgramNames programNames_;  // GUI side
+  MidiEventList<256> forwardList_;      // audio thread
 
   friend class ProcessTraces;
 };
