@@ -117,9 +117,8 @@ void QuorvinClient::Shutdown() {
 }
 
 void QuorvinClient::PublishRoster() {
-  const int next = 1 - activeRoster_.load();
-  // Readers that came too late for the swap before last leave at once.
-  WaitForReaders(next);
+  // No streaming operation reads the roster that is not current: it is free to fill.
+  const int next = 1 - activeRoster_;
   for (auto& registration : uncounted_) {
     if (registration->counted.load(std::memory_order_relaxed)) retiredRegistrations_.push_back(std::move(registration));
   }
@@ -138,15 +137,13 @@ void QuorvinClient::PublishRoster() {
   roster.routeOf.assign(instances_.size(), Route{});
   roster.requests.clear();
   roster.requests.reserve(instances_.size());
-  activeRoster_.store(next);
-  WaitForReaders(1 - next);
+  {
+    // A streaming operation under way ends with the roster it began with.
+    std::lock_guard stream(streamMutex_);
+    activeRoster_ = next;
+  }
   retiredRegistrations_.clear();
   retiredSockets_.clear();
-}
-
-void QuorvinClient::WaitForReaders(int roster) const {
-  // A reader holds a roster for one streaming operation: a few microseconds.
-  while (rosterReaders_[roster].load() != 0) std::this_thread::yield();
 }
 
 void QuorvinClient::AddInstance(QuorvinInstance* instance) {
@@ -201,8 +198,7 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::BufferCount(double timeValue) {
   if (Destroyed()) return 0;
   if (timeValue > lastTime_) {
     lastTime_ = timeValue;
-    const RosterUse use(*this);
-    MoveCounter(use.roster(), blocks_.load(std::memory_order_relaxed) + 1);
+    MoveCounter(CurrentRoster(), blocks_.load(std::memory_order_relaxed) + 1);
   }
   return Counter();
 }
@@ -211,8 +207,7 @@ void QuorvinClient::SetBufferCount(std::uint32_t count) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || count == Counter()) return;
   // A counter set by hand starts a numbering of its own.
-  const RosterUse use(*this);
-  MoveCounter(use.roster(), count);
+  MoveCounter(CurrentRoster(), count);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::MoveCounter(const Roster& roster, std::uint64_t blocks) {
@@ -239,8 +234,7 @@ QUORVIN_AUDIO_PATH int QuorvinClient::ReceiveSlotOf(std::uint32_t sequence) cons
 QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return 0;
-  const RosterUse use(*this);
-  const Roster& roster = use.roster();
+  const Roster& roster = CurrentRoster();
   // Each instance runs once per host block: one that comes again starts the next
   // block, and one a block behind joins the current one, whatever the times say.
   // Some hosts give every time query a fresh time, so the instances of one block see

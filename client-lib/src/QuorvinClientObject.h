@@ -22,9 +22,11 @@
 //
 // The audio thread never takes the client mutex. It walks a roster: a copy of the
 // registry and the unit sockets, published by the GUI side under the mutex whenever
-// they change, and never changed after that. Two rosters take turns; publishing waits
-// until no audio thread still reads the one it replaces, so a removed instance or a
-// closed socket is out of every walk before RemoveInstance returns. What the audio
+// they change, and never changed after that. Two rosters take turns: the audio thread
+// reads the current one under the stream mutex only, and publishing fills the other and
+// makes it current under the stream mutex (held for that one store, as for a ring
+// swap), so a removed instance or a closed socket is out of every walk before
+// RemoveInstance returns, and a streaming operation pays no count of its readers. What the audio
 // thread changes (the counter, the packet buffers, what it knows of the host's clock)
 // is guarded by the stream mutex, which only the streaming operations, the counter
 // exports, the exit-time teardown and an instance's change of its receive slots take:
@@ -151,11 +153,10 @@ class QuorvinClient {
   struct Registration;
   struct Roster;
   // With the mutex held: makes the registry and sockets as they stand the roster the
-  // audio thread walks, and returns once the previous one is out of use.
+  // audio thread walks; the previous one is out of use when it returns.
   void PublishRoster();
-  void WaitForReaders(int roster) const;
-  // The roster for one streaming operation, held until it ends.
-  class RosterUse;
+  // With the stream mutex held: the roster the streaming operations walk.
+  const Roster& CurrentRoster() const { return rosters_[activeRoster_]; }
 
   // With the stream mutex held, on the audio thread.
   Client* SocketFor(const Roster& roster, std::uint32_t unit);
@@ -286,32 +287,9 @@ class QuorvinClient {
     mutable std::vector<UnitRequest> requests;
   };
   Roster rosters_[2];
-  std::atomic<int> activeRoster_{0};
-  mutable std::atomic<int> rosterReaders_[2] = {0, 0};
+  // Written under the mutex and the stream mutex, read under either.
+  int activeRoster_ = 0;
   std::uint64_t rosterGeneration_ = 0;
-
-  class RosterUse {
-   public:
-    explicit RosterUse(const QuorvinClient& client) : client_(client) {
-      // Counted as a reader of a roster that is still the current one once counted,
-      // so that publishing sees the count before it reuses that roster.
-      for (;;) {
-        index_ = client.activeRoster_.load();
-        client.rosterReaders_[index_].fetch_add(1);
-        if (client.activeRoster_.load() == index_) break;
-        client.rosterReaders_[index_].fetch_sub(1);
-      }
-    }
-    ~RosterUse() { client_.rosterReaders_[index_].fetch_sub(1, std::memory_order_release); }
-    RosterUse(const RosterUse&) = delete;
-    RosterUse& operator=(const RosterUse&) = delete;
-
-    const Roster& roster() const { return client_.rosters_[index_]; }
-
-   private:
-    const QuorvinClient& client_;
-    int index_ = 0;
-  };
 
   // The audio side, under the stream mutex.
   std::mutex streamMutex_;

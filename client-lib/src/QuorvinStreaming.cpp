@@ -60,7 +60,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendMidi(std::uint32_t unitAddress, const
                                                 const VstEvents* events) {
   std::lock_guard stream(streamMutex_);
   if (!packetBuffer_ || !events) return;
-  const RosterUse use(*this);
+  const Roster& roster = CurrentRoster();
   const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
   auto* packet = reinterpret_cast<MidiPacket*>(packetBuffer_.get());
   const std::uint32_t counter = Counter();
@@ -73,12 +73,12 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendMidi(std::uint32_t unitAddress, const
     if (!event || event->type != kVstMidiType) continue;
     std::memcpy(&packet->events[count], event, sizeof(VstMidiEvent));
     if (++count == kMaxMidiEventsPerPacket) {
-      SendMidiPacket(use.roster(), unitAddress, count);
+      SendMidiPacket(roster, unitAddress, count);
       StartMidiPacket(packet, time, counter);
       count = 0;
     }
   }
-  if (count > 0) SendMidiPacket(use.roster(), unitAddress, count);
+  if (count > 0) SendMidiPacket(roster, unitAddress, count);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiPacket(const Roster& roster, std::uint32_t unitAddress,
@@ -105,7 +105,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudio(std::uint32_t unitAddress, std:
     }
     return;
   }
-  const RosterUse use(*this);
+  const Roster& roster = CurrentRoster();
   auto* packet = reinterpret_cast<AudioPacket*>(packetBuffer_.get());
   BuildAudioPacket(packet);
   StartHeader(&packet->header, TimeInfoOrNone(timeInfo), Counter());
@@ -115,7 +115,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudio(std::uint32_t unitAddress, std:
   // The input goes into the datagram in network order in one pass; a missing channel
   // goes out as silence.
   AudioPacketToNetwork(packet, first, second);
-  SendToUnit(use.roster(), unitAddress, packet, bytes);
+  SendToUnit(roster, unitAddress, packet, bytes);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
@@ -129,8 +129,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
     drainedAtCall_ = blockCallSerial_;
     return;
   }
-  const RosterUse use(*this);
-  const Roster& roster = use.roster();
+  const Roster& roster = CurrentRoster();
   // What an unknown unit error left behind is handled first, as if still queued.
   if (leftoverFrom_ < leftoverTo_ && !HandleReceived(roster, leftoverFrom_, leftoverTo_)) return;
   // Bounded, so that a peer flooding the sockets cannot hold the audio thread; what
@@ -355,8 +354,7 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::RequestHeldBack(const Roster& roster, boo
 QUORVIN_AUDIO_PATH void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || current_.sent) return;
-  const RosterUse use(*this);
-  const Roster& roster = use.roster();
+  const Roster& roster = CurrentRoster();
   current_.asked = true;
   current_.time = lastAskTime_ = TimeInfoOrNone(timeInfo);
   if (!RequestHeldBack(roster, false)) SendCurrentRequests(roster);
@@ -371,8 +369,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo)
 QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return;
-  const RosterUse use(*this);
-  const Roster& roster = use.roster();
+  const Roster& roster = CurrentRoster();
   const std::uint32_t own = CountOf(roster, instance);
   const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
   if (leaving_.openParts > 0 && own == leaving_.block) {
