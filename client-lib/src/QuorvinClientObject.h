@@ -48,6 +48,7 @@
 
 #include "Client.h"
 #include "Lock.h"
+#include "StreamMutex.h"
 #include "StreamPacket.h"
 #include "vst/vst24.h"
 
@@ -292,7 +293,7 @@ class QuorvinClient {
   std::uint64_t rosterGeneration_ = 0;
 
   // The audio side, under the stream mutex.
-  std::mutex streamMutex_;
+  StreamMutex streamMutex_;
   double lastTime_ = 0.0;
   // The blocks counted so far; the shared counter, the sequence of every datagram, is
   // its low 32 bits. The rest tells the receive slots apart across the wrap.

@@ -23,6 +23,7 @@
 #include "Lock.h"
 #include "QuorvinClient.h"
 #include "QuorvinClientObject.h"
+#include "StreamMutex.h"
 #include "support/FakeInstance.h"
 #include "testing/QuorvinClientHooks.h"
 #include "win/registry.h"
@@ -492,6 +493,48 @@ TEST(Lock, EntersRecursivelyAndKeepsOtherThreadsOutWhileHeld) {
   EXPECT_EQ(lock.Leave(), 0);
   other.join();
   EXPECT_TRUE(entered.load());
+}
+
+// The stream mutex keeps its holders apart, and a thread that finds it held sleeps in
+// the kernel until it is left, however many wait.
+TEST(StreamMutex, KeepsOtherThreadsOutAndWakesTheWaitingOnes) {
+  StreamMutex mutex;
+  mutex.lock();
+  std::atomic<pid_t> waiterId{0};
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+  std::thread waiter([&] {
+    waiterId.store(gettid());
+    mutex.lock();
+    entered.store(true);
+    EXPECT_TRUE(released.load()) << "entered while another thread held the mutex";
+    mutex.unlock();
+  });
+  // Held until the other thread sleeps in lock, or got in; the deadline is only a safety net.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!entered.load() && !Asleep(waiterId.load()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_FALSE(entered.load());
+  released.store(true);
+  mutex.unlock();
+  waiter.join();
+  EXPECT_TRUE(entered.load());
+
+  // Many threads at once: every increment under the mutex counts.
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  long counted = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        std::lock_guard held(mutex);
+        ++counted;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counted, long{kThreads} * kRounds);
 }
 
 }  // namespace
