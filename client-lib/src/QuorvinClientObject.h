@@ -50,6 +50,7 @@
 #include "Lock.h"
 #include "StreamMutex.h"
 #include "StreamPacket.h"
+#include "UnitBlocks.h"
 #include "vst/vst24.h"
 
 class QuorvinInstance;
@@ -93,7 +94,8 @@ class QuorvinClient {
 
   std::uint32_t BufferCount(double timeValue);
   void SetBufferCount(std::uint32_t count);
-  std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue);
+  // span: the unit blocks the instance's host block travels as (UnitBlocks.h).
+  std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue, std::uint32_t span = 1);
   // The receive slot (0-16) of a block near the counter. Consecutive blocks take
   // consecutive slots also across the 32-bit wrap, where sequence mod 17 would give
   // two of them one slot; before the first wrap it is sequence mod 17.
@@ -118,8 +120,12 @@ class QuorvinClient {
 
   // The streaming operations, once per block on the host's audio thread.
   void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events);
+  void SendMidiAt(std::uint32_t sequence, std::uint32_t unitAddress, const VstTimeInfo* timeInfo,
+                  const VstEvents* events);
   void SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo, const float* first,
                  const float* second, std::int32_t frames);
+  void SendAudioAt(std::uint32_t sequence, std::uint32_t unitAddress, std::uint32_t channel,
+                   const VstTimeInfo* timeInfo, const float* first, const float* second, std::int32_t frames);
   void ReceiveAudio();
   void RequestAudio(const VstTimeInfo* timeInfo);
   // The instance has sent its audio and MIDI of its current block: the block's
@@ -178,6 +184,12 @@ class QuorvinClient {
   // Handles received datagrams [from, to) of the batch; false when an unknown unit
   // error ended the call, the datagrams behind it kept for the next call.
   bool HandleReceived(const Roster& roster, int from, int to);
+  // With the stream mutex held: the sends of SendMidi and SendAudio, with the sequence
+  // their datagrams carry.
+  void SendMidiLocked(std::uint32_t sequence, std::uint32_t unitAddress, const VstTimeInfo* timeInfo,
+                      const VstEvents* events);
+  void SendAudioLocked(std::uint32_t sequence, std::uint32_t unitAddress, std::uint32_t channel,
+                       const VstTimeInfo* timeInfo, const float* first, const float* second, std::int32_t frames);
   void SendMidiPacket(const Roster& roster, std::uint32_t unitAddress, std::size_t count);
   // Sends one datagram to the unit without waiting; one that cannot be queued at once
   // is dropped and counted as a dropout.
@@ -198,6 +210,8 @@ class QuorvinClient {
   // (and with which time), and whether its requests went out.
   struct BlockAsk {
     std::uint32_t block = 0;
+    // The unit blocks the host block travels as: sequences block - span + 1 to block.
+    std::uint32_t span = 1;
     unsigned openParts = 0;
     bool asked = false;
     bool sent = false;
@@ -207,6 +221,8 @@ class QuorvinClient {
   };
   // With the stream mutex held: the block's requests, one per unit, once.
   void SendRequests(const Roster& roster, BlockAsk& ask);
+  // With the stream mutex held: the requests of one unit block, one per unit.
+  void SendRequestsFor(const Roster& roster, const VstTimeInfo& time, std::uint32_t sequence);
   void SendCurrentRequests(const Roster& roster);
   // With the stream mutex held: the counter moves to blocks. The block it leaves keeps
   // its request owed until its open parts finish (an instance the host runs late in
@@ -214,6 +230,10 @@ class QuorvinClient {
   // the host skipped, gets it now, and so does a block left before that.
   void MoveCounter(const Roster& roster, std::uint64_t blocks);
   std::uint32_t Counter() const { return static_cast<std::uint32_t>(blocks_.load(std::memory_order_relaxed)); }
+  // Whether own is one host block behind the current one (its span of blocks).
+  bool OneBehind(std::uint32_t own) const { return Counter() - own == current_.span; }
+  // With the stream mutex held: the unit blocks of one instance's block size.
+  static UnitBlocks BlocksOf(const QuorvinInstance* instance);
   void NoteRefusal(ReceivedPacket outcome, std::uint32_t sender);
 
   mutable std::mutex mutex_;

@@ -45,8 +45,7 @@ bool IsStale(std::uint32_t sequence, std::uint32_t counter) {
   return age >= QuorvinClient::kReceiveSlots && age <= 0x7fffffffu;
 }
 
-// Where own stands to the counter, modulo 2^32.
-bool OneBehind(std::uint32_t own, std::uint32_t counter) { return counter - own == 1u; }
+// Whether own is ahead of the counter, modulo 2^32.
 bool Ahead(std::uint32_t own, std::uint32_t counter) { return static_cast<std::int32_t>(own - counter) > 0; }
 
 bool RouteBefore(std::uint32_t unitA, int channelA, std::size_t positionA, std::uint32_t unitB, int channelB,
@@ -59,11 +58,21 @@ bool RouteBefore(std::uint32_t unitA, int channelA, std::size_t positionA, std::
 QUORVIN_AUDIO_PATH void QuorvinClient::SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo,
                                                 const VstEvents* events) {
   std::lock_guard stream(streamMutex_);
+  SendMidiLocked(Counter(), unitAddress, timeInfo, events);
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiAt(std::uint32_t sequence, std::uint32_t unitAddress,
+                                                  const VstTimeInfo* timeInfo, const VstEvents* events) {
+  std::lock_guard stream(streamMutex_);
+  SendMidiLocked(sequence, unitAddress, timeInfo, events);
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiLocked(std::uint32_t counter, std::uint32_t unitAddress,
+                                                      const VstTimeInfo* timeInfo, const VstEvents* events) {
   if (!packetBuffer_ || !events) return;
   const Roster& roster = CurrentRoster();
   const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
   auto* packet = reinterpret_cast<MidiPacket*>(packetBuffer_.get());
-  const std::uint32_t counter = Counter();
   StartMidiPacket(packet, time, counter);
   std::size_t count = 0;
   // The host's list is longer than its declared two entries.
@@ -95,6 +104,19 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudio(std::uint32_t unitAddress, std:
                                                  const VstTimeInfo* timeInfo, const float* first, const float* second,
                                                  std::int32_t frames) {
   std::lock_guard stream(streamMutex_);
+  SendAudioLocked(Counter(), unitAddress, channel, timeInfo, first, second, frames);
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioAt(std::uint32_t sequence, std::uint32_t unitAddress,
+                                                   std::uint32_t channel, const VstTimeInfo* timeInfo,
+                                                   const float* first, const float* second, std::int32_t frames) {
+  std::lock_guard stream(streamMutex_);
+  SendAudioLocked(sequence, unitAddress, channel, timeInfo, first, second, frames);
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioLocked(std::uint32_t sequence, std::uint32_t unitAddress,
+                                                       std::uint32_t channel, const VstTimeInfo* timeInfo,
+                                                       const float* first, const float* second, std::int32_t frames) {
   if (!packetBuffer_) return;
   const std::size_t bytes = frames < 0 ? 0 : AudioPacketBytes(static_cast<std::size_t>(frames));
   if (frames < 0 || bytes > kMaxDatagramBytes) {
@@ -108,7 +130,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudio(std::uint32_t unitAddress, std:
   const Roster& roster = CurrentRoster();
   auto* packet = reinterpret_cast<AudioPacket*>(packetBuffer_.get());
   BuildAudioPacket(packet);
-  StartHeader(&packet->header, TimeInfoOrNone(timeInfo), Counter());
+  StartHeader(&packet->header, TimeInfoOrNone(timeInfo), sequence);
   packet->header.length = LengthFieldFor(bytes);
   packet->frames = static_cast<std::uint16_t>(frames);
   packet->channel = static_cast<std::uint16_t>(channel);
@@ -294,7 +316,8 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FileInto(QuorvinInstance* instance, const
   const std::uint32_t sequence = packet->header.sequence;
   const int slotIndex = ReceiveSlotOf(sequence);
   AudioPacket* slot = instance->getReceiveSlot(slotIndex);
-  const int slotFrames = instance->getBufferFrames();
+  // A slot holds one unit block: a whole host block, or one part of a split one.
+  const int slotFrames = BlocksOf(instance).frames;
   if (!slot || slotFrames < 0) return;
   if (slotFrames == packet->frames) {
     if (slot->header.sequence == sequence) {
@@ -341,7 +364,7 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::RequestHeldBack(const Roster& roster, boo
     const std::uint32_t own = CountOf(roster, instance);
     // One without a unit has no part in any unit's request.
     const bool holds =
-        farBehind ? own != counter && instance->getUnitAddress() != 0 : OneBehind(own, counter) || Ahead(own, counter);
+        farBehind ? own != counter && instance->getUnitAddress() != 0 : OneBehind(own) || Ahead(own, counter);
     if (holds) {
       holdGeneration_ = roster.generation;
       holdPosition_ = position;
@@ -398,8 +421,16 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendCurrentRequests(const Roster& roster)
 // all its active, audio-enabled instances; sent in the order of those first instances.
 QUORVIN_AUDIO_PATH void QuorvinClient::SendRequests(const Roster& roster, BlockAsk& ask) {
   ask.sent = true;
-  const VstTimeInfo& time = ask.time;
-  const std::uint32_t counter = ask.block;
+  // A split host block asks for each of its unit blocks, the oldest first.
+  for (std::uint32_t part = ask.span; part > 0; --part) SendRequestsFor(roster, ask.time, ask.block - (part - 1));
+}
+
+QUORVIN_AUDIO_PATH UnitBlocks QuorvinClient::BlocksOf(const QuorvinInstance* instance) {
+  return UnitBlocksOf(instance->getBufferFrames());
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, const VstTimeInfo& time,
+                                                       std::uint32_t counter) {
   const std::uint32_t halfLatency = latency_.load(std::memory_order_relaxed) / 2;
   const bool routesTaken = !routesStale_ && routesGeneration_ == roster.generation;
   roster.requests.clear();
@@ -411,14 +442,15 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendRequests(const Roster& roster, BlockA
     if (routesTaken && (roster.routeOf[position].unit != unit || roster.routeOf[position].channel != channel)) {
       routesStale_ = true;
     }
-    if (unit == 0 || instance->isSuspended()) continue;
+    // An instance whose blocks are too large to stream asks for nothing.
+    if (unit == 0 || instance->isSuspended() || BlocksOf(instance).span == 0) continue;
     auto request = std::find_if(roster.requests.begin(), roster.requests.end(),
                                 [unit](const UnitRequest& r) { return r.unit == unit; });
     if (request == roster.requests.end()) {
       request = roster.requests.insert(roster.requests.end(), UnitRequest{unit, {}});
       BuildAudioRequestPacket(&request->packet);
       StartHeader(&request->packet.header, time, counter);
-      request->packet.frames = static_cast<std::uint16_t>(instance->getBufferFrames());
+      request->packet.frames = static_cast<std::uint16_t>(BlocksOf(instance).frames);
       request->packet.halfLatency = static_cast<std::uint8_t>(halfLatency);
     }
     // Channels outside the 64-bit mask cannot be asked for and are left out.
