@@ -74,7 +74,7 @@ std::string HostUsage() {
          "                    sample rate is the host's\n"
          "  --signal S        a generated input instead: silence, ramp (the default), sine, impulse or\n"
          "                    tones (a tone of its own on each channel)\n"
-         "  --frames N        length of the generated signal, 1 to 16777216 (default 44100, or until a\n"
+         "  --frames N        run a generated signal of this length, 1 to 16777216 (default 44100, or until a\n"
          "                    second after the last MIDI message)\n"
          "  --out F           write the output to the WAV file F (32-bit float)\n"
          "  --write-input F   write the input that was fed (a generated signal, say) to F\n"
@@ -107,8 +107,8 @@ std::string HostUsage() {
          "                    fails if it chose none\n"
          "  --scripted-discovery  plug-ins discover units on an empty scripted network instead of\n"
          "                    through Avahi: no network is browsed, units are reached by address\n"
-         "  --expect-gain G   compare the output with G x the input delayed by the plug-in's initial\n"
-         "                    delay: print the latency, the blocks that differ and the largest\n"
+         "  --expect-gain G   run the input and compare the output with G x the input delayed by the\n"
+         "                    plug-in's initial delay: print the latency, the blocks that differ and the largest\n"
          "                    difference; the run fails unless the output is exactly that and\n"
          "                    something was compared\n"
          "Chunks and the editor:\n"
@@ -158,7 +158,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& argu
        [&](const std::string& v) {
          why = "a whole number of frames from 1 to " + std::to_string(kMaxFrames);
          if (!Whole(v, 1, kMaxFrames, number)) return false;
-         return o.frames = static_cast<std::size_t>(number), o.framesGiven = true;
+         return o.frames = static_cast<std::size_t>(number), o.run = true, o.framesGiven = true;
        }},
       {"--block",
        [&](const std::string& v) {
@@ -215,7 +215,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& argu
        [&](const std::string& v) {
          why = "a number";
          if (!Decimal(v, decimal)) return false;
-         return o.expectedGain = static_cast<float>(decimal), true;
+         // Comparing needs a run.
+         return o.expectedGain = static_cast<float>(decimal), o.run = true;
        }},
       {"--unit",
        [&](const std::string& v) {
