@@ -145,15 +145,51 @@ TEST(SimUnitProgram, HelpAndBadArguments) {
     std::string says;
   };
   for (const Case& c :
-       {Case{{"--help"}, 0, "--drop-every N"}, Case{{"--gain", "loud"}, 2, "invalid value"},
-        Case{{"--address", "127.0.0"}, 2, "invalid value"}, Case{{"--delay"}, 2, "missing value"},
+       {Case{{"--help"}, 0, "--drop-every N"}, Case{{"--help"}, 0, "--advertise"},
+        Case{{"--help"}, 0, "error (ERRR 1) and no audio"}, Case{{"--gain", "loud"}, 2, "invalid value"},
+        Case{{"--address", "127.0.0"}, 2, "invalid value"},
+        Case{{"--address", "255.255.255.255"}, 2, "invalid value \"255.255.255.255\" for --address"},
+        Case{{"--address", "0.0.0.0"}, 2, "for --address"}, Case{{"--address", "224.0.0.251"}, 2, "for --address"},
+        Case{{"--block-size", "0"}, 2, "invalid value \"0\" for --block"},
+        Case{{"--block", "512abc"}, 2, "invalid value \"512abc\" for --block"},
+        Case{{"--block", "8174"}, 2, "for --block (a whole number of frames from 1 to 8173)"},
+        Case{{"--sample-rate", "1"}, 2, "invalid value \"1\" for --rate"},
+        Case{{"--rate", "44100.5"}, 2, "invalid value \"44100.5\" for --rate"},
+        Case{{"--rate=fast"}, 2, "invalid value \"fast\" for --rate"}, Case{{"--delay", "17"}, 2, "for --delay"},
+        Case{{"--drop-every", "0"}, 2, "for --drop-every"}, Case{{"--name", "Studio"}, 2, "needs --advertise"},
+        Case{{"--delay"}, 2, "missing value"},
         Case{{"--colour", "red"}, 2, "unknown option --colour"}, Case{{"--core", "1"}, 2, "needs --busy-poll"},
         Case{{"--busy-poll", "--core", "-1"}, 2, "invalid value"},
         Case{{"--answers-file", "/nonexistent/answers"}, 1, "cannot map the answers file"}}) {
     Program program(c.arguments, OutputPath());
     ASSERT_TRUE(program.Started());
-    EXPECT_EQ(program.Wait(10s), c.exitCode) << c.arguments[0];
+    EXPECT_EQ(program.Wait(10s), c.exitCode) << c.arguments[0] << " " << c.says;
     const std::string output = testsupport::ReadFile(OutputPath());
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
   }
+}
+
+// The older spellings still work; a unit at one block size and rate answers another
+// with the error alone, so a host never hears audio it could take for the unit's.
+TEST(SimUnitProgram, OlderSpellingsWorkAndAMismatchIsAnsweredWithTheErrorAlone) {
+  const std::string address = AllocateUnitAddress();
+  Program program({"--address", address, "--block-size", "256", "--sample-rate", "48000"}, OutputPath());
+  ASSERT_TRUE(program.Started());
+  StreamPeer peer;
+  std::optional<unitcodec::ErrorDatagram> error;
+  std::size_t audio = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  for (std::uint32_t sequence = 1; !error && std::chrono::steady_clock::now() < deadline; ++sequence) {
+    peer.Send(address, unitcodec::EncodeAudio(MakeInput(sequence, 0, 16, 2.0f)));
+    peer.Send(address, unitcodec::EncodeAudioRequest(MakeRequest(sequence, 16, {0})));
+    while (auto datagram = peer.Receive(100ms)) {
+      if (unitcodec::DecodeAudio(datagram->bytes)) ++audio;
+      if (auto decoded = unitcodec::DecodeError(datagram->bytes)) error = decoded;
+    }
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 1);
+  EXPECT_EQ(audio, 0u);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(10s), 0);
 }
