@@ -33,8 +33,9 @@ TEST(StreamingPrograms, AnAnnouncedUnitIsFoundThroughTheDaemonAndStreamedToWitho
                       testsupport::WinRoot() + "/unit.out");
   ASSERT_TRUE(unit.WaitForOutput("announced over DNS-SD as \"" + name + "\"", 60s)) << unit.Output();
 
-  const auto run = RunProgram(Host(), {Fx(), "--wait-for-unit", "60", "--block", "2048", "--realtime", "--signal",
-                                       "tones", "--frames", "88200", "--expect-gain", "-1"},
+  const auto run = RunProgram(Host(),
+                              {Fx(), "--wait-for-unit", "60", "--block", "2048", "--realtime", "--signal", "tones",
+                               "--frames", "88200", "--expect-gain", "-1"},
                               150);
   EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
   EXPECT_NE(run.output.find("unit: " + address + ", found on the network"), std::string::npos) << run.output;
@@ -49,8 +50,9 @@ TEST(StreamingPrograms, HostBlocksOf8192FramesStreamSampleExact) {
   simunit::SimUnit unit(config);
   std::string why;
   ASSERT_TRUE(unit.Start(&why)) << why;
-  const auto run = RunProgram(Host(), {Fx(), "--unit", config.address, "--scripted-discovery", "--block", "8192",
-                                       "--realtime", "--signal", "tones", "--frames", "98304", "--expect-gain", "-1"},
+  const auto run = RunProgram(Host(),
+                              {Fx(), "--unit", config.address, "--scripted-discovery", "--block", "8192", "--realtime",
+                               "--signal", "tones", "--frames", "98304", "--expect-gain", "-1"},
                               150);
   EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
   EXPECT_NE(run.output.find("latency: 32768 samples = 4.00 blocks of 8192"), std::string::npos) << run.output;

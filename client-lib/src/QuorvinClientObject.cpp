@@ -232,7 +232,7 @@ QUORVIN_AUDIO_PATH int QuorvinClient::ReceiveSlotOf(std::uint32_t sequence) cons
 }
 
 QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue,
-                                                         std::uint32_t span) {
+                                                          std::uint32_t span) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return 0;
   const Roster& roster = CurrentRoster();

@@ -48,8 +48,8 @@ QUORVIN_AUDIO_PATH void Quorvin::processParts(const StreamSettingsValue& setting
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::sendAudioParts(const StreamSettingsValue& settings, const VstTimeInfo& time,
-                                                const float* left, const float* right,
-                                                QuorvinClient::UnitBlocks parts, std::uint32_t first) {
+                                                const float* left, const float* right, QuorvinClient::UnitBlocks parts,
+                                                std::uint32_t first) {
   const auto channel = static_cast<std::uint32_t>(settings.audioChannel());
   for (int part = 0; part < parts.span; ++part) {
     const VstInt32 at = part * parts.frames;
@@ -88,15 +88,15 @@ QUORVIN_AUDIO_PATH bool Quorvin::fetchParts(const StreamSettingsValue& settings,
   // A host block longer than the parts carry hears silence after them.
   const VstInt32 carried = parts.span * parts.frames;
   for (float* out : outputs) {
-    if (out && frames > carried) std::memset(out + carried, 0, static_cast<std::size_t>(frames - carried) * sizeof(float));
+    if (out && frames > carried)
+      std::memset(out + carried, 0, static_cast<std::size_t>(frames - carried) * sizeof(float));
   }
   return played;
 }
 
 // Each event goes with the unit block its frame falls in, timed within it.
 QUORVIN_AUDIO_PATH void Quorvin::sendEventParts(const VstEvents& events, std::uint32_t unit, const VstTimeInfo& time,
-                                                QuorvinClient::UnitBlocks parts, std::uint32_t first,
-                                                int routingByte) {
+                                                QuorvinClient::UnitBlocks parts, std::uint32_t first, int routingByte) {
   VstEvent* const* list = events.events;
   for (int part = 0; part < parts.span; ++part) {
     const VstInt32 at = part * parts.frames;

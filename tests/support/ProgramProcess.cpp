@@ -58,14 +58,14 @@ std::string ProgramProcess::Output() const { return testsupport::ReadFile(output
 
 bool ProgramProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
   return testsupport::WaitUntil(
-      [&] {
-        if (Output().find(text) != std::string::npos) return true;
-        int status = 0;
-        // Ended without saying it: no use waiting on.
-        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
-        return pid_ <= 0;
-      },
-      timeout, std::chrono::milliseconds(10)) &&
+             [&] {
+               if (Output().find(text) != std::string::npos) return true;
+               int status = 0;
+               // Ended without saying it: no use waiting on.
+               if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+               return pid_ <= 0;
+             },
+             timeout, std::chrono::milliseconds(10)) &&
          Output().find(text) != std::string::npos;
 }
 

@@ -144,23 +144,28 @@ TEST(SimUnitProgram, HelpAndBadArguments) {
     int exitCode;
     std::string says;
   };
-  for (const Case& c :
-       {Case{{"--help"}, 0, "--drop-every N"}, Case{{"--help"}, 0, "--advertise"},
-        Case{{"--help"}, 0, "error (ERRR 1) and no audio"}, Case{{"--gain", "loud"}, 2, "invalid value"},
-        Case{{"--address", "127.0.0"}, 2, "invalid value"},
-        Case{{"--address", "255.255.255.255"}, 2, "invalid value \"255.255.255.255\" for --address"},
-        Case{{"--address", "0.0.0.0"}, 2, "for --address"}, Case{{"--address", "224.0.0.251"}, 2, "for --address"},
-        Case{{"--block-size", "0"}, 2, "invalid value \"0\" for --block"},
-        Case{{"--block", "512abc"}, 2, "invalid value \"512abc\" for --block"},
-        Case{{"--block", "8174"}, 2, "for --block (a whole number of frames from 1 to 8173)"},
-        Case{{"--sample-rate", "1"}, 2, "invalid value \"1\" for --rate"},
-        Case{{"--rate", "44100.5"}, 2, "invalid value \"44100.5\" for --rate"},
-        Case{{"--rate=fast"}, 2, "invalid value \"fast\" for --rate"}, Case{{"--delay", "17"}, 2, "for --delay"},
-        Case{{"--drop-every", "0"}, 2, "for --drop-every"}, Case{{"--name", "Studio"}, 2, "needs --advertise"},
-        Case{{"--delay"}, 2, "missing value"},
-        Case{{"--colour", "red"}, 2, "unknown option --colour"}, Case{{"--core", "1"}, 2, "needs --busy-poll"},
-        Case{{"--busy-poll", "--core", "-1"}, 2, "invalid value"},
-        Case{{"--answers-file", "/nonexistent/answers"}, 1, "cannot map the answers file"}}) {
+  for (const Case& c : {Case{{"--help"}, 0, "--drop-every N"},
+                        Case{{"--help"}, 0, "--advertise"},
+                        Case{{"--help"}, 0, "error (ERRR 1) and no audio"},
+                        Case{{"--gain", "loud"}, 2, "invalid value"},
+                        Case{{"--address", "127.0.0"}, 2, "invalid value"},
+                        Case{{"--address", "255.255.255.255"}, 2, "invalid value \"255.255.255.255\" for --address"},
+                        Case{{"--address", "0.0.0.0"}, 2, "for --address"},
+                        Case{{"--address", "224.0.0.251"}, 2, "for --address"},
+                        Case{{"--block-size", "0"}, 2, "invalid value \"0\" for --block"},
+                        Case{{"--block", "512abc"}, 2, "invalid value \"512abc\" for --block"},
+                        Case{{"--block", "8174"}, 2, "for --block (a whole number of frames from 1 to 8173)"},
+                        Case{{"--sample-rate", "1"}, 2, "invalid value \"1\" for --rate"},
+                        Case{{"--rate", "44100.5"}, 2, "invalid value \"44100.5\" for --rate"},
+                        Case{{"--rate=fast"}, 2, "invalid value \"fast\" for --rate"},
+                        Case{{"--delay", "17"}, 2, "for --delay"},
+                        Case{{"--drop-every", "0"}, 2, "for --drop-every"},
+                        Case{{"--name", "Studio"}, 2, "needs --advertise"},
+                        Case{{"--delay"}, 2, "missing value"},
+                        Case{{"--colour", "red"}, 2, "unknown option --colour"},
+                        Case{{"--core", "1"}, 2, "needs --busy-poll"},
+                        Case{{"--busy-poll", "--core", "-1"}, 2, "invalid value"},
+                        Case{{"--answers-file", "/nonexistent/answers"}, 1, "cannot map the answers file"}}) {
     Program program(c.arguments, OutputPath());
     ASSERT_TRUE(program.Started());
     EXPECT_EQ(program.Wait(10s), c.exitCode) << c.arguments[0] << " " << c.says;

@@ -46,11 +46,12 @@ bool WavFile::read(const std::string& path, AudioData& audio, std::string& error
   static constexpr unsigned char kRiff[] = {'R', 'I', 'F', 'F'};
   static constexpr unsigned char kWave[] = {'W', 'A', 'V', 'E'};
   const std::size_t head = std::min<std::size_t>(bytes.size(), 4);
-  const bool riffSoFar = std::memcmp(bytes.data(), kRiff, head) == 0 &&
-                         (bytes.size() <= 8 || std::memcmp(bytes.data() + 8, kWave, std::min<std::size_t>(bytes.size() - 8, 4)) == 0);
+  const bool riffSoFar =
+      std::memcmp(bytes.data(), kRiff, head) == 0 &&
+      (bytes.size() <= 8 || std::memcmp(bytes.data() + 8, kWave, std::min<std::size_t>(bytes.size() - 8, 4)) == 0);
   if (bytes.size() < 12) {
     error = riffSoFar ? path + ": the WAV header is cut short (" + std::to_string(bytes.size()) + " bytes)"
-                          : path + " is not a WAV (RIFF/WAVE) file";
+                      : path + " is not a WAV (RIFF/WAVE) file";
     return false;
   }
   if (!riffSoFar) {
@@ -105,8 +106,8 @@ bool WavFile::read(const std::string& path, AudioData& audio, std::string& error
     return false;
   }
   if (channels == 0 || channels > kMaxChannels || rate == 0) {
-    error = path + ": the format chunk names " + std::to_string(channels) + " channels at " + std::to_string(rate) +
-            " Hz";
+    error =
+        path + ": the format chunk names " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz";
     return false;
   }
   if (!data) {

@@ -14,7 +14,6 @@ namespace {
 
 using namespace vsthost;
 
-
 TEST(HostAnswers, PoseAsTheConfiguredHost) {
   HostSettings live;
   live.product = "Live";

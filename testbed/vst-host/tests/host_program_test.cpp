@@ -96,9 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"--frames 16777217", 2, "bad value for --frames"}, Row{"--block 512abc", 2, "bad value for --block"},
         Row{"--block 0", 2, "bad value for --block: \"0\""}, Row{"--block-size 70000", 2, "bad value for --block"},
         Row{"--piece 1024 --block 512", 2, "bad value for --piece"},
-        Row{"--rate 44100.5", 2, "bad value for --rate: \"44100.5\""}, Row{"--sample-rate 1", 2, "bad value for --rate"},
+        Row{"--rate 44100.5", 2, "bad value for --rate: \"44100.5\""},
+        Row{"--sample-rate 1", 2, "bad value for --rate"},
         Row{"--vendor-version x", 2, "bad value for --vendor-version"},
-        Row{"--expect-gain nan", 2, "bad value for --expect-gain"}, Row{"--x11-editor -1", 2, "bad value for --x11-editor"},
+        Row{"--expect-gain nan", 2, "bad value for --expect-gain"},
+        Row{"--x11-editor -1", 2, "bad value for --x11-editor"},
         Row{"--unit 255.255.255.255", 2, "bad value for --unit"}, Row{"--unit 127.0.0", 2, "bad value for --unit"},
         Row{"--time sometimes", 2, "bad value for --time"}, Row{"--signal noise", 2, "bad value for --signal"},
         Row{"--note 0:200", 2, "bad value for --note"},
@@ -152,12 +154,35 @@ TEST(HostProgram, HelpExplainsEveryOption) {
   int status = -1;
   const std::string help = RunHost("--help", status);
   EXPECT_EQ(status, 0);
-  for (const char* option :
-       {"--in F", "--signal S", "--frames N", "--out F", "--write-input F", "--note T:K:V:L", "--midi F", "--block N",
-        "--block-size N", "--piece N", "--rate HZ", "--sample-rate HZ", "--realtime", "--time M", "--product T",
-        "--vendor T", "--vendor-version N", "--host-version N", "--unit A", "--wait-for-unit S",
-        "--scripted-discovery", "--expect-gain G", "--set-chunk F", "--get-chunk F", "--preset", "--list", "--editor",
-        "--x11-editor S", "Exit status"})
+  for (const char* option : {"--in F",
+                             "--signal S",
+                             "--frames N",
+                             "--out F",
+                             "--write-input F",
+                             "--note T:K:V:L",
+                             "--midi F",
+                             "--block N",
+                             "--block-size N",
+                             "--piece N",
+                             "--rate HZ",
+                             "--sample-rate HZ",
+                             "--realtime",
+                             "--time M",
+                             "--product T",
+                             "--vendor T",
+                             "--vendor-version N",
+                             "--host-version N",
+                             "--unit A",
+                             "--wait-for-unit S",
+                             "--scripted-discovery",
+                             "--expect-gain G",
+                             "--set-chunk F",
+                             "--get-chunk F",
+                             "--preset",
+                             "--list",
+                             "--editor",
+                             "--x11-editor S",
+                             "Exit status"})
     EXPECT_THAT(help, testing::HasSubstr(option));
 }
 

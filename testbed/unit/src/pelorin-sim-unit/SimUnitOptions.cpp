@@ -104,10 +104,9 @@ std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>
     // The older spellings of the options every program of the testbed spells alike.
     if (name == "--block-size") name = "--block";
     if (name == "--sample-rate") name = "--rate";
-    static const std::set<std::string> kTakesValue = {"--address", "--gain",       "--block",
-                                                      "--rate",    "--delay",      "--drop-every",
-                                                      "--name",    "--duplicate-every", "--core",
-                                                      "--answers-file"};
+    static const std::set<std::string> kTakesValue = {"--address", "--gain",        "--block", "--rate",
+                                                      "--delay",   "--drop-every",  "--name",  "--duplicate-every",
+                                                      "--core",    "--answers-file"};
     if (!kTakesValue.contains(name)) return refuse("unknown option " + name);
     std::string value;
     if (inlineValue)
@@ -139,8 +138,8 @@ std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>
       std::uint32_t rate = 0;
       ok = ParseNumber(value, rate) && rate >= kLowestRate && rate <= kHighestRate;
       options.unit.streaming.expectedSampleRate = rate;
-      range = " (a whole number of hertz from " + std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate) +
-              ")";
+      range =
+          " (a whole number of hertz from " + std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate) + ")";
     } else if (name == "--delay") {
       ok = ParseNumber(value, options.unit.streaming.delayBlocks) && options.unit.streaming.delayBlocks <= kMaxDelay;
       range = " (a whole number of blocks from 0 to " + std::to_string(kMaxDelay) + ")";
@@ -157,7 +156,8 @@ std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>
     if (!ok) return refuse("invalid value \"" + value + "\" for " + name + range);
   }
   if (!nameGiven) options.unit.name = "Simulated Pelorin " + options.unit.address;
-  if (nameGiven && !options.unit.advertise) return refuse("--name is the name the unit is announced under: it needs --advertise");
+  if (nameGiven && !options.unit.advertise)
+    return refuse("--name is the name the unit is announced under: it needs --advertise");
   if (options.unit.streaming.busyPollCore >= 0 && !options.unit.streaming.busyPoll)
     return refuse("--core keeps the busy-polling thread: it needs --busy-poll");
   return options;

@@ -127,8 +127,7 @@ std::string HostUsage() {
          "named), 3 the plug-in wrote outside the host's buffers.\n";
 }
 
-std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& arguments, bool& help,
-                                            std::string& error) {
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& arguments, bool& help, std::string& error) {
   help = false;
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {
@@ -281,7 +280,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& argu
     }
   }
   // Options that ask for two things at once.
-  if (!o.inFile.empty() && o.signalGiven) error = "--in and --signal exclude each other: the file is the input";
+  if (!o.inFile.empty() && o.signalGiven)
+    error = "--in and --signal exclude each other: the file is the input";
   else if (!o.inFile.empty() && o.rateGiven)
     error = "--in and --rate exclude each other: the file's sample rate is the host's";
   else if (!o.inFile.empty() && o.framesGiven)

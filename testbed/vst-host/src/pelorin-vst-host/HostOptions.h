@@ -38,8 +38,7 @@ struct HostOptions {
 
 // The options, or none with what was wrong (naming the option) in `error`; `help` is set
 // when the help was asked for.
-std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& arguments, bool& help,
-                                            std::string& error);
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& arguments, bool& help, std::string& error);
 
 std::string HostUsage();
 

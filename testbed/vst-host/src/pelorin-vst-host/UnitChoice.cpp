@@ -59,8 +59,9 @@ std::uint32_t WaitForUnit(VstHost& host, double seconds, std::string& error) {
     error = std::string("--wait-for-unit: ") + kNotStreaming;
     return 0;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                               std::chrono::duration<double>(seconds));
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
   for (;;) {
     const std::optional<ProgramRecord> record = CurrentProgram(host);
     if (record && record->unitAddressValid && record->unitAddress != 0) return record->unitAddress;

@@ -168,8 +168,8 @@ AudioData RenderWithEditor(VstHost& host, X11EditorWindow& window, const AudioDa
     output = Renderer::render(host, input, frames, live);
     done = true;
   });
-  const bool finished = window.runUntil([&] { return done.load(); },
-                                        std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0))));
+  const bool finished = window.runUntil(
+      [&] { return done.load(); }, std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0))));
   std::printf("editor %s\n", finished ? "closed when the audio ended" : "time is up");
   std::fflush(stdout);
   audio.join();
@@ -305,8 +305,8 @@ int Run(HostOptions& o) {
   std::fflush(stdout);
   host.unload();
   for (const auto& label : host.guardDamage())
-    status = Fail("guard bytes damaged around " + label + ": the plug-in wrote outside the host's buffers",
-                  kGuardsDamaged);
+    status =
+        Fail("guard bytes damaged around " + label + ": the plug-in wrote outside the host's buffers", kGuardsDamaged);
   return status;
 }
 
