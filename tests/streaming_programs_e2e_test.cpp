@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "ConfigTestSupport.h"
@@ -20,9 +21,20 @@ namespace {
 
 using namespace std::chrono_literals;
 using configtest::RunProgram;
+using testsupport::ProgramProcess;
 
 std::string Fx() { return testsupport::BinDir() + "/QuorvinFX.so"; }
 std::string Host() { return testsupport::BinDir() + "/pelorin-vst-host"; }
+
+// A simulated unit of the test's own, on loopback, or a failure.
+std::unique_ptr<simunit::SimUnit> StartLoopbackUnit() {
+  simunit::UnitConfig config;
+  config.address = simunit::AllocateUnitAddress();
+  auto unit = std::make_unique<simunit::SimUnit>(config);
+  std::string why;
+  EXPECT_TRUE(unit->Start(&why)) << why;
+  return unit;
+}
 
 TEST(StreamingPrograms, AnAnnouncedUnitIsFoundThroughTheDaemonAndStreamedToWithoutAPreset) {
   if (testsupport::UseRealDnssd().empty()) return;
@@ -45,13 +57,11 @@ TEST(StreamingPrograms, AnAnnouncedUnitIsFoundThroughTheDaemonAndStreamedToWitho
 }
 
 TEST(StreamingPrograms, HostBlocksOf8192FramesStreamSampleExact) {
-  simunit::UnitConfig config;
-  config.address = simunit::AllocateUnitAddress();
-  simunit::SimUnit unit(config);
-  std::string why;
-  ASSERT_TRUE(unit.Start(&why)) << why;
+  const auto started = StartLoopbackUnit();
+  simunit::SimUnit& unit = *started;
+  ASSERT_TRUE(unit.Running());
   const auto run = RunProgram(Host(),
-                              {Fx(), "--unit", config.address, "--scripted-discovery", "--block", "8192", "--realtime",
+                              {Fx(), "--unit", unit.Address(), "--scripted-discovery", "--block", "8192", "--realtime",
                                "--signal", "tones", "--frames", "98304", "--expect-gain", "-1"},
                               150);
   EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
@@ -65,14 +75,12 @@ TEST(StreamingPrograms, HostBlocksOf8192FramesStreamSampleExact) {
 }
 
 TEST(StreamingPrograms, AUnitThatStopsAnsweringFailsTheRunInOneLine) {
-  simunit::UnitConfig config;
-  config.address = simunit::AllocateUnitAddress();
-  simunit::SimUnit unit(config);
-  std::string why;
-  ASSERT_TRUE(unit.Start(&why)) << why;
+  const auto started = StartLoopbackUnit();
+  simunit::SimUnit& unit = *started;
+  ASSERT_TRUE(unit.Running());
   // Long enough that the unit goes well before the end.
   ProgramProcess host("pelorin-vst-host",
-                      {Fx(), "--unit", config.address, "--scripted-discovery", "--block", "2048", "--realtime",
+                      {Fx(), "--unit", unit.Address(), "--scripted-discovery", "--block", "2048", "--realtime",
                        "--signal", "tones", "--frames", std::to_string(44100 * 12), "--expect-gain", "-1"},
                       testsupport::WinRoot() + "/host.out");
   ASSERT_TRUE(testsupport::WaitUntil([&] { return unit.Streaming().Recording().Counters().answered >= 40; }, 60s))

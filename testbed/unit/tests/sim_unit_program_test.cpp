@@ -1,10 +1,7 @@
 // pelorin-sim-unit as a person runs it: started, streamed to, stopped by a signal.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,58 +13,19 @@
 #include "codec/DatagramCodec.h"
 #include "sim/AnswerBoard.h"
 #include "support/StreamPeer.h"
+#include "ProgramProcess.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
-
-extern char** environ;
 
 using namespace simunit;
 using namespace simunit::testing;
 
 namespace {
 
-class Program {
- public:
-  // Starts pelorin-sim-unit with its output going to `outputPath`.
-  Program(const std::vector<std::string>& arguments, const std::string& outputPath) {
-    const std::string path = testsupport::BinDir() + "/pelorin-sim-unit";
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  bool Started() const { return pid_ > 0; }
-  void Signal(int signal) { ::kill(pid_, signal); }
-
-  // The exit code, or none when it has not ended by the deadline (or died by a signal).
-  std::optional<int> Wait(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
-  }
-
- private:
-  pid_t pid_ = -1;
+// pelorin-sim-unit, its output going to `outputPath`.
+struct Program : testsupport::ProgramProcess {
+  Program(const std::vector<std::string>& arguments, const std::string& outputPath)
+      : ProgramProcess("pelorin-sim-unit", arguments, outputPath) {}
 };
 
 std::string OutputPath() { return testsupport::WinRoot() + "/sim-unit.out"; }

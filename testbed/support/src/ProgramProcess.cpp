@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace e2e {
+namespace testsupport {
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& arguments,
                                std::string outputPath)
@@ -69,4 +69,4 @@ bool ProgramProcess::WaitForOutput(const std::string& text, std::chrono::millise
          Output().find(text) != std::string::npos;
 }
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace testsupport {
 
 class ProgramProcess {
  public:
@@ -33,4 +33,4 @@ class ProgramProcess {
   std::string outputPath_;
 };
 
-}  // namespace e2e
+}  // namespace testsupport
