@@ -43,35 +43,22 @@ bool TakeValue(Value which, const std::string& shown, const std::string& text, R
               (which == Value::Vendor ? "the vendor's name" : which == Value::Path ? "a folder" : "a plug-in file");
     return false;
   }
-  switch (which) {
-    case Value::Vendor:
-      options.vendor = text;
-      if (echo) std::fprintf(echo, "Tolvane: -vendor: %s\n", text.c_str());
-      return true;
-    case Value::Path: {
-      // Recorded and patched into wrappers that other programs load from their own
-      // folders: taken from the current folder here.
-      const std::string path = win::FullPath(text);
-      if (!IsFolder(path)) {
-        refusal = shown + " \"" + text + "\" is not a folder";
-        return false;
-      }
-      options.scanFolder = path;
-      if (echo) std::fprintf(echo, "Tolvane: -path: %s\n", text.c_str());
-      return true;
-    }
-    case Value::Plug: {
-      const std::string path = win::FullPath(text);
-      if (!IsFile(path)) {
-        refusal = shown + " \"" + text + "\" is not a file";
-        return false;
-      }
-      options.singleFile = path;
-      if (echo) std::fprintf(echo, "Tolvane: -plug: %s\n", text.c_str());
-      return true;
-    }
+  if (which == Value::Vendor) {
+    options.vendor = text;
+    if (echo) std::fprintf(echo, "Tolvane: -vendor: %s\n", text.c_str());
+    return true;
   }
-  return false;
+  // Recorded and patched into wrappers that other programs load from their own folders:
+  // taken from the current folder here.
+  const bool folder = which == Value::Path;
+  const std::string path = win::FullPath(text);
+  if (folder ? !IsFolder(path) : !IsFile(path)) {
+    refusal = shown + " \"" + text + "\" is not a " + (folder ? "folder" : "file");
+    return false;
+  }
+  (folder ? options.scanFolder : options.singleFile) = path;
+  if (echo) std::fprintf(echo, "Tolvane: %s %s\n", folder ? "-path:" : "-plug:", text.c_str());
+  return true;
 }
 
 }  // namespace
