@@ -218,11 +218,11 @@ class EnginePages final : public PageBackend {
   void DecideNavigation(WebKitPolicyDecision* decision) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const EngineNavigation reported{webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
-                                    webkit_navigation_action_get_navigation_type(action) ==
-                                        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
-                                    webkit_navigation_action_is_user_gesture(action) != FALSE,
-                                    webkit_navigation_action_is_redirect(action) != FALSE};
+    const EngineNavigation reported{
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+        webkit_navigation_action_is_user_gesture(action) != FALSE,
+        webkit_navigation_action_is_redirect(action) != FALSE};
     const bool byPerson = clicked_.TakeFor(reported, shown_);
     if (approved_.Take(reported.url)) {
       webkit_policy_decision_use(decision);

@@ -81,8 +81,9 @@ const HostileRow kRows[] = {
      "DocumentComplete {OPEN}",
      {{{300, 150}, "BeforeNavigate2 {F}"}}},
     {"StaleClickOfARefusedNewWindow",
-     {{"/main.html", "<a target=\"_blank\" href=\"{F}\" style=\"{LEFT}\" onclick=\"document.title = 'new window'\">"
-                     "new window</a><div style=\"{RIGHT}\" onclick=\"location.href = '{F}'\">text</div>"}},
+     {{"/main.html",
+       "<a target=\"_blank\" href=\"{F}\" style=\"{LEFT}\" onclick=\"document.title = 'new window'\">"
+       "new window</a><div style=\"{RIGHT}\" onclick=\"location.href = '{F}'\">text</div>"}},
      {},
      "/main.html",
      "DocumentComplete {OPEN}",
@@ -97,8 +98,9 @@ const HostileRow kRows[] = {
      "DocumentComplete {OPEN}",
      {{{300, 150}, "BeforeNavigate2 {F}"}}},
     {"HistoryPushThenReload",
-     {{"/main.html", "<a href=\"doc.xml\" style=\"{FILL}\" onclick=\"event.preventDefault();"
-                     " history.pushState(null, '', 'doc.xml'); location.reload();\">Close this window</a>"}},
+     {{"/main.html",
+       "<a href=\"doc.xml\" style=\"{FILL}\" onclick=\"event.preventDefault();"
+       " history.pushState(null, '', 'doc.xml'); location.reload();\">Close this window</a>"}},
      {},
      "/main.html",
      "DocumentComplete {OPEN}",
@@ -115,8 +117,9 @@ const HostileRow kRows[] = {
      {{{300, 150}, "BeforeNavigate2 {F}"}}},
     // Held before: what a script does inside a person's click, and what needs no click.
     {"ScriptClicksALinkInAPersonsClick",
-     {{"/main.html", "<a id=\"hidden\" href=\"{F}\"></a><div style=\"{FILL}\""
-                     " onclick=\"document.getElementById('hidden').click()\">Close this window</div>"}},
+     {{"/main.html",
+       "<a id=\"hidden\" href=\"{F}\"></a><div style=\"{FILL}\""
+       " onclick=\"document.getElementById('hidden').click()\">Close this window</div>"}},
      {},
      "/main.html",
      "DocumentComplete {OPEN}",
@@ -135,8 +138,9 @@ const HostileRow kRows[] = {
      "DocumentComplete {OPEN}",
      {{{300, 150}, "BeforeNavigate2 {F}"}}},
     {"SrcdocFrameLinkWithTargetTop",
-     {{"/main.html", "<iframe style=\"{FILL};border:0\" srcdoc=\"<a target='_top' href='{F}' style='{FILL}'>"
-                     "install</a>\"></iframe>"}},
+     {{"/main.html",
+       "<iframe style=\"{FILL};border:0\" srcdoc=\"<a target='_top' href='{F}' style='{FILL}'>"
+       "install</a>\"></iframe>"}},
      {},
      "/main.html",
      "DocumentComplete {OPEN}",
