@@ -48,6 +48,7 @@
 
 #include "Client.h"
 #include "Lock.h"
+#include "SendBuffers.h"
 #include "StreamMutex.h"
 #include "StreamPacket.h"
 #include "vst/vst24.h"
@@ -178,11 +179,35 @@ class QuorvinClient {
   // Handles received datagrams [from, to) of the batch; false when an unknown unit
   // error ended the call, the datagrams behind it kept for the next call.
   bool HandleReceived(const Roster& roster, int from, int to);
-  void SendMidiPacket(const Roster& roster, std::uint32_t unitAddress, std::size_t count);
-  // Sends one datagram to the unit without waiting; one that cannot be queued at once
-  // is dropped and counted as a dropout.
+  // A datagram of SendMidi or SendAudio on its way out: the buffer it is built in, the
+  // socket it leaves through and its sequence. In a send buffer of its own it is built
+  // and sent without the stream mutex, holding the roster's sockets open (its count of
+  // sends in flight); in the packet buffer, when every send buffer is taken, with the
+  // mutex held throughout.
+  struct Outgoing {
+    unsigned char* buffer = nullptr;
+    int sendBuffer = -1;
+    Client* socket = nullptr;
+    const Roster* roster = nullptr;
+    std::uint32_t sequence = 0;
+  };
+  // With the stream mutex held in stream: takes what the datagram must agree with (the
+  // counter, the unit's socket) and a buffer; lets go of the mutex when it got a send
+  // buffer.
+  Outgoing StartOutgoing(const Roster& roster, std::uint32_t unit, std::unique_lock<StreamMutex>& stream);
+  // Sends length bytes of the datagram to the unit without waiting; one that cannot be
+  // queued at once is dropped and counted as a dropout.
+  void SendOutgoing(const Outgoing& out, std::uint32_t unit, std::size_t length,
+                    std::unique_lock<StreamMutex>& stream);
+  // Gives the send buffer and the hold on the sockets back.
+  void EndOutgoing(const Outgoing& out);
+  void SendMidiPacket(const Outgoing& out, std::uint32_t unitAddress, std::size_t count,
+                      std::unique_lock<StreamMutex>& stream);
+  // With the stream mutex held: sends one datagram to the unit without waiting, as
+  // SendOutgoing.
   void SendToUnit(const Roster& roster, std::uint32_t unit, const void* data, std::size_t length);
-  void NoteDroppedSend(std::uint32_t unit);
+  // With the stream mutex held: a send to the unit failed with the error number why.
+  void NoteDroppedSend(std::uint32_t unit, int why);
   void NoteUnitError(const Roster& roster, const ErrorPacket* packet, std::uint32_t sender);
   // A received reply, its head in host order and its samples still in network order
   // (ReceivedPacketHeadToHost), goes to every instance that asked for it; each copy
@@ -286,6 +311,9 @@ class QuorvinClient {
     mutable std::vector<Route> routes;
     mutable std::vector<Route> routeOf;
     mutable std::vector<UnitRequest> requests;
+    // Sends under way without the stream mutex through these sockets (Outgoing): a
+    // roster replaced is out of use once none is left.
+    mutable std::atomic<unsigned> sendsInFlight{0};
   };
   Roster rosters_[2];
   // Written under the mutex and the stream mutex, read under either.
@@ -312,6 +340,9 @@ class QuorvinClient {
   bool clockMarksBlocks_ = false;
   std::unique_ptr<unsigned char[]> packetBuffer_;
   std::size_t packetBufferSize_ = 0;
+  // More than the audio threads of any host's process graph.
+  static constexpr std::size_t kSendBuffers = 8;
+  SendBuffers sendBuffers_{kSendBuffers, kPacketBufferBytes};
   // Datagrams are received in batches, each into a buffer that holds the largest. A
   // batch holds a block's replies of every channel of a unit and more, so that the
   // drain of a unit's socket comes back short, and done, in one receive.

@@ -58,13 +58,12 @@ bool RouteBefore(std::uint32_t unitA, int channelA, std::size_t positionA, std::
 
 QUORVIN_AUDIO_PATH void QuorvinClient::SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo,
                                                 const VstEvents* events) {
-  std::lock_guard stream(streamMutex_);
-  if (!packetBuffer_ || !events) return;
-  const Roster& roster = CurrentRoster();
+  std::unique_lock stream(streamMutex_);
+  if (Destroyed() || !packetBuffer_ || !events) return;
+  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, stream);
   const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
-  auto* packet = reinterpret_cast<MidiPacket*>(packetBuffer_.get());
-  const std::uint32_t counter = Counter();
-  StartMidiPacket(packet, time, counter);
+  auto* packet = reinterpret_cast<MidiPacket*>(out.buffer);
+  StartMidiPacket(packet, time, out.sequence);
   std::size_t count = 0;
   // The host's list is longer than its declared two entries.
   VstEvent* const* list = events->events;
@@ -73,29 +72,30 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendMidi(std::uint32_t unitAddress, const
     if (!event || event->type != kVstMidiType) continue;
     std::memcpy(&packet->events[count], event, sizeof(VstMidiEvent));
     if (++count == kMaxMidiEventsPerPacket) {
-      SendMidiPacket(roster, unitAddress, count);
-      StartMidiPacket(packet, time, counter);
+      SendMidiPacket(out, unitAddress, count, stream);
+      StartMidiPacket(packet, time, out.sequence);
       count = 0;
     }
   }
-  if (count > 0) SendMidiPacket(roster, unitAddress, count);
+  if (count > 0) SendMidiPacket(out, unitAddress, count, stream);
+  EndOutgoing(out);
 }
 
-QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiPacket(const Roster& roster, std::uint32_t unitAddress,
-                                                      std::size_t count) {
-  auto* packet = reinterpret_cast<MidiPacket*>(packetBuffer_.get());
+QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiPacket(const Outgoing& out, std::uint32_t unitAddress,
+                                                      std::size_t count, std::unique_lock<StreamMutex>& stream) {
+  auto* packet = reinterpret_cast<MidiPacket*>(out.buffer);
   const std::size_t bytes = MidiPacketBytes(count);
   packet->count = static_cast<std::uint16_t>(count);
   packet->header.length = LengthFieldFor(bytes);
   MidiPacketToNetwork(packet);
-  SendToUnit(roster, unitAddress, packet, bytes);
+  SendOutgoing(out, unitAddress, bytes, stream);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel,
                                                  const VstTimeInfo* timeInfo, const float* first, const float* second,
                                                  std::int32_t frames) {
-  std::lock_guard stream(streamMutex_);
-  if (!packetBuffer_) return;
+  std::unique_lock stream(streamMutex_);
+  if (Destroyed() || !packetBuffer_) return;
   const std::size_t bytes = frames < 0 ? 0 : AudioPacketBytes(static_cast<std::size_t>(frames));
   if (frames < 0 || bytes > kMaxDatagramBytes) {
     if (!oversizeLogged_) {
@@ -105,17 +105,55 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudio(std::uint32_t unitAddress, std:
     }
     return;
   }
-  const Roster& roster = CurrentRoster();
-  auto* packet = reinterpret_cast<AudioPacket*>(packetBuffer_.get());
+  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, stream);
+  auto* packet = reinterpret_cast<AudioPacket*>(out.buffer);
   BuildAudioPacket(packet);
-  StartHeader(&packet->header, TimeInfoOrNone(timeInfo), Counter());
+  StartHeader(&packet->header, TimeInfoOrNone(timeInfo), out.sequence);
   packet->header.length = LengthFieldFor(bytes);
   packet->frames = static_cast<std::uint16_t>(frames);
   packet->channel = static_cast<std::uint16_t>(channel);
   // The input goes into the datagram in network order in one pass; a missing channel
   // goes out as silence.
   AudioPacketToNetwork(packet, first, second);
-  SendToUnit(roster, unitAddress, packet, bytes);
+  SendOutgoing(out, unitAddress, bytes, stream);
+  EndOutgoing(out);
+}
+
+QUORVIN_AUDIO_PATH QuorvinClient::Outgoing QuorvinClient::StartOutgoing(const Roster& roster, std::uint32_t unit,
+                                                                        std::unique_lock<StreamMutex>& stream) {
+  Outgoing out;
+  out.sequence = Counter();
+  out.socket = SocketFor(roster, unit);
+  out.sendBuffer = sendBuffers_.Claim();
+  if (out.sendBuffer < 0) {
+    out.buffer = packetBuffer_.get();
+    return out;
+  }
+  out.buffer = sendBuffers_.Buffer(out.sendBuffer);
+  out.roster = &roster;
+  roster.sendsInFlight.fetch_add(1, std::memory_order_relaxed);
+  stream.unlock();
+  return out;
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendOutgoing(const Outgoing& out, std::uint32_t unit, std::size_t length,
+                                                    std::unique_lock<StreamMutex>& stream) {
+  if (!out.socket) errno = EBADF;
+  if (out.socket && out.socket->SendNow(out.buffer, length, unit) > 0) return;
+  const int why = errno;
+  if (stream.owns_lock()) {
+    NoteDroppedSend(unit, why);
+    return;
+  }
+  stream.lock();
+  NoteDroppedSend(unit, why);
+  stream.unlock();
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::EndOutgoing(const Outgoing& out) {
+  if (out.sendBuffer < 0) return;
+  sendBuffers_.Release(out.sendBuffer);
+  out.roster->sendsInFlight.fetch_sub(1, std::memory_order_release);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
@@ -434,15 +472,14 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendToUnit(const Roster& roster, std::uin
                                                   std::size_t length) {
   Client* socket = SocketFor(roster, unit);
   if (!socket) errno = EBADF;
-  if (!socket || socket->SendNow(data, length, unit) <= 0) NoteDroppedSend(unit);
+  if (!socket || socket->SendNow(data, length, unit) <= 0) NoteDroppedSend(unit, errno);
 }
 
 // The stream goes on without the datagram: the unit answers the next block, and
 // the plug-ins play silence for what it could not answer.
-void QuorvinClient::NoteDroppedSend(std::uint32_t unit) {
-  // errno still tells why SendNow failed; only its number is kept here, on the audio
-  // thread, and the log makes its text when it writes the line.
-  const int why = errno;
+void QuorvinClient::NoteDroppedSend(std::uint32_t unit, int why) {
+  // Only the error number is kept here, on the audio thread; the log makes its text
+  // when it writes the line.
   const std::uint64_t dropped = droppedSends_.fetch_add(1, std::memory_order_relaxed) + 1;
   dropouts_.store(true, std::memory_order_relaxed);
   const auto now = std::chrono::steady_clock::now();
