@@ -68,6 +68,10 @@ class QuorvinClient {
   static constexpr std::size_t kMaxDatagramBytes = 65507;
   static constexpr std::uint32_t kDefaultLatency = 8;
   static constexpr std::uint32_t kReceiveSlots = 17;
+  // How often a block that finds the processing lock held looks again before it
+  // sleeps (about 20 ns apart): a while longer than the blocks of the other audio
+  // threads of a parallel process graph that run before it.
+  static constexpr unsigned kProcessLockSpins = 2000;
 
   // Reads the stored latency (writing the default for a new key), creates the
   // socket and the packet buffer.
@@ -170,12 +174,34 @@ class QuorvinClient {
   // Whether an active instance other than caller has taken part in the current block
   // or is one block behind it, still to join.
   bool CurrentBlockHasParticipants(const Roster& roster, const QuorvinInstance* caller) const;
-  // Receives what waits on one socket, at most budget datagrams in all; false when an
-  // unknown unit error ended the call.
-  bool Drain(const Roster& roster, Client& socket, int& budget);
-  // Drains the unit sockets the readiness set reports, counting them in ready; false
-  // as Drain.
-  bool DrainReady(const Roster& roster, int& budget, std::size_t& ready);
+  // One drain of every unit socket by one audio thread, for ReceiveAudio: the
+  // receives run without the stream mutex (held in stream otherwise), the filing of
+  // what they brought with it. While it lasts no other thread drains, and the roster's
+  // sockets stay open.
+  class Drainer {
+   public:
+    Drainer(QuorvinClient& client, const Roster& roster, std::unique_lock<StreamMutex>& stream);
+    ~Drainer();
+    Drainer(const Drainer&) = delete;
+    Drainer& operator=(const Drainer&) = delete;
+    // False when an unknown unit error ended the drain.
+    bool Run();
+
+   private:
+    // Receives what waits on one socket; false as Run.
+    bool Drain(Client& socket);
+    // Drains the unit sockets the readiness set reports, counting them in ready.
+    bool DrainReady(std::size_t& ready);
+
+    // Far more than the replies of one block for every channel of many units.
+    static constexpr int kMaxDatagrams = 4096;
+    QuorvinClient& client_;
+    const Roster& roster_;
+    std::unique_lock<StreamMutex>& stream_;
+    int budget_ = kMaxDatagrams;
+  };
+  // Whether an audio thread is in a drain.
+  bool draining_ = false;
   // Handles received datagrams [from, to) of the batch; false when an unknown unit
   // error ended the call, the datagrams behind it kept for the next call.
   bool HandleReceived(const Roster& roster, int from, int to);
@@ -311,9 +337,9 @@ class QuorvinClient {
     mutable std::vector<Route> routes;
     mutable std::vector<Route> routeOf;
     mutable std::vector<UnitRequest> requests;
-    // Sends under way without the stream mutex through these sockets (Outgoing): a
-    // roster replaced is out of use once none is left.
-    mutable std::atomic<unsigned> sendsInFlight{0};
+    // Sends and drains under way without the stream mutex through these sockets
+    // (Outgoing, Drainer): a roster replaced is out of use once none is left.
+    mutable std::atomic<unsigned> socketUsers{0};
   };
   Roster rosters_[2];
   // Written under the mutex and the stream mutex, read under either.
@@ -373,7 +399,7 @@ class QuorvinClient {
   std::uint64_t holdGeneration_ = 0;
   std::size_t holdPosition_ = 0;
   std::atomic<std::uint32_t> latency_{kDefaultLatency};
-  Lock processLock_;
+  Lock processLock_{kProcessLockSpins};
   std::atomic<bool> dropouts_{false};
 
   bool oversizeLogged_ = false;

@@ -18,8 +18,6 @@ namespace {
 
 constexpr VstTimeInfo kNoTimeInfo{};
 constexpr auto kDropLogInterval = std::chrono::seconds(1);
-// Far more than the replies of one block for every channel of many units.
-constexpr int kMaxDatagramsPerDrain = 4096;
 // From this many unit sockets on, one look at the readiness set costs less than a
 // receive on each.
 constexpr std::size_t kSocketsWorthALook = 2;
@@ -131,7 +129,7 @@ QUORVIN_AUDIO_PATH QuorvinClient::Outgoing QuorvinClient::StartOutgoing(const Ro
   }
   out.buffer = sendBuffers_.Buffer(out.sendBuffer);
   out.roster = &roster;
-  roster.sendsInFlight.fetch_add(1, std::memory_order_relaxed);
+  roster.socketUsers.fetch_add(1, std::memory_order_relaxed);
   stream.unlock();
   return out;
 }
@@ -153,12 +151,15 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendOutgoing(const Outgoing& out, std::ui
 QUORVIN_AUDIO_PATH void QuorvinClient::EndOutgoing(const Outgoing& out) {
   if (out.sendBuffer < 0) return;
   sendBuffers_.Release(out.sendBuffer);
-  out.roster->sendsInFlight.fetch_sub(1, std::memory_order_release);
+  out.roster->socketUsers.fetch_sub(1, std::memory_order_release);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
-  std::lock_guard stream(streamMutex_);
-  if (!packetBuffer_) return;
+  std::unique_lock stream(streamMutex_);
+  if (Destroyed() || !packetBuffer_) return;
+  // Another audio thread drains for this block: what it receives is filed before its
+  // drain ends, and what comes after it by the next block's, well within the latency.
+  if (draining_) return;
   // The first instance of a host block drains for all of them; each other instance
   // that joined the block through NextBlock since finds it done. What arrives meanwhile
   // is filed by the next block's drain, well within the latency. A call with no
@@ -168,67 +169,93 @@ QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
     return;
   }
   const Roster& roster = CurrentRoster();
-  // What an unknown unit error left behind is handled first, as if still queued.
-  if (leftoverFrom_ < leftoverTo_ && !HandleReceived(roster, leftoverFrom_, leftoverTo_)) return;
-  // Bounded, so that a peer flooding the sockets cannot hold the audio thread; what
-  // is left waits for the next block.
-  int budget = kMaxDatagramsPerDrain;
-  // With several units one look at the readiness set tells which sockets have
-  // anything, instead of one receive per socket. While every unit answers every block,
-  // as when all stream, the look would only say so: once a drain found datagrams on
-  // every socket, the next receives on each without it, until one comes back empty.
-  if (roster.sockets.size() >= kSocketsWorthALook && readiness_ >= 0 && !everySocketHadDatagrams_) {
-    std::size_t ready = 0;
-    if (!DrainReady(roster, budget, ready)) return;
-    everySocketHadDatagrams_ = ready >= roster.sockets.size();
-  } else {
-    bool every = true;
-    for (const auto& [unit, socket] : roster.sockets) {
-      const int before = budget;
-      if (!Drain(roster, *socket, budget)) return;
-      every = every && budget != before;
-    }
-    everySocketHadDatagrams_ = every;
-  }
-  if (firstSocketSent_ && !Drain(roster, *socket_, budget)) return;
+  // The receives run without the stream mutex, so that the other audio threads send
+  // and play meanwhile; what they receive is filed with it.
+  Drainer drainer{*this, roster, stream};
+  if (!drainer.Run()) return;
   // Only a drain that was not cut short by an unknown error counts as done.
   drainedInBlock_ = true;
   drainedAtCall_ = blockCallSerial_;
 }
 
-QUORVIN_AUDIO_PATH bool QuorvinClient::DrainReady(const Roster& roster, int& budget, std::size_t& ready) {
+QUORVIN_AUDIO_PATH QuorvinClient::Drainer::Drainer(QuorvinClient& client, const Roster& roster,
+                                                   std::unique_lock<StreamMutex>& stream)
+    : client_(client), roster_(roster), stream_(stream) {
+  client_.draining_ = true;
+  roster_.socketUsers.fetch_add(1, std::memory_order_relaxed);
+}
+
+QUORVIN_AUDIO_PATH QuorvinClient::Drainer::~Drainer() {
+  client_.draining_ = false;
+  roster_.socketUsers.fetch_sub(1, std::memory_order_release);
+}
+
+QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Run() {
+  // What an unknown unit error left behind is handled first, as if still queued.
+  if (client_.leftoverFrom_ < client_.leftoverTo_ &&
+      !client_.HandleReceived(roster_, client_.leftoverFrom_, client_.leftoverTo_)) {
+    return false;
+  }
+  // With several units one look at the readiness set tells which sockets have
+  // anything, instead of one receive per socket. While every unit answers every block,
+  // as when all stream, the look would only say so: once a drain found datagrams on
+  // every socket, the next receives on each without it, until one comes back empty.
+  if (roster_.sockets.size() >= kSocketsWorthALook && client_.readiness_ >= 0 && !client_.everySocketHadDatagrams_) {
+    std::size_t ready = 0;
+    if (!DrainReady(ready)) return false;
+    client_.everySocketHadDatagrams_ = ready >= roster_.sockets.size();
+  } else {
+    bool every = true;
+    for (const auto& [unit, socket] : roster_.sockets) {
+      const int before = budget_;
+      if (!Drain(*socket)) return false;
+      every = every && budget_ != before;
+    }
+    client_.everySocketHadDatagrams_ = every;
+  }
+  return !client_.firstSocketSent_ || Drain(*client_.socket_);
+}
+
+QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::DrainReady(std::size_t& ready) {
   epoll_event events[kReadyPerLook];
   for (;;) {
-    const int count = ::epoll_wait(readiness_, events, kReadyPerLook, 0);
+    stream_.unlock();
+    const int count = ::epoll_wait(client_.readiness_, events, kReadyPerLook, 0);
+    const int why = errno;
+    stream_.lock();
     if (count < 0) {
-      if (errno == EINTR) continue;
+      if (why == EINTR) continue;
       // No look to be had: every socket is asked.
-      for (const auto& [unit, socket] : roster.sockets) {
-        if (!Drain(roster, *socket, budget)) return false;
+      for (const auto& [unit, socket] : roster_.sockets) {
+        if (!Drain(*socket)) return false;
       }
       return true;
     }
     for (int i = 0; i < count; ++i) {
       // A socket taken out of use since this roster was made is not ours to read.
-      for (const auto& [unit, socket] : roster.sockets) {
+      for (const auto& [unit, socket] : roster_.sockets) {
         if (socket->Handle() != events[i].data.fd) continue;
         ++ready;
-        if (!Drain(roster, *socket, budget)) return false;
+        if (!Drain(*socket)) return false;
         break;
       }
     }
-    if (count < kReadyPerLook || budget <= 0) return true;
+    if (count < kReadyPerLook || budget_ <= 0) return true;
   }
 }
 
-QUORVIN_AUDIO_PATH bool QuorvinClient::Drain(const Roster& roster, Client& socket, int& budget) {
-  while (budget > 0) {
-    const int wanted = std::min(budget, kReceiveBatch);
-    for (int i = 0; i < wanted; ++i) receiveMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-    const int received = socket.ReceiveWaiting(receiveMessages_, static_cast<unsigned>(wanted));
+QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Drain(Client& socket) {
+  // Bounded, so that a peer flooding the sockets cannot hold the audio thread; what
+  // is left waits for the next block.
+  while (budget_ > 0) {
+    const int wanted = std::min(budget_, kReceiveBatch);
+    for (int i = 0; i < wanted; ++i) client_.receiveMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    stream_.unlock();
+    const int received = socket.ReceiveWaiting(client_.receiveMessages_, static_cast<unsigned>(wanted));
+    stream_.lock();
     if (received <= 0) return true;
-    budget -= received;
-    if (!HandleReceived(roster, 0, received)) return false;
+    budget_ -= received;
+    if (!client_.HandleReceived(roster_, 0, received)) return false;
     // The queue is empty.
     if (received < wanted) return true;
   }
