@@ -69,9 +69,10 @@ class QuorvinClient {
   static constexpr std::uint32_t kDefaultLatency = 8;
   static constexpr std::uint32_t kReceiveSlots = 17;
   // How often a block that finds the processing lock held looks again before it
-  // sleeps (about 20 ns apart): a while longer than the blocks of the other audio
-  // threads of a parallel process graph that run before it.
-  static constexpr unsigned kProcessLockSpins = 2000;
+  // sleeps, about 20 ns apart: some 170 us, the blocks of a few dozen instances. On a
+  // host's parallel process graph the lock hands the instances' blocks from core to
+  // core; a sleeper costs each of them a wake-up.
+  static constexpr unsigned kProcessLockSpins = 8000;
 
   // Reads the stored latency (writing the default for a new key), creates the
   // socket and the packet buffer.
