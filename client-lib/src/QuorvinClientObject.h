@@ -25,13 +25,17 @@
 // they change, and never changed after that. Two rosters take turns: the audio thread
 // reads the current one under the stream mutex only, and publishing fills the other and
 // makes it current under the stream mutex (held for that one store, as for a ring
-// swap), so a removed instance or a closed socket is out of every walk before
-// RemoveInstance returns, and a streaming operation pays no count of its readers. What the audio
-// thread changes (the counter, the packet buffers, what it knows of the host's clock)
-// is guarded by the stream mutex, which only the streaming operations, the counter
-// exports, the exit-time teardown and an instance's change of its receive slots take:
-// while the plug-ins hold the processing lock it is hardly contended, and without it
-// it keeps the shared buffers and the slots being filed safe. The stream mutex is
+// swap), so a removed instance is out of every walk before RemoveInstance returns, and a
+// streaming operation pays no count of its readers. Only the receives of a drain and the
+// building and sending of an audio or MIDI datagram in a send buffer of its own run
+// without the stream mutex (Drainer, Outgoing); they count themselves on the roster
+// whose sockets they use, and publishing waits for the count of the roster it replaced
+// to fall to none before a socket is closed. What else the audio thread changes (the
+// counter, the packet buffer, what it knows of the host's clock) is guarded by the
+// stream mutex, which only the streaming operations, the counter exports, the
+// exit-time teardown and an instance's change of its receive slots take: while the
+// plug-ins hold the processing lock it is hardly contended, and without it it keeps the
+// shared state and the slots being filed safe. The stream mutex is
 // taken after the processing lock and after the client mutex, never before them.
 #include <atomic>
 #include <chrono>

@@ -495,8 +495,8 @@ TEST(Lock, EntersRecursivelyAndKeepsOtherThreadsOutWhileHeld) {
   EXPECT_TRUE(entered.load());
 }
 
-// The stream mutex keeps its holders apart, and a thread that finds it held sleeps in
-// the kernel until it is left, however many wait.
+// The stream mutex keeps its holders apart, and a thread that finds it held looks
+// again for a while, then sleeps in the kernel until it is left, however many wait.
 TEST(StreamMutex, KeepsOtherThreadsOutAndWakesTheWaitingOnes) {
   StreamMutex mutex;
   mutex.lock();

@@ -57,7 +57,7 @@ TEST(CriticalSection, IsRecursiveAndTryEnterFailsElsewhereWhileHeld) {
 
 // Without a spin count a thread that finds the section held sleeps at once; with one it
 // looks again first, and sleeps once the holder keeps it longer.
-class CriticalSectionSpin : public testing::TestWithParam<DWORD> {};
+class CriticalSectionSpin : public ::testing::TestWithParam<DWORD> {};
 
 TEST_P(CriticalSectionSpin, ExcludesOtherThreads) {
   Guarded g;
@@ -102,4 +102,4 @@ TEST_P(CriticalSectionSpin, WaiterEntersOnceTheHolderLeaves) {
   DeleteCriticalSection(&g.lock);
 }
 
-INSTANTIATE_TEST_SUITE_P(SpinCounts, CriticalSectionSpin, testing::Values(DWORD{0}, DWORD{4000}));
+INSTANTIATE_TEST_SUITE_P(SpinCounts, CriticalSectionSpin, ::testing::Values(DWORD{0}, DWORD{4000}));
