@@ -6,25 +6,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <thread>
 #include <vector>
+
+#include "test_support.h"
 
 using namespace win;
 
 namespace {
-
-// Whether the thread sleeps in the kernel (its state in /proc is S or D).
-bool Asleep(pid_t thread) {
-  if (thread == 0) return false;
-  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t end = text.rfind(')');
-  if (end == std::string::npos || end + 2 >= text.size()) return false;
-  return text[end + 2] == 'S' || text[end + 2] == 'D';
-}
 
 struct Guarded {
   CRITICAL_SECTION lock;
@@ -93,8 +82,8 @@ TEST_P(CriticalSectionSpin, WaiterEntersOnceTheHolderLeaves) {
   // Held until the waiter has looked its spin count through and sleeps; the deadline
   // is only a safety net.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!Asleep(waiterId.load()) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  EXPECT_TRUE(Asleep(waiterId.load()));
+  while (!testsupport::ThreadAsleep(waiterId.load()) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(testsupport::ThreadAsleep(waiterId.load()));
   left.store(true);
   LeaveCriticalSection(&g.lock);
   waiter.join();
