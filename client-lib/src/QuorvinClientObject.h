@@ -228,8 +228,7 @@ class QuorvinClient {
   Outgoing StartOutgoing(const Roster& roster, std::uint32_t unit, std::unique_lock<StreamMutex>& stream);
   // Sends length bytes of the datagram to the unit without waiting; one that cannot be
   // queued at once is dropped and counted as a dropout.
-  void SendOutgoing(const Outgoing& out, std::uint32_t unit, std::size_t length,
-                    std::unique_lock<StreamMutex>& stream);
+  void SendOutgoing(const Outgoing& out, std::uint32_t unit, std::size_t length, std::unique_lock<StreamMutex>& stream);
   // Gives the send buffer and the hold on the sockets back.
   void EndOutgoing(const Outgoing& out);
   void SendMidiPacket(const Outgoing& out, std::uint32_t unitAddress, std::size_t count,

@@ -79,8 +79,8 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendMidi(std::uint32_t unitAddress, const
   EndOutgoing(out);
 }
 
-QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiPacket(const Outgoing& out, std::uint32_t unitAddress,
-                                                      std::size_t count, std::unique_lock<StreamMutex>& stream) {
+QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiPacket(const Outgoing& out, std::uint32_t unitAddress, std::size_t count,
+                                                      std::unique_lock<StreamMutex>& stream) {
   auto* packet = reinterpret_cast<MidiPacket*>(out.buffer);
   const std::size_t bytes = MidiPacketBytes(count);
   packet->count = static_cast<std::uint16_t>(count);

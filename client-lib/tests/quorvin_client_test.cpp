@@ -459,7 +459,6 @@ TEST(QuorvinClient, FirstCallsFromManyThreadsMakeOneClient) {
   for (auto& instance : instances) QuorvinClient::RemoveInstance(&instance);
 }
 
-
 TEST(Lock, EntersRecursivelyAndKeepsOtherThreadsOutWhileHeld) {
   Lock lock;
   EXPECT_EQ(lock.State(), Lock::kUsable);

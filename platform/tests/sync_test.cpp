@@ -82,7 +82,8 @@ TEST_P(CriticalSectionSpin, WaiterEntersOnceTheHolderLeaves) {
   // Held until the waiter has looked its spin count through and sleeps; the deadline
   // is only a safety net.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!testsupport::ThreadAsleep(waiterId.load()) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (!testsupport::ThreadAsleep(waiterId.load()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   EXPECT_TRUE(testsupport::ThreadAsleep(waiterId.load()));
   left.store(true);
   LeaveCriticalSection(&g.lock);
