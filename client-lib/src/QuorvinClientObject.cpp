@@ -142,6 +142,10 @@ void QuorvinClient::PublishRoster() {
     std::lock_guard stream(streamMutex_);
     activeRoster_ = next;
   }
+  // So do its sends and drains that went on without the stream mutex: none of them
+  // waits for anything, so this is a matter of microseconds.
+  const Roster& previous = rosters_[1 - next];
+  while (previous.socketUsers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   retiredRegistrations_.clear();
   retiredSockets_.clear();
 }
