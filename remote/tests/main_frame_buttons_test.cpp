@@ -138,6 +138,17 @@ class MainFrameButtonsTest : public ::testing::Test {
     event.SetEventObject(Button(id));
     Button(id)->GetEventHandler()->ProcessEvent(event);
   }
+  // Starts the window on `network` (with an address where nothing answers typed in the box
+  // when no unit is listed), keeps it open after a launch and presses `id`; the reason the
+  // window then shows.
+  wxString PressAndAwaitReason(Network network, int id) {
+    Start(network);
+    if (network != Network::kUnit) TypeAbsentAddress();
+    dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
+    EXPECT_TRUE(Button(id)->IsEnabled());
+    Click(id);
+    return AwaitReason();
+  }
   // Waits until the window shows a reason (or the safety net ends the wait).
   wxString AwaitReason() {
     remotetest::PumpUntil([&] { return !Searching() && !Status().empty(); }, kEventWait);
@@ -188,12 +199,7 @@ TEST_F(MainFrameButtonsTest, ScanningEndsWithAUnitOrAReason) {
 TEST_F(MainFrameButtonsTest, ShowDriveEndsWithAReason) {
   for (const Network network : {Network::kUnit, Network::kNoUnit, Network::kNoDaemon}) {
     SCOPED_TRACE(NetworkName(network));
-    Start(network);
-    if (network != Network::kUnit) TypeAbsentAddress();
-    dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
-    ASSERT_TRUE(Button(ID_SHOW_DRIVE)->IsEnabled());
-    Click(ID_SHOW_DRIVE);
-    const wxString reason = AwaitReason();
+    const wxString reason = PressAndAwaitReason(network, ID_SHOW_DRIVE);
     EXPECT_TRUE(reason.Contains("hard drive")) << reason;
     EXPECT_TRUE(Combo()->IsEnabled());
     ASSERT_TRUE(EndCase());
@@ -205,11 +211,7 @@ TEST_F(MainFrameButtonsTest, ShowDriveEndsWithAReason) {
 TEST_F(MainFrameButtonsTest, OpenViewerWithoutAViewerSaysSo) {
   for (const Network network : {Network::kUnit, Network::kNoUnit, Network::kNoDaemon}) {
     SCOPED_TRACE(NetworkName(network));
-    Start(network);
-    if (network != Network::kUnit) TypeAbsentAddress();
-    ASSERT_TRUE(Button(ID_OPEN_VIEWER)->IsEnabled());
-    Click(ID_OPEN_VIEWER);
-    const wxString reason = AwaitReason();
+    const wxString reason = PressAndAwaitReason(network, ID_OPEN_VIEWER);
     EXPECT_TRUE(reason.Contains("Pelorin Remote Viewer is not installed on this computer")) << reason;
     EXPECT_TRUE(asked_.empty()) << asked_.front();
     if (network == Network::kUnit) Shot("no_viewer");
