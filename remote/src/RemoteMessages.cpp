@@ -76,6 +76,12 @@ RemoteMessages Build() {
       T("The store asked to copy '%s' to Pelorin. Only files downloaded from the store or on the installation disc "
         "can be copied, so nothing was copied.");
   m.startDownloadedInstaller = T("Copy the downloaded installer '%s' to Pelorin and start it there?");
+  m.storeUnreachable = T("Tavisto, the Oramel Research store, could not be opened.");
+  m.siteUnreachable = T("The page at %s could not be opened.");
+  m.checkConnection = T("Please check this computer's connection to the internet and try again.");
+  m.localPageMissing = T("The page %s could not be found on this computer.");
+  m.reinstallProgram = T("Installing Oramel Remote Control again should restore it.");
+  m.tryAgain = T("Try again");
   return m;
 }
 

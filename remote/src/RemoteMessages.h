@@ -56,6 +56,13 @@ struct RemoteMessages {
   wxString initializing;
   wxString copyRefused;
   wxString startDownloadedInstaller;
+  // The page shown when the store, another site or a page of the program cannot be opened.
+  wxString storeUnreachable;
+  wxString siteUnreachable;
+  wxString checkConnection;
+  wxString localPageMissing;
+  wxString reinstallProgram;
+  wxString tryAgain;
 
   static const RemoteMessages& Get();
 };

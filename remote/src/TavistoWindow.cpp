@@ -5,6 +5,7 @@
 #include <wx/stdpaths.h>
 #include <wx/uri.h>
 
+#include "FailurePage.h"
 #include "FileUrl.h"
 #include "RemoteSettings.h"
 
@@ -26,6 +27,15 @@ wxString ProgramPath(const wxString& relative) {
 
 // "host" or "host:port" of a link, as the store's host setting names it.
 wxString HostOf(const wxURI& uri) { return uri.HasPort() ? uri.GetServer() + ":" + uri.GetPort() : uri.GetServer(); }
+
+// Two forms of one address: the browser reports "http://host?q" as "http://host/?q".
+bool SameAddress(const wxString& a, const wxString& b) {
+  const wxURI x(a);
+  const wxURI y(b);
+  const auto path = [](const wxURI& u) { return u.GetPath().empty() && u.HasServer() ? wxString("/") : u.GetPath(); };
+  return x.GetScheme().CmpNoCase(y.GetScheme()) == 0 && HostOf(x).CmpNoCase(HostOf(y)) == 0 && path(x) == path(y) &&
+         x.GetQuery() == y.GetQuery() && x.GetFragment() == y.GetFragment();
+}
 
 }  // namespace
 
@@ -131,13 +141,59 @@ void TavistoWindow::OnBeforeNavigate(wxActiveXEvent& event) {
   }
   navigate.SetEventObject(this);
   if (GetParent()) GetParent()->GetEventHandler()->ProcessEvent(navigate);
-  if (navigate.IsVetoed()) event["Cancel"] = true;
+  if (navigate.IsVetoed())
+    event["Cancel"] = true;
+  else
+    NavigationGoesAhead(url);
 }
 
-// A failed navigation shows in the page itself; the owners have nothing to do.
-void TavistoWindow::OnNavigateError(wxActiveXEvent&) {}
+void TavistoWindow::NavigationGoesAhead(const wxString& url) {
+  asked_ = url;
+  failed_.clear();
+  failureShown_ = false;
+  failureShownAgain_ = false;
+}
 
-void TavistoWindow::OnDocumentComplete(wxActiveXEvent&) {
+// The browser's own error page tells a person the engine's words and internal names: the
+// program's page replaces it. Only the failure of the page that was asked for counts: a
+// frame's failure keeps the page, and so does a load the browser gave up for the next one.
+void TavistoWindow::OnNavigateError(wxActiveXEvent& event) {
+  const wxString url = event["Url"].GetString();
+  if (!event["Frame"].GetString().empty() || asked_.empty() || !SameAddress(url, asked_)) return;
+  event["Cancel"] = true;
+  failed_ = url;
+  asked_.clear();
+  // The browser loads its own page after this event: the program's comes after it.
+  CallAfter(&TavistoWindow::ShowFailure);
+}
+
+void TavistoWindow::ShowFailure() {
+  // A navigation that went ahead meanwhile ends the failure.
+  if (failed_.empty()) return;
+  const bool isStore = HostOf(wxURI(failed_)).CmpNoCase(RemoteSettings::StoreHost()) == 0;
+  if (!ShowHtml(FailurePageHtml(failed_, isStore))) {
+    failed_.clear();
+    return;
+  }
+  if (failureShown_) return;
+  failureShown_ = true;
+  TellOwnerDocumentComplete();
+}
+
+void TavistoWindow::OnDocumentComplete(wxActiveXEvent& event) {
+  // While a failure is shown the owner has heard of the one page it sees; the browser's own
+  // page landing after the program's is replaced once more.
+  if (!failed_.empty()) {
+    if (failureShown_ && !failureShownAgain_ && SameAddress(event["Url"].GetString(), failed_)) {
+      failureShownAgain_ = true;
+      CallAfter(&TavistoWindow::ShowFailure);
+    }
+    return;
+  }
+  TellOwnerDocumentComplete();
+}
+
+void TavistoWindow::TellOwnerDocumentComplete() {
   wxCommandEvent complete(wxEVT_TAVISTO_DOCUMENT_COMPLETE, GetId());
   complete.SetEventObject(this);
   if (GetParent()) GetParent()->GetEventHandler()->ProcessEvent(complete);

@@ -35,9 +35,22 @@ class TavistoWindow : public TavistoWindowInterface {
   wxString PageShown() const;
   // Whether a navigation with these BeforeNavigate2 flags may hand a file over.
   bool MayHandOverFiles(long flags) const;
+  // A new navigation goes ahead: whatever failed before is over.
+  void NavigationGoesAhead(const wxString& url);
+  // The program's page for the address that failed, in place of the browser's own.
+  void ShowFailure();
+  void TellOwnerDocumentComplete();
 
   HTTPFetch fetch_;
   bool ownNavigation_ = false;
+  // The address of the last navigation that went ahead; cleared once its failure is
+  // being shown, so that a failure is answered once.
+  wxString asked_;
+  // The address that failed while its page is queued or shown, and whether the page has
+  // been shown again because the browser's own page landed after it.
+  wxString failed_;
+  bool failureShown_ = false;
+  bool failureShownAgain_ = false;
 };
 
 // The suffix a download of this content type is saved with; empty for none.

@@ -1,0 +1,55 @@
+#include "FailurePage.h"
+
+#include <wx/filename.h>
+#include <wx/uri.h>
+
+#include "FileUrl.h"
+#include "RemoteMessages.h"
+
+namespace pelremote {
+
+namespace {
+
+wxString Escaped(const wxString& text) {
+  wxString out;
+  for (const wxUniChar c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+wxString FailurePageHtml(const wxString& url, bool isStore) {
+  const RemoteMessages& m = RemoteMessages::Get();
+  const wxURI uri(url);
+  const wxString scheme = uri.GetScheme().Lower();
+  wxString what;
+  wxString advice;
+  bool again = true;
+  if (scheme == "file") {
+    // A page of the program's own folder: the connection has nothing to do with it.
+    what = wxString::Format(m.localPageMissing, wxFileName(PathFromFileUrl(url)).GetFullName());
+    advice = m.reinstallProgram;
+    again = false;
+  } else {
+    what = isStore || uri.GetServer().empty() ? m.storeUnreachable : wxString::Format(m.siteUnreachable, uri.GetServer());
+    advice = m.checkConnection;
+  }
+  wxString html = "<head><meta charset=\"utf-8\"><title>" + Escaped(what) +
+                  "</title></head><body style=\"font-family:'Liberation Sans',Arial,sans-serif;margin:24px\">"
+                  "<h3>" + Escaped(what) + "</h3><p>" + Escaped(advice) + "</p>";
+  if (again) html += "<p><a href=\"" + Escaped(url) + "\">" + Escaped(m.tryAgain) + "</a></p>";
+  return html + "</body></html>";
+}
+
+}  // namespace pelremote

@@ -1,0 +1,11 @@
+#pragma once
+// The page the store and help windows show when an address cannot be opened, in place of
+// the page engine's own: what could not be opened, as a person knows it, and what to do.
+#include <wx/string.h>
+
+namespace pelremote {
+
+// `url` is the address that failed; `isStore` tells that it is the store's.
+wxString FailurePageHtml(const wxString& url, bool isStore);
+
+}  // namespace pelremote

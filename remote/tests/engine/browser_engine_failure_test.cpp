@@ -1,0 +1,136 @@
+// An address the store window cannot open, on the real page engine under the test display:
+// the window shows the program's own page in place of the engine's, names what could not be
+// opened as a person knows it, tells its owner of that page alone, and a later page opens
+// as usual.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/EngineStoreFixture.h"
+#include "support/WxTestSupport.h"
+
+#include "RemoteSettings.h"
+#include "TavistoNavigateEvent.h"
+#include "wxActiveXEvent.h"
+
+#include <wx/webview.h>
+
+using enginetest::Html;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// The engine's view inside a window.
+wxWebView* ViewIn(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* view = wxDynamicCast(child, wxWebView)) return view;
+    if (wxWebView* view = ViewIn(child)) return view;
+  }
+  return nullptr;
+}
+
+std::string TextOf(wxWebView* view) {
+  wxString text;
+  if (!view || !view->RunScript("document.body ? document.body.innerText : ''", &text)) return std::string();
+  return std::string(text.utf8_str());
+}
+
+// A loopback port that nothing listens on: bound for a moment, never listened on.
+int UnusedPort(const char* address) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, address, &a.sin_addr);
+  socklen_t size = sizeof a;
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+  close(fd);
+  return bound ? ntohs(a.sin_port) : 0;
+}
+
+struct FailureRow {
+  const char* name;
+  // The address opened; "{PORT}" is a loopback port nothing listens on.
+  std::string url;
+  // The store's host setting, when the address is the store's.
+  std::string storeHost;
+  // What the page must say, and what it must not.
+  std::vector<std::string> says;
+  std::vector<std::string> never;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureRow& row) { return out << row.name; }
+
+class BrowserEngineFailureTest : public enginetest::EngineStoreFixture,
+                                 public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(BrowserEngineFailureTest, ShowsTheProgramsPageAndALaterPageOpens) {
+  const FailureRow& row = GetParam();
+  std::string url = row.url;
+  if (const auto at = url.find("{PORT}"); at != std::string::npos) {
+    const int port = UnusedPort("127.0.0.3");
+    ASSERT_NE(port, 0);
+    url.replace(at, 6, std::to_string(port));
+  }
+  if (!row.storeHost.empty()) pelremote::RemoteSettings::WriteString("StoreHost", wxString::FromUTF8(row.storeHost));
+  // What the owner hears from the failure on: the engine may report the page before once
+  // more while the failing load begins.
+  int completes = 0;
+  frame->Bind(pelremote::wxEVT_TAVISTO_DOCUMENT_COMPLETE, [&](wxCommandEvent&) { ++completes; });
+  window->Bind(pelremote::ActiveXEvent("NavigateError"), [&](pelremote::wxActiveXEvent& event) {
+    completes = 0;
+    event.Skip();
+  });
+  wxWebView* view = ViewIn(window);
+  ASSERT_NE(view, nullptr);
+
+  window->OpenUrl(wxString::FromUTF8(url));
+  ASSERT_TRUE(Await("NavigateError " + url)) << Seen();
+  std::string text;
+  const bool shown = remotetest::PumpUntil(
+      [&] {
+        text = TextOf(view);
+        return text.find(row.says.front()) != std::string::npos && completes > 0;
+      },
+      kPatience);
+  const std::string shot = remotetest::SaveScreenshot(frame, std::string("store_window_failed_") + row.name);
+  std::cout << "screenshot: " << shot << "\n";
+  ASSERT_TRUE(shown) << "page text: " << text << "\nscreenshot: " << shot << Seen();
+  for (const std::string& says : row.says) EXPECT_NE(text.find(says), std::string::npos) << says << " in " << text;
+  for (const std::string& never : row.never) EXPECT_EQ(text.find(never), std::string::npos) << never << " in " << text;
+  // The owner hears of the page shown, not of the engine's page behind it.
+  EXPECT_EQ(completes, 1) << Seen();
+
+  pelremote::RemoteSettings::WriteString("StoreHost", wxString::FromUTF8(store.Address() + ":" + std::to_string(store.Port())));
+  store.Serve("/good.html", Html("<p>the good page</p>"));
+  Open(store.Url("/good.html"));
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return TextOf(view).find("the good page") != std::string::npos; }, kPatience))
+      << TextOf(view) << Seen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, BrowserEngineFailureTest,
+    ::testing::Values(
+        FailureRow{"StoreThatCannotBeResolved",
+                   "http://tavisto.invalid/",
+                   "tavisto.invalid",
+                   {"Tavisto", "could not be opened", "check this computer's connection to the internet and try again"},
+                   {"invalid", "Error resolving", "Could not connect", "Name or service", "Connection refused"}},
+        FailureRow{"PageWhereNothingListens",
+                   "http://127.0.0.3:{PORT}/page.html",
+                   "",
+                   {"127.0.0.3", "could not be opened", "check this computer's connection to the internet and try again"},
+                   {"Tavisto", "Error resolving", "Could not connect", "Name or service", "Connection refused"}}),
+    [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
