@@ -3,6 +3,7 @@
 // document-complete report, the help desk's answers and the file-URL codec.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -271,6 +272,48 @@ TEST_F(StoreWindowTest, DocumentCompleteIsReportedToTheParent) {
   EXPECT_EQ(objects[0], window);
   EXPECT_TRUE(window->ShowHtml("<p>shown</p>"));
   EXPECT_EQ(scripted->Html(), "<html><p>shown</p>");
+}
+
+// An address that cannot be opened: the program's own page in its place, named as a person
+// knows it, one document-complete for the owner, and the next page as usual.
+TEST_F(StoreWindowTest, AnAddressThatCannotBeOpenedShowsTheProgramsPage) {
+  struct Row {
+    const char* what;
+    std::string url;
+    std::vector<std::string> says;
+    std::vector<std::string> never;
+  } const rows[] = {
+      {"a help page missing from the program's folder",
+       "file://" + testsupport::WinRoot() + "/HTML/missing-help.htm",
+       {"The page missing-help.htm could not be found on this computer.",
+        "Installing Oramel Remote Control again should restore it."},
+       {"internet", "Try again", testsupport::WinRoot()}},
+      {"the store by an address the browser cannot open",
+       StoreUrl("ftp", "/catalogue"),
+       {"Tavisto, the Oramel Research store, could not be opened.",
+        "Please check this computer's connection to the internet and try again.", ">Try again</a>"},
+       {"The page at", "could not be found"}},
+      {"another host", "ftp://files.example/x",
+       {"The page at files.example could not be opened.", "href=\"ftp://files.example/x\""},
+       {"Tavisto"}},
+  };
+  int completes = 0;
+  frame->Bind(wxEVT_TAVISTO_DOCUMENT_COMPLETE, [&](wxCommandEvent&) { ++completes; });
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    completes = 0;
+    window->OpenUrl(wxString::FromUTF8(row.url));
+    ASSERT_TRUE(remotetest::PumpUntil([&] { return completes > 0; }, std::chrono::seconds(30)));
+    const std::string html = scripted->Html();
+    for (const std::string& says : row.says) EXPECT_NE(html.find(says), std::string::npos) << says << " in " << html;
+    for (const std::string& never : row.never) EXPECT_EQ(html.find(never), std::string::npos) << never << " in " << html;
+    EXPECT_EQ(completes, 1);
+
+    const std::string next = StoreUrl("http", "/next.html");
+    window->OpenUrl(wxString::FromUTF8(next));
+    EXPECT_EQ(scripted->Location(), next);
+    EXPECT_EQ(completes, 2);
+  }
 }
 
 TEST(StoreWindowSuffixes, MimeTypesAndInstallerLinks) {
