@@ -134,3 +134,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+class BrowserEngineRefusalTest : public enginetest::EngineStoreFixture {};
+
+// The store's address redirects to a file link that the window refuses: the engine ends the
+// load with an error for the refused link, which is not the page that was asked for, so the
+// program's failure page does not replace what is shown.
+TEST_F(BrowserEngineRefusalTest, ARefusedRedirectShowsNoFailurePage) {
+  simhttp::Response redirect;
+  redirect.status = 302;
+  redirect.reason = "Found";
+  redirect.headers = {{"Location", Forvane()}};
+  store.Serve("/", redirect);
+  window->OpenUrl(wxString::FromUTF8(store.Url("/?shop=1")));
+  ASSERT_TRUE(Await("NavigateError " + Forvane())) << Seen();
+  Settle();
+  EXPECT_FALSE(SawStarting("TitleChange Tavisto")) << Seen();
+  EXPECT_TRUE(files.empty());
+}
+
+}  // namespace
