@@ -42,12 +42,14 @@ wxString FailurePageHtml(const wxString& url, bool isStore) {
     advice = m.reinstallProgram;
     again = false;
   } else {
-    what = isStore || uri.GetServer().empty() ? m.storeUnreachable : wxString::Format(m.siteUnreachable, uri.GetServer());
+    what =
+        isStore || uri.GetServer().empty() ? m.storeUnreachable : wxString::Format(m.siteUnreachable, uri.GetServer());
     advice = m.checkConnection;
   }
   wxString html = "<head><meta charset=\"utf-8\"><title>" + Escaped(what) +
                   "</title></head><body style=\"font-family:'Liberation Sans',Arial,sans-serif;margin:24px\">"
-                  "<h3>" + Escaped(what) + "</h3><p>" + Escaped(advice) + "</p>";
+                  "<h3>" +
+                  Escaped(what) + "</h3><p>" + Escaped(advice) + "</p>";
   if (again) html += "<p><a href=\"" + Escaped(url) + "\">" + Escaped(m.tryAgain) + "</a></p>";
   return html + "</body></html>";
 }

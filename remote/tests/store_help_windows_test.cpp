@@ -293,7 +293,8 @@ TEST_F(StoreWindowTest, AnAddressThatCannotBeOpenedShowsTheProgramsPage) {
        {"Tavisto, the Oramel Research store, could not be opened.",
         "Please check this computer's connection to the internet and try again.", ">Try again</a>"},
        {"The page at", "could not be found"}},
-      {"another host", "ftp://files.example/x",
+      {"another host",
+       "ftp://files.example/x",
        {"The page at files.example could not be opened.", "href=\"ftp://files.example/x\""},
        {"Tavisto"}},
   };
@@ -306,7 +307,8 @@ TEST_F(StoreWindowTest, AnAddressThatCannotBeOpenedShowsTheProgramsPage) {
     ASSERT_TRUE(remotetest::PumpUntil([&] { return completes > 0; }, std::chrono::seconds(30)));
     const std::string html = scripted->Html();
     for (const std::string& says : row.says) EXPECT_NE(html.find(says), std::string::npos) << says << " in " << html;
-    for (const std::string& never : row.never) EXPECT_EQ(html.find(never), std::string::npos) << never << " in " << html;
+    for (const std::string& never : row.never)
+      EXPECT_EQ(html.find(never), std::string::npos) << never << " in " << html;
     EXPECT_EQ(completes, 1);
 
     const std::string next = StoreUrl("http", "/next.html");

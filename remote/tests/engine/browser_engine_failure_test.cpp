@@ -111,7 +111,8 @@ TEST_P(BrowserEngineFailureTest, ShowsTheProgramsPageAndALaterPageOpens) {
   // The owner hears of the page shown, not of the engine's page behind it.
   EXPECT_EQ(completes, 1) << Seen();
 
-  pelremote::RemoteSettings::WriteString("StoreHost", wxString::FromUTF8(store.Address() + ":" + std::to_string(store.Port())));
+  pelremote::RemoteSettings::WriteString("StoreHost",
+                                         wxString::FromUTF8(store.Address() + ":" + std::to_string(store.Port())));
   store.Serve("/good.html", Html("<p>the good page</p>"));
   Open(store.Url("/good.html"));
   ASSERT_TRUE(remotetest::PumpUntil([&] { return TextOf(view).find("the good page") != std::string::npos; }, kPatience))
@@ -126,11 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "tavisto.invalid",
                    {"Tavisto", "could not be opened", "check this computer's connection to the internet and try again"},
                    {"invalid", "Error resolving", "Could not connect", "Name or service", "Connection refused"}},
-        FailureRow{"PageWhereNothingListens",
-                   "http://127.0.0.3:{PORT}/page.html",
-                   "",
-                   {"127.0.0.3", "could not be opened", "check this computer's connection to the internet and try again"},
-                   {"Tavisto", "Error resolving", "Could not connect", "Name or service", "Connection refused"}}),
+        FailureRow{
+            "PageWhereNothingListens",
+            "http://127.0.0.3:{PORT}/page.html",
+            "",
+            {"127.0.0.3", "could not be opened", "check this computer's connection to the internet and try again"},
+            {"Tavisto", "Error resolving", "Could not connect", "Name or service", "Connection refused"}}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
