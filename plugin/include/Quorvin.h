@@ -108,6 +108,10 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   std::uint32_t getBufferCount() const override;
   int getAudioChannel() const override;
   int getBufferFrames() const override;
+  // The frames of the blocks the host actually processes, of which the delay reported to
+  // the host is made: a host may announce one block size and process another. The
+  // announced size until a block came, and the coalesced size inside the adapter.
+  int getProcessedFrames() const;
   AudioPacket* getReceiveSlot(int index) override;
   std::uint32_t getLatency() const override;
   void setLatency(std::uint32_t blocks) override;
@@ -278,6 +282,8 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // Shared with the audio thread and the client library.
   StreamSettings settings_;
   std::atomic<int> blockFrames_{0};
+  // Written by the audio thread at a change; the editor's latency menu follows it.
+  std::atomic<int> processedFrames_{0};
   std::atomic<std::uint32_t> bufferCount_{0};
   std::atomic<int> latency_{0};
   std::atomic<bool> suspended_{true};
