@@ -1030,3 +1030,189 @@ TEST(EditorTest, SnapshotOfTheAboutBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- What the menus show and keep ---
+
+// A few ticks: a change of the unit list is taken (and a new instance picks its first unit).
+void RunTicks(EditorHarness& h, int count = 3) {
+  for (int i = 0; i < count; ++i) {
+    win::headless::AdvanceClock(1100);
+    h.Idle();
+  }
+}
+
+std::string EntryText(VSTGUI::COptionMenu* menu, int index) {
+  char text[256] = {};
+  return menu && menu->getEntry(index, text) ? text : "(none)";
+}
+
+// A host may announce one block size and process another: the latency entries are the
+// frames processed, as the delay reported to the host is, and follow a change.
+struct ProcessedCase {
+  const char* name;
+  VstInt32 announced;
+  std::vector<VstInt32> processed;  // blocks in turn
+  const char* first;                // entry 0 afterwards
+  const char* last;                 // entry 7 afterwards
+};
+
+void PrintTo(const ProcessedCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorLatencyTest : public testing::TestWithParam<ProcessedCase> {};
+
+TEST_P(EditorLatencyTest, EntriesAreTheFramesProcessed) {
+  const ProcessedCase& c = GetParam();
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.40");
+  h.plugin().setBlockSize(c.announced);
+  h.plugin().resume();
+  ASSERT_TRUE(h.Open());
+  for (VstInt32 frames : c.processed) {
+    quorvintest::Block block(frames);
+    block.Process(h.plugin(), frames);
+  }
+  h.Idle();
+  auto* latency = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kLatencyMenu));
+  ASSERT_NE(latency, nullptr);
+  EXPECT_EQ(EntryText(latency, 0), c.first);
+  EXPECT_EQ(EntryText(latency, 7), c.last);
+  // The delay the host was told is the same number of samples as the entry shown.
+  const int shown = std::atoi(EntryText(latency, latency->getCurrent()).c_str());
+  h.plugin().dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(h.plugin().getAeffect()->initialDelay, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorLatencyTest,
+    testing::Values(
+        ProcessedCase{"as announced", 256, {256}, "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
+        ProcessedCase{"announced 1024, processed 256", 1024, {256, 256}, "512 Samples (10.67 msec.)",
+                      "4096 Samples (85.33 msec.)"},
+        ProcessedCase{"nothing processed yet", 1024, {}, "2048 Samples (42.67 msec.)",
+                      "16384 Samples (341.33 msec.)"},
+        ProcessedCase{"processed frames change", 1024, {256, 64}, "128 Samples (2.67 msec.)",
+                      "1024 Samples (21.33 msec.)"}));
+
+// The unit check runs every 11 s and, on an instance whose unit is gone for good, selects
+// "none" again each time: a person's choice in a menu open meanwhile still takes.
+TEST(EditorMenuTest, AUnitChosenWhileUnitChecksRunIsSelected) {
+  EditorHarness h;
+  win::headless::UseVirtualClock(true);
+  win::dnssd::script::Announce("Unit A", Address("127.0.96.41"));
+  win::dnssd::script::Announce("Unit B", Address("127.0.96.42"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 2; }));
+  ASSERT_TRUE(h.Open());
+  RunTicks(h);
+  h.plugin().selectUnit(kUnitIndexNone);
+  int checks = 0;
+  win::headless::SetMenuChooser([&](const win::headless::MenuShown& shown) -> std::optional<win::UINT> {
+    // A slow person: a minute and a half of ticks with the menu open.
+    for (int i = 0; i < 8; ++i) {
+      win::headless::AdvanceClock(12000);
+      win::PumpMessages(0);
+      EXPECT_TRUE(ExchangeWorkerProbe::WaitSettled(quorvintest::kWait));
+      win::PumpMessages(0);
+      ++checks;
+    }
+    return win::headless::FindMenuItem(shown, "Unit B");
+  });
+  // The person's time with the menu open is longer than a click's run.
+  h.Click(E::kConnectedToMenu);
+  ASSERT_TRUE(win::headless::RunUntilIdle());
+  h.Idle();
+  EXPECT_EQ(checks, 8);
+  EXPECT_EQ(h.plugin().getUnitIndex(), 1);
+  char name[kUnitNameBytes] = {};
+  ASSERT_TRUE(h.plugin().readUnitName(name));
+  EXPECT_STREQ(name, "Unit B");
+}
+
+// A menu whose list changed while it was open: the entry chosen counts when it still
+// names the same unit, wherever it stands now, and not when that unit is gone.
+struct RefillCase {
+  const char* name;
+  const char* chosen;
+  const char* withdrawn;  // while the menu is open
+  const char* selected;   // the unit afterwards, "" for none chosen
+};
+
+void PrintTo(const RefillCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorMenuRefillTest : public testing::TestWithParam<RefillCase> {};
+
+TEST_P(EditorMenuRefillTest, TheChoiceFollowsTheUnitNotThePosition) {
+  const RefillCase& c = GetParam();
+  EditorHarness h;
+  win::headless::UseVirtualClock(true);
+  win::dnssd::script::Announce("Unit A", Address("127.0.96.43"));
+  win::dnssd::script::Announce("Unit B", Address("127.0.96.44"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 2; }));
+  ASSERT_TRUE(h.Open());
+  RunTicks(h);
+  h.SelectManualUnit("127.0.96.45");
+  win::headless::SetMenuChooser([&](const win::headless::MenuShown& shown) -> std::optional<win::UINT> {
+    const auto id = win::headless::FindMenuItem(shown, c.chosen);
+    win::dnssd::script::Withdraw(c.withdrawn);
+    EXPECT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
+    // The next tick takes the change and refreshes the editor's menu under the popup.
+    win::headless::AdvanceClock(1100);
+    win::PumpMessages(1000);
+    return id;
+  });
+  ASSERT_TRUE(h.Click(E::kConnectedToMenu));
+  h.Idle();
+  char name[kUnitNameBytes] = {};
+  if (*c.selected) {
+    ASSERT_TRUE(h.plugin().readUnitName(name));
+    EXPECT_STREQ(name, c.selected);
+  } else {
+    EXPECT_EQ(h.plugin().getUnitIndex(), kUnitIndexManual) << "nothing chosen: the manual unit stays";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorMenuRefillTest,
+                         testing::Values(RefillCase{"moved up", "Unit B", "Unit A", "Unit B"},
+                                         RefillCase{"gone", "Unit A", "Unit A", ""}));
+
+// The popup runs across the host's idle calls: they come back while it is open, the
+// editor goes on drawing, and the choice made at last takes.
+TEST(EditorMenuTest, APopupStaysOpenAcrossIdleCallsAndItsChoiceTakes) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.46");
+  ASSERT_TRUE(h.Open());
+  win::headless::HoldMenusOpen(true);
+  ASSERT_TRUE(h.Click(E::kLatencyMenu));
+  const auto shown = win::headless::OpenMenu();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->minWidth, h.editor().view(E::kLatencyMenu)->size.width()) << "as wide as its box";
+  EXPECT_TRUE(win::headless::WriteMenuPng(*shown, testsupport::BinDir() + "/editor_latency_menu_open.png"));
+  for (int i = 0; i < 5; ++i) h.Idle();
+  // The host turns the audio off meanwhile: the editor shows it while the menu is open.
+  h.plugin().setParameter(2, 0.0f);
+  EXPECT_EQ(h.DrawnImage(E::kEnableAudio), 1);
+  ASSERT_TRUE(win::headless::OpenMenu().has_value());
+  ASSERT_TRUE(win::headless::AnswerOpenMenu(win::headless::FindMenuItem(*shown, EntryText(
+      dynamic_cast<VSTGUI::COptionMenu*>(h.editor().view(E::kLatencyMenu)), 2))));
+  h.Idle();
+  EXPECT_EQ(h.plugin().getLatency(), 6u);
+  EXPECT_FALSE(win::headless::OpenMenu().has_value());
+}
+
+// Closing the editor with a popup open closes the popup and reports nothing.
+TEST(EditorMenuTest, ClosingWithAPopupOpenClosesIt) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.47");
+  ASSERT_TRUE(h.Open());
+  win::headless::HoldMenusOpen(true);
+  ASSERT_TRUE(h.Click(E::kConnectedToMenu));
+  ASSERT_TRUE(win::headless::OpenMenu().has_value());
+  h.Close();
+  EXPECT_FALSE(win::headless::OpenMenu().has_value());
+  EXPECT_FALSE(win::headless::AnswerOpenMenu(0));
+  EXPECT_EQ(win::headless::LiveMenus(), 0);
+  EXPECT_EQ(h.plugin().getUnitIndex(), kUnitIndexManual);
+}
+
+}  // namespace
