@@ -12,12 +12,14 @@
 #include "Quorvin.h"
 #include "QuorvinServerList.h"
 #include "ViewFactory.h"
+#include "vstgui/CDrawContext.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CHotSpotButton.h"
 #include "vstgui/CMenuMap.h"
 #include "vstgui/CMovieMap.h"
 #include "vstgui/COptionMenu2.h"
 #include "vstgui/CTextEdit.h"
+#include "vstgui/CTextLabel.h"
 #include "vstgui/CViewContainer.h"
 
 using namespace VSTGUI;
@@ -25,6 +27,9 @@ using namespace VSTGUI;
 namespace {
 
 constexpr CColor kTextColour{10, 13, 63, 192};
+constexpr CColor kErrorColour{176, 0, 0, 255};
+// Under the address field, above the box's buttons.
+CRect AddressErrorPlace() { return CRect(6, 56, 214, 75); }
 constexpr const char* kVersionText = "Version 1.3.20090817";
 
 // Views that stay out of the frame until they are shown.
@@ -130,7 +135,15 @@ bool QuorvinEditor::buildViews() {
     views[static_cast<std::size_t>(id)] = created;
   }
   // The manual-address box is put together inside the frame, then kept aside until asked for.
-  if (CView* manual = view(kManualIP)) frame->removeView(manual, false);
+  if (CViewContainer* manual = box(kManualIP)) {
+    addressError = new CTextLabel(AddressErrorPlace(), "", nullptr, kNoFrame);
+    addressError->setTransparency(true);
+    addressError->setFont(kFontSmall);
+    addressError->setFontColor(kErrorColour);
+    addressError->setMouseEnabled(false);
+    manual->addView(addressError);
+    frame->removeView(manual, false);
+  }
   return true;
 }
 
@@ -151,6 +164,7 @@ void QuorvinEditor::releaseViews() {
   if (frame) frame->forget();
   frame = nullptr;
   views.fill(nullptr);
+  addressError = nullptr;
 }
 
 bool QuorvinEditor::open(void* systemWindow) {

@@ -13,6 +13,7 @@
 #include "vstgui/CMovieMap.h"
 #include "vstgui/COptionMenu2.h"
 #include "vstgui/CTextEdit.h"
+#include "vstgui/CTextLabel.h"
 #include "win/cursor.h"
 
 using namespace VSTGUI;
@@ -148,6 +149,7 @@ void QuorvinEditor::dispatch(CControl* control) {
         if (plugin.hasManualAddress() && plugin.getManualAddress() != 0)
           DottedText(plugin.getManualAddress(), manualTextShown, sizeof manualTextShown);
         if (CTextEdit* field = text(kManualIPTextEdit)) field->setText(manualTextShown);
+        showAddressError("");
         showBox(kManualIP);
       } else if (manual && index == kUnitMenuFirstUnit) {
         plugin.selectUnit(kUnitIndexManual);
@@ -209,6 +211,12 @@ void QuorvinEditor::dispatch(CControl* control) {
       acceptManualAddress();
       break;
     default:
+      // Return in the address field presses OK.
+      if (control == view(kManualIPTextEdit) && text(kManualIPTextEdit)->endedByReturn() && frame &&
+          frame->isChild(view(kManualIP))) {
+        acceptManualAddress();
+        break;
+      }
       control->setDirty();
       break;
   }
@@ -237,13 +245,16 @@ void QuorvinEditor::acceptManualAddress() {
   if (field) field->getText(typed);
   std::uint32_t address = 0;
   if (!ParseUnitAddress(typed, &address)) {
-    // Refused: the box stays open with the address it showed, and nothing is stored.
-    if (field) {
-      field->setText(manualTextShown);
-      field->setDirty();
-    }
+    // Refused: the box stays open with what was typed, says why, and nothing is stored.
+    char why[300];
+    if (typed[0])
+      std::snprintf(why, sizeof why, "\"%.40s\" is not a unit's IP address", typed);
+    else
+      std::snprintf(why, sizeof why, "Type the unit's IP address, such as 192.168.1.20");
+    showAddressError(why);
     return;
   }
+  showAddressError("");
   hideBox(kManualIP);
   if (address != 0) {
     plugin.setManualAddress(address);
@@ -253,6 +264,19 @@ void QuorvinEditor::acceptManualAddress() {
     plugin.selectUnit(kUnitIndexNone);
   }
   refreshUnitMenu();
+}
+
+const char* QuorvinEditor::addressErrorShown() const {
+  const char* shown = addressError ? addressError->getText() : nullptr;
+  return shown ? shown : "";
+}
+
+void QuorvinEditor::showAddressError(const char* message) {
+  if (!addressError) return;
+  addressError->setText(message);
+  addressError->setDirty();
+  // Drawn over the box's picture: the box draws again beneath it.
+  if (CView* manual = view(kManualIP)) manual->setDirty();
 }
 
 void QuorvinEditor::setWaitCursor(bool wait) {

@@ -31,6 +31,7 @@
 #include "vstgui/CQuorvinServerMenu.h"
 #include "vstgui/CTextEdit.h"
 #include "win/dnssd.h"
+#include "win/input.h"
 #include "win/message.h"
 #include "win/paths.h"
 #include "win/testing/dnssd.h"
@@ -746,8 +747,15 @@ TEST_P(EditorManualAddressTest, OkStoresWhatParsesAndRefusesTheRest) {
   EXPECT_NE(h.plugin().getUnitAddress(), 0xFFFFFFFFu);
   if (!c.accepted) {
     field->getText(shown);
-    EXPECT_STREQ(shown, "10.0.0.7") << "the field shows the address it had";
+    EXPECT_STREQ(shown, c.typed) << "the field keeps what was typed, to be mended";
     EXPECT_EQ(h.editor().getFrame()->getModalView(), h.editor().view(E::kManualIP));
+    EXPECT_STRNE(h.editor().addressErrorShown(), "") << "a refusal says why";
+    if (*c.typed) {
+      EXPECT_THAT(h.editor().addressErrorShown(), testing::HasSubstr(c.typed));
+    }
+    EXPECT_TRUE(h.Snapshot(std::string("editor_address_refused_") + (*c.typed ? "text" : "empty") + ".png"));
+  } else {
+    EXPECT_STREQ(h.editor().addressErrorShown(), "");
   }
 }
 
@@ -756,6 +764,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorManualAddressTest,
                                          ManualCase{"127.1", true, 0x7F000001u, kUnitIndexManual},
                                          ManualCase{"0.0.0.0", true, 0u, kUnitIndexNone},
                                          ManualCase{"192.168.1.x", false, 0x0A000007u, kUnitIndexManual},
+                                         ManualCase{"not.an.ip", false, 0x0A000007u, kUnitIndexManual},
                                          ManualCase{"", false, 0x0A000007u, kUnitIndexManual},
                                          ManualCase{"255.255.255.255", false, 0x0A000007u, kUnitIndexManual},
                                          ManualCase{"239.1.2.3", false, 0x0A000007u, kUnitIndexManual},
@@ -1214,5 +1223,44 @@ TEST(EditorMenuTest, ClosingWithAPopupOpenClosesIt) {
   EXPECT_EQ(win::headless::LiveMenus(), 0);
   EXPECT_EQ(h.plugin().getUnitIndex(), kUnitIndexManual);
 }
+
+}  // namespace
+
+namespace {
+
+// Return in the address field presses OK; a click on OK while the field is being edited
+// takes what was typed and presses OK too.
+struct AddressEndCase {
+  const char* name;
+  bool byReturn;
+};
+
+void PrintTo(const AddressEndCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorAddressEndTest : public testing::TestWithParam<AddressEndCase> {};
+
+TEST_P(EditorAddressEndTest, TheTypedAddressIsTaken) {
+  EditorHarness h;
+  ASSERT_TRUE(h.Open());
+  win::headless::SetMenuChooser(win::headless::ChooseText("Manual IP Address..."));
+  ASSERT_TRUE(h.Click(E::kConnectedToMenu));
+  ASSERT_TRUE(h.InFrame(E::kManualIP));
+  ASSERT_TRUE(h.Click(E::kManualIPTextEdit));
+  win::headless::Type("192.168.1.30");
+  if (GetParam().byReturn) {
+    win::headless::Key(win::VK_RETURN);
+    ASSERT_TRUE(win::headless::RunUntilIdle());
+  } else {
+    // The field is still open under the pointer's way to OK.
+    ASSERT_NE(dynamic_cast<VSTGUI::CTextEdit*>(h.editor().view(E::kManualIPTextEdit))->getEditWindow(), nullptr);
+    ASSERT_TRUE(h.Click(E::kManualIPOKButton));
+  }
+  EXPECT_FALSE(h.InFrame(E::kManualIP));
+  EXPECT_EQ(h.plugin().getManualAddress(), 0xC0A8011Eu);
+  EXPECT_EQ(h.plugin().getUnitIndex(), kUnitIndexManual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorAddressEndTest,
+                         testing::Values(AddressEndCase{"Return", true}, AddressEndCase{"click on OK", false}));
 
 }  // namespace

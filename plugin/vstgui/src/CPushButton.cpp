@@ -46,6 +46,12 @@ void CPushButton::mouse(CDrawContext* context, CPoint& where, std::int32_t) {
       doIdleStuff();
     } while (context->getMouseButtons() == first);
     endEdit();
+  } else {
+    // Pressed and released before this look (a host that reads our events once an idle):
+    // still a click when it was pressed on the button.
+    CRect area;
+    getMouseableArea(area);
+    value = area.pointInside(where) ? 1.f : 0.f;
   }
   if (value == 1.f) {
     if (listener) listener->valueChanged(context, this);
