@@ -18,6 +18,8 @@ std::mutex g_menuMutex;
 std::map<HMENU, std::shared_ptr<MenuNode>> g_menus;
 std::uintptr_t g_next = 0x5E0000;
 std::atomic<int> g_openMenus{0};
+std::mutex g_shownMutex;
+std::optional<testing::PopupMenuShown> g_shown;
 
 HMENU NewMenu() {
   auto node = std::make_shared<MenuNode>();
@@ -59,8 +61,21 @@ std::shared_ptr<MenuNode> FindMenu(HMENU menu) {
   return it == g_menus.end() ? nullptr : it->second;
 }
 
-void MenuOpened() { ++g_openMenus; }
-void MenuClosed() { --g_openMenus; }
+void MenuOpened(const MenuRequest& request) {
+  testing::PopupMenuShown shown{request.at, {}};
+  for (const auto& item : request.menu->items) shown.texts.push_back(item.flags & MF_SEPARATOR ? "" : item.text);
+  {
+    std::lock_guard lock(g_shownMutex);
+    g_shown = std::move(shown);
+  }
+  ++g_openMenus;
+}
+
+void MenuClosed() {
+  if (--g_openMenus > 0) return;
+  std::lock_guard lock(g_shownMutex);
+  g_shown.reset();
+}
 
 void FinishOpenMenu(const MenuRequest& request, std::optional<UINT> choice) {
   choice = ValidChoice(*request.menu, choice);
@@ -180,7 +195,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   }
   detail::WindowTable::Instance().Log("TrackPopupMenu");
   detail::MenuRequest request{node, POINT{x, y}, flags, owner};
-  detail::MenuOpened();
+  detail::MenuOpened(request);
   std::optional<UINT> choice = detail::ValidChoice(*node, detail::Driver().TrackMenu(request));
   detail::MenuClosed();
   if (flags & TPM_RETURNCMD) return choice ? static_cast<BOOL>(*choice) : 0;
@@ -197,7 +212,7 @@ BOOL OpenPopupMenu(HMENU menu, UINT flags, int x, int y, int minWidth, HWND owne
   }
   detail::WindowTable::Instance().Log("OpenPopupMenu");
   const detail::MenuRequest request{node, POINT{x, y}, flags & ~(TPM_RETURNCMD | TPM_NONOTIFY), owner, minWidth};
-  detail::MenuOpened();
+  detail::MenuOpened(request);
   if (detail::Driver().OpenMenu(request)) return TRUE;
   detail::MenuClosed();
   return FALSE;
@@ -208,6 +223,11 @@ BOOL EndMenu() { return detail::Driver().EndOpenMenu() ? TRUE : FALSE; }
 namespace testing {
 
 bool PopupMenuOpen() { return detail::g_openMenus.load() > 0; }
+
+std::optional<PopupMenuShown> ShownPopupMenu() {
+  std::lock_guard lock(detail::g_shownMutex);
+  return detail::g_shown;
+}
 
 }  // namespace testing
 

@@ -22,8 +22,9 @@ struct MenuRequest {
 // Closes a menu of OpenPopupMenu: a choice that names an enabled item still in the menu
 // is posted to the owner as WM_COMMAND, then WM_EXITMENULOOP follows.
 void FinishOpenMenu(const MenuRequest& request, std::optional<UINT> choice);
-// Counts menus open now, modal or not (for tests that ask from another thread).
-void MenuOpened();
+// Counts menus open now, modal or not, and keeps what the latest shows (for tests that
+// ask from another thread).
+void MenuOpened(const MenuRequest& request);
 void MenuClosed();
 
 class WindowDriverBase {

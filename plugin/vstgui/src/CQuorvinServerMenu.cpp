@@ -10,9 +10,11 @@ CQuorvinServerMenu::CQuorvinServerMenu(const CRect& rect, CControlListener* l, s
                                        CBitmap* backgroundWhenClick, std::int32_t s)
     : COptionMenu(rect, l, t, background, backgroundWhenClick, s) {}
 
-void CQuorvinServerMenu::mouse(CDrawContext* context, CPoint& where, std::int32_t) {
+void CQuorvinServerMenu::mouse(CDrawContext* context, CPoint& where, std::int32_t buttons) {
   rebuild();
-  COptionMenu::mouse(context, where, -1);
+  // The buttons the frame read at the press, when it passes them: a press released before
+  // a second look (a host that reads our events once an idle) still opens the menu.
+  COptionMenu::mouse(context, where, buttons);
 }
 
 void CQuorvinServerMenu::rebuild() {
