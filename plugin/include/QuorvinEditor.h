@@ -126,6 +126,9 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
 
   // What the manual-address box says about the text refused last ("" when nothing).
   const char* addressErrorShown() const;
+  // The notice the window shows now, such as why the remote-control program did not
+  // start ("" when none).
+  const char* noticeShown() const;
 
   // The view of that name while open, else null.
   VSTGUI::CView* view(ViewId id) const { return views[static_cast<std::size_t>(id)]; }
@@ -167,6 +170,9 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   void acceptManualAddress();
   // The line under the address field that says why a text was refused; "" clears it.
   void showAddressError(const char* text);
+  // A line over the window that says what a button could not do; "" takes it away. It
+  // holds nothing up: the next action in the window takes it away too.
+  void showNotice(const char* text);
   // Tells the host about parameters that an editor action changed.
   void reportParameters(const std::array<float, 3>& before);
   void dispatch(VSTGUI::CControl* control);
@@ -178,6 +184,8 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   char manualTextShown[256] = {};
   // Made by the editor inside the manual-address box, which owns it.
   VSTGUI::CTextLabel* addressError = nullptr;
+  // Kept by the editor, in the frame only while shown.
+  VSTGUI::CTextLabel* notice = nullptr;
   bool opened = false;
   win::HCURSOR savedCursor = nullptr;
 };

@@ -30,6 +30,9 @@ constexpr CColor kTextColour{10, 13, 63, 192};
 constexpr CColor kErrorColour{176, 0, 0, 255};
 // Under the address field, above the box's buttons.
 CRect AddressErrorPlace() { return CRect(6, 56, 214, 75); }
+// Under the button that opens the remote-control program, over what lies beneath.
+CRect NoticePlace() { return CRect(10, 118, 470, 140); }
+constexpr CColor kNoticeBack{255, 247, 214, 255};
 constexpr const char* kVersionText = "Version 1.3.20090817";
 
 // Views that stay out of the frame until they are shown.
@@ -144,6 +147,12 @@ bool QuorvinEditor::buildViews() {
     manual->addView(addressError);
     frame->removeView(manual, false);
   }
+  notice = new CTextLabel(NoticePlace(), "", nullptr, 0);
+  notice->setFont(kFontSmall);
+  notice->setFontColor(kTextColour);
+  notice->setBackColor(kNoticeBack);
+  notice->setFrameColor(kTextColour);
+  notice->setMouseEnabled(false);
   return true;
 }
 
@@ -157,14 +166,14 @@ void QuorvinEditor::releaseViews() {
   if (frame) {
     for (ViewId id : {kAboutBox, kManualIP}) hideBox(id);
   }
-  for (ViewId id : {kSourceFx, kAboutBox, kManualIP}) {
-    CView* kept = view(id);
+  for (CView* kept : {view(kSourceFx), view(kAboutBox), view(kManualIP), static_cast<CView*>(notice)}) {
     if (kept && !(frame && frame->isChild(kept))) kept->forget();
   }
   if (frame) frame->forget();
   frame = nullptr;
   views.fill(nullptr);
   addressError = nullptr;
+  notice = nullptr;
 }
 
 bool QuorvinEditor::open(void* systemWindow) {

@@ -87,6 +87,8 @@ void QuorvinEditor::reportParameters(const std::array<float, 3>& before) {
 void QuorvinEditor::dispatch(CControl* control) {
   const std::int32_t tag = control->getTag();
   const int index = IndexOf(control);
+  // A notice stays until the next thing the person does in the window.
+  showNotice("");
 
   // Both of these wait on the outside world; the state lock is not held meanwhile.
   if (tag == kTagRefreshButton) {
@@ -264,6 +266,24 @@ void QuorvinEditor::acceptManualAddress() {
     plugin.selectUnit(kUnitIndexNone);
   }
   refreshUnitMenu();
+}
+
+const char* QuorvinEditor::noticeShown() const {
+  const char* shown = notice ? notice->getText() : nullptr;
+  return shown ? shown : "";
+}
+
+void QuorvinEditor::showNotice(const char* message) {
+  if (!notice || !frame) return;
+  notice->setText(message);
+  const bool shown = frame->isChild(notice);
+  if (*message && !shown) frame->addView(notice);
+  if (!*message && shown) {
+    frame->removeView(notice, false);
+    // What it covered draws again.
+    frame->setDirty();
+  }
+  notice->setDirty();
 }
 
 const char* QuorvinEditor::addressErrorShown() const {

@@ -888,20 +888,6 @@ std::string ReadWhenWritten(const std::string& path) {
   return text.str();
 }
 
-std::string AppPathValue(const char* name) {
-  win::HKEY key = nullptr;
-  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE,
-                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe", 0, win::KEY_READ,
-                        &key) != 0)
-    return "(no key)";
-  char data[1024] = {};
-  win::DWORD size = sizeof data - 1;
-  win::DWORD type = 0;
-  const bool read = win::RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<win::BYTE*>(data), &size) == 0;
-  win::RegCloseKey(key);
-  return read && type == win::REG_SZ ? std::string(data) : "(no value)";
-}
-
 TEST(EditorLaunchTest, KnownProgramStartsWithTheUnitsAddress) {
   EditorHarness h;
   const std::string folder = std::string(std::getenv("TMPDIR")) + "/installed";
@@ -924,68 +910,52 @@ TEST(EditorLaunchTest, KnownProgramStartsWithTheUnitsAddress) {
   EXPECT_TRUE(win::prompts::History().empty());
 }
 
-TEST(EditorLaunchTest, UnknownProgramIsSearchedForAndRemembered) {
-  EditorHarness h;
-  const std::string folder = std::string(std::getenv("TMPDIR")) + "/elsewhere";
-  const std::string stub = WriteStub(folder);
-  h.SelectManualUnit("192.168.1.21");
-  ASSERT_TRUE(h.Open());
-  win::prompts::Reset();
-  win::prompts::ScriptAnswers({win::IDYES});
-  win::headless::ScriptChooserAnswers({stub});
-  ASSERT_TRUE(h.Click(E::kLaunchButton));
-  EXPECT_EQ(ReadWhenWritten(folder + "/arguments"), "192.168.1.21\n");
-
-  const auto shown = win::prompts::History();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].caption, "Launch Pelorin Remote");
-  EXPECT_EQ(shown[0].text,
-            "Pelorin Remote Control is not properly installed and cannot be found.\nWould you like to search for it?");
-  EXPECT_EQ(shown[0].type & win::MB_TYPEMASK, win::MB_YESNO);
-  const auto choosers = win::headless::ChooserHistory();
-  ASSERT_EQ(choosers.size(), 1u);
-  EXPECT_EQ(choosers[0].initial.find("PelorinRemoteControl") != std::string::npos, true) << choosers[0].initial;
-  EXPECT_EQ(AppPathValue(nullptr), stub);
-  EXPECT_EQ(AppPathValue("Path"), folder);
-
-  // Next time the name alone finds it.
-  std::filesystem::remove(folder + "/arguments");
-  win::prompts::Reset();
-  ASSERT_TRUE(h.Click(E::kLaunchButton));
-  EXPECT_EQ(ReadWhenWritten(folder + "/arguments"), "192.168.1.21\n");
-  EXPECT_TRUE(win::prompts::History().empty());
-}
-
+// A launch that cannot happen says why in the window: no box, no chooser, nothing that
+// holds the host's idle. The next click takes the notice away.
 struct LaunchFailureCase {
   const char* name;
-  int answer;
-  bool errorShown;
+  const char* registered;  // the App Paths entry, null for none
+  const char* notice;      // how the window's notice starts
 };
 
 void PrintTo(const LaunchFailureCase& c, std::ostream* out) { *out << c.name; }
 
 class EditorLaunchFailureTest : public testing::TestWithParam<LaunchFailureCase> {};
 
-TEST_P(EditorLaunchFailureTest, ReportsOnlyWhatTheUserAskedFor) {
+TEST_P(EditorLaunchFailureTest, TheWindowSaysWhy) {
+  const LaunchFailureCase& c = GetParam();
   EditorHarness h;
+  if (c.registered) {
+    // A file that is there but cannot run.
+    const std::string path = std::string(std::getenv("TMPDIR")) + "/" + c.registered;
+    std::ofstream(path) << "not a program\n";
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe", 0, nullptr,
+                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    ASSERT_EQ(win::RegSetValueEx(key, nullptr, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(path.c_str()),
+                                 static_cast<win::DWORD>(path.size() + 1)),
+              0);
+    win::RegCloseKey(key);
+  }
   h.SelectManualUnit("192.168.1.22");
   ASSERT_TRUE(h.Open());
   win::prompts::Reset();
-  win::prompts::ScriptAnswers({GetParam().answer});
-  win::headless::ScriptChooserAnswers({""});  // cancelled
   ASSERT_TRUE(h.Click(E::kLaunchButton));
-  const auto shown = win::prompts::History();
-  ASSERT_EQ(shown.size(), GetParam().errorShown ? 2u : 1u);
-  if (GetParam().errorShown) {
-    EXPECT_EQ(shown[1].caption, "Launch Pelorin Remote");
-    EXPECT_EQ(shown[1].text, "Error: The system cannot find the file specified. (0x2)");
-  }
-  EXPECT_EQ(AppPathValue(nullptr), "(no key)");
+  EXPECT_TRUE(win::prompts::History().empty()) << "a box holds the host's idle";
+  EXPECT_TRUE(win::headless::ChooserHistory().empty());
+  EXPECT_THAT(h.editor().noticeShown(), testing::StartsWith(c.notice));
+  EXPECT_TRUE(h.Snapshot(std::string("editor_remote_") + (c.registered ? "not_started" : "not_installed") + ".png"));
+  ASSERT_TRUE(h.Click(E::kEnableAudioButton));
+  EXPECT_STREQ(h.editor().noticeShown(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EditorLaunchFailureTest,
-                         testing::Values(LaunchFailureCase{"No stops quietly", win::IDNO, false},
-                                         LaunchFailureCase{"a cancelled search reports", win::IDYES, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorLaunchFailureTest,
+    testing::Values(LaunchFailureCase{"not installed", nullptr, "Pelorin Remote Control is not installed on this computer."},
+                    LaunchFailureCase{"cannot run", "pelremote-not-a-program",
+                                      "Pelorin Remote Control could not be started: "}));
 
 TEST(EditorLaunchTest, WithoutAnAddressOrAUnitNameNothingStarts) {
   EditorHarness h;
