@@ -183,8 +183,9 @@ const int kTabHeight[5] = {27, 23, 22, 33, 189};
 
 void TargetTabs(Painter& p, const Picture& picture, int image, int top) {
   p.Fill(0, top, p.Width(), 512, kUnit);
-  p.Line(8.5, top + 20, 8.5, top + 500, kUnitLine);
-  p.UpText("MIDI target", 0, top + 20, 12, 84, 9, false, kUnitDim);
+  // The caption stands above the line that runs beside the tabs, never on it.
+  p.UpText("MIDI target", 0, top + 10, 14, 92, 10.5, true, kUnitInk);
+  p.Line(8.5, top + kTabTop[0], 8.5, top + 500, kUnitLine);
   for (int t = 0; t < 5; ++t) {
     const bool chosen = t == image;
     const double y = top + kTabTop[t] + 1;

@@ -27,6 +27,8 @@ using namespace VSTGUI;
 namespace {
 
 constexpr CColor kTextColour{10, 13, 63, 192};
+// The right end of a menu box where its picture draws the arrow.
+constexpr std::int32_t kMenuArrowRoom = 22;
 constexpr CColor kErrorColour{176, 0, 0, 255};
 // Under the address field, above the box's buttons.
 CRect AddressErrorPlace() { return CRect(6, 56, 214, 75); }
@@ -227,7 +229,11 @@ void QuorvinEditor::writeLatencyEntries() {
 
 void QuorvinEditor::initControls() {
   for (ViewId id : {kMultiBankMenu, kMultiPatchMenu, kSingleBankMenu, kSinglePatchMenu, kConnectedToMenu, kLatencyMenu})
-    if (auto* display = dynamic_cast<CParamDisplay*>(view(id))) display->setFontColor(kTextColour);
+    if (auto* display = dynamic_cast<CParamDisplay*>(view(id))) {
+      display->setFontColor(kTextColour);
+      // The box's arrow keeps its place: the text is centred in what is left.
+      display->setTextMargins(4, kMenuArrowRoom);
+    }
   writeLatencyEntries();
   if (auto* units = dynamic_cast<CQuorvinServerMenu*>(view(kConnectedToMenu))) units->setPlugin(&servers);
   for (ViewId id : {kChannelMenuButton, kRoutingMenuButton})

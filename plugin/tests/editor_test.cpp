@@ -1234,3 +1234,35 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorAddressEndTest,
                          testing::Values(AddressEndCase{"Return", true}, AddressEndCase{"click on OK", false}));
 
 }  // namespace
+
+namespace {
+
+// --- Texts whole in their boxes, read from the pixels drawn ---
+
+// The longest latency text ends before the box's arrow: the arrow's end of the box shows
+// its picture untouched, and the text shows left of it.
+TEST(EditorArtworkTest, TheLatencyTextKeepsClearOfItsArrow) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.48");
+  h.plugin().setBlockSize(512);
+  ASSERT_TRUE(h.Open());
+  h.plugin().setBufferLatency(16);
+  h.Idle();
+  auto* latency = dynamic_cast<VSTGUI::COptionMenu*>(h.editor().view(E::kLatencyMenu));
+  ASSERT_NE(latency, nullptr);
+  char shown[256] = {};
+  latency->getCurrent(shown);
+  ASSERT_STREQ(shown, "8192 Samples (170.67 msec.)") << "the widest entry";
+  const win::headless::Picture screen = win::headless::Snapshot(h.host());
+  const quorvintest::Pixels box = quorvintest::ViewPicture(10041);
+  const VSTGUI::CRect& size = latency->size;
+  constexpr int kArrow = 22;
+  EXPECT_TRUE(quorvintest::ShowsBlock(screen, size.right - kArrow, size.top, box, size.width() - kArrow, 0, kArrow,
+                                      size.height()))
+      << "text runs into the arrow";
+  EXPECT_FALSE(quorvintest::ShowsBlock(screen, size.left, size.top, box, 0, 0, size.width() - kArrow, size.height()))
+      << "no text shows";
+  EXPECT_TRUE(h.Snapshot("editor_labels.png"));
+}
+
+}  // namespace
