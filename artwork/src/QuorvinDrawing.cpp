@@ -304,7 +304,9 @@ void StatusBanner(Painter& p, const Picture& picture, int image, int top) {
     if (image >= 6) p.Text(note, 70, top + 26, 332, 16, 10, false, Align::kLeft, image == 7 ? kAccent : Hex(0xAFC0DA));
   } else {
     const Rgb ink = image == 1 ? kAccent : kUnitInk;
-    p.Text(note, 70, top + 4, 332, 22, 12, true, Align::kLeft, ink);
+    // In the face and size the editor's menus draw their texts in (Arial's metrics, 12
+    // pixels, regular): "No Pelorins Found" reads here as it does in the unit menu.
+    p.Text(note, 70, top + 4, 332, 22, 12, false, Align::kLeft, ink);
     if (image >= 2)
       p.Text("Routing comes back once the unit is ready", 70, top + 25, 332, 16, 10, false, Align::kLeft,
              Hex(0xAFC0DA));
