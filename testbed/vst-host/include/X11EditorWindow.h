@@ -131,6 +131,8 @@ class X11EditorWindow {
   void followPluginWindow(unsigned long child, int width, int height);
   void tellPlugin();
   void waitForFrame();
+  // The host's events, then the editor's idle once it is open.
+  void idleFrame();
   // Runs `work` where the host's connection lives and waits for it.
   void onHostThread(const std::function<void()>& work);
   Size sizeOf(unsigned long window);
@@ -146,6 +148,8 @@ class X11EditorWindow {
   std::atomic<int> follows_{0};
   std::atomic<std::uint64_t> idles_{0};
   std::atomic<bool> closeRequested_{false};
+  // Where the host's connection lives only.
+  bool editorOpen_ = false;
   std::string error_;
 
   // The host's thread, when the manners have one, and this window's place on it.

@@ -40,11 +40,7 @@ X11EditorWindow::X11EditorWindow(VstHost& host, const char* display, HostManners
     display_ = nullptr;
     return;
   }
-  client_ = thread_->add(ConnectionNumber(display_), [this] {
-    handleEvents();
-    host_.idleEditor();
-    ++idles_;
-  });
+  client_ = thread_->add(ConnectionNumber(display_), [this] { idleFrame(); });
 }
 
 X11EditorWindow::~X11EditorWindow() {
@@ -114,6 +110,7 @@ bool X11EditorWindow::openHere(int x, int y, const std::string& title) {
     error_ = "the plug-in did not open its editor";
     return false;
   }
+  editorOpen_ = true;
   if (manners_.showAfterOpen) {
     // Sized as the editor says, then shown where it is.
     XResizeWindow(display_, window_, static_cast<unsigned>(editorWidth), static_cast<unsigned>(editorHeight));
@@ -203,12 +200,16 @@ void X11EditorWindow::handle(_XEvent& e) {
     followPluginWindow(e.xcreatewindow.window, e.xcreatewindow.width, e.xcreatewindow.height);
 }
 
+void X11EditorWindow::idleFrame() {
+  handleEvents();
+  // A host idles the editors it opened; the plug-in may still be loading before that.
+  if (!editorOpen_) return;
+  host_.idleEditor();
+  ++idles_;
+}
+
 void X11EditorWindow::frame() {
-  onHostThread([&] {
-    handleEvents();
-    host_.idleEditor();
-    ++idles_;
-  });
+  onHostThread([&] { idleFrame(); });
 }
 
 void X11EditorWindow::waitForFrame() {
@@ -244,7 +245,10 @@ bool X11EditorWindow::runUntilClosed(std::chrono::milliseconds timeout) {
 }
 
 void X11EditorWindow::closeEditor() {
-  onHostThread([&] { host_.closeEditor(); });
+  onHostThread([&] {
+    editorOpen_ = false;
+    host_.closeEditor();
+  });
 }
 
 void X11EditorWindow::destroyWindow() {
