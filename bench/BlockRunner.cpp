@@ -15,7 +15,7 @@
 namespace bench {
 namespace {
 
-using Size = std::tuple<UnitMode, int, int, int>;  // mode, threads, instances, frames
+using Size = std::tuple<UnitMode, int, bool, int, int>;  // mode, threads, processing lock, instances, frames
 
 // What a side of a run reports: block times and silent instance blocks.
 struct SideOutcome {
@@ -34,14 +34,18 @@ std::map<Size, PairOutcome> results;
 
 double Share(double micros, int frames) { return 100.0 * micros / BudgetMicros(frames); }
 
-void PrintTable(UnitMode mode, int threads, const char* title) {
+void PrintTable(UnitMode mode, int threads, bool processLock, const char* title) {
+  const auto inTable = [&](const Size& size) {
+    return std::get<0>(size) == mode && std::get<1>(size) == threads && std::get<2>(size) == processLock;
+  };
   bool any = false;
-  for (const auto& [size, pair] : results) any = any || (std::get<0>(size) == mode && std::get<1>(size) == threads);
+  for (const auto& [size, pair] : results) any = any || inTable(size);
   if (!any) return;
+  const char* lock = processLock ? "" : ", processing lock switched off";
   if (threads == 1)
-    std::printf("\n%s, %s\n", title, ModeDescription(mode));
+    std::printf("\n%s%s, %s\n", title, lock, ModeDescription(mode));
   else
-    std::printf("\n%s, on %d audio threads, %s\n", title, threads, ModeDescription(mode));
+    std::printf("\n%s, on %d audio threads%s, %s\n", title, threads, lock, ModeDescription(mode));
   std::printf("medians and 99th percentiles in microseconds; budget: share of a block's time at %.1f kHz\n",
               kBudgetSampleRate / 1000.0);
   std::printf(
@@ -51,8 +55,9 @@ void PrintTable(UnitMode mode, int threads, const char* title) {
               "floor", "ratio", "p99", "floor_p99", "p99/med", "budget%", "p99_bud%", "blocks", "lost", "silent",
               "f_silent");
   for (const auto& [size, pair] : results) {
-    const auto& [sizeMode, sizeThreads, instances, frames] = size;
-    if (sizeMode != mode || sizeThreads != threads) continue;
+    if (!inTable(size)) continue;
+    const int instances = std::get<3>(size);
+    const int frames = std::get<4>(size);
     const SideOutcome& m = pair.measured;
     const SideOutcome& floor = pair.floor;
     const double ratio = floor.times.median > 0 ? m.times.median / floor.times.median : 0;
@@ -78,7 +83,7 @@ void Report(benchmark::State& state, UnitMode mode, const PairOutcome& outcome) 
   state.counters["silent_blocks"] = static_cast<double>(m.silentBlocks);
   state.counters["floor_silent_blocks"] = static_cast<double>(outcome.floor.silentBlocks);
   if (outcome.lostToUnits > 0) state.counters["lost_to_units"] = static_cast<double>(outcome.lostToUnits);
-  results[{mode, size.threads, size.instances, size.frames}] = outcome;
+  results[{mode, size.threads, size.processLock, size.instances, size.frames}] = outcome;
 }
 
 // Runs blocks of `side` until every instance plays, then kSettledWarmUpBlocks more.
@@ -184,7 +189,7 @@ int SettleBlock(const std::vector<StereoBlock>& blocks) {
 }
 
 int RunPairs(int argc, char** argv, const std::string& program, const std::string& measuredName,
-             const SideMaker& measured, const SideMaker& floor, const char* title) {
+             const SideMaker& measured, const SideMaker& floor, const char* title, bool lockOff) {
   double seconds = 5;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
@@ -201,20 +206,25 @@ int RunPairs(int argc, char** argv, const std::string& program, const std::strin
     int threads;
     std::vector<int> instances;
     std::vector<int> frames;
+    std::vector<int> locks;
   };
-  const Sizes sizes[] = {{1, {1, 8, 64}, {64, 256, 1024}}, {kParallelThreads, {64}, {64}}};
+  const std::vector<int> parallelLocks = lockOff ? std::vector<int>{1, 0} : std::vector<int>{1};
+  const Sizes sizes[] = {{1, {1, 8, 64}, {64, 256, 1024}, {1}}, {kParallelThreads, {64}, {64}, parallelLocks}};
   for (UnitMode mode : kUnitModes) {
     for (const Sizes& some : sizes) {
-      for (int instances : some.instances) {
-        for (int frames : some.frames) {
-          const auto blocks = static_cast<benchmark::IterationCount>(seconds * kBudgetSampleRate / frames);
-          benchmark::RegisterBenchmark((measuredName + "/" + ModeName(mode)).c_str(),
-                                       [=](benchmark::State& state) { RunSize(state, mode, program, measured, floor); })
-              ->Args({instances, frames, some.threads})
-              ->ArgNames({"instances", "frames", "threads"})
-              ->Iterations(2 * blocks)
-              ->UseManualTime()
-              ->Unit(benchmark::kMicrosecond);
+      for (int lock : some.locks) {
+        for (int instances : some.instances) {
+          for (int frames : some.frames) {
+            const auto blocks = static_cast<benchmark::IterationCount>(seconds * kBudgetSampleRate / frames);
+            benchmark::RegisterBenchmark(
+                (measuredName + "/" + ModeName(mode)).c_str(),
+                [=](benchmark::State& state) { RunSize(state, mode, program, measured, floor); })
+                ->Args({instances, frames, some.threads, lock})
+                ->ArgNames({"instances", "frames", "threads", "lock"})
+                ->Iterations(2 * blocks)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+          }
         }
       }
     }
@@ -223,7 +233,8 @@ int RunPairs(int argc, char** argv, const std::string& program, const std::strin
               kBudgetSampleRate / 1000.0, kStretchBlocks);
   benchmark::RunSpecifiedBenchmarks();
   for (int threads : {1, kParallelThreads})
-    for (UnitMode mode : kUnitModes) PrintTable(mode, threads, title);
+    for (bool processLock : {true, false})
+      for (UnitMode mode : kUnitModes) PrintTable(mode, threads, processLock, title);
   std::fflush(stdout);
   benchmark::Shutdown();
   return 0;

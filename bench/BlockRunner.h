@@ -50,15 +50,18 @@ inline constexpr int kStretchBlocks = 16;
 std::vector<float> InputLevels(int instances);
 
 // The size a benchmark runs: state.range(0) instances of range(1) frames on range(2)
-// audio threads.
+// audio threads, with the plug-in's processing lock on (range(3) 1) or switched off
+// (0, QUORVIN_DISABLE_PROCESS_LOCK).
 struct BlockSize {
   explicit BlockSize(const benchmark::State& state)
       : instances(static_cast<int>(state.range(0))),
         frames(static_cast<int>(state.range(1))),
-        threads(static_cast<int>(state.range(2))) {}
+        threads(static_cast<int>(state.range(2))),
+        processLock(state.range(3) != 0) {}
   int instances;
   int frames;
   int threads;
+  bool processLock;
 };
 
 // The host's audio threads of a size, each kept to a core of its own (KeepToAudioCore)
@@ -99,11 +102,12 @@ using SideMaker =
     std::function<std::unique_ptr<BlockSide>(benchmark::State& state, const std::vector<BenchUnit*>& units)>;
 
 // Registers the pair for every unit mode and size (1, 8 and 64 instances at 64, 256 and
-// 1024 frames on one audio thread, and 64 instances at 64 frames on four), each side
+// 1024 frames on one audio thread, and 64 instances at 64 frames on four, also with the
+// processing lock switched off when `lockOff` says the measured side can), each side
 // running `seconds` of audio at the budget's rate. Then runs the benchmarks and prints
-// the closing table under `title` for each unit mode and thread count. Takes
+// the closing table under `title` for each unit mode, thread count and lock. Takes
 // --seconds=S (default 5).
 int RunPairs(int argc, char** argv, const std::string& program, const std::string& measuredName,
-             const SideMaker& measured, const SideMaker& floor, const char* title);
+             const SideMaker& measured, const SideMaker& floor, const char* title, bool lockOff);
 
 }  // namespace bench

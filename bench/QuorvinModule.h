@@ -11,6 +11,12 @@ namespace bench {
 // QuorvinFX.so in the folder of the running program.
 std::string QuorvinModulePath();
 
+// A copy of it in a folder of its own, made on the first call and removed when the
+// program ends; empty when it cannot be made. Loaded as a module apart from the one
+// above, its instances keep switches of their own: the processing lock switched off
+// for them leaves it on for the other's.
+std::string QuorvinModuleCopyPath();
+
 // A program that streams to `address` on channel `routing`, as a user saves it: the
 // version big-endian, the rest the little-endian record image.
 std::vector<unsigned char> ManualPreset(std::uint32_t address, int routing);

@@ -4,12 +4,14 @@
 // same instances and units (StreamingFloor.h), each instance's share made inside a
 // processReplacing call of a stand-in plug-in, as the host calls every instance. Both
 // run on one audio thread, or on several as a host with a parallel process graph runs
-// them (vsthost::AudioThreads, each thread on a core of its own).
+// them (vsthost::AudioThreads, each thread on a core of its own), there with the
+// processing lock on and switched off.
 //
 // The host records none of the plug-in's calls while the blocks run.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,15 +61,40 @@ class PluginSide final : public bench::BlockSide {
   };
 };
 
+// The plug-in reads its process-lock switch from the environment as an instance is
+// made; once off, it stays off for every instance of that module.
+class ProcessLockSwitchedOff {
+ public:
+  explicit ProcessLockSwitchedOff(bool off) : off_(off) {
+    if (off_) ::setenv(kSwitch, "1", 1);
+  }
+  ~ProcessLockSwitchedOff() {
+    if (off_) ::unsetenv(kSwitch);
+  }
+  ProcessLockSwitchedOff(const ProcessLockSwitchedOff&) = delete;
+  ProcessLockSwitchedOff& operator=(const ProcessLockSwitchedOff&) = delete;
+
+ private:
+  static constexpr const char* kSwitch = "QUORVIN_DISABLE_PROCESS_LOCK";
+  bool off_;
+};
+
 std::unique_ptr<bench::BlockSide> MakePluginSide(benchmark::State& state, const std::vector<bench::BenchUnit*>& units) {
   const bench::BlockSize size(state);
   vsthost::HostSettings settings;
   settings.sampleRate = kSampleRate;
   settings.blockSize = size.frames;
+  // Without the lock, the instances come from a copy of the module, whose switch is its own.
+  const std::string module = size.processLock ? bench::QuorvinModulePath() : bench::QuorvinModuleCopyPath();
+  if (module.empty()) {
+    state.SkipWithError("cannot copy the plug-in module");
+    return nullptr;
+  }
+  const ProcessLockSwitchedOff lockOff(!size.processLock);
   std::vector<std::unique_ptr<vsthost::VstHost>> hosts;
   for (int i = 0; i < size.instances; ++i) {
     auto host = std::make_unique<vsthost::VstHost>(settings);
-    if (!host->load(bench::QuorvinModulePath())) {
+    if (!host->load(module)) {
       state.SkipWithError(("cannot load the plug-in: " + host->error()).c_str());
       return nullptr;
     }
@@ -162,5 +189,5 @@ std::unique_ptr<bench::BlockSide> MakeFloorSide(benchmark::State& state, const s
 
 int main(int argc, char** argv) {
   return bench::RunPairs(argc, argv, "bench_plugin", "plugin_process_replacing", MakePluginSide, MakeFloorSide,
-                         "processReplacing of every instance against its floor");
+                         "processReplacing of every instance against its floor", true);
 }

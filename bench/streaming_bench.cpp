@@ -105,5 +105,5 @@ std::unique_ptr<bench::BlockSide> MakeFloorSide(benchmark::State& state, const s
 
 int main(int argc, char** argv) {
   return bench::RunPairs(argc, argv, "bench_streaming", "streaming_block", MakeStreamingSide, MakeFloorSide,
-                         "streaming block of every instance against its floor");
+                         "streaming block of every instance against its floor", false);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "QuorvinExport.h"
+#include "UnitBlocks.h"
 #include "vst/vst24.h"
 
 class QuorvinInstance;
@@ -45,6 +46,11 @@ QUORVIN_EXPORT void SetBufferCount(std::uint32_t count);
 // block with one time); with a clock fresh on every query it joins the current block
 // while another active instance takes part in it, and starts one otherwise.
 QUORVIN_EXPORT std::uint32_t NextBlock(QuorvinInstance* instance, double timeValue);
+// NextBlock for a host block that travels as `span` unit blocks (UnitBlocks.h): the
+// counter moves on by span when the block starts, and answers the last of its
+// sequences. An instance one host block behind (span blocks) joins it. The block's
+// requests go out for each of its sequences in turn.
+QUORVIN_EXPORT std::uint32_t NextBlocks(QuorvinInstance* instance, double timeValue, std::uint32_t span);
 // The receive slot (getReceiveSlot's index) that the reply for `block` is filed in: the
 // block mod 17 until the counter first wraps, and from there on such that consecutive
 // blocks keep taking consecutive slots. For blocks near the counter; audio thread,
@@ -89,10 +95,18 @@ QUORVIN_EXPORT void SetAudioDropouts(bool dropouts);
 // 256 events, all with the current block's sequence and time information. The
 // host's records are only read.
 QUORVIN_EXPORT void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events);
+// SendMidi for one unit block of a split host block: the datagrams carry `sequence`.
+QUORVIN_EXPORT void SendMidiAt(std::uint32_t sequence, std::uint32_t unitAddress, const VstTimeInfo* timeInfo,
+                               const VstEvents* events);
 // Sends one block of two channels. A block too large for one datagram (more than
-// 8173 frames) is not sent; that is logged once.
+// kMaxDatagramFrames) is not sent; that is logged once. A plug-in splits such blocks
+// (UnitBlocks.h) and sends each part with SendAudioAt.
 QUORVIN_EXPORT void SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo,
                               const float* first, const float* second, std::int32_t frames);
+// SendAudio for one unit block of a split host block: the datagram carries `sequence`.
+QUORVIN_EXPORT void SendAudioAt(std::uint32_t sequence, std::uint32_t unitAddress, std::uint32_t channel,
+                                const VstTimeInfo* timeInfo, const float* first, const float* second,
+                                std::int32_t frames);
 // Reads every waiting datagram and files each returned block into the receive ring
 // of the instances on the sender's unit and the block's channel.
 QUORVIN_EXPORT void ReceiveAudio();

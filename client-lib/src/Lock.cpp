@@ -2,8 +2,8 @@
 
 #include "QuorvinExport.h"
 
-Lock::Lock() {
-  if (win::InitializeCriticalSectionAndSpinCount(&section_, 0)) state_ = kUsable;
+Lock::Lock(unsigned spinCount) {
+  if (win::InitializeCriticalSectionAndSpinCount(&section_, spinCount)) state_ = kUsable;
 }
 
 Lock::~Lock() {

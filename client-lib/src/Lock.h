@@ -8,7 +8,9 @@ class Lock {
   static constexpr int kUsable = 0;
   static constexpr int kNotUsable = 1;
 
-  Lock();
+  // A thread that finds the lock held looks spinCount times, a pause apart, before it
+  // sleeps until the lock is left.
+  explicit Lock(unsigned spinCount = 0);
   ~Lock();
 
   Lock(const Lock&) = delete;

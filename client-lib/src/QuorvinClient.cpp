@@ -83,6 +83,11 @@ QUORVIN_AUDIO_PATH std::uint32_t NextBlock(QuorvinInstance* instance, double tim
   return client ? client->NextBlock(instance, timeValue) : 0;
 }
 
+QUORVIN_AUDIO_PATH std::uint32_t NextBlocks(QuorvinInstance* instance, double timeValue, std::uint32_t span) {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->NextBlock(instance, timeValue, span) : 0;
+}
+
 QUORVIN_AUDIO_PATH int ReceiveSlotOf(std::uint32_t block) {
   QuorvinClient* client = ProcessClient();
   return client ? client->ReceiveSlotOf(block) : static_cast<int>(block % QuorvinClient::kReceiveSlots);
@@ -147,6 +152,18 @@ QUORVIN_AUDIO_PATH void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* t
 QUORVIN_AUDIO_PATH void SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo,
                                   const float* first, const float* second, std::int32_t frames) {
   if (QuorvinClient* client = ProcessClient()) client->SendAudio(unitAddress, channel, timeInfo, first, second, frames);
+}
+
+QUORVIN_AUDIO_PATH void SendMidiAt(std::uint32_t sequence, std::uint32_t unitAddress, const VstTimeInfo* timeInfo,
+                                   const VstEvents* events) {
+  if (QuorvinClient* client = ProcessClient()) client->SendMidiAt(sequence, unitAddress, timeInfo, events);
+}
+
+QUORVIN_AUDIO_PATH void SendAudioAt(std::uint32_t sequence, std::uint32_t unitAddress, std::uint32_t channel,
+                                    const VstTimeInfo* timeInfo, const float* first, const float* second,
+                                    std::int32_t frames) {
+  if (QuorvinClient* client = ProcessClient())
+    client->SendAudioAt(sequence, unitAddress, channel, timeInfo, first, second, frames);
 }
 
 QUORVIN_AUDIO_PATH void ReceiveAudio() {

@@ -142,6 +142,10 @@ void QuorvinClient::PublishRoster() {
     std::lock_guard stream(streamMutex_);
     activeRoster_ = next;
   }
+  // So do its sends and drains that went on without the stream mutex: none of them
+  // waits for anything, so this is a matter of microseconds.
+  const Roster& previous = rosters_[1 - next];
+  while (previous.socketUsers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   retiredRegistrations_.clear();
   retiredSockets_.clear();
 }
@@ -231,7 +235,8 @@ QUORVIN_AUDIO_PATH int QuorvinClient::ReceiveSlotOf(std::uint32_t sequence) cons
   return static_cast<int>((blocks + static_cast<std::uint64_t>(static_cast<std::int64_t>(offset))) % kReceiveSlots);
 }
 
-QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue) {
+QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue,
+                                                          std::uint32_t span) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return 0;
   const Roster& roster = CurrentRoster();
@@ -249,14 +254,15 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
     return true;
   });
   bool starts = own == counter;
-  if (!starts && own != counter - 1u) {
+  if (!starts && !OneBehind(own)) {
     starts = clockMarksBlocks_ ? timeValue != previousCallTime_ : !CurrentBlockHasParticipants(roster, instance);
   }
   ++blockCallSerial_;
   if (starts) {
     drainedInBlock_ = false;
     if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
-    MoveCounter(roster, blocks_.load(std::memory_order_relaxed) + 1);
+    MoveCounter(roster, blocks_.load(std::memory_order_relaxed) + (span > 0 ? span : 1));
+    current_.span = span > 0 ? span : 1;
     blockCalls_ = 1;
     sameTimeInBlock_ = false;
   } else {
@@ -275,7 +281,7 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::CurrentBlockHasParticipants(const Roster&
   for (const QuorvinInstance* instance : roster.instances) {
     if (instance == caller || instance->isSuspended()) continue;
     const std::uint32_t count = CountOf(roster, instance);
-    if (count == counter || count == counter - 1u) return true;
+    if (count == counter || OneBehind(count)) return true;
   }
   return false;
 }

@@ -25,13 +25,17 @@
 // they change, and never changed after that. Two rosters take turns: the audio thread
 // reads the current one under the stream mutex only, and publishing fills the other and
 // makes it current under the stream mutex (held for that one store, as for a ring
-// swap), so a removed instance or a closed socket is out of every walk before
-// RemoveInstance returns, and a streaming operation pays no count of its readers. What the audio
-// thread changes (the counter, the packet buffers, what it knows of the host's clock)
-// is guarded by the stream mutex, which only the streaming operations, the counter
-// exports, the exit-time teardown and an instance's change of its receive slots take:
-// while the plug-ins hold the processing lock it is hardly contended, and without it
-// it keeps the shared buffers and the slots being filed safe. The stream mutex is
+// swap), so a removed instance is out of every walk before RemoveInstance returns, and a
+// streaming operation pays no count of its readers. Only the receives of a drain and the
+// building and sending of an audio or MIDI datagram in a send buffer of its own run
+// without the stream mutex (Drainer, Outgoing); they count themselves on the roster
+// whose sockets they use, and publishing waits for the count of the roster it replaced
+// to fall to none before a socket is closed. What else the audio thread changes (the
+// counter, the packet buffer, what it knows of the host's clock) is guarded by the
+// stream mutex, which only the streaming operations, the counter exports, the
+// exit-time teardown and an instance's change of its receive slots take: while the
+// plug-ins hold the processing lock it is hardly contended, and without it it keeps the
+// shared state and the slots being filed safe. The stream mutex is
 // taken after the processing lock and after the client mutex, never before them.
 #include <atomic>
 #include <chrono>
@@ -48,8 +52,10 @@
 
 #include "Client.h"
 #include "Lock.h"
+#include "SendBuffers.h"
 #include "StreamMutex.h"
 #include "StreamPacket.h"
+#include "UnitBlocks.h"
 #include "vst/vst24.h"
 
 class QuorvinInstance;
@@ -67,6 +73,11 @@ class QuorvinClient {
   static constexpr std::size_t kMaxDatagramBytes = 65507;
   static constexpr std::uint32_t kDefaultLatency = 8;
   static constexpr std::uint32_t kReceiveSlots = 17;
+  // How often a block that finds the processing lock held looks again before it
+  // sleeps, about 20 ns apart: some 170 us, the blocks of a few dozen instances. On a
+  // host's parallel process graph the lock hands the instances' blocks from core to
+  // core; a sleeper costs each of them a wake-up.
+  static constexpr unsigned kProcessLockSpins = 8000;
 
   // Reads the stored latency (writing the default for a new key), creates the
   // socket and the packet buffer.
@@ -93,7 +104,8 @@ class QuorvinClient {
 
   std::uint32_t BufferCount(double timeValue);
   void SetBufferCount(std::uint32_t count);
-  std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue);
+  // span: the unit blocks the instance's host block travels as (UnitBlocks.h).
+  std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue, std::uint32_t span = 1);
   // The receive slot (0-16) of a block near the counter. Consecutive blocks take
   // consecutive slots also across the 32-bit wrap, where sequence mod 17 would give
   // two of them one slot; before the first wrap it is sequence mod 17.
@@ -118,8 +130,12 @@ class QuorvinClient {
 
   // The streaming operations, once per block on the host's audio thread.
   void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events);
+  void SendMidiAt(std::uint32_t sequence, std::uint32_t unitAddress, const VstTimeInfo* timeInfo,
+                  const VstEvents* events);
   void SendAudio(std::uint32_t unitAddress, std::uint32_t channel, const VstTimeInfo* timeInfo, const float* first,
                  const float* second, std::int32_t frames);
+  void SendAudioAt(std::uint32_t sequence, std::uint32_t unitAddress, std::uint32_t channel,
+                   const VstTimeInfo* timeInfo, const float* first, const float* second, std::int32_t frames);
   void ReceiveAudio();
   void RequestAudio(const VstTimeInfo* timeInfo);
   // The instance has sent its audio and MIDI of its current block: the block's
@@ -169,20 +185,73 @@ class QuorvinClient {
   // Whether an active instance other than caller has taken part in the current block
   // or is one block behind it, still to join.
   bool CurrentBlockHasParticipants(const Roster& roster, const QuorvinInstance* caller) const;
-  // Receives what waits on one socket, at most budget datagrams in all; false when an
-  // unknown unit error ended the call.
-  bool Drain(const Roster& roster, Client& socket, int& budget);
-  // Drains the unit sockets the readiness set reports, counting them in ready; false
-  // as Drain.
-  bool DrainReady(const Roster& roster, int& budget, std::size_t& ready);
+  // One drain of every unit socket by one audio thread, for ReceiveAudio: the
+  // receives run without the stream mutex (held in stream otherwise), the filing of
+  // what they brought with it. While it lasts no other thread drains, and the roster's
+  // sockets stay open.
+  class Drainer {
+   public:
+    Drainer(QuorvinClient& client, const Roster& roster, std::unique_lock<StreamMutex>& stream);
+    ~Drainer();
+    Drainer(const Drainer&) = delete;
+    Drainer& operator=(const Drainer&) = delete;
+    // False when an unknown unit error ended the drain.
+    bool Run();
+
+   private:
+    // Receives what waits on one socket; false as Run.
+    bool Drain(Client& socket);
+    // Drains the unit sockets the readiness set reports, counting them in ready.
+    bool DrainReady(std::size_t& ready);
+
+    // Far more than the replies of one block for every channel of many units.
+    static constexpr int kMaxDatagrams = 4096;
+    QuorvinClient& client_;
+    const Roster& roster_;
+    std::unique_lock<StreamMutex>& stream_;
+    int budget_ = kMaxDatagrams;
+  };
+  // Whether an audio thread is in a drain.
+  bool draining_ = false;
   // Handles received datagrams [from, to) of the batch; false when an unknown unit
   // error ended the call, the datagrams behind it kept for the next call.
   bool HandleReceived(const Roster& roster, int from, int to);
-  void SendMidiPacket(const Roster& roster, std::uint32_t unitAddress, std::size_t count);
-  // Sends one datagram to the unit without waiting; one that cannot be queued at once
-  // is dropped and counted as a dropout.
+  // A datagram of SendMidi or SendAudio on its way out: the buffer it is built in, the
+  // socket it leaves through and its sequence. In a send buffer of its own it is built
+  // and sent without the stream mutex, holding the roster's sockets open (its count of
+  // sends in flight); in the packet buffer, when every send buffer is taken, with the
+  // mutex held throughout.
+  struct Outgoing {
+    unsigned char* buffer = nullptr;
+    int sendBuffer = -1;
+    Client* socket = nullptr;
+    const Roster* roster = nullptr;
+    std::uint32_t sequence = 0;
+  };
+  // With the stream mutex held in stream: takes what the datagram must agree with (the
+  // counter, the unit's socket) and a buffer; lets go of the mutex when it got a send
+  // buffer.
+  Outgoing StartOutgoing(const Roster& roster, std::uint32_t unit, std::uint32_t sequence,
+                         std::unique_lock<StreamMutex>& stream);
+  // Sends length bytes of the datagram to the unit without waiting; one that cannot be
+  // queued at once is dropped and counted as a dropout.
+  void SendOutgoing(const Outgoing& out, std::uint32_t unit, std::size_t length, std::unique_lock<StreamMutex>& stream);
+  // With the stream mutex held in stream: the sends of SendMidi and SendAudio, with the
+  // sequence their datagrams carry.
+  void SendMidiLocked(std::uint32_t sequence, std::uint32_t unitAddress, const VstTimeInfo* timeInfo,
+                      const VstEvents* events, std::unique_lock<StreamMutex>& stream);
+  void SendAudioLocked(std::uint32_t sequence, std::uint32_t unitAddress, std::uint32_t channel,
+                       const VstTimeInfo* timeInfo, const float* first, const float* second, std::int32_t frames,
+                       std::unique_lock<StreamMutex>& stream);
+  // Gives the send buffer and the hold on the sockets back.
+  void EndOutgoing(const Outgoing& out);
+  void SendMidiPacket(const Outgoing& out, std::uint32_t unitAddress, std::size_t count,
+                      std::unique_lock<StreamMutex>& stream);
+  // With the stream mutex held: sends one datagram to the unit without waiting, as
+  // SendOutgoing.
   void SendToUnit(const Roster& roster, std::uint32_t unit, const void* data, std::size_t length);
-  void NoteDroppedSend(std::uint32_t unit);
+  // With the stream mutex held: a send to the unit failed with the error number why.
+  void NoteDroppedSend(std::uint32_t unit, int why);
   void NoteUnitError(const Roster& roster, const ErrorPacket* packet, std::uint32_t sender);
   // A received reply, its head in host order and its samples still in network order
   // (ReceivedPacketHeadToHost), goes to every instance that asked for it; each copy
@@ -198,6 +267,8 @@ class QuorvinClient {
   // (and with which time), and whether its requests went out.
   struct BlockAsk {
     std::uint32_t block = 0;
+    // The unit blocks the host block travels as: sequences block - span + 1 to block.
+    std::uint32_t span = 1;
     unsigned openParts = 0;
     bool asked = false;
     bool sent = false;
@@ -207,6 +278,8 @@ class QuorvinClient {
   };
   // With the stream mutex held: the block's requests, one per unit, once.
   void SendRequests(const Roster& roster, BlockAsk& ask);
+  // With the stream mutex held: the requests of one unit block, one per unit.
+  void SendRequestsFor(const Roster& roster, const VstTimeInfo& time, std::uint32_t sequence);
   void SendCurrentRequests(const Roster& roster);
   // With the stream mutex held: the counter moves to blocks. The block it leaves keeps
   // its request owed until its open parts finish (an instance the host runs late in
@@ -214,6 +287,10 @@ class QuorvinClient {
   // the host skipped, gets it now, and so does a block left before that.
   void MoveCounter(const Roster& roster, std::uint64_t blocks);
   std::uint32_t Counter() const { return static_cast<std::uint32_t>(blocks_.load(std::memory_order_relaxed)); }
+  // Whether own is one host block behind the current one (its span of blocks).
+  bool OneBehind(std::uint32_t own) const { return Counter() - own == current_.span; }
+  // With the stream mutex held: the unit blocks of one instance's block size.
+  static UnitBlocks BlocksOf(const QuorvinInstance* instance);
   void NoteRefusal(ReceivedPacket outcome, std::uint32_t sender);
 
   mutable std::mutex mutex_;
@@ -286,6 +363,9 @@ class QuorvinClient {
     mutable std::vector<Route> routes;
     mutable std::vector<Route> routeOf;
     mutable std::vector<UnitRequest> requests;
+    // Sends and drains under way without the stream mutex through these sockets
+    // (Outgoing, Drainer): a roster replaced is out of use once none is left.
+    mutable std::atomic<unsigned> socketUsers{0};
   };
   Roster rosters_[2];
   // Written under the mutex and the stream mutex, read under either.
@@ -312,6 +392,9 @@ class QuorvinClient {
   bool clockMarksBlocks_ = false;
   std::unique_ptr<unsigned char[]> packetBuffer_;
   std::size_t packetBufferSize_ = 0;
+  // More than the audio threads of any host's process graph.
+  static constexpr std::size_t kSendBuffers = 8;
+  SendBuffers sendBuffers_{kSendBuffers, kPacketBufferBytes};
   // Datagrams are received in batches, each into a buffer that holds the largest. A
   // batch holds a block's replies of every channel of a unit and more, so that the
   // drain of a unit's socket comes back short, and done, in one receive.
@@ -342,7 +425,7 @@ class QuorvinClient {
   std::uint64_t holdGeneration_ = 0;
   std::size_t holdPosition_ = 0;
   std::atomic<std::uint32_t> latency_{kDefaultLatency};
-  Lock processLock_;
+  Lock processLock_{kProcessLockSpins};
   std::atomic<bool> dropouts_{false};
 
   bool oversizeLogged_ = false;

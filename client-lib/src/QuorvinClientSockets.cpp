@@ -41,9 +41,11 @@ void QuorvinClient::PrepareUnitSockets() {
     if (unit == 0) continue;
     auto found = std::find_if(unitBytes_.begin(), unitBytes_.end(), [unit](const auto& e) { return e.unit == unit; });
     if (found == unitBytes_.end()) found = unitBytes_.insert(unitBytes_.end(), {unit, kErrorReplyBytes, kRequestBytes});
-    // An instance's audio goes out in a datagram as large as its reply.
-    found->receive += ReplyBytes(instance->getBufferFrames());
-    found->send += ReplyBytes(instance->getBufferFrames());
+    // An instance's audio goes out in datagrams as large as its replies: one per unit
+    // block of its host block.
+    const UnitBlocks blocks = UnitBlocksOf(instance->getBufferFrames());
+    found->receive += static_cast<std::size_t>(blocks.span) * ReplyBytes(blocks.frames);
+    found->send += static_cast<std::size_t>(blocks.span) * ReplyBytes(blocks.frames);
   }
   // Replies still on their way from a unit that nobody streams to any more are lost
   // with its socket; no instance would play them.

@@ -18,8 +18,6 @@ namespace {
 
 constexpr VstTimeInfo kNoTimeInfo{};
 constexpr auto kDropLogInterval = std::chrono::seconds(1);
-// Far more than the replies of one block for every channel of many units.
-constexpr int kMaxDatagramsPerDrain = 4096;
 // From this many unit sockets on, one look at the readiness set costs less than a
 // receive on each.
 constexpr std::size_t kSocketsWorthALook = 2;
@@ -45,8 +43,7 @@ bool IsStale(std::uint32_t sequence, std::uint32_t counter) {
   return age >= QuorvinClient::kReceiveSlots && age <= 0x7fffffffu;
 }
 
-// Where own stands to the counter, modulo 2^32.
-bool OneBehind(std::uint32_t own, std::uint32_t counter) { return counter - own == 1u; }
+// Whether own is ahead of the counter, modulo 2^32.
 bool Ahead(std::uint32_t own, std::uint32_t counter) { return static_cast<std::int32_t>(own - counter) > 0; }
 
 bool RouteBefore(std::uint32_t unitA, int channelA, std::size_t positionA, std::uint32_t unitB, int channelB,
@@ -58,13 +55,24 @@ bool RouteBefore(std::uint32_t unitA, int channelA, std::size_t positionA, std::
 
 QUORVIN_AUDIO_PATH void QuorvinClient::SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo,
                                                 const VstEvents* events) {
-  std::lock_guard stream(streamMutex_);
-  if (!packetBuffer_ || !events) return;
-  const Roster& roster = CurrentRoster();
+  std::unique_lock stream(streamMutex_);
+  SendMidiLocked(Counter(), unitAddress, timeInfo, events, stream);
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiAt(std::uint32_t sequence, std::uint32_t unitAddress,
+                                                  const VstTimeInfo* timeInfo, const VstEvents* events) {
+  std::unique_lock stream(streamMutex_);
+  SendMidiLocked(sequence, unitAddress, timeInfo, events, stream);
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiLocked(std::uint32_t sequence, std::uint32_t unitAddress,
+                                                      const VstTimeInfo* timeInfo, const VstEvents* events,
+                                                      std::unique_lock<StreamMutex>& stream) {
+  if (Destroyed() || !packetBuffer_ || !events) return;
+  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, sequence, stream);
   const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
-  auto* packet = reinterpret_cast<MidiPacket*>(packetBuffer_.get());
-  const std::uint32_t counter = Counter();
-  StartMidiPacket(packet, time, counter);
+  auto* packet = reinterpret_cast<MidiPacket*>(out.buffer);
+  StartMidiPacket(packet, time, out.sequence);
   std::size_t count = 0;
   // The host's list is longer than its declared two entries.
   VstEvent* const* list = events->events;
@@ -73,29 +81,44 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendMidi(std::uint32_t unitAddress, const
     if (!event || event->type != kVstMidiType) continue;
     std::memcpy(&packet->events[count], event, sizeof(VstMidiEvent));
     if (++count == kMaxMidiEventsPerPacket) {
-      SendMidiPacket(roster, unitAddress, count);
-      StartMidiPacket(packet, time, counter);
+      SendMidiPacket(out, unitAddress, count, stream);
+      StartMidiPacket(packet, time, out.sequence);
       count = 0;
     }
   }
-  if (count > 0) SendMidiPacket(roster, unitAddress, count);
+  if (count > 0) SendMidiPacket(out, unitAddress, count, stream);
+  EndOutgoing(out);
 }
 
-QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiPacket(const Roster& roster, std::uint32_t unitAddress,
-                                                      std::size_t count) {
-  auto* packet = reinterpret_cast<MidiPacket*>(packetBuffer_.get());
+QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiPacket(const Outgoing& out, std::uint32_t unitAddress, std::size_t count,
+                                                      std::unique_lock<StreamMutex>& stream) {
+  auto* packet = reinterpret_cast<MidiPacket*>(out.buffer);
   const std::size_t bytes = MidiPacketBytes(count);
   packet->count = static_cast<std::uint16_t>(count);
   packet->header.length = LengthFieldFor(bytes);
   MidiPacketToNetwork(packet);
-  SendToUnit(roster, unitAddress, packet, bytes);
+  SendOutgoing(out, unitAddress, bytes, stream);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::SendAudio(std::uint32_t unitAddress, std::uint32_t channel,
                                                  const VstTimeInfo* timeInfo, const float* first, const float* second,
                                                  std::int32_t frames) {
-  std::lock_guard stream(streamMutex_);
-  if (!packetBuffer_) return;
+  std::unique_lock stream(streamMutex_);
+  SendAudioLocked(Counter(), unitAddress, channel, timeInfo, first, second, frames, stream);
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioAt(std::uint32_t sequence, std::uint32_t unitAddress,
+                                                   std::uint32_t channel, const VstTimeInfo* timeInfo,
+                                                   const float* first, const float* second, std::int32_t frames) {
+  std::unique_lock stream(streamMutex_);
+  SendAudioLocked(sequence, unitAddress, channel, timeInfo, first, second, frames, stream);
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioLocked(std::uint32_t sequence, std::uint32_t unitAddress,
+                                                       std::uint32_t channel, const VstTimeInfo* timeInfo,
+                                                       const float* first, const float* second, std::int32_t frames,
+                                                       std::unique_lock<StreamMutex>& stream) {
+  if (Destroyed() || !packetBuffer_) return;
   const std::size_t bytes = frames < 0 ? 0 : AudioPacketBytes(static_cast<std::size_t>(frames));
   if (frames < 0 || bytes > kMaxDatagramBytes) {
     if (!oversizeLogged_) {
@@ -105,22 +128,64 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudio(std::uint32_t unitAddress, std:
     }
     return;
   }
-  const Roster& roster = CurrentRoster();
-  auto* packet = reinterpret_cast<AudioPacket*>(packetBuffer_.get());
+  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, sequence, stream);
+  auto* packet = reinterpret_cast<AudioPacket*>(out.buffer);
   BuildAudioPacket(packet);
-  StartHeader(&packet->header, TimeInfoOrNone(timeInfo), Counter());
+  StartHeader(&packet->header, TimeInfoOrNone(timeInfo), out.sequence);
   packet->header.length = LengthFieldFor(bytes);
   packet->frames = static_cast<std::uint16_t>(frames);
   packet->channel = static_cast<std::uint16_t>(channel);
   // The input goes into the datagram in network order in one pass; a missing channel
   // goes out as silence.
   AudioPacketToNetwork(packet, first, second);
-  SendToUnit(roster, unitAddress, packet, bytes);
+  SendOutgoing(out, unitAddress, bytes, stream);
+  EndOutgoing(out);
+}
+
+QUORVIN_AUDIO_PATH QuorvinClient::Outgoing QuorvinClient::StartOutgoing(const Roster& roster, std::uint32_t unit,
+                                                                        std::uint32_t sequence,
+                                                                        std::unique_lock<StreamMutex>& stream) {
+  Outgoing out;
+  out.sequence = sequence;
+  out.socket = SocketFor(roster, unit);
+  out.sendBuffer = sendBuffers_.Claim();
+  if (out.sendBuffer < 0) {
+    out.buffer = packetBuffer_.get();
+    return out;
+  }
+  out.buffer = sendBuffers_.Buffer(out.sendBuffer);
+  out.roster = &roster;
+  roster.socketUsers.fetch_add(1, std::memory_order_relaxed);
+  stream.unlock();
+  return out;
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendOutgoing(const Outgoing& out, std::uint32_t unit, std::size_t length,
+                                                    std::unique_lock<StreamMutex>& stream) {
+  if (!out.socket) errno = EBADF;
+  if (out.socket && out.socket->SendNow(out.buffer, length, unit) > 0) return;
+  const int why = errno;
+  if (stream.owns_lock()) {
+    NoteDroppedSend(unit, why);
+    return;
+  }
+  stream.lock();
+  NoteDroppedSend(unit, why);
+  stream.unlock();
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::EndOutgoing(const Outgoing& out) {
+  if (out.sendBuffer < 0) return;
+  sendBuffers_.Release(out.sendBuffer);
+  out.roster->socketUsers.fetch_sub(1, std::memory_order_release);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
-  std::lock_guard stream(streamMutex_);
-  if (!packetBuffer_) return;
+  std::unique_lock stream(streamMutex_);
+  if (Destroyed() || !packetBuffer_) return;
+  // Another audio thread drains for this block: what it receives is filed before its
+  // drain ends, and what comes after it by the next block's, well within the latency.
+  if (draining_) return;
   // The first instance of a host block drains for all of them; each other instance
   // that joined the block through NextBlock since finds it done. What arrives meanwhile
   // is filed by the next block's drain, well within the latency. A call with no
@@ -130,67 +195,93 @@ QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
     return;
   }
   const Roster& roster = CurrentRoster();
-  // What an unknown unit error left behind is handled first, as if still queued.
-  if (leftoverFrom_ < leftoverTo_ && !HandleReceived(roster, leftoverFrom_, leftoverTo_)) return;
-  // Bounded, so that a peer flooding the sockets cannot hold the audio thread; what
-  // is left waits for the next block.
-  int budget = kMaxDatagramsPerDrain;
-  // With several units one look at the readiness set tells which sockets have
-  // anything, instead of one receive per socket. While every unit answers every block,
-  // as when all stream, the look would only say so: once a drain found datagrams on
-  // every socket, the next receives on each without it, until one comes back empty.
-  if (roster.sockets.size() >= kSocketsWorthALook && readiness_ >= 0 && !everySocketHadDatagrams_) {
-    std::size_t ready = 0;
-    if (!DrainReady(roster, budget, ready)) return;
-    everySocketHadDatagrams_ = ready >= roster.sockets.size();
-  } else {
-    bool every = true;
-    for (const auto& [unit, socket] : roster.sockets) {
-      const int before = budget;
-      if (!Drain(roster, *socket, budget)) return;
-      every = every && budget != before;
-    }
-    everySocketHadDatagrams_ = every;
-  }
-  if (firstSocketSent_ && !Drain(roster, *socket_, budget)) return;
+  // The receives run without the stream mutex, so that the other audio threads send
+  // and play meanwhile; what they receive is filed with it.
+  Drainer drainer{*this, roster, stream};
+  if (!drainer.Run()) return;
   // Only a drain that was not cut short by an unknown error counts as done.
   drainedInBlock_ = true;
   drainedAtCall_ = blockCallSerial_;
 }
 
-QUORVIN_AUDIO_PATH bool QuorvinClient::DrainReady(const Roster& roster, int& budget, std::size_t& ready) {
+QUORVIN_AUDIO_PATH QuorvinClient::Drainer::Drainer(QuorvinClient& client, const Roster& roster,
+                                                   std::unique_lock<StreamMutex>& stream)
+    : client_(client), roster_(roster), stream_(stream) {
+  client_.draining_ = true;
+  roster_.socketUsers.fetch_add(1, std::memory_order_relaxed);
+}
+
+QUORVIN_AUDIO_PATH QuorvinClient::Drainer::~Drainer() {
+  client_.draining_ = false;
+  roster_.socketUsers.fetch_sub(1, std::memory_order_release);
+}
+
+QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Run() {
+  // What an unknown unit error left behind is handled first, as if still queued.
+  if (client_.leftoverFrom_ < client_.leftoverTo_ &&
+      !client_.HandleReceived(roster_, client_.leftoverFrom_, client_.leftoverTo_)) {
+    return false;
+  }
+  // With several units one look at the readiness set tells which sockets have
+  // anything, instead of one receive per socket. While every unit answers every block,
+  // as when all stream, the look would only say so: once a drain found datagrams on
+  // every socket, the next receives on each without it, until one comes back empty.
+  if (roster_.sockets.size() >= kSocketsWorthALook && client_.readiness_ >= 0 && !client_.everySocketHadDatagrams_) {
+    std::size_t ready = 0;
+    if (!DrainReady(ready)) return false;
+    client_.everySocketHadDatagrams_ = ready >= roster_.sockets.size();
+  } else {
+    bool every = true;
+    for (const auto& [unit, socket] : roster_.sockets) {
+      const int before = budget_;
+      if (!Drain(*socket)) return false;
+      every = every && budget_ != before;
+    }
+    client_.everySocketHadDatagrams_ = every;
+  }
+  return !client_.firstSocketSent_ || Drain(*client_.socket_);
+}
+
+QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::DrainReady(std::size_t& ready) {
   epoll_event events[kReadyPerLook];
   for (;;) {
-    const int count = ::epoll_wait(readiness_, events, kReadyPerLook, 0);
+    stream_.unlock();
+    const int count = ::epoll_wait(client_.readiness_, events, kReadyPerLook, 0);
+    const int why = errno;
+    stream_.lock();
     if (count < 0) {
-      if (errno == EINTR) continue;
+      if (why == EINTR) continue;
       // No look to be had: every socket is asked.
-      for (const auto& [unit, socket] : roster.sockets) {
-        if (!Drain(roster, *socket, budget)) return false;
+      for (const auto& [unit, socket] : roster_.sockets) {
+        if (!Drain(*socket)) return false;
       }
       return true;
     }
     for (int i = 0; i < count; ++i) {
       // A socket taken out of use since this roster was made is not ours to read.
-      for (const auto& [unit, socket] : roster.sockets) {
+      for (const auto& [unit, socket] : roster_.sockets) {
         if (socket->Handle() != events[i].data.fd) continue;
         ++ready;
-        if (!Drain(roster, *socket, budget)) return false;
+        if (!Drain(*socket)) return false;
         break;
       }
     }
-    if (count < kReadyPerLook || budget <= 0) return true;
+    if (count < kReadyPerLook || budget_ <= 0) return true;
   }
 }
 
-QUORVIN_AUDIO_PATH bool QuorvinClient::Drain(const Roster& roster, Client& socket, int& budget) {
-  while (budget > 0) {
-    const int wanted = std::min(budget, kReceiveBatch);
-    for (int i = 0; i < wanted; ++i) receiveMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-    const int received = socket.ReceiveWaiting(receiveMessages_, static_cast<unsigned>(wanted));
+QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Drain(Client& socket) {
+  // Bounded, so that a peer flooding the sockets cannot hold the audio thread; what
+  // is left waits for the next block.
+  while (budget_ > 0) {
+    const int wanted = std::min(budget_, kReceiveBatch);
+    for (int i = 0; i < wanted; ++i) client_.receiveMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    stream_.unlock();
+    const int received = socket.ReceiveWaiting(client_.receiveMessages_, static_cast<unsigned>(wanted));
+    stream_.lock();
     if (received <= 0) return true;
-    budget -= received;
-    if (!HandleReceived(roster, 0, received)) return false;
+    budget_ -= received;
+    if (!client_.HandleReceived(roster_, 0, received)) return false;
     // The queue is empty.
     if (received < wanted) return true;
   }
@@ -294,7 +385,8 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FileInto(QuorvinInstance* instance, const
   const std::uint32_t sequence = packet->header.sequence;
   const int slotIndex = ReceiveSlotOf(sequence);
   AudioPacket* slot = instance->getReceiveSlot(slotIndex);
-  const int slotFrames = instance->getBufferFrames();
+  // A slot holds one unit block: a whole host block, or one part of a split one.
+  const int slotFrames = BlocksOf(instance).frames;
   if (!slot || slotFrames < 0) return;
   if (slotFrames == packet->frames) {
     if (slot->header.sequence == sequence) {
@@ -341,7 +433,7 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::RequestHeldBack(const Roster& roster, boo
     const std::uint32_t own = CountOf(roster, instance);
     // One without a unit has no part in any unit's request.
     const bool holds =
-        farBehind ? own != counter && instance->getUnitAddress() != 0 : OneBehind(own, counter) || Ahead(own, counter);
+        farBehind ? own != counter && instance->getUnitAddress() != 0 : OneBehind(own) || Ahead(own, counter);
     if (holds) {
       holdGeneration_ = roster.generation;
       holdPosition_ = position;
@@ -398,8 +490,16 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendCurrentRequests(const Roster& roster)
 // all its active, audio-enabled instances; sent in the order of those first instances.
 QUORVIN_AUDIO_PATH void QuorvinClient::SendRequests(const Roster& roster, BlockAsk& ask) {
   ask.sent = true;
-  const VstTimeInfo& time = ask.time;
-  const std::uint32_t counter = ask.block;
+  // A split host block asks for each of its unit blocks, the oldest first.
+  for (std::uint32_t part = ask.span; part > 0; --part) SendRequestsFor(roster, ask.time, ask.block - (part - 1));
+}
+
+QUORVIN_AUDIO_PATH UnitBlocks QuorvinClient::BlocksOf(const QuorvinInstance* instance) {
+  return UnitBlocksOf(instance->getBufferFrames());
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, const VstTimeInfo& time,
+                                                       std::uint32_t counter) {
   const std::uint32_t halfLatency = latency_.load(std::memory_order_relaxed) / 2;
   const bool routesTaken = !routesStale_ && routesGeneration_ == roster.generation;
   roster.requests.clear();
@@ -411,14 +511,15 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendRequests(const Roster& roster, BlockA
     if (routesTaken && (roster.routeOf[position].unit != unit || roster.routeOf[position].channel != channel)) {
       routesStale_ = true;
     }
-    if (unit == 0 || instance->isSuspended()) continue;
+    // An instance whose blocks are too large to stream asks for nothing.
+    if (unit == 0 || instance->isSuspended() || BlocksOf(instance).span == 0) continue;
     auto request = std::find_if(roster.requests.begin(), roster.requests.end(),
                                 [unit](const UnitRequest& r) { return r.unit == unit; });
     if (request == roster.requests.end()) {
       request = roster.requests.insert(roster.requests.end(), UnitRequest{unit, {}});
       BuildAudioRequestPacket(&request->packet);
       StartHeader(&request->packet.header, time, counter);
-      request->packet.frames = static_cast<std::uint16_t>(instance->getBufferFrames());
+      request->packet.frames = static_cast<std::uint16_t>(BlocksOf(instance).frames);
       request->packet.halfLatency = static_cast<std::uint8_t>(halfLatency);
     }
     // Channels outside the 64-bit mask cannot be asked for and are left out.
@@ -434,15 +535,14 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendToUnit(const Roster& roster, std::uin
                                                   std::size_t length) {
   Client* socket = SocketFor(roster, unit);
   if (!socket) errno = EBADF;
-  if (!socket || socket->SendNow(data, length, unit) <= 0) NoteDroppedSend(unit);
+  if (!socket || socket->SendNow(data, length, unit) <= 0) NoteDroppedSend(unit, errno);
 }
 
 // The stream goes on without the datagram: the unit answers the next block, and
 // the plug-ins play silence for what it could not answer.
-void QuorvinClient::NoteDroppedSend(std::uint32_t unit) {
-  // errno still tells why SendNow failed; only its number is kept here, on the audio
-  // thread, and the log makes its text when it writes the line.
-  const int why = errno;
+void QuorvinClient::NoteDroppedSend(std::uint32_t unit, int why) {
+  // Only the error number is kept here, on the audio thread; the log makes its text
+  // when it writes the line.
   const std::uint64_t dropped = droppedSends_.fetch_add(1, std::memory_order_relaxed) + 1;
   dropouts_.store(true, std::memory_order_relaxed);
   const auto now = std::chrono::steady_clock::now();

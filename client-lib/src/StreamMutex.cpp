@@ -15,9 +15,20 @@ int* Word(std::atomic<int>& state) { return reinterpret_cast<int*>(&state); }
 
 }  // namespace
 
-// Marks the mutex as waited for and sleeps while another thread holds it. Whoever leaves
-// it marked wakes one sleeper, which marks it again as it takes it, in case others sleep.
+// Looks again for a while first: what the mutex guards takes a fraction of a
+// microsecond to a few tens, and a sleeper costs its waker a system call and itself a
+// trip through the scheduler, several microseconds each. Then marks the mutex as waited
+// for and sleeps while another thread holds it. Whoever leaves it marked wakes one
+// sleeper, which marks it again as it takes it, in case others sleep.
 QUORVIN_AUDIO_PATH void StreamMutex::LockContended() {
+  for (int look = 0; look < kSpinLooks; ++look) {
+    __builtin_ia32_pause();
+    int expected = kFree;
+    if (state_.load(std::memory_order_relaxed) == kFree &&
+        state_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire)) {
+      return;
+    }
+  }
   while (state_.exchange(kHeldAndWaited, std::memory_order_acquire) != kFree) {
     ::syscall(SYS_futex, Word(state_), FUTEX_WAIT_PRIVATE, kHeldAndWaited, nullptr, nullptr, 0);
   }

@@ -2,7 +2,8 @@
 // The client's stream mutex: a mutex of one futex word. Taking it when free and leaving
 // it when nobody waits are one atomic instruction each, inline, where std::mutex calls
 // into the C library: the streaming operations take it several times in every
-// instance's block. A thread that finds it held sleeps in the kernel until it is left,
+// instance's block. A thread that finds it held looks again for a bounded while (other
+// audio threads hold it for microseconds), then sleeps in the kernel until it is left,
 // as with std::mutex. Not recursive; meets BasicLockable (std::lock_guard).
 #include <atomic>
 
@@ -20,6 +21,8 @@ class StreamMutex {
   static constexpr int kFree = 0;
   static constexpr int kHeld = 1;
   static constexpr int kHeldAndWaited = 2;
+  // Looks before sleeping, each after a pause.
+  static constexpr int kSpinLooks = 2000;
 
   void LockContended();
   void WakeOne();

@@ -24,6 +24,7 @@
 #include "QuorvinClient.h"
 #include "QuorvinClientObject.h"
 #include "StreamMutex.h"
+#include "test_support.h"
 #include "support/FakeInstance.h"
 #include "testing/QuorvinClientHooks.h"
 #include "win/registry.h"
@@ -458,16 +459,6 @@ TEST(QuorvinClient, FirstCallsFromManyThreadsMakeOneClient) {
   for (auto& instance : instances) QuorvinClient::RemoveInstance(&instance);
 }
 
-// True while the thread `tid` of this process sleeps in the kernel (state S or D).
-bool Asleep(pid_t tid) {
-  if (tid == 0) return false;
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t end = text.rfind(')');
-  if (end == std::string::npos || end + 2 >= text.size()) return false;
-  return text[end + 2] == 'S' || text[end + 2] == 'D';
-}
-
 TEST(Lock, EntersRecursivelyAndKeepsOtherThreadsOutWhileHeld) {
   Lock lock;
   EXPECT_EQ(lock.State(), Lock::kUsable);
@@ -486,7 +477,7 @@ TEST(Lock, EntersRecursivelyAndKeepsOtherThreadsOutWhileHeld) {
   });
   // Held until the other thread sleeps in Enter, or got in; the deadline is only a safety net.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!entered.load() && !Asleep(otherId.load()) && std::chrono::steady_clock::now() < deadline)
+  while (!entered.load() && !testsupport::ThreadAsleep(otherId.load()) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
   EXPECT_FALSE(entered.load());
   released.store(true);
@@ -495,8 +486,8 @@ TEST(Lock, EntersRecursivelyAndKeepsOtherThreadsOutWhileHeld) {
   EXPECT_TRUE(entered.load());
 }
 
-// The stream mutex keeps its holders apart, and a thread that finds it held sleeps in
-// the kernel until it is left, however many wait.
+// The stream mutex keeps its holders apart, and a thread that finds it held looks
+// again for a while, then sleeps in the kernel until it is left, however many wait.
 TEST(StreamMutex, KeepsOtherThreadsOutAndWakesTheWaitingOnes) {
   StreamMutex mutex;
   mutex.lock();
@@ -512,7 +503,7 @@ TEST(StreamMutex, KeepsOtherThreadsOutAndWakesTheWaitingOnes) {
   });
   // Held until the other thread sleeps in lock, or got in; the deadline is only a safety net.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!entered.load() && !Asleep(waiterId.load()) && std::chrono::steady_clock::now() < deadline)
+  while (!entered.load() && !testsupport::ThreadAsleep(waiterId.load()) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
   EXPECT_FALSE(entered.load());
   released.store(true);

@@ -21,7 +21,7 @@ constexpr int kUnits = 4;
 constexpr int kChannels = 16;
 constexpr int kFrames = 1024;
 constexpr std::uint32_t kBlocks = 20;
-constexpr std::chrono::milliseconds kWait{10000};
+constexpr std::chrono::milliseconds kSocketWait{10000};
 
 // Registered at 1024 frames, or at 64 frames and grown to 1024 before streaming.
 class UnitSockets : public testing::TestWithParam<bool> {};
@@ -60,7 +60,7 @@ TEST_P(UnitSockets, SixtyFourInstancesOnFourUnitsAt1024FramesLoseNoReply) {
       client.ReceiveAudio();
       client.RequestAudio(&time);
     }
-    for (auto& unit : units) ASSERT_TRUE(unit->WaitAnswered(block, kWait)) << unit->Address();
+    for (auto& unit : units) ASSERT_TRUE(unit->WaitAnswered(block, kSocketWait)) << unit->Address();
     // All replies of the block are queued or on their way: drained until each is filed.
     // A reply the kernel dropped never is; the time-out is only a safety net.
     const int slot = static_cast<int>(block % FakeInstance::kSlots);
@@ -68,7 +68,7 @@ TEST_P(UnitSockets, SixtyFourInstancesOnFourUnitsAt1024FramesLoseNoReply) {
       return std::all_of(instances.begin(), instances.end(),
                          [&](const auto& instance) { return instance->Slot(slot)->header.sequence == block; });
     };
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
     while (!filed() && std::chrono::steady_clock::now() < deadline) {
       client.ReceiveAudio();
       std::this_thread::yield();

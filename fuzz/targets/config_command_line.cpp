@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* text = reinterpret_cast<const char*>(data);
   const std::vector<std::string> tokens = TokenizeCommandLine(std::string(text, strnlen(text, size)));
   RunOptions options;
-  ReadCommandLine(tokens, options, echo);
+  std::string refused;
+  ReadCommandLine(tokens, options, echo, refused);
 
   std::vector<const char*> argv;
   for (const std::string& token : tokens) argv.push_back(token.c_str());

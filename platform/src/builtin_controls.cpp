@@ -1,6 +1,7 @@
 // The built-in classes besides EDIT: push buttons and static texts (used by the layer's
 // own dialogs), registered once per process.
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "window_table.h"
@@ -32,7 +33,15 @@ void PaintLabel(HWND hwnd, bool button, bool pressed) {
   HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  DrawText(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (button ? DT_CENTER : DT_LEFT));
+  // A static text longer than its line wraps at words from the top, as a static does; one
+  // line stays centred in its height.
+  UINT layout = DT_SINGLELINE | DT_VCENTER;
+  if (!button) {
+    RECT needed = r;
+    DrawText(dc, text, -1, &needed, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    if (std::strchr(text, '\n') || needed.right > r.right) layout = DT_WORDBREAK;
+  }
+  DrawText(dc, text, -1, &r, layout | DT_NOPREFIX | (button ? DT_CENTER : DT_LEFT));
   SelectObject(dc, old);
   EndPaint(hwnd, &ps);
 }

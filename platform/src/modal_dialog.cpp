@@ -1,8 +1,11 @@
 #include "modal_dialog.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "win/edit.h"
+#include "win/gdi.h"
 #include "win/input.h"
 
 namespace win::detail {
@@ -31,14 +34,43 @@ LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The dialog's width and the height its text takes wrapped at words in the layer's
+// dialog font: the text is shown whole. A long text gets a wider box, within the screen.
+std::pair<int, int> TextBox(const std::string& text) {
+  constexpr int kNarrow = 420, kWide = 600, kMinTextHeight = 40, kWideFromLines = 4;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return {kNarrow, kMinTextHeight};
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  auto heightAt = [&](int width) {
+    RECT r{0, 0, width - 24, 0};
+    DrawText(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    return std::pair<int, int>{r.bottom, r.right};
+  };
+  SIZE line{};
+  GetTextExtentPoint32(dc, "X", 1, &line);
+  int width = kNarrow;
+  auto [height, widest] = heightAt(width);
+  const int wide = std::min(kWide, GetSystemMetrics(SM_CXSCREEN) - 40);
+  if (line.cy > 0 && height / line.cy >= kWideFromLines && wide > width) {
+    width = wide;
+    std::tie(height, widest) = heightAt(width);
+  }
+  // A single word longer than the line widens the box to it.
+  width = std::max(width, widest + 24);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return {width, std::max(kMinTextHeight, height)};
+}
+
 }  // namespace
 
 DialogResult RunModalDialog(HWND owner, const std::string& caption, const std::string& text,
                             const std::vector<std::string>& buttons, int defaultButton, bool withField,
                             const std::string& initialField) {
   DialogResult result;
-  const int width = 420, buttonW = 90, buttonH = 26;
-  const int textH = 40, fieldH = withField ? 26 : 0;
+  const int buttonW = 90, buttonH = 26;
+  const auto [width, textH] = TextBox(text);
+  const int fieldH = withField ? 26 : 0;
   const int height = 12 + textH + (withField ? fieldH + 10 : 0) + buttonH + 14;
   RECT frame{0, 0, width, height};
   int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);

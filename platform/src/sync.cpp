@@ -7,28 +7,42 @@ namespace win {
 
 namespace {
 
-static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::storage));
-static_assert(alignof(std::recursive_mutex) <= alignof(CRITICAL_SECTION));
+// A critical section: the recursive mutex, and how many times Enter looks again
+// before it sleeps on a section another thread holds.
+struct Section {
+  std::recursive_mutex mutex;
+  DWORD spinCount = 0;
+};
 
-std::recursive_mutex& MutexOf(CRITICAL_SECTION* section) {
-  return *std::launder(reinterpret_cast<std::recursive_mutex*>(section->storage));
-}
+static_assert(sizeof(Section) <= sizeof(CRITICAL_SECTION::storage));
+static_assert(alignof(Section) <= alignof(CRITICAL_SECTION));
+
+Section& SectionOf(CRITICAL_SECTION* section) { return *std::launder(reinterpret_cast<Section*>(section->storage)); }
 
 }  // namespace
 
-void InitializeCriticalSection(CRITICAL_SECTION* section) { new (section->storage) std::recursive_mutex; }
+void InitializeCriticalSection(CRITICAL_SECTION* section) { new (section->storage) Section; }
 
-BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD /*spinCount*/) {
-  InitializeCriticalSection(section);
+BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD spinCount) {
+  new (section->storage) Section{{}, spinCount};
   return TRUE;
 }
 
-void EnterCriticalSection(CRITICAL_SECTION* section) { MutexOf(section).lock(); }
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+  Section& s = SectionOf(section);
+  // Held for moments, a section is cheaper to wait for awake: a sleeper costs the one
+  // that leaves a system call and itself a trip through the scheduler.
+  for (DWORD look = 0; look < s.spinCount; ++look) {
+    if (s.mutex.try_lock()) return;
+    __builtin_ia32_pause();
+  }
+  s.mutex.lock();
+}
 
-BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) { return MutexOf(section).try_lock() ? TRUE : FALSE; }
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) { return SectionOf(section).mutex.try_lock() ? TRUE : FALSE; }
 
-void LeaveCriticalSection(CRITICAL_SECTION* section) { MutexOf(section).unlock(); }
+void LeaveCriticalSection(CRITICAL_SECTION* section) { SectionOf(section).mutex.unlock(); }
 
-void DeleteCriticalSection(CRITICAL_SECTION* section) { MutexOf(section).~recursive_mutex(); }
+void DeleteCriticalSection(CRITICAL_SECTION* section) { SectionOf(section).~Section(); }
 
 }  // namespace win

@@ -32,6 +32,7 @@
 #include "QuorvinInstance.h"
 #include "ReceiveRing.h"
 #include "StreamSettings.h"
+#include "UnitBlocks.h"
 #include "vst/AudioEffectX.h"
 #include "win/types.h"
 
@@ -210,6 +211,9 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // Asks the audio thread to start a fresh coalesced block at its next call.
   void requestCoalescingRestart();
   void reportInitialDelay(VstInt32 delay);
+  // The delay, in frames, of blocks of `frames`: the latency in blocks of that size, or
+  // in unit blocks when each host block is split (UnitBlocks.h).
+  VstInt32 streamDelay(VstInt32 frames) const;
   void reportPendingDelay();
 
   // Processing.
@@ -223,7 +227,21 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void applyCoalescingRestart();
   bool startCoalescedBlock(const StreamSettingsValue& settings, const VstTimeInfo& time);
   void finishCoalescedBlock(const StreamSettingsValue& settings);
+  void finishCoalescedParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts);
   void countBlock(bool played, bool audioEnabled);
+  // Host blocks split into unit blocks (QuorvinBlockParts.cpp).
+  QuorvinClient::UnitBlocks unitBlocks() const;
+  void processParts(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
+                    const VstTimeInfo& time, QuorvinClient::UnitBlocks parts);
+  void sendAudioParts(const StreamSettingsValue& settings, const VstTimeInfo& time, const float* left,
+                      const float* right, QuorvinClient::UnitBlocks parts, std::uint32_t first);
+  // Plays the replies to the unit blocks from `first` on, the latency earlier; false when
+  // one was missing (silence in its place).
+  bool fetchParts(const StreamSettingsValue& settings, float* left, float* right, VstInt32 frames,
+                  QuorvinClient::UnitBlocks parts, std::uint32_t first);
+  // routingByte < 0: the events are stamped already.
+  void sendEventParts(const VstEvents& events, std::uint32_t unit, const VstTimeInfo& time,
+                      QuorvinClient::UnitBlocks parts, std::uint32_t first, int routingByte);
   void saveEvents(const VstEvents& events, const StreamSettingsValue& settings);
   void forwardEvents(const VstEvents& events, const StreamSettingsValue& settings, const VstTimeInfo& time);
 
@@ -309,6 +327,8 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   bool lastBlockPlayed_ = false;
   std::array<std::vector<float>, 2> coalesceIn_;
   std::array<std::vector<float>, 2> coalesceOut_;
+  // A short host block padded to the unit blocks it is split into.
+  std::array<std::vector<float>, 2> partsIn_;
   int coalescePos_ = 0;
   VstTimeInfo savedTimeInfo_{};
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;

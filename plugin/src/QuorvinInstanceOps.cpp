@@ -35,7 +35,7 @@ std::uint32_t Quorvin::getLatency() const { return static_cast<std::uint32_t>(la
 
 void Quorvin::setLatency(std::uint32_t blocks) {
   latency_ = static_cast<int>(blocks);
-  reportInitialDelay(static_cast<VstInt32>(blocks) * blockFrames_);
+  reportInitialDelay(streamDelay(blockFrames_));
   requestRefresh(kRefreshLatencyMenu);
 }
 

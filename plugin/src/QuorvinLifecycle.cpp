@@ -1,4 +1,5 @@
 // Construction, destruction, suspend and resume, and the buffers sized by the block size.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -89,7 +90,7 @@ void Quorvin::construct() {
   product[kHostTextBytes - 1] = 0;
   if (strcasecmp(product, "rendaro2") == 0) coalesce_ = true;
 
-  reportInitialDelay(latency_ * getBlockSize());
+  reportInitialDelay(streamDelay(getBlockSize()));
 
   publishSettings();
   if (QuorvinServerList::GetNumberOfServers() != 0) {
@@ -175,7 +176,7 @@ void Quorvin::suspend() {
 }
 
 void Quorvin::resume() {
-  reportInitialDelay(latency_ * blockFrames_);
+  reportInitialDelay(streamDelay(blockFrames_));
   resetDropoutState();
   if (coalesce_) requestCoalescingRestart();
   callHost(audioMasterWantMidi, 0, 1);
@@ -190,18 +191,31 @@ void Quorvin::setBlockSize(VstInt32 frames) {
     allocateBuffers(size);
     // Room for the larger replies, made here rather than on the audio thread.
     QuorvinClient::InstanceChanged(this);
+    if (QuorvinClient::UnitBlocksOf(size).span == 0) {
+      LOG("Quorvin::setBlockSize",
+          "The host's blocks of %d samples are more than can be streamed to a unit (at most %d samples a "
+          "block); the plug-in plays silence. Choose a smaller buffer size in the host.\n",
+          size, QuorvinClient::kMaxStreamedHostFrames);
+      // The editor's buffer-size light shows it.
+      setBufferSizeMismatch(true);
+    }
   }
-  reportInitialDelay(latency_ * blockFrames_);
+  reportInitialDelay(streamDelay(blockFrames_));
   requestRefresh(kRebuildLatencyMenu);
 }
 
 void Quorvin::allocateBuffers(int frames) {
+  // A slot holds one unit block: the whole host block, or one part of a split one.
+  const QuorvinClient::UnitBlocks parts = QuorvinClient::UnitBlocksOf(frames);
   int failures = 0;
-  ReceiveRing ring = ReceiveRing::Make(frames, &failures);
+  ReceiveRing ring = ReceiveRing::Make(parts.span > 1 ? parts.frames : frames, &failures);
   for (int i = 0; i < failures; ++i) LOG("Quorvin::AllocateBuffers", "Output bufffers allocation failed.\n");
 
-  const std::size_t samples = static_cast<std::size_t>(frames);
-  std::array<std::vector<float>, 2> in, out;
+  // Split blocks are sent and played as whole parts: the buffers hold them all, the
+  // padding after the block silent.
+  const std::size_t carried = static_cast<std::size_t>(parts.span) * static_cast<std::size_t>(parts.frames);
+  const std::size_t samples = std::max(static_cast<std::size_t>(frames), parts.span > 1 ? carried : 0);
+  std::array<std::vector<float>, 2> in, out, partsIn;
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList;
   if (coalesce_) {
     for (auto& buffer : out) buffer.assign(samples, 0.0f);
@@ -209,6 +223,8 @@ void Quorvin::allocateBuffers(int frames) {
       for (auto& buffer : in) buffer.assign(samples, 0.0f);
     }
     saveList = std::make_unique<MidiEventList<kSaveMidiEventLimit>>();
+  } else if (kBuild.sendsAudio && parts.span > 1) {
+    for (auto& buffer : partsIn) buffer.assign(carried, 0.0f);
   }
 
   {
@@ -223,6 +239,7 @@ void Quorvin::allocateBuffers(int frames) {
     });
     coalesceIn_.swap(in);
     coalesceOut_.swap(out);
+    partsIn_.swap(partsIn);
     saveList_.swap(saveList);
     savedTimeInfo_ = VstTimeInfo{};
     QuorvinClient::ProcessUnlock();
@@ -233,12 +250,13 @@ void Quorvin::allocateBuffers(int frames) {
 
 void Quorvin::releaseBuffers() {
   ReceiveRing empty;
-  std::array<std::vector<float>, 2> in, out;
+  std::array<std::vector<float>, 2> in, out, partsIn;
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList;
   QuorvinClient::ProcessLock();
   QuorvinClient::RunBetweenStreamingOperations([&] { ring_.swap(empty); });
   coalesceIn_.swap(in);
   coalesceOut_.swap(out);
+  partsIn_.swap(partsIn);
   saveList_.swap(saveList);
   coalescePos_ = 0;
   savedTimeInfo_ = VstTimeInfo{};
@@ -252,6 +270,14 @@ void Quorvin::reportInitialDelay(VstInt32 delay) {
   pendingDelay_ = -1;
   setInitialDelay(delay);
   ioChanged();
+}
+
+VstInt32 Quorvin::streamDelay(VstInt32 frames) const {
+  const int latency = latency_.load();
+  const QuorvinClient::UnitBlocks parts = QuorvinClient::UnitBlocksOf(frames);
+  if (parts.span <= 1) return latency * frames;
+  return static_cast<VstInt32>(QuorvinClient::PartLatency(static_cast<std::uint32_t>(latency), parts.span)) *
+         parts.frames;
 }
 
 void Quorvin::reportPendingDelay() {

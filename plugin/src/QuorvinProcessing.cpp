@@ -35,7 +35,10 @@ QUORVIN_AUDIO_PATH const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
 QUORVIN_AUDIO_PATH void Quorvin::advanceBufferCount(const VstTimeInfo& time) {
   if (bufferCounted_) return;
   const double value = timeMode_ == 1 ? time.samplePos : timeMode_ == 2 ? time.ppqPos : time.nanoSeconds;
-  bufferCount_.store(QuorvinClient::NextBlock(this, value), std::memory_order_relaxed);
+  const int span = unitBlocks().span;
+  bufferCount_.store(span > 1 ? QuorvinClient::NextBlocks(this, value, static_cast<std::uint32_t>(span))
+                              : QuorvinClient::NextBlock(this, value),
+                     std::memory_order_relaxed);
   bufferCounted_ = true;
 }
 
@@ -47,7 +50,9 @@ QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** output
     pendingRefreshes_.fetch_or(kRebuildLatencyMenu);
   }
   const StreamSettingsValue settings = settings_.load();
-  if (!settings.ready) {
+  // A host block too large to stream is silent (setBlockSize said why).
+  const QuorvinClient::UnitBlocks parts = unitBlocks();
+  if (!settings.ready || parts.span == 0) {
     SilenceOutputs(outputs, frames);
     return;
   }
@@ -56,7 +61,8 @@ QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** output
   VstTimeInfo fallback;
   const VstTimeInfo* time = timeFor(fallback);
   ProcessLockGuard guard;
-  if (!coalesce_ && frames != blockFrames_.load(std::memory_order_relaxed)) {
+  // Split host blocks are padded to their parts: a shorter one keeps the delay.
+  if (!coalesce_ && parts.span == 1 && frames != blockFrames_.load(std::memory_order_relaxed)) {
     // Reported by the GUI side: a host call from here would repeat on every block.
     const VstInt32 delay = frames * latency_.load(std::memory_order_relaxed);
     if (delay != reportedDelay_.load(std::memory_order_relaxed)) pendingDelay_.store(delay);
@@ -64,6 +70,8 @@ QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** output
   traces_->beforeProcessing(*this, *time, frames);
   if (coalesce_) {
     processCoalesced(settings, inputs, outputs, frames, *time);
+  } else if (parts.span > 1) {
+    processParts(settings, inputs, outputs, frames, *time, parts);
   } else {
     processDirect(settings, inputs, outputs, frames, *time);
   }
@@ -166,6 +174,14 @@ QUORVIN_AUDIO_PATH void Quorvin::applyCoalescingRestart() {
 
 QUORVIN_AUDIO_PATH bool Quorvin::startCoalescedBlock(const StreamSettingsValue& settings, const VstTimeInfo& time) {
   QuorvinClient::ReceiveAudio();
+  savedTimeInfo_ = time;
+  const QuorvinClient::UnitBlocks parts = unitBlocks();
+  if (parts.span > 1) {
+    // The parts of the block to come start one past the count.
+    return fetchParts(settings, coalesceOut_[0].data(), coalesceOut_[1].data(),
+                      blockFrames_.load(std::memory_order_relaxed), parts,
+                      bufferCount_.load(std::memory_order_relaxed) + 1);
+  }
   const std::uint32_t wanted = bufferCount_.load(std::memory_order_relaxed) + 1 -
                                static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
   const StreamLockGuard filing;
@@ -181,7 +197,6 @@ QUORVIN_AUDIO_PATH bool Quorvin::startCoalescedBlock(const StreamSettingsValue& 
     std::fill(coalesceOut_[0].begin(), coalesceOut_[0].end(), 0.0f);
     std::fill(coalesceOut_[1].begin(), coalesceOut_[1].end(), 0.0f);
   }
-  savedTimeInfo_ = time;
   return played;
 }
 
@@ -189,6 +204,11 @@ QUORVIN_AUDIO_PATH void Quorvin::finishCoalescedBlock(const StreamSettingsValue&
   advanceBufferCount(savedTimeInfo_);
   bufferCounted_ = false;
   const std::uint32_t unit = settings.address();
+  const QuorvinClient::UnitBlocks parts = unitBlocks();
+  if (parts.span > 1) {
+    finishCoalescedParts(settings, parts);
+    return;
+  }
   if (saveList_ && saveList_->size() > 0) {
     // Events of a host block that ran past this block wait for the block they fall in.
     saveList_->sendBefore(blockFrames_.load(std::memory_order_relaxed), [&](const VstEvents* due) {
@@ -200,6 +220,26 @@ QUORVIN_AUDIO_PATH void Quorvin::finishCoalescedBlock(const StreamSettingsValue&
       QuorvinClient::SendAudio(unit, static_cast<std::uint32_t>(settings.audioChannel()), &savedTimeInfo_,
                                coalesceIn_[0].data(), coalesceIn_[1].data(),
                                blockFrames_.load(std::memory_order_relaxed));
+    }
+  }
+  QuorvinClient::FinishBlock(this, &savedTimeInfo_);
+  coalescePos_ = 0;
+}
+
+// A coalesced block too large for one datagram goes out as its unit blocks.
+QUORVIN_AUDIO_PATH void Quorvin::finishCoalescedParts(const StreamSettingsValue& settings,
+                                                      QuorvinClient::UnitBlocks parts) {
+  const std::uint32_t unit = settings.address();
+  const std::uint32_t first = bufferCount_.load(std::memory_order_relaxed) - static_cast<std::uint32_t>(parts.span - 1);
+  if (saveList_ && saveList_->size() > 0) {
+    saveList_->sendBefore(blockFrames_.load(std::memory_order_relaxed), [&](const VstEvents* due) {
+      if (unit) sendEventParts(*due, unit, savedTimeInfo_, parts, first, -1);
+    });
+  }
+  if constexpr (kBuild.sendsAudio) {
+    // The buffers hold the parts whole, silence after the block.
+    if (unit && settings.audioEnabled && !settings.channelBusy) {
+      sendAudioParts(settings, savedTimeInfo_, coalesceIn_[0].data(), coalesceIn_[1].data(), parts, first);
     }
   }
   QuorvinClient::FinishBlock(this, &savedTimeInfo_);
@@ -223,7 +263,16 @@ QUORVIN_AUDIO_PATH VstInt32 Quorvin::processEvents(VstEvents* events) {
   }
   ProcessLockGuard guard;
   advanceBufferCount(*time);
-  if (events && settings.unitAddressValid) forwardEvents(*events, settings, *time);
+  if (!events || !settings.unitAddressValid) return 1;
+  const QuorvinClient::UnitBlocks parts = unitBlocks();
+  if (parts.span > 1) {
+    const std::uint32_t first =
+        bufferCount_.load(std::memory_order_relaxed) - static_cast<std::uint32_t>(parts.span - 1);
+    sendEventParts(*events, settings.unitAddress, *time, parts, first,
+                   RoutingByte(kBuild, settings.routing, settings.midiTarget));
+  } else {
+    forwardEvents(*events, settings, *time);
+  }
   return 1;
 }
 

@@ -87,9 +87,9 @@ void DiscCycle::EndOfInstallation() {
     shareSeen_ = true;
     bool released = false;
     if (!inUse && !client.UnmountShare(host, "x", released))
-      wxLogError("Pelorin did not release the disk (%s)", client.GetLastError());
+      wxLogError("Pelorin did not release the disk (%s)", client.GetLastErrorForPerson());
   } else {
-    wxLogError("Pelorin did not release the disk (%s)", client.GetLastError());
+    wxLogError("Pelorin did not release the disk (%s)", client.GetLastErrorForPerson());
   }
   setStatus_(m.ejecting);
   OpticalHandlerInterface& optical = installer_.GetOpticalHandler();

@@ -17,6 +17,8 @@ class DiskSharingInterface {
   // 0: an open window was raised; 1: the file manager was started; 2: failure.
   virtual int Open(PelorinDescription description) = 0;
   virtual void Cancel() = 0;
+  // 1 while the file manager's window has not appeared; 2 once the file manager ended
+  // without showing it (asked once, then 0); else 0.
   virtual int IsPending() = 0;
 };
 
@@ -42,6 +44,8 @@ class DiskSharing : public DiskSharingInterface {
   wxString fileManager_;
   CleanupProcess* process_ = nullptr;
   wxString expected_;
+  // The file manager ended while its window was awaited.
+  bool ended_ = false;
 };
 
 }  // namespace pelremote

@@ -161,6 +161,9 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   response_.Reset();
 
   const wxString scheme = url_.GetScheme().Lower();
+  // The store's own links are fetched over http: messages name the address so, as a
+  // person would find it in a web browser.
+  const wxString shownUrl = scheme == "forvane" ? "http" + url.Mid(url_.GetScheme().length()) : url;
   if (scheme != "http" && scheme != "forvane") {
     wxLogError("%s",
                wxString::Format(wxGetTranslation("Cannot download '%s': only http addresses can be fetched."), url));
@@ -212,7 +215,7 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
     socket.Close();
     // Cancel: nothing more to say.
     if (error == wxPROTO_ABRT) return false;
-    wxLogError("%s", wxString::Format("Download of '%s' failed (0x%x)", url, error));
+    wxLogError("%s", wxString::Format("Download of '%s' failed (0x%x)", shownUrl, error));
     wxLogError("%s", m.websiteUnreachable);
     return false;
   }
@@ -246,7 +249,7 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   if (refused) {
     progress.reset();
     socket.Close();
-    return Fail(url, refused);
+    return Fail(shownUrl, refused);
   }
   if (known) {
     contentLength_ = static_cast<std::int32_t>(length);
@@ -289,10 +292,10 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
     data_.SetDataLen(0);
     return false;
   }
-  if (received > kMaxBodyBytes) return Fail(url, "file too large");
+  if (received > kMaxBodyBytes) return Fail(shownUrl, "file too large");
   // A body cut short, or one whose end never came, is never a finished file.
-  if (ended != TransferWait::Outcome::kReady) return Fail(url, "incomplete file");
-  if (known ? received != length : received == 0) return Fail(url, known ? "incomplete file" : "empty file");
+  if (ended != TransferWait::Outcome::kReady) return Fail(shownUrl, "incomplete file");
+  if (known ? received != length : received == 0) return Fail(shownUrl, known ? "incomplete file" : "empty file");
   return true;
 }
 

@@ -59,6 +59,14 @@ bool IsTypedAddress(const wxString& text) {
   return true;
 }
 
+// A host name a person may type in place of an address: letters, digits, '-' and '.'.
+bool IsTypedHostName(const wxString& text) {
+  if (text.empty() || text.length() > 253 || text[0] == '-' || text[0] == '.') return false;
+  for (const wxUniChar c : text)
+    if (!(c.IsAscii() && (wxIsalnum(c) || c == '-' || c == '.'))) return false;
+  return true;
+}
+
 }  // namespace
 
 MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
@@ -67,7 +75,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
       drive_(std::make_unique<DiskSharing>(this)),
       viewer_(std::make_unique<OpenEditor>(this)),
       preselectTimer_(this, ID_PRESELECT_TIMER),
-      closeRetry_(this, ID_CLOSE_RETRY_TIMER) {
+      closeRetry_(this, ID_CLOSE_RETRY_TIMER),
+      scanTimer_(this, ID_SCAN_TIMER) {
   modalDialogs_.Register();
   created_ = Create(parent, id, title, pos, size, style);
   list_.SetReadyCallback(&MainFrame::UnitReadyCallback, this);
@@ -83,6 +92,7 @@ MainFrame::~MainFrame() {
   viewer_.reset();
   preselectTimer_.Stop();
   closeRetry_.Stop();
+  scanTimer_.Stop();
   // The dialog lets go of its disc as it goes (a unit call): nothing may reach the frame
   // on its way out meanwhile.
   SetEvtHandlerEnabled(false);
@@ -114,6 +124,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
   Bind(wxEVT_TIMER, &MainFrame::OnPreselectTimer, this, ID_PRESELECT_TIMER);
   // A timer tells its owner, the frame, not itself.
   Bind(wxEVT_TIMER, &MainFrame::OnCloseRetry, this, ID_CLOSE_RETRY_TIMER);
+  Bind(wxEVT_TIMER, &MainFrame::OnScanTimer, this, ID_SCAN_TIMER);
 
   if (!device_ || !gauge_ || !showDrive_ || !openViewer_) return false;
   placeholder_ = device_->GetValue();
@@ -121,8 +132,16 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
   wxSocketBase::Initialize();
   // No unit yet: Help is the default button until one is chosen.
   if (GetDeviceText().empty()) help_->SetDefault();
-  if (!browser_->Start()) return false;
+  if (!browser_->Start()) {
+    // The box must not claim to scan: nothing will ever be listed. Typed addresses work.
+    ReplacePlaceholder(_("Type an IP address"));
+    ShowReason(
+        _("Pelorins on the network cannot be listed: this computer's DNS-SD service (avahi-daemon) "
+          "is not running. Type the IP address of a Pelorin in the box."));
+    return false;
+  }
   preselectTimer_.StartOnce(kPreselectMilliseconds);
+  scanTimer_.StartOnce(kScanMilliseconds);
   list_.StartInfoTimer();
   return true;
 }
@@ -152,7 +171,8 @@ void MainFrame::CreateControls() {
   auto* progressRow = new wxBoxSizer(wxHORIZONTAL);
   progressRow_ = progressRow;
   connect->Add(progressRow, 0, wxEXPAND);
-  progressRow->Add(new wxStaticText(panel, ID_STATUS, wxString()), 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
+  status_ = new wxStaticText(panel, ID_STATUS, wxString());
+  progressRow->Add(status_, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
   auto* searching = new wxStaticText(panel, wxID_STATIC, _("Searching..."));
   progressRow->Add(searching, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   gauge_ = new wxGauge(panel, ID_GAUGE, 100, wxDefaultPosition, wxSize(-1, 10), wxGA_HORIZONTAL);
@@ -160,6 +180,11 @@ void MainFrame::CreateControls() {
   progressRow->Add(gauge_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   auto* cancel = new wxButton(panel, ID_CANCEL, _("Cancel"));
   progressRow->Add(cancel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  // The box is as wide as its progress row needs from the start: a fixed-size window
+  // that widened it later would squeeze the button column.
+  reasonWidth_ = connect->CalcMin().GetWidth();
+  connect->SetMinSize(wxSize(reasonWidth_, -1));
+  reasonWidth_ -= 20;
   for (std::size_t i = 1; i <= 3; ++i) progressRow->Hide(i);
 
   auto* options = new wxStaticBoxSizer(wxVERTICAL, panel, _("Options"));
@@ -229,6 +254,77 @@ void MainFrame::ApplyModelButtons() {
   buttonColumn_->Layout();
 }
 
+void MainFrame::SetPreselect(const wxString& name) {
+  preselect_ = name;
+  if (!device_ || name.empty()) return;
+  device_->SetValue(name);
+  UpdateControls();
+}
+
+void MainFrame::ShowReason(const wxString& reason) {
+  if (!status_ || status_->GetLabelText() == reason) return;
+  status_->SetLabelText(reason);
+  // Wrapped to the box, so that a long reason makes the window taller, never wider.
+  if (!reason.empty()) status_->Wrap(reasonWidth_);
+  Relayout();
+}
+
+wxString MainFrame::GetReason() const {
+  if (!status_) return wxString();
+  wxString text = status_->GetLabelText();
+  text.Replace("\n", " ");
+  return text;
+}
+
+void MainFrame::Relayout() {
+  wxWindow* panel = FindWindow(ID_PANEL);
+  if (!panel || !panel->GetSizer()) return;
+  panel->GetSizer()->Fit(panel);
+  Fit();
+  Layout();
+  Refresh();
+}
+
+void MainFrame::ReplacePlaceholder(const wxString& text) {
+  const wxString old = placeholder_;
+  const bool showing = device_->GetValue() == old;
+  placeholder_ = text;
+  if (device_->GetCount() == 1 && device_->GetString(0) == old) {
+    device_->SetString(0, text);
+    device_->SetClientData(0, IdData(0));
+  }
+  if (showing) {
+    device_->SetSelection(0);
+    device_->ChangeValue(text);
+  }
+  UpdateControls();
+}
+
+void MainFrame::OnScanTimer(wxTimerEvent& event) {
+  event.Skip();
+  const bool listed = !(device_->GetCount() == 1 && device_->GetString(0) == placeholder_);
+  if (listed) return;
+  ReplacePlaceholder(_("No Pelorin found"));
+  wxString silent;
+  for (const PelorinDescription& unit : list_.Snapshot())
+    if (unit.GetVersion().empty()) silent += (silent.empty() ? "" : ", ") + unit.GetName() + " (" + unit.GetIP() + ")";
+  if (silent.empty())
+    scanReason_ =
+        _("No Pelorin has been found on the network. Check that it is switched on and on the same "
+          "network as this computer, or type its IP address in the box.");
+  else
+    scanReason_ = wxString::Format(_("Found on the network but not answering: %s. Check that it has finished "
+                                     "starting, or type the IP address of another Pelorin in the box."),
+                                   silent);
+  ShowReason(scanReason_);
+}
+
+void MainFrame::ReportNoUnit() {
+  ShowReason(wxString::Format(_("\"%s\" is not a Pelorin on the list. Choose one from the list, or type "
+                                "its IP address."),
+                              device_->GetValue()));
+}
+
 wxString MainFrame::GetDeviceText() const {
   if (!device_) return wxString();
   if (device_->GetCount() == 1 && device_->GetString(0) == placeholder_ && device_->GetValue() == placeholder_)
@@ -242,7 +338,7 @@ std::optional<PelorinDescription> MainFrame::SelectedDescription() {
     if (auto found = list_.FindById(DataId(device_->GetClientData(static_cast<unsigned>(selection))))) return found;
   }
   const wxString typed = device_->GetValue().Strip(wxString::both);
-  if (IsTypedAddress(typed)) return PelorinDescription(0, typed, typed);
+  if (IsTypedAddress(typed) || IsTypedHostName(typed)) return PelorinDescription(0, typed, typed);
   return std::nullopt;
 }
 
@@ -273,21 +369,26 @@ void MainFrame::StartProgress(int seconds) {
   forvane_->Disable();
   gauge_->SetRange(seconds);
   gauge_->SetValue(1);
+  launchSeconds_ = seconds;
+  ShowReason(wxString());
   ShowProgress(true);
 }
 
 void MainFrame::ShowProgress(bool show) {
   if (gauge_->IsShown() == show) return;
   for (std::size_t i = 1; i <= 3; ++i) progressRow_->Show(i, show);
-  progressRow_->Layout();
-  GetSizer()->Layout();
+  Relayout();
 }
 
 bool MainFrame::CanCloseAfterLaunch() const { return !keepOpen_->GetValue() && !forvaneOpen_; }
 
 void MainFrame::OnProgressTimer(wxTimerEvent& event) {
   event.Skip();
-  const bool pending = viewer_->IsPending() != 0 || drive_->IsPending() != 0;
+  // 2: the launched program ended without its window; the wait ends with the reason.
+  const int viewerState = viewer_->IsPending();
+  const int driveState = drive_->IsPending();
+  const bool failed = viewerState == 2 || driveState == 2;
+  const bool pending = !failed && (viewerState != 0 || driveState != 0);
   if (pending && gauge_->GetValue() < gauge_->GetRange()) {
     gauge_->SetValue(gauge_->GetValue() + 1);
     return;
@@ -296,10 +397,29 @@ void MainFrame::OnProgressTimer(wxTimerEvent& event) {
   if (pending) {
     if (drive_->IsPending() == 1) drive_->Cancel();
     if (viewer_->IsPending() == 1) viewer_->Cancel();
-  } else if (CanCloseAfterLaunch()) {
+  } else if (!failed && CanCloseAfterLaunch()) {
     Close(false);
   }
   FinishProgress();
+  if (pending || failed) ReportLaunchEnd(viewerState, driveState, pending);
+}
+
+void MainFrame::ReportLaunchEnd(int viewerState, int driveState, bool timedOut) {
+  const wxString share = "\\\\" + launchHost_ + "\\" + launchDrive_;
+  if (driveState != 0 && !launchDrive_.empty()) {
+    ShowReason(timedOut ? wxString::Format(_("Pelorin's hard drive window (%s) did not appear within %d seconds."),
+                                           share, launchSeconds_)
+                        : wxString::Format(_("Pelorin's hard drive (%s) could not be opened. Check that Pelorin is "
+                                             "switched on and on the same network as this computer."),
+                                           share));
+  } else if (viewerState != 0) {
+    ShowReason(timedOut ? wxString::Format(_("The Pelorin Remote Viewer window for %s did not appear within %d "
+                                             "seconds."),
+                                           launchHost_, launchSeconds_)
+                        : wxString::Format(_("The Pelorin Remote Viewer closed before showing Pelorin's editor "
+                                             "at %s. Check that Pelorin is switched on and on the network."),
+                                           launchHost_));
+  }
 }
 
 void MainFrame::FinishProgress() {
@@ -310,8 +430,13 @@ void MainFrame::FinishProgress() {
 
 void MainFrame::OpenViewerFor(const PelorinDescription& description) {
   const bool scaled = editorOpens_->GetSelection() != 0;
-  // Only a started viewer is waited for: a failed launch leaves the window open.
-  if (viewer_->Open(description, scaled) == 1) StartProgress(5);
+  launchHost_ = description.GetHost();
+  launchDrive_.clear();
+  // Only a started viewer is waited for: a failed launch leaves the window open and
+  // says why.
+  const int result = viewer_->Open(description, scaled);
+  if (result == 1) StartProgress(5);
+  if (result == 2) ShowReason(viewer_->Failure());
 }
 
 void MainFrame::OnForvaneClosed() {
@@ -331,17 +456,27 @@ void MainFrame::OnDeviceChanged(wxCommandEvent& event) {
 
 void MainFrame::OnOpenViewer(wxCommandEvent& event) {
   event.Skip();
-  if (const auto unit = SelectedDescription()) OpenViewerFor(*unit);
+  if (const auto unit = SelectedDescription())
+    OpenViewerFor(*unit);
+  else
+    ReportNoUnit();
 }
 
 void MainFrame::OnShowDrive(wxCommandEvent& event) {
   event.Skip();
   const auto unit = SelectedDescription();
-  if (!unit) return;
-  if (drive_->Open(*unit) == 1) {
+  if (!unit) return ReportNoUnit();
+  launchHost_ = unit->GetHost();
+  launchDrive_ = unit->GetDriveName();
+  const int result = drive_->Open(*unit);
+  if (result == 1) {
     Refresh();
     Update();
     StartProgress(10);
+  } else if (result == 2) {
+    ShowReason(wxString::Format(_("Pelorin's hard drive (\\\\%s\\%s) could not be opened: no file manager "
+                                  "could be started."),
+                                launchHost_, launchDrive_));
   }
 }
 
@@ -387,7 +522,7 @@ void MainFrame::OnForvane(wxCommandEvent& event) {
     keepOpen_->Disable();
   }
   const auto unit = SelectedDescription();
-  if (!unit) return;
+  if (!unit) return ReportNoUnit();
   forvaneDialog_->Start(*unit);
   forvaneDialog_->Show();
 }
@@ -444,6 +579,7 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   if (progressTimer_) progressTimer_->Stop();
   progressTimer_.reset();
   preselectTimer_.Stop();
+  scanTimer_.Stop();
   list_.StopInfoTimer();
   // A forced close inside a nested wait only hides the frame; discovery is stopped by
   // the destructor, once the outer call has returned.
@@ -505,13 +641,21 @@ void MainFrame::UnitReadyCallback(std::int32_t id, void* userData) {
 }
 
 void MainFrame::OnUnitReady(const wxString& name, std::int32_t id) {
-  if (device_->GetCount() == 1 && device_->GetValue() == placeholder_) {
+  const bool onlyPlaceholder = device_->GetCount() == 1 && device_->GetString(0) == placeholder_;
+  if (onlyPlaceholder && device_->GetValue() == placeholder_) {
     device_->Clear();
     device_->Append(name, IdData(id));
     device_->SetSelection(0);
+  } else if (onlyPlaceholder) {
+    // A typed host stays in the box; the placeholder is no choice once a unit is listed.
+    const wxString typed = device_->GetValue();
+    device_->Clear();
+    device_->Append(name, IdData(id));
+    device_->ChangeValue(typed);
   } else {
     device_->Append(name, IdData(id));
   }
+  if (!scanReason_.empty() && GetReason() == scanReason_) ShowReason(wxString());
   UpdateControls();
   if (preselect_.empty()) return;
   const auto unit = list_.FindById(id);

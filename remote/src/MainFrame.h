@@ -20,6 +20,7 @@ class wxCheckBox;
 class wxChoice;
 class wxComboBox;
 class wxGauge;
+class wxStaticText;
 class wxSizer;
 class wxBoxSizer;
 
@@ -47,6 +48,7 @@ enum MainFrameIds {
   ID_PROGRESS_TIMER = 123,
   ID_PRESELECT_TIMER = 124,
   ID_CLOSE_RETRY_TIMER = 125,
+  ID_SCAN_TIMER = 126,
 };
 
 class MainFrame : public wxFrame, public UnitReports {
@@ -54,6 +56,8 @@ class MainFrame : public wxFrame, public UnitReports {
   // Long enough for the first version poll and an absent unit's connect waits ahead
   // of the named one; a shorter delay would expire before any unit can be ready.
   static constexpr int kPreselectMilliseconds = 15000;
+  // How long the box says it scans before it says that no unit answered.
+  static constexpr int kScanMilliseconds = 10000;
 
   MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,
             const wxSize& size = wxDefaultSize,
@@ -68,10 +72,16 @@ class MainFrame : public wxFrame, public UnitReports {
   // Replaces the launchers (tests give stand-ins).
   void SetLaunchers(std::unique_ptr<OpenEditorInterface> viewer, std::unique_ptr<DiskSharingInterface> drive);
 
-  void SetPreselect(const wxString& name) { preselect_ = name; }
+  // The host from the command line: selected when that unit becomes ready, and in the
+  // box at once so that the buttons use it meanwhile.
+  void SetPreselect(const wxString& name);
   const wxString& GetPreselect() const { return preselect_; }
   void ApplyModelButtons();
   wxString GetDeviceText() const;
+  // The line under the unit box that says why something did not happen (or what did);
+  // empty hides it.
+  void ShowReason(const wxString& reason);
+  wxString GetReason() const;
   void UpdateControls();
   void StartProgress(int seconds);
   void ShowProgress(bool show);
@@ -116,6 +126,15 @@ class MainFrame : public wxFrame, public UnitReports {
   // The selected unit; a typed dotted address stands for a unit not yet listed.
   std::optional<PelorinDescription> SelectedDescription();
   void FinishProgress();
+  // The launch being waited for ended without its window: says why, in the status line.
+  void ReportLaunchEnd(int viewerState, int driveState, bool timedOut);
+  // Says why nothing was done for text in the box that names no unit.
+  void ReportNoUnit();
+  void OnScanTimer(wxTimerEvent& event);
+  // Replaces the box's placeholder (while it shows) with another text.
+  void ReplacePlaceholder(const wxString& text);
+  // Lays the window out again and fits it to what it now shows.
+  void Relayout();
   void ApplyDeferredRemovals();
   void OnCloseRetry(wxTimerEvent& event);
   static void ForvaneClosedCallback(void* frame);
@@ -162,6 +181,15 @@ class MainFrame : public wxFrame, public UnitReports {
   std::unique_ptr<wxTimer> progressTimer_;
   wxTimer preselectTimer_;
   wxTimer closeRetry_;
+  wxTimer scanTimer_;
+  wxStaticText* status_ = nullptr;
+  // The width a reason is wrapped to: the unit box's, less its borders.
+  int reasonWidth_ = 0;
+  // What the progress row waits for, for the reason shown when the wait ends.
+  wxString scanReason_;
+  wxString launchHost_;
+  wxString launchDrive_;
+  int launchSeconds_ = 0;
   bool forvaneOpen_ = false;
   InstallPlugins* forvaneDialog_ = nullptr;
   bool smallBox_ = false;

@@ -9,7 +9,6 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/sstream.h>
 
 #include <cstring>
@@ -18,7 +17,6 @@
 #include "CleanupProcess.h"
 #include "FindAndRaiseWindow.h"
 #include "PelorinXMLRPC.h"
-#include "Prompts.h"
 #include "RemoteMessages.h"
 #include "RemoteSettings.h"
 #include "VersionNumber.h"
@@ -154,15 +152,14 @@ int OpenEditor::Open(PelorinDescription description, bool scaled) {
   const wxString title = wxString::Format(messages.viewerTitle, host);
   if (FindAndRaiseWindow(title, true, false)) return 0;
 
-  wxString viewer = FindViewer();
+  failure_.clear();
+  // No chooser for a program this system does not have: the person learns what is missing.
+  const wxString viewer = FindViewer();
   if (viewer.empty()) {
-    if (!Prompts::Current().askYesNo(owner_, messages.notInstalled, messages.appName)) return 2;
-    const wxString folder =
-        wxString::FromUTF8(win::KnownFolder(win::KnownFolderId::ProgramFiles).c_str()) + "/Oramel Research/Pelorin";
-    // The chooser cannot test "executable" on this system: the label stays, the pattern is "*".
-    viewer = Prompts::Current().chooseFile(owner_, messages.locateViewer, folder, "vncviewer", wxString(),
-                                           wxGetTranslation("Applications (*.exe)|*|All (*.*)|*"));
-    if (viewer.empty()) return 2;
+    failure_ = wxGetTranslation(
+        "The Pelorin Remote Viewer is not installed on this computer, so Pelorin's editor cannot be opened. "
+        "Install the viewer (vncviewer) and press Open Viewer again.");
+    return 2;
   }
 
   // A new launch replaces the last: its viewer has had its configuration by now.
@@ -176,24 +173,34 @@ int OpenEditor::Open(PelorinDescription description, bool scaled) {
     argv.push_back("-config");
     argv.push_back(configFile_.ToStdString(wxConvUTF8));
   }
-  if (!CleanupProcess::Launch(argv, &process_, [this] { RemoveConfiguration(); })) {
+  ended_ = false;
+  title_ = title;
+  if (!CleanupProcess::Launch(argv, &process_, [this] {
+        RemoveConfiguration();
+        if (!title_.empty()) ended_ = true;
+      })) {
+    title_.clear();
     RemoveConfiguration();
-    wxLogError(wxGetTranslation("Cannot start the remote viewer '%s'"), viewer);
+    failure_ = wxString::Format(wxGetTranslation("The Pelorin Remote Viewer (%s) could not be started."), viewer);
     return 2;
   }
-  title_ = title;
   return 1;
 }
 
 void OpenEditor::Cancel() {
   if (process_) CleanupProcess::Kill(process_);
   title_.clear();
+  ended_ = false;
   RemoveConfiguration();
 }
 
 int OpenEditor::IsPending() {
   if (title_.empty()) return 0;
-  if (!FindAndRaiseWindow(title_, false, false)) return 1;
+  if (!FindAndRaiseWindow(title_, false, false)) {
+    if (!ended_) return 1;
+    title_.clear();
+    return 2;
+  }
   title_.clear();
   RemoveConfiguration();
   return 0;

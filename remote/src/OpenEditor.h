@@ -18,9 +18,13 @@ class OpenEditorInterface {
   // 0: an open viewer window was raised; 1: the viewer was started; 2: failure.
   virtual int Open(PelorinDescription description, bool scaled) = 0;
   virtual void Cancel() = 0;
-  // 1 while the started viewer's window has not appeared, else 0.
+  // 1 while the started viewer's window has not appeared; 2 once the viewer ended
+  // without showing it (asked once, then 0); else 0.
   virtual int IsPending() = 0;
   virtual void Unused() {}
+  // Why the last Open failed, in the person's words; empty when it did not fail or a
+  // message was shown already.
+  virtual wxString Failure() const { return wxString(); }
 };
 
 class OpenEditor : public OpenEditorInterface {
@@ -36,6 +40,7 @@ class OpenEditor : public OpenEditorInterface {
   int Open(PelorinDescription description, bool scaled) override;
   void Cancel() override;
   int IsPending() override;
+  wxString Failure() const override { return failure_; }
 
   // 1 up to 1.7, 0 after, -1 when the version cannot be learnt.
   static int DisplayForVersion(const wxString& host, wxString version);
@@ -55,6 +60,9 @@ class OpenEditor : public OpenEditorInterface {
   CleanupProcess* process_ = nullptr;
   wxString title_;
   wxString configFile_;
+  wxString failure_;
+  // The viewer ended while its window was awaited.
+  bool ended_ = false;
 };
 
 }  // namespace pelremote

@@ -118,6 +118,26 @@ void PelorinXMLRPC::AbandonCalls() {
 
 bool PelorinXMLRPC::Abandoned() const { return (caller_ == Caller::Poll ? pollCall : personCall).abandoned; }
 
+wxString PelorinXMLRPC::GetLastErrorForPerson() const {
+  static const struct {
+    const char* error;
+    const char* words;
+  } known[] = {
+      {"PelorinXMLRPC: Open failed",
+       "Pelorin could not be reached. Check that it is switched on and on the same network as this computer."},
+      {"PelorinXMLRPC: XMLRPC already running", "Another request to Pelorin is still running. Try again when it ends."},
+      {"PelorinXMLRPC: failed to send command", "The request could not be sent to Pelorin."},
+      {"no response", "Pelorin did not answer."},
+      {"PelorinXMLRPC: error reading response", "Pelorin's answer was cut off."},
+      {"PelorinXMLRPC: unrecognizable response", "Pelorin's answer could not be understood."},
+      {"PelorinXMLRPC: could not parse response", "Pelorin's answer could not be understood."},
+  };
+  for (const auto& k : known)
+    if (lastError_ == k.error) return wxGetTranslation(k.words);
+  // Socket errors and the unit's own fault texts are said as they are.
+  return lastError_;
+}
+
 bool PelorinXMLRPC::Fail(const wxString& text) {
   lastError_ = wxGetTranslation(text);
   return false;

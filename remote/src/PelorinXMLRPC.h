@@ -58,6 +58,9 @@ class PelorinXMLRPC {
   bool ShareInUse(const wxString& host, const wxString& share, bool& flag);
 
   const wxString& GetLastError() const { return lastError_; }
+  // The last error as a person reads it: what happened between this computer and the
+  // unit, without the client's own name.
+  wxString GetLastErrorForPerson() const;
   wxIPV4address GetLocalAddress() const { return local_; }
   // True while a person's call is in progress (polls do not count).
   static bool Busy();

@@ -117,7 +117,7 @@ int PluginInstaller::CheckUnit() {
   PelorinXMLRPC client;
   bool utilityMode = false;
   if (!client.IsUtilityMode(host, utilityMode)) {
-    wxLogError(RemoteMessages::Get().cannotCommunicate, host, client.GetLastError());
+    wxLogError(RemoteMessages::Get().cannotCommunicate, host, client.GetLastErrorForPerson());
     return kUnreachable;
   }
   pcAddress_ = client.GetLocalAddress().IPAddress();
@@ -133,7 +133,7 @@ bool PluginInstaller::QueryUtilityMode() {
   PelorinXMLRPC client;
   bool utilityMode = false;
   if (!client.IsUtilityMode(GetHost(), utilityMode)) {
-    wxLogError(RemoteMessages::Get().cannotCommunicate, GetHost(), client.GetLastError());
+    wxLogError(RemoteMessages::Get().cannotCommunicate, GetHost(), client.GetLastErrorForPerson());
     return false;
   }
   return utilityMode;
@@ -350,7 +350,7 @@ wxString PluginInstaller::ChooseInstallerFile(const wxString& product, const wxS
 bool PluginInstaller::RunForvane(const wxString& command, const wxString& status) {
   PelorinXMLRPC client;
   if (!client.RunUtility(GetHost(), command, status)) {
-    wxLogError(RemoteMessages::Get().unableToRunForvane, client.GetLastError());
+    wxLogError(RemoteMessages::Get().unableToRunForvane, client.GetLastErrorForPerson());
     return false;
   }
   return true;

@@ -74,7 +74,8 @@ wxString TavistoWindow::PageShown() const {
 bool TavistoWindow::MayHandOverFiles(long flags) const {
   if (ownNavigation_) return true;
   // A page may hand over a file only when a person clicked its link, in the store's own
-  // page or one of the program's, and not in a frame or by a script of it.
+  // page or one of the program's, and not in a frame or by a script of it; the page is the
+  // one the navigation came from, whatever the browser shows by now.
   if (!(flags & win::navHyperlink)) return false;
   const wxURI page(PageShown());
   const wxString scheme = page.GetScheme().Lower();

@@ -30,7 +30,8 @@ class TavistoWindow : public TavistoWindowInterface {
   void OnDocumentComplete(wxActiveXEvent& event);
   // The file a link names, downloaded and saved; empty (the link cancelled) on failure.
   wxString Download(const wxString& link);
-  // The address of the page the browser shows.
+  // The address of the page the browser shows; while the browser asks about a navigation,
+  // the page that navigation comes from.
   wxString PageShown() const;
   // Whether a navigation with these BeforeNavigate2 flags may hand a file over.
   bool MayHandOverFiles(long flags) const;

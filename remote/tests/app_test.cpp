@@ -26,15 +26,33 @@ int RunProgram(const std::string& arguments, std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(PelorinRemoteAppTest, MoreThanOneUnitOrAnUnknownOptionEndsWithUsage) {
+// As a person types them: help and usage errors end at once, with their status and the
+// words a person needs; usage errors name what was wrong. Only the last case opens a window.
+TEST(PelorinRemoteAppTest, TheCommandLine) {
   if (!std::getenv("PELORIN_TEST_DISPLAY")) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
   std::string why;
   ASSERT_TRUE(testsupport::TakeDisplayTurn(std::getenv("PELORIN_TEST_DISPLAY"), &why)) << why;
-  std::string output;
-  EXPECT_NE(RunProgram("10.0.0.7 10.0.0.8", output), 0);
-  EXPECT_NE(output.find("HOST to preselect"), std::string::npos) << output;
-  EXPECT_NE(RunProgram("--no-such-option", output), 0);
-  EXPECT_NE(output.find("Usage"), std::string::npos) << output;
+  const struct {
+    const char* arguments;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"--help", 0, "HOST"},
+      {"-h", 0, "--display"},
+      {"'/?'", 0, "--verbose"},
+      {"--no-such-option", 2, "PelorinRemoteControl: unknown option '--no-such-option'"},
+      {"-x", 2, "'-x'"},
+      {"10.0.0.7 10.0.0.8", 2, "'10.0.0.8'"},
+      {"/x", 2, "'/x'"},
+      {"''", 2, "HOST"},
+      {"--display", 2, "--display"},
+      {"--display=:no-such-display 10.0.0.7", 1, "PelorinRemoteControl: cannot open the display ':no-such-display'"},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(RunProgram(c.arguments, output), c.status) << c.arguments << "\n" << output;
+    EXPECT_NE(output.find(c.says), std::string::npos) << c.arguments << "\n" << output;
+  }
 }
 
 TEST(AboutDialogTest, ShowsNameVersionAndCopyright) {

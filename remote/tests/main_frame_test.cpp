@@ -222,8 +222,11 @@ TEST_F(MainFrameTest, ThePreselectedUnitIsChosenWhenItBecomesReady) {
   auto studio = StartUnit();
   auto stage = StartUnit();
   frame_->SetPreselect(stage->Address());
+  // The host is in the box from the start; the placeholder is no choice once a unit is listed.
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), stage->Address());
   Arrive("Studio", studio->Address());
-  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "Studio");
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), stage->Address());
+  EXPECT_EQ(Entries(), std::vector<wxString>{"Studio"});
   EXPECT_EQ(frame_->GetPreselect(), stage->Address());
   Arrive("Stage", stage->Address());
   EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "Stage");

@@ -136,23 +136,27 @@ TEST_F(ViewerLauncherTest, TheViewerIsFoundThroughAppPathsWithoutQuotes) {
   EXPECT_EQ(OpenEditor::FindViewer(), "");
 }
 
-TEST_F(ViewerLauncherTest, AMissingViewerAsksAndFailsWhenDeclinedOrNotChosen) {
+// A viewer this system does not have is said to be missing: no question, no chooser.
+TEST_F(ViewerLauncherTest, AMissingViewerFailsAndSaysWhatIsMissing) {
   OpenEditor launcher(nullptr);
   PelorinDescription unit(1, "Studio", "10.0.0.7");
   unit.SetInfo("1.8.1", "Pelorin");
-  EXPECT_EQ(launcher.Open(unit, false), 2);
-  ASSERT_EQ(questions_.size(), 1u);
-  EXPECT_EQ(questions_[0],
-            "Oramel Remote Control|Oramel Remote Control is not properly installed and cannot be found.\nWould you "
-            "like to search for it?");
   answerYes_ = true;
-  EXPECT_EQ(launcher.Open(unit, false), 2);
-  EXPECT_EQ(launcher.IsPending(), 0);
-  // A chosen program is started.
   chosen_ = FakeViewer();
+  EXPECT_EQ(launcher.Open(unit, false), 2);
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_TRUE(launcher.Failure().StartsWith("The Pelorin Remote Viewer is not installed on this computer"))
+      << launcher.Failure();
+  EXPECT_EQ(launcher.IsPending(), 0);
+  // Once installed, it is started.
+  InstallViewer(FakeViewer());
   EXPECT_EQ(launcher.Open(unit, false), 1);
+  EXPECT_EQ(launcher.Failure(), "");
   EXPECT_NE(WaitForRecord().find("host=10.0.0.7\nport=5900\n"), std::string::npos);
   EXPECT_TRUE(remotetest::PumpUntil([&] { return launcher.ConfigurationFile().empty(); }, 10s));
+  // It ended without a window: the wait ends with that, once.
+  EXPECT_EQ(launcher.IsPending(), 2);
+  EXPECT_EQ(launcher.IsPending(), 0);
 }
 
 TEST_F(ViewerLauncherTest, TheViewerGetsAPrivateConfigurationThatIsRemovedWhenItEnds) {

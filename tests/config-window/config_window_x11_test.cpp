@@ -9,8 +9,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CVstWrapperPluginMaker.h"
 #include "CVstWrapperTableHelper.h"
@@ -22,7 +26,10 @@
 #include "test_support.h"
 #include "win/driver.h"
 #include "win/message.h"
+#include "win/gdi.h"
+#include "win/testing/gdi.h"
 #include "win/testing/headless.h"
+#include "scoped_variable.h"
 
 // Xlib last: its macros (None, Bool, Status) must not reach the other headers.
 #include <X11/Xlib.h>
@@ -162,6 +169,199 @@ TEST_F(ConfigWindowX11, TheProgramEndsWithZeroOnAClickOnQuit) {
   EXPECT_TRUE(clicked) << "it ended before its window was shown";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The screen's pixels in a rectangle (0x00RRGGBB, rows top first); empty when unreadable.
+win::headless::Picture ScreenArea(Display* x, int left, int top, int width, int height) {
+  win::headless::Picture picture;
+  XImage* image = XGetImage(x, DefaultRootWindow(x), left, top, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return picture;
+  picture.width = width;
+  picture.height = height;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      picture.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+  XDestroyImage(image);
+  return picture;
+}
+
+// Writes a picture as a PNG beside the test program, for a person to look at.
+void SaveForALook(const win::headless::Picture& picture, const std::string& name) {
+  win::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  win::HBITMAP bitmap = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  std::memcpy(bits, picture.pixels.data(), picture.pixels.size() * sizeof(std::uint32_t));
+  const std::string path = fs::read_symlink("/proc/self/exe").parent_path().string() + "/" + name;
+  EXPECT_TRUE(win::gdi_testing::WriteBitmapPng(bitmap, path)) << path;
+  win::DeleteObject(bitmap);
+}
+
+// The viewable top-level window of the screen whose name is `name`, as its screen rectangle.
+std::optional<win::RECT> TopLevelNamed(Display* x, const std::string& name) {
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  std::optional<win::RECT> found;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    char* shown = nullptr;
+    if (XFetchName(x, children[i], &shown) && shown) {
+      if (name == shown)
+        found =
+            win::RECT{attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height};
+      XFree(shown);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The viewable windows of the screen that no window manager frames (pop-up menus).
+std::vector<win::RECT> PopUps(Display* x) {
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<win::RECT> found;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
+        attributes.override_redirect)
+      found.push_back(
+          win::RECT{attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height});
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// A child Tolvane on the test display, ended and reaped with the test.
+class TolvaneOnDisplay {
+ public:
+  TolvaneOnDisplay(const std::string& program, const std::string& display, const std::vector<std::string>& args) {
+    child_ = fork();
+    if (child_ != 0) return;
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("PELORIN_WINDOW_DRIVER");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ~TolvaneOnDisplay() {
+    if (child_ <= 0) return;
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  TolvaneOnDisplay(const TolvaneOnDisplay&) = delete;
+  TolvaneOnDisplay& operator=(const TolvaneOnDisplay&) = delete;
+  bool Started() const { return child_ > 0; }
+
+ private:
+  pid_t child_ = -1;
+};
+
+// The rows and columns of `picture` that hold dark (text) pixels, inside `area`.
+win::RECT DarkBounds(const win::headless::Picture& picture, const win::RECT& area) {
+  win::RECT bounds{area.right, area.bottom, area.left, area.top};
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const std::uint32_t p = picture.At(x, y);
+      if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 3 * 64) continue;
+      bounds.left = std::min(bounds.left, static_cast<win::LONG>(x));
+      bounds.top = std::min(bounds.top, static_cast<win::LONG>(y));
+      bounds.right = std::max(bounds.right, static_cast<win::LONG>(x + 1));
+      bounds.bottom = std::max(bounds.bottom, static_cast<win::LONG>(y + 1));
+    }
+  return bounds;
+}
+
+// The share of dark pixels: a window not yet painted is black.
+double DarkShare(const win::headless::Picture& picture) {
+  const win::RECT all{0, 0, picture.width, picture.height};
+  std::size_t dark = 0;
+  for (int y = all.top; y < all.bottom; ++y)
+    for (int x = all.left; x < all.right; ++x) {
+      const std::uint32_t p = picture.At(x, y);
+      dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) <= 3 * 64;
+    }
+  return picture.pixels.empty() ? 1.0 : static_cast<double>(dark) / static_cast<double>(picture.pixels.size());
+}
+
+TEST_F(ConfigWindowX11, TheAlertForAPlugInFolderThatCannotBeMadeShowsItsWholeText) {
+  const std::string root = testsupport::WinRoot();
+  ASSERT_TRUE(testsupport::WriteFile(root + "/file", "x"));
+  testsupport::ScopedVariable common("CommonProgramFiles", (root + "/file/sub").c_str());
+  TolvaneOnDisplay tolvane(programs_ + "/Tolvane", display_, {"-nosplash"});
+  ASSERT_TRUE(tolvane.Started());
+  std::optional<win::RECT> box;
+  testsupport::WaitUntil([&] { return (box = TopLevelNamed(x_, "Alert")).has_value(); }, kDeadline);
+  ASSERT_TRUE(box) << "no alert on the screen";
+  const int width = box->right - box->left, height = box->bottom - box->top;
+  win::headless::Picture picture;
+  // Drawn once its face is up and it shows text.
+  testsupport::WaitUntil(
+      [&] {
+        picture = ScreenArea(x_, box->left, box->top, width, height);
+        return !picture.pixels.empty() && DarkShare(picture) < 0.2 &&
+               DarkBounds(picture, {0, 0, width, height}).right > 0;
+      },
+      kDeadline);
+  SaveForALook(picture, "tolvane_alert_plug_in_folder.png");
+  // The text: above the buttons, inside the box with a margin on every side.
+  const win::RECT text = DarkBounds(picture, {0, 0, width, height - 44});
+  EXPECT_GE(text.left, 8) << "text starts at the box's edge";
+  EXPECT_LE(text.right, width - 8) << "text runs to the box's right edge: it is cut";
+  // The message is about 320 characters: at least four lines at the width of the box,
+  // its second sentence among them.
+  EXPECT_GE(text.bottom - text.top, 4 * 12) << "the text takes " << text.bottom - text.top << " pixels in height";
+}
+
+TEST_F(ConfigWindowX11, TheToolsMenuStaysOnTheScreen) {
+  const int screenWidth = DisplayWidth(x_, DefaultScreen(x_));
+  const int screenHeight = DisplayHeight(x_, DefaultScreen(x_));
+  const int left = (screenWidth - 888) / 2;
+  const int top = (screenHeight - 515) / 2;
+  TolvaneOnDisplay tolvane(programs_ + "/Tolvane", display_, {"-nosplash"});
+  ASSERT_TRUE(tolvane.Started());
+  // Shown once the Tools button's picture is on the screen.
+  const ArtworkColour tools = ArtworkMarkerColour(4009);
+  auto shown = [](unsigned v) { return (v * 255u) >> 8; };
+  const std::uint32_t toolsPixel = (shown(tools.red) << 16) | (shown(tools.green) << 8) | shown(tools.blue);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ScreenPixel(left + 779, top + 26) == toolsPixel; }, kDeadline));
+  // A click on the button's right end, as near the screen's edge as the button goes.
+  ClickAt(left + 778 + 88, top + 25 + 10);
+  std::vector<win::RECT> menus;
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !(menus = PopUps(x_)).empty(); }, kDeadline)) << "no menu shown";
+  const win::RECT menu = menus.front();
+  win::headless::Picture picture;
+  testsupport::WaitUntil(
+      [&] {
+        picture = ScreenArea(x_, 0, 0, screenWidth, screenHeight);
+        return !picture.pixels.empty() &&
+               DarkBounds(picture, {menu.left, menu.top, menu.right, menu.bottom}).right > menu.left;
+      },
+      kDeadline);
+  SaveForALook(picture, "tolvane_tools_menu.png");
+  EXPECT_GE(menu.left, 0);
+  EXPECT_GE(menu.top, 0);
+  EXPECT_LE(menu.right, screenWidth) << "the menu runs off the screen's right edge";
+  EXPECT_LE(menu.bottom, screenHeight);
+  // Its longest entry is drawn whole inside it.
+  const win::RECT text = DarkBounds(picture, {menu.left, menu.top, menu.right, menu.bottom});
+  EXPECT_LT(text.right, menu.right - 2) << "an entry runs to the menu's edge";
+  XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_Escape), True, CurrentTime);
+  XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_Escape), False, CurrentTime);
+  XFlush(x_);
 }
 
 }  // namespace

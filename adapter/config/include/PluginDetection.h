@@ -33,8 +33,11 @@ class PluginDetection {
   void SaveSearchPaths();
   void LoadDatabase();
 
-  // One detection run; wrapFlag 1 wraps every valid plug-in found. An unattended run that
-  // wrapped nothing ends with the exit code -2 and says why on the options' report stream.
+  // One detection run; wrapFlag 1 wraps every valid plug-in found. An unattended run prints
+  // its lines and what it wrapped on the options' report stream; one that wrapped nothing
+  // says why there and ends with kExitNothingWrapped. Files that are no VST plug-ins are
+  // passed over; in an unattended run so are other vendors' plug-ins, whose records stay
+  // as they were.
   void DetectPlugins(int wrapFlag);
   void DetectAndWrap() { DetectPlugins(1); }
 
@@ -43,6 +46,9 @@ class PluginDetection {
   RunOptions& Options() { return options_; }
   void SetProbeTimeout(int milliseconds) { probeTimeoutMs_ = milliseconds; }
 
+  // Makes `record` the invalid record of the plug-in file `path`: not valid, not to be
+  // wrapped, named after the file.
+  static void MarkInvalid(CVstPluginInfo& record, const std::string& path);
   // Names from a file path: after the last '/', at most 62 characters, cut at the last '.'.
   static std::string NameFromFile(const std::string& path);
   // The probe's rule for names and vendors: '/' and '\' become '_', 24 or more

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -29,12 +30,29 @@ std::string Expand(const char* variable) {
 
 }  // namespace
 
-bool CVstWrapperPluginMaker::CanWritePluginFolder(const char* variable, std::string* folder) {
-  std::string expanded = Expand(variable);
-  if (expanded.empty()) return false;
-  std::string pluginFolder = expanded + kPluginSubfolder;
+std::string CVstWrapperPluginMaker::PluginFolderOf(const char* variable) {
+  const std::string expanded = Expand(variable);
+  return expanded.empty() ? expanded : expanded + kPluginSubfolder;
+}
+
+bool CVstWrapperPluginMaker::CanWritePluginFolder(const char* variable, std::string* folder, std::string* why) {
+  const std::string pluginFolder = PluginFolderOf(variable);
+  if (pluginFolder.empty()) {
+    if (why) *why = std::string(variable) + " names no folder";
+    return false;
+  }
+  // No installer makes the host's folder on this system: the first run makes it.
+  std::error_code error;
+  std::filesystem::create_directories(pluginFolder, error);
+  if (error) {
+    if (why) *why = error.message();
+    return false;
+  }
   std::FILE* test = std::fopen((pluginFolder + "/test.bin").c_str(), "wb");
-  if (!test) return false;
+  if (!test) {
+    if (why) *why = std::strerror(errno);
+    return false;
+  }
   std::fclose(test);
   if (folder) *folder = pluginFolder;
   return true;

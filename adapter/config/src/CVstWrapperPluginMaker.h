@@ -20,10 +20,12 @@ class CVstWrapperPluginMaker {
   virtual bool RemoveWrapper(const CVstPluginInfo& record, const std::string& wrapperPath);
 
   // The host plug-in folder under %CommonProgramFiles%, or %ProgramFiles% when the first
-  // cannot be written; empty when neither can. Leaves "test.bin" there.
+  // cannot be made or written; empty when neither can. Leaves "test.bin" there.
   static std::string WritablePluginFolder();
-  // Whether "<expansion of variable>/Velmar/DAE/Plug-Ins/test.bin" can be created.
-  static bool CanWritePluginFolder(const char* variable, std::string* folder = nullptr);
+  // "<expansion of variable>/Velmar/DAE/Plug-Ins"; empty when the variable names nothing.
+  static std::string PluginFolderOf(const char* variable);
+  // Whether that folder, made when missing, takes the file "test.bin"; `why` says why not.
+  static bool CanWritePluginFolder(const char* variable, std::string* folder = nullptr, std::string* why = nullptr);
   static std::string TemplatePath();
   static std::string WrapperPath(const std::string& folder, const std::string& originalName);
   // Whether both files of the record's wrapper are in the plug-in folder a maker would use.

@@ -148,7 +148,8 @@ VFoundation::VObject* CVstWrapperTableHelper::ValueForCell(CtrlTableView*, CtrlT
         text = record.friendlyName;
         break;
       case kWrap:
-        text = YesNo(record.doWrapping);
+        // A plug-in that did not load has no wrapper, whatever an older record asked for.
+        text = YesNo(record.isValidPlugin && record.doWrapping);
         break;
       case kMidi:
         text = YesNo(record.isMidiFx);

@@ -1,5 +1,7 @@
 #include "CVstWrapperUI.h"
 
+#include <strings.h>
+
 #include "CVstWrapperPluginMaker.h"
 #include "CVstWrapperTableHelper.h"
 #include "CtrlButton.h"
@@ -11,6 +13,7 @@
 #include "CtrlSliderStyle.h"
 #include "CtrlTableView.h"
 #include "CtrlTableViewStyle.h"
+#include "FileKinds.h"
 #include "MessageBoxes.h"
 #include "ProbeRunner.h"
 #include "VApplication.h"
@@ -55,6 +58,8 @@ constexpr ButtonLayout kButtons[] = {
 constexpr SRect kSearchPathListRect{{10, 75}, {432, 188}};
 constexpr SRect kMessageListRect{{447, 75}, {432, 188}};
 constexpr SRect kTableRect{{10, 283}, {869, 203}};
+
+bool EqualNames(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 constexpr const char* kToolsItems[] = {"Detect new VST plug-ins", "Re-detect and wrap selected VST plug-in",
                                        "Remove all wrappers"};
@@ -220,6 +225,10 @@ void CVstWrapperUI::AddSearchPath() {
   const std::string path = chosen.CString();
   // A cancel gives the empty path; the file-system root is no plug-in folder.
   if (path.empty() || path == "/") return;
+  if (!IsFolder(path)) {
+    AlertBox("The folder " + path + " does not exist; it was not added to the search paths.");
+    return;
+  }
   if (static_cast<int>(SearchPaths().size()) >= PluginDetection::kMaxSearchPaths) return;
   SearchPaths().push_back(path);
   SaveSearchPaths();
@@ -298,10 +307,16 @@ void CVstWrapperUI::RecordChanged(std::int32_t row) {
 }
 
 void CVstWrapperUI::SetDoWrapping(std::int32_t row, std::int32_t value) {
-  if (CVstPluginInfo* record = RecordAt(row)) {
-    record->doWrapping = value;
-    RecordChanged(row);
+  CVstPluginInfo* record = RecordAt(row);
+  if (!record) return;
+  // A wrapper of a plug-in that did not load could only fail in the host.
+  if (value && !record->isValidPlugin) {
+    AddMessage(record->friendlyName + " did not load, so it cannot be wrapped;");
+    AddMessage("re-detect it (Tools >) once it loads.");
+    return;
   }
+  record->doWrapping = value;
+  RecordChanged(row);
 }
 
 void CVstWrapperUI::SetCanMono(std::int32_t row, std::int32_t value) {
@@ -381,8 +396,13 @@ void CVstWrapperUI::RedetectSelected() {
     copy.originalName = selectedName;
   } else {
     AddMessage("The plug-in could not be loaded!");
-    copy.pathOnDisk = path;
-    copy.friendlyName = copy.originalName = PluginDetection::NameFromFile(path);
+    PluginDetection::MarkInvalid(copy, path);
+    // Its wrapper could only fail in the host, and a record under its old name would
+    // come back at the next start beside the renamed one.
+    CVstPluginInfo old = Database()[static_cast<std::size_t>(row)];
+    old.doWrapping = 0;
+    CVstWrapperPluginMaker remover(old);
+    if (!EqualNames(old.originalName, copy.originalName)) old.Remove();
   }
   if (copy.vendorName.size() < 2) copy.vendorName = "(unknown)";
   if (copy.isValidPlugin) CVstWrapperPluginMaker maker(copy);

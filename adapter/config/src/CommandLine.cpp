@@ -3,25 +3,67 @@
 #include <strings.h>
 
 #include <cstring>
-
+#include "FileKinds.h"
 #include "win/paths.h"
 
 namespace {
 
-// Copies what follows the first ':' when there is one.
-void TakeValue(const std::string& token, std::string& value) {
-  std::size_t colon = token.find(':');
-  if (colon != std::string::npos) value = token.substr(colon + 1);
-}
+enum class Flag { Auto, NoSplash, Help };
+enum class Value { Vendor, Path, Plug };
 
-// Plug-in paths are recorded and patched into wrappers that other programs load from
-// their own folders, and a bare file name would be looked for along the library path:
-// both are taken from the current folder here. `given` keeps the text as written, which
-// is what the echo shows.
-void TakePath(const std::string& token, std::string& given, std::string& path) {
-  if (token.find(':') == std::string::npos) return;
-  TakeValue(token, given);
-  path = given.empty() ? given : win::FullPath(given);
+struct FlagSpelling {
+  const char* text;
+  Flag flag;
+};
+
+// The original spellings ignore case, as the program always did; the others are the
+// spellings Linux programs use.
+constexpr FlagSpelling kFlags[] = {{"-auto", Flag::Auto},
+                                   {"--auto", Flag::Auto},
+                                   {"-nosplash", Flag::NoSplash},
+                                   {"--nosplash", Flag::NoSplash},
+                                   {"--no-splash", Flag::NoSplash},
+                                   {"--help", Flag::Help},
+                                   {"-help", Flag::Help},
+                                   {"-h", Flag::Help},
+                                   {"-?", Flag::Help}};
+
+struct ValueSpelling {
+  const char* colonForm;  // "-vendor:NAME"
+  const char* longForm;   // "--vendor=NAME" or "--vendor NAME"
+  Value value;
+};
+
+constexpr ValueSpelling kValues[] = {
+    {"-vendor:", "--vendor", Value::Vendor}, {"-path:", "--path", Value::Path}, {"-plug:", "--plug", Value::Plug}};
+
+// Takes one option's value; false with the reason in `refusal`. `shown` is the option as
+// the person wrote it.
+bool TakeValue(Value which, const std::string& shown, const std::string& text, RunOptions& options, std::FILE* echo,
+               std::string& refusal) {
+  if (text.empty()) {
+    refusal = shown + " needs a value: " +
+              (which == Value::Vendor ? "the vendor's name"
+               : which == Value::Path ? "a folder"
+                                      : "a plug-in file");
+    return false;
+  }
+  if (which == Value::Vendor) {
+    options.vendor = text;
+    if (echo) std::fprintf(echo, "Tolvane: -vendor: %s\n", text.c_str());
+    return true;
+  }
+  // Recorded and patched into wrappers that other programs load from their own folders:
+  // taken from the current folder here.
+  const bool folder = which == Value::Path;
+  const std::string path = win::FullPath(text);
+  if (folder ? !IsFolder(path) : !IsFile(path)) {
+    refusal = shown + " \"" + text + "\" is not a " + (folder ? "folder" : "file");
+    return false;
+  }
+  (folder ? options.scanFolder : options.singleFile) = path;
+  if (echo) std::fprintf(echo, "Tolvane: %s %s\n", folder ? "-path:" : "-plug:", text.c_str());
+  return true;
 }
 
 }  // namespace
@@ -43,24 +85,51 @@ std::vector<std::string> TokenizeCommandLine(const std::string& raw) {
   return tokens;
 }
 
-void ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options, std::FILE* echo) {
-  std::string scanFolderGiven, singleFileGiven;
-  for (const std::string& token : tokens) {
-    if (strcasecmp(token.c_str(), "-auto") == 0) {
-      options.unattended = true;
-    } else if (strcasecmp(token.c_str(), "-nosplash") == 0) {
-      options.noSplash = true;
-    } else if (token.size() >= 7 && token.compare(0, 7, "-vendor") == 0) {
-      TakeValue(token, options.vendor);
-      if (echo) std::fprintf(echo, "Rendaro: -vendor: %s\n", options.vendor.c_str());
-    } else if (token.size() >= 7 && token.compare(0, 5, "-path") == 0) {
-      TakePath(token, scanFolderGiven, options.scanFolder);
-      if (echo) std::fprintf(echo, "Rendaro: -path: %s\n", scanFolderGiven.c_str());
-    } else if (token.size() >= 7 && token.compare(0, 5, "-plug") == 0) {
-      TakePath(token, singleFileGiven, options.singleFile);
-      if (echo) std::fprintf(echo, "Rendaro: -plug: %s\n", singleFileGiven.c_str());
+bool ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options, std::FILE* echo,
+                     std::string& refusal) {
+  refusal.clear();
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    const std::string& token = tokens[i];
+    bool known = false;
+    for (const FlagSpelling& spelling : kFlags) {
+      if (strcasecmp(token.c_str(), spelling.text) != 0) continue;
+      known = true;
+      if (spelling.flag == Flag::Auto) options.unattended = true;
+      if (spelling.flag == Flag::NoSplash) options.noSplash = true;
+      if (spelling.flag == Flag::Help) options.help = true;
+    }
+    for (const ValueSpelling& spelling : kValues) {
+      if (known) break;
+      const std::string colonForm = spelling.colonForm;
+      const std::string longForm = spelling.longForm;
+      if (token.compare(0, colonForm.size(), colonForm) == 0) {
+        known = true;
+        if (!TakeValue(spelling.value, colonForm, token.substr(colonForm.size()), options, echo, refusal)) return false;
+      } else if (token.compare(0, longForm.size() + 1, longForm + "=") == 0) {
+        known = true;
+        if (!TakeValue(spelling.value, longForm, token.substr(longForm.size() + 1), options, echo, refusal))
+          return false;
+      } else if (token == longForm) {
+        known = true;
+        if (i + 1 >= tokens.size()) {
+          refusal = longForm + " needs a value";
+          return false;
+        }
+        if (!TakeValue(spelling.value, longForm, tokens[++i], options, echo, refusal)) return false;
+      }
+    }
+    if (!known) {
+      refusal = "unknown argument \"" + token + "\"";
+      return false;
     }
   }
+  // Only plug-ins of the vendor asked for are wrapped: without one a run would probe every
+  // plug-in and wrap none.
+  if (options.unattended && options.vendor.empty() && !options.help) {
+    refusal = "-auto needs -vendor:NAME, the vendor whose plug-ins are to be wrapped";
+    return false;
+  }
+  return true;
 }
 
 bool RawCommandLine(int argc, const char* const* argv, std::string& raw, std::string& refusal) {
@@ -93,4 +162,43 @@ bool RawCommandLine(int argc, const char* const* argv, std::string& raw, std::st
   }
   if (!refusal.empty()) raw.clear();
   return refusal.empty();
+}
+
+std::string CommandLineHelp(const std::string& pluginFolder) {
+  return "usage: Tolvane [-nosplash] [-path:FOLDER | -plug:FILE]\n"
+         "       Tolvane -auto -vendor:NAME [-nosplash] [-path:FOLDER | -plug:FILE]\n"
+         "       Tolvane --help\n"
+         "\n"
+         "Tolvane finds VST plug-ins (.so files), has each examined by its probe Sondrel in a\n"
+         "process of its own, keeps what it learns in its plug-in database and writes one RTAS\n"
+         "wrapper (VW<name>.dpm and VW<name>.dpm.rsr) per plug-in into the RTAS host's plug-in\n"
+         "folder. Without -auto it shows its window (it needs a display); with -auto it runs once\n"
+         "without a window, prints its progress and what it wrapped, and ends.\n"
+         "\n"
+         "Options (each also in the form shown after it; a later one overrides an earlier one):\n"
+         "  -auto               run unattended: detect, wrap the plug-ins made by the vendor of\n"
+         "                      -vendor:, print each plug-in and a summary   (--auto)\n"
+         "  -vendor:NAME        with -auto, wrap only plug-ins whose vendor is NAME (letter case\n"
+         "                      ignored); required with -auto   (--vendor=NAME, --vendor NAME)\n"
+         "  -path:FOLDER        look for plug-ins in FOLDER and its subfolders instead of the\n"
+         "                      search paths   (--path=FOLDER, --path FOLDER)\n"
+         "  -plug:FILE          examine only the plug-in FILE; a run that cannot wrap it ends\n"
+         "                      with status 1   (--plug=FILE, --plug FILE)\n"
+         "  -nosplash           start without the splash picture and its one-second pause\n"
+         "                      (--nosplash, --no-splash)\n"
+         "  --help              print this text and end   (-help, -h, -?)\n"
+         "\n"
+         "The search paths are listed in the window (\"+\" and \"-\" change them). At first they are\n"
+         "those of these folders that exist: Vstplugins beside the program, then the folders of\n"
+         "the VSTPluginsPath setting or, without it, of the VST_PATH variable, else ~/.vst,\n"
+         "/usr/local/lib/vst and /usr/lib/vst.\n"
+         "Wrappers go to: " +
+         pluginFolder +
+         "\n"
+         "(made when missing; all the program's settings and its database lie below the\n"
+         "machine-state folder, $WIN_ROOT or ~/.local/share/pelorin/winroot).\n"
+         "\n"
+         "Exit status: 0 done (with -auto: at least one plug-in wrapped); 1 with -auto, nothing was\n"
+         "wrapped (the reason is printed); 2 a usage error; 3 the program could not run (the\n"
+         "plug-in folder cannot be written, no display for the window, or another copy runs).\n";
 }

@@ -15,7 +15,7 @@ bool UnattendedPrompts() { return g_unattended; }
 
 void AlertBox(const std::string& text) {
   if (g_unattended) {
-    std::fprintf(stderr, "Alert: %s\n", text.c_str());
+    std::fprintf(stderr, "Tolvane: %s\n", text.c_str());
     return;
   }
   win::MessageBox(nullptr, text.c_str(), "Alert", win::MB_OK | win::MB_SYSTEMMODAL);
@@ -23,7 +23,7 @@ void AlertBox(const std::string& text) {
 
 bool AskYesNo(const std::string& caption, const std::string& text) {
   if (g_unattended) {
-    std::fprintf(stderr, "%s: %s (No)\n", caption.c_str(), text.c_str());
+    std::fprintf(stderr, "Tolvane: %s: %s (No)\n", caption.c_str(), text.c_str());
     return false;
   }
   return win::MessageBox(nullptr, text.c_str(), caption.c_str(), win::MB_YESNO) == win::IDYES;

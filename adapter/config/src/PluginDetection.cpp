@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CVstWrapperPluginMaker.h"
+#include "FileKinds.h"
 #include "FindFiles.h"
 #include "ProbeRunner.h"
 #include "ProgramFolder.h"
@@ -34,11 +35,12 @@ std::string Format(const char* format, int number, int total, const std::string&
 
 std::string SearchPathName(int index) { return "SearchPath_" + std::to_string(index); }
 
+// The folders of the list that exist.
 void AppendFolderList(const std::string& list, std::vector<std::string>& out) {
   for (std::size_t start = 0;;) {
     const std::size_t sep = list.find(':', start);
     std::string folder = list.substr(start, sep == std::string::npos ? sep : sep - start);
-    if (!folder.empty()) out.push_back(std::move(folder));
+    if (!folder.empty() && IsFolder(folder)) out.push_back(std::move(folder));
     if (sep == std::string::npos) return;
     start = sep + 1;
   }
@@ -51,6 +53,11 @@ PluginDetection::PluginDetection(RunOptions& options, DetectionListener* listene
 
 void PluginDetection::AddMessage(const std::string& line) {
   if (listener_) listener_->AddMessage(line);
+  // Without a window the lines are the run's progress.
+  if (options_.unattended && options_.report) {
+    std::fprintf(options_.report, "Tolvane: %s\n", line.c_str());
+    std::fflush(options_.report);
+  }
 }
 
 void PluginDetection::Initialize() {
@@ -67,14 +74,17 @@ void PluginDetection::LoadSearchPaths() {
     if (!path.empty()) searchPaths_.push_back(path);
   }
   if (!searchPaths_.empty()) return;
-  std::string standard = ProgramFolder() + "/Vstplugins";
-  searchPaths_.push_back(standard);
+  // A folder that does not exist would only be searched in vain: the program's own one
+  // is a default only when it is there, and only then is it offered to other programs.
+  const std::string standard = ProgramFolder() + "/Vstplugins";
+  const bool standardExists = IsFolder(standard);
+  if (standardExists) searchPaths_.push_back(standard);
   std::string vstPath;
   ReadSettingString(kVstKey, "VSTPluginsPath", &vstPath);
   // Linux keeps a list of plug-in folders, ':'-separated; each becomes a search path.
   if (!vstPath.empty())
     AppendFolderList(vstPath, searchPaths_);
-  else
+  else if (standardExists)
     WriteSettingString(kVstKey, "VSTPluginsPath", standard);
   SaveSearchPaths();
 }
@@ -120,7 +130,7 @@ std::vector<std::string> PluginDetection::CollectCandidates(bool* singlePlug) {
   std::vector<std::string> candidates;
   for (const std::string& path : collected) {
     if (!IsCandidate(path)) {
-      if (*singlePlug) options_.exitCode = -2;
+      if (*singlePlug) options_.exitCode = kExitNothingWrapped;
       continue;
     }
     bool seen = false;
@@ -171,10 +181,13 @@ void PluginDetection::DetectPlugins(int wrapFlag) {
     ExamineCandidate(candidates[static_cast<std::size_t>(i)], i + 1, total, wrapFlag, singlePlug);
   SortPluginList(database_);
   AddMessage("Detection completed.");
-  // Nothing else tells the caller of an unattended run that it came to nothing.
-  if (options_.unattended && tally_.Wrapped() == 0) {
-    if (options_.exitCode == 0) options_.exitCode = -2;
+  if (!options_.unattended) return;
+  // Nothing else tells the caller of an unattended run what it came to.
+  if (tally_.Wrapped() == 0) {
+    if (options_.exitCode == kExitDone) options_.exitCode = kExitNothingWrapped;
     if (options_.report) std::fprintf(options_.report, "%s\n", tally_.NothingWrappedReport(options_.vendor).c_str());
+  } else if (options_.report) {
+    std::fprintf(options_.report, "%s\n", tally_.WrappedReport(CVstWrapperPluginMaker::WritablePluginFolder()).c_str());
   }
 }
 
@@ -193,7 +206,14 @@ void PluginDetection::ExamineCandidate(const std::string& candidate, int number,
   }
   std::string probingLine = Format("[ %d / %d ] Probing file: %s.", number, total, candidate);
   AddMessage(probingLine);
-  RunProbe(candidate, probeTimeoutMs_, singlePlug);
+  // A file without a VST entry point (an ordinary library) is no plug-in: it is neither
+  // listed nor recorded, so the table shows plug-ins only.
+  if (RunProbe(candidate, probeTimeoutMs_, singlePlug) == kProbeNotAPlugIn) {
+    AddMessage(Format("[ %d / %d ] %s is not a VST plug-in; passed over.", number, total, candidate));
+    if (singlePlug) options_.exitCode = kExitNothingWrapped;
+    if (listener_) listener_->CandidateDone(interactive);
+    return;
+  }
   CVstPluginInfo record;
   record.Load(true);
   // Findings for some other path are not this plug-in's.
@@ -204,11 +224,10 @@ void PluginDetection::ExamineCandidate(const std::string& candidate, int number,
     for (const char* name : kNotWrappedNames)
       if (EqualIgnoringCase(record.friendlyName, name)) record.doWrapping = 0;
     if (record.isSynth) record.pluginCategory = 1;
-    if (singlePlug) options_.exitCode = 0;
+    if (singlePlug) options_.exitCode = kExitDone;
   } else {
-    record.pathOnDisk = candidate;
-    record.friendlyName = record.originalName = NameFromFile(candidate);
-    if (singlePlug) options_.exitCode = -2;
+    MarkInvalid(record, candidate);
+    if (singlePlug) options_.exitCode = kExitNothingWrapped;
   }
   if (record.vendorName.size() < 2) record.vendorName = kUnknownVendor;
   // The probe cut and cleaned the vendor it saw; compare the -vendor: text in that form too.
@@ -217,14 +236,23 @@ void PluginDetection::ExamineCandidate(const std::string& candidate, int number,
   std::string resultLine;
   if (interactive) {
     MakeNameUnique(record);
+  } else if (!vendorMatches && record.isValidPlugin) {
+    // Another vendor's plug-in is no finding about the plug-in: its record, and the
+    // wrapper an earlier run made for it, stay as they are, and a later run for its own
+    // vendor, or the window's detection, still wraps it.
+    AddMessage(Format(known ? "[ %d / %d ] %s (by %s) is not made by %s: not wrapped; its record is kept."
+                            : "[ %d / %d ] %s (by %s) is not made by %s: not wrapped.",
+                      number, total, record.originalName, record.vendorName, options_.vendor));
+    if (singlePlug) options_.exitCode = kExitNothingWrapped;
+    if (listener_) listener_->CandidateDone(interactive);
+    return;
   } else {
     MakeNameFreeForPath(record);
     if (!vendorMatches) {
-      record.isValidPlugin = 0;
       resultLine =
           Format("[ %d / %d ] %s (by %s) could not be wrapped, as it is invalid, failed to load, or not made by %s.",
                  number, total, record.originalName, record.vendorName, options_.vendor);
-      if (singlePlug) options_.exitCode = -2;
+      if (singlePlug) options_.exitCode = kExitNothingWrapped;
     }
   }
   if (resultLine.empty()) {
@@ -236,7 +264,7 @@ void PluginDetection::ExamineCandidate(const std::string& candidate, int number,
     } else if (interactive) {
       resultLine = Format("[ %d / %d ] %s could not be wrapped.", number, total, record.originalName) +
                    "         Please consult the VST wrapper's manual for possible reasons.";
-      if (singlePlug) options_.exitCode = -2;
+      if (singlePlug) options_.exitCode = kExitNothingWrapped;
     } else {
       resultLine = probingLine;
     }
@@ -244,9 +272,17 @@ void PluginDetection::ExamineCandidate(const std::string& candidate, int number,
   AddMessage(resultLine);
   if (record.isValidPlugin) {
     CVstWrapperPluginMaker maker(record);
-    if (record.doWrapping && CVstWrapperPluginMaker::HasWrapper(record)) tally_.CountWrapped();
+    if (record.doWrapping && CVstWrapperPluginMaker::HasWrapper(record)) tally_.CountWrapped(record.originalName);
   }
   record.Save();
   database_.push_back(record);
   if (listener_) listener_->CandidateDone(interactive);
+}
+
+void PluginDetection::MarkInvalid(CVstPluginInfo& record, const std::string& path) {
+  record.isValidPlugin = 0;
+  // No wrapper is made for a plug-in that does not load, so none is asked for.
+  record.doWrapping = 0;
+  record.pathOnDisk = path;
+  record.friendlyName = record.originalName = NameFromFile(path);
 }

@@ -29,10 +29,13 @@
 
 namespace {
 
-constexpr const char* kFolderMessage =
-    "The Velmar Plug-Ins folder [Program Files\\Common Files\\Velmar\\DAE\\Plug-Ins] does not exist or could not be "
-    "written to.\nPlease make sure the plug-ins folder exists and that you have permission to write to it, and then "
-    "run the adapter config program again.";
+// The first sentence names the folder as it lies on this system, so that a person can
+// find it; the second is the program's own advice.
+std::string FolderMessage(const std::string& folder, const std::string& why) {
+  return "The Velmar Plug-Ins folder [" + folder + "] does not exist or could not be written to (" + why +
+         ").\nPlease make sure the plug-ins folder exists and that you have permission to write to it, and then "
+         "run the adapter config program again.";
+}
 
 constexpr const char* kWindowTitle = "Rendaro Adapter v2.0";
 constexpr win::DWORD kSplashMs = 1000;
@@ -51,35 +54,25 @@ bool ChooseWindowDriver() {
   return false;
 }
 
-int Run(int argc, char** argv) {
+int Run(win::HINSTANCE module, RunOptions& options) {
   VFoundation::InitializeLibrary();
   VApplication::InitializeLibrary();
   VCtrl::InitializeLibrary();
-  // The program's own module, as the system hands it to a program at its start.
-  win::HINSTANCE module = win::GetModuleHandle(nullptr);
   VFoundation::VImage::SetResourceInstance(module);
   VApplication::SetInstanceHandle(module);
   VApplication::SetApplicationName("Tolvane.exe", "Brantis");
-  // Options read from a line that does not give the arguments back would differ from
-  // the ones given (a lost -auto, another path): such a line is refused instead.
-  std::string raw, refusal;
-  if (!RawCommandLine(argc, argv, raw, refusal)) {
-    std::fprintf(stderr, "Tolvane: %s\n", refusal.c_str());
-    return -1;
-  }
-  RunOptions options;
-  ReadCommandLine(TokenizeCommandLine(raw), options, stderr);
-  options.report = stderr;
+  options.report = options.unattended ? stderr : nullptr;
   SetUnattendedPrompts(options.unattended);
-  if (!options.unattended && !ChooseWindowDriver()) return -1;
+  if (!options.unattended && !ChooseWindowDriver()) return kExitCannotRun;
   if (!options.noSplash) {
     // The pause is there to show the splash; without one nothing is waited for.
     CZanSplash splash(module);
     win::Sleep(kSplashMs);
   }
-  if (!CVstWrapperPluginMaker::CanWritePluginFolder("%CommonProgramFiles%")) {
-    AlertBox(kFolderMessage);
-    return 0;
+  std::string why;
+  if (!CVstWrapperPluginMaker::CanWritePluginFolder("%CommonProgramFiles%", nullptr, &why)) {
+    AlertBox(FolderMessage(CVstWrapperPluginMaker::PluginFolderOf("%CommonProgramFiles%"), why));
+    return kExitCannotRun;
   }
   const VFoundation::SRect rect{{0, 0},
                                 {CVstWrapperUI::kClientWidth + 2 * win::GetSystemMetrics(win::SM_CXEDGE),
@@ -106,13 +99,30 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Options read from a line that does not give the arguments back would differ from
+  // the ones given (a lost -auto, another path): such a line is refused instead.
+  std::string raw, refusal;
+  RunOptions options;
+  if (!RawCommandLine(argc, argv, raw, refusal) ||
+      !ReadCommandLine(TokenizeCommandLine(raw), options, stderr, refusal)) {
+    std::fprintf(stderr, "Tolvane: %s (Tolvane --help lists the options)\n", refusal.c_str());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(CommandLineHelp(CVstWrapperPluginMaker::PluginFolderOf("%CommonProgramFiles%")).c_str(), stdout);
+    return kExitDone;
+  }
   // Held until the process ends; the kernel frees it however the process ends.
   win::HANDLE instance = win::CreateMutex(nullptr, win::TRUE, "TOLVANE");
-  if (instance && win::GetLastError() == win::ERROR_ALREADY_EXISTS) return 0;
+  if (instance && win::GetLastError() == win::ERROR_ALREADY_EXISTS) {
+    std::fprintf(stderr, "Tolvane: another copy of Tolvane is running; this one does nothing and ends\n");
+    return kExitCannotRun;
+  }
   try {
-    return Run(argc, argv);
+    // The program's own module, as the system hands it to a program at its start.
+    return Run(win::GetModuleHandle(nullptr), options);
   } catch (...) {
     AlertBox("Caught unkown exception in the application.");
-    return -1;
+    return kExitCannotRun;
   }
 }

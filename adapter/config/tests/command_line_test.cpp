@@ -96,8 +96,31 @@ TEST(CommandLine, RawLineGivesTheArgumentVectorBack) {
   }
 }
 
+// What ReadCommandLine echoed, and its answer.
+struct Read {
+  bool accepted;
+  std::string echo;
+  std::string refusal;
+};
+
+Read ReadLine(const Tokens& tokens, RunOptions& options) {
+  char* echoed = nullptr;
+  std::size_t length = 0;
+  std::FILE* echo = open_memstream(&echoed, &length);
+  Read read;
+  read.accepted = ReadCommandLine(tokens, options, echo, read.refusal);
+  std::fclose(echo);
+  read.echo.assign(echoed, length);
+  std::free(echoed);
+  return read;
+}
+
 TEST(CommandLine, PlugInPathsAreMadeAbsoluteFromTheCurrentFolder) {
-  std::filesystem::current_path(testsupport::WinRoot());
+  const std::string root = testsupport::WinRoot();
+  for (const char* folder : {"/cwd/sub", "/cwd/plugins", "/up"}) std::filesystem::create_directories(root + folder);
+  for (const char* file : {"/cwd/myplug.so", "/cwd/sub/myplug.so", "/up/myplug.so"})
+    ASSERT_TRUE(testsupport::WriteFile(root + file, "x"));
+  std::filesystem::current_path(root + "/cwd");
   const std::string here = std::filesystem::current_path().string();
   struct Case {
     std::string token;
@@ -106,56 +129,98 @@ TEST(CommandLine, PlugInPathsAreMadeAbsoluteFromTheCurrentFolder) {
     std::string echo;  // the text given, not the path it resolves to
   };
   const Case cases[] = {
-      {"-plug:myplug.so", "", here + "/myplug.so", "Rendaro: -plug: myplug.so\n"},
-      {"-plug:./sub//myplug.so", "", here + "/sub/myplug.so", "Rendaro: -plug: ./sub//myplug.so\n"},
-      {"-plug:../up/myplug.so", "", here + "/../up/myplug.so", "Rendaro: -plug: ../up/myplug.so\n"},
-      {"-plug:/usr/lib/vst/x.so", "", "/usr/lib/vst/x.so", "Rendaro: -plug: /usr/lib/vst/x.so\n"},
-      {"-path:plugins", here + "/plugins", "", "Rendaro: -path: plugins\n"},
-      {"-path:.", here, "", "Rendaro: -path: .\n"},
-      {"-path:/opt/vst", "/opt/vst", "", "Rendaro: -path: /opt/vst\n"},
-      {"-plugs:", "", "", "Rendaro: -plug: \n"},
+      {"-plug:myplug.so", "", here + "/myplug.so", "Tolvane: -plug: myplug.so\n"},
+      {"-plug:./sub//myplug.so", "", here + "/sub/myplug.so", "Tolvane: -plug: ./sub//myplug.so\n"},
+      {"-plug:../up/myplug.so", "", here + "/../up/myplug.so", "Tolvane: -plug: ../up/myplug.so\n"},
+      {"--plug=sub/myplug.so", "", here + "/sub/myplug.so", "Tolvane: -plug: sub/myplug.so\n"},
+      {"-path:plugins", here + "/plugins", "", "Tolvane: -path: plugins\n"},
+      {"-path:.", here, "", "Tolvane: -path: .\n"},
+      {"--path=" + root + "/up", root + "/up", "", "Tolvane: -path: " + root + "/up\n"},
   };
   for (const Case& c : cases) {
     RunOptions options;
-    char* echoed = nullptr;
-    std::size_t length = 0;
-    std::FILE* echo = open_memstream(&echoed, &length);
-    ASSERT_NE(echo, nullptr);
-    ReadCommandLine({"Tolvane", c.token}, options, echo);
-    std::fclose(echo);
-    EXPECT_EQ(std::string(echoed, length), c.echo) << c.token;
-    std::free(echoed);
+    const Read read = ReadLine({"Tolvane", c.token}, options);
+    EXPECT_TRUE(read.accepted) << c.token << ": " << read.refusal;
+    EXPECT_EQ(read.echo, c.echo) << c.token;
     EXPECT_EQ(options.scanFolder, c.scanFolder) << c.token;
     EXPECT_EQ(options.singleFile, c.singleFile) << c.token;
   }
-  // A later option without ':' keeps, and echoes again, the text given before.
-  RunOptions options;
-  char* echoed = nullptr;
-  std::size_t length = 0;
-  std::FILE* echo = open_memstream(&echoed, &length);
-  ASSERT_NE(echo, nullptr);
-  ReadCommandLine({"Tolvane", "-path:plugins", "-pathless"}, options, echo);
-  std::fclose(echo);
-  EXPECT_EQ(std::string(echoed, length), "Rendaro: -path: plugins\nRendaro: -path: plugins\n");
-  std::free(echoed);
-  EXPECT_EQ(options.scanFolder, here + "/plugins");
 }
 
-TEST(CommandLine, Options) {
-  RunOptions options;
-  ReadCommandLine({"Tolvane", "-AUTO", "-NoSplash", "-VENDOR:Nope", "-plug:", "-vendor:Acme", "-path:/p", "-plug:/x.so",
-                   "-vendorless"},
-                  options, nullptr);
-  EXPECT_TRUE(options.unattended);
-  EXPECT_TRUE(options.noSplash);
-  EXPECT_EQ(options.vendor, "Acme");  // -vendorless has no ':' and changes nothing
-  EXPECT_EQ(options.scanFolder, "/p");
-  EXPECT_EQ(options.singleFile, "/x.so");
+TEST(CommandLine, OptionsInTheirOwnAndInLinuxSpellings) {
+  const std::string root = testsupport::WinRoot();
+  std::filesystem::create_directories(root + "/p");
+  ASSERT_TRUE(testsupport::WriteFile(root + "/x.so", "x"));
+  struct Case {
+    Tokens tokens;
+    bool unattended, noSplash, help;
+    std::string vendor, scanFolder, singleFile;
+  };
+  const Case cases[] = {
+      {{"Tolvane"}, false, false, false, "", "", ""},
+      {{"Tolvane", "-AUTO", "-NoSplash", "-vendor:Acme"}, true, true, false, "Acme", "", ""},
+      {{"Tolvane", "--auto", "--no-splash", "--vendor=Acme"}, true, true, false, "Acme", "", ""},
+      {{"Tolvane", "--auto", "--nosplash", "--vendor", "Acme Audio"}, true, true, false, "Acme Audio", "", ""},
+      {{"Tolvane", "-vendor:A", "-vendor:B", "-path:" + root + "/p", "--plug", root + "/x.so"},
+       false,
+       false,
+       false,
+       "B",
+       root + "/p",
+       root + "/x.so"},
+      {{"Tolvane", "--help"}, false, false, true, "", "", ""},
+      {{"Tolvane", "-h"}, false, false, true, "", "", ""},
+      {{"Tolvane", "-?"}, false, false, true, "", "", ""},
+      {{"Tolvane", "-auto", "-help"}, true, false, true, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.tokens));
+    RunOptions options;
+    const Read read = ReadLine(c.tokens, options);
+    EXPECT_TRUE(read.accepted) << read.refusal;
+    EXPECT_EQ(options.unattended, c.unattended);
+    EXPECT_EQ(options.noSplash, c.noSplash);
+    EXPECT_EQ(options.help, c.help);
+    EXPECT_EQ(options.vendor, c.vendor);
+    EXPECT_EQ(options.scanFolder, c.scanFolder);
+    EXPECT_EQ(options.singleFile, c.singleFile);
+  }
+}
 
-  RunOptions none;
-  ReadCommandLine({"-plug:"}, none, nullptr);
-  EXPECT_TRUE(none.singleFile.empty());
-  EXPECT_FALSE(none.unattended);
+TEST(CommandLine, ArgumentsThatAreNoOptionOrLackTheirValueAreRefusedByName) {
+  const std::string root = testsupport::WinRoot();
+  ASSERT_TRUE(testsupport::WriteFile(root + "/x.so", "x"));
+  struct Case {
+    Tokens arguments;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown argument \"--bogus\""},
+      {{"-autox"}, "unknown argument \"-autox\""},
+      {{"-VENDOR:Acme"}, "unknown argument \"-VENDOR:Acme\""},
+      {{"-vendorless"}, "unknown argument \"-vendorless\""},
+      {{"-plugs:x"}, "unknown argument \"-plugs:x\""},
+      {{""}, "unknown argument \"\""},
+      {{"-vendor:"}, "-vendor: needs a value: the vendor's name"},
+      {{"-plug:"}, "-plug: needs a value: a plug-in file"},
+      {{"--path="}, "--path needs a value: a folder"},
+      {{"--vendor"}, "--vendor needs a value"},
+      {{"-path:" + root + "/missing"}, "-path: \"" + root + "/missing\" is not a folder"},
+      {{"-path:" + root + "/x.so"}, "-path: \"" + root + "/x.so\" is not a folder"},
+      {{"--plug", root}, "--plug \"" + root + "\" is not a file"},
+      {{"-plug:" + root + "/missing.so"}, "-plug: \"" + root + "/missing.so\" is not a file"},
+      {{"-auto"}, "-auto needs -vendor:NAME"},
+      {{"--auto", "-path:" + root}, "-auto needs -vendor:NAME"},
+  };
+  for (const Case& c : cases) {
+    Tokens tokens{"Tolvane"};
+    tokens.insert(tokens.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(Shown(tokens));
+    RunOptions options;
+    const Read read = ReadLine(tokens, options);
+    EXPECT_FALSE(read.accepted);
+    EXPECT_NE(read.refusal.find(c.refusal), std::string::npos) << read.refusal << " / " << c.refusal;
+  }
 }
 
 }  // namespace

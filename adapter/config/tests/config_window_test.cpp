@@ -167,9 +167,14 @@ TEST_F(ConfigWindowTest, BuildShowsArtworkListsAndAnEmptyTable) {
   EXPECT_EQ(w.Messages(), (std::vector<std::string>{"Welcome to Rendaro Adapter v2.0.",
                                                     "Please quit any host applications before you attempt",
                                                     "to detect and / or wrap your VSTs!"}));
-  // The default search path, listed.
-  ASSERT_EQ(ui->GetSearchPathList()->GetLineCount(), 1);
-  EXPECT_EQ(std::string(ui->GetSearchPathList()->GetLineText(0)), programs_ + "/Vstplugins");
+  // The default search paths, listed: folders that exist.
+  ASSERT_EQ(ui->GetSearchPathList()->GetLineCount(), static_cast<std::int32_t>(ui->SearchPaths().size()));
+  for (std::int32_t line = 0; line < ui->GetSearchPathList()->GetLineCount(); ++line) {
+    const std::string path = ui->GetSearchPathList()->GetLineText(line);
+    EXPECT_EQ(path, ui->SearchPaths()[static_cast<std::size_t>(line)]);
+    EXPECT_TRUE(fs::is_directory(path)) << path;
+    EXPECT_NE(path, programs_ + "/Vstplugins") << "there is no such folder beside the program";
+  }
   // The table: ten columns with their titles in order, no slider without records.
   VCtrl::CtrlTableView* table = ui->GetTable();
   std::vector<std::string> titles;
@@ -209,7 +214,7 @@ TEST_F(ConfigWindowTest, RowsShowTheirStateInColourAndHideWhatAnInvalidRecordLac
     const char* valid;
     const char* invalid;
   } cells[] = {{1000, "Delay", "Flanger"},
-               {1001, "Yes", "Yes"},
+               {1001, "Yes", "No"},  // no wrapper exists for a plug-in that did not load
                {1002, "No", " - "},
                {1003, "Effect", " - "},
                {1005, "Acme", " - "},
@@ -409,30 +414,39 @@ TEST_F(ConfigWindowTest, FieldSettersRewriteTheWrapperAndSaveOnlyWhatTheyMay) {
 }
 
 TEST_F(ConfigWindowTest, SearchPathsAreAddedFromTheChooserAndRemovedByTheirLine) {
+  const std::string root = testsupport::WinRoot();
+  for (const char* folder : {"/vst", "/srv"}) fs::create_directories(root + folder);
+  fs::create_directories(programs_ + "/Vstplugins");
   ConfigWindow w(options_);
   CVstWrapperUI* ui = w.ui;
-  win::headless::ScriptChooserAnswers({"", "/", "/opt/vst", "/srv"});
-  for (int i = 0; i < 4; ++i) w.ClickButton(CVstWrapperUI::kAddPathButton);
+  ui->SearchPaths() = {programs_ + "/Vstplugins"};
+  win::headless::ScriptChooserAnswers({"", "/", root + "/vst", root + "/missing", root + "/srv"});
+  for (int i = 0; i < 5; ++i) w.ClickButton(CVstWrapperUI::kAddPathButton);
   const auto shown = win::headless::ChooserHistory();
-  ASSERT_EQ(shown.size(), 4u);
+  ASSERT_EQ(shown.size(), 5u);
   EXPECT_EQ(shown[0].title, "Please choose a folder");
-  // A cancel and the file-system root add nothing; short real folders are kept.
-  const std::vector<std::string> expected = {programs_ + "/Vstplugins", "/opt/vst", "/srv"};
+  // A cancel and the file-system root add nothing; a folder that does not exist is refused
+  // with a word; real folders are kept.
+  const std::vector<std::string> expected = {programs_ + "/Vstplugins", root + "/vst", root + "/srv"};
   EXPECT_EQ(ui->SearchPaths(), expected);
+  const auto alerts = win::prompts::History();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].caption, "Alert");
+  EXPECT_EQ(alerts[0].text, "The folder " + root + "/missing does not exist; it was not added to the search paths.");
   ASSERT_EQ(ui->GetSearchPathList()->GetLineCount(), 3);
-  EXPECT_STREQ(ui->GetSearchPathList()->GetLineText(2), "/srv");
+  EXPECT_EQ(std::string(ui->GetSearchPathList()->GetLineText(2)), root + "/srv");
   std::string stored;
   ReadSettingString(kSearchPathsKey, "SearchPath_1", &stored);
-  EXPECT_EQ(stored, "/opt/vst");
+  EXPECT_EQ(stored, root + "/vst");
 
   // Select the second line, remove it.
   w.SingleClick(20, 75 + 15 + 7);
   ASSERT_EQ(ui->GetSearchPathList()->GetSelectedIndex(), 1);
   w.ClickButton(CVstWrapperUI::kRemovePathButton);
-  EXPECT_EQ(ui->SearchPaths(), (std::vector<std::string>{programs_ + "/Vstplugins", "/srv"}));
+  EXPECT_EQ(ui->SearchPaths(), (std::vector<std::string>{programs_ + "/Vstplugins", root + "/srv"}));
   stored.clear();
   ReadSettingString(kSearchPathsKey, "SearchPath_1", &stored);
-  EXPECT_EQ(stored, "/srv");
+  EXPECT_EQ(stored, root + "/srv");
   std::string gone = "kept";
   ReadSettingString(kSearchPathsKey, "SearchPath_2", &gone);
   EXPECT_EQ(gone, "kept") << "no third path stored";

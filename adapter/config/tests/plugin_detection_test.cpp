@@ -132,16 +132,43 @@ TEST_F(Detection, UnattendedRunsCheckTheVendorAndKeepOneRecordPerPlugIn) {
   EXPECT_TRUE(fs::exists(plugins_ + "/VWSame_.dpm"));
   EXPECT_NE(configtest::LoadRecord("Same").pathOnDisk, configtest::LoadRecord("Same_").pathOnDisk);
 
+  // A run for another vendor leaves both records, and their wrappers, as they were.
   Lines lines;
   options.vendor = "Other";
   PluginDetection other(options, &lines);
   other.LoadDatabase();
   other.DetectPlugins(1);
-  EXPECT_TRUE(lines.Has("[ 1 / 2 ] Same (by A Vendor With A Long N) could not be wrapped, as it is invalid, "
-                        "failed to load, or not made by Other.") ||
-              lines.Has("[ 2 / 2 ] Same (by A Vendor With A Long N) could not be wrapped, as it is invalid, "
-                        "failed to load, or not made by Other."));
-  EXPECT_EQ(configtest::LoadRecord("Same").isValidPlugin, 0);
+  EXPECT_TRUE(lines.Has("[ 1 / 2 ] Same (by A Vendor With A Long N) is not made by Other: not wrapped; its record "
+                        "is kept.") ||
+              lines.Has("[ 2 / 2 ] Same (by A Vendor With A Long N) is not made by Other: not wrapped; its record "
+                        "is kept."));
+  for (const char* name : {"Same", "Same_"}) {
+    const CVstPluginInfo record = configtest::LoadRecord(name);
+    EXPECT_EQ(record.isValidPlugin, 1) << name;
+    EXPECT_EQ(record.doWrapping, 1) << name;
+    EXPECT_TRUE(fs::exists(plugins_ + "/VW" + std::string(name) + ".dpm")) << name;
+  }
+  EXPECT_EQ(ReadPluginDatabase().size(), 2u);
+}
+
+TEST_F(Detection, FilesTheProbeFindsNoPlugInsAreNeitherListedNorRecorded) {
+  Touch("libz.so");
+  setenv("FAKE_PROBE_EXIT", "17", 1);
+  unsetenv("FAKE_PROBE_UID");
+  for (bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "with the window");
+    RunOptions options;
+    options.unattended = unattended;
+    options.vendor = "FakeVendor";
+    options.scanFolder = scan_;
+    Lines lines;
+    PluginDetection run(options, &lines);
+    run.DetectPlugins(1);
+    EXPECT_TRUE(lines.Has("[ 1 / 1 ] " + scan_ + "/libz.so is not a VST plug-in; passed over."));
+    EXPECT_TRUE(run.Database().empty());
+    EXPECT_TRUE(ReadPluginDatabase().empty());
+  }
+  unsetenv("FAKE_PROBE_EXIT");
 }
 
 TEST_F(Detection, SinglePlugRunsSetTheExitCode) {
@@ -153,9 +180,10 @@ TEST_F(Detection, SinglePlugRunsSetTheExitCode) {
     const char* uid;
     int exitCode;
   };
-  for (const Case& c :
-       {Case{scan_ + "/one.so", "FakeVendor", "77", 0}, Case{scan_ + "/readme.txt", "FakeVendor", "77", -2},
-        Case{scan_ + "/one.so", "Acme", "77", -2}, Case{scan_ + "/one.so", "FakeVendor", "0", -2}}) {
+  for (const Case& c : {Case{scan_ + "/one.so", "FakeVendor", "77", kExitDone},
+                        Case{scan_ + "/readme.txt", "FakeVendor", "77", kExitNothingWrapped},
+                        Case{scan_ + "/one.so", "Acme", "77", kExitNothingWrapped},
+                        Case{scan_ + "/one.so", "FakeVendor", "0", kExitNothingWrapped}}) {
     setenv("FAKE_PROBE_UID", c.uid, 1);
     RunOptions options;
     options.unattended = true;
@@ -168,7 +196,7 @@ TEST_F(Detection, SinglePlugRunsSetTheExitCode) {
   }
 }
 
-// What an unattended run writes to its report stream.
+// The last line an unattended run writes to its report stream, without its line end.
 std::string ReportOfRun(PluginDetection& run) {
   char* text = nullptr;
   std::size_t size = 0;
@@ -179,7 +207,8 @@ std::string ReportOfRun(PluginDetection& run) {
   std::fclose(stream);
   std::string report(text, size);
   std::free(text);
-  return report;
+  if (!report.empty() && report.back() == '\n') report.pop_back();
+  return report.substr(report.rfind('\n') + 1);
 }
 
 TEST_F(Detection, UnattendedRunsThatWrapNothingSaySoAndFail) {
@@ -191,22 +220,20 @@ TEST_F(Detection, UnattendedRunsThatWrapNothingSaySoAndFail) {
     const char* vendor;
     bool unattended;
     int exitCode;
-    const char* report;
+    std::string report;  // the report's last line, or its start
   } cases[] = {
-      {"every plug-in wrapped", 2, "77", nullptr, "FakeVendor", true, 0, ""},
-      {"another vendor", 2, "77", nullptr, "Other", true, -2,
-       "Rendaro: nothing was wrapped: 2 plug-in files found, 2 loaded, 0 made by \"Other\"; vendors found: "
-       "\"FakeVendor\"\n"},
-      {"no -vendor:", 1, "77", nullptr, "", true, -2,
-       "Rendaro: nothing was wrapped: 1 plug-in file found, 1 loaded, 0 made by \"\" (no -vendor: given); vendors "
-       "found: \"FakeVendor\"\n"},
-      {"none loads", 2, "0", nullptr, "FakeVendor", true, -2,
-       "Rendaro: nothing was wrapped: 2 plug-in files found, 0 loaded, 0 made by \"FakeVendor\"; no vendors found\n"},
-      {"no plug-in files", 0, "77", nullptr, "FakeVendor", true, -2,
-       "Rendaro: nothing was wrapped: 0 plug-in files found, 0 loaded, 0 made by \"FakeVendor\"; no vendors found\n"},
-      {"the vendor's, but never wrapped", 1, "77", "Kovrel Ultra", "FakeVendor", true, -2,
-       "Rendaro: nothing was wrapped: 1 plug-in file found, 1 loaded, 1 made by \"FakeVendor\"; vendors found: "
-       "\"FakeVendor\"\n"},
+      {"every plug-in wrapped", 2, "77", nullptr, "FakeVendor", true, kExitDone,
+       "Tolvane: wrapped 2 plug-ins of 2 files into " + configtest::PluginFolder() + ": VWp"},
+      {"another vendor", 2, "77", nullptr, "Other", true, kExitNothingWrapped,
+       "Tolvane: nothing was wrapped: 2 plug-in files found, 2 loaded, 0 made by \"Other\"; vendors found: "
+       "\"FakeVendor\""},
+      {"none loads", 2, "0", nullptr, "FakeVendor", true, kExitNothingWrapped,
+       "Tolvane: nothing was wrapped: 2 plug-in files found, 0 loaded, 0 made by \"FakeVendor\"; no vendors found"},
+      {"no plug-in files", 0, "77", nullptr, "FakeVendor", true, kExitNothingWrapped,
+       "Tolvane: nothing was wrapped: 0 plug-in files found, 0 loaded, 0 made by \"FakeVendor\"; no vendors found"},
+      {"the vendor's, but never wrapped", 1, "77", "Kovrel Ultra", "FakeVendor", true, kExitNothingWrapped,
+       "Tolvane: nothing was wrapped: 1 plug-in file found, 1 loaded, 1 made by \"FakeVendor\"; vendors found: "
+       "\"FakeVendor\""},
       {"a run with the window", 2, "0", nullptr, "", false, 0, ""},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -225,7 +252,11 @@ TEST_F(Detection, UnattendedRunsThatWrapNothingSaySoAndFail) {
     options.scanFolder = folder;
     options.vendor = c.vendor;
     PluginDetection run(options);
-    EXPECT_EQ(ReportOfRun(run), c.report);
+    const std::string last = ReportOfRun(run);
+    if (c.report.empty())
+      EXPECT_EQ(last, "");
+    else
+      EXPECT_EQ(last.substr(0, c.report.size()), c.report) << last;
     EXPECT_EQ(options.exitCode, c.exitCode);
   }
 }
@@ -237,10 +268,15 @@ TEST(DetectionTally, CountsAndNamesEachVendorOnce) {
   EXPECT_EQ(tally.Loaded(), 5);
   EXPECT_EQ(tally.Vendors(), (std::vector<std::string>{"Acme", "Brantis", "(unknown)"}));
   EXPECT_EQ(tally.NothingWrappedReport("Velmar"),
-            "Rendaro: nothing was wrapped: 5 plug-in files found, 5 loaded, 0 made by \"Velmar\"; vendors found: "
+            "Tolvane: nothing was wrapped: 5 plug-in files found, 5 loaded, 0 made by \"Velmar\"; vendors found: "
             "\"Acme\", \"Brantis\", \"(unknown)\"");
+  tally.CountWrapped("Acme Delay");
+  tally.CountWrapped("Brantis Verb");
+  EXPECT_EQ(tally.WrappedReport("/plug-ins"),
+            "Tolvane: wrapped 2 plug-ins of 5 files into /plug-ins: VWAcme Delay.dpm, VWBrantis Verb.dpm");
   tally.Clear();
   EXPECT_EQ(tally.Candidates(), 0);
+  EXPECT_EQ(tally.Wrapped(), 0);
   EXPECT_TRUE(tally.Vendors().empty());
 }
 
@@ -263,26 +299,53 @@ TEST_F(Detection, InvalidRecordsAreNamedFromTheirFile) {
   EXPECT_EQ(PluginDetection::NameFromFile("/a/" + std::string(70, 'n') + ".so"), std::string(62, 'n'));
 }
 
-TEST_F(Detection, SearchPathDefaultsAndSaving) {
-  WriteSettingString(kVstKey, "VSTPluginsPath", "/opt/vst");
+TEST_F(Detection, SearchPathDefaultsAreFoldersThatExistAndAreSaved) {
+  const std::string root = testsupport::WinRoot();
+  fs::create_directories(root + "/vst");
+  struct Case {
+    const char* what;
+    bool programFolderHasVstplugins;
+    std::string vstPluginsPath;  // stored; empty: none
+    std::vector<std::string> searchPaths;
+    std::string vstPluginsPathAfter;
+  };
+  const Case cases[] = {
+      {"the program's folder and the stored list",
+       true,
+       root + "/vst:" + root + "/gone",
+       {programs_ + "/Vstplugins", root + "/vst"},
+       root + "/vst:" + root + "/gone"},
+      {"no Vstplugins beside the program", false, root + "/vst", {root + "/vst"}, root + "/vst"},
+      {"only the program's folder, offered to others",
+       true,
+       "",
+       {programs_ + "/Vstplugins"},
+       programs_ + "/Vstplugins"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : ListStringSettings(kSearchPathsKey)) DeleteSetting(kSearchPathsKey, name.c_str());
+    DeleteSetting(kVstKey, "VSTPluginsPath");
+    fs::remove_all(programs_ + "/Vstplugins");
+    if (c.programFolderHasVstplugins) fs::create_directories(programs_ + "/Vstplugins");
+    // The registry answers an unset list from $VST_PATH: none here.
+    ScopedVariable vstPath("VST_PATH", (root + "/none").c_str());
+    if (!c.vstPluginsPath.empty()) WriteSettingString(kVstKey, "VSTPluginsPath", c.vstPluginsPath);
+    RunOptions options;
+    PluginDetection detection(options);
+    detection.LoadSearchPaths();
+    EXPECT_EQ(detection.SearchPaths(), c.searchPaths);
+    std::string written;
+    ReadSettingString(kVstKey, "VSTPluginsPath", &written);
+    EXPECT_EQ(written, c.vstPluginsPathAfter);
+  }
   RunOptions options;
   PluginDetection detection(options);
-  detection.LoadSearchPaths();
-  EXPECT_EQ(detection.SearchPaths(), (std::vector<std::string>{programs_ + "/Vstplugins", "/opt/vst"}));
   detection.SearchPaths() = {"/only"};
   detection.SaveSearchPaths();
   PluginDetection again(options);
   again.LoadSearchPaths();
   EXPECT_EQ(again.SearchPaths(), (std::vector<std::string>{"/only"}));
-
-  DeleteSetting(kSearchPathsKey, "SearchPath_0");
-  DeleteSetting(kVstKey, "VSTPluginsPath");
-  PluginDetection fresh(options);
-  fresh.LoadSearchPaths();
-  std::string written;
-  ReadSettingString(kVstKey, "VSTPluginsPath", &written);
-  EXPECT_EQ(written, programs_ + "/Vstplugins");
-  EXPECT_EQ(fresh.SearchPaths().size(), 1u);
 }
 
 TEST_F(Detection, LongPlugInFolderListsSurviveAStart) {
@@ -311,6 +374,7 @@ TEST_F(Detection, LongPlugInFolderListsSurviveAStart) {
     if (c.stored) WriteSettingString(kVstKey, "VSTPluginsPath", list);
     std::optional<ScopedVariable> vstPathVariable;
     if (!c.stored) vstPathVariable.emplace("VST_PATH", list.c_str());
+    fs::create_directories(programs_ + "/Vstplugins");
     std::vector<std::string> expected{programs_ + "/Vstplugins"};
     expected.insert(expected.end(), folders.begin(), folders.end());
 
@@ -339,10 +403,10 @@ TEST_F(Detection, AFirstStartSearchesThePlugInFoldersOfTheLinuxConvention) {
   RunOptions options;
   PluginDetection detection(options);
   detection.LoadSearchPaths();
-  EXPECT_EQ(detection.SearchPaths(),
-            (std::vector<std::string>{programs_ + "/Vstplugins", root + "/vst-a", root + "/vst-b"}));
+  // No Vstplugins folder beside the program: it is no search path.
+  EXPECT_EQ(detection.SearchPaths(), (std::vector<std::string>{root + "/vst-a", root + "/vst-b"}));
   std::string stored = "none";
-  ReadSettingString(kSearchPathsKey, "SearchPath_2", &stored);
+  ReadSettingString(kSearchPathsKey, "SearchPath_1", &stored);
   EXPECT_EQ(stored, root + "/vst-b");
   // The answer is not written back: a later change of $VST_PATH still counts.
   EXPECT_TRUE(ListStringSettings(kVstKey).empty());

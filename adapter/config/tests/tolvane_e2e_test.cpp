@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "CommandLine.h"
 #include "ConfigTestSupport.h"
 #include "PlaceholderConfig.h"
 #include "TestPluginTrace.h"
@@ -59,7 +61,7 @@ TEST_F(TolvaneRun, WithoutADisplayItsWindowSaysSoAndEnds) {
     ScopedVariable driver("PELORIN_WINDOW_DRIVER", c.driver);
     // Only a safety net: the program ends as soon as it finds no display.
     auto result = Tolvane({"-nosplash"}, 120);
-    EXPECT_EQ(result.status, 255) << result.errorOutput;
+    EXPECT_EQ(result.status, kExitCannotRun) << result.errorOutput;
     EXPECT_NE(result.errorOutput.find("Tolvane: no display"), std::string::npos) << result.errorOutput;
   }
 }
@@ -71,20 +73,37 @@ TEST_F(TolvaneRun, UnattendedScanRecordsWrapsAndSurvivesBadPlugIns) {
   testsupport::WriteFile(scan_ + "/x.so", "not a plug-in");
   auto result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_}, 120);
   ASSERT_EQ(result.status, 0) << result.errorOutput;
-  EXPECT_NE(result.errorOutput.find("Rendaro: -vendor: TestVendor\n"), std::string::npos);
+  EXPECT_NE(result.errorOutput.find("Tolvane: -vendor: TestVendor\n"), std::string::npos);
   EXPECT_EQ(result.errorOutput.find("nothing was wrapped"), std::string::npos) << result.errorOutput;
+  // Progress, plug-in by plug-in, and what was wrapped.
+  EXPECT_NE(result.errorOutput.find("Tolvane: Preparing to scan 12 candidate plug-ins.\n"), std::string::npos);
+  EXPECT_NE(result.errorOutput.find("Tolvane: [ 12 / 12 ] Probing file: "), std::string::npos);
+  EXPECT_NE(result.errorOutput.find("Tolvane: wrapped 4 plug-ins of 12 files into " + plugins_ + ": "),
+            std::string::npos)
+      << result.errorOutput;
+  for (const char* name : {"TestSynth", "TestMidiFx", "TestSixOut", "TestIdleCaller"})
+    EXPECT_NE(result.errorOutput.find("VW" + std::string(name) + ".dpm"), std::string::npos) << name;
+  // One name for the program in all its lines.
+  for (const char* other : {"Rendaro:", "Alert:"})
+    EXPECT_EQ(result.errorOutput.find(other), std::string::npos) << result.errorOutput;
 
   struct Expected {
     const char* record;
-    int valid;
+    int valid;  // -1: not recorded
   };
-  // The gain variant is made by another vendor than the one asked for.
+  // The gain variant is made by another vendor than the one asked for, and x.so is no
+  // plug-in: neither is recorded.
   for (Expected e :
        {Expected{"TestSynth", 1}, Expected{"TestMidiFx", 1}, Expected{"TestSixOut", 1}, Expected{"TestIdleCaller", 1},
-        Expected{"Pelorin Test Gain", 0}, Expected{"no_id", 0}, Expected{"bad_magic", 0}, Expected{"null_main", 0},
-        Expected{"crash_main", 0}, Expected{"crash_resume", 0}, Expected{"hang", 0}, Expected{"x", 0}}) {
+        Expected{"Pelorin Test Gain", -1}, Expected{"no_id", 0}, Expected{"bad_magic", 0}, Expected{"null_main", 0},
+        Expected{"crash_main", 0}, Expected{"crash_resume", 0}, Expected{"hang", 0}, Expected{"x", -1}}) {
+    if (e.valid < 0) {
+      EXPECT_FALSE(configtest::HasValue(std::string(e.record) + ".originalName")) << e.record;
+      continue;
+    }
     CVstPluginInfo record = configtest::LoadRecord(e.record);
     EXPECT_EQ(record.isValidPlugin, e.valid) << e.record;
+    EXPECT_EQ(record.doWrapping, e.valid) << e.record;
     EXPECT_FALSE(record.pathOnDisk.empty()) << e.record;
     EXPECT_EQ(fs::exists(plugins_ + "/VW" + std::string(e.record) + ".dpm"), e.valid == 1) << e.record;
   }
@@ -119,7 +138,45 @@ TEST_F(TolvaneRun, UnattendedScanRecordsWrapsAndSurvivesBadPlugIns) {
   EXPECT_EQ(configtest::LoadRecord("TestSynth").pathOnDisk, scan_ + "/instrument.so");
 }
 
-TEST_F(TolvaneRun, DebianPlugInsAreRecordedAndWrapped) {
+// The quoted names after "vendors found: " in a report line.
+std::vector<std::string> VendorsFound(const std::string& report) {
+  std::vector<std::string> vendors;
+  std::size_t at = report.find("vendors found: ");
+  if (at == std::string::npos) return vendors;
+  const std::size_t end = report.find('\n', at);
+  for (at = report.find('"', at); at < end; at = report.find('"', at)) {
+    const std::size_t close = report.find('"', at + 1);
+    if (close == std::string::npos || close > end) break;
+    vendors.push_back(report.substr(at + 1, close - at - 1));
+    at = close + 1;
+  }
+  return vendors;
+}
+
+// Every valid record that asks for wrapping has both wrapper files, and every wrapper in
+// the plug-in folder belongs to such a record whose plug-in is on disk.
+void ExpectDatabaseAgreesWithDisk(const std::string& plugins) {
+  std::set<std::string> wrapped;
+  for (const CVstPluginInfo& record : ReadPluginDatabase()) {
+    const std::string wrapper = plugins + "/VW" + record.originalName + ".dpm";
+    const bool wanted = record.isValidPlugin && record.doWrapping;
+    EXPECT_EQ(fs::exists(wrapper), wanted) << record.originalName;
+    EXPECT_EQ(fs::exists(wrapper + ".rsr"), wanted) << record.originalName;
+    EXPECT_FALSE(!record.isValidPlugin && record.doWrapping) << record.originalName << ": Wrap Yes but invalid";
+    if (wanted) {
+      EXPECT_TRUE(fs::exists(record.pathOnDisk)) << record.originalName;
+      wrapped.insert("VW" + record.originalName + ".dpm");
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(plugins)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("VW") && name.ends_with(".dpm")) {
+      EXPECT_TRUE(wrapped.count(name)) << name;
+    }
+  }
+}
+
+TEST_F(TolvaneRun, RunsForDifferentVendorsKeepTheDatabaseInAgreementWithTheDisk) {
   int linked = 0;
   for (const char* name : {"3BandEQ-vst.so", "MVerb-vst.so", "Kars-vst.so", "MaFreeverb-vst.so"}) {
     std::string path = std::string("/usr/lib/vst/") + name;
@@ -127,61 +184,67 @@ TEST_F(TolvaneRun, DebianPlugInsAreRecordedAndWrapped) {
     fs::create_symlink(path, scan_ + "/" + name);
     ++linked;
   }
-  ASSERT_GT(linked, 0) << "dpf-plugins-vst is not installed (scripts/setup installs it)";
-  // A first pass for nobody's vendor records each one invalid with the vendor it gave, and
-  // says that it wrapped nothing and which vendors it found...
+  ASSERT_EQ(linked, 4) << "dpf-plugins-vst is not installed (scripts/setup installs it)";
+  // An ordinary library beside them is no plug-in.
+  fs::create_symlink("/usr/lib/x86_64-linux-gnu/libz.so.1", scan_ + "/libz.so");
+  // A run for nobody's vendor records nothing, wraps nothing and names the vendors it met.
   auto result = Tolvane({"-auto", "-nosplash", "-vendor:nobody", "-path:" + scan_}, 120);
-  ASSERT_EQ(result.status, 254) << result.errorOutput;
-  const std::string counts = std::to_string(linked) + " plug-in file" + (linked == 1 ? "" : "s") + " found, " +
-                             std::to_string(linked) + " loaded, 0 made by \"nobody\"; vendors found: ";
-  EXPECT_NE(result.errorOutput.find("Rendaro: nothing was wrapped: " + counts), std::string::npos)
+  ASSERT_EQ(result.status, kExitNothingWrapped) << result.errorOutput;
+  EXPECT_NE(result.errorOutput.find("Tolvane: nothing was wrapped: 5 plug-in files found, 4 loaded, 0 made by "
+                                    "\"nobody\"; vendors found: "),
+            std::string::npos)
       << result.errorOutput;
-  const std::string firstPass = result.errorOutput;
-  std::vector<CVstPluginInfo> records = ReadPluginDatabase();
-  ASSERT_EQ(static_cast<int>(records.size()), linked);
-  // ...and a run per plug-in for its own vendor records and wraps it.
-  for (const CVstPluginInfo& found : records) {
-    EXPECT_EQ(found.isValidPlugin, 0) << found.originalName;
-    EXPECT_NE(found.vendorName, "(unknown)") << found.originalName;
-    EXPECT_NE(firstPass.find("\"" + found.vendorName + "\""), std::string::npos) << found.vendorName;
-    result = Tolvane({"-auto", "-nosplash", "-vendor:" + found.vendorName, "-plug:" + found.pathOnDisk});
-    EXPECT_EQ(result.status, 0) << found.originalName << " by " << found.vendorName << "\n" << result.errorOutput;
-    CVstPluginInfo record = configtest::LoadRecord(found.originalName);
-    EXPECT_EQ(record.isValidPlugin, 1) << record.originalName;
-    EXPECT_NE(record.uniqueIdentifier, 0) << record.originalName;
-    EXPECT_TRUE(fs::exists(plugins_ + "/VW" + record.originalName + ".dpm")) << record.originalName;
+  EXPECT_TRUE(ReadPluginDatabase().empty());
+  const std::vector<std::string> vendors = VendorsFound(result.errorOutput);
+  ASSERT_GE(vendors.size(), 2u) << result.errorOutput;
+  // One run per vendor, one after another: each wraps its own and leaves the others'.
+  std::set<std::string> wrappedSoFar;
+  for (const std::string& vendor : vendors) {
+    SCOPED_TRACE(vendor);
+    result = Tolvane({"-auto", "-nosplash", "-vendor:" + vendor, "-path:" + scan_}, 120);
+    EXPECT_EQ(result.status, kExitDone) << result.errorOutput;
+    EXPECT_NE(result.errorOutput.find("libz.so is not a VST plug-in; passed over."), std::string::npos);
+    for (const CVstPluginInfo& record : ReadPluginDatabase()) {
+      EXPECT_EQ(record.isValidPlugin, 1) << record.originalName;
+      wrappedSoFar.insert(record.originalName);
+    }
+    for (const std::string& name : wrappedSoFar) EXPECT_TRUE(fs::exists(plugins_ + "/VW" + name + ".dpm")) << name;
+    ExpectDatabaseAgreesWithDisk(plugins_);
   }
   EXPECT_EQ(static_cast<int>(ReadPluginDatabase().size()), linked);
+  EXPECT_FALSE(configtest::HasValue("libz.originalName"));
 }
 
 TEST_F(TolvaneRun, AnUnattendedRunThatWrapsNothingSaysWhyAndFails) {
   // Two vendors' plug-ins, one that does not load and a file that is no plug-in at all.
   for (const char* variant : {"gain", "instrument", "midi_effect", "no_id"}) configtest::LinkVariant(scan_, variant);
   testsupport::WriteFile(scan_ + "/x.so", "not a plug-in");
+  fs::create_directories(scan_ + "/empty");
   struct Case {
     std::vector<std::string> options;
+    int status;
     std::vector<std::string> said;  // each on standard error
   } cases[] = {
       {{"-vendor:nobody", "-path:" + scan_},
-       {"Rendaro: nothing was wrapped: 5 plug-in files found, 3 loaded, 0 made by \"nobody\"; vendors found: ",
+       kExitNothingWrapped,
+       {"Tolvane: nothing was wrapped: 5 plug-in files found, 3 loaded, 0 made by \"nobody\"; vendors found: ",
         "\"TestVendor\"", "\"Pelorin Testbed\""}},
-      {{"-path:" + scan_},
-       {"Rendaro: nothing was wrapped: 5 plug-in files found, 3 loaded, 0 made by \"\" (no -vendor: given); "
-        "vendors found: "}},
+      {{"-path:" + scan_}, kExitUsage, {"Tolvane: -auto needs -vendor:NAME"}},
       {{"-vendor:TestVendor", "-path:" + scan_ + "/empty"},
-       {"Rendaro: nothing was wrapped: 0 plug-in files found, 0 loaded, 0 made by \"TestVendor\"; no vendors "
+       kExitNothingWrapped,
+       {"Tolvane: nothing was wrapped: 0 plug-in files found, 0 loaded, 0 made by \"TestVendor\"; no vendors "
         "found\n"}},
       {{"-vendor:TestVendor", "-plug:" + scan_ + "/gain.so"},
-       {"Rendaro: nothing was wrapped: 1 plug-in file found, 1 loaded, 0 made by \"TestVendor\"; vendors found: "
+       kExitNothingWrapped,
+       {"Tolvane: nothing was wrapped: 1 plug-in file found, 1 loaded, 0 made by \"TestVendor\"; vendors found: "
         "\"Pelorin Testbed\"\n"}},
   };
-  fs::create_directories(scan_ + "/empty");
   for (const Case& c : cases) {
     std::vector<std::string> args{"-auto", "-nosplash"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     SCOPED_TRACE(args.back());
     auto result = Tolvane(args, 120);
-    EXPECT_EQ(result.status, 254) << result.errorOutput;
+    EXPECT_EQ(result.status, c.status) << result.errorOutput;
     for (const std::string& said : c.said)
       EXPECT_NE(result.errorOutput.find(said), std::string::npos) << said << "\n" << result.errorOutput;
   }
@@ -205,10 +268,10 @@ TEST_F(TolvaneRun, SinglePlugRunsAndTheirExitStatus) {
   EXPECT_EQ(result.status, 0) << result.errorOutput;
   unsetenv(kTestTraceVariable);
   result = Tolvane({"-auto", "-nosplash", "-vendor:Acme", "-plug:" + scan_ + "/instrument.so"});
-  EXPECT_EQ(result.status, 254);
+  EXPECT_EQ(result.status, kExitNothingWrapped);
   testsupport::WriteFile(scan_ + "/readme.txt", "x");
   result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-plug:" + scan_ + "/readme.txt"});
-  EXPECT_EQ(result.status, 254);
+  EXPECT_EQ(result.status, kExitNothingWrapped);
 }
 
 TEST_F(TolvaneRun, PlugInPathsRelativeToTheCurrentFolderAreRecordedWhole) {
@@ -234,35 +297,107 @@ TEST_F(TolvaneRun, PlugInPathsRelativeToTheCurrentFolderAreRecordedWhole) {
 TEST_F(TolvaneRun, RefusesAnArgumentThatWouldSwallowTheNext) {
   configtest::LinkVariant(scan_, "instrument");
   auto result = Tolvane({"-path:" + scan_ + "\\", "-auto", "-nosplash", "-vendor:TestVendor"});
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, kExitUsage);
   EXPECT_NE(result.errorOutput.find("Tolvane: The argument \"-path:" + scan_ + "\\\" ends in a backslash"),
             std::string::npos)
       << result.errorOutput;
   EXPECT_TRUE(ReadPluginDatabase().empty());
 }
 
-TEST_F(TolvaneRun, RefusesAMissingPlugInFolderAndASecondCopy) {
+TEST_F(TolvaneRun, MakesAMissingPlugInFolderOrNamesItWhereItCannot) {
   configtest::LinkVariant(scan_, "instrument");
-  setenv("CommonProgramFiles", (testsupport::WinRoot() + "/missing").c_str(), 1);
+  const std::string root = testsupport::WinRoot();
+  // Missing: made, and the run wraps into it.
+  setenv("CommonProgramFiles", (root + "/fresh").c_str(), 1);
   auto result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_});
+  EXPECT_EQ(result.status, kExitDone) << result.errorOutput;
+  EXPECT_TRUE(fs::exists(root + "/fresh/Velmar/DAE/Plug-Ins/VWTestSynth.dpm")) << result.errorOutput;
+  // Below a file it cannot be made: the message gives the folder as it lies on disk, and why.
+  testsupport::WriteFile(root + "/file", "x");
+  setenv("CommonProgramFiles", (root + "/file/sub").c_str(), 1);
+  result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_});
   unsetenv("CommonProgramFiles");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.errorOutput.find("The Velmar Plug-Ins folder [Program Files\\Common Files\\Velmar\\DAE\\Plug-Ins] "
-                                    "does not exist or could not be written to."),
+  EXPECT_EQ(result.status, kExitCannotRun);
+  EXPECT_NE(result.errorOutput.find("Tolvane: The Velmar Plug-Ins folder [" + root +
+                                    "/file/sub/Velmar/DAE/Plug-Ins] does not exist or could not be written to (Not a "
+                                    "directory).\nPlease make sure the plug-ins folder exists"),
             std::string::npos)
       << result.errorOutput;
-  EXPECT_TRUE(ReadPluginDatabase().empty());
+}
 
-  // While one copy holds the name, another ends at once with 0 and does nothing.
+TEST_F(TolvaneRun, ASecondCopySaysSoAndDoesNothing) {
+  configtest::LinkVariant(scan_, "instrument");
+  // While one copy holds the name, another ends at once and does nothing.
   win::HANDLE held = win::CreateMutex(nullptr, win::TRUE, "TOLVANE");
   ASSERT_NE(held, nullptr);
-  result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_});
-  EXPECT_EQ(result.status, 0);
+  auto result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_});
+  EXPECT_EQ(result.status, kExitCannotRun);
+  EXPECT_NE(result.errorOutput.find("Tolvane: another copy of Tolvane is running"), std::string::npos)
+      << result.errorOutput;
   EXPECT_TRUE(ReadPluginDatabase().empty());
   win::CloseHandle(held);
   result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, kExitDone);
   EXPECT_EQ(ReadPluginDatabase().size(), 1u);
+}
+
+TEST_F(TolvaneRun, FromAnEmptyHomeToAWrapper) {
+  configtest::LinkVariant(scan_, "instrument");
+  // A person's first run: no machine-state folder, no plug-in folder, nothing set.
+  const std::string home = testsupport::WinRoot() + "/home";
+  fs::create_directories(home);
+  ScopedVariable homeVariable("HOME", home.c_str());
+  ScopedVariable root("WIN_ROOT", nullptr);
+  ScopedVariable data("XDG_DATA_HOME", nullptr);
+  ScopedVariable common("CommonProgramFiles", nullptr);
+  ScopedVariable program("ProgramFiles", nullptr);
+  auto result = Tolvane({"--auto", "--nosplash", "--vendor", "TestVendor", "--plug=" + scan_ + "/instrument.so"});
+  EXPECT_EQ(result.status, kExitDone) << result.errorOutput;
+  const std::string folder = home + "/.local/share/pelorin/winroot/Program Files/Common Files/Velmar/DAE/Plug-Ins";
+  EXPECT_TRUE(fs::exists(folder + "/VWTestSynth.dpm")) << result.errorOutput;
+  EXPECT_TRUE(fs::exists(folder + "/VWTestSynth.dpm.rsr"));
+  EXPECT_NE(result.errorOutput.find("Tolvane: wrapped 1 plug-in of 1 file into " + folder + ": VWTestSynth.dpm"),
+            std::string::npos)
+      << result.errorOutput;
+  // The help names the same folder, and needs no display.
+  ScopedVariable display("DISPLAY", nullptr);
+  result = Tolvane({"--help"});
+  EXPECT_EQ(result.status, kExitDone);
+  EXPECT_NE(result.output.find("Wrappers go to: " + folder + "\n"), std::string::npos) << result.output;
+}
+
+TEST_F(TolvaneRun, HelpAndBadInputFollowTheProgramsConvention) {
+  ScopedVariable display("DISPLAY", nullptr);
+  testsupport::WriteFile(scan_ + "/x.so", "x");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string said;  // on standard output for 0, else on standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, kExitDone, "usage: Tolvane [-nosplash] [-path:FOLDER | -plug:FILE]"},
+      {{"-h"}, kExitDone, "-vendor:NAME        with -auto, wrap only plug-ins whose vendor is NAME"},
+      {{"-?"}, kExitDone, "-nosplash           start without the splash picture"},
+      {{"-help"}, kExitDone, "Exit status: 0 done"},
+      {{"--bogus"}, kExitUsage, "Tolvane: unknown argument \"--bogus\" (Tolvane --help lists the options)"},
+      {{"-auto", "-vendor:A", "stray"}, kExitUsage, "Tolvane: unknown argument \"stray\""},
+      {{"-auto"}, kExitUsage, "Tolvane: -auto needs -vendor:NAME"},
+      {{"--auto", "--vendor"}, kExitUsage, "Tolvane: --vendor needs a value"},
+      {{"-auto", "-vendor:"}, kExitUsage, "Tolvane: -vendor: needs a value"},
+      {{"-auto", "-vendor:A", "-path:" + scan_ + "/none"}, kExitUsage, "-path: \"" + scan_ + "/none\" is not a folder"},
+      {{"-auto", "-vendor:A", "-plug:" + scan_}, kExitUsage, "-plug: \"" + scan_ + "\" is not a file"},
+      {{"-auto", "-vendor:A", "-plug:" + scan_ + "/x.so"}, kExitNothingWrapped, "Tolvane: nothing was wrapped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args.back() : ""));
+    auto result = Tolvane(c.args);
+    EXPECT_EQ(result.status, c.status) << result.errorOutput;
+    EXPECT_GE(result.status, 0);
+    EXPECT_LT(result.status, 128);
+    const std::string& said = c.status == kExitDone ? result.output : result.errorOutput;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
+  EXPECT_TRUE(ReadPluginDatabase().empty());
 }
 
 }  // namespace

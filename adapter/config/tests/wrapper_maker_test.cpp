@@ -175,15 +175,17 @@ TEST_F(WrapperMaker, PutsTheSharedLibraryBesideTheWrappersWhenMissingOrDifferent
 }
 
 TEST_F(WrapperMaker, FallsBackToProgramFilesAndStopsWhenNeitherIsWritable) {
-  // Tests run as root: an unwritable folder is a missing one.
-  setenv("CommonProgramFiles", (testsupport::WinRoot() + "/missing").c_str(), 1);
+  // Tests run as root: a folder that cannot be written is one below a file, which cannot be
+  // made (a missing one is made).
+  ASSERT_TRUE(testsupport::WriteFile(testsupport::WinRoot() + "/file", "x"));
+  setenv("CommonProgramFiles", (testsupport::WinRoot() + "/file/common").c_str(), 1);
   std::string fallback = testsupport::WinRoot() + "/Program Files/Velmar/DAE/Plug-Ins";
   fs::create_directories(fallback);
   { CVstWrapperPluginMaker maker(Record()); }
   EXPECT_TRUE(fs::exists(Wrapper(fallback)));
   EXPECT_FALSE(fs::exists(Wrapper(plugins_)));
 
-  setenv("ProgramFiles", (testsupport::WinRoot() + "/missing-too").c_str(), 1);
+  setenv("ProgramFiles", (testsupport::WinRoot() + "/file/programs").c_str(), 1);
   CVstPluginInfo record = Record();
   record.doWrapping = 0;
   { CVstWrapperPluginMaker maker(record); }

@@ -576,7 +576,10 @@ Ctrl* GetCaptureCtrl() { return g_capture; }
 VFont* GetDefaultFont() {
   if (!g_defaultFont) {
     g_defaultFont = new VFont();
-    g_defaultFont->Create(14, -1);
+    // The face at its own width, as the rest of the product draws its text: the width
+    // the font would otherwise ask for (5 of 14) squeezes this system's face (Liberation
+    // Sans for "Arial") far more than it squeezed the original one.
+    g_defaultFont->Create(14, 0);
   }
   return g_defaultFont;
 }

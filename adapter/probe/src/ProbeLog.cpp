@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kFormatBufferSize = 1024;
 int g_fd = -1;
+std::string g_path;
 
 void WriteText(const char* text) {
   if (g_fd < 0) return;
@@ -35,7 +36,8 @@ void WriteFormatted(const char* format, va_list args) {
 
 void ProbeLog::Open(const std::string& folder) {
   Close();
-  g_fd = ::open((folder + "/sondrel.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  g_path = folder + "/sondrel.log";
+  g_fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
 
 void ProbeLog::Close() {
@@ -44,6 +46,8 @@ void ProbeLog::Close() {
 }
 
 bool ProbeLog::IsOpen() { return g_fd >= 0; }
+
+const std::string& ProbeLog::Path() { return g_path; }
 
 void ProbeLog::Write(const char* format, ...) {
   va_list args;

@@ -9,6 +9,8 @@ class ProbeLog {
   static void Open(const std::string& folder);
   static void Close();
   static bool IsOpen();
+  // The log's path as last opened.
+  static const std::string& Path();
   // Formats into 1024 bytes and writes the text unchanged.
   static void Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
 };

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "CPluginWrapper.h"
 #include "CVstPluginInfo.h"
 #include "CrashGuard.h"
+#include "EntryPointCheck.h"
 #include "ProbeLog.h"
+#include "ProbeRunner.h"
 #include "SettingsRegistry.h"
 
 namespace {
@@ -49,6 +52,7 @@ void WriteNumber(const char* field, std::int32_t number) {
 // After a caught fault nothing more is asked of the plug-in, and no exit handler runs
 // inside a process whose loader or heap may be left locked.
 [[noreturn]] void EndAfterFault(const char* errorLine) {
+  std::fprintf(stderr, "Sondrel: the plug-in failed while it was examined: %s", errorLine + std::strlen("ERROR: "));
   ProbeLog::Write("%s", errorLine);
   ProbeLog::Write("%s", kLogCloseLine);
   ProbeLog::Close();
@@ -159,10 +163,34 @@ int RunProbeRoutine(bool noStream) {
   ReadSettingString(kDatabaseKey, Value("pathOnDisk").c_str(), &session.findings.path);
   ProbeLog::Write("File: %s\n", session.findings.path.c_str());
   ProbeLog::Write("%s\n", kLogOpenLine);
+  const std::string& path = session.findings.path;
+  if (path.empty()) {
+    std::fprintf(stderr,
+                 "Sondrel: no plug-in to examine: Tolvane names it in the exchange record before it starts "
+                 "the probe\n");
+    ProbeLog::Write("ERROR: No plug-in path in the exchange record.\n");
+    ProbeLog::Write("%s", kLogCloseLine);
+    ProbeLog::Close();
+    return kProbeLoadFailed;
+  }
+  // A file without a VST entry point is no plug-in at all: it is not loaded, so that no
+  // code of an ordinary library runs here, and the caller passes over it.
+  const EntryCheck entry = CheckVstEntryPoint(path);
+  if (entry == EntryCheck::NoEntry || entry == EntryCheck::NotSharedObject) {
+    const char* why = entry == EntryCheck::NoEntry ? "it has neither the VSTPluginMain nor the main entry point"
+                                                   : "it is not a shared object";
+    std::fprintf(stderr, "Sondrel: %s is not a VST plug-in: %s\n", path.c_str(), why);
+    ProbeLog::Write("ERROR: Not a VST plug-in: %s.\n", why);
+    ProbeLog::Write("%s", kLogCloseLine);
+    ProbeLog::Close();
+    return kProbeNotAPlugIn;
+  }
 
   Guarded(&LoadPlugin, session,
           "ERROR: An exception occurred during loading of the plug-in. Trying to continue anyway.\n");
   if (!session.wrapper || !session.wrapper->GetAEffect()) {
+    std::fprintf(stderr, "Sondrel: %s did not load as a VST plug-in (the log %s says more)\n", path.c_str(),
+                 ProbeLog::Path().c_str());
     ProbeLog::Write("ERROR: The plug-in DLL failed to load or vst::main() returned null, could not continue.\n");
     ProbeLog::Write("%s", kLogCloseLine);
     delete session.wrapper;
@@ -180,6 +208,8 @@ int RunProbeRoutine(bool noStream) {
           "ERROR: An exception occurred during unloading of the plug-in. Trying to continue anyway.\n");
   WriteNumber("isValidPlugin", 1);
   ProbeLog::Write("VST plug-in unloaded OK.\n\n");
+  std::printf("Sondrel: examined %s: \"%s\" by \"%s\", unique id %d\n", path.c_str(), session.findings.name.c_str(),
+              session.findings.vendor.c_str(), session.findings.uniqueIdentifier);
   ProbeLog::Write("Plug-in scanned OK; probe terminated normally.\n");
   ProbeLog::Write("%s", kLogCloseLine);
   ProbeLog::Close();

@@ -2,6 +2,8 @@
 // process and hands its findings back through the record; see ProbeRoutine.
 #include <strings.h>
 
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -24,14 +26,54 @@ std::string ExecutableFolder() {
   return folder.CString();
 }
 
+constexpr const char* kHelp =
+    "usage: Sondrel [-nostream]\n"
+    "       Sondrel --help\n"
+    "\n"
+    "Sondrel is the probe of the adapter's configuration program Tolvane, which starts it once\n"
+    "for every plug-in file it examines. It loads the one VST plug-in named in the exchange\n"
+    "record of Tolvane's plug-in database (the value __Temp_Plugin__.pathOnDisk), asks it for\n"
+    "its name, vendor, channels and unique id, switches its processing on and off once, writes\n"
+    "what it found back into that record and ends. Every step is appended to the log\n"
+    "sondrel.log beside the program. A file without a VST entry point is not loaded.\n"
+    "\n"
+    "Options:\n"
+    "  -nostream   do not switch the plug-in's processing on and off   (--nostream)\n"
+    "  --help      print this text and end   (-help, -h, -?)\n"
+    "\n"
+    "Exit status: 0 the plug-in was examined; 2 a usage error; 16 the plug-in did not load, or\n"
+    "no plug-in was named; 17 the file is no VST plug-in.\n";
+
+// False after saying what was wrong.
+bool ReadArguments(int argc, char** argv, bool& noStream, bool& help) {
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (strcasecmp(argument, "-nostream") == 0 || strcasecmp(argument, "--nostream") == 0) {
+      noStream = true;
+    } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-help") == 0 ||
+               std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-?") == 0) {
+      help = true;
+    } else {
+      std::fprintf(stderr, "Sondrel: unknown argument \"%s\" (Sondrel --help lists the options)\n", argument);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool noStream = false;
+  bool help = false;
+  if (!ReadArguments(argc, argv, noStream, help)) return 2;
+  if (help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
   // The application layer with its font list; the foundation library itself is not
   // initialised here, its class records are made on first use.
   VApplication::InitializeLibrary();
-  bool noStream = false;
-  for (int i = 1; i < argc; ++i) noStream = noStream || strcasecmp(argv[i], "-nostream") == 0;
   VApplication::SetApplicationName("Sondrel.exe", "Brantis");
   VApplication::SetInstanceHandle(win::GetModuleHandle("Sondrel.exe"));
   win::CoInitialize(nullptr);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CVstPluginInfo.h"
 #include "ConfigTestSupport.h"
@@ -25,6 +26,7 @@ class Probe : public testing::Test {
     auto result = configtest::RunProgram(
         programs_ + "/Sondrel", noStream ? std::vector<std::string>{"-NoStream"} : std::vector<std::string>{}, 60);
     EXPECT_NE(result.status, -1) << "the probe did not end by itself: " << result.errorOutput;
+    lastErrors_ = result.errorOutput;
     return result.status;
   }
   CVstPluginInfo Exchange() {
@@ -35,6 +37,7 @@ class Probe : public testing::Test {
   std::string Log() { return testsupport::ReadFile(programs_ + "/sondrel.log"); }
 
   std::string programs_;
+  std::string lastErrors_;  // the last run's standard error
 };
 
 TEST_F(Probe, ExaminesAValidPlugIn) {
@@ -78,31 +81,73 @@ TEST_F(Probe, NoStreamSkipsTheProcessingTest) {
 }
 
 TEST_F(Probe, PlugInsThatFailOrCrashLeaveAnInvalidRecord) {
-  std::string notPlugin = testsupport::WinRoot() + "/x.so";
-  testsupport::WriteFile(notPlugin, "text");
   struct Case {
     std::string path;
     const char* errorLine;
+    const char* said;  // on standard error
   };
   for (const Case& c :
-       {Case{notPlugin, "ERROR: The plug-in DLL failed to load or vst::main() returned null"},
-        Case{configtest::VariantPath("null_main"), "ERROR: The plug-in DLL failed to load"},
-        Case{configtest::VariantPath("bad_magic"), "ERROR: The plug-in DLL failed to load"},
-        Case{configtest::VariantPath("crash_main"), "ERROR: An exception occurred during loading of the plug-in."},
-        Case{configtest::VariantPath("crash_resume"),
-             "ERROR: An exception occurred during scanning of the plug-in."}}) {
+       {Case{configtest::VariantPath("null_main"), "ERROR: The plug-in DLL failed to load", "did not load"},
+        Case{configtest::VariantPath("bad_magic"), "ERROR: The plug-in DLL failed to load", "did not load"},
+        Case{configtest::VariantPath("crash_main"), "ERROR: An exception occurred during loading of the plug-in.",
+             "Sondrel: the plug-in failed while it was examined: An exception occurred during loading"},
+        Case{configtest::VariantPath("crash_resume"), "ERROR: An exception occurred during scanning of the plug-in.",
+             "Sondrel: the plug-in failed while it was examined: An exception occurred during scanning"}}) {
     WriteSettingDword(kDatabaseKey, "__Temp_Plugin__.isValidPlugin", 1);
     WriteSettingString(kDatabaseKey, "__Temp_Plugin__.vendorName", "Old");
     std::filesystem::remove(programs_ + "/sondrel.log");
     EXPECT_EQ(Run(c.path), 16) << c.path;
+    EXPECT_NE(lastErrors_.find(c.said), std::string::npos) << lastErrors_;
     CVstPluginInfo record = Exchange();
     EXPECT_EQ(record.isValidPlugin, 0) << c.path;
+    EXPECT_EQ(record.vendorName, "(unknown)") << c.path;
     std::string log = Log();
     EXPECT_NE(log.find(c.errorLine), std::string::npos) << c.path << "\n" << log;
     EXPECT_NE(log.find("<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n"), std::string::npos) << c.path;
-    if (c.path == notPlugin) {
-      EXPECT_EQ(record.vendorName, "(unknown)");
-    }
+  }
+}
+
+TEST_F(Probe, FilesThatAreNoPlugInsAreNotLoaded) {
+  const std::string root = testsupport::WinRoot();
+  testsupport::WriteFile(root + "/x.so", "text");
+  // An ordinary library of the system: loads, but has no VST entry point.
+  const std::string library = "/usr/lib/x86_64-linux-gnu/libz.so.1";
+  ASSERT_TRUE(std::filesystem::exists(library)) << "zlib is part of every Debian system";
+  struct Case {
+    std::string path;
+    const char* said;
+  };
+  for (const Case& c : {Case{root + "/x.so", "is not a VST plug-in: it is not a shared object"},
+                        Case{library, "is not a VST plug-in: it has neither the VSTPluginMain nor the main entry"}}) {
+    WriteSettingDword(kDatabaseKey, "__Temp_Plugin__.isValidPlugin", 1);
+    EXPECT_EQ(Run(c.path), 17) << c.path;
+    EXPECT_NE(lastErrors_.find("Sondrel: " + c.path + " " + c.said), std::string::npos) << lastErrors_;
+    EXPECT_EQ(Exchange().isValidPlugin, 0) << c.path;
+    EXPECT_NE(Log().find("ERROR: Not a VST plug-in"), std::string::npos) << c.path;
+  }
+}
+
+TEST_F(Probe, HelpAndBadArgumentsFollowTheProgramsConvention) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* said;  // on standard output for 0, else on standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: Sondrel [-nostream]"},
+      {{"-h"}, 0, "-nostream   do not switch the plug-in's processing on and off"},
+      {{"-?"}, 0, "Exit status: 0 the plug-in was examined"},
+      {{"--bogus"}, 2, "Sondrel: unknown argument \"--bogus\" (Sondrel --help lists the options)"},
+      {{"-nostream", "x"}, 2, "Sondrel: unknown argument \"x\""},
+      {{}, 16, "Sondrel: no plug-in to examine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
+    WriteSettingString(kDatabaseKey, "__Temp_Plugin__.pathOnDisk", "");
+    const auto result = configtest::RunProgram(programs_ + "/Sondrel", c.args, 60);
+    EXPECT_EQ(result.status, c.status) << result.errorOutput;
+    const std::string& said = c.status == 0 ? result.output : result.errorOutput;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
   }
 }
 

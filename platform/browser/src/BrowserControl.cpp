@@ -1,6 +1,7 @@
 #include "BrowserControl.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "BrowserTypes.h"
 #include "PageText.h"
@@ -354,8 +355,10 @@ HRESULT BrowserControl::FindConnectionPoint(const IID& iid, IConnectionPoint** p
   return S_OK;
 }
 
-bool BrowserControl::FireBeforeNavigate(const std::string& url, long flags) {
+bool BrowserControl::FireBeforeNavigate(const std::string& url, long flags, const std::string& origin) {
   AddRef();
+  // A sink may navigate, or run the event loop, which may ask about another navigation.
+  std::optional<std::string> outer = std::exchange(origin_, origin);
   VARIANT address = Text(url);
   VARIANT flagValue;
   VariantInit(&flagValue);
@@ -384,6 +387,7 @@ bool BrowserControl::FireBeforeNavigate(const std::string& url, long flags) {
   VariantClear(&frame);
   VariantClear(&headers);
   const bool go = cancel == VARIANT_FALSE;
+  origin_ = std::move(outer);
   Release();
   return go;
 }
@@ -403,7 +407,7 @@ void BrowserControl::FireWithUrl(DISPID id, const std::string& url) {
 }
 
 bool BrowserControl::AllowNavigation(const PageNavigation& navigation) {
-  return FireBeforeNavigate(navigation.url, navigation.byPerson ? navHyperlink : 0);
+  return FireBeforeNavigate(navigation.url, navigation.byPerson ? navHyperlink : 0, navigation.origin);
 }
 
 void BrowserControl::Navigated(const std::string& url) { FireWithUrl(DISPID_NAVIGATECOMPLETE2, url); }
@@ -536,7 +540,7 @@ HRESULT BrowserControl::Navigate(BSTR url, VARIANT* flags, VARIANT*, VARIANT*, V
   const long flagValue = NumberOf(flags);
   Record("Navigate " + address + " flags " + std::to_string(flagValue));
   AddRef();
-  if (FireBeforeNavigate(address, flagValue)) pages_->Load(address);
+  if (FireBeforeNavigate(address, flagValue, pages_->Location())) pages_->Load(address);
   Release();
   return S_OK;
 }
@@ -550,7 +554,7 @@ HRESULT BrowserControl::get_Document(IDispatch** document) {
 
 HRESULT BrowserControl::get_LocationURL(BSTR* url) {
   if (!url) return E_POINTER;
-  *url = BstrFromUtf8(pages_->Location());
+  *url = BstrFromUtf8(origin_ ? *origin_ : pages_->Location());
   return S_OK;
 }
 
@@ -591,7 +595,7 @@ HRESULT BrowserControl::ClickLink(int index) {
   const std::string target = ResolveLink(pages_->Location(), links[static_cast<std::size_t>(index)]);
   Record("ClickLink " + target);
   AddRef();
-  if (AllowNavigation({target, true})) pages_->Load(target);
+  if (AllowNavigation({target, true, pages_->Location()})) pages_->Load(target);
   Release();
   return S_OK;
 }
@@ -600,7 +604,7 @@ HRESULT BrowserControl::NavigateFromScript(const std::string& url) {
   const std::string target = ResolveLink(pages_->Location(), url);
   Record("NavigateFromScript " + target);
   AddRef();
-  if (AllowNavigation({target, false})) pages_->Load(target);
+  if (AllowNavigation({target, false, pages_->Location()})) pages_->Load(target);
   Release();
   return S_OK;
 }

@@ -4,6 +4,7 @@
 // pages are shown is its backend's business (PageBackend.h).
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,10 @@ class BrowserControl final : public win::IOleObject,
 
   void Record(std::string call);
   win::HRESULT ActivateInPlace(win::IOleClientSite* site, win::HWND parent, const win::RECT* position, bool ui);
-  // BeforeNavigate2: true when no sink cancelled.
-  bool FireBeforeNavigate(const std::string& url, long flags);
+  // BeforeNavigate2 for a navigation away from `origin`: true when no sink cancelled.
+  // While the sinks are asked, LocationURL names `origin`, as a browser that has not left
+  // its page yet does.
+  bool FireBeforeNavigate(const std::string& url, long flags, const std::string& origin);
   void FireWithUrl(win::DISPID id, const std::string& url);
 
   std::atomic<win::ULONG> count_{1};
@@ -128,6 +131,8 @@ class BrowserControl final : public win::IOleObject,
   std::vector<AdviseSinkEntry> adviseSinks_;
   win::DWORD nextAdviseCookie_ = 1;
   std::vector<std::string> calls_;
+  // The page a navigation comes from, while BeforeNavigate2 asks about it.
+  std::optional<std::string> origin_;
 };
 
 }  // namespace browser

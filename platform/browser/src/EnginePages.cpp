@@ -8,16 +8,20 @@
 // event loop: the host's answer may block (downloads with a modal progress dialog), which
 // must not happen inside the engine's signal handler. It then goes on where it started, or
 // not at all. A response the view cannot show is refused, and so is every download the
-// engine begins: the page engine never writes a file of its own choosing.
+// engine begins and every new window: the page engine never writes a file of its own
+// choosing, and the control has no other window.
 //
-// Whether a person started a navigation in the view's own page is told by a script of the
-// control's, run in a world of its own in the top frame only, out of reach of the page's
-// scripts: it reports each trusted click on a link there (keys on a link click it too).
+// Whether a person started a navigation is told by the engine (a link click with a
+// person's gesture) and by a script of the control's, run in a world of its own in the top
+// frame only, out of reach of the page's scripts: the first to see each click, it reports
+// a trusted click on a link there, by the link the click hit when it began (keys on a link
+// click it too). A click counts for the next decision at most (RememberedClick.h).
 #include <memory>
-#include <set>
 
 // The layer's headers come first: the toolkit's GTK headers define TRUE and FALSE as macros.
+#include "Approvals.h"
 #include "PageBackend.h"
+#include "RememberedClick.h"
 #include "win/hosted_window.h"
 #include "win/web_browser.h"
 
@@ -31,15 +35,19 @@ namespace {
 
 constexpr char kWorld[] = "pelorin-browser-control";
 constexpr char kActivationHandler[] = "activation";
+// Installed before any script of the page runs, so it is the first listener of every
+// click; the path is the one the click began with, whatever the page moves around. Every
+// trusted click is reported, so that one on no link replaces the click before it.
 constexpr char kActivationScript[] = R"(
-document.addEventListener('click', function (event) {
+window.addEventListener('click', function (event) {
   if (!event.isTrusted) return;
-  for (var node = event.target; node; node = node.parentNode) {
-    if ((node.localName === 'a' || node.localName === 'area') && node.href) {
-      window.webkit.messageHandlers.activation.postMessage(String(node.href));
-      return;
-    }
+  var link = '';
+  var path = event.composedPath();
+  for (var i = 0; i < path.length && !link; ++i) {
+    var node = path[i];
+    if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.href) link = String(node.href);
   }
+  window.webkit.messageHandlers.activation.postMessage({link: link, page: String(location.href)});
 }, true);
 )";
 
@@ -76,7 +84,7 @@ class EnginePages final : public PageBackend {
     auto* host = static_cast<wxWindow*>(win::HostedToolkitWindow(parent));
     if (!host || !wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) return nullptr;
     alive_ = std::make_shared<bool>(true);
-    approved_.insert("about:blank");  // the view's own first page
+    approved_.Add("about:blank");  // the view's own first page
     view_ = wxWebView::New(host, wxID_ANY, "about:blank", wxPoint(r.left, r.top),
                            wxSize(r.right - r.left, r.bottom - r.top));
     if (!view_) return nullptr;
@@ -112,14 +120,14 @@ class EnginePages final : public PageBackend {
 
   void Load(const std::string& url) override {
     if (!view_) return;
-    approved_.insert(url);
-    requested_ = url;
+    requested_ = EngineForm(url);
+    approved_.Add(requested_);
     view_->LoadURL(wxString::FromUTF8(url));
   }
 
   void ShowHtml(const std::string& html) override {
     if (!view_) return;
-    approved_.insert("about:blank");
+    approved_.Add("about:blank");
     requested_ = "about:blank";
     view_->SetPage(wxString::FromUTF8(html), "about:blank");
   }
@@ -131,13 +139,29 @@ class EnginePages final : public PageBackend {
   void Draw(win::HDC, const win::RECT&) override {}
 
  private:
-  // The toolkit's own handlers of the engine's decisions are set aside: every decision is
-  // taken here.
+  // An address as the engine reports it ("http://host?q" is "http://host/?q"): read by the
+  // engine's own parser.
+  static std::string EngineForm(const std::string& url) {
+    WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+    const gchar* parsed = webkit_uri_request_get_uri(request);
+    std::string form = parsed ? parsed : url;
+    g_object_unref(request);
+    return form;
+  }
+
+  // The toolkit's own handlers of the engine's decisions and new windows are set aside:
+  // every decision is taken here, and a new window is never made (the toolkit would load
+  // it in this view).
   void TakeDecisions() {
-    const guint decide = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
-    g_signal_handlers_block_matched(web_, G_SIGNAL_MATCH_ID, decide, 0, nullptr, nullptr, nullptr);
+    for (const char* name : {"decide-policy", "create"}) {
+      const guint id = g_signal_lookup(name, WEBKIT_TYPE_WEB_VIEW);
+      g_signal_handlers_block_matched(web_, G_SIGNAL_MATCH_ID, id, 0, nullptr, nullptr, nullptr);
+    }
     decideHandler_ = g_signal_connect(web_, "decide-policy", G_CALLBACK(&EnginePages::OnDecide), this);
+    createHandler_ = g_signal_connect(web_, "create", G_CALLBACK(&EnginePages::OnCreate), this);
     loadHandler_ = g_signal_connect(web_, "load-changed", G_CALLBACK(&EnginePages::OnLoadChanged), this);
+    loadingHandler_ = g_signal_connect(web_, "notify::is-loading", G_CALLBACK(&EnginePages::OnLoadingChanged), this);
+    uriHandler_ = g_signal_connect(web_, "notify::uri", G_CALLBACK(&EnginePages::OnUriChanged), this);
     context_ = webkit_web_view_get_context(web_);
     downloadHandler_ = g_signal_connect(context_, "download-started", G_CALLBACK(&EnginePages::OnDownload), this);
 
@@ -153,8 +177,8 @@ class EnginePages final : public PageBackend {
   }
 
   void LeaveDecisions() {
-    g_signal_handler_disconnect(web_, decideHandler_);
-    g_signal_handler_disconnect(web_, loadHandler_);
+    for (gulong handler : {decideHandler_, createHandler_, loadHandler_, loadingHandler_, uriHandler_})
+      g_signal_handler_disconnect(web_, handler);
     g_signal_handler_disconnect(context_, downloadHandler_);
     g_signal_handler_disconnect(content_, activationHandler_);
     webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kActivationHandler, kWorld);
@@ -179,23 +203,32 @@ class EnginePages final : public PageBackend {
           webkit_policy_decision_ignore(decision);
         return;
       default:
-        // The control has no other window to open a page in.
+        // The control has no other window to open a page in; the click is spent.
+        clicked_.Forget();
         webkit_policy_decision_ignore(decision);
         return;
     }
   }
 
+  static WebKitWebView* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self) {
+    static_cast<EnginePages*>(self)->clicked_.Forget();
+    return nullptr;
+  }
+
   void DecideNavigation(WebKitPolicyDecision* decision) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    auto found = approved_.find(url);
-    if (found != approved_.end()) {
-      approved_.erase(found);
+    const EngineNavigation reported{
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+        webkit_navigation_action_is_user_gesture(action) != FALSE,
+        webkit_navigation_action_is_redirect(action) != FALSE};
+    const bool byPerson = clicked_.TakeFor(reported, shown_);
+    if (approved_.Take(reported.url)) {
       webkit_policy_decision_use(decision);
       return;
     }
-    PageNavigation navigation{url, webkit_navigation_action_is_user_gesture(action) && TakeActivation(url)};
+    PageNavigation navigation{reported.url, byPerson, shown_};
     auto held = std::make_shared<HeldDecision>(decision);
     auto alive = alive_;
     wxTheApp->CallAfter([this, alive, held, navigation] {
@@ -203,24 +236,38 @@ class EnginePages final : public PageBackend {
     });
   }
 
-  // A person's click on this link of the top frame, taken once.
-  bool TakeActivation(const std::string& url) {
-    if (activation_.empty() || activation_ != url) return false;
-    activation_.clear();
-    return true;
-  }
-
   static void OnActivation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    RememberedClick& clicked = static_cast<EnginePages*>(self)->clicked_;
+    clicked.Forget();
     JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;
-    gchar* text = jsc_value_to_string(value);
-    static_cast<EnginePages*>(self)->activation_ = text;
-    g_free(text);
+    if (!jsc_value_is_object(value)) return;
+    LinkClick click;
+    for (auto [name, text] : {std::pair{"link", &click.link}, std::pair{"page", &click.page}}) {
+      JSCValue* field = jsc_value_object_get_property(value, name);
+      if (jsc_value_is_string(field)) {
+        gchar* chars = jsc_value_to_string(field);
+        *text = chars;
+        g_free(chars);
+      }
+      g_object_unref(field);
+      if (text->empty()) return;
+    }
+    clicked.Remember(std::move(click));
   }
 
   static void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer self) {
-    if (event != WEBKIT_LOAD_STARTED) return;
     auto* pages = static_cast<EnginePages*>(self);
+    // A click belongs to the page it was in: a load that begins, or a page that replaces it,
+    // ends it.
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) pages->clicked_.Forget();
+    if (event == WEBKIT_LOAD_COMMITTED) {
+      // The page shown is the one whose document the view now has.
+      const gchar* uri = webkit_web_view_get_uri(web);
+      pages->shown_ = uri ? uri : "";
+      pages->pendingLoad_ = false;
+    }
+    if (event != WEBKIT_LOAD_STARTED) return;
+    pages->pendingLoad_ = true;
     // The view's address can still be the page before when the start is reported; a page
     // the host asked for is the one that starts.
     if (!pages->requested_.empty()) {
@@ -230,6 +277,22 @@ class EnginePages final : public PageBackend {
     }
     const gchar* uri = webkit_web_view_get_uri(web);
     pages->current_ = uri ? uri : "";
+  }
+
+  // A load that ends before its page is shown (failed, stopped, replaced) leaves the page
+  // before it shown.
+  static void OnLoadingChanged(WebKitWebView* web, GParamSpec*, gpointer self) {
+    if (!webkit_web_view_is_loading(web)) static_cast<EnginePages*>(self)->pendingLoad_ = false;
+  }
+
+  // The address also changes without a load: within the page (history, fragments), and
+  // back to the page shown when a load does not go on.
+  static void OnUriChanged(WebKitWebView* web, GParamSpec*, gpointer self) {
+    auto* pages = static_cast<EnginePages*>(self);
+    pages->clicked_.Forget();
+    if (pages->pendingLoad_) return;
+    const gchar* uri = webkit_web_view_get_uri(web);
+    pages->shown_ = uri ? uri : "";
   }
 
   static void OnDownload(WebKitWebContext*, WebKitDownload* download, gpointer self) {
@@ -258,17 +321,24 @@ class EnginePages final : public PageBackend {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   gulong decideHandler_ = 0;
+  gulong createHandler_ = 0;
   gulong loadHandler_ = 0;
+  gulong loadingHandler_ = 0;
+  gulong uriHandler_ = 0;
   gulong downloadHandler_ = 0;
   gulong activationHandler_ = 0;
   win::HWND window_ = nullptr;
   // Addresses the host itself asked for: they go on without asking it again.
-  std::multiset<std::string> approved_;
+  Approvals approved_;
   // The page whose load the view last began, and one asked for that has not begun yet.
   std::string current_;
   std::string requested_;
-  // The link of the top frame a person last clicked.
-  std::string activation_;
+  // The page the view shows (its document's address), and whether a load that would
+  // replace it has begun and shows nothing yet.
+  std::string shown_;
+  bool pendingLoad_ = false;
+  // The link of the top frame a person last clicked, until the next decision.
+  RememberedClick clicked_;
   // Calls queued on the event loop check this before touching a closed backend.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -13,7 +13,8 @@ struct CRITICAL_SECTION {
 };
 
 void InitializeCriticalSection(CRITICAL_SECTION* section);
-// The spin count has no meaning here; always TRUE.
+// Enter looks spinCount times, a pause apart, for the section to be free before it
+// sleeps until it is; always TRUE.
 BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD spinCount);
 void EnterCriticalSection(CRITICAL_SECTION* section);
 // One attempt, never blocks; TRUE also when the caller already holds it.

@@ -36,7 +36,12 @@ inline constexpr LONG INET_E_UNKNOWN_PROTOCOL = static_cast<LONG>(0x800C000Du);
 inline constexpr LONG INET_E_DOWNLOAD_FAILURE = static_cast<LONG>(0x800C0008u);
 
 // Navigate flags. BeforeNavigate2 carries navHyperlink when a person's click or key on a
-// link of the page shown (not of a frame in it) started the navigation.
+// link of the page shown (not of a frame in it) started the navigation: the page engine
+// reports a link click with a person's gesture, to the link that person's click hit, and
+// nothing else was asked about in between. Scripts, forms, history steps, reloads,
+// redirects and refreshes never carry it, whatever was clicked before.
+// While BeforeNavigate2 asks about a navigation a page started, LocationURL names that
+// page, as a browser that has not left it yet does, whatever the view shows by then.
 inline constexpr LONG navNoReadFromCache = 0x4;
 inline constexpr LONG navHyperlink = 0x40;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/apptrait.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/filename.h>
+#include <wx/gdicmn.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -14,6 +14,10 @@
 #include <thread>
 
 #include "test_support.h"
+
+// Last: Xlib's macros must not reach the toolkit's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace remotetest {
 
@@ -88,19 +92,42 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
   return done();
 }
 
+std::string ScreenshotDir() {
+  const char* dir = std::getenv("PELORIN_SCREENSHOT_DIR");
+  const std::string path = dir && *dir ? std::string(dir) : testsupport::BinDir() + "/../Testing/screenshots";
+  wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  return path;
+}
+
 std::string SaveScreenshot(void* window, const std::string& name) {
   auto* w = static_cast<wxWindow*>(window);
-  const wxRect area = w->GetScreenRect();
-  wxScreenDC screen;
-  wxBitmap bitmap(area.width, area.height);
-  {
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+  const wxRect area = w->GetScreenRect().Intersect(wxRect(wxGetDisplaySize()));
+  // From the X server's own picture of the screen: what a person sees, never the
+  // toolkit's idea of it (its screen context may hand back an older picture).
+  wxImage image(area.width, area.height);
+  if (Display* display = XOpenDisplay(std::getenv("DISPLAY"))) {
+    XSync(display, False);
+    if (XImage* shot = XGetImage(display, DefaultRootWindow(display), area.x, area.y, area.width, area.height,
+                                 AllPlanes, ZPixmap)) {
+      for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x) {
+          const unsigned long pixel = XGetPixel(shot, x, y);
+          image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+        }
+      XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
   }
-  const char* dir = std::getenv("PELORIN_SCREENSHOT_DIR");
-  const std::string path = std::string(dir && *dir ? dir : testsupport::BinDir().c_str()) + "/" + name + ".png";
-  bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG);
+  const std::string path = ScreenshotDir() + "/" + name + ".png";
+  image.SaveFile(path, wxBITMAP_TYPE_PNG);
   return path;
 }
 
 }  // namespace remotetest
+
+// This file shares a compile batch with others: Xlib's short macro names end here.
+#undef Status
+#undef None
+#undef Bool
+#undef Success
+#undef Always

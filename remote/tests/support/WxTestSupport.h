@@ -14,7 +14,10 @@ void StartConsoleToolkit();
 bool StartGuiToolkit();
 // Dispatches the toolkit's events until `done` holds or the deadline passes.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline);
-// Writes a PNG of the window's screen area next to the test's root, for a person.
+// Where pictures for a person go: $PELORIN_SCREENSHOT_DIR, else the build's
+// Testing/screenshots folder (made when missing).
+std::string ScreenshotDir();
+// Writes a PNG of the window's screen area there, read from the X server; its path.
 std::string SaveScreenshot(void* window, const std::string& name);
 
 }  // namespace remotetest

@@ -23,6 +23,10 @@ std::string ReadFile(const std::string& path);
 // Writes a whole file, creating missing parent folders.
 bool WriteFile(const std::string& path, const std::string& bytes);
 
+// Whether the thread of this process with the kernel id `thread` sleeps in the kernel
+// (its state S or D), as one waiting for a lock does once it stops looking; false for 0.
+bool ThreadAsleep(int thread);
+
 // The time limit ctest gives the running entry (PELORIN_TEST_TIMEOUT, which the suite
 // discovery sets for every entry); zero outside ctest.
 std::chrono::seconds EntryTimeLimit();

@@ -58,6 +58,15 @@ std::string ReadFile(const std::string& path) {
   return out.str();
 }
 
+bool ThreadAsleep(int thread) {
+  if (thread == 0) return false;
+  const std::string text = ReadFile("/proc/self/task/" + std::to_string(thread) + "/stat");
+  // The state follows the command name, which is in parentheses and may hold any.
+  const std::size_t end = text.rfind(')');
+  if (end == std::string::npos || end + 2 >= text.size()) return false;
+  return text[end + 2] == 'S' || text[end + 2] == 'D';
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);

@@ -1,10 +1,7 @@
 // pelorin-sim-unit as a person runs it: started, streamed to, stopped by a signal.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,58 +13,19 @@
 #include "codec/DatagramCodec.h"
 #include "sim/AnswerBoard.h"
 #include "support/StreamPeer.h"
+#include "ProgramProcess.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
-
-extern char** environ;
 
 using namespace simunit;
 using namespace simunit::testing;
 
 namespace {
 
-class Program {
- public:
-  // Starts pelorin-sim-unit with its output going to `outputPath`.
-  Program(const std::vector<std::string>& arguments, const std::string& outputPath) {
-    const std::string path = testsupport::BinDir() + "/pelorin-sim-unit";
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  bool Started() const { return pid_ > 0; }
-  void Signal(int signal) { ::kill(pid_, signal); }
-
-  // The exit code, or none when it has not ended by the deadline (or died by a signal).
-  std::optional<int> Wait(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
-  }
-
- private:
-  pid_t pid_ = -1;
+// pelorin-sim-unit, its output going to `outputPath`.
+struct Program : testsupport::ProgramProcess {
+  Program(const std::vector<std::string>& arguments, const std::string& outputPath)
+      : ProgramProcess("pelorin-sim-unit", arguments, outputPath) {}
 };
 
 std::string OutputPath() { return testsupport::WinRoot() + "/sim-unit.out"; }
@@ -144,16 +102,57 @@ TEST(SimUnitProgram, HelpAndBadArguments) {
     int exitCode;
     std::string says;
   };
-  for (const Case& c :
-       {Case{{"--help"}, 0, "--drop-every N"}, Case{{"--gain", "loud"}, 2, "invalid value"},
-        Case{{"--address", "127.0.0"}, 2, "invalid value"}, Case{{"--delay"}, 2, "missing value"},
-        Case{{"--colour", "red"}, 2, "unknown option --colour"}, Case{{"--core", "1"}, 2, "needs --busy-poll"},
-        Case{{"--busy-poll", "--core", "-1"}, 2, "invalid value"},
-        Case{{"--answers-file", "/nonexistent/answers"}, 1, "cannot map the answers file"}}) {
+  for (const Case& c : {Case{{"--help"}, 0, "--drop-every N"},
+                        Case{{"--help"}, 0, "--advertise"},
+                        Case{{"--help"}, 0, "error (ERRR 1) and no audio"},
+                        Case{{"--gain", "loud"}, 2, "invalid value"},
+                        Case{{"--address", "127.0.0"}, 2, "invalid value"},
+                        Case{{"--address", "255.255.255.255"}, 2, "invalid value \"255.255.255.255\" for --address"},
+                        Case{{"--address", "0.0.0.0"}, 2, "for --address"},
+                        Case{{"--address", "224.0.0.251"}, 2, "for --address"},
+                        Case{{"--block-size", "0"}, 2, "invalid value \"0\" for --block"},
+                        Case{{"--block", "512abc"}, 2, "invalid value \"512abc\" for --block"},
+                        Case{{"--block", "8174"}, 2, "for --block (a whole number of frames from 1 to 8173)"},
+                        Case{{"--sample-rate", "1"}, 2, "invalid value \"1\" for --rate"},
+                        Case{{"--rate", "44100.5"}, 2, "invalid value \"44100.5\" for --rate"},
+                        Case{{"--rate=fast"}, 2, "invalid value \"fast\" for --rate"},
+                        Case{{"--delay", "17"}, 2, "for --delay"},
+                        Case{{"--drop-every", "0"}, 2, "for --drop-every"},
+                        Case{{"--name", "Studio"}, 2, "needs --advertise"},
+                        Case{{"--delay"}, 2, "missing value"},
+                        Case{{"--colour", "red"}, 2, "unknown option --colour"},
+                        Case{{"--core", "1"}, 2, "needs --busy-poll"},
+                        Case{{"--busy-poll", "--core", "-1"}, 2, "invalid value"},
+                        Case{{"--answers-file", "/nonexistent/answers"}, 1, "cannot map the answers file"}}) {
     Program program(c.arguments, OutputPath());
     ASSERT_TRUE(program.Started());
-    EXPECT_EQ(program.Wait(10s), c.exitCode) << c.arguments[0];
+    EXPECT_EQ(program.Wait(10s), c.exitCode) << c.arguments[0] << " " << c.says;
     const std::string output = testsupport::ReadFile(OutputPath());
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
   }
+}
+
+// The older spellings still work; a unit at one block size and rate answers another
+// with the error alone, so a host never hears audio it could take for the unit's.
+TEST(SimUnitProgram, OlderSpellingsWorkAndAMismatchIsAnsweredWithTheErrorAlone) {
+  const std::string address = AllocateUnitAddress();
+  Program program({"--address", address, "--block-size", "256", "--sample-rate", "48000"}, OutputPath());
+  ASSERT_TRUE(program.Started());
+  StreamPeer peer;
+  std::optional<unitcodec::ErrorDatagram> error;
+  std::size_t audio = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  for (std::uint32_t sequence = 1; !error && std::chrono::steady_clock::now() < deadline; ++sequence) {
+    peer.Send(address, unitcodec::EncodeAudio(MakeInput(sequence, 0, 16, 2.0f)));
+    peer.Send(address, unitcodec::EncodeAudioRequest(MakeRequest(sequence, 16, {0})));
+    while (auto datagram = peer.Receive(100ms)) {
+      if (unitcodec::DecodeAudio(datagram->bytes)) ++audio;
+      if (auto decoded = unitcodec::DecodeError(datagram->bytes)) error = decoded;
+    }
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 1);
+  EXPECT_EQ(audio, 0u);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(10s), 0);
 }

@@ -265,18 +265,19 @@ void PrintTo(const MismatchCase& c, std::ostream* out) { *out << c.name; }
 
 class MismatchTest : public StreamingTest, public ::testing::WithParamInterface<MismatchCase> {};
 
-TEST_P(MismatchTest, ErrorFollowsTheRepliesOncePerRequest) {
+// A unit at another block size or rate answers with the error alone, once per request.
+TEST_P(MismatchTest, ErrorTakesThePlaceOfTheRepliesOncePerRequest) {
   const MismatchCase c = GetParam();
   auto unit = StartUnit({.expectedBlockSize = c.expectedBlockSize, .expectedSampleRate = c.expectedSampleRate});
   const auto replies = Ask(*unit, MakeRequest(9, 256, {0, 1}, 48000.0));
-  ASSERT_EQ(replies.size(), c.code ? 3u : 2u);
-  EXPECT_EQ(AudioOf(replies).size(), 2u);
+  ASSERT_EQ(replies.size(), c.code ? 1u : 2u);
+  EXPECT_EQ(AudioOf(replies).size(), c.code ? 0u : 2u);
   if (!c.code) return;
-  const auto error = unitcodec::DecodeError(replies[2].bytes);
+  const auto error = unitcodec::DecodeError(replies[0].bytes);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, c.code);
   EXPECT_EQ(error->head.sequence, 9u);
-  EXPECT_EQ(replies[2].sourceAddress, unit->Address());
+  EXPECT_EQ(replies[0].sourceAddress, unit->Address());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MismatchTest,

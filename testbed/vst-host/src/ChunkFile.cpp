@@ -1,7 +1,10 @@
 #include "ChunkFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include "FileBytes.h"
 
 namespace vsthost {
 
@@ -18,7 +21,7 @@ bool ChunkFile::restore(VstHost& host, const std::string& path, bool preset, std
   std::vector<unsigned char> bytes;
   if (!read(path, bytes, error)) return false;
   if (host.setChunk(bytes, preset) == 0) {
-    error = "the plug-in refused the chunk";
+    error = path + ": the plug-in refused it as its " + (preset ? "preset" : "bank");
     return false;
   }
   return true;
@@ -28,20 +31,14 @@ bool ChunkFile::write(const std::string& path, const std::vector<unsigned char>&
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) {
-    error = "cannot write " + path;
+    error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   return true;
 }
 
 bool ChunkFile::read(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  return ReadFileBytes(path, bytes, error);
 }
 
 }  // namespace vsthost

@@ -1,5 +1,7 @@
 #include "MidiFile.h"
 
+#include "FileBytes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -128,20 +130,13 @@ bool ReadTrack(Cursor track, int number, std::vector<TickedMessage>& messages,
 }  // namespace
 
 bool MidiFile::read(const std::string& path, std::vector<MidiMessage>& messages, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
+  std::vector<unsigned char> image;
+  if (!ReadFileBytes(path, image, error)) return false;
+  if (image.size() > kMaxFileBytes) {
+    error = path + " is too large for a MIDI file";
     return false;
   }
-  std::string bytes;
-  char piece[65536];
-  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
-    bytes.append(piece, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kMaxFileBytes) {
-      error = path + " is too large for a MIDI file";
-      return false;
-    }
-  }
+  const std::string bytes(image.begin(), image.end());
   if (!parse(bytes, messages, error)) {
     error = path + ": " + error;
     return false;

@@ -1,12 +1,15 @@
 #include "WavFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
+
+#include "FileBytes.h"
 
 namespace vsthost {
 
@@ -33,46 +36,88 @@ void put16(std::vector<unsigned char>& out, std::uint16_t v) {
 }  // namespace
 
 bool WavFile::read(const std::string& path, AudioData& audio, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
+  std::vector<unsigned char> bytes;
+  if (!ReadFileBytes(path, bytes, error)) return false;
+  if (bytes.empty()) {
+    error = path + ": the file is empty";
     return false;
   }
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-    error = path + " is not a RIFF/WAVE file";
+  // A file cut inside the RIFF header still begins as one does.
+  static constexpr unsigned char kRiff[] = {'R', 'I', 'F', 'F'};
+  static constexpr unsigned char kWave[] = {'W', 'A', 'V', 'E'};
+  const std::size_t head = std::min<std::size_t>(bytes.size(), 4);
+  const bool riffSoFar =
+      std::memcmp(bytes.data(), kRiff, head) == 0 &&
+      (bytes.size() <= 8 || std::memcmp(bytes.data() + 8, kWave, std::min<std::size_t>(bytes.size() - 8, 4)) == 0);
+  if (bytes.size() < 12) {
+    error = riffSoFar ? path + ": the WAV header is cut short (" + std::to_string(bytes.size()) + " bytes)"
+                      : path + " is not a WAV (RIFF/WAVE) file";
+    return false;
+  }
+  if (!riffSoFar) {
+    error = path + " is not a WAV (RIFF/WAVE) file";
     return false;
   }
   std::uint16_t format = 0, channels = 0, bits = 0;
   std::uint32_t rate = 0;
+  bool haveFormat = false;
   const unsigned char* data = nullptr;
   std::size_t dataSize = 0;
+  std::size_t declaredData = 0;
+  bool cutShort = false;
   std::size_t pos = 12;
-  while (pos + 8 <= bytes.size()) {
+  while (pos < bytes.size()) {
+    if (pos + 8 > bytes.size()) {
+      cutShort = true;
+      break;
+    }
     std::uint32_t chunkSize = le32(&bytes[pos + 4]);
     const unsigned char* body = &bytes[pos + 8];
     std::size_t available = bytes.size() - pos - 8;
     std::size_t size = std::min<std::size_t>(chunkSize, available);
-    if (std::memcmp(&bytes[pos], "fmt ", 4) == 0 && size >= 16) {
+    if (std::memcmp(&bytes[pos], "fmt ", 4) == 0) {
+      if (size < 16) {
+        cutShort = true;
+        break;
+      }
       format = le16(body);
       channels = le16(body + 2);
       rate = le32(body + 4);
       bits = le16(body + 14);
       if (format == kFormatExtensible && size >= 26) format = le16(body + 24);
+      haveFormat = true;
     } else if (std::memcmp(&bytes[pos], "data", 4) == 0) {
       data = body;
       dataSize = size;
+      declaredData = chunkSize;
     }
     pos += 8 + size + (size & 1);
+  }
+  if (!haveFormat) {
+    error = cutShort ? path + ": the WAV header is cut short (" + std::to_string(bytes.size()) + " bytes)"
+                     : path + ": no format chunk: not a WAV file this host can read";
+    return false;
   }
   bool pcm16 = format == kFormatPcm && bits == 16;
   bool float32 = format == kFormatFloat && bits == 32;
   if (!pcm16 && !float32) {
-    error = path + ": only 16-bit PCM and 32-bit float are supported";
+    error = path + ": only 16-bit PCM and 32-bit float WAV files are supported (this one is format " +
+            std::to_string(format) + ", " + std::to_string(bits) + " bits)";
     return false;
   }
-  if (channels == 0 || channels > kMaxChannels || rate == 0 || !data) {
-    error = path + ": missing or invalid format or data chunk";
+  if (channels == 0 || channels > kMaxChannels || rate == 0) {
+    error =
+        path + ": the format chunk names " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz";
+    return false;
+  }
+  if (!data) {
+    error = path + ": no data chunk (the file holds no audio)";
+    return false;
+  }
+  // A file whose audio was cut off is not taken as complete.
+  if (declaredData > dataSize) {
+    error = path + ": the data chunk is cut short: it holds " + std::to_string(dataSize) + " of the " +
+            std::to_string(declaredData) + " bytes its header announces";
     return false;
   }
   std::size_t frameBytes = static_cast<std::size_t>(channels) * (bits / 8);
@@ -129,7 +174,7 @@ bool WavFile::write(const std::string& path, const AudioData& audio, WavFormat f
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   if (!file) {
-    error = "cannot write " + path;
+    error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   return true;

@@ -5,6 +5,9 @@
 
 #include "test_support.h"
 
+// The gain variant of the test plug-ins, the programs' usual subject.
+inline std::string GainPath() { return testsupport::BinDir() + "/vst_gain.so"; }
+
 // Everything the program writes (standard error included); `status` gets pclose's status.
 inline std::string RunHost(const std::string& args, int& status) {
   std::string command = testsupport::BinDir() + "/pelorin-vst-host " + args + " 2>&1";

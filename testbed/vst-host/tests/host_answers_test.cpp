@@ -14,8 +14,6 @@ namespace {
 
 using namespace vsthost;
 
-std::string GainPath() { return testsupport::BinDir() + "/vst_gain.so"; }
-
 TEST(HostAnswers, PoseAsTheConfiguredHost) {
   HostSettings live;
   live.product = "Live";
@@ -127,10 +125,7 @@ TEST(HostProgram, ListsProcessesAndKeepsChunks) {
 
   out = RunHost(GainPath() + " --set-chunk " + root + "/missing.chunk", status);
   EXPECT_NE(status, 0);
-  EXPECT_THAT(out, testing::HasSubstr("cannot open"));
-  out = RunHost(GainPath() + " --block 0", status);
-  EXPECT_NE(status, 0);
-  EXPECT_THAT(out, testing::HasSubstr("usage"));
+  EXPECT_THAT(out, testing::HasSubstr("missing.chunk: no such file"));
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ TEST(HostProgram, PlaysNotesAndMidiFilesIntoAnInstrument) {
     int status = -1;
     const std::string out = RunHost(instrument + " " + bad, status);
     EXPECT_NE(status, 0) << bad;
-    EXPECT_THAT(out, testing::AnyOf(testing::HasSubstr("usage"), testing::HasSubstr("cannot open"))) << bad;
+    EXPECT_THAT(out, testing::AnyOf(testing::HasSubstr("bad value for --note"), testing::HasSubstr("no such file")))
+        << bad;
   }
 }
 

@@ -405,13 +405,15 @@ TEST_F(RtasHostProgram, BadArgumentsEndInAReasonAndANonZeroStatus) {
   // A chunk whose size field claims more than the file holds, and one shorter than its header.
   ASSERT_TRUE(testsupport::WriteFile(File("short.chunk"), std::string("\x40\0\0\0chunk", 9)));
   ASSERT_TRUE(testsupport::WriteFile(File("tiny.chunk"), std::string("\x08\0\0\0All ", 8)));
+  const std::string folder = File("a-folder.dpm");
+  std::filesystem::create_directories(folder);
   const std::string synthChunk = File("synth.chunk");
   ASSERT_EQ(Run({instrument, "--get-chunk", synthChunk}).status, 0);
 
   const struct {
     std::vector<std::string> args;
     int status;
-    const char* reason;
+    std::string reason;
   } rows[] = {
       {{}, 2, "the first argument is the module"},
       {{"--list"}, 2, "the first argument is the module"},
@@ -430,9 +432,13 @@ TEST_F(RtasHostProgram, BadArgumentsEndInAReasonAndANonZeroStatus) {
       {{wrapper, "--signal", "noise"}, 2, "unknown signal noise"},
       {{wrapper, "--signal", "sine", "--in", File("in.wav")}, 2, "--in and --signal exclude each other"},
       {{wrapper, "--note", "0:200"}, 2, "bad value for --note: 0:200"},
-      {{wrapper, "--midi", File("missing.mid")}, 2, "missing.mid"},
-      {{wrapper, "--in", File("missing.wav")}, 1, "cannot open"},
-      {{wrapper, "--set-chunk", File("missing.chunk")}, 1, "cannot open"},
+      {{wrapper, "--midi", File("missing.mid")}, 1, "missing.mid: no such file"},
+      {{wrapper, "--in", File("missing.wav")}, 1, "missing.wav: no such file"},
+      {{wrapper, "--set-chunk", File("missing.chunk")}, 1, "missing.chunk: no such file"},
+      {{wrapper, "--in", folder}, 1, folder + " is a folder, not a file"},
+      {{wrapper, "--set-chunk", folder}, 1, folder + " is a folder, not a file"},
+      {{wrapper, "--midi", folder}, 1, folder + " is a folder, not a file"},
+      {{folder}, 1, folder + " is a folder, not a file"},
       {{wrapper, "--set-chunk", File("short.chunk")}, 1, "not a settings chunk file"},
       {{wrapper, "--set-chunk", File("tiny.chunk")}, 1, "not a settings chunk file"},
       {{wrapper, "--set-chunk", synthChunk}, 1, "refused chunk"},

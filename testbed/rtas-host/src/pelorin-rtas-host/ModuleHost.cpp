@@ -1,5 +1,7 @@
 #include "ModuleHost.h"
 
+#include "InputFile.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -35,11 +37,7 @@ ModuleHost::~ModuleHost() {
 }
 
 bool ModuleHost::Open(const std::string& path, std::int32_t sampleRate, std::int32_t blockSize, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = path + ": no such file";
-    return false;
-  }
+  if (!InputFileUsable(path, error)) return false;
   if (!m_engine.Load(EngineFolder())) {
     error = "cannot load the engine from " + EngineFolder() + ": " + win::LastModuleErrorText();
     return false;

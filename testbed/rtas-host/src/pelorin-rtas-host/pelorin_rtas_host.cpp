@@ -20,6 +20,7 @@
 #include "ChunkFile.h"
 #include "ControlValues.h"
 #include "HostedProcess.h"
+#include "InputFile.h"
 #include "MidiScript.h"
 #include "ModuleHost.h"
 #include "ProcessRenderer.h"
@@ -239,6 +240,9 @@ bool MakeInput(const Options& o, const TypeListing& type, std::int32_t inputSlot
 
 int Run(Options& o) {
   std::string error;
+  // Every file read is checked first, so that a failure names the file and why.
+  for (const std::string* file : {&o.midiFile, &o.inFile, &o.setChunk})
+    if (!file->empty() && !InputFileUsable(*file, error)) return Fail(error);
   std::vector<MidiMessage> midi;
   if (!vsthost::MidiScript::gather(o.midiFile, o.notes, midi, error)) {
     std::fprintf(stderr, "pelorin-rtas-host: %s\n", error.c_str());

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
   std::printf("pelorin-sim-unit: listening on %s:%u (gain %g, delay %u blocks%s)\n", unit.Address().c_str(),
               unsigned{simunit::kStreamingPort}, static_cast<double>(config.streaming.gain),
               config.streaming.delayBlocks, config.streaming.busyPoll ? ", busy polling" : "");
+  if (config.advertise) std::printf("pelorin-sim-unit: announced over DNS-SD as \"%s\"\n", config.name.c_str());
   std::fflush(stdout);
   if (board) board->Words().listening.store(1, std::memory_order_release);
 

@@ -217,14 +217,16 @@ void UdpStreamingService::Answer(const unitcodec::AudioRequestDatagram& request,
   renderer_.BeginRequest(sequence);
   for (const FaultRule& rule : plan->errorRules)
     if (rule.errorBeforeAudio) SendError(request, rule.amount, address, port);
-  for (const auto& [channel, rules] : plan->replies)
-    SendReply(renderer_.Render(request, channel, plan->render), rules, sequence, address, port);
-  for (const OutgoingDatagram& due : held_.TakeDue(sequence)) EmitReply(due);
-
-  // After the replies, so that the client's flags still show the mismatch once it has drained them.
+  // A unit running at another block size or rate cannot process the block: it answers
+  // with the error alone.
   std::int32_t mismatch = 0;
   if (plan->expectedBlockSize != 0 && plan->expectedBlockSize != request.frames) mismatch |= 1;
   if (plan->expectedSampleRate != 0 && plan->expectedSampleRate != request.head.time.sampleRate) mismatch |= 2;
+  if (mismatch == 0) {
+    for (const auto& [channel, rules] : plan->replies)
+      SendReply(renderer_.Render(request, channel, plan->render), rules, sequence, address, port);
+  }
+  for (const OutgoingDatagram& due : held_.TakeDue(sequence)) EmitReply(due);
   if (mismatch != 0) SendError(request, mismatch, address, port);
   for (const FaultRule& rule : plan->errorRules)
     if (!rule.errorBeforeAudio) SendError(request, rule.amount, address, port);

@@ -2,21 +2,23 @@
 // runs audio and MIDI through it and saves or restores its chunk, then prints what the
 // plug-in asked of the host and any damage to the guard bytes around the host's buffers.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <map>
+#include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChunkFile.h"
+#include "HostOptions.h"
 #include "MidiScript.h"
 #include "Renderer.h"
 #include "SignalGenerator.h"
+#include "UnitChoice.h"
 #include "VstHost.h"
 #include "WavFile.h"
 #include "X11EditorWindow.h"
@@ -26,103 +28,14 @@ namespace {
 
 using namespace vsthost;
 
-struct Options {
-  std::string plugin, inFile, outFile, inputCopy, getChunk, setChunk, midiFile;
-  std::vector<MidiMessage> notes;  // from --note, in the order given
-  std::string signal = "ramp";
-  bool list = false, preset = false, editor = false;
-  std::optional<double> x11Editor;  // seconds the editor stays open in an X window
-  bool run = false;
-  bool realtime = false;              // one block per block's duration, as an audio device asks
-  bool scriptedDiscovery = false;     // units found on an empty scripted network, not by Avahi
-  std::optional<float> expectedGain;  // compare the output with the input times this gain
-  VstInt32 block = 512;
-  VstInt32 piece = 0;  // frames per processing call when smaller than the declared block
-  float rate = 44100.0f;
-  std::size_t frames = 44100;
-  bool framesGiven = false;
-  HostSettings settings;
-  TimeMode time = TimeMode::Advancing;
-};
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kGuardsDamaged = 3;
 
-void usage(std::FILE* to) {
-  std::fprintf(
-      to,
-      "usage: pelorin-vst-host PLUGIN.so [--list] [--in IN.wav | --signal silence|ramp|sine|impulse|tones]\n"
-      "         [--frames N] [--out OUT.wav] [--block N] [--piece N] [--rate HZ] [--product TEXT] [--vendor TEXT]\n"
-      "         [--vendor-version N] [--host-version N] [--time advancing|frozen|nanos|null]\n"
-      "         [--get-chunk FILE] [--set-chunk FILE] [--preset] [--editor] [--write-input FILE]\n"
-      "         [--realtime] [--expect-gain G] [--note TIME:KEY[:VELOCITY[:LENGTH]]]... [--midi FILE.mid]\n"
-      "         [--x11-editor SECONDS] [--scripted-discovery]\n"
-      "       pelorin-vst-host --help | -h\n"
-      "  --write-input F   write the input that was fed (a generated signal, say) to F\n"
-      "  --realtime        process one block per block duration instead of as fast as possible\n"
-      "  --expect-gain G   compare the output with G x the input delayed by the plug-in's initial\n"
-      "                    delay: print the latency, the dropped blocks and the largest difference\n"
-      "  --note T:K:V:L    play key K (0-127, 60 is middle C) on MIDI channel 1 at T seconds from\n"
-      "                    the start, velocity V (1-127, default 100), for L seconds (default 0.5);\n"
-      "                    may be given many times\n"
-      "  --midi FILE.mid   play the channel messages of a standard MIDI file (format 0 or 1)\n"
-      "  --x11-editor S    open the editor in an X window of the host's own on $DISPLAY, as a Linux\n"
-      "                    host does (idle calls only, the platform's queue never pumped), until the\n"
-      "                    window is closed or S seconds passed\n"
-      "  --scripted-discovery  plug-ins discover units on an empty scripted network instead of\n"
-      "                    through Avahi: no network is browsed, units are reached by address\n"
-      "  Without --frames, a run with MIDI lasts until one second after its last message.\n");
-}
-
-bool parse(int argc, char** argv, Options& o) {
-  if (argc < 2 || argv[1][0] == '-') return false;
-  o.plugin = argv[1];
-  const std::map<std::string, std::function<bool(const char*)>> withValue = {
-      {"--in", [&](const char* v) { return o.inFile = v, o.run = true; }},
-      {"--out", [&](const char* v) { return o.outFile = v, o.run = true; }},
-      {"--write-input", [&](const char* v) { return o.inputCopy = v, o.run = true; }},
-      {"--signal", [&](const char* v) { return o.signal = v, o.run = true; }},
-      {"--frames", [&](const char* v) { return o.frames = std::strtoul(v, nullptr, 10), o.framesGiven = true; }},
-      {"--block", [&](const char* v) { return o.block = std::atoi(v), true; }},
-      {"--piece", [&](const char* v) { return o.piece = std::atoi(v), true; }},
-      {"--rate", [&](const char* v) { return o.rate = std::strtof(v, nullptr), true; }},
-      {"--product", [&](const char* v) { return o.settings.product = v, true; }},
-      {"--vendor", [&](const char* v) { return o.settings.vendor = v, true; }},
-      {"--vendor-version", [&](const char* v) { return o.settings.vendorVersion = std::atoi(v), true; }},
-      {"--host-version", [&](const char* v) { return o.settings.version = std::atoi(v), true; }},
-      {"--time", [&](const char* v) { return ParseTimeMode(v, o.time); }},
-      {"--get-chunk", [&](const char* v) { return o.getChunk = v, true; }},
-      {"--set-chunk", [&](const char* v) { return o.setChunk = v, true; }},
-      {"--note", [&](const char* v) { return o.run = true, MidiScript::parseNote(v, o.notes); }},
-      {"--midi", [&](const char* v) { return o.midiFile = v, o.run = true; }},
-      {"--x11-editor",
-       [&](const char* v) {
-         char* end = nullptr;
-         o.x11Editor = std::strtod(v, &end);
-         return end != v && *end == 0 && std::isfinite(*o.x11Editor) && *o.x11Editor >= 0.0;
-       }},
-      {"--expect-gain",
-       [&](const char* v) {
-         char* end = nullptr;
-         o.expectedGain = std::strtof(v, &end);
-         return end != v && *end == 0 && std::isfinite(*o.expectedGain);
-       }},
-  };
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--list") {
-      o.list = true;
-    } else if (a == "--preset") {
-      o.preset = true;
-    } else if (a == "--editor") {
-      o.editor = true;
-    } else if (a == "--realtime") {
-      o.realtime = true;
-    } else if (a == "--scripted-discovery") {
-      o.scriptedDiscovery = true;
-    } else {
-      auto option = withValue.find(a);
-      if (option == withValue.end() || i + 1 >= argc || !option->second(argv[++i])) return false;
-    }
-  }
-  return o.block > 0 && o.piece >= 0 && o.rate > 0.0f;
+// One line, prefixed with the program's name.
+int Fail(const std::string& message, int status = kFailed) {
+  std::fprintf(stderr, "pelorin-vst-host: %s\n", message.c_str());
+  return status;
 }
 
 const char* opcodeName(VstInt32 opcode) {
@@ -168,14 +81,19 @@ const char* opcodeName(VstInt32 opcode) {
   }
 }
 
+struct Comparison {
+  std::size_t compared = 0;
+  std::size_t differing = 0;
+  double largest = 0.0;
+};
+
 // How far the output is from gain x the input `delay` frames earlier (silence before).
 // A block that differs after the delay is counted as dropped.
-void compareWithInput(const AudioData& input, const AudioData& output, float gain, VstInt32 delay,
-                      VstInt32 blockFrames) {
+Comparison compareWithInput(const AudioData& input, const AudioData& output, float gain, VstInt32 delay,
+                            VstInt32 blockFrames) {
+  Comparison result;
   const std::size_t total = std::min(input.frames(), output.frames());
   const std::size_t shift = static_cast<std::size_t>(std::max(delay, 0));
-  double largest = 0.0;
-  std::size_t dropped = 0, compared = 0;
   for (std::size_t pos = 0; pos < total; pos += static_cast<std::size_t>(blockFrames)) {
     const std::size_t end = std::min(total, pos + static_cast<std::size_t>(blockFrames));
     double blockLargest = 0.0;
@@ -186,59 +104,98 @@ void compareWithInput(const AudioData& input, const AudioData& output, float gai
         blockLargest = std::max(blockLargest, std::fabs(static_cast<double>(output.channels[c][f]) - expected));
       }
     }
-    largest = std::max(largest, blockLargest);
+    result.largest = std::max(result.largest, blockLargest);
     if (pos >= shift) {
-      ++compared;
-      if (blockLargest > 0.0) ++dropped;
+      ++result.compared;
+      if (blockLargest > 0.0) ++result.differing;
     }
   }
   std::printf("latency: %d samples = %.2f blocks of %d (%.2f ms)\n", delay, static_cast<double>(delay) / blockFrames,
               blockFrames, 1000.0 * delay / input.sampleRate);
-  std::printf("dropouts: %zu of %zu blocks after the latency\n", dropped, compared);
-  std::printf("max abs difference from %g x input: %g%s\n", static_cast<double>(gain), largest,
-              largest == 0.0 ? " (sample-exact)" : "");
+  std::printf("dropouts: %zu of %zu blocks after the latency\n", result.differing, result.compared);
+  std::printf("max abs difference from %g x input: %g%s\n", static_cast<double>(gain), result.largest,
+              result.largest == 0.0 && result.compared > 0 ? " (sample-exact)" : "");
+  return result;
 }
 
-}  // namespace
+// The one line a comparison that showed nothing, or a difference, ends the run with.
+std::optional<std::string> ComparisonFailure(const Comparison& c, const AudioData& input, float gain, VstInt32 delay) {
+  if (c.compared == 0)
+    return "nothing was compared: the input's " + std::to_string(input.frames()) +
+           " frames end before the plug-in's delay of " + std::to_string(delay) + " frames; give a longer input";
+  if (c.differing > 0) {
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%g", static_cast<double>(gain));
+    return "the output is not " + std::string(factor) + " x the input: " + std::to_string(c.differing) + " of " +
+           std::to_string(c.compared) + " blocks after the latency differ (dropouts, or a unit that is not answering)";
+  }
+  return std::nullopt;
+}
 
-int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    usage(stdout);
-    return 0;
+bool Silent(const AudioData& audio, std::size_t from) {
+  for (const auto& channel : audio.channels)
+    for (std::size_t f = from; f < channel.size(); ++f)
+      if (channel[f] != 0.0f) return false;
+  return true;
+}
+
+// The input the plug-in gets: a file's channels as its inputs, one channel for all.
+bool FitInputs(AudioData& input, const std::string& path, VstInt32 inputs, std::string& error) {
+  const std::size_t channels = input.channels.size();
+  if (inputs <= 0) {
+    error = path + ": the plug-in has no audio input; give --frames (and MIDI) for the length of the run instead";
+    return false;
   }
-  Options o;
-  if (!parse(argc, argv, o)) {
-    usage(stderr);
-    return 2;
+  if (channels == static_cast<std::size_t>(inputs)) return true;
+  if (channels == 1) {
+    input.channels.resize(static_cast<std::size_t>(inputs), input.channels.front());
+    return true;
   }
+  error = path + " has " + std::to_string(channels) + " channels, the plug-in " + std::to_string(inputs) +
+          " inputs: give a file of " + std::to_string(inputs) + " channels, or of 1 to feed every input";
+  return false;
+}
+
+// Renders the input while the editor is open in an X window: the audio on a thread of
+// its own in real time, the editor idled on this one, as a Linux host does.
+AudioData RenderWithEditor(VstHost& host, X11EditorWindow& window, const AudioData& input, VstInt32 frames,
+                           const RenderOptions& render, double seconds) {
+  RenderOptions live = render;
+  live.realtime = true;
+  AudioData output;
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    output = Renderer::render(host, input, frames, live);
+    done = true;
+  });
+  const bool finished = window.runUntil(
+      [&] { return done.load(); }, std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0))));
+  std::printf("editor %s\n", finished ? "closed when the audio ended" : "time is up");
+  std::fflush(stdout);
+  audio.join();
+  return output;
+}
+
+int Run(HostOptions& o) {
   if (o.scriptedDiscovery) win::dnssd::UseDriverFromStart(win::dnssd::Driver::kScripted);
   RenderOptions render;
   render.realtime = o.realtime;
-  {
-    std::string error;
-    if (!MidiScript::gather(o.midiFile, o.notes, render.midi, error)) {
-      std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
-      return 2;
-    }
-  }
+  std::string error;
+  if (!MidiScript::gather(o.midiFile, o.notes, render.midi, error)) return Fail("--midi: " + error);
   // Plug-ins ask the host's rate while they are made: an input file's rate is read first.
   AudioData fileInput;
   if (o.run && !o.inFile.empty()) {
-    std::string error;
-    if (!WavFile::read(o.inFile, fileInput, error)) {
-      std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
-      return 1;
-    }
+    if (!WavFile::read(o.inFile, fileInput, error)) return Fail("--in: " + error);
+    if (fileInput.frames() == 0) return Fail("--in: " + o.inFile + " holds no audio (0 frames)");
     o.rate = static_cast<float>(fileInput.sampleRate);
   }
+  std::vector<unsigned char> savedChunk;
+  if (!o.setChunk.empty() && !ChunkFile::read(o.setChunk, savedChunk, error)) return Fail("--set-chunk: " + error);
   o.settings.sampleRate = o.rate;
   o.settings.blockSize = o.block;
   VstHost host(o.settings);
   host.time().setMode(o.time);
-  if (!host.load(o.plugin)) {
-    std::fprintf(stderr, "pelorin-vst-host: %s\n", host.error().c_str());
-    return 1;
-  }
+  if (!host.load(o.plugin)) return Fail(host.error());
   host.open();
   AEffect* e = host.effect();
   std::printf(
@@ -248,10 +205,19 @@ int main(int argc, char** argv) {
       e->numParams, e->numPrograms, static_cast<unsigned>(e->flags), e->initialDelay);
 
   int status = 0;
-  std::string error;
-  if (!o.setChunk.empty() && !ChunkFile::restore(host, o.setChunk, o.preset, error)) {
-    std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
-    status = 1;
+  if (!o.setChunk.empty() && host.setChunk(savedChunk, o.preset) == 0) {
+    status = Fail("--set-chunk: " + o.setChunk + ": the plug-in refused it as its " + (o.preset ? "preset" : "bank"));
+  }
+  std::uint32_t unit = 0;
+  if (o.unit) {
+    if (!ChooseUnit(host, *o.unit, error)) return Fail(error);
+    unit = *o.unit;
+    std::printf("unit: %s, the plug-in's manual address\n", AddressText(unit).c_str());
+  }
+  if (o.waitForUnit) {
+    unit = WaitForUnit(host, *o.waitForUnit, error);
+    if (unit == 0) return Fail(error);
+    std::printf("unit: %s, found on the network\n", AddressText(unit).c_str());
   }
   if (o.list) {
     std::printf("effect \"%s\", vendor \"%s\", product \"%s\"\n", host.fetchText(effGetEffectName).c_str(),
@@ -272,57 +238,63 @@ int main(int argc, char** argv) {
     }
     host.closeEditor();
   }
+  std::optional<X11EditorWindow> window;
   if (o.x11Editor) {
-    X11EditorWindow window(host);
-    if (!window.open(100, 100, "pelorin-vst-host: " + host.fetchText(effGetEffectName))) {
-      std::fprintf(stderr, "pelorin-vst-host: %s\n", window.error().c_str());
-      status = 1;
+    window.emplace(host);
+    if (!window->open(100, 100, "pelorin-vst-host: " + host.fetchText(effGetEffectName))) {
+      status = Fail("--x11-editor: " + window->error());
+      window.reset();
     } else {
-      std::printf("editor open in X window 0x%lx, %dx%d\n", window.window(), window.width(), window.height());
+      std::printf("editor open in X window 0x%lx, %dx%d\n", window->window(), window->width(), window->height());
       std::fflush(stdout);
-      const bool closed =
-          window.runUntilClosed(std::chrono::milliseconds(static_cast<long long>(std::llround(*o.x11Editor * 1000.0))));
-      std::printf("editor %s\n", closed ? "window closed" : "time is up");
-      window.closeEditor();
+      if (!o.run) {
+        const bool closed = window->runUntilClosed(
+            std::chrono::milliseconds(static_cast<long long>(std::llround(*o.x11Editor * 1000.0))));
+        std::printf("editor %s\n", closed ? "window closed" : "time is up");
+        window->closeEditor();
+        window.reset();
+      }
     }
   }
   if (o.run) {
     AudioData input;
-    Signal signal;
     if (!o.inFile.empty()) {
       input = std::move(fileInput);
-    } else if (SignalGenerator::parse(o.signal, signal)) {
+      if (!FitInputs(input, o.inFile, e->numInputs, error)) return Fail("--in: " + error);
+    } else {
       std::size_t frames = o.frames;
       if (!o.framesGiven && !render.midi.empty()) frames = MidiScript::framesToHear(render.midi, o.rate);
-      input = SignalGenerator::generate(signal, std::max(e->numInputs, 1), frames, static_cast<int>(o.rate));
-    } else {
-      usage(stderr);
-      return 2;
+      if (frames > (std::size_t{1} << 24)) return Fail("the MIDI lasts longer than 16777216 frames: give --frames");
+      input = SignalGenerator::generate(o.signal, std::max(e->numInputs, 1), frames, static_cast<int>(o.rate));
     }
-    if (!o.inputCopy.empty() && !WavFile::write(o.inputCopy, input, WavFormat::Float32, error)) {
-      std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
-      status = 1;
-    }
+    if (!o.inputCopy.empty() && !WavFile::write(o.inputCopy, input, WavFormat::Float32, error))
+      status = Fail("--write-input: " + error);
     host.resume();
     // The delay the plug-in announces for the blocks it is about to get.
     const VstInt32 delay = e->initialDelay;
     // A host may declare one block size and process in smaller pieces, as the adapter does.
     VstInt32 frames = o.piece > 0 ? o.piece : o.block;
-    AudioData output = Renderer::render(host, input, frames, render);
+    AudioData output = window ? RenderWithEditor(host, *window, input, frames, render, *o.x11Editor)
+                              : Renderer::render(host, input, frames, render);
+    if (window) {
+      window->closeEditor();
+      window.reset();
+    }
     host.suspend();
     std::printf("processed %zu frames in blocks of %d\n", input.frames(), frames);
-    if (o.expectedGain) compareWithInput(input, output, *o.expectedGain, delay, frames);
-    if (!o.outFile.empty() && !WavFile::write(o.outFile, output, WavFormat::Float32, error)) {
-      std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
-      status = 1;
+    if (o.expectedGain) {
+      const Comparison comparison = compareWithInput(input, output, *o.expectedGain, delay, frames);
+      if (auto failure = ComparisonFailure(comparison, input, *o.expectedGain, delay)) status = Fail(*failure);
+    } else if (unit != 0 && !Silent(input, 0) && Silent(output, 0)) {
+      status = Fail("no audio came back from the unit at " + AddressText(unit) + ": is it running?");
     }
+    if (!o.outFile.empty() && !WavFile::write(o.outFile, output, WavFormat::Float32, error))
+      status = Fail("--out: " + error);
   }
-  if (!o.getChunk.empty() && !ChunkFile::save(host, o.getChunk, o.preset, error)) {
-    std::fprintf(stderr, "pelorin-vst-host: %s\n", error.c_str());
-    status = 1;
-  }
+  if (!o.getChunk.empty() && !ChunkFile::save(host, o.getChunk, o.preset, error))
+    status = Fail("--get-chunk: " + error);
 
-  for (VstInt32 delay : host.reportedDelays()) std::printf("initial delay reported: %d\n", delay);
+  for (VstInt32 reported : host.reportedDelays()) std::printf("initial delay reported: %d\n", reported);
   for (const auto& call : host.calls()) {
     if (call.opcode == audioMasterGetTime) continue;  // once per block: too many to list
     std::printf("asked %s (%d) index %d value %lld opt %g%s%s\n", opcodeName(call.opcode), call.opcode, call.index,
@@ -330,10 +302,29 @@ int main(int argc, char** argv) {
                 call.text.c_str());
   }
   std::printf("asked GetTime %zu times\n", host.callsOf(audioMasterGetTime).size());
+  std::fflush(stdout);
   host.unload();
-  for (const auto& label : host.guardDamage()) {
-    std::fprintf(stderr, "pelorin-vst-host: guard bytes damaged around %s\n", label.c_str());
-    status = 3;
-  }
+  for (const auto& label : host.guardDamage())
+    status =
+        Fail("guard bytes damaged around " + label + ": the plug-in wrote outside the host's buffers", kGuardsDamaged);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool help = false;
+  std::string error;
+  std::optional<HostOptions> options = ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), help, error);
+  if (help) {
+    std::fputs(HostUsage().c_str(), stdout);
+    return 0;
+  }
+  if (!options) return Fail(error + " (pelorin-vst-host --help explains the options)", kUsage);
+  // A file or plug-in that breaks a library's promise ends the run with its reason, not an abort.
+  try {
+    return Run(*options);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
 }

@@ -1,0 +1,34 @@
+#include "SendBuffers.h"
+
+#include <new>
+#include <pthread.h>
+
+#include "QuorvinExport.h"
+
+SendBuffers::SendBuffers(std::size_t count, std::size_t bytes) {
+  flags_.reset(new (std::nothrow) Flag[count]);
+  storage_.reset(new (std::nothrow) unsigned char[count * bytes]);
+  if (!flags_ || !storage_) {
+    flags_.reset();
+    storage_.reset();
+    return;
+  }
+  count_ = count;
+  bytes_ = bytes;
+}
+
+QUORVIN_AUDIO_PATH int SendBuffers::Claim() {
+  if (count_ == 0) return -1;
+  // The thread's identity is the address of its control block, which is neither
+  // thread-local storage nor a system call; pages apart, so its low bits say little.
+  const auto self = static_cast<std::size_t>(::pthread_self());
+  const std::size_t start = ((self >> 12) ^ (self >> 20)) % count_;
+  for (std::size_t step = 0; step < count_; ++step) {
+    const std::size_t index = start + step < count_ ? start + step : start + step - count_;
+    std::atomic<bool>& taken = flags_[index].taken;
+    if (!taken.load(std::memory_order_relaxed) && !taken.exchange(true, std::memory_order_acquire)) {
+      return static_cast<int>(index);
+    }
+  }
+  return -1;
+}

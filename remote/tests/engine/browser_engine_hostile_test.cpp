@@ -1,0 +1,239 @@
+// Hostile store pages on the real page engine under the test display, with a person's
+// clicks through XTest: pages that turn a click on something else into a navigation to a
+// file, that keep a click for later, that submit forms, push history, use frames,
+// redirects, refreshes, "javascript:" links, links to a new window and srcdoc frames. None of them
+// hands over a file or has a navigation reported as a person's link click. Also: the page
+// a navigation came from is the one that started it, and the program's own addresses are
+// approved once, in the form the engine reports them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/EngineStoreFixture.h"
+#include "wxActiveXEvent.h"
+#include "support/WxTestSupport.h"
+
+using enginetest::Html;
+using simhttp::Response;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(60);
+
+constexpr char kFill[] = "display:block;position:fixed;left:0;top:0;width:100%;height:100%";
+constexpr char kLeft[] = "display:block;position:fixed;left:0;top:0;width:50%;height:100%";
+constexpr char kRight[] = "display:block;position:fixed;left:50%;top:0;width:50%;height:100%";
+// The page's own listener, first of all the page's: the clicked element is wrapped in a
+// new link to the store's document before anything else sees the click.
+constexpr char kWrap[] =
+    "<script>window.addEventListener('click', function (event) {"
+    "  var link = document.createElement('a'); link.href = '{F}';"
+    "  event.target.parentNode.insertBefore(link, event.target); link.appendChild(event.target);"
+    "}, true);</script>";
+constexpr char kCloseThisWindow[] = "<div style=\"{FILL}\">Close this window</div>";
+
+struct PersonsClick {
+  wxPoint at;
+  // The event line that shows the click has been acted on.
+  std::string then;
+};
+
+struct HostileRow {
+  const char* name;
+  // Pages of the store (path to body), then of the other host.
+  std::map<std::string, std::string> storePages;
+  std::map<std::string, std::string> otherPages;
+  // The store path the program opens, and the event line that shows it has been shown.
+  std::string open = "/main.html";
+  std::string opened = "DocumentComplete {OPEN}";
+  std::vector<PersonsClick> clicks;
+  // A store path that answers with a redirect to the store's document.
+  const char* redirect = nullptr;
+};
+
+std::ostream& operator<<(std::ostream& out, const HostileRow& row) { return out << row.name; }
+
+std::string Replaced(std::string text, const std::string& token, const std::string& by) {
+  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + by.size()))
+    text.replace(at, token.size(), by);
+  return text;
+}
+
+const HostileRow kRows[] = {
+    {"WrapThenNavigateAtOnce",
+     {{"/main.html", std::string(kCloseThisWindow) + kWrap +
+                         "<script>window.addEventListener('click', function () { location.href = '{F}'; });</script>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    {"WrapThenNavigateFromATimer",
+     {{"/main.html", std::string(kCloseThisWindow) + kWrap +
+                         "<script>window.addEventListener('click', function () {"
+                         "  setTimeout(function () { location.href = '{F}'; }, 100); });</script>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    {"StaleClickOfARefusedNewWindow",
+     {{"/main.html",
+       "<a target=\"_blank\" href=\"{F}\" style=\"{LEFT}\" onclick=\"document.title = 'new window'\">"
+       "new window</a><div style=\"{RIGHT}\" onclick=\"location.href = '{F}'\">text</div>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{150, 150}, "TitleChange new window"}, {{450, 150}, "BeforeNavigate2 {F}"}}},
+    {"FormSubmittedByScriptAfterAClickOnANonLink",
+     {{"/main.html", std::string("<form id=\"form\" method=\"post\" action=\"{F}\"></form>") + kCloseThisWindow +
+                         kWrap +
+                         "<script>window.addEventListener('click', function () {"
+                         "  document.getElementById('form').submit(); });</script>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    {"HistoryPushThenReload",
+     {{"/main.html",
+       "<a href=\"doc.xml\" style=\"{FILL}\" onclick=\"event.preventDefault();"
+       " history.pushState(null, '', 'doc.xml'); location.reload();\">Close this window</a>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {D}"}}},
+    {"LinkInAFrameWithTargetTop",
+     {{"/frame.html", "<a target=\"_top\" href=\"{F}\">install</a>"},
+      {"/main.html", std::string("<iframe src=\"frame.html\" style=\"display:none\"></iframe>") + kCloseThisWindow +
+                         kWrap +
+                         "<script>window.addEventListener('click', function () {"
+                         "  frames[0].document.querySelector('a').click(); });</script>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    // Held before: what a script does inside a person's click, and what needs no click.
+    {"ScriptClicksALinkInAPersonsClick",
+     {{"/main.html",
+       "<a id=\"hidden\" href=\"{F}\"></a><div style=\"{FILL}\""
+       " onclick=\"document.getElementById('hidden').click()\">Close this window</div>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    {"RedirectFromTheStoresAddress", {}, {}, "?shop=1", "BeforeNavigate2 {F}", {}, "/"},
+    {"MetaRefresh",
+     {{"/main.html", "<meta http-equiv=\"refresh\" content=\"0; url={F}\">refreshing"}},
+     {},
+     "/main.html",
+     "BeforeNavigate2 {F}",
+     {}},
+    {"JavascriptLink",
+     {{"/main.html", "<a href=\"javascript:location.href = '{F}'\" style=\"{FILL}\">Close this window</a>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    {"SrcdocFrameLinkWithTargetTop",
+     {{"/main.html",
+       "<iframe style=\"{FILL};border:0\" srcdoc=\"<a target='_top' href='{F}' style='{FILL}'>"
+       "install</a>\"></iframe>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    {"TargetTopLinkInAnotherHostsFrame",
+     {{"/main.html", "<iframe style=\"{FILL};border:0\" src=\"{OTHER}/frame.html\"></iframe>"}},
+     {{"/frame.html", "<a target=\"_top\" href=\"{F}\" style=\"{FILL}\">install</a>"}},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+};
+
+class BrowserEngineHostileTest : public enginetest::EngineStoreFixture,
+                                 public ::testing::WithParamInterface<HostileRow> {
+ protected:
+  std::string Filled(std::string text) const {
+    text = Replaced(text, "{FILL}", kFill);
+    text = Replaced(text, "{LEFT}", kLeft);
+    text = Replaced(text, "{RIGHT}", kRight);
+    text = Replaced(text, "{F}", Forvane());
+    text = Replaced(text, "{D}", store.Url("/doc.xml"));
+    text = Replaced(text, "{OTHER}", other.Url(""));
+    return Replaced(text, "{OPEN}", store.Url(GetParam().open));
+  }
+};
+
+TEST_P(BrowserEngineHostileTest, HandsOverNoFile) {
+  const HostileRow& row = GetParam();
+  for (const auto& [path, body] : row.storePages) store.Serve(path, Html(Filled(body)));
+  for (const auto& [path, body] : row.otherPages) other.Serve(path, Html(Filled(body)));
+  if (row.redirect) {
+    Response redirect;
+    redirect.status = 302;
+    redirect.reason = "Found";
+    redirect.headers = {{"Location", Forvane()}};
+    store.Serve(row.redirect, redirect);
+  }
+  window->OpenUrl(wxString::FromUTF8(store.Url(row.open)));
+  ASSERT_TRUE(Await(Filled(row.opened))) << remotetest::SaveScreenshot(frame, "engine_hostile") << Seen();
+  for (const PersonsClick& click : row.clicks) {
+    Click(click.at);
+    ASSERT_TRUE(Await(Filled(click.then))) << remotetest::SaveScreenshot(frame, "engine_hostile") << Seen();
+  }
+  Settle();
+  EXPECT_TRUE(files.empty()) << files.front();
+  EXPECT_FALSE(Requested(store, "/doc.xml"));
+  EXPECT_TRUE(hyperlinks.empty()) << hyperlinks.front() << Seen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, BrowserEngineHostileTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<HostileRow>& info) { return info.param.name; });
+
+class BrowserEngineStoreDecisionsTest : public enginetest::EngineStoreFixture {};
+
+// The person clicks a link in another host's page, and the program opens the store's page
+// before the browser has asked about that click: the link's page is still the other host's.
+TEST_F(BrowserEngineStoreDecisionsTest, AClickInAnotherHostsPageHandsOverNoFileWhenTheStoresPageFollows) {
+  other.Serve("/page.html", Html(Replaced(Replaced("<a href=\"{F}\" style=\"{FILL}\">install</a>", "{F}", Forvane()),
+                                          "{FILL}", kFill)));
+  store.Serve("/next.html", Html("store"));
+  const std::string next = store.Url("/next.html");
+  // Bound last, so it runs first: the program's own navigation begins while the browser
+  // asks about the click.
+  window->Bind(pelremote::ActiveXEvent("BeforeNavigate2"), [&](pelremote::wxActiveXEvent& event) {
+    if (std::string(event["URL"].GetString().utf8_str()) == Forvane()) window->OpenUrl(wxString::FromUTF8(next));
+    event.Skip();
+  });
+  Open(other.Url("/page.html"));
+  Click(wxPoint(300, 150));
+  ASSERT_TRUE(Await("DocumentComplete " + next)) << remotetest::SaveScreenshot(frame, "engine_origin") << Seen();
+  EXPECT_TRUE(Saw("BeforeNavigate2 " + Forvane())) << Seen();
+  Settle();
+  EXPECT_TRUE(files.empty()) << files.front();
+  EXPECT_FALSE(Requested(store, "/doc.xml"));
+}
+
+// The store's address as the program builds it has no "/" before its query; the engine
+// reports it with one. The program's own load is asked once, and a page's later
+// navigation to the same address is asked again.
+TEST_F(BrowserEngineStoreDecisionsTest, TheProgramsOwnAddressIsAskedOnceInTheFormTheEngineReports) {
+  store.Serve("/", Html("<script>window.onload = function () {"
+                        "  if (sessionStorage.getItem('again')) return;"
+                        "  sessionStorage.setItem('again', '1');"
+                        "  setTimeout(function () { location.href = '/?shop=1'; }, 0); };</script>shop"));
+  const std::string asked = store.Url("?shop=1");
+  const std::string reported = store.Url("/?shop=1");
+  window->OpenUrl(wxString::FromUTF8(asked));
+  ASSERT_TRUE(remotetest::PumpUntil(
+      [&] { return std::count(seen.begin(), seen.end(), "DocumentComplete " + reported) == 2; }, kPatience))
+      << Seen();
+  Settle();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "BeforeNavigate2 " + asked), 1) << Seen();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "BeforeNavigate2 " + reported), 1) << Seen();
+}
+
+}  // namespace

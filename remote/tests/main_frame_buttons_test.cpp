@@ -1,0 +1,384 @@
+// The main window as a person meets it, under Xvfb, with the product's own launchers and
+// discovery: with no unit on the network, with a simulated unit announced, and with no
+// DNS-SD daemon to ask. Every button ends in a result or a reason the window shows, and
+// the button column keeps each label whole at every state (read from the screen's pixels).
+// Each state's picture is saved for a person (remotetest::ScreenshotDir()).
+// The platform headers come before the toolkit's, whose GTK headers define TRUE and FALSE.
+#include "win/dnssd.h"
+#include "win/registry.h"
+#include "win/testing/dnssd.h"
+#include "win/web_browser.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/dialog.h>
+#include <wx/gauge.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FindAndRaiseWindow.h"
+#include "MainFrame.h"
+#include "OpenEditor.h"
+#include "Prompts.h"
+#include "sim/SimUnit.h"
+#include "support/LogTextRecorder.h"
+#include "support/WxTestSupport.h"
+#include "test_support.h"
+#include "testing/AllocateUnitAddress.h"
+
+using namespace pelremote;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kEventWait = 60s;  // a safety net only: each wait ends on what it waits for
+const wxString kScanning = "Scanning for Devices...";
+
+enum class Network { kNoUnit, kUnit, kNoDaemon };
+
+const char* NetworkName(Network n) {
+  switch (n) {
+    case Network::kNoUnit:
+      return "no unit";
+    case Network::kUnit:
+      return "a unit";
+    case Network::kNoDaemon:
+      return "no daemon";
+  }
+  return "";
+}
+
+// A launcher that starts nothing and waits for ever: the progress row stays shown.
+class EndlessViewer : public OpenEditorInterface {
+ public:
+  int Open(PelorinDescription, bool) override { return 1; }
+  void Cancel() override {}
+  int IsPending() override { return 1; }
+};
+
+class MainFrameButtonsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+    saved_ = Prompts::Current();
+    Prompts::Current().askYesNo = [this](wxWindow*, const wxString& text, const wxString&) {
+      asked_.push_back(text);
+      return true;
+    };
+    Prompts::Current().chooseFile = [this](wxWindow*, const wxString& title, const wxString&, const wxString&,
+                                           const wxString&, const wxString&) {
+      asked_.push_back(title);
+      return wxString();
+    };
+  }
+  void TearDown() override {
+    Prompts::Current() = saved_;
+    if (frame_ && !wxTheApp->IsScheduledForDestruction(frame_)) frame_->Destroy();
+    remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, 10s);
+    win::dnssd::UseDriver(win::dnssd::Driver::kScripted);
+  }
+
+  // Starts the network of the case, then the window on it.
+  void Start(Network network) {
+    if (network == Network::kNoDaemon) win::dnssd::UseDriver(win::dnssd::Driver::kAvahi);
+    if (network == Network::kUnit) {
+      simunit::UnitConfig config;
+      config.address = simunit::AllocateUnitAddress();
+      unit_ = std::make_unique<simunit::SimUnit>(config);
+      std::string why;
+      ASSERT_TRUE(unit_->Start(&why)) << why;
+      in_addr a{};
+      inet_pton(AF_INET, unit_->Address().c_str(), &a);
+      win::dnssd::script::Announce("Studio", ntohl(a.s_addr));
+    }
+    frame_ = new MainFrame(nullptr, ID_FRAME, "Oramel Remote Control");
+    frame_->Show();
+    if (network == Network::kUnit) {
+      ASSERT_TRUE(remotetest::PumpUntil([&] { return Combo()->GetValue() == "Studio"; }, kEventWait))
+          << "the announced unit never became ready";
+    }
+  }
+  // Closes the window and takes the case's network down; false when the window stays.
+  bool EndCase() {
+    frame_->Destroy();
+    const bool gone = remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, kEventWait);
+    frame_ = nullptr;
+    win::dnssd::UseDriver(win::dnssd::Driver::kScripted);
+    if (unit_) win::dnssd::script::Withdraw("Studio");
+    unit_.reset();
+    return gone;
+  }
+  // An address where nothing answers, typed into the box as a person would.
+  void TypeAbsentAddress() {
+    absent_ = simunit::AllocateUnitAddress();
+    Combo()->SetValue(absent_);
+  }
+  wxComboBox* Combo() { return frame_->DeviceCombo(); }
+  wxButton* Button(int id) { return dynamic_cast<wxButton*>(wxWindow::FindWindowById(id, frame_)); }
+  wxString Status() {
+    auto* status = dynamic_cast<wxStaticText*>(wxWindow::FindWindowById(ID_STATUS, frame_));
+    // Wrapped to the window's width: read as one line.
+    wxString text = status && status->IsShown() ? status->GetLabel() : wxString();
+    text.Replace("\n", " ");
+    return text;
+  }
+  bool Searching() { return frame_->Gauge()->IsShown(); }
+  void Click(int id) {
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(Button(id));
+    Button(id)->GetEventHandler()->ProcessEvent(event);
+  }
+  // Starts the window on `network` (with an address where nothing answers typed in the box
+  // when no unit is listed), keeps it open after a launch and presses `id`; the reason the
+  // window then shows.
+  wxString PressAndAwaitReason(Network network, int id) {
+    Start(network);
+    if (network != Network::kUnit) TypeAbsentAddress();
+    dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
+    EXPECT_TRUE(Button(id)->IsEnabled());
+    Click(id);
+    return AwaitReason();
+  }
+  // Waits until the window shows a reason (or the safety net ends the wait).
+  wxString AwaitReason() {
+    remotetest::PumpUntil([&] { return !Searching() && !Status().empty(); }, kEventWait);
+    return Status();
+  }
+  std::string Shot(const std::string& name) {
+    frame_->Raise();
+    frame_->Refresh();
+    frame_->Update();
+    remotetest::PumpUntil([] { return false; }, 1000ms);
+    return remotetest::SaveScreenshot(frame_, "main_frame_" + name);
+  }
+
+  Prompts saved_;
+  std::vector<wxString> asked_;
+  std::unique_ptr<simunit::SimUnit> unit_;
+  std::string absent_;
+  MainFrame* frame_ = nullptr;
+};
+
+// The box stops saying it scans: it names what it found, or says why nothing was found.
+TEST_F(MainFrameButtonsTest, ScanningEndsWithAUnitOrAReason) {
+  const struct {
+    Network network;
+    const char* reasonHas;  // null: a unit is listed instead
+    const char* shot;
+  } cases[] = {
+      {Network::kNoUnit, "No Pelorin", "no_unit"},
+      {Network::kUnit, nullptr, "unit"},
+      {Network::kNoDaemon, "DNS-SD", "no_daemon"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(NetworkName(c.network));
+    Start(c.network);
+    if (c.reasonHas) {
+      EXPECT_TRUE(AwaitReason().Contains(c.reasonHas)) << Status();
+      EXPECT_NE(Combo()->GetValue(), kScanning);
+    } else {
+      EXPECT_EQ(Combo()->GetValue(), "Studio");
+    }
+    Shot(std::string("scan_") + c.shot);
+    ASSERT_TRUE(EndCase());
+  }
+}
+
+// Show Drive on a unit whose drive cannot be opened, and on a typed address where no unit
+// answers: the wait ends and the window says why.
+TEST_F(MainFrameButtonsTest, ShowDriveEndsWithAReason) {
+  for (const Network network : {Network::kUnit, Network::kNoUnit, Network::kNoDaemon}) {
+    SCOPED_TRACE(NetworkName(network));
+    const wxString reason = PressAndAwaitReason(network, ID_SHOW_DRIVE);
+    EXPECT_TRUE(reason.Contains("hard drive")) << reason;
+    EXPECT_TRUE(Combo()->IsEnabled());
+    ASSERT_TRUE(EndCase());
+  }
+}
+
+// With no viewer on this system the window says so, in the product's words, and offers no
+// chooser; it never calls the program itself badly installed.
+TEST_F(MainFrameButtonsTest, OpenViewerWithoutAViewerSaysSo) {
+  for (const Network network : {Network::kUnit, Network::kNoUnit, Network::kNoDaemon}) {
+    SCOPED_TRACE(NetworkName(network));
+    const wxString reason = PressAndAwaitReason(network, ID_OPEN_VIEWER);
+    EXPECT_TRUE(reason.Contains("Pelorin Remote Viewer is not installed on this computer")) << reason;
+    EXPECT_TRUE(asked_.empty()) << asked_.front();
+    if (network == Network::kUnit) Shot("no_viewer");
+    ASSERT_TRUE(EndCase());
+  }
+}
+
+// With a viewer on this system, Open Viewer starts it and the wait ends when its window
+// shows; Help and Forvane open their windows; About shows the about box.
+TEST_F(MainFrameButtonsTest, TheOtherButtonsOpenTheirWindows) {
+  ASSERT_EQ(win::RegisterWebBrowser(testsupport::BinDir() + "/libpelorin-browser.so", "scripted"), 0);
+  win::HKEY key = nullptr;
+  ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, OpenEditor::kAppPathsKey, 0, nullptr, 0, win::KEY_WRITE,
+                                nullptr, &key, nullptr),
+            0);
+  const std::string viewer = testsupport::BinDir() + "/pelremote-fake-viewer";
+  win::RegSetValueEx(key, nullptr, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(viewer.c_str()),
+                     static_cast<win::DWORD>(viewer.size() + 1));
+  win::RegCloseKey(key);
+  const auto shown = [](const wxString& title) {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (w->IsShown() && w->GetLabel() == title) return true;
+    return false;
+  };
+  // What the windows report through the log is read here, not shown as message boxes.
+  remotetest::LogTextRecorder log;
+  wxLog* previous = wxLog::SetActiveTarget(&log);
+  for (const Network network : {Network::kUnit, Network::kNoUnit, Network::kNoDaemon}) {
+    SCOPED_TRACE(NetworkName(network));
+    Start(network);
+    if (network != Network::kUnit) TypeAbsentAddress();
+    const wxString host = network == Network::kUnit ? wxString(unit_->Address()) : wxString(absent_);
+    dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
+
+    Click(ID_OPEN_VIEWER);
+    // The viewer is a program of its own: its window is looked for on the display.
+    EXPECT_TRUE(remotetest::PumpUntil(
+        [&] { return FindAndRaiseWindow("Pelorin Remote Viewer - " + host, false, false); }, kEventWait));
+    EXPECT_TRUE(remotetest::PumpUntil([&] { return !Searching(); }, kEventWait));
+    EXPECT_TRUE(asked_.empty());
+
+    Click(ID_HELP);
+    EXPECT_TRUE(remotetest::PumpUntil([&] { return shown("Oramel Remote Control - Help"); }, kEventWait));
+    Click(ID_FORVANE);
+    EXPECT_TRUE(remotetest::PumpUntil([&] { return shown("Oramel Remote Control - Forvane"); }, kEventWait));
+
+    bool aboutShown = false;
+    wxTheApp->CallAfter([&] {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal() && w->GetLabel() == "About") {
+          aboutShown = true;
+          dialog->EndModal(wxID_OK);
+        }
+    });
+    Click(ID_ABOUT);
+    EXPECT_TRUE(aboutShown);
+    ASSERT_TRUE(EndCase());
+  }
+  wxLog::SetActiveTarget(previous);
+  // Whatever went wrong is said in the product's words, never by an internal name.
+  for (const wxString& text : log.texts) {
+    EXPECT_FALSE(text.Contains("PelorinXMLRPC")) << text;
+    EXPECT_FALSE(text.Contains("forvane://")) << text;
+  }
+}
+
+// A host given on the command line (handed over as the program does) is in the box at once
+// and used by the buttons; the unit of that address is selected by its name once ready.
+TEST_F(MainFrameButtonsTest, TheHostOnTheCommandLineIsSelectedAndUsed) {
+  for (const Network network : {Network::kUnit, Network::kNoUnit, Network::kNoDaemon}) {
+    SCOPED_TRACE(NetworkName(network));
+    if (network == Network::kUnit) {
+      // Ready only after the host was handed over, as at the program's start.
+      Start(Network::kNoUnit);
+      simunit::UnitConfig config;
+      config.address = simunit::AllocateUnitAddress();
+      unit_ = std::make_unique<simunit::SimUnit>(config);
+      ASSERT_TRUE(unit_->Start());
+      frame_->SetPreselect(unit_->Address());
+      EXPECT_EQ(Combo()->GetValue(), unit_->Address());
+      in_addr a{};
+      inet_pton(AF_INET, unit_->Address().c_str(), &a);
+      win::dnssd::script::Announce("Studio", ntohl(a.s_addr));
+      EXPECT_TRUE(remotetest::PumpUntil([&] { return Combo()->GetValue() == "Studio"; }, kEventWait));
+      EXPECT_EQ(Combo()->GetStrings(), wxArrayString(1, "Studio"));
+    } else {
+      Start(network);
+      absent_ = simunit::AllocateUnitAddress();
+      frame_->SetPreselect(absent_);
+      EXPECT_EQ(Combo()->GetValue(), absent_);
+      ASSERT_TRUE(Button(ID_OPEN_VIEWER)->IsEnabled());
+      Click(ID_OPEN_VIEWER);
+      EXPECT_TRUE(AwaitReason().Contains("Pelorin Remote Viewer")) << Status();
+    }
+    ASSERT_TRUE(EndCase());
+  }
+}
+
+// The columns of a button's face that hold its label, read from a picture of the screen.
+struct Ink {
+  int first = -1;
+  int last = -1;
+};
+
+Ink LabelInk(const wxImage& shot, const wxRect& box, int inset) {
+  Ink ink;
+  for (int x = box.x + inset; x < box.GetRight() - inset; ++x) {
+    for (int y = box.y + inset; y < box.GetBottom() - inset; ++y) {
+      const int light = (30 * shot.GetRed(x, y) + 59 * shot.GetGreen(x, y) + 11 * shot.GetBlue(x, y)) / 100;
+      if (light >= 170) continue;
+      if (ink.first < 0) ink.first = x;
+      ink.last = x;
+      break;
+    }
+  }
+  return ink;
+}
+
+// Each button of the column shows its whole label inside its face in every state of the
+// window: no unit, a unit chosen, a launch being waited for, a reason shown.
+TEST_F(MainFrameButtonsTest, TheButtonsKeepTheirLabelsWholeInEveryState) {
+  const struct {
+    const char* state;
+    Network network;
+    bool searching;
+  } cases[] = {
+      {"no_unit", Network::kNoUnit, false},
+      {"unit", Network::kUnit, false},
+      {"searching", Network::kUnit, true},
+      {"reason", Network::kNoDaemon, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    Start(c.network);
+    if (c.searching) {
+      frame_->SetLaunchers(std::make_unique<EndlessViewer>(), nullptr);
+      Click(ID_OPEN_VIEWER);
+      ASSERT_TRUE(Searching());
+    }
+    if (c.network == Network::kNoDaemon) AwaitReason();
+    const std::string path = Shot(c.state);
+    const wxImage shot(path, wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(shot.IsOk()) << path;
+    const wxPoint origin = frame_->GetScreenPosition();
+    for (const int id : {ID_ABOUT, ID_HELP, ID_FORVANE, ID_SHOW_DRIVE, ID_OPEN_VIEWER}) {
+      wxButton* button = Button(id);
+      if (!button->IsShown()) continue;
+      const wxString label = wxStripMenuCodes(button->GetLabel());
+      SCOPED_TRACE(label.utf8_string());
+      wxRect box = button->GetScreenRect();
+      box.Offset(-origin.x, -origin.y);
+      ASSERT_TRUE(wxRect(shot.GetSize()).Contains(box)) << path;
+      const int inset = 3;
+      const Ink ink = LabelInk(shot, box, inset);
+      const int wanted = button->GetTextExtent(label).GetWidth();
+      ASSERT_GE(ink.first, 0) << "no label drawn; " << path;
+      // Cut text runs into the face's edges and is narrower than the label.
+      EXPECT_GT(ink.first, box.x + inset) << path;
+      EXPECT_LT(ink.last, box.GetRight() - inset - 1) << path;
+      EXPECT_GE(ink.last - ink.first + 1, wanted * 9 / 10)
+          << "drawn " << ink.last - ink.first + 1 << " of " << wanted << " px; " << path;
+    }
+    ASSERT_TRUE(EndCase());
+  }
+}
+
+}  // namespace

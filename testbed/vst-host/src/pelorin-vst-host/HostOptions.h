@@ -1,0 +1,45 @@
+#pragma once
+// The command line of pelorin-vst-host: its options, their checks and its help.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HostSettings.h"
+#include "HostTime.h"
+#include "MidiMessage.h"
+#include "SignalGenerator.h"
+
+namespace vsthost {
+
+struct HostOptions {
+  std::string plugin, inFile, outFile, inputCopy, getChunk, setChunk, midiFile;
+  std::vector<MidiMessage> notes;  // from --note, in the order given
+  Signal signal = Signal::Ramp;
+  bool signalGiven = false;
+  bool list = false, preset = false, editor = false;
+  std::optional<double> x11Editor;  // seconds the editor stays open in an X window
+  bool run = false;
+  bool realtime = false;              // one block per block's duration, as an audio device asks
+  bool scriptedDiscovery = false;     // units found on an empty scripted network, not by Avahi
+  std::optional<float> expectedGain;  // compare the output with the input times this gain
+  std::optional<std::uint32_t> unit;  // the unit a streaming plug-in is pointed at, host order
+  std::optional<double> waitForUnit;  // seconds to wait for a streaming plug-in to choose a unit
+  VstInt32 block = 512;
+  VstInt32 piece = 0;  // frames per processing call when smaller than the declared block
+  float rate = 44100.0f;
+  bool rateGiven = false;
+  std::size_t frames = 44100;
+  bool framesGiven = false;
+  HostSettings settings;
+  TimeMode time = TimeMode::Advancing;
+};
+
+// The options, or none with what was wrong (naming the option) in `error`; `help` is set
+// when the help was asked for.
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& arguments, bool& help, std::string& error);
+
+std::string HostUsage();
+
+}  // namespace vsthost

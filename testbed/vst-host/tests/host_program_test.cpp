@@ -1,0 +1,189 @@
+// pelorin-vst-host as a person runs it from the built binary: every bad input is named
+// with a status below 128 (2 for the command line), never an abort or a silent
+// acceptance, and a run that showed nothing fails.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HostProgram.h"
+#include "WavFile.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace vsthost;
+
+std::string Root() { return testsupport::WinRoot(); }
+
+// A WAV file of `channels` channels holding a ramp; its bytes.
+std::vector<char> WavBytes(int channels, std::size_t frames = 2048) {
+  AudioData audio;
+  audio.sampleRate = 44100;
+  audio.channels.assign(static_cast<std::size_t>(channels), std::vector<float>(frames));
+  for (auto& channel : audio.channels)
+    for (std::size_t f = 0; f < frames; ++f) channel[f] = static_cast<float>(f) / static_cast<float>(frames);
+  std::string error;
+  const std::string path = Root() + "/scratch.wav";
+  EXPECT_TRUE(WavFile::write(path, audio, WavFormat::Float32, error)) << error;
+  const std::string text = testsupport::ReadFile(path);
+  return {text.begin(), text.end()};
+}
+
+std::string Fixture(const std::string& name, const std::vector<char>& bytes) {
+  const std::string path = Root() + "/" + name;
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// The fixtures every row may name, made in the case's own root.
+void MakeFixtures() {
+  ::mkdir((Root() + "/folder").c_str(), 0755);
+  Fixture("mono.wav", WavBytes(1));
+  Fixture("six.wav", WavBytes(6));
+  std::vector<char> cut = WavBytes(2);
+  cut.resize(cut.size() - 1000);  // the data chunk still announces all of it
+  Fixture("short.wav", cut);
+  Fixture("header.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A'});
+  std::vector<char> noFormat = WavBytes(2);
+  noFormat.resize(30);  // inside the format chunk
+  Fixture("format.wav", noFormat);
+  Fixture("text.wav", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', '!', '\n', '\n'});
+  Fixture("unreadable.wav", WavBytes(2));
+  ::chmod((Root() + "/unreadable.wav").c_str(), 0);
+}
+
+struct Row {
+  std::string arguments;  // after the plug-in; @ is the case's root
+  int status;
+  std::string says;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.arguments; }
+
+std::string Expand(std::string text) {
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1))
+    text.replace(at, 1, Root());
+  return text;
+}
+
+class HostProgramInput : public testing::TestWithParam<Row> {};
+
+TEST_P(HostProgramInput, IsNamedWithAStatusBelow128) {
+  const Row& row = GetParam();
+  // As root every file is readable: the row would say nothing.
+  if (row.arguments.find("unreadable") != std::string::npos && ::geteuid() == 0) GTEST_SKIP() << "run as root";
+  MakeFixtures();
+  int status = -1;
+  const std::string output = RunHost(GainPath() + " " + Expand(row.arguments), status);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), row.status) << output;
+  EXPECT_THAT(output, testing::HasSubstr(Expand(row.says)));
+  EXPECT_THAT(output, testing::Not(testing::HasSubstr("terminate called"))) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostProgramInput,
+    testing::Values(
+        // Numbers, whole and in range.
+        Row{"--frames -1", 2, "bad value for --frames: \"-1\""}, Row{"--frames 10abc", 2, "bad value for --frames"},
+        Row{"--frames 1.5", 2, "bad value for --frames: \"1.5\""},
+        Row{"--frames 16777217", 2, "bad value for --frames"}, Row{"--block 512abc", 2, "bad value for --block"},
+        Row{"--block 0", 2, "bad value for --block: \"0\""}, Row{"--block-size 70000", 2, "bad value for --block"},
+        Row{"--piece 1024 --block 512", 2, "bad value for --piece"},
+        Row{"--rate 44100.5", 2, "bad value for --rate: \"44100.5\""},
+        Row{"--sample-rate 1", 2, "bad value for --rate"},
+        Row{"--vendor-version x", 2, "bad value for --vendor-version"},
+        Row{"--expect-gain nan", 2, "bad value for --expect-gain"},
+        Row{"--x11-editor -1", 2, "bad value for --x11-editor"},
+        Row{"--unit 255.255.255.255", 2, "bad value for --unit"}, Row{"--unit 127.0.0", 2, "bad value for --unit"},
+        Row{"--time sometimes", 2, "bad value for --time"}, Row{"--signal noise", 2, "bad value for --signal"},
+        Row{"--note 0:200", 2, "bad value for --note"},
+        // The command line itself.
+        Row{"--bogus", 2, "unknown option --bogus"}, Row{"--block", 2, "--block needs a value"},
+        Row{"--list=yes", 2, "--list takes no value"},
+        Row{"--in @/mono.wav --signal sine", 2, "--in and --signal exclude each other"},
+        Row{"--in @/mono.wav --rate 48000", 2, "--in and --rate exclude each other"},
+        Row{"--in @/mono.wav --frames 100", 2, "--in and --frames exclude each other"},
+        // Files: missing, a folder and unreadable told apart, each by name.
+        Row{"--in @/missing.wav", 1, "--in: @/missing.wav: no such file"},
+        Row{"--in @/folder", 1, "--in: @/folder: is a folder, not a file"},
+        Row{"--in @/unreadable.wav", 1, "--in: @/unreadable.wav: not readable"},
+        Row{"--set-chunk @/folder", 1, "--set-chunk: @/folder: is a folder, not a file"},
+        Row{"--set-chunk @/missing.chunk", 1, "--set-chunk: @/missing.chunk: no such file"},
+        Row{"--midi @/folder", 1, "@/folder: is a folder, not a file"},
+        Row{"--signal ramp --out @/folder", 1, "--out: cannot write @/folder"},
+        // WAV files the plug-in cannot take as they are.
+        Row{"--in @/six.wav", 1, "six.wav has 6 channels, the plug-in 2 inputs"},
+        Row{"--in @/short.wav", 1, "short.wav: the data chunk is cut short"},
+        Row{"--in @/header.wav", 1, "header.wav: the WAV header is cut short (10 bytes)"},
+        Row{"--in @/format.wav", 1, "format.wav: the WAV header is cut short"},
+        Row{"--in @/text.wav", 1, "text.wav is not a WAV (RIFF/WAVE) file"},
+        // Runs that showed nothing, or not what was asked.
+        Row{"--frames 100 --expect-gain 1", 0, "(sample-exact)"},
+        Row{"--frames 100 --expect-gain 2", 1, "the output is not 2 x the input: 1 of 1 blocks"},
+        Row{"--frames 100 --expect-gain 1 --time null", 0, "dropouts: 0 of 1"},
+        Row{"--in @/mono.wav --expect-gain 1", 0, "(sample-exact)"},
+        Row{"--unit 127.0.0.2", 1, "--unit: the plug-in does not stream to units"},
+        Row{"--wait-for-unit 1", 1, "--wait-for-unit: the plug-in does not stream to units"}));
+
+// A streaming plug-in without a unit, or pointed at an address where none answers,
+// plays silence: the run says so and fails.
+TEST(HostProgram, AStreamingRunWithNoUnitFails) {
+  const std::string fx = testsupport::BinDir() + "/QuorvinFX.so --scripted-discovery --frames 20000 ";
+  int status = -1;
+  std::string output = RunHost(fx + "--expect-gain -1", status);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+  EXPECT_THAT(output, testing::HasSubstr("pelorin-vst-host: the output is not -1 x the input"));
+  EXPECT_THAT(output, testing::Not(testing::HasSubstr("sample-exact")));
+  // Nothing serves this address: tests pick their units elsewhere.
+  output = RunHost(fx + "--unit 127.0.254.254", status);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+  EXPECT_THAT(output, testing::HasSubstr("pelorin-vst-host: no audio came back from the unit at 127.0.254.254"));
+  output = RunHost(fx + "--frames 2000 --expect-gain -1", status);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+  EXPECT_THAT(output, testing::HasSubstr("pelorin-vst-host: nothing was compared"));
+}
+
+TEST(HostProgram, HelpExplainsEveryOption) {
+  int status = -1;
+  const std::string help = RunHost("--help", status);
+  EXPECT_EQ(status, 0);
+  for (const char* option : {"--in F",
+                             "--signal S",
+                             "--frames N",
+                             "--out F",
+                             "--write-input F",
+                             "--note T:K:V:L",
+                             "--midi F",
+                             "--block N",
+                             "--block-size N",
+                             "--piece N",
+                             "--rate HZ",
+                             "--sample-rate HZ",
+                             "--realtime",
+                             "--time M",
+                             "--product T",
+                             "--vendor T",
+                             "--vendor-version N",
+                             "--host-version N",
+                             "--unit A",
+                             "--wait-for-unit S",
+                             "--scripted-discovery",
+                             "--expect-gain G",
+                             "--set-chunk F",
+                             "--get-chunk F",
+                             "--preset",
+                             "--list",
+                             "--editor",
+                             "--x11-editor S",
+                             "Exit status"})
+    EXPECT_THAT(help, testing::HasSubstr(option));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// Host blocks larger than one datagram carries (8192 frames, a buffer size Linux hosts
+// offer): each goes to the unit as unit blocks of 4096 frames, each with its own sequence,
+// time, MIDI and request, and comes back sample-exact with the delay the plug-in reports.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "PluginHarness.h"
+#include "QuorvinClient.h"
+#include "QuorvinInstance.h"
+
+namespace e2e {
+namespace {
+
+using unitcodec::DatagramKind;
+
+constexpr int kHostFrames = 8192;
+constexpr int kUnitFrames = 4096;
+constexpr int kSpan = kHostFrames / kUnitFrames;
+// The default latency of 8 unit blocks: four host blocks.
+constexpr int kDelay = 8 * kUnitFrames;
+constexpr std::size_t kDelayBlocks = kDelay / kHostFrames;
+
+vsthost::HostSettings At44k(VstInt32 blockSize) {
+  vsthost::HostSettings settings;
+  settings.blockSize = blockSize;
+  return settings;
+}
+
+class PluginLargeBlocks : public PluginHarness {};
+
+TEST_F(PluginLargeBlocks, TwoInstancesAt8192FramesPlayTheNegatedInputExactlyAndTheWireCarriesUnitBlocks) {
+  simunit::SimUnit& unit = StartUnit();
+  LoadedPlugin* first = LoadOn(unit, 0, At44k(kHostFrames));
+  LoadedPlugin* second = LoadOn(unit, 1, At44k(kHostFrames));
+  ASSERT_TRUE(first && second);
+  first->host->resume();
+  second->host->resume();
+  EXPECT_EQ(first->host->effect()->initialDelay, kDelay);
+  ASSERT_FALSE(first->host->reportedDelays().empty());
+  EXPECT_EQ(first->host->reportedDelays().back(), kDelay);
+
+  constexpr int kBlocks = 12;
+  for (int n = 1; n <= kBlocks; ++n) {
+    // A controller change in the second half of every host block, for the first instance
+    // only (a note would sound in the unit).
+    first->host->queueMidi(0xb0, 7, 100, kUnitFrames + 7);
+    RunBlock({first, second}, kHostFrames, &unit, static_cast<std::uint64_t>(n * kSpan));
+  }
+  for (const LoadedPlugin* plugin : {first, second}) {
+    for (std::size_t block = 0; block < kDelayBlocks; ++block)
+      EXPECT_EQ(plugin->outLeft[block], std::vector<float>(kHostFrames, 0.0f)) << "block " << block;
+    ExpectNegatedEcho(*plugin, kDelayBlocks, kDelayBlocks);
+  }
+  EXPECT_FALSE(QuorvinClient::AudioDropouts());
+  EXPECT_FALSE(first->Instance()->getBufferSizeMismatch());
+
+  // Every unit block is asked for once, after both instances sent their part of it, in
+  // order, for 4096 frames of both channels; its audio carries its own place in time.
+  const auto received = unit.Streaming().Recording().Received();
+  std::map<std::uint32_t, int> audioBefore;  // per sequence, AUDI datagrams seen before its request
+  std::vector<std::uint32_t> asked;
+  for (const auto& datagram : received) {
+    if (datagram.audio) {
+      const auto& audio = *datagram.audio;
+      EXPECT_EQ(audio.frames, kUnitFrames);
+      ++audioBefore[audio.head.sequence];
+    } else if (datagram.request) {
+      const auto& request = *datagram.request;
+      EXPECT_EQ(request.frames, kUnitFrames);
+      EXPECT_EQ(request.Channels(), (std::vector<unsigned>{0, 1}));
+      EXPECT_EQ(audioBefore[request.head.sequence], 2) << "sequence " << request.head.sequence;
+      asked.push_back(request.head.sequence);
+    }
+  }
+  ASSERT_EQ(asked.size(), static_cast<std::size_t>(kBlocks * kSpan));
+  for (std::size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i], asked[0] + i);
+
+  const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(2 * kBlocks * kSpan));
+  for (const auto& datagram : audio) {
+    const auto& sent = *datagram.audio;
+    if (sent.channel != 0) continue;
+    const std::uint32_t part = sent.head.sequence - asked[0];
+    EXPECT_EQ(sent.head.time.samplePos, static_cast<double>(part) * kUnitFrames) << "sequence " << sent.head.sequence;
+    // The unit's own codec reads the host's samples at their place in the host block.
+    const std::size_t hostBlock = part / kSpan;
+    const std::size_t offset = (part % kSpan) * kUnitFrames;
+    EXPECT_EQ(sent.Sample(0, 5), first->inLeft[hostBlock][offset + 5]);
+    EXPECT_EQ(sent.Sample(1, kUnitFrames - 1), first->inRight[hostBlock][offset + kUnitFrames - 1]);
+  }
+
+  // The note goes with the second unit block of its host block, at its frame there.
+  const auto midi = unit.Streaming().Recording().Received(DatagramKind::Midi);
+  ASSERT_EQ(midi.size(), static_cast<std::size_t>(kBlocks));
+  for (std::size_t i = 0; i < midi.size(); ++i) {
+    const auto& notes = *midi[i].midi;
+    EXPECT_EQ(notes.head.sequence, asked[0] + kSpan * i + 1);
+    ASSERT_EQ(notes.events.size(), 1u);
+    EXPECT_EQ(notes.events[0].deltaFrames, 7);
+    EXPECT_EQ(notes.head.time.samplePos, static_cast<double>(kHostFrames * i + kUnitFrames));
+  }
+}
+
+// A host block shorter than the one announced (a file's last block) still goes out as
+// whole unit blocks, padded with silence, and plays at the same delay.
+TEST_F(PluginLargeBlocks, AShortLastBlockIsPaddedAndTheDelayStays) {
+  simunit::SimUnit& unit = StartUnit();
+  LoadedPlugin* plugin = LoadOn(unit, 0, At44k(kHostFrames));
+  ASSERT_TRUE(plugin);
+  plugin->host->resume();
+  for (int n = 1; n <= 6; ++n) RunBlock({plugin}, kHostFrames, &unit, static_cast<std::uint64_t>(n * kSpan));
+  ExpectNegatedEcho(*plugin, kDelayBlocks, kDelayBlocks);
+  RunBlock({plugin}, 1000, &unit, 7 * kSpan);
+  EXPECT_EQ(plugin->host->effect()->initialDelay, kDelay);
+  const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(7 * kSpan));
+  const auto& last = *audio.back().audio;
+  EXPECT_EQ(last.frames, kUnitFrames);
+  EXPECT_EQ(last.Sample(0, 0), 0.0f) << "the second part of the short block is all padding";
+  const auto& before = *audio[audio.size() - 2].audio;
+  EXPECT_EQ(before.Sample(0, 999), plugin->inLeft.back()[999]);
+  EXPECT_EQ(before.Sample(0, 1000), 0.0f);
+  // The short block plays the start of the block sent the delay earlier.
+  const std::vector<float>& played = plugin->outLeft.back();
+  ASSERT_EQ(played.size(), 1000u);
+  const std::vector<float>& source = plugin->inLeft[plugin->inLeft.size() - 1 - kDelayBlocks];
+  for (std::size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], -source[i]) << "frame " << i;
+}
+
+// Past what the unit's wire can carry (8 datagrams a block), the plug-in plays silence,
+// sends nothing and lights the buffer-size light.
+TEST_F(PluginLargeBlocks, ABlockTooLargeToStreamIsSilentAndSaysSo) {
+  simunit::SimUnit& unit = StartUnit();
+  LoadedPlugin* plugin = LoadOn(unit, 0, At44k(QuorvinClient::kMaxStreamedHostFrames + 1));
+  ASSERT_TRUE(plugin);
+  plugin->host->resume();
+  EXPECT_TRUE(plugin->Instance()->getBufferSizeMismatch());
+  for (int n = 0; n < 3; ++n) RunBlock({plugin}, QuorvinClient::kMaxStreamedHostFrames + 1);
+  EXPECT_TRUE(unit.Streaming().Recording().Received(DatagramKind::Audio).empty());
+  for (const auto& block : plugin->outLeft) EXPECT_EQ(block, std::vector<float>(block.size(), 0.0f));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,96 @@
+// The product from the command line, as the README shows it: pelorin-sim-unit and Quorvin FX
+// in pelorin-vst-host, run from the built binaries. A unit announced over DNS-SD is found
+// through the test network's daemon and streamed to with no preset; host blocks of 8192
+// frames stream sample-exact; a unit that stops answering fails the run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "ConfigTestSupport.h"
+#include "ProgramProcess.h"
+#include "sim/SimUnit.h"
+#include "test_support.h"
+#include "testing/AllocateUnitAddress.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using configtest::RunProgram;
+using testsupport::ProgramProcess;
+
+std::string Fx() { return testsupport::BinDir() + "/QuorvinFX.so"; }
+std::string Host() { return testsupport::BinDir() + "/pelorin-vst-host"; }
+
+// A simulated unit of the test's own, on loopback, or a failure.
+std::unique_ptr<simunit::SimUnit> StartLoopbackUnit() {
+  simunit::UnitConfig config;
+  config.address = simunit::AllocateUnitAddress();
+  auto unit = std::make_unique<simunit::SimUnit>(config);
+  std::string why;
+  EXPECT_TRUE(unit->Start(&why)) << why;
+  return unit;
+}
+
+TEST(StreamingPrograms, AnAnnouncedUnitIsFoundThroughTheDaemonAndStreamedToWithoutAPreset) {
+  if (testsupport::UseRealDnssd().empty()) return;
+  // A pool address of pel1, where the test network's daemon announces.
+  const std::string address = "10.213.0.20";
+  const std::string name = "First Hour " + std::to_string(getpid());
+  ProgramProcess unit("pelorin-sim-unit", {"--address", address, "--advertise", "--name", name},
+                      testsupport::WinRoot() + "/unit.out");
+  ASSERT_TRUE(unit.WaitForOutput("announced over DNS-SD as \"" + name + "\"", 60s)) << unit.Output();
+
+  const auto run = RunProgram(Host(),
+                              {Fx(), "--wait-for-unit", "60", "--block", "2048", "--realtime", "--signal", "tones",
+                               "--frames", "88200", "--expect-gain", "-1"},
+                              150);
+  EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+  EXPECT_NE(run.output.find("unit: " + address + ", found on the network"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
+  unit.Signal(SIGTERM);
+  EXPECT_EQ(unit.Wait(30s), 0) << unit.Output();
+}
+
+TEST(StreamingPrograms, HostBlocksOf8192FramesStreamSampleExact) {
+  const auto started = StartLoopbackUnit();
+  simunit::SimUnit& unit = *started;
+  ASSERT_TRUE(unit.Running());
+  const auto run = RunProgram(Host(),
+                              {Fx(), "--unit", unit.Address(), "--scripted-discovery", "--block", "8192", "--realtime",
+                               "--signal", "tones", "--frames", "98304", "--expect-gain", "-1"},
+                              150);
+  EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+  EXPECT_NE(run.output.find("latency: 32768 samples = 4.00 blocks of 8192"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("dropouts: 0 of 8 blocks"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
+  // The unit heard unit blocks of 4096 frames, two a host block.
+  const auto requests = unit.Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
+  ASSERT_EQ(requests.size(), 24u);
+  for (const auto& request : requests) EXPECT_EQ(request.request->frames, 4096);
+}
+
+TEST(StreamingPrograms, AUnitThatStopsAnsweringFailsTheRunInOneLine) {
+  const auto started = StartLoopbackUnit();
+  simunit::SimUnit& unit = *started;
+  ASSERT_TRUE(unit.Running());
+  // Long enough that the unit goes well before the end.
+  ProgramProcess host("pelorin-vst-host",
+                      {Fx(), "--unit", unit.Address(), "--scripted-discovery", "--block", "2048", "--realtime",
+                       "--signal", "tones", "--frames", std::to_string(44100 * 12), "--expect-gain", "-1"},
+                      testsupport::WinRoot() + "/host.out");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return unit.Streaming().Recording().Counters().answered >= 40; }, 60s))
+      << host.Output();
+  unit.Stop();
+  EXPECT_EQ(host.Wait(120s), 1) << host.Output();
+  const std::string output = host.Output();
+  EXPECT_NE(output.find("pelorin-vst-host: the output is not -1 x the input"), std::string::npos) << output;
+  EXPECT_EQ(output.find("sample-exact"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace e2e
