@@ -887,7 +887,6 @@ class X11Menu {
     return choice;
   }
 
-
  private:
   void Open(const std::shared_ptr<MenuNode>& node, POINT at, bool align) {
     MenuLevel level;

@@ -113,6 +113,9 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // the host is made: a host may announce one block size and process another. The
   // announced size until a block came, and the coalesced size inside the adapter.
   int getProcessedFrames() const;
+  // The delay, in frames, that a latency of `latency` blocks gives blocks of `frames`
+  // (in unit blocks, within what they allow, when each host block is split).
+  static VstInt32 delayOf(int latency, VstInt32 frames);
   AudioPacket* getReceiveSlot(int index) override;
   std::uint32_t getLatency() const override;
   void setLatency(std::uint32_t blocks) override;

@@ -219,7 +219,7 @@ void QuorvinEditor::writeLatencyEntries() {
   const float rate = plugin.getSampleRate();
   for (int i = 1; i <= 8; ++i) {
     // The delay the person gets: blocks of the frames processed, as the host is told.
-    const int samples = 2 * i * plugin.getProcessedFrames();
+    const int samples = Quorvin::delayOf(2 * i, plugin.getProcessedFrames());
     const double ms = rate > 0.0f ? samples / static_cast<double>(rate) * 1000.0 : 0.0;
     char entry[64];
     std::snprintf(entry, sizeof entry, "%d Samples (%.2f msec.)", samples, ms);

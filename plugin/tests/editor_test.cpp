@@ -951,11 +951,11 @@ TEST_P(EditorLaunchFailureTest, TheWindowSaysWhy) {
   EXPECT_STREQ(h.editor().noticeShown(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EditorLaunchFailureTest,
-    testing::Values(LaunchFailureCase{"not installed", nullptr, "Pelorin Remote Control is not installed on this computer."},
-                    LaunchFailureCase{"cannot run", "pelremote-not-a-program",
-                                      "Pelorin Remote Control could not be started: "}));
+INSTANTIATE_TEST_SUITE_P(Table, EditorLaunchFailureTest,
+                         testing::Values(LaunchFailureCase{"not installed", nullptr,
+                                                           "Pelorin Remote Control is not installed on this computer."},
+                                         LaunchFailureCase{"cannot run", "pelremote-not-a-program",
+                                                           "Pelorin Remote Control could not be started: "}));
 
 TEST(EditorLaunchTest, WithoutAnAddressOrAUnitNameNothingStarts) {
   EditorHarness h;
@@ -1067,12 +1067,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EditorLatencyTest,
     testing::Values(
         ProcessedCase{"as announced", 256, {256}, "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
-        ProcessedCase{"announced 1024, processed 256", 1024, {256, 256}, "512 Samples (10.67 msec.)",
+        ProcessedCase{"announced 1024, processed 256",
+                      1024,
+                      {256, 256},
+                      "512 Samples (10.67 msec.)",
                       "4096 Samples (85.33 msec.)"},
-        ProcessedCase{"nothing processed yet", 1024, {}, "2048 Samples (42.67 msec.)",
-                      "16384 Samples (341.33 msec.)"},
-        ProcessedCase{"processed frames change", 1024, {256, 64}, "128 Samples (2.67 msec.)",
-                      "1024 Samples (21.33 msec.)"}));
+        ProcessedCase{"nothing processed yet", 1024, {}, "2048 Samples (42.67 msec.)", "16384 Samples (341.33 msec.)"},
+        ProcessedCase{
+            "processed frames change", 1024, {256, 64}, "128 Samples (2.67 msec.)", "1024 Samples (21.33 msec.)"},
+        // Each host block goes as two unit blocks of 4096, whose latency is at most 15.
+        ProcessedCase{
+            "split host blocks", 8192, {8192}, "8192 Samples (170.67 msec.)", "61440 Samples (1280.00 msec.)"}));
 
 // The unit check runs every 11 s and, on an instance whose unit is gone for good, selects
 // "none" again each time: a person's choice in a menu open meanwhile still takes.
@@ -1172,8 +1177,8 @@ TEST(EditorMenuTest, APopupStaysOpenAcrossIdleCallsAndItsChoiceTakes) {
   h.plugin().setParameter(2, 0.0f);
   EXPECT_EQ(h.DrawnImage(E::kEnableAudio), 1);
   ASSERT_TRUE(win::headless::OpenMenu().has_value());
-  ASSERT_TRUE(win::headless::AnswerOpenMenu(win::headless::FindMenuItem(*shown, EntryText(
-      dynamic_cast<VSTGUI::COptionMenu*>(h.editor().view(E::kLatencyMenu)), 2))));
+  ASSERT_TRUE(win::headless::AnswerOpenMenu(win::headless::FindMenuItem(
+      *shown, EntryText(dynamic_cast<VSTGUI::COptionMenu*>(h.editor().view(E::kLatencyMenu)), 2))));
   h.Idle();
   EXPECT_EQ(h.plugin().getLatency(), 6u);
   EXPECT_FALSE(win::headless::OpenMenu().has_value());

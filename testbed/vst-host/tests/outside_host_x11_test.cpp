@@ -480,7 +480,8 @@ struct MannerCase {
 
 void PrintTo(const MannerCase& row, std::ostream* out) { *out << row.name; }
 
-const MannerCase kManners[] = {{"Plain", Manner::Plain}, {"Toolbar", Manner::Toolbar}, {"OneThread", Manner::OneThread}};
+const MannerCase kManners[] = {
+    {"Plain", Manner::Plain}, {"Toolbar", Manner::Toolbar}, {"OneThread", Manner::OneThread}};
 
 // A host's audio thread: blocks of `frames` one after another at the pace of the audio
 // clock, from the start until the end of its life.
@@ -583,7 +584,8 @@ class EditorMenusX11 : public XDisplayTest, public ::testing::WithParamInterface
   // A click on entry `index` of the open popup.
   void PickEntry(const win::testing::PopupMenuShown& menu, int index) {
     int y = menu.at.y + 2;
-    for (int i = 0; i < index; ++i) y += menu.texts[static_cast<std::size_t>(i)].empty() ? kMenuSeparatorHeight : kMenuItemHeight;
+    for (int i = 0; i < index; ++i)
+      y += menu.texts[static_cast<std::size_t>(i)].empty() ? kMenuSeparatorHeight : kMenuItemHeight;
     XTestFakeMotionEvent(person_, -1, menu.at.x + 40, y + kMenuItemHeight / 2, CurrentTime);
     XTestFakeButtonEvent(person_, 1, True, CurrentTime);
     XTestFakeButtonEvent(person_, 1, False, CurrentTime);
@@ -606,7 +608,8 @@ std::int8_t ChunkUnitIndex(VstHost& host) {
 std::string ChunkUnitName(VstHost& host) {
   const std::vector<unsigned char> chunk = host.getChunk(true);
   if (chunk.size() < 97 || !chunk[96]) return "";
-  return std::string(reinterpret_cast<const char*>(chunk.data() + 28), strnlen(reinterpret_cast<const char*>(chunk.data() + 28), 64));
+  return std::string(reinterpret_cast<const char*>(chunk.data() + 28),
+                     strnlen(reinterpret_cast<const char*>(chunk.data() + 28), 64));
 }
 
 std::uint32_t ChunkManualAddress(VstHost& host) {
@@ -684,14 +687,16 @@ TEST_P(EditorMenusX11, TheAddressBoxSaysWhyAndOkTakesTheTypedAddress) {
   if (HasFatalFailure()) return;
   const int width = window.width();
   const auto at = [&](const std::vector<std::uint32_t>& pixels, int x, int y) {
-    return pixels.size() > static_cast<std::size_t>(y * width + x) ? pixels[static_cast<std::size_t>(y * width + x)] : 0u;
+    return pixels.size() > static_cast<std::size_t>(y * width + x) ? pixels[static_cast<std::size_t>(y * width + x)]
+                                                                   : 0u;
   };
   // The editor has drawn where the box will show.
   std::vector<std::uint32_t> before;
   ASSERT_TRUE(window.runUntil(
       [&] {
         before = window.capture();
-        return at(before, kAddressFieldX, kAddressFieldY) != 0u && at(before, kAddressFieldX, kAddressFieldY) != 0xFF00FFu;
+        return at(before, kAddressFieldX, kAddressFieldY) != 0u &&
+               at(before, kAddressFieldX, kAddressFieldY) != 0xFF00FFu;
       },
       kDeadline));
   const auto menu = OpenMenu(window, kUnitMenuX, kUnitMenuY);
@@ -699,7 +704,9 @@ TEST_P(EditorMenusX11, TheAddressBoxSaysWhyAndOkTakesTheTypedAddress) {
   ASSERT_EQ(menu->texts.at(1), "Manual IP Address...");
   PickEntry(*menu, 1);
   ASSERT_TRUE(window.runUntil(
-      [&] { return at(window.capture(), kAddressFieldX, kAddressFieldY) != at(before, kAddressFieldX, kAddressFieldY); },
+      [&] {
+        return at(window.capture(), kAddressFieldX, kAddressFieldY) != at(before, kAddressFieldX, kAddressFieldY);
+      },
       kDeadline))
       << "the box never showed";
 
@@ -737,8 +744,8 @@ TEST_P(EditorMenusX11, TheAddressBoxSaysWhyAndOkTakesTheTypedAddress) {
   for (KeySym key : {XK_1, XK_2, XK_7, XK_period, XK_0, XK_period, XK_9, XK_6, XK_period, XK_5, XK_0})
     accepted.push_back(key);
   typeAndOk(accepted);
-  EXPECT_TRUE(window.runUntil([&] { return ChunkManualAddress(host) == 0x7F006032u && ChunkUnitIndex(host) == -1; },
-                              kDeadline))
+  EXPECT_TRUE(
+      window.runUntil([&] { return ChunkManualAddress(host) == 0x7F006032u && ChunkUnitIndex(host) == -1; }, kDeadline))
       << "the address stored is " << std::hex << ChunkManualAddress(host);
   EXPECT_TRUE(window.runUntil([&] { return !reasonShown(); }, kDeadline));
 }
