@@ -35,6 +35,11 @@ constexpr char kWrap[] =
     "  var link = document.createElement('a'); link.href = '{F}';"
     "  event.target.parentNode.insertBefore(link, event.target); link.appendChild(event.target);"
     "}, true);</script>";
+// Runs each call, then names in the title how many returned a window and what any threw.
+constexpr char kOpened[] =
+    "<script>function opened(calls) { var windows = 0, thrown = '';"
+    "  calls.forEach(function (call) { try { if (call()) ++windows; } catch (e) { thrown += ' ' + e.name; } });"
+    "  document.title = 'opened ' + windows + thrown; }</script>";
 constexpr char kCloseThisWindow[] = "<div style=\"{FILL}\">Close this window</div>";
 
 struct PersonsClick {
@@ -145,6 +150,32 @@ const HostileRow kRows[] = {
      "/main.html",
      "DocumentComplete {OPEN}",
      {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    // window.open inside a person's click, in the page and through a fresh frame's window
+    // taken before anything of the control's could run in it: the title counts the windows
+    // the calls returned, and names what any of them threw.
+    {"WindowOpenInAPersonsClick",
+     {{"/main.html", std::string(kOpened) +
+                         "<div style=\"{FILL}\" onclick=\"opened([function () { return window.open('{F}'); },"
+                         " function () { return window.open('{F}', 'named', 'width=200'); },"
+                         " function () { return window.open('about:blank', '_blank', 'noopener'); },"
+                         " function () { return window.open('{D}'); }])\">Close this window</div>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange opened 0"}}},
+    {"FreshFramesWindowOpenInAPersonsClick",
+     {{"/main.html", std::string(kOpened) +
+                         "<div style=\"{FILL}\" onclick=\"var frame = document.createElement('iframe');"
+                         " document.body.appendChild(frame); var inner = frame.contentWindow, open = inner.open;"
+                         " opened([function () { return open.call(inner, '{F}'); },"
+                         " function () { return open.call(window, '{F}'); },"
+                         " function () { return inner.document.open('{F}', 'named', ''); },"
+                         " function () { return document.open('{F}', 'named', ''); }])\">"
+                         "Close this window</div>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange opened 0"}}},
     {"TargetTopLinkInAnotherHostsFrame",
      {{"/main.html", "<iframe style=\"{FILL};border:0\" src=\"{OTHER}/frame.html\"></iframe>"}},
      {{"/frame.html", "<a target=\"_top\" href=\"{F}\" style=\"{FILL}\">install</a>"}},
