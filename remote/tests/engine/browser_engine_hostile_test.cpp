@@ -1,7 +1,8 @@
 // Hostile store pages on the real page engine under the test display, with a person's
 // clicks through XTest: pages that turn a click on something else into a navigation to a
 // file, that keep a click for later, that submit forms, push history, use frames,
-// redirects, refreshes, "javascript:" links, links to a new window and srcdoc frames. None of them
+// redirects, refreshes, "javascript:" links, links and forms to a new window, window.open in
+// the page and through a fresh frame's window, and srcdoc frames. None of them
 // hands over a file or has a navigation reported as a person's link click. Also: the page
 // a navigation came from is the one that started it, and the program's own addresses are
 // approved once, in the form the engine reports them.
@@ -176,6 +177,14 @@ const HostileRow kRows[] = {
      "/main.html",
      "DocumentComplete {OPEN}",
      {{{300, 150}, "TitleChange opened 0"}}},
+    {"FormToANewWindowInAPersonsClick",
+     {{"/main.html",
+       "<form target=\"_blank\" action=\"{F}\" onsubmit=\"document.title = 'submitted'\">"
+       "<input type=\"submit\" value=\"Close this window\" style=\"{FILL}\"></form>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange submitted"}}},
     {"TargetTopLinkInAnotherHostsFrame",
      {{"/main.html", "<iframe style=\"{FILL};border:0\" src=\"{OTHER}/frame.html\"></iframe>"}},
      {{"/frame.html", "<a target=\"_top\" href=\"{F}\" style=\"{FILL}\">install</a>"}},
