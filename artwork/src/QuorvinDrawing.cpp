@@ -183,8 +183,9 @@ const int kTabHeight[5] = {27, 23, 22, 33, 189};
 
 void TargetTabs(Painter& p, const Picture& picture, int image, int top) {
   p.Fill(0, top, p.Width(), 512, kUnit);
-  p.Line(8.5, top + 20, 8.5, top + 500, kUnitLine);
-  p.UpText("MIDI target", 0, top + 20, 12, 84, 9, false, kUnitDim);
+  // The caption stands above the line that runs beside the tabs, never on it.
+  p.UpText("MIDI target", 0, top + 10, 14, 92, 10.5, true, kUnitInk);
+  p.Line(8.5, top + kTabTop[0], 8.5, top + 500, kUnitLine);
   for (int t = 0; t < 5; ++t) {
     const bool chosen = t == image;
     const double y = top + kTabTop[t] + 1;
@@ -303,7 +304,9 @@ void StatusBanner(Painter& p, const Picture& picture, int image, int top) {
     if (image >= 6) p.Text(note, 70, top + 26, 332, 16, 10, false, Align::kLeft, image == 7 ? kAccent : Hex(0xAFC0DA));
   } else {
     const Rgb ink = image == 1 ? kAccent : kUnitInk;
-    p.Text(note, 70, top + 4, 332, 22, 12, true, Align::kLeft, ink);
+    // In the face and size the editor's menus draw their texts in (Arial's metrics, 12
+    // pixels, regular): "No Pelorins Found" reads here as it does in the unit menu.
+    p.Text(note, 70, top + 4, 332, 22, 12, false, Align::kLeft, ink);
     if (image >= 2)
       p.Text("Routing comes back once the unit is ready", 70, top + 25, 332, 16, 10, false, Align::kLeft,
              Hex(0xAFC0DA));

@@ -73,7 +73,7 @@ const std::vector<Picture>& QuorvinPictures() {
        352,
        8,
        Style::kStatusBanner,
-       {"To control", "The entire unit gets this plug-in's MIDI", "No unit found on the network",
+       {"To control", "The entire unit gets this plug-in's MIDI", "No Pelorins Found",
         "No unit selected: choose one under Connected to", "Unit error 2: connecting again...",
         "Unit error 1: connecting again...", "Audio goes to and comes from this channel",
         "Another plug-in already sends audio to this channel"},

@@ -162,13 +162,27 @@ MenuChooser ChooseText(const std::string& path) {
   return [path](const MenuShown& menu) { return FindMenuItem(menu, path); };
 }
 
+void HoldMenusOpen(bool hold) {
+  if (auto* h = ActiveHeadless()) h->HoldMenus(hold);
+}
+
+std::optional<MenuShown> OpenMenu() {
+  auto* h = ActiveHeadless();
+  return h ? h->HeldMenu() : std::nullopt;
+}
+
+bool AnswerOpenMenu(std::optional<UINT> id) {
+  auto* h = ActiveHeadless();
+  return h && h->AnswerHeldMenu(id);
+}
+
 std::vector<MenuShown> MenuHistory() {
   auto* h = ActiveHeadless();
   return h ? h->History() : std::vector<MenuShown>{};
 }
 
 bool WriteMenuPng(const MenuShown& menu, const std::string& path) {
-  detail::MenuPicture picture = detail::RenderMenu(menu.items, -1, menu.owner);
+  detail::MenuPicture picture = detail::RenderMenu(menu.items, -1, menu.owner, menu.minWidth);
   cairo_surface_t* s =
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.pixels.data()), CAIRO_FORMAT_RGB24,
                                           picture.width, picture.height, picture.width * 4);

@@ -29,6 +29,7 @@ headless::MenuShown DescribeMenu(const MenuRequest& request) {
   shown.owner = request.owner;
   shown.at = request.at;
   shown.flags = request.flags;
+  shown.minWidth = request.minWidth;
   for (const auto& item : request.menu->items) shown.items.push_back(Describe(item));
   return shown;
 }
@@ -110,6 +111,45 @@ std::optional<UINT> HeadlessDriver::TrackMenu(const MenuRequest& request) {
   return chooser(shown);
 }
 
+bool HeadlessDriver::OpenMenu(const MenuRequest& request) {
+  {
+    std::lock_guard lock(mutex_);
+    if (open_) return false;
+    if (holdMenus_) {
+      RecordShown(history_, DescribeMenu(request));
+      open_ = request;
+      return true;
+    }
+  }
+  // Answered at once, as TrackMenu answers; the owner hears of it at its next pump.
+  FinishOpenMenu(request, TrackMenu(request));
+  return true;
+}
+
+bool HeadlessDriver::EndOpenMenu() { return AnswerHeldMenu(std::nullopt); }
+
+void HeadlessDriver::HoldMenus(bool hold) {
+  std::lock_guard lock(mutex_);
+  holdMenus_ = hold;
+}
+
+std::optional<headless::MenuShown> HeadlessDriver::HeldMenu() {
+  std::lock_guard lock(mutex_);
+  if (!open_) return std::nullopt;
+  return DescribeMenu(*open_);
+}
+
+bool HeadlessDriver::AnswerHeldMenu(std::optional<UINT> id) {
+  std::optional<MenuRequest> request;
+  {
+    std::lock_guard lock(mutex_);
+    request.swap(open_);
+  }
+  if (!request) return false;
+  FinishOpenMenu(*request, id);
+  return true;
+}
+
 int HeadlessDriver::ScreenWidth() {
   std::lock_guard lock(mutex_);
   return width_;
@@ -150,6 +190,12 @@ void HeadlessDriver::Reset() {
   height_ = 1024;
   chooser_ = nullptr;
   history_.clear();
+  holdMenus_ = false;
+  // A menu a former test left open closes with nothing posted: its owner is gone.
+  if (open_) {
+    open_.reset();
+    MenuClosed();
+  }
   trips_ = 0;
   lastApplied_ = TickClock::Instance().Now();
 }

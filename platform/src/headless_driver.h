@@ -19,6 +19,8 @@ class HeadlessDriver final : public WindowDriverBase {
   void MovePointer(POINT screen) override;
   void ShowCursorShape(unsigned, bool) override {}
   std::optional<UINT> TrackMenu(const MenuRequest& request) override;
+  bool OpenMenu(const MenuRequest& request) override;
+  bool EndOpenMenu() override;
   int ScreenWidth() override;
   int ScreenHeight() override;
 
@@ -30,6 +32,9 @@ class HeadlessDriver final : public WindowDriverBase {
   void SetScreen(int width, int height);
   void SetChooser(headless::MenuChooser chooser);
   std::vector<headless::MenuShown> History();
+  void HoldMenus(bool hold);
+  std::optional<headless::MenuShown> HeldMenu();
+  bool AnswerHeldMenu(std::optional<UINT> id);
   long Trips();
 
  private:
@@ -43,6 +48,9 @@ class HeadlessDriver final : public WindowDriverBase {
   int width_ = 1280;
   int height_ = 1024;
   headless::MenuChooser chooser_;
+  // Menus of OpenMenu wait for AnswerHeldMenu instead of the chooser.
+  bool holdMenus_ = false;
+  std::optional<MenuRequest> open_;
   std::vector<headless::MenuShown> history_;
   long trips_ = 0;
 };

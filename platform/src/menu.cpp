@@ -1,4 +1,5 @@
 // Popup menus: the item tree behind HMENU, and tracking through the driver.
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -6,6 +7,8 @@
 #include "window_driver.h"
 #include "window_table.h"
 #include "win/error.h"
+#include "win/message.h"
+#include "win/testing/menus.h"
 
 namespace win::detail {
 
@@ -14,6 +17,9 @@ namespace {
 std::mutex g_menuMutex;
 std::map<HMENU, std::shared_ptr<MenuNode>> g_menus;
 std::uintptr_t g_next = 0x5E0000;
+std::atomic<int> g_openMenus{0};
+std::mutex g_shownMutex;
+std::optional<testing::PopupMenuShown> g_shown;
 
 HMENU NewMenu() {
   auto node = std::make_shared<MenuNode>();
@@ -39,12 +45,44 @@ MenuItem* ItemOf(MenuNode& node, UINT item, UINT flags) {
   return nullptr;
 }
 
+// Only an enabled entry that still exists can be the answer.
+std::optional<UINT> ValidChoice(MenuNode& node, std::optional<UINT> choice) {
+  if (!choice) return choice;
+  MenuItem* item = ItemOf(node, *choice, MF_BYCOMMAND);
+  if (!item || (item->flags & (MF_GRAYED | MF_DISABLED))) return std::nullopt;
+  return choice;
+}
+
 }  // namespace
 
 std::shared_ptr<MenuNode> FindMenu(HMENU menu) {
   std::lock_guard lock(g_menuMutex);
   auto it = g_menus.find(menu);
   return it == g_menus.end() ? nullptr : it->second;
+}
+
+void MenuOpened(const MenuRequest& request) {
+  testing::PopupMenuShown shown{request.at, {}};
+  for (const auto& item : request.menu->items) shown.texts.push_back(item.flags & MF_SEPARATOR ? "" : item.text);
+  {
+    std::lock_guard lock(g_shownMutex);
+    g_shown = std::move(shown);
+  }
+  ++g_openMenus;
+}
+
+void MenuClosed() {
+  if (--g_openMenus > 0) return;
+  std::lock_guard lock(g_shownMutex);
+  g_shown.reset();
+}
+
+void FinishOpenMenu(const MenuRequest& request, std::optional<UINT> choice) {
+  choice = ValidChoice(*request.menu, choice);
+  MenuClosed();
+  if (!IsWindow(request.owner)) return;
+  if (choice) PostMessage(request.owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(*choice), 0), 0);
+  PostMessage(request.owner, WM_EXITMENULOOP, TRUE, 0);
 }
 
 long LiveMenuCount() {
@@ -157,16 +195,40 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   }
   detail::WindowTable::Instance().Log("TrackPopupMenu");
   detail::MenuRequest request{node, POINT{x, y}, flags, owner};
-  std::optional<UINT> choice = detail::Driver().TrackMenu(request);
-  // Only an enabled entry that still exists can be the answer.
-  if (choice) {
-    MenuItem* item = detail::ItemOf(*node, *choice, MF_BYCOMMAND);
-    if (!item || (item->flags & (MF_GRAYED | MF_DISABLED))) choice.reset();
-  }
+  detail::MenuOpened(request);
+  std::optional<UINT> choice = detail::ValidChoice(*node, detail::Driver().TrackMenu(request));
+  detail::MenuClosed();
   if (flags & TPM_RETURNCMD) return choice ? static_cast<BOOL>(*choice) : 0;
   if (choice && !(flags & TPM_NONOTIFY) && IsWindow(owner))
     PostMessage(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(*choice), 0), 0);
   return TRUE;
 }
+
+BOOL OpenPopupMenu(HMENU menu, UINT flags, int x, int y, int minWidth, HWND owner) {
+  auto node = FindMenu(menu);
+  if (!node || !IsWindow(owner)) {
+    SetLastError(node ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  detail::WindowTable::Instance().Log("OpenPopupMenu");
+  const detail::MenuRequest request{node, POINT{x, y}, flags & ~(TPM_RETURNCMD | TPM_NONOTIFY), owner, minWidth};
+  detail::MenuOpened(request);
+  if (detail::Driver().OpenMenu(request)) return TRUE;
+  detail::MenuClosed();
+  return FALSE;
+}
+
+BOOL EndMenu() { return detail::Driver().EndOpenMenu() ? TRUE : FALSE; }
+
+namespace testing {
+
+bool PopupMenuOpen() { return detail::g_openMenus.load() > 0; }
+
+std::optional<PopupMenuShown> ShownPopupMenu() {
+  std::lock_guard lock(detail::g_shownMutex);
+  return detail::g_shown;
+}
+
+}  // namespace testing
 
 }  // namespace win

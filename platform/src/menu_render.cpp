@@ -15,7 +15,7 @@ constexpr int kSeparatorHeight = 8;
 constexpr int kSide = 20;
 }  // namespace
 
-MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int highlighted, HWND owner) {
+MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int highlighted, HWND owner, int minWidth) {
   MenuPicture pic;
   if (owner && !IsWindow(owner)) owner = nullptr;
   auto ownerDrawn = [&](const headless::MenuItemShown& item) {
@@ -52,7 +52,12 @@ MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int hi
     y += itemHeight;
     maxY = std::max(maxY, y);
   }
+  // A menu as narrow as its texts but never narrower than the box it opens from: the
+  // last column takes what is missing.
   int width = 4;
+  for (int w : columnWidths) width += std::max(w, 60);
+  if (width < minWidth) columnWidths.back() = std::max(columnWidths.back(), 60) + minWidth - width;
+  width = 4;
   std::vector<int> columnX;
   for (int w : columnWidths) {
     columnX.push_back(width - 2);

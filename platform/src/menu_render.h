@@ -17,6 +17,8 @@ struct MenuPicture {
   std::vector<RECT> items;            // one per item, picture coordinates
 };
 
-MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int highlighted = -1, HWND owner = nullptr);
+// The picture is at least `minWidth` pixels wide.
+MenuPicture RenderMenu(const std::vector<headless::MenuItemShown>& items, int highlighted = -1, HWND owner = nullptr,
+                       int minWidth = 0);
 
 }  // namespace win::detail

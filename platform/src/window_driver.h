@@ -16,7 +16,16 @@ struct MenuRequest {
   POINT at{0, 0};
   UINT flags = 0;
   HWND owner = nullptr;
+  int minWidth = 0;
 };
+
+// Closes a menu of OpenPopupMenu: a choice that names an enabled item still in the menu
+// is posted to the owner as WM_COMMAND, then WM_EXITMENULOOP follows.
+void FinishOpenMenu(const MenuRequest& request, std::optional<UINT> choice);
+// Counts menus open now, modal or not, and keeps what the latest shows (for tests that
+// ask from another thread).
+void MenuOpened(const MenuRequest& request);
+void MenuClosed();
 
 class WindowDriverBase {
  public:
@@ -41,6 +50,11 @@ class WindowDriverBase {
   virtual void ShowCursorShape(unsigned id, bool visible) = 0;
   // Runs the menu; the chosen id or nullopt.
   virtual std::optional<UINT> TrackMenu(const MenuRequest& request) = 0;
+  // Opens the menu without waiting for it; it is run from Poll, and ends with
+  // FinishOpenMenu. False when it cannot be shown.
+  virtual bool OpenMenu(const MenuRequest& request) = 0;
+  // Ends the menu of OpenMenu as cancelled; false when none is open.
+  virtual bool EndOpenMenu() = 0;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
   // Windows of other X clients (an outside host's editor window).

@@ -160,6 +160,8 @@ unsigned FontCursorShape(unsigned id) {
   }
 }
 
+class X11Menu;
+
 class X11Driver final : public WindowDriverBase {
  public:
   explicit X11Driver(Display* display) : display_(display) {
@@ -328,10 +330,13 @@ class X11Driver final : public WindowDriverBase {
     while (XPending(display_) > 0) {
       XEvent e;
       XNextEvent(display_, &e);
+      // The open menu's own windows, and the input its grab sends them.
+      if (openMenu_ && MenuHandles(e)) continue;
       // Events an input method takes for itself (a compose sequence) are not input yet.
       if (XFilterEvent(&e, 0)) continue;
       Handle(e);
     }
+    if (openMenu_) CheckMenuOwner();
   }
 
   std::optional<std::uint64_t> NextEventTime(DWORD) override { return std::nullopt; }
@@ -375,6 +380,8 @@ class X11Driver final : public WindowDriverBase {
   }
 
   std::optional<UINT> TrackMenu(const MenuRequest& request) override;
+  bool OpenMenu(const MenuRequest& request) override;
+  bool EndOpenMenu() override;
 
   int ScreenWidth() override { return DisplayWidth(display_, screen_); }
   int ScreenHeight() override { return DisplayHeight(display_, screen_); }
@@ -777,6 +784,13 @@ class X11Driver final : public WindowDriverBase {
   std::map<unsigned, Cursor> cursors_;
   Cursor blank_ = 0;
   bool inMenu_ = false;
+  // The menu of OpenMenu, run from Poll; owned here.
+  X11Menu* openMenu_ = nullptr;
+  // Whether the open menu took the event; closes it when the event ends it.
+  bool MenuHandles(XEvent& e);
+  // A menu whose owner has gone closes as cancelled.
+  void CheckMenuOwner();
+  void CloseOpenMenu(std::optional<UINT> choice);
   bool wakerStarted_ = false;
   // Outside hosts' windows and the top-levels standing for them.
   std::map<::Window, HWND> foreign_;
@@ -802,22 +816,46 @@ struct MenuLevel {
   POINT at{0, 0};
   MenuPicture picture;
   int highlighted = -1;
+  int minWidth = 0;  // the first level is as wide as the control it opens from
 };
 
 class X11Menu {
  public:
   X11Menu(X11Driver& d, const MenuRequest& r) : d_(d), request_(r) {}
 
-  std::optional<UINT> Run() {
+  const MenuRequest& request() const { return request_; }
+
+  // Shows the first level and takes the pointer and the keyboard.
+  void Start() {
     Display* dpy = d_.display_;
-    d_.inMenu_ = true;
     Open(request_.menu, request_.at, true);
-    ::Window root = RootWindow(dpy, d_.screen_);
     XGrabPointer(dpy, levels_.front().window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     XGrabKeyboard(dpy, levels_.front().window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    (void)root;
     XFlush(dpy);
+  }
+
+  // Gives the pointer and keyboard back and closes every level.
+  void Stop() {
+    Display* dpy = d_.display_;
+    XUngrabPointer(dpy, CurrentTime);
+    XUngrabKeyboard(dpy, CurrentTime);
+    while (!levels_.empty()) CloseTop();
+    XFlush(dpy);
+  }
+
+  // Events of the menu's windows; its grabs send the pointer and keys there.
+  bool Owns(const XEvent& e) const {
+    for (const auto& level : levels_)
+      if (level.window == e.xany.window) return true;
+    return false;
+  }
+
+  // The modal menu of TrackPopupMenu: the caller's thread stays here until it closes.
+  std::optional<UINT> Run() {
+    Display* dpy = d_.display_;
+    d_.inMenu_ = true;
+    Start();
     std::optional<UINT> choice;
     bool open = true;
     while (open) {
@@ -844,10 +882,7 @@ class X11Menu {
       ::poll(&p, 1, 10);
       if (p.revents & (POLLERR | POLLHUP)) open = false;
     }
-    XUngrabPointer(dpy, CurrentTime);
-    XUngrabKeyboard(dpy, CurrentTime);
-    while (!levels_.empty()) CloseTop();
-    XFlush(dpy);
+    Stop();
     d_.inMenu_ = false;
     return choice;
   }
@@ -864,7 +899,8 @@ class X11Menu {
         for (const auto& s : item.submenu->items) shown.submenu.push_back({s.flags, s.id, s.text, {}, s.itemData});
       level.items.push_back(shown);
     }
-    level.picture = RenderMenu(level.items, -1, request_.owner);
+    if (align) level.minWidth = request_.minWidth;
+    level.picture = RenderMenu(level.items, -1, request_.owner, level.minWidth);
     int w = level.picture.width, h = level.picture.height;
     if (align) {
       if (request_.flags & TPM_RIGHTALIGN)
@@ -897,7 +933,7 @@ class X11Menu {
   }
 
   void Draw(MenuLevel& level) {
-    level.picture = RenderMenu(level.items, level.highlighted, request_.owner);
+    level.picture = RenderMenu(level.items, level.highlighted, request_.owner, level.minWidth);
     d_.PutPixels(level.window, level.picture.pixels, level.picture.width, level.picture.height);
   }
 
@@ -933,6 +969,8 @@ class X11Menu {
     }
   }
 
+ public:
+  // False once the event ends the menu; `choice` then holds what was chosen, if anything.
   bool Handle(XEvent& e, std::optional<UINT>& choice) {
     switch (e.type) {
       case Expose:
@@ -992,6 +1030,7 @@ class X11Menu {
     }
   }
 
+ private:
   X11Driver& d_;
   MenuRequest request_;
   std::vector<MenuLevel> levels_;
@@ -1002,6 +1041,39 @@ std::optional<UINT> RunX11Menu(X11Driver& d, const MenuRequest& r) { return X11M
 }  // namespace
 
 std::optional<UINT> X11Driver::TrackMenu(const MenuRequest& request) { return RunX11Menu(*this, request); }
+
+bool X11Driver::OpenMenu(const MenuRequest& request) {
+  if (openMenu_ || inMenu_) return false;
+  openMenu_ = new X11Menu(*this, request);
+  openMenu_->Start();
+  return true;
+}
+
+bool X11Driver::EndOpenMenu() {
+  if (!openMenu_) return false;
+  CloseOpenMenu(std::nullopt);
+  return true;
+}
+
+bool X11Driver::MenuHandles(XEvent& e) {
+  if (!openMenu_->Owns(e)) return false;
+  std::optional<UINT> choice;
+  if (!openMenu_->Handle(e, choice)) CloseOpenMenu(choice);
+  return true;
+}
+
+void X11Driver::CheckMenuOwner() {
+  if (!IsWindow(openMenu_->request().owner)) CloseOpenMenu(std::nullopt);
+}
+
+void X11Driver::CloseOpenMenu(std::optional<UINT> choice) {
+  X11Menu* menu = openMenu_;
+  openMenu_ = nullptr;
+  menu->Stop();
+  const MenuRequest request = menu->request();
+  delete menu;
+  FinishOpenMenu(request, choice);
+}
 
 std::unique_ptr<WindowDriverBase> MakeX11Driver(const char* display, std::string* why) {
   const char* name = display;

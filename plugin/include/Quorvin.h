@@ -109,6 +109,13 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   std::uint32_t getBufferCount() const override;
   int getAudioChannel() const override;
   int getBufferFrames() const override;
+  // The frames of the blocks the host actually processes, of which the delay reported to
+  // the host is made: a host may announce one block size and process another. The
+  // announced size until a block came, and the coalesced size inside the adapter.
+  int getProcessedFrames() const;
+  // The delay, in frames, that a latency of `latency` blocks gives blocks of `frames`
+  // (in unit blocks, within what they allow, when each host block is split).
+  static VstInt32 delayOf(int latency, VstInt32 frames);
   AudioPacket* getReceiveSlot(int index) override;
   std::uint32_t getLatency() const override;
   void setLatency(std::uint32_t blocks) override;
@@ -296,6 +303,8 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // Shared with the audio thread and the client library.
   StreamSettings settings_;
   std::atomic<int> blockFrames_{0};
+  // Written by the audio thread at a change; the editor's latency menu follows it.
+  std::atomic<int> processedFrames_{0};
   std::atomic<std::uint32_t> bufferCount_{0};
   std::atomic<int> latency_{0};
   std::atomic<bool> suspended_{true};

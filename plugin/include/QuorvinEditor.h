@@ -24,6 +24,7 @@ class CMenuMap;
 class CMovieMap;
 class COptionMenu2;
 class CTextEdit;
+class CTextLabel;
 class CView;
 class CViewContainer;
 }  // namespace VSTGUI
@@ -123,6 +124,12 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   // Starts the remote-control program for the unit at `addressText`; the name is not used.
   void launchRemote(const char* unitName, const char* addressText);
 
+  // What the manual-address box says about the text refused last ("" when nothing).
+  const char* addressErrorShown() const;
+  // The notice the window shows now, such as why the remote-control program did not
+  // start ("" when none).
+  const char* noticeShown() const;
+
   // The view of that name while open, else null.
   VSTGUI::CView* view(ViewId id) const { return views[static_cast<std::size_t>(id)]; }
 
@@ -161,6 +168,11 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   void showBox(ViewId id);
   void hideBox(ViewId id);
   void acceptManualAddress();
+  // The line under the address field that says why a text was refused; "" clears it.
+  void showAddressError(const char* text);
+  // A line over the window that says what a button could not do; "" takes it away. It
+  // holds nothing up: the next action in the window takes it away too.
+  void showNotice(const char* text);
   // Tells the host about parameters that an editor action changed.
   void reportParameters(const std::array<float, 3>& before);
   void dispatch(VSTGUI::CControl* control);
@@ -170,6 +182,10 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   std::array<VSTGUI::CView*, kViewCount> views{};
   // The text the manual-address box showed when it opened.
   char manualTextShown[256] = {};
+  // Made by the editor inside the manual-address box, which owns it.
+  VSTGUI::CTextLabel* addressError = nullptr;
+  // Kept by the editor, in the frame only while shown.
+  VSTGUI::CTextLabel* notice = nullptr;
   bool opened = false;
   win::HCURSOR savedCursor = nullptr;
 };

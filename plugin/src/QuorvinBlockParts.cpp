@@ -50,12 +50,15 @@ QUORVIN_AUDIO_PATH void Quorvin::processParts(const StreamSettingsValue& setting
 QUORVIN_AUDIO_PATH void Quorvin::sendAudioParts(const StreamSettingsValue& settings, const VstTimeInfo& time,
                                                 const float* left, const float* right, QuorvinClient::UnitBlocks parts,
                                                 std::uint32_t first) {
-  const auto channel = static_cast<std::uint32_t>(settings.audioChannel());
-  for (int part = 0; part < parts.span; ++part) {
-    const VstInt32 at = part * parts.frames;
-    const VstTimeInfo partTime = TimeInfoAt(time, at);
-    QuorvinClient::SendAudioAt(first + static_cast<std::uint32_t>(part), settings.address(), channel, &partTime,
-                               left + at, right + at, parts.frames);
+  // The instrument never sends audio: its module does not even import the call.
+  if constexpr (kBuild.sendsAudio) {
+    const auto channel = static_cast<std::uint32_t>(settings.audioChannel());
+    for (int part = 0; part < parts.span; ++part) {
+      const VstInt32 at = part * parts.frames;
+      const VstTimeInfo partTime = TimeInfoAt(time, at);
+      QuorvinClient::SendAudioAt(first + static_cast<std::uint32_t>(part), settings.address(), channel, &partTime,
+                                 left + at, right + at, parts.frames);
+    }
   }
 }
 

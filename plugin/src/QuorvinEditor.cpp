@@ -12,12 +12,14 @@
 #include "Quorvin.h"
 #include "QuorvinServerList.h"
 #include "ViewFactory.h"
+#include "vstgui/CDrawContext.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CHotSpotButton.h"
 #include "vstgui/CMenuMap.h"
 #include "vstgui/CMovieMap.h"
 #include "vstgui/COptionMenu2.h"
 #include "vstgui/CTextEdit.h"
+#include "vstgui/CTextLabel.h"
 #include "vstgui/CViewContainer.h"
 
 using namespace VSTGUI;
@@ -25,6 +27,14 @@ using namespace VSTGUI;
 namespace {
 
 constexpr CColor kTextColour{10, 13, 63, 192};
+// The right end of a menu box where its picture draws the arrow.
+constexpr std::int32_t kMenuArrowRoom = 22;
+constexpr CColor kErrorColour{176, 0, 0, 255};
+// Under the address field, above the box's buttons.
+CRect AddressErrorPlace() { return CRect(6, 56, 214, 75); }
+// Under the button that opens the remote-control program, over what lies beneath.
+CRect NoticePlace() { return CRect(10, 118, 470, 140); }
+constexpr CColor kNoticeBack{255, 247, 214, 255};
 constexpr const char* kVersionText = "Version 1.3.20090817";
 
 // Views that stay out of the frame until they are shown.
@@ -130,7 +140,21 @@ bool QuorvinEditor::buildViews() {
     views[static_cast<std::size_t>(id)] = created;
   }
   // The manual-address box is put together inside the frame, then kept aside until asked for.
-  if (CView* manual = view(kManualIP)) frame->removeView(manual, false);
+  if (CViewContainer* manual = box(kManualIP)) {
+    addressError = new CTextLabel(AddressErrorPlace(), "", nullptr, kNoFrame);
+    addressError->setTransparency(true);
+    addressError->setFont(kFontSmall);
+    addressError->setFontColor(kErrorColour);
+    addressError->setMouseEnabled(false);
+    manual->addView(addressError);
+    frame->removeView(manual, false);
+  }
+  notice = new CTextLabel(NoticePlace(), "", nullptr, 0);
+  notice->setFont(kFontSmall);
+  notice->setFontColor(kTextColour);
+  notice->setBackColor(kNoticeBack);
+  notice->setFrameColor(kTextColour);
+  notice->setMouseEnabled(false);
   return true;
 }
 
@@ -144,13 +168,14 @@ void QuorvinEditor::releaseViews() {
   if (frame) {
     for (ViewId id : {kAboutBox, kManualIP}) hideBox(id);
   }
-  for (ViewId id : {kSourceFx, kAboutBox, kManualIP}) {
-    CView* kept = view(id);
+  for (CView* kept : {view(kSourceFx), view(kAboutBox), view(kManualIP), static_cast<CView*>(notice)}) {
     if (kept && !(frame && frame->isChild(kept))) kept->forget();
   }
   if (frame) frame->forget();
   frame = nullptr;
   views.fill(nullptr);
+  addressError = nullptr;
+  notice = nullptr;
 }
 
 bool QuorvinEditor::open(void* systemWindow) {
@@ -193,7 +218,8 @@ void QuorvinEditor::writeLatencyEntries() {
   latency->removeAllEntry();
   const float rate = plugin.getSampleRate();
   for (int i = 1; i <= 8; ++i) {
-    const int samples = 2 * i * plugin.getBufferFrames();
+    // The delay the person gets: blocks of the frames processed, as the host is told.
+    const int samples = Quorvin::delayOf(2 * i, plugin.getProcessedFrames());
     const double ms = rate > 0.0f ? samples / static_cast<double>(rate) * 1000.0 : 0.0;
     char entry[64];
     std::snprintf(entry, sizeof entry, "%d Samples (%.2f msec.)", samples, ms);
@@ -203,7 +229,11 @@ void QuorvinEditor::writeLatencyEntries() {
 
 void QuorvinEditor::initControls() {
   for (ViewId id : {kMultiBankMenu, kMultiPatchMenu, kSingleBankMenu, kSinglePatchMenu, kConnectedToMenu, kLatencyMenu})
-    if (auto* display = dynamic_cast<CParamDisplay*>(view(id))) display->setFontColor(kTextColour);
+    if (auto* display = dynamic_cast<CParamDisplay*>(view(id))) {
+      display->setFontColor(kTextColour);
+      // The box's arrow keeps its place: the text is centred in what is left.
+      display->setTextMargins(4, kMenuArrowRoom);
+    }
   writeLatencyEntries();
   if (auto* units = dynamic_cast<CQuorvinServerMenu*>(view(kConnectedToMenu))) units->setPlugin(&servers);
   for (ViewId id : {kChannelMenuButton, kRoutingMenuButton})

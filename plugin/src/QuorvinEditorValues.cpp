@@ -13,6 +13,7 @@
 #include "vstgui/CMovieMap.h"
 #include "vstgui/COptionMenu2.h"
 #include "vstgui/CTextEdit.h"
+#include "vstgui/CTextLabel.h"
 #include "win/cursor.h"
 
 using namespace VSTGUI;
@@ -86,6 +87,8 @@ void QuorvinEditor::reportParameters(const std::array<float, 3>& before) {
 void QuorvinEditor::dispatch(CControl* control) {
   const std::int32_t tag = control->getTag();
   const int index = IndexOf(control);
+  // A notice stays until the next thing the person does in the window.
+  showNotice("");
 
   // Both of these wait on the outside world; the state lock is not held meanwhile.
   if (tag == kTagRefreshButton) {
@@ -148,6 +151,7 @@ void QuorvinEditor::dispatch(CControl* control) {
         if (plugin.hasManualAddress() && plugin.getManualAddress() != 0)
           DottedText(plugin.getManualAddress(), manualTextShown, sizeof manualTextShown);
         if (CTextEdit* field = text(kManualIPTextEdit)) field->setText(manualTextShown);
+        showAddressError("");
         showBox(kManualIP);
       } else if (manual && index == kUnitMenuFirstUnit) {
         plugin.selectUnit(kUnitIndexManual);
@@ -209,6 +213,12 @@ void QuorvinEditor::dispatch(CControl* control) {
       acceptManualAddress();
       break;
     default:
+      // Return in the address field presses OK.
+      if (control == view(kManualIPTextEdit) && text(kManualIPTextEdit)->endedByReturn() && frame &&
+          frame->isChild(view(kManualIP))) {
+        acceptManualAddress();
+        break;
+      }
       control->setDirty();
       break;
   }
@@ -237,13 +247,16 @@ void QuorvinEditor::acceptManualAddress() {
   if (field) field->getText(typed);
   std::uint32_t address = 0;
   if (!ParseUnitAddress(typed, &address)) {
-    // Refused: the box stays open with the address it showed, and nothing is stored.
-    if (field) {
-      field->setText(manualTextShown);
-      field->setDirty();
-    }
+    // Refused: the box stays open with what was typed, says why, and nothing is stored.
+    char why[300];
+    if (typed[0])
+      std::snprintf(why, sizeof why, "\"%.40s\" is not a unit's IP address", typed);
+    else
+      std::snprintf(why, sizeof why, "Type the unit's IP address, such as 192.168.1.20");
+    showAddressError(why);
     return;
   }
+  showAddressError("");
   hideBox(kManualIP);
   if (address != 0) {
     plugin.setManualAddress(address);
@@ -253,6 +266,37 @@ void QuorvinEditor::acceptManualAddress() {
     plugin.selectUnit(kUnitIndexNone);
   }
   refreshUnitMenu();
+}
+
+const char* QuorvinEditor::noticeShown() const {
+  const char* shown = notice ? notice->getText() : nullptr;
+  return shown ? shown : "";
+}
+
+void QuorvinEditor::showNotice(const char* message) {
+  if (!notice || !frame) return;
+  notice->setText(message);
+  const bool shown = frame->isChild(notice);
+  if (*message && !shown) frame->addView(notice);
+  if (!*message && shown) {
+    frame->removeView(notice, false);
+    // What it covered draws again.
+    frame->setDirty();
+  }
+  notice->setDirty();
+}
+
+const char* QuorvinEditor::addressErrorShown() const {
+  const char* shown = addressError ? addressError->getText() : nullptr;
+  return shown ? shown : "";
+}
+
+void QuorvinEditor::showAddressError(const char* message) {
+  if (!addressError) return;
+  addressError->setText(message);
+  addressError->setDirty();
+  // Drawn over the box's picture: the box draws again beneath it.
+  if (CView* manual = view(kManualIP)) manual->setDirty();
 }
 
 void QuorvinEditor::setWaitCursor(bool wait) {

@@ -24,6 +24,11 @@ QUORVIN_AUDIO_PATH std::uint32_t Quorvin::getBufferCount() const { return buffer
 
 QUORVIN_AUDIO_PATH int Quorvin::getBufferFrames() const { return blockFrames_; }
 
+int Quorvin::getProcessedFrames() const {
+  const int processed = processedFrames_.load(std::memory_order_relaxed);
+  return coalesce_ || processed <= 0 ? blockFrames_.load() : processed;
+}
+
 QUORVIN_AUDIO_PATH AudioPacket* Quorvin::getReceiveSlot(int index) { return ring_.slot(index); }
 
 std::uint32_t Quorvin::getLatency() const { return static_cast<std::uint32_t>(latency_.load()); }

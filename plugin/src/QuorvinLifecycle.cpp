@@ -272,8 +272,9 @@ void Quorvin::reportInitialDelay(VstInt32 delay) {
   ioChanged();
 }
 
-VstInt32 Quorvin::streamDelay(VstInt32 frames) const {
-  const int latency = latency_.load();
+VstInt32 Quorvin::streamDelay(VstInt32 frames) const { return delayOf(latency_.load(), frames); }
+
+VstInt32 Quorvin::delayOf(int latency, VstInt32 frames) {
   const QuorvinClient::UnitBlocks parts = QuorvinClient::UnitBlocksOf(frames);
   if (parts.span <= 1) return latency * frames;
   return static_cast<VstInt32>(QuorvinClient::PartLatency(static_cast<std::uint32_t>(latency), parts.span)) *

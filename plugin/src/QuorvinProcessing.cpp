@@ -44,6 +44,11 @@ QUORVIN_AUDIO_PATH void Quorvin::advanceBufferCount(const VstTimeInfo& time) {
 
 QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
   if (!outputs || frames <= 0) return;
+  // What the host processes, whether or not a unit is ready: the latency menu shows it.
+  if (!coalesce_ && frames != processedFrames_.load(std::memory_order_relaxed)) {
+    processedFrames_.store(frames, std::memory_order_relaxed);
+    pendingRefreshes_.fetch_or(kRebuildLatencyMenu);
+  }
   const StreamSettingsValue settings = settings_.load();
   // A host block too large to stream is silent (setBlockSize said why).
   const QuorvinClient::UnitBlocks parts = unitBlocks();

@@ -31,6 +31,7 @@
 #include "vstgui/CQuorvinServerMenu.h"
 #include "vstgui/CTextEdit.h"
 #include "win/dnssd.h"
+#include "win/input.h"
 #include "win/message.h"
 #include "win/paths.h"
 #include "win/testing/dnssd.h"
@@ -746,8 +747,15 @@ TEST_P(EditorManualAddressTest, OkStoresWhatParsesAndRefusesTheRest) {
   EXPECT_NE(h.plugin().getUnitAddress(), 0xFFFFFFFFu);
   if (!c.accepted) {
     field->getText(shown);
-    EXPECT_STREQ(shown, "10.0.0.7") << "the field shows the address it had";
+    EXPECT_STREQ(shown, c.typed) << "the field keeps what was typed, to be mended";
     EXPECT_EQ(h.editor().getFrame()->getModalView(), h.editor().view(E::kManualIP));
+    EXPECT_STRNE(h.editor().addressErrorShown(), "") << "a refusal says why";
+    if (*c.typed) {
+      EXPECT_THAT(h.editor().addressErrorShown(), testing::HasSubstr(c.typed));
+    }
+    EXPECT_TRUE(h.Snapshot(std::string("editor_address_refused_") + (*c.typed ? "text" : "empty") + ".png"));
+  } else {
+    EXPECT_STREQ(h.editor().addressErrorShown(), "");
   }
 }
 
@@ -756,6 +764,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorManualAddressTest,
                                          ManualCase{"127.1", true, 0x7F000001u, kUnitIndexManual},
                                          ManualCase{"0.0.0.0", true, 0u, kUnitIndexNone},
                                          ManualCase{"192.168.1.x", false, 0x0A000007u, kUnitIndexManual},
+                                         ManualCase{"not.an.ip", false, 0x0A000007u, kUnitIndexManual},
                                          ManualCase{"", false, 0x0A000007u, kUnitIndexManual},
                                          ManualCase{"255.255.255.255", false, 0x0A000007u, kUnitIndexManual},
                                          ManualCase{"239.1.2.3", false, 0x0A000007u, kUnitIndexManual},
@@ -879,20 +888,6 @@ std::string ReadWhenWritten(const std::string& path) {
   return text.str();
 }
 
-std::string AppPathValue(const char* name) {
-  win::HKEY key = nullptr;
-  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE,
-                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe", 0, win::KEY_READ,
-                        &key) != 0)
-    return "(no key)";
-  char data[1024] = {};
-  win::DWORD size = sizeof data - 1;
-  win::DWORD type = 0;
-  const bool read = win::RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<win::BYTE*>(data), &size) == 0;
-  win::RegCloseKey(key);
-  return read && type == win::REG_SZ ? std::string(data) : "(no value)";
-}
-
 TEST(EditorLaunchTest, KnownProgramStartsWithTheUnitsAddress) {
   EditorHarness h;
   const std::string folder = std::string(std::getenv("TMPDIR")) + "/installed";
@@ -915,68 +910,52 @@ TEST(EditorLaunchTest, KnownProgramStartsWithTheUnitsAddress) {
   EXPECT_TRUE(win::prompts::History().empty());
 }
 
-TEST(EditorLaunchTest, UnknownProgramIsSearchedForAndRemembered) {
-  EditorHarness h;
-  const std::string folder = std::string(std::getenv("TMPDIR")) + "/elsewhere";
-  const std::string stub = WriteStub(folder);
-  h.SelectManualUnit("192.168.1.21");
-  ASSERT_TRUE(h.Open());
-  win::prompts::Reset();
-  win::prompts::ScriptAnswers({win::IDYES});
-  win::headless::ScriptChooserAnswers({stub});
-  ASSERT_TRUE(h.Click(E::kLaunchButton));
-  EXPECT_EQ(ReadWhenWritten(folder + "/arguments"), "192.168.1.21\n");
-
-  const auto shown = win::prompts::History();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].caption, "Launch Pelorin Remote");
-  EXPECT_EQ(shown[0].text,
-            "Pelorin Remote Control is not properly installed and cannot be found.\nWould you like to search for it?");
-  EXPECT_EQ(shown[0].type & win::MB_TYPEMASK, win::MB_YESNO);
-  const auto choosers = win::headless::ChooserHistory();
-  ASSERT_EQ(choosers.size(), 1u);
-  EXPECT_EQ(choosers[0].initial.find("PelorinRemoteControl") != std::string::npos, true) << choosers[0].initial;
-  EXPECT_EQ(AppPathValue(nullptr), stub);
-  EXPECT_EQ(AppPathValue("Path"), folder);
-
-  // Next time the name alone finds it.
-  std::filesystem::remove(folder + "/arguments");
-  win::prompts::Reset();
-  ASSERT_TRUE(h.Click(E::kLaunchButton));
-  EXPECT_EQ(ReadWhenWritten(folder + "/arguments"), "192.168.1.21\n");
-  EXPECT_TRUE(win::prompts::History().empty());
-}
-
+// A launch that cannot happen says why in the window: no box, no chooser, nothing that
+// holds the host's idle. The next click takes the notice away.
 struct LaunchFailureCase {
   const char* name;
-  int answer;
-  bool errorShown;
+  const char* registered;  // the App Paths entry, null for none
+  const char* notice;      // how the window's notice starts
 };
 
 void PrintTo(const LaunchFailureCase& c, std::ostream* out) { *out << c.name; }
 
 class EditorLaunchFailureTest : public testing::TestWithParam<LaunchFailureCase> {};
 
-TEST_P(EditorLaunchFailureTest, ReportsOnlyWhatTheUserAskedFor) {
+TEST_P(EditorLaunchFailureTest, TheWindowSaysWhy) {
+  const LaunchFailureCase& c = GetParam();
   EditorHarness h;
+  if (c.registered) {
+    // A file that is there but cannot run.
+    const std::string path = std::string(std::getenv("TMPDIR")) + "/" + c.registered;
+    std::ofstream(path) << "not a program\n";
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe", 0, nullptr,
+                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    ASSERT_EQ(win::RegSetValueEx(key, nullptr, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(path.c_str()),
+                                 static_cast<win::DWORD>(path.size() + 1)),
+              0);
+    win::RegCloseKey(key);
+  }
   h.SelectManualUnit("192.168.1.22");
   ASSERT_TRUE(h.Open());
   win::prompts::Reset();
-  win::prompts::ScriptAnswers({GetParam().answer});
-  win::headless::ScriptChooserAnswers({""});  // cancelled
   ASSERT_TRUE(h.Click(E::kLaunchButton));
-  const auto shown = win::prompts::History();
-  ASSERT_EQ(shown.size(), GetParam().errorShown ? 2u : 1u);
-  if (GetParam().errorShown) {
-    EXPECT_EQ(shown[1].caption, "Launch Pelorin Remote");
-    EXPECT_EQ(shown[1].text, "Error: The system cannot find the file specified. (0x2)");
-  }
-  EXPECT_EQ(AppPathValue(nullptr), "(no key)");
+  EXPECT_TRUE(win::prompts::History().empty()) << "a box holds the host's idle";
+  EXPECT_TRUE(win::headless::ChooserHistory().empty());
+  EXPECT_THAT(h.editor().noticeShown(), testing::StartsWith(c.notice));
+  EXPECT_TRUE(h.Snapshot(std::string("editor_remote_") + (c.registered ? "not_started" : "not_installed") + ".png"));
+  ASSERT_TRUE(h.Click(E::kEnableAudioButton));
+  EXPECT_STREQ(h.editor().noticeShown(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditorLaunchFailureTest,
-                         testing::Values(LaunchFailureCase{"No stops quietly", win::IDNO, false},
-                                         LaunchFailureCase{"a cancelled search reports", win::IDYES, true}));
+                         testing::Values(LaunchFailureCase{"not installed", nullptr,
+                                                           "Pelorin Remote Control is not installed on this computer."},
+                                         LaunchFailureCase{"cannot run", "pelremote-not-a-program",
+                                                           "Pelorin Remote Control could not be started: "}));
 
 TEST(EditorLaunchTest, WithoutAnAddressOrAUnitNameNothingStarts) {
   EditorHarness h;
@@ -1027,6 +1006,268 @@ TEST(EditorTest, SnapshotOfTheAboutBox) {
   ASSERT_TRUE(h.Click(E::kLogoButton));
   ASSERT_TRUE(h.InFrame(E::kAboutBox));
   ASSERT_TRUE(h.Snapshot("quorvin_fx_about_box.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// --- What the menus show and keep ---
+
+// A few ticks: a change of the unit list is taken (and a new instance picks its first unit).
+void RunTicks(EditorHarness& h, int count = 3) {
+  for (int i = 0; i < count; ++i) {
+    win::headless::AdvanceClock(1100);
+    h.Idle();
+  }
+}
+
+std::string EntryText(VSTGUI::COptionMenu* menu, int index) {
+  char text[256] = {};
+  return menu && menu->getEntry(index, text) ? text : "(none)";
+}
+
+// A host may announce one block size and process another: the latency entries are the
+// frames processed, as the delay reported to the host is, and follow a change.
+struct ProcessedCase {
+  const char* name;
+  VstInt32 announced;
+  std::vector<VstInt32> processed;  // blocks in turn
+  const char* first;                // entry 0 afterwards
+  const char* last;                 // entry 7 afterwards
+};
+
+void PrintTo(const ProcessedCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorLatencyTest : public testing::TestWithParam<ProcessedCase> {};
+
+TEST_P(EditorLatencyTest, EntriesAreTheFramesProcessed) {
+  const ProcessedCase& c = GetParam();
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.40");
+  h.plugin().setBlockSize(c.announced);
+  h.plugin().resume();
+  ASSERT_TRUE(h.Open());
+  for (VstInt32 frames : c.processed) {
+    quorvintest::Block block(frames);
+    block.Process(h.plugin(), frames);
+  }
+  h.Idle();
+  auto* latency = dynamic_cast<VSTGUI::COptionMenu2*>(h.editor().view(E::kLatencyMenu));
+  ASSERT_NE(latency, nullptr);
+  EXPECT_EQ(EntryText(latency, 0), c.first);
+  EXPECT_EQ(EntryText(latency, 7), c.last);
+  // The delay the host was told is the same number of samples as the entry shown.
+  const int shown = std::atoi(EntryText(latency, latency->getCurrent()).c_str());
+  h.plugin().dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(h.plugin().getAeffect()->initialDelay, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorLatencyTest,
+    testing::Values(
+        ProcessedCase{"as announced", 256, {256}, "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
+        ProcessedCase{"announced 1024, processed 256",
+                      1024,
+                      {256, 256},
+                      "512 Samples (10.67 msec.)",
+                      "4096 Samples (85.33 msec.)"},
+        ProcessedCase{"nothing processed yet", 1024, {}, "2048 Samples (42.67 msec.)", "16384 Samples (341.33 msec.)"},
+        ProcessedCase{
+            "processed frames change", 1024, {256, 64}, "128 Samples (2.67 msec.)", "1024 Samples (21.33 msec.)"},
+        // Each host block goes as two unit blocks of 4096, whose latency is at most 15.
+        ProcessedCase{
+            "split host blocks", 8192, {8192}, "8192 Samples (170.67 msec.)", "61440 Samples (1280.00 msec.)"}));
+
+// The unit check runs every 11 s and, on an instance whose unit is gone for good, selects
+// "none" again each time: a person's choice in a menu open meanwhile still takes.
+TEST(EditorMenuTest, AUnitChosenWhileUnitChecksRunIsSelected) {
+  EditorHarness h;
+  win::headless::UseVirtualClock(true);
+  win::dnssd::script::Announce("Unit A", Address("127.0.96.41"));
+  win::dnssd::script::Announce("Unit B", Address("127.0.96.42"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 2; }));
+  ASSERT_TRUE(h.Open());
+  RunTicks(h);
+  h.plugin().selectUnit(kUnitIndexNone);
+  int checks = 0;
+  win::headless::SetMenuChooser([&](const win::headless::MenuShown& shown) -> std::optional<win::UINT> {
+    // A slow person: a minute and a half of ticks with the menu open.
+    for (int i = 0; i < 8; ++i) {
+      win::headless::AdvanceClock(12000);
+      win::PumpMessages(0);
+      EXPECT_TRUE(ExchangeWorkerProbe::WaitSettled(quorvintest::kWait));
+      win::PumpMessages(0);
+      ++checks;
+    }
+    return win::headless::FindMenuItem(shown, "Unit B");
+  });
+  // The person's time with the menu open is longer than a click's run.
+  h.Click(E::kConnectedToMenu);
+  ASSERT_TRUE(win::headless::RunUntilIdle());
+  h.Idle();
+  EXPECT_EQ(checks, 8);
+  EXPECT_EQ(h.plugin().getUnitIndex(), 1);
+  char name[kUnitNameBytes] = {};
+  ASSERT_TRUE(h.plugin().readUnitName(name));
+  EXPECT_STREQ(name, "Unit B");
+}
+
+// A menu whose list changed while it was open: the entry chosen counts when it still
+// names the same unit, wherever it stands now, and not when that unit is gone.
+struct RefillCase {
+  const char* name;
+  const char* chosen;
+  const char* withdrawn;  // while the menu is open
+  const char* selected;   // the unit afterwards, "" for none chosen
+};
+
+void PrintTo(const RefillCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorMenuRefillTest : public testing::TestWithParam<RefillCase> {};
+
+TEST_P(EditorMenuRefillTest, TheChoiceFollowsTheUnitNotThePosition) {
+  const RefillCase& c = GetParam();
+  EditorHarness h;
+  win::headless::UseVirtualClock(true);
+  win::dnssd::script::Announce("Unit A", Address("127.0.96.43"));
+  win::dnssd::script::Announce("Unit B", Address("127.0.96.44"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 2; }));
+  ASSERT_TRUE(h.Open());
+  RunTicks(h);
+  h.SelectManualUnit("127.0.96.45");
+  win::headless::SetMenuChooser([&](const win::headless::MenuShown& shown) -> std::optional<win::UINT> {
+    const auto id = win::headless::FindMenuItem(shown, c.chosen);
+    win::dnssd::script::Withdraw(c.withdrawn);
+    EXPECT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
+    // The next tick takes the change and refreshes the editor's menu under the popup.
+    win::headless::AdvanceClock(1100);
+    win::PumpMessages(1000);
+    return id;
+  });
+  ASSERT_TRUE(h.Click(E::kConnectedToMenu));
+  h.Idle();
+  char name[kUnitNameBytes] = {};
+  if (*c.selected) {
+    ASSERT_TRUE(h.plugin().readUnitName(name));
+    EXPECT_STREQ(name, c.selected);
+  } else {
+    EXPECT_EQ(h.plugin().getUnitIndex(), kUnitIndexManual) << "nothing chosen: the manual unit stays";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorMenuRefillTest,
+                         testing::Values(RefillCase{"moved up", "Unit B", "Unit A", "Unit B"},
+                                         RefillCase{"gone", "Unit A", "Unit A", ""}));
+
+// The popup runs across the host's idle calls: they come back while it is open, the
+// editor goes on drawing, and the choice made at last takes.
+TEST(EditorMenuTest, APopupStaysOpenAcrossIdleCallsAndItsChoiceTakes) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.46");
+  ASSERT_TRUE(h.Open());
+  win::headless::HoldMenusOpen(true);
+  ASSERT_TRUE(h.Click(E::kLatencyMenu));
+  const auto shown = win::headless::OpenMenu();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->minWidth, h.editor().view(E::kLatencyMenu)->size.width()) << "as wide as its box";
+  EXPECT_TRUE(win::headless::WriteMenuPng(*shown, testsupport::BinDir() + "/editor_latency_menu_open.png"));
+  for (int i = 0; i < 5; ++i) h.Idle();
+  // The host turns the audio off meanwhile: the editor shows it while the menu is open.
+  h.plugin().setParameter(2, 0.0f);
+  EXPECT_EQ(h.DrawnImage(E::kEnableAudio), 1);
+  ASSERT_TRUE(win::headless::OpenMenu().has_value());
+  ASSERT_TRUE(win::headless::AnswerOpenMenu(win::headless::FindMenuItem(
+      *shown, EntryText(dynamic_cast<VSTGUI::COptionMenu*>(h.editor().view(E::kLatencyMenu)), 2))));
+  h.Idle();
+  EXPECT_EQ(h.plugin().getLatency(), 6u);
+  EXPECT_FALSE(win::headless::OpenMenu().has_value());
+}
+
+// Closing the editor with a popup open closes the popup and reports nothing.
+TEST(EditorMenuTest, ClosingWithAPopupOpenClosesIt) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.47");
+  ASSERT_TRUE(h.Open());
+  win::headless::HoldMenusOpen(true);
+  ASSERT_TRUE(h.Click(E::kConnectedToMenu));
+  ASSERT_TRUE(win::headless::OpenMenu().has_value());
+  h.Close();
+  EXPECT_FALSE(win::headless::OpenMenu().has_value());
+  EXPECT_FALSE(win::headless::AnswerOpenMenu(0));
+  EXPECT_EQ(win::headless::LiveMenus(), 0);
+  EXPECT_EQ(h.plugin().getUnitIndex(), kUnitIndexManual);
+}
+
+}  // namespace
+
+namespace {
+
+// Return in the address field presses OK; a click on OK while the field is being edited
+// takes what was typed and presses OK too.
+struct AddressEndCase {
+  const char* name;
+  bool byReturn;
+};
+
+void PrintTo(const AddressEndCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorAddressEndTest : public testing::TestWithParam<AddressEndCase> {};
+
+TEST_P(EditorAddressEndTest, TheTypedAddressIsTaken) {
+  EditorHarness h;
+  ASSERT_TRUE(h.Open());
+  win::headless::SetMenuChooser(win::headless::ChooseText("Manual IP Address..."));
+  ASSERT_TRUE(h.Click(E::kConnectedToMenu));
+  ASSERT_TRUE(h.InFrame(E::kManualIP));
+  ASSERT_TRUE(h.Click(E::kManualIPTextEdit));
+  win::headless::Type("192.168.1.30");
+  if (GetParam().byReturn) {
+    win::headless::Key(win::VK_RETURN);
+    ASSERT_TRUE(win::headless::RunUntilIdle());
+  } else {
+    // The field is still open under the pointer's way to OK.
+    ASSERT_NE(dynamic_cast<VSTGUI::CTextEdit*>(h.editor().view(E::kManualIPTextEdit))->getEditWindow(), nullptr);
+    ASSERT_TRUE(h.Click(E::kManualIPOKButton));
+  }
+  EXPECT_FALSE(h.InFrame(E::kManualIP));
+  EXPECT_EQ(h.plugin().getManualAddress(), 0xC0A8011Eu);
+  EXPECT_EQ(h.plugin().getUnitIndex(), kUnitIndexManual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorAddressEndTest,
+                         testing::Values(AddressEndCase{"Return", true}, AddressEndCase{"click on OK", false}));
+
+}  // namespace
+
+namespace {
+
+// --- Texts whole in their boxes, read from the pixels drawn ---
+
+// The longest latency text ends before the box's arrow: the arrow's end of the box shows
+// its picture untouched, and the text shows left of it.
+TEST(EditorArtworkTest, TheLatencyTextKeepsClearOfItsArrow) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.48");
+  h.plugin().setBlockSize(512);
+  ASSERT_TRUE(h.Open());
+  h.plugin().setBufferLatency(16);
+  h.Idle();
+  auto* latency = dynamic_cast<VSTGUI::COptionMenu*>(h.editor().view(E::kLatencyMenu));
+  ASSERT_NE(latency, nullptr);
+  char shown[256] = {};
+  latency->getCurrent(shown);
+  ASSERT_STREQ(shown, "8192 Samples (170.67 msec.)") << "the widest entry";
+  const win::headless::Picture screen = win::headless::Snapshot(h.host());
+  const quorvintest::Pixels box = quorvintest::ViewPicture(10041);
+  const VSTGUI::CRect& size = latency->size;
+  constexpr int kArrow = 22;
+  EXPECT_TRUE(quorvintest::ShowsBlock(screen, size.right - kArrow, size.top, box, size.width() - kArrow, 0, kArrow,
+                                      size.height()))
+      << "text runs into the arrow";
+  EXPECT_FALSE(quorvintest::ShowsBlock(screen, size.left, size.top, box, 0, 0, size.width() - kArrow, size.height()))
+      << "no text shows";
+  EXPECT_TRUE(h.Snapshot("editor_labels.png"));
 }
 
 }  // namespace

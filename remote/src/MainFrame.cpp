@@ -135,8 +135,9 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
   if (!browser_->Start()) {
     // The box must not claim to scan: nothing will ever be listed. Typed addresses work.
     ReplacePlaceholder(_("Type an IP address"));
-    ShowReason(_("Pelorins on the network cannot be listed: this computer's DNS-SD service (avahi-daemon) "
-                 "is not running. Type the IP address of a Pelorin in the box."));
+    ShowReason(
+        _("Pelorins on the network cannot be listed: this computer's DNS-SD service (avahi-daemon) "
+          "is not running. Type the IP address of a Pelorin in the box."));
     return false;
   }
   preselectTimer_.StartOnce(kPreselectMilliseconds);
@@ -308,8 +309,9 @@ void MainFrame::OnScanTimer(wxTimerEvent& event) {
   for (const PelorinDescription& unit : list_.Snapshot())
     if (unit.GetVersion().empty()) silent += (silent.empty() ? "" : ", ") + unit.GetName() + " (" + unit.GetIP() + ")";
   if (silent.empty())
-    scanReason_ = _("No Pelorin has been found on the network. Check that it is switched on and on the same "
-                    "network as this computer, or type its IP address in the box.");
+    scanReason_ =
+        _("No Pelorin has been found on the network. Check that it is switched on and on the same "
+          "network as this computer, or type its IP address in the box.");
   else
     scanReason_ = wxString::Format(_("Found on the network but not answering: %s. Check that it has finished "
                                      "starting, or type the IP address of another Pelorin in the box."),

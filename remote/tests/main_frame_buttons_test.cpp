@@ -51,9 +51,12 @@ enum class Network { kNoUnit, kUnit, kNoDaemon };
 
 const char* NetworkName(Network n) {
   switch (n) {
-    case Network::kNoUnit: return "no unit";
-    case Network::kUnit: return "a unit";
-    case Network::kNoDaemon: return "no daemon";
+    case Network::kNoUnit:
+      return "no unit";
+    case Network::kUnit:
+      return "a unit";
+    case Network::kNoDaemon:
+      return "no daemon";
   }
   return "";
 }
@@ -371,8 +374,8 @@ TEST_F(MainFrameButtonsTest, TheButtonsKeepTheirLabelsWholeInEveryState) {
       // Cut text runs into the face's edges and is narrower than the label.
       EXPECT_GT(ink.first, box.x + inset) << path;
       EXPECT_LT(ink.last, box.GetRight() - inset - 1) << path;
-      EXPECT_GE(ink.last - ink.first + 1, wanted * 9 / 10) << "drawn " << ink.last - ink.first + 1 << " of "
-                                                         << wanted << " px; " << path;
+      EXPECT_GE(ink.last - ink.first + 1, wanted * 9 / 10)
+          << "drawn " << ink.last - ink.first + 1 << " of " << wanted << " px; " << path;
     }
     ASSERT_TRUE(EndCase());
   }

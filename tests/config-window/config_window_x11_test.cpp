@@ -171,7 +171,6 @@ TEST_F(ConfigWindowX11, TheProgramEndsWithZeroOnAClickOnQuit) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-
 // The screen's pixels in a rectangle (0x00RRGGBB, rows top first); empty when unreadable.
 win::headless::Picture ScreenArea(Display* x, int left, int top, int width, int height) {
   win::headless::Picture picture;
@@ -216,8 +215,9 @@ std::optional<win::RECT> TopLevelNamed(Display* x, const std::string& name) {
     if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable) continue;
     char* shown = nullptr;
     if (XFetchName(x, children[i], &shown) && shown) {
-      if (name == shown) found = win::RECT{attributes.x, attributes.y, attributes.x + attributes.width,
-                                           attributes.y + attributes.height};
+      if (name == shown)
+        found =
+            win::RECT{attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height};
       XFree(shown);
     }
   }
@@ -312,7 +312,8 @@ TEST_F(ConfigWindowX11, TheAlertForAPlugInFolderThatCannotBeMadeShowsItsWholeTex
   testsupport::WaitUntil(
       [&] {
         picture = ScreenArea(x_, box->left, box->top, width, height);
-        return !picture.pixels.empty() && DarkShare(picture) < 0.2 && DarkBounds(picture, {0, 0, width, height}).right > 0;
+        return !picture.pixels.empty() && DarkShare(picture) < 0.2 &&
+               DarkBounds(picture, {0, 0, width, height}).right > 0;
       },
       kDeadline);
   SaveForALook(picture, "tolvane_alert_plug_in_folder.png");

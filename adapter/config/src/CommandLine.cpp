@@ -18,10 +18,14 @@ struct FlagSpelling {
 
 // The original spellings ignore case, as the program always did; the others are the
 // spellings Linux programs use.
-constexpr FlagSpelling kFlags[] = {{"-auto", Flag::Auto},         {"--auto", Flag::Auto},
-                                   {"-nosplash", Flag::NoSplash}, {"--nosplash", Flag::NoSplash},
-                                   {"--no-splash", Flag::NoSplash}, {"--help", Flag::Help},
-                                   {"-help", Flag::Help},         {"-h", Flag::Help},
+constexpr FlagSpelling kFlags[] = {{"-auto", Flag::Auto},
+                                   {"--auto", Flag::Auto},
+                                   {"-nosplash", Flag::NoSplash},
+                                   {"--nosplash", Flag::NoSplash},
+                                   {"--no-splash", Flag::NoSplash},
+                                   {"--help", Flag::Help},
+                                   {"-help", Flag::Help},
+                                   {"-h", Flag::Help},
                                    {"-?", Flag::Help}};
 
 struct ValueSpelling {
@@ -30,9 +34,8 @@ struct ValueSpelling {
   Value value;
 };
 
-constexpr ValueSpelling kValues[] = {{"-vendor:", "--vendor", Value::Vendor},
-                                     {"-path:", "--path", Value::Path},
-                                     {"-plug:", "--plug", Value::Plug}};
+constexpr ValueSpelling kValues[] = {
+    {"-vendor:", "--vendor", Value::Vendor}, {"-path:", "--path", Value::Path}, {"-plug:", "--plug", Value::Plug}};
 
 // Takes one option's value; false with the reason in `refusal`. `shown` is the option as
 // the person wrote it.
@@ -40,7 +43,9 @@ bool TakeValue(Value which, const std::string& shown, const std::string& text, R
                std::string& refusal) {
   if (text.empty()) {
     refusal = shown + " needs a value: " +
-              (which == Value::Vendor ? "the vendor's name" : which == Value::Path ? "a folder" : "a plug-in file");
+              (which == Value::Vendor ? "the vendor's name"
+               : which == Value::Path ? "a folder"
+                                      : "a plug-in file");
     return false;
   }
   if (which == Value::Vendor) {
@@ -99,8 +104,7 @@ bool ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options
       const std::string longForm = spelling.longForm;
       if (token.compare(0, colonForm.size(), colonForm) == 0) {
         known = true;
-        if (!TakeValue(spelling.value, colonForm, token.substr(colonForm.size()), options, echo, refusal))
-          return false;
+        if (!TakeValue(spelling.value, colonForm, token.substr(colonForm.size()), options, echo, refusal)) return false;
       } else if (token.compare(0, longForm.size() + 1, longForm + "=") == 0) {
         known = true;
         if (!TakeValue(spelling.value, longForm, token.substr(longForm.size() + 1), options, echo, refusal))

@@ -187,8 +187,7 @@ void PluginDetection::DetectPlugins(int wrapFlag) {
     if (options_.exitCode == kExitDone) options_.exitCode = kExitNothingWrapped;
     if (options_.report) std::fprintf(options_.report, "%s\n", tally_.NothingWrappedReport(options_.vendor).c_str());
   } else if (options_.report) {
-    std::fprintf(options_.report, "%s\n",
-                 tally_.WrappedReport(CVstWrapperPluginMaker::WritablePluginFolder()).c_str());
+    std::fprintf(options_.report, "%s\n", tally_.WrappedReport(CVstWrapperPluginMaker::WritablePluginFolder()).c_str());
   }
 }
 

@@ -180,11 +180,10 @@ TEST_F(Detection, SinglePlugRunsSetTheExitCode) {
     const char* uid;
     int exitCode;
   };
-  for (const Case& c :
-       {Case{scan_ + "/one.so", "FakeVendor", "77", kExitDone},
-        Case{scan_ + "/readme.txt", "FakeVendor", "77", kExitNothingWrapped},
-        Case{scan_ + "/one.so", "Acme", "77", kExitNothingWrapped},
-        Case{scan_ + "/one.so", "FakeVendor", "0", kExitNothingWrapped}}) {
+  for (const Case& c : {Case{scan_ + "/one.so", "FakeVendor", "77", kExitDone},
+                        Case{scan_ + "/readme.txt", "FakeVendor", "77", kExitNothingWrapped},
+                        Case{scan_ + "/one.so", "Acme", "77", kExitNothingWrapped},
+                        Case{scan_ + "/one.so", "FakeVendor", "0", kExitNothingWrapped}}) {
     setenv("FAKE_PROBE_UID", c.uid, 1);
     RunOptions options;
     options.unattended = true;
@@ -311,10 +310,16 @@ TEST_F(Detection, SearchPathDefaultsAreFoldersThatExistAndAreSaved) {
     std::string vstPluginsPathAfter;
   };
   const Case cases[] = {
-      {"the program's folder and the stored list", true, root + "/vst:" + root + "/gone",
-       {programs_ + "/Vstplugins", root + "/vst"}, root + "/vst:" + root + "/gone"},
+      {"the program's folder and the stored list",
+       true,
+       root + "/vst:" + root + "/gone",
+       {programs_ + "/Vstplugins", root + "/vst"},
+       root + "/vst:" + root + "/gone"},
       {"no Vstplugins beside the program", false, root + "/vst", {root + "/vst"}, root + "/vst"},
-      {"only the program's folder, offered to others", true, "", {programs_ + "/Vstplugins"},
+      {"only the program's folder, offered to others",
+       true,
+       "",
+       {programs_ + "/Vstplugins"},
        programs_ + "/Vstplugins"},
   };
   for (const Case& c : cases) {

@@ -208,8 +208,8 @@ int RunProbeRoutine(bool noStream) {
           "ERROR: An exception occurred during unloading of the plug-in. Trying to continue anyway.\n");
   WriteNumber("isValidPlugin", 1);
   ProbeLog::Write("VST plug-in unloaded OK.\n\n");
-  std::printf("Sondrel: examined %s: \"%s\" by \"%s\", unique id %d\n", path.c_str(),
-              session.findings.name.c_str(), session.findings.vendor.c_str(), session.findings.uniqueIdentifier);
+  std::printf("Sondrel: examined %s: \"%s\" by \"%s\", unique id %d\n", path.c_str(), session.findings.name.c_str(),
+              session.findings.vendor.c_str(), session.findings.uniqueIdentifier);
   ProbeLog::Write("Plug-in scanned OK; probe terminated normally.\n");
   ProbeLog::Write("%s", kLogCloseLine);
   ProbeLog::Close();

@@ -149,14 +149,22 @@ class EnginePages final : public PageBackend {
     return form;
   }
 
+  // Every handler already on a signal (the toolkit's) is blocked. Blocking by the signal
+  // alone (g_signal_handlers_block_matched with its id) matches nothing, so each is found
+  // and blocked in turn.
+  void BlockHandlers(const char* signal) {
+    const guint id = g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW);
+    const auto unblocked = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED);
+    while (const gulong handler = g_signal_handler_find(web_, unblocked, id, 0, nullptr, nullptr, nullptr))
+      g_signal_handler_block(web_, handler);
+  }
+
   // The toolkit's own handlers of the engine's decisions and new windows are set aside:
-  // every decision is taken here, and a new window is never made (the toolkit would load
-  // it in this view).
+  // every decision is taken here, and a new window is never made. The toolkit answers a
+  // new window with this view itself, which the engine then takes for the new page and
+  // aborts the process on (a page's window.open in a person's click).
   void TakeDecisions() {
-    for (const char* name : {"decide-policy", "create"}) {
-      const guint id = g_signal_lookup(name, WEBKIT_TYPE_WEB_VIEW);
-      g_signal_handlers_block_matched(web_, G_SIGNAL_MATCH_ID, id, 0, nullptr, nullptr, nullptr);
-    }
+    for (const char* name : {"decide-policy", "create"}) BlockHandlers(name);
     decideHandler_ = g_signal_connect(web_, "decide-policy", G_CALLBACK(&EnginePages::OnDecide), this);
     createHandler_ = g_signal_connect(web_, "create", G_CALLBACK(&EnginePages::OnCreate), this);
     loadHandler_ = g_signal_connect(web_, "load-changed", G_CALLBACK(&EnginePages::OnLoadChanged), this);

@@ -85,4 +85,18 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
 // on cancel.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
 
+// Sent (posted) to the owner when a menu of OpenPopupMenu has closed; wParam TRUE.
+inline constexpr UINT WM_EXITMENULOOP = 0x0212;
+
+// This layer's own: TrackPopupMenu without the modal loop, for code that must not hold its
+// caller (a plug-in's editor idled by a host that idles other editors from the same
+// thread). Opens the menu and returns at once; the menu stays open while the thread pumps
+// its queue, where the driver reads its input. A choice is posted to `owner` as
+// TrackPopupMenu posts it (never with TPM_RETURNCMD or TPM_NONOTIFY); then, chosen or
+// not, WM_EXITMENULOOP. The menu is at least `minWidth` pixels wide. One menu is open at
+// a time in a process: FALSE while another is.
+BOOL OpenPopupMenu(HMENU menu, UINT flags, int x, int y, int minWidth, HWND owner);
+// Closes the menu of OpenPopupMenu as cancelled; FALSE when none is open.
+BOOL EndMenu();
+
 }  // namespace win

@@ -110,6 +110,11 @@ CFrame::~CFrame() {
     }
     pHwnd = nullptr;
   }
+  // With the frame window gone, the popup's end has no one to tell.
+  if (COptionMenu* open = pOpenMenu) {
+    pOpenMenu = nullptr;
+    open->abandonPopup();
+  }
   if (classUseTaken) unregisterWindowClass();
   if (bAddedWindow) close();
   // Children go while this is still a frame, so that what they ask of it is answered.
@@ -202,12 +207,28 @@ win::LRESULT CFrame::windowProc(win::HWND hwnd, win::UINT message, win::WPARAM w
       win::EndPaint(hwnd, &paint);
       return 0;
     }
+    case win::WM_COMMAND:
+      // A choice in the open option menu's popup.
+      if (COptionMenu* open = frame->getOpenMenu(); open && win::HIWORD(wParam) == 0 && lParam == 0) {
+        open->popupChosen(win::LOWORD(wParam));
+        return 0;
+      }
+      break;
+    case win::WM_EXITMENULOOP:
+      if (COptionMenu* open = frame->getOpenMenu()) {
+        HoldFrame hold(frame);
+        open->popupClosed();
+        return 0;
+      }
+      break;
     case win::WM_MEASUREITEM:
     case win::WM_DRAWITEM: {
       // Owner-drawn items of the open option menu's popup, drawn by its scheme.
+      COptionMenu* open = frame->getOpenMenu();
       CView* focus = frame->getFocusView();
-      if (!focus || !focus->isTypeOf("COptionMenu")) break;
-      COptionMenuScheme* scheme = static_cast<COptionMenu*>(focus)->drawingScheme();
+      if (!open && focus && focus->isTypeOf("COptionMenu")) open = static_cast<COptionMenu*>(focus);
+      if (!open) break;
+      COptionMenuScheme* scheme = open->drawingScheme();
       if (!scheme) break;
       if (message == win::WM_MEASUREITEM) {
         auto* item = reinterpret_cast<win::MEASUREITEMSTRUCT*>(lParam);

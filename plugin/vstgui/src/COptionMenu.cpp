@@ -76,6 +76,14 @@ bool COptionMenu::addEntry(const char* text, std::int32_t index) { return append
 
 bool COptionMenu::addLiteralEntry(const char* text) { return appendEntry(text, true, -1); }
 
+bool COptionMenu::holdsEntries(const std::vector<std::string>& texts, const std::vector<bool>& literals) const {
+  if (texts.size() != entries.size() || literals.size() != texts.size() || !submenus.empty() || prefixNumbers != 0)
+    return false;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (!(entries[i] == Entry{cut(texts[i].c_str()), literals[i]})) return false;
+  return true;
+}
+
 bool COptionMenu::addEntry(COptionMenu* submenu, const char* text) {
   if (nbEntries >= kMaxEntries || !submenu || !text) return false;
   char stored[kTextBufferSize + 8];
@@ -244,7 +252,7 @@ win::HMENU COptionMenu::buildMenu(std::int32_t& running, std::vector<Block>& blo
   const std::int32_t first = running;
   running += nbEntries;
   remember();
-  blocks.push_back(Block{this, first, changeCount});
+  blocks.push_back(Block{this, first, changeCount, entries});
   const bool ownerDraw = drawingScheme() != nullptr;
   std::size_t nextSubmenu = 0;
   for (std::int32_t i = 0; i < nbEntries; ++i) {
@@ -278,7 +286,7 @@ win::HMENU COptionMenu::buildMenu(std::int32_t& running, std::vector<Block>& blo
 }
 
 void COptionMenu::takeFocus(CDrawContext* context) {
-  if (!pParentFrame) return;
+  if (!pParentFrame || popup) return;
   lastResult = -1;
   lastMenu = nullptr;
   win::HWND frameWindow = pParentFrame->getSystemWindow();
@@ -298,48 +306,78 @@ void COptionMenu::takeFocus(CDrawContext* context) {
     }
   }
 
+  auto open = std::make_unique<Popup>();
   std::int32_t running = 0;
-  std::vector<Block> blocks;
-  std::deque<std::string> shownTexts;
-  win::HMENU root = buildMenu(running, blocks, shownTexts);
-  std::int32_t result = -1;
-  if (root) {
+  open->root = buildMenu(running, open->blocks, open->shownTexts);
+  if (open->root) {
     const win::UINT flags = (lastButton & kRightButton) ? win::TPM_RIGHTBUTTON : win::TPM_LEFTBUTTON;
     const int y = start.y + ((style & kPopupStyle) ? size.top : size.bottom);
-    if (win::TrackPopupMenu(root, flags, start.x + size.left, y, 0, frameWindow, nullptr)) {
-      win::MSG message;
-      if (win::PeekMessage(&message, frameWindow, win::WM_COMMAND, win::WM_COMMAND, win::PM_REMOVE) &&
-          win::HIWORD(message.wParam) == 0)
-        result = win::LOWORD(message.wParam);
+    // At least as wide as the box it drops from.
+    if (win::OpenPopupMenu(open->root, flags, start.x + size.left, y, size.width(), frameWindow)) {
+      popup = std::move(open);
+      pParentFrame->setOpenMenu(this);
+      return;
     }
-    win::DestroyMenu(root);
   }
-  // Entries changed while the popup was open: the number no longer names what was shown.
-  for (const Block& block : blocks) {
-    block.menu->menu = nullptr;
-    if (block.menu->changeCount != block.changes) result = -1;
-  }
-  lastResult = result;
+  finishPopup(std::move(open), context, true);
+}
 
-  if (result != -1 || bgWhenClick) {
+void COptionMenu::popupChosen(std::int32_t command) {
+  if (popup) popup->command = command;
+}
+
+void COptionMenu::popupClosed() {
+  if (!popup) return;
+  if (pParentFrame && pParentFrame->getOpenMenu() == this) pParentFrame->setOpenMenu(nullptr);
+  finishPopup(std::move(popup), nullptr, true);
+}
+
+void COptionMenu::abandonPopup() {
+  if (!popup) return;
+  std::unique_ptr<Popup> open = std::move(popup);
+  win::EndMenu();
+  finishPopup(std::move(open), nullptr, false);
+}
+
+void COptionMenu::finishPopup(std::unique_ptr<Popup> open, CDrawContext* context, bool report) {
+  if (open->root) win::DestroyMenu(open->root);
+  // The menu and index the choice names now: the same position while the entries stayed
+  // as shown, else the one entry that reads as the chosen one did.
+  COptionMenu* chosenMenu = nullptr;
+  std::int32_t chosen = -1;
+  const std::int32_t command = report ? open->command : -1;
+  for (const Block& block : open->blocks) {
+    block.menu->menu = nullptr;
+    const auto shownCount = static_cast<std::int32_t>(block.shown.size());
+    if (command < block.first || command >= block.first + shownCount || chosenMenu) continue;
+    chosenMenu = block.menu;
+    chosen = command - block.first;
+    if (block.menu->changeCount == block.changes) continue;
+    const Entry& was = block.shown[static_cast<std::size_t>(chosen)];
+    chosen = -1;
+    for (std::int32_t i = 0; i < block.menu->nbEntries; ++i) {
+      if (!(block.menu->entries[static_cast<std::size_t>(i)] == was)) continue;
+      chosen = chosen == -1 ? i : -2;
+    }
+    if (chosen < 0) chosen = -1;
+  }
+  lastResult = chosen >= 0 ? command : -1;
+
+  if (chosen >= 0 || bgWhenClick) {
     CDrawContext* drawContext = context;
-    if (!drawContext && result != -1) drawContext = pParentFrame->createDrawContext();
+    if (!drawContext && chosen >= 0 && pParentFrame) drawContext = pParentFrame->createDrawContext();
     if (bgWhenClick) setDirty();
-    if (result != -1) {
-      for (const Block& block : blocks) {
-        if (result >= block.first && result < block.first + block.menu->nbEntries) {
-          lastMenu = block.menu;
-          block.menu->setValue(static_cast<float>(result - block.first));
-          if (listener) listener->valueChanged(drawContext, block.menu);
-          break;
-        }
-      }
+    if (chosen >= 0) {
+      lastMenu = chosenMenu;
+      chosenMenu->setValue(static_cast<float>(chosen));
+      if (listener) listener->valueChanged(drawContext, chosenMenu);
     }
     if (drawContext && drawContext != context) drawContext->forget();
   }
-  for (const Block& block : blocks) block.menu->forget();
-  pParentFrame->setFocusView(nullptr);
+  if (pParentFrame) pParentFrame->setFocusView(nullptr);
   endEdit();
+  // Last: this menu may go with its own reference.
+  for (const Block& block : open->blocks) block.menu->forget();
 }
 
 }  // namespace VSTGUI

@@ -25,9 +25,11 @@ void COptionMenu2::draw(CDrawContext* context) {
   setDirty(false);
 }
 
-void COptionMenu2::mouse(CDrawContext* context, CPoint& where, std::int32_t) {
+void COptionMenu2::mouse(CDrawContext* context, CPoint& where, std::int32_t buttons) {
   if (!bMouseEnabled || !menuEnabled) return;
-  COptionMenu::mouse(context, where, -1);
+  // The buttons the frame read at the press, when it passes them: a press released before
+  // a second look (a host that reads our events once an idle) still opens the menu.
+  COptionMenu::mouse(context, where, buttons);
 }
 
 }  // namespace VSTGUI

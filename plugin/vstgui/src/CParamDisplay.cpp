@@ -70,22 +70,31 @@ void CParamDisplay::drawText(CDrawContext* context, const char* text, CBitmap* b
 
   if ((style & kNoTextStyle) || !text) return;
 
+  CRect area(size);
+  area.left += textMarginLeft;
+  area.right -= textMarginRight;
   CRect oldClip;
   context->getClipRect(oldClip);
-  CRect clip(size);
+  CRect clip(area);
   clip.bound(oldClip);
   context->setClipRect(clip);
   context->setFont(fontId, 0, txtFace);
   const std::int16_t opaque = bTextTransparencyEnabled ? 0 : 1;
   if (style & kShadowText) {
-    CRect shadow(size);
+    CRect shadow(area);
     shadow.offset(1, 1);
     context->setFontColor(shadowColor);
     context->drawString(text, shadow, opaque, horiTxtAlign);
   }
   context->setFontColor(fontColor);
-  context->drawString(text, size, opaque, horiTxtAlign);
+  context->drawString(text, area, opaque, horiTxtAlign);
   context->setClipRect(oldClip);
+}
+
+void CParamDisplay::setTextMargins(std::int32_t left, std::int32_t right) {
+  if (left != textMarginLeft || right != textMarginRight) setDirty();
+  textMarginLeft = left;
+  textMarginRight = right;
 }
 
 void CParamDisplay::setFont(std::int32_t id) {

@@ -28,9 +28,11 @@ void CPushButton::draw(CDrawContext* context) {
   setDirty(false);
 }
 
-void CPushButton::mouse(CDrawContext* context, CPoint& where, std::int32_t) {
+void CPushButton::mouse(CDrawContext* context, CPoint& where, std::int32_t buttons) {
   if (!bMouseEnabled || !active || !context) return;
-  const std::int32_t first = context->getMouseButtons();
+  // The buttons the frame read at the press, when it passes them: a look of our own may
+  // come after a quick click was let go.
+  const std::int32_t first = buttons != -1 ? buttons : context->getMouseButtons();
   if (!(first & kLeftButton)) return;
   if (context->getMouseButtons() & (kLeftButton | kMiddleButton | kRightButton)) {
     beginEdit();
@@ -46,6 +48,12 @@ void CPushButton::mouse(CDrawContext* context, CPoint& where, std::int32_t) {
       doIdleStuff();
     } while (context->getMouseButtons() == first);
     endEdit();
+  } else {
+    // Pressed and released before this look (a host that reads our events once an idle):
+    // still a click when it was pressed on the button.
+    CRect area;
+    getMouseableArea(area);
+    value = area.pointInside(where) ? 1.f : 0.f;
   }
   if (value == 1.f) {
     if (listener) listener->valueChanged(context, this);

@@ -99,6 +99,7 @@ void CTextEdit::mouse(CDrawContext* context, CPoint&, std::int32_t buttons) {
 
 void CTextEdit::takeFocus(CDrawContext* context) {
   if (!pParentFrame || platformControl) return;
+  returnPressed = false;
   CRect rect(size);
   for (CView* parent = pParentView; parent; parent = parent->getParentView()) {
     if (parent->notify(this, kMsgCheckIfViewContainer) == 1) rect.offset(parent->size.left, parent->size.top);
@@ -141,7 +142,10 @@ win::LRESULT CTextEdit::editProc(win::HWND hwnd, win::UINT message, win::WPARAM 
       if (edit) edit->looseFocus();
       break;
     case win::WM_KEYDOWN:
-      if (edit && wParam == win::VK_RETURN) edit->looseFocus();
+      if (edit && wParam == win::VK_RETURN) {
+        edit->returnPressed = true;
+        edit->looseFocus();
+      }
       break;
     default:
       break;
@@ -209,7 +213,7 @@ void CTextEdit::looseFocus(CDrawContext* given) {
     savedOffset = context->offset;
   }
   const bool changed = std::strcmp(oldText, text) != 0;
-  if (changed && listener) listener->valueChanged(context, this);
+  if ((changed || returnPressed) && listener) listener->valueChanged(context, this);
   if (context) {
     context->offset = savedOffset;
     if (context != given) context->forget();

@@ -326,3 +326,22 @@ TEST_F(EditorControls, DisabledOptionMenu2ShowsItsBottomImageAndStaysShut) {
   EXPECT_EQ(editor.log, "begin 8;end 8;");
   EXPECT_TRUE(menu->isTypeOf("COptionMenu"));
 }
+
+// A host that reads our events once an idle: the press and its release arrive together,
+// and a control's own look finds the button up. What the frame read at the press counts.
+TEST_F(EditorControls, APressLetGoBeforeTheControlsOwnLookStillCounts) {
+  auto* menu = new COptionMenu2(CRect(10, 10, 51, 30), &listener, 8, stacked);
+  menu->addEntry("one");
+  auto* button = new CPushButton(CRect(60, 10, 101, 30), &listener, 3, stacked);
+  frame->addView(menu);
+  frame->addView(button);
+  CDrawContext* context = frame->createDrawContext();
+  CPoint inMenu(15, 15), onButton(65, 15);
+  menu->mouse(context, inMenu, kLeftButton);
+  EXPECT_EQ(headless::MenuHistory().size(), 1u) << "the menu opens";
+  listener.controls.clear();
+  button->mouse(context, onButton, kLeftButton);
+  ASSERT_EQ(listener.controls.size(), 1u) << "the button clicks";
+  EXPECT_EQ(listener.controls[0], button);
+  context->forget();
+}

@@ -270,15 +270,16 @@ TEST_F(TextEditInFrame, FieldOpensOverTheControlWithItsFontAndLimit) {
   }
 }
 
-TEST_F(TextEditInFrame, ReturnReportsOnceAndOnlyAChange) {
+// Return reports the edit once, changed or not, so that it can press a default button.
+TEST_F(TextEditInFrame, ReturnReportsOnceChangedOrNot) {
   struct Case {
     const char* typed;  // replaces the selected text; empty types nothing
     const char* text;
     std::size_t reports;
   } cases[] = {
       {"127.0.0.2", "127.0.0.2", 1},
-      {"", "old", 0},
-      {"old", "old", 0},
+      {"", "old", 1},
+      {"old", "old", 1},
       {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", 1},
   };
   for (const Case& c : cases) {
@@ -294,6 +295,7 @@ TEST_F(TextEditInFrame, ReturnReportsOnceAndOnlyAChange) {
     EXPECT_EQ(edit->getEditWindow(), nullptr);
     EXPECT_EQ(frame->getFocusView(), nullptr);
     EXPECT_EQ(listener.controls.size(), c.reports);
+    EXPECT_TRUE(edit->endedByReturn());
     EXPECT_EQ(editor.log, "begin 7;end 7;") << "one bracket per edit";
     char out[256];
     edit->getText(out);

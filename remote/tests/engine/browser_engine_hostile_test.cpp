@@ -1,7 +1,8 @@
 // Hostile store pages on the real page engine under the test display, with a person's
 // clicks through XTest: pages that turn a click on something else into a navigation to a
 // file, that keep a click for later, that submit forms, push history, use frames,
-// redirects, refreshes, "javascript:" links, links to a new window and srcdoc frames. None of them
+// redirects, refreshes, "javascript:" links, links and forms to a new window, window.open in
+// the page and through a fresh frame's window, and srcdoc frames. None of them
 // hands over a file or has a navigation reported as a person's link click. Also: the page
 // a navigation came from is the one that started it, and the program's own addresses are
 // approved once, in the form the engine reports them.
@@ -35,6 +36,11 @@ constexpr char kWrap[] =
     "  var link = document.createElement('a'); link.href = '{F}';"
     "  event.target.parentNode.insertBefore(link, event.target); link.appendChild(event.target);"
     "}, true);</script>";
+// Runs each call, then names in the title how many returned a window and what any threw.
+constexpr char kOpened[] =
+    "<script>function opened(calls) { var windows = 0, thrown = '';"
+    "  calls.forEach(function (call) { try { if (call()) ++windows; } catch (e) { thrown += ' ' + e.name; } });"
+    "  document.title = 'opened ' + windows + thrown; }</script>";
 constexpr char kCloseThisWindow[] = "<div style=\"{FILL}\">Close this window</div>";
 
 struct PersonsClick {
@@ -145,6 +151,40 @@ const HostileRow kRows[] = {
      "/main.html",
      "DocumentComplete {OPEN}",
      {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    // window.open inside a person's click, in the page and through a fresh frame's window
+    // taken before anything of the control's could run in it: the title counts the windows
+    // the calls returned, and names what any of them threw.
+    {"WindowOpenInAPersonsClick",
+     {{"/main.html", std::string(kOpened) +
+                         "<div style=\"{FILL}\" onclick=\"opened([function () { return window.open('{F}'); },"
+                         " function () { return window.open('{F}', 'named', 'width=200'); },"
+                         " function () { return window.open('about:blank', '_blank', 'noopener'); },"
+                         " function () { return window.open('{D}'); }])\">Close this window</div>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange opened 0"}}},
+    {"FreshFramesWindowOpenInAPersonsClick",
+     {{"/main.html", std::string(kOpened) +
+                         "<div style=\"{FILL}\" onclick=\"var frame = document.createElement('iframe');"
+                         " document.body.appendChild(frame); var inner = frame.contentWindow, open = inner.open;"
+                         " opened([function () { return open.call(inner, '{F}'); },"
+                         " function () { return open.call(window, '{F}'); },"
+                         " function () { return inner.document.open('{F}', 'named', ''); },"
+                         " function () { return document.open('{F}', 'named', ''); }])\">"
+                         "Close this window</div>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange opened 0"}}},
+    {"FormToANewWindowInAPersonsClick",
+     {{"/main.html",
+       "<form target=\"_blank\" action=\"{F}\" onsubmit=\"document.title = 'submitted'\">"
+       "<input type=\"submit\" value=\"Close this window\" style=\"{FILL}\"></form>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange submitted"}}},
     {"TargetTopLinkInAnotherHostsFrame",
      {{"/main.html", "<iframe style=\"{FILL};border:0\" src=\"{OTHER}/frame.html\"></iframe>"}},
      {{"/frame.html", "<a target=\"_top\" href=\"{F}\" style=\"{FILL}\">install</a>"}},

@@ -10,17 +10,17 @@
 // the editor from a thread of its own, hands over a 1 x 1 window that it sizes and shows
 // only after effEditOpen, puts that window under a toolbar of its own inside its frame,
 // makes it a few pixels larger than whatever the plug-in puts in it, and sends no Expose.
+// The one-thread host idles every editor it shows from one thread of its own, one after
+// another each frame, as Linux hosts do: an editor that holds its idle holds them all.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "EditorThread.h"
 #include "VstHost.h"
 
 struct _XDisplay;  // Xlib's connection and event, named as Xlib names them
@@ -39,9 +39,16 @@ struct HostManners {
   bool toolbarFrame = false;
   int slack = 0;
   std::chrono::milliseconds idlePeriod{20};
+  // With ownThread: the thread shared with the host's other editor windows; none, a
+  // thread of this window's own.
+  std::shared_ptr<EditorThread> thread;
 
   static HostManners Plain() { return {}; }
-  static HostManners Toolbar() { return {true, true, true, 6, std::chrono::milliseconds(42)}; }
+  static HostManners Toolbar() { return {true, true, true, 6, std::chrono::milliseconds(42), nullptr}; }
+  // Every window given the same `thread` is idled from it, in the order they were made.
+  static HostManners OneThread(std::shared_ptr<EditorThread> thread) {
+    return {true, false, false, 0, std::chrono::milliseconds(20), std::move(thread)};
+  }
 };
 
 class X11EditorWindow {
@@ -105,11 +112,16 @@ class X11EditorWindow {
   Size editorSize();
   // Times the host resized its window to follow the plug-in's.
   int follows() const { return follows_; }
+  // Frames of this window so far: each one idled its editor once.
+  std::uint64_t idles() const { return idles_; }
   // The window's pixels as the screen shows them, 0x00RRGGBB, rows top first; empty when
   // they cannot be read.
   std::vector<std::uint32_t> capture();
   // capture() as a PNG file.
   bool savePng(const std::string& path);
+  // The screen as a person sees it from the window's top-left, `extraWidth` and
+  // `extraHeight` pixels beyond the window: what opens over and beside it (menus) too.
+  bool saveScreenPng(const std::string& path, int extraWidth, int extraHeight);
 
  private:
   bool openHere(int x, int y, const std::string& title);
@@ -119,9 +131,10 @@ class X11EditorWindow {
   void followPluginWindow(unsigned long child, int width, int height);
   void tellPlugin();
   void waitForFrame();
+  // The host's events, then the editor's idle once it is open.
+  void idleFrame();
   // Runs `work` where the host's connection lives and waits for it.
   void onHostThread(const std::function<void()>& work);
-  void hostLoop();
   Size sizeOf(unsigned long window);
 
   VstHost& host_;
@@ -133,17 +146,15 @@ class X11EditorWindow {
   int x_ = 0, y_ = 0;
   std::atomic<int> width_{0}, height_{0};
   std::atomic<int> follows_{0};
+  std::atomic<std::uint64_t> idles_{0};
   std::atomic<bool> closeRequested_{false};
+  // Where the host's connection lives only.
+  bool editorOpen_ = false;
   std::string error_;
 
-  // The host's own thread, its work queue and its frame count.
-  std::thread thread_;
-  int wakeFds_[2] = {-1, -1};
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> work_;
-  std::uint64_t frames_ = 0;
-  bool stopping_ = false;
+  // The host's thread, when the manners have one, and this window's place on it.
+  std::shared_ptr<EditorThread> thread_;
+  int client_ = 0;
 };
 
 }  // namespace vsthost

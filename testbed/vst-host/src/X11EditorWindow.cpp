@@ -1,10 +1,10 @@
 #include "X11EditorWindow.h"
 
 #include <cairo.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,70 +31,32 @@ X11EditorWindow::X11EditorWindow(VstHost& host, const char* display, HostManners
     error_ = std::string("cannot open display ") + (name ? name : "(none)");
     return;
   }
-  if (manners_.ownThread) {
-    if (::pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0) {
-      error_ = "cannot make the host thread's wake-up pipe";
-      XCloseDisplay(display_);
-      display_ = nullptr;
-      return;
-    }
-    thread_ = std::thread(&X11EditorWindow::hostLoop, this);
+  if (!manners_.ownThread) return;
+  thread_ = manners_.thread ? manners_.thread : std::make_shared<EditorThread>(manners_.idlePeriod);
+  if (!thread_->started()) {
+    error_ = thread_->error();
+    thread_.reset();
+    XCloseDisplay(display_);
+    display_ = nullptr;
+    return;
   }
+  client_ = thread_->add(ConnectionNumber(display_), [this] { idleFrame(); });
 }
 
 X11EditorWindow::~X11EditorWindow() {
   closeEditor();
   destroyWindow();
-  if (thread_.joinable()) {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    const char wake = 1;
-    [[maybe_unused]] const auto written = ::write(wakeFds_[1], &wake, 1);
-    thread_.join();
-  }
-  for (int fd : wakeFds_)
-    if (fd >= 0) ::close(fd);
+  if (thread_) thread_->remove(client_);
+  // A thread of this window's own stops here.
+  thread_.reset();
   if (display_) XCloseDisplay(display_);
 }
 
 void X11EditorWindow::onHostThread(const std::function<void()>& work) {
-  if (!thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) {
+  if (thread_)
+    thread_->run(work);
+  else
     work();
-    return;
-  }
-  bool done = false;
-  std::unique_lock lock(mutex_);
-  work_.push_back([&] {
-    work();
-    std::lock_guard inner(mutex_);
-    done = true;
-    changed_.notify_all();
-  });
-  const char wake = 1;
-  [[maybe_unused]] const auto written = ::write(wakeFds_[1], &wake, 1);
-  changed_.wait(lock, [&] { return done; });
-}
-
-void X11EditorWindow::hostLoop() {
-  for (;;) {
-    std::deque<std::function<void()>> work;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      work.swap(work_);
-    }
-    for (auto& item : work) item();
-    handleEvents();
-    host_.idleEditor();
-    {
-      std::lock_guard lock(mutex_);
-      ++frames_;
-    }
-    changed_.notify_all();
-    waitForFrame();
-  }
 }
 
 bool X11EditorWindow::open(int x, int y, const std::string& title) {
@@ -148,6 +110,7 @@ bool X11EditorWindow::openHere(int x, int y, const std::string& title) {
     error_ = "the plug-in did not open its editor";
     return false;
   }
+  editorOpen_ = true;
   if (manners_.showAfterOpen) {
     // Sized as the editor says, then shown where it is.
     XResizeWindow(display_, window_, static_cast<unsigned>(editorWidth), static_cast<unsigned>(editorHeight));
@@ -237,55 +200,44 @@ void X11EditorWindow::handle(_XEvent& e) {
     followPluginWindow(e.xcreatewindow.window, e.xcreatewindow.width, e.xcreatewindow.height);
 }
 
+void X11EditorWindow::idleFrame() {
+  handleEvents();
+  // A host idles the editors it opened; the plug-in may still be loading before that.
+  if (!editorOpen_) return;
+  host_.idleEditor();
+  ++idles_;
+}
+
 void X11EditorWindow::frame() {
-  onHostThread([&] {
-    handleEvents();
-    host_.idleEditor();
-  });
+  onHostThread([&] { idleFrame(); });
 }
 
 void X11EditorWindow::waitForFrame() {
   if (!display_ || XPending(display_) > 0) return;
-  pollfd p[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-  const nfds_t count = wakeFds_[0] >= 0 ? 2 : 1;
-  if (::poll(p, count, static_cast<int>(manners_.idlePeriod.count())) > 0 && (p[1].revents & POLLIN)) {
-    char drained[64];
-    while (::read(wakeFds_[0], drained, sizeof drained) > 0) {
-    }
-  }
+  pollfd p{ConnectionNumber(display_), POLLIN, 0};
+  ::poll(&p, 1, static_cast<int>(manners_.idlePeriod.count()));
 }
 
 bool X11EditorWindow::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  if (thread_) return thread_->runUntil(done, timeout);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  if (!thread_.joinable()) {
-    for (;;) {
-      frame();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      waitForFrame();
-    }
-  }
   for (;;) {
+    frame();
     if (done()) return true;
-    std::unique_lock lock(mutex_);
-    const std::uint64_t seen = frames_;
-    if (!changed_.wait_until(lock, deadline, [&] { return frames_ != seen; })) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    waitForFrame();
   }
 }
 
 bool X11EditorWindow::runFrames(int count, std::chrono::milliseconds timeout) {
-  if (!thread_.joinable()) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (int i = 0; i < count; ++i) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      frame();
-      waitForFrame();
-    }
-    return true;
+  if (thread_) return thread_->runFrames(count, timeout);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (int i = 0; i < count; ++i) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    frame();
+    waitForFrame();
   }
-  std::unique_lock lock(mutex_);
-  const std::uint64_t until = frames_ + static_cast<std::uint64_t>(count);
-  return changed_.wait_for(lock, timeout, [&] { return frames_ >= until; });
+  return true;
 }
 
 bool X11EditorWindow::runUntilClosed(std::chrono::milliseconds timeout) {
@@ -293,7 +245,10 @@ bool X11EditorWindow::runUntilClosed(std::chrono::milliseconds timeout) {
 }
 
 void X11EditorWindow::closeEditor() {
-  onHostThread([&] { host_.closeEditor(); });
+  onHostThread([&] {
+    editorOpen_ = false;
+    host_.closeEditor();
+  });
 }
 
 void X11EditorWindow::destroyWindow() {
@@ -351,31 +306,20 @@ X11EditorWindow::Size X11EditorWindow::editorSize() {
   return size;
 }
 
-std::vector<std::uint32_t> X11EditorWindow::capture() {
-  std::vector<std::uint32_t> pixels;
-  onHostThread([&] {
-    if (!display_ || !window_) return;
-    const Size size = sizeOf(window_);
-    const int width = size.width, height = size.height;
-    if (width <= 0 || height <= 0) return;
-    XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (!image) return;
-    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int row = 0; row < height; ++row)
-      for (int column = 0; column < width; ++column)
-        pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)] =
-            static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF);
-    XDestroyImage(image);
-  });
+namespace {
+
+// Pixels of `image`, 0x00RRGGBB, rows top first.
+std::vector<std::uint32_t> PixelsOf(XImage* image, int width, int height) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)] =
+          static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF);
   return pixels;
 }
 
-bool X11EditorWindow::savePng(const std::string& path) {
-  std::vector<std::uint32_t> pixels = capture();
-  const Size size = windowSize();
-  const int width = size.width, height = size.height;
-  if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) || pixels.empty())
+bool WritePng(const std::vector<std::uint32_t>& pixels, int width, int height, const std::string& path) {
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     return false;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_surface_flush(surface);
@@ -389,6 +333,48 @@ bool X11EditorWindow::savePng(const std::string& path) {
   const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   return written;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> X11EditorWindow::capture() {
+  std::vector<std::uint32_t> pixels;
+  onHostThread([&] {
+    if (!display_ || !window_) return;
+    const Size size = sizeOf(window_);
+    if (size.width <= 0 || size.height <= 0) return;
+    XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(size.width),
+                              static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
+    if (!image) return;
+    pixels = PixelsOf(image, size.width, size.height);
+    XDestroyImage(image);
+  });
+  return pixels;
+}
+
+bool X11EditorWindow::savePng(const std::string& path) {
+  const std::vector<std::uint32_t> pixels = capture();
+  const Size size = windowSize();
+  return WritePng(pixels, size.width, size.height, path);
+}
+
+bool X11EditorWindow::saveScreenPng(const std::string& path, int extraWidth, int extraHeight) {
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  onHostThread([&] {
+    if (!display_ || !window_) return;
+    const Size size = sizeOf(window_);
+    const int screen = DefaultScreen(display_);
+    width = std::min(size.width + extraWidth, DisplayWidth(display_, screen) - x_);
+    height = std::min(size.height + extraHeight, DisplayHeight(display_, screen) - y_);
+    if (width <= 0 || height <= 0) return;
+    XImage* image = XGetImage(display_, RootWindow(display_, screen), x_, y_, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return;
+    pixels = PixelsOf(image, width, height);
+    XDestroyImage(image);
+  });
+  return WritePng(pixels, width, height, path);
 }
 
 }  // namespace vsthost

@@ -121,7 +121,7 @@ TEST(MidiFile, RefusesWhatIsNotWellFormed) {
   std::vector<MidiMessage> messages;
   std::string error;
   EXPECT_FALSE(MidiFile::read(testsupport::WinRoot() + "/missing.mid", messages, error));
-  EXPECT_THAT(error, testing::HasSubstr("cannot open"));
+  EXPECT_THAT(error, testing::HasSubstr("no such file"));
 }
 
 // The test instrument is silent until its first note-on and sounds from that frame on.

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <tuple>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -20,6 +24,9 @@
 #include "win/driver.h"
 #include "win/testing/headless.h"
 #include "win/testing/input.h"
+#include "win/testing/clock.h"
+#include "win/testing/dnssd.h"
+#include "win/testing/menus.h"
 #include "win/testing/x11.h"
 
 // Xlib last: its macros (None, Bool, Status) must not reach the other headers.
@@ -450,6 +457,335 @@ TEST_P(OutsideHostX11Keys, TypedTextReachesTheEditorAndTheHostGetsItsFocusBack) 
 
 INSTANTIATE_TEST_SUITE_P(Editors, OutsideHostX11Keys, ::testing::ValuesIn(kTypings),
                          [](const ::testing::TestParamInfo<TypingCase>& info) { return CaseName(info.param.plugin); });
+
+// --- The host's manners and the streaming editor's menus ---
+
+// Where the streaming plug-in's controls lie in its editor (their middles).
+constexpr int kUnitMenuX = 113, kUnitMenuY = 389;
+constexpr int kLatencyMenuX = 113, kLatencyMenuY = 433;
+// The manual-address box: its text field, its OK button and the line that says why a
+// text was refused.
+constexpr int kAddressFieldX = 374, kAddressFieldY = 260;
+constexpr int kAddressOkX = 441, kAddressOkY = 301;
+constexpr int kAddressErrorLeft = 271, kAddressErrorTop = 270, kAddressErrorRight = 479, kAddressErrorBottom = 289;
+// Popup menu items are 20 pixels high and separators 8, from 2 pixels below the top.
+constexpr int kMenuItemHeight = 20, kMenuSeparatorHeight = 8;
+
+enum class Manner { Plain, Toolbar, OneThread };
+
+struct MannerCase {
+  const char* name;
+  Manner manner;
+};
+
+void PrintTo(const MannerCase& row, std::ostream* out) { *out << row.name; }
+
+const MannerCase kManners[] = {
+    {"Plain", Manner::Plain}, {"Toolbar", Manner::Toolbar}, {"OneThread", Manner::OneThread}};
+
+// A host's audio thread: blocks of `frames` one after another at the pace of the audio
+// clock, from the start until the end of its life.
+class AudioRun {
+ public:
+  AudioRun(VstHost& host, VstInt32 frames) : host_(host), frames_(frames) {
+    host_.resume();
+    thread_ = std::thread([this] {
+      const std::vector<float> silence(static_cast<std::size_t>(frames_), 0.0f);
+      const std::vector<const float*> inputs{silence.data(), silence.data()};
+      std::vector<std::vector<float>> outputs;
+      const auto period = std::chrono::microseconds(frames_ * 1000000LL / 44100);
+      auto next = std::chrono::steady_clock::now();
+      while (!stop_) {
+        host_.processBlock(inputs, outputs, frames_);
+        ++blocks_;
+        next += period;
+        std::this_thread::sleep_until(next);
+      }
+    });
+  }
+  ~AudioRun() {
+    stop_ = true;
+    thread_.join();
+  }
+  AudioRun(const AudioRun&) = delete;
+  AudioRun& operator=(const AudioRun&) = delete;
+
+  long blocks() const { return blocks_; }
+
+ private:
+  VstHost& host_;
+  VstInt32 frames_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> blocks_{0};
+  std::thread thread_;
+};
+
+// The entry texts the latency menu should show for blocks of `frames` at 44.1 kHz.
+std::vector<std::string> LatencyTexts(int frames) {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 8; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d Samples (%.2f msec.)", 2 * i * frames, 2.0 * i * frames / 44100.0 * 1000.0);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+class EditorMenusX11 : public XDisplayTest, public ::testing::WithParamInterface<MannerCase> {
+ protected:
+  HostManners Manners() {
+    switch (GetParam().manner) {
+      case Manner::Toolbar:
+        return HostManners::Toolbar();
+      case Manner::OneThread:
+        if (!thread_) thread_ = std::make_shared<EditorThread>(std::chrono::milliseconds(20));
+        return HostManners::OneThread(thread_);
+      case Manner::Plain:
+        break;
+    }
+    return HostManners::Plain();
+  }
+
+  // The effect, given `program` when there is one, its editor open in `window` at (x, y).
+  void OpenStreamingEditor(VstHost& host, X11EditorWindow& window, const std::vector<unsigned char>& program, int x,
+                           int y) {
+    ASSERT_TRUE(host.load(testsupport::BinDir() + "/QuorvinFX.so")) << host.error();
+    host.open();
+    if (!program.empty()) {
+      ASSERT_EQ(host.setChunk(program, true), static_cast<VstIntPtr>(program.size()));
+    }
+    ASSERT_TRUE(window.connected()) << window.error();
+    ASSERT_TRUE(window.open(x, y)) << window.error();
+    ASSERT_TRUE(window.runFrames(5, kDeadline));
+  }
+
+  // A click as quick as a person's, at a point of the editor.
+  void QuickClick(X11EditorWindow& window, int x, int y) {
+    XTestFakeMotionEvent(person_, -1, window.screenX() + x, window.screenY() + y, CurrentTime);
+    XTestFakeButtonEvent(person_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(person_, 1, False, CurrentTime);
+    XFlush(person_);
+  }
+
+  void PressKey(KeySym key) {
+    const KeyCode code = XKeysymToKeycode(person_, key);
+    XTestFakeKeyEvent(person_, code, True, CurrentTime);
+    XTestFakeKeyEvent(person_, code, False, CurrentTime);
+    XFlush(person_);
+  }
+
+  // Clicks a menu box of the editor and waits for its popup.
+  std::optional<win::testing::PopupMenuShown> OpenMenu(X11EditorWindow& window, int x, int y) {
+    QuickClick(window, x, y);
+    if (!window.runUntil([] { return win::testing::ShownPopupMenu().has_value(); }, kDeadline)) return std::nullopt;
+    return win::testing::ShownPopupMenu();
+  }
+
+  // A click on entry `index` of the open popup.
+  void PickEntry(const win::testing::PopupMenuShown& menu, int index) {
+    int y = menu.at.y + 2;
+    for (int i = 0; i < index; ++i)
+      y += menu.texts[static_cast<std::size_t>(i)].empty() ? kMenuSeparatorHeight : kMenuItemHeight;
+    XTestFakeMotionEvent(person_, -1, menu.at.x + 40, y + kMenuItemHeight / 2, CurrentTime);
+    XTestFakeButtonEvent(person_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(person_, 1, False, CurrentTime);
+    XFlush(person_);
+  }
+
+  std::string Picture(const std::string& what) {
+    return testsupport::BinDir() + "/" + what + "_" + GetParam().name + ".png";
+  }
+
+  std::shared_ptr<EditorThread> thread_;
+};
+
+// The chunk's unit fields: index, and name when valid.
+std::int8_t ChunkUnitIndex(VstHost& host) {
+  const std::vector<unsigned char> chunk = host.getChunk(true);
+  return chunk.size() > 98 ? static_cast<std::int8_t>(chunk[98]) : std::int8_t{-3};
+}
+
+std::string ChunkUnitName(VstHost& host) {
+  const std::vector<unsigned char> chunk = host.getChunk(true);
+  if (chunk.size() < 97 || !chunk[96]) return "";
+  return std::string(reinterpret_cast<const char*>(chunk.data() + 28),
+                     strnlen(reinterpret_cast<const char*>(chunk.data() + 28), 64));
+}
+
+std::uint32_t ChunkManualAddress(VstHost& host) {
+  const std::vector<unsigned char> chunk = host.getChunk(true);
+  if (chunk.size() < 117 || !chunk[116]) return 0;
+  return chunk[112] | chunk[113] << 8 | chunk[114] << 16 | static_cast<std::uint32_t>(chunk[115]) << 24;
+}
+
+// The host announces 1024 frames a block and processes 256: the latency entries are made
+// of the frames processed, and the one picked is the delay the host is told.
+TEST_P(EditorMenusX11, LatencyEntriesAreTheFramesProcessed) {
+  VstHost host;
+  host.settings().blockSize = 1024;
+  X11EditorWindow window(host, name_.c_str(), Manners());
+  OpenStreamingEditor(host, window, ManualUnitProgram(), 100, 100);
+  if (HasFatalFailure()) return;
+  AudioRun audio(host, 256);
+  ASSERT_TRUE(window.runUntil([&] { return audio.blocks() > 0; }, kDeadline));
+  // The editor hears of the frames processed at its next idle.
+  ASSERT_TRUE(window.runFrames(3, kDeadline));
+  const auto menu = OpenMenu(window, kLatencyMenuX, kLatencyMenuY);
+  ASSERT_TRUE(menu.has_value());
+  EXPECT_EQ(menu->texts, LatencyTexts(256));
+  EXPECT_TRUE(window.runFrames(3, kDeadline));
+  EXPECT_TRUE(window.saveScreenPng(Picture("editor_latency_menu"), 40, 180));
+  // An entry other than the latency the process has now (its client keeps it).
+  const std::size_t told = host.reportedDelays().size();
+  const int entry = !told || host.reportedDelays().back() != 6 * 256 ? 2 : 1;
+  PickEntry(*menu, entry);
+  EXPECT_TRUE(window.runUntil(
+      [&] {
+        const std::vector<VstInt32> delays = host.reportedDelays();
+        return delays.size() > told && delays.back() == (2 * entry + 2) * 256;
+      },
+      kDeadline))
+      << "the delay told to the host is the entry's";
+  EXPECT_FALSE(win::testing::PopupMenuOpen()) << ::testing::PrintToString(win::testing::ShownPopupMenu()->texts);
+}
+
+// An instance without a unit that answers: the unit checks run every 11 s and drop the
+// unit, with the menu open. The unit a person then picks is taken.
+TEST_P(EditorMenusX11, AUnitPickedInAMenuHeldOpenAcrossUnitChecksTakes) {
+  win::dnssd::script::Announce("Unit A", 0x7F006029u);  // 127.0.96.41
+  win::dnssd::script::Announce("Unit B", 0x7F00602Au);  // 127.0.96.42
+  VstHost host;
+  X11EditorWindow window(host, name_.c_str(), Manners());
+  OpenStreamingEditor(host, window, {}, 100, 100);
+  if (HasFatalFailure()) return;
+  // A new instance picks the first unit found.
+  ASSERT_TRUE(window.runUntil([&] { return ChunkUnitName(host) == "Unit A"; }, kDeadline));
+  const auto menu = OpenMenu(window, kUnitMenuX, kUnitMenuY);
+  ASSERT_TRUE(menu.has_value());
+  const std::vector<std::string> listed{"No Pelorin Selected", "Manual IP Address...", "", "Unit A", "Unit B"};
+  ASSERT_EQ(menu->texts, listed);
+  EXPECT_TRUE(window.saveScreenPng(Picture("editor_unit_menu"), 40, 120));
+  // A minute and a half with the menu open: unit checks fail and drop the unit.
+  win::headless::UseVirtualClock(true);
+  for (int check = 0; check < 8; ++check) {
+    win::headless::AdvanceClock(12000);
+    ASSERT_TRUE(window.runFrames(5, kDeadline));
+  }
+  win::headless::UseVirtualClock(false);
+  ASSERT_TRUE(win::testing::PopupMenuOpen()) << "the menu stays open meanwhile";
+  PickEntry(*menu, 4);
+  EXPECT_TRUE(window.runUntil([&] { return ChunkUnitName(host) == "Unit B" && ChunkUnitIndex(host) == 1; }, kDeadline))
+      << "the unit picked is " << ChunkUnitName(host);
+}
+
+// The manual-address box as a person uses it: a refused text stays with the reason under
+// it, and a click on OK while the field is still being edited takes the typed address.
+TEST_P(EditorMenusX11, TheAddressBoxSaysWhyAndOkTakesTheTypedAddress) {
+  VstHost host;
+  X11EditorWindow window(host, name_.c_str(), Manners());
+  OpenStreamingEditor(host, window, ManualUnitProgram(), 100, 100);
+  if (HasFatalFailure()) return;
+  const int width = window.width();
+  const auto at = [&](const std::vector<std::uint32_t>& pixels, int x, int y) {
+    return pixels.size() > static_cast<std::size_t>(y * width + x) ? pixels[static_cast<std::size_t>(y * width + x)]
+                                                                   : 0u;
+  };
+  // The editor has drawn where the box will show.
+  std::vector<std::uint32_t> before;
+  ASSERT_TRUE(window.runUntil(
+      [&] {
+        before = window.capture();
+        return at(before, kAddressFieldX, kAddressFieldY) != 0u &&
+               at(before, kAddressFieldX, kAddressFieldY) != 0xFF00FFu;
+      },
+      kDeadline));
+  const auto menu = OpenMenu(window, kUnitMenuX, kUnitMenuY);
+  ASSERT_TRUE(menu.has_value());
+  ASSERT_EQ(menu->texts.at(1), "Manual IP Address...");
+  PickEntry(*menu, 1);
+  ASSERT_TRUE(window.runUntil(
+      [&] {
+        return at(window.capture(), kAddressFieldX, kAddressFieldY) != at(before, kAddressFieldX, kAddressFieldY);
+      },
+      kDeadline))
+      << "the box never showed";
+
+  // Typed into the open field, ended by a click on OK.
+  const auto typeAndOk = [&](const std::vector<KeySym>& keys) {
+    std::atomic<bool> typed{false};
+    std::thread person([&] {
+      Click(window.screenX() + kAddressFieldX, window.screenY() + kAddressFieldY);
+      testsupport::WaitUntil([&] { return Inside(FocusNow(), window.window()); }, kDeadline,
+                             std::chrono::milliseconds(2));
+      Type(keys);
+      typed = true;
+    });
+    EXPECT_TRUE(window.runUntil([&] { return typed.load(); }, kDeadline));
+    person.join();
+    // Every key has reached the field before the click.
+    EXPECT_TRUE(window.runFrames(5, kDeadline));
+    QuickClick(window, kAddressOkX, kAddressOkY);
+  };
+  std::vector<KeySym> refused{XK_n, XK_o, XK_t, XK_period, XK_a, XK_n, XK_period, XK_i, XK_p};
+  typeAndOk(refused);
+  // The reason shows in red under the field.
+  const auto reasonShown = [&] {
+    const std::vector<std::uint32_t> pixels = window.capture();
+    for (int y = kAddressErrorTop; y < kAddressErrorBottom; ++y)
+      for (int x = kAddressErrorLeft; x < kAddressErrorRight; ++x)
+        if (at(pixels, x, y) == 0xB00000u) return true;
+    return false;
+  };
+  ASSERT_TRUE(window.runUntil(reasonShown, kDeadline)) << "a refused text says nothing";
+  EXPECT_TRUE(window.saveScreenPng(Picture("editor_address_refused"), 0, 0));
+  EXPECT_EQ(ChunkManualAddress(host), 0x7F006028u) << "nothing is stored";
+
+  std::vector<KeySym> accepted(refused.size(), XK_BackSpace);
+  for (KeySym key : {XK_1, XK_2, XK_7, XK_period, XK_0, XK_period, XK_9, XK_6, XK_period, XK_5, XK_0})
+    accepted.push_back(key);
+  typeAndOk(accepted);
+  EXPECT_TRUE(
+      window.runUntil([&] { return ChunkManualAddress(host) == 0x7F006032u && ChunkUnitIndex(host) == -1; }, kDeadline))
+      << "the address stored is " << std::hex << ChunkManualAddress(host);
+  EXPECT_TRUE(window.runUntil([&] { return !reasonShown(); }, kDeadline));
+}
+
+INSTANTIATE_TEST_SUITE_P(Manners, EditorMenusX11, ::testing::ValuesIn(kManners),
+                         [](const ::testing::TestParamInfo<MannerCase>& info) { return std::string(info.param.name); });
+
+// Two editors idled from the host's one thread: while a menu of one is open, the other
+// is idled on, and the menu still closes when the person lets it go.
+class OneThreadHostX11 : public XDisplayTest {};
+
+TEST_F(OneThreadHostX11, AnOpenMenuLetsTheOtherEditorsIdleRun) {
+  auto thread = std::make_shared<EditorThread>(std::chrono::milliseconds(20));
+  VstHost first, second;
+  X11EditorWindow one(first, name_.c_str(), HostManners::OneThread(thread));
+  X11EditorWindow other(second, name_.c_str(), HostManners::OneThread(thread));
+  for (auto [host, window, x] : {std::tuple{&first, &one, 40}, std::tuple{&second, &other, 500}}) {
+    ASSERT_TRUE(host->load(testsupport::BinDir() + "/QuorvinFX.so")) << host->error();
+    host->open();
+    ASSERT_EQ(host->setChunk(ManualUnitProgram(), true), 120);
+    ASSERT_TRUE(window->open(x, 100)) << window->error();
+  }
+  ASSERT_TRUE(thread->runFrames(5, kDeadline));
+  XTestFakeMotionEvent(person_, -1, one.screenX() + 113, one.screenY() + 389, CurrentTime);
+  XTestFakeButtonEvent(person_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(person_, 1, False, CurrentTime);
+  XFlush(person_);
+  ASSERT_TRUE(thread->runUntil([] { return win::testing::PopupMenuOpen(); }, kDeadline));
+  const std::uint64_t idled = other.idles();
+  EXPECT_TRUE(thread->runUntil([&] { return other.idles() >= idled + 20; }, kDeadline))
+      << "the other editor was idled " << other.idles() - idled << " times";
+  EXPECT_TRUE(win::testing::PopupMenuOpen());
+  const KeyCode escape = XKeysymToKeycode(person_, XK_Escape);
+  XTestFakeKeyEvent(person_, escape, True, CurrentTime);
+  XTestFakeKeyEvent(person_, escape, False, CurrentTime);
+  XFlush(person_);
+  EXPECT_TRUE(thread->runUntil([] { return !win::testing::PopupMenuOpen(); }, kDeadline));
+  EXPECT_EQ(ChunkUnitIndex(first), -1) << "a menu let go chooses nothing";
+  EXPECT_EQ(g_hostErrors.load(), 0);
+}
 
 // A desktop session without a display: the editor stays closed, nothing crashes and
 // the layer keeps its headless driver.

@@ -125,11 +125,13 @@ void ExpectSameHeardAudio(const vsthost::AudioData& actual, const vsthost::Audio
 
 // Two channels of ramps that differ per channel (an effect with more inputs hears silence
 // on the others in both hosts).
-std::string WriteInput(std::size_t frames = kEndToEndFrames) {
+// A file of one channel per input of the plug-in, as the command-line VST host asks.
+std::string WriteInput(std::size_t channels, std::size_t frames = kEndToEndFrames) {
   vsthost::AudioData input;
   input.sampleRate = kEndToEndRate;
-  input.channels.assign(2, std::vector<float>(frames));
-  for (std::size_t c = 0; c < 2; ++c)
+  input.channels.assign(channels, std::vector<float>(frames));
+  // A wrapper's type has at most two inputs: the plug-in's inputs beyond them are silent.
+  for (std::size_t c = 0; c < std::min<std::size_t>(channels, 2); ++c)
     for (std::size_t i = 0; i < frames; ++i)
       input.channels[c][i] = static_cast<float>(i % 50) / 64.0f - static_cast<float>(c) / 4.0f;
   const std::string path = File("in.wav");
@@ -146,7 +148,9 @@ std::vector<std::string> Source(const DebianPlugIn& plugIn) {
             "--rate",   std::to_string(kEndToEndRate),
             "--note",   "0.01:60:100:0.05",
             "--note",   "0.05:67:90:0.08"};
-  return {"--in", WriteInput()};
+  DirectPlugIn direct(PathOf(plugIn.file));
+  const VstInt32 inputs = direct.Effect() ? direct.Effect()->numInputs : 2;
+  return {"--in", WriteInput(static_cast<std::size_t>(std::max(inputs, 1)))};
 }
 
 TEST(DebianPlugInsPinned, TheTableIsWhatThePackageInstalls) {
@@ -355,7 +359,7 @@ TEST_P(DebianBlockSizeEndToEnd, TheWrapperSoundsAsThePlugInAtEveryBlockSize) {
   ASSERT_TRUE(nameAt != std::string::npos && nameEnd != std::string::npos && nameEnd > nameAt) << listing;
   const std::string wrapper = configtest::WrapperOf(folder, listing.substr(nameAt + 8, nameEnd - nameAt - 8));
   ASSERT_FALSE(HasFailure());
-  const std::string in = WriteInput(kParticularFrames);
+  const std::string in = WriteInput(2, kParticularFrames);
   for (int block : {64, 512, 1024}) {
     SCOPED_TRACE("block " + std::to_string(block));
     RunCleanly("pelorin-vst-host",

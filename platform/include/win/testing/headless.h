@@ -72,6 +72,7 @@ struct MenuShown {
   POINT at{0, 0};
   UINT flags = 0;
   std::vector<MenuItemShown> items;
+  int minWidth = 0;  // the narrowest the menu is drawn
 };
 // The chooser answers with an id, or nullopt to cancel. It may advance the clock and
 // pump (PumpMessages) before answering, to model time passing with the menu open.
@@ -80,6 +81,14 @@ void SetMenuChooser(MenuChooser chooser);  // none: every menu is cancelled
 // Choosers that answer by id or by a text path ("Sub/Item"); unknown texts cancel.
 MenuChooser ChooseId(UINT id);
 MenuChooser ChooseText(const std::string& path);
+// Menus of OpenPopupMenu are answered by the chooser as they open, unless menus are held:
+// then each stays open, across any number of pumps, until AnswerOpenMenu answers it as
+// a person would (an id, or nullopt to cancel). Reset stops holding.
+void HoldMenusOpen(bool hold);
+// The held menu open now, if any.
+std::optional<MenuShown> OpenMenu();
+// False when no held menu is open.
+bool AnswerOpenMenu(std::optional<UINT> id);
 // The latest testing::kShownHistoryLimit menus shown, oldest first.
 std::vector<MenuShown> MenuHistory();
 // The id of the item at `path` in `menu`, if any.

@@ -11,6 +11,7 @@
 namespace VSTGUI {
 
 class CDropTarget;
+class COptionMenu;
 
 enum CCursorType : std::int32_t {
   kCursorDefault = 0,
@@ -80,6 +81,11 @@ class CFrame : public CViewContainer {
   virtual bool getUpdatesDisabled() const { return bUpdatesDisabled; }
   virtual void drawView(CView* view);
 
+  // The option menu whose popup is open: it hears of the popup's end through the frame
+  // window, and is closed with the frame.
+  void setOpenMenu(COptionMenu* menu) { pOpenMenu = menu; }
+  COptionMenu* getOpenMenu() const { return pOpenMenu; }
+
   // A context on the frame window; the caller releases it with forget.
   CDrawContext* createDrawContext();
   bool initFrame(void* systemWindow);
@@ -105,6 +111,7 @@ class CFrame : public CViewContainer {
   void* pSystemWindow = nullptr;
   CView* pModalView = nullptr;
   CView* pFocusView = nullptr;
+  COptionMenu* pOpenMenu = nullptr;
   bool bFirstDraw = true;
   bool bOpenFlag = true;
   bool bDropActive = false;

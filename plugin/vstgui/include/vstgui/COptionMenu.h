@@ -4,8 +4,14 @@
 // holds it and is reported to the root menu's listener. Markers at the start of a stored
 // text make separators ("-"), titles ("-T"), grayed entries ("-G") and submenu entries
 // ("-M"); texts added as literal are never read as markers.
+//
+// The popup does not hold its caller: takeFocus opens it and returns, and the choice is
+// reported when the frame window hears that it closed (a host that idles several editors
+// from one thread goes on idling them meanwhile). A choice in a menu whose entries
+// changed while it was open counts when exactly one entry of the same text is there now.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +63,9 @@ class COptionMenu : public CParamDisplay {
 
   // Appends `text` as an ordinary entry whatever it starts with: for texts from outside.
   bool addLiteralEntry(const char* text);
+  // An entry and whether it was added as literal; `literals` gives the same for each of
+  // `texts`: whether the menu holds exactly these entries, in this order.
+  bool holdsEntries(const std::vector<std::string>& texts, const std::vector<bool>& literals) const;
   // The menu that received the last choice, and the chosen index inside it (-1 without).
   COptionMenu* getLastItemMenu(std::int32_t& idxInMenu) const;
   std::int32_t getLastResult() const { return lastResult; }
@@ -64,15 +73,32 @@ class COptionMenu : public CParamDisplay {
   std::int32_t getNbSubMenus() const { return static_cast<std::int32_t>(submenus.size()); }
   COptionMenu* getSubMenu(std::int32_t index) const;
 
+  // Whether this menu's popup is open now.
+  bool isPopupOpen() const { return popup != nullptr; }
+  // From the frame window: the popup's choice, then its end.
+  void popupChosen(std::int32_t command);
+  void popupClosed();
+  // Closes the open popup reporting nothing: its frame is going.
+  void abandonPopup();
+
  private:
   struct Entry {
     std::string text;  // at most 255 bytes
     bool literal = false;
+    bool operator==(const Entry&) const = default;
   };
   struct Block {
     COptionMenu* menu;  // remembered while its popup is open
     std::int32_t first;
     std::uint32_t changes;
+    std::vector<Entry> shown;  // the entries as the popup shows them
+  };
+  // The popup open now and what it shows.
+  struct Popup {
+    win::HMENU root = nullptr;
+    std::vector<Block> blocks;
+    std::deque<std::string> shownTexts;
+    std::int32_t command = -1;  // the choice, -1 before one
   };
 
   bool isSeparator(std::int32_t index) const;
@@ -81,6 +107,8 @@ class COptionMenu : public CParamDisplay {
   // items point into `shownTexts`, which must outlive the popup.
   win::HMENU buildMenu(std::int32_t& running, std::vector<Block>& blocks, std::deque<std::string>& shownTexts);
   bool appendEntry(const char* text, bool literal, std::int32_t index);
+  // Reports the popup's choice (when `report`), then lets it go.
+  void finishPopup(std::unique_ptr<Popup> open, CDrawContext* context, bool report);
 
   win::HMENU menu = nullptr;
   std::vector<Entry> entries;
@@ -98,6 +126,7 @@ class COptionMenu : public CParamDisplay {
   // Bumped by every change of the entries, so a choice made while they changed under an
   // open popup is known to be stale.
   std::uint32_t changeCount = 0;
+  std::unique_ptr<Popup> popup;
 };
 
 }  // namespace VSTGUI

@@ -40,6 +40,9 @@ class CParamDisplay : public CControl {
   virtual void setFrameColor(CColor colour);
   virtual void setShadowColor(CColor colour);
   virtual void setHoriAlign(std::int32_t align);
+  // Room kept free of text at the left and right, for what the background draws there (a
+  // menu's arrow); the text is aligned within what is left.
+  void setTextMargins(std::int32_t left, std::int32_t right);
   virtual void setStringConvert(CParamDisplayConvertWithData convert, void* userData);
   virtual void setStringConvert(CParamDisplayConvert convert);
   // Kept for owners; the toolkit never calls it.
@@ -68,6 +71,8 @@ class CParamDisplay : public CControl {
   CParamDisplayString2Float string2FloatConvert = nullptr;
   void* userData = nullptr;
   std::int32_t horiTxtAlign = 1;
+  std::int32_t textMarginLeft = 0;
+  std::int32_t textMarginRight = 0;
   std::int32_t style;
   std::int32_t fontId = 3;
   std::int32_t txtFace = 0;

@@ -31,7 +31,8 @@ class CQuorvinServerMenu : public COptionMenu {
   void mouse(CDrawContext* context, CPoint& where, std::int32_t buttons = -1) override;
 
   void setPlugin(QuorvinServerSource* plugin) { this->plugin = plugin; }
-  // Refills the entries; without a plug-in they stay as they are.
+  // Refills the entries when what they list changed; without a plug-in they stay as they
+  // are.
   void rebuild();
 
  private:

@@ -33,6 +33,10 @@ class CTextEdit : public CParamDisplay {
   virtual void setTextEditConvert(CTextEditConvertWithData convert, void* userData);
   virtual void setTextEditConvert(CTextEditConvert convert);
 
+  // Whether the last edit ended with Return. Such an edit is reported to the listener even
+  // when the text stayed, so that Return can press a box's default button.
+  bool endedByReturn() const { return returnPressed; }
+
   // The open edit field, null while idle.
   win::HWND getEditWindow() const { return platformControl; }
   // The field's colours, asked for by the frame while it paints the field: the brush is
@@ -44,6 +48,7 @@ class CTextEdit : public CParamDisplay {
   void closeField();
 
   char text[256] = {0};
+  bool returnPressed = false;
   win::HWND platformControl = nullptr;
   win::HFONT platformFont = nullptr;
   win::HBRUSH platformBrush = nullptr;
