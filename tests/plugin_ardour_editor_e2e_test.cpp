@@ -77,6 +77,26 @@ int BackgroundShare(const quorvintest::Pixels& screen, const quorvintest::Pixels
   return static_cast<int>(equal * 100 / static_cast<long>(screen.pixels.size()));
 }
 
+// What the screen shows in a rectangle of the root window, cut to the screen.
+std::vector<std::uint32_t> ScreenArea(Display* display, int x, int y, int width, int height) {
+  const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+  const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  width = std::min(width, screenWidth - x);
+  height = std::min(height, screenHeight - y);
+  if (width <= 0 || height <= 0) return {};
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  std::vector<std::uint32_t> pixels;
+  if (!image) return pixels;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+  XDestroyImage(image);
+  return pixels;
+}
+
 bool Uniform(const quorvintest::Pixels& screen) {
   return !screen.pixels.empty() && std::all_of(screen.pixels.begin(), screen.pixels.end(),
                                                [&](std::uint32_t p) { return p == screen.pixels[0]; });
@@ -435,6 +455,42 @@ TEST_P(ArdourEditor, ShowsItsPicturesKeepsItsSizeAndShowsAClick) {
                        << kShowLimit.count() << " ms after the click: it shows image " << after
                        << " (0 on, 1 off, 2 no unit, -1 none of them)";
   EXPECT_EQ(SavedAudioParameter(), "0") << "the plug-in's Audio parameter, as Ardour saves it";
+
+  // A pick from the Latency menu: the menu opens over Ardour's windows (below its box, or
+  // above it near the screen's edge), stays open while Ardour idles the editor, and the
+  // entry next to the box (another latency than the one shown) takes.
+  const Geometry editor = GeometryOf(display_, windows_.plugin);
+  const int boxX = editor.x + 20, boxY = editor.y + 425, boxWidth = 185, boxHeight = 16;
+  constexpr int kBand = 150;
+  const auto box = [&] { return ScreenArea(display_, boxX, boxY, boxWidth, boxHeight); };
+  const auto below = [&] { return ScreenArea(display_, boxX, boxY + boxHeight + 4, boxWidth, kBand); };
+  const auto above = [&] { return ScreenArea(display_, boxX, boxY - 4 - kBand, boxWidth, kBand); };
+  const auto boxBefore = box(), belowBefore = below(), aboveBefore = above();
+  XTestFakeMotionEvent(display_, -1, boxX + boxWidth / 2, boxY + boxHeight / 2, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, False, kClickHold);
+  XSync(display_, False);
+  bool opensBelow = false;
+  const bool opened = testsupport::WaitUntil(
+      [&] {
+        opensBelow = below() != belowBefore;
+        return opensBelow || above() != aboveBefore;
+      },
+      kShowLimit, milliseconds(10));
+  ASSERT_TRUE(opened) << "no menu showed within " << kShowLimit.count() << " ms of a click on the Latency box";
+  // Open for a while, as a person reads it: Ardour goes on idling the editor meanwhile.
+  const auto held = Clock::now() + milliseconds(1500);
+  testsupport::WaitUntil([&] { return Clock::now() >= held; }, milliseconds(3000), milliseconds(50));
+  const int pickY = opensBelow ? boxY + boxHeight + 14 : boxY - 14;
+  XTestFakeMotionEvent(display_, -1, boxX + boxWidth / 2, pickY, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, False, kClickHold);
+  XSync(display_, False);
+  const bool picked = testsupport::WaitUntil(
+      [&] { return box() != boxBefore && (opensBelow ? below() == belowBefore : above() == aboveBefore); }, kShowLimit,
+      milliseconds(10));
+  EXPECT_TRUE(picked) << "the menu " << (opensBelow ? "below" : "above")
+                      << " the Latency box did not close with the box showing another entry";
   ardour_.Stop();
 
   // A second Ardour opens the editor again from the same session.
