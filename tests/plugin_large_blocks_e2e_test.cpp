@@ -102,30 +102,44 @@ TEST_F(PluginLargeBlocks, TwoInstancesAt8192FramesPlayTheNegatedInputExactlyAndT
   }
 }
 
-// A host block shorter than the one announced (a file's last block) still goes out as
-// whole unit blocks, padded with silence, and plays at the same delay.
-TEST_F(PluginLargeBlocks, AShortLastBlockIsPaddedAndTheDelayStays) {
+// A call shorter than the one announced (a file's last block) is collected into the host
+// block it begins: nothing goes out for it yet, it plays the start of the block sent the
+// delay earlier, and the delay stays.
+TEST_F(PluginLargeBlocks, AShortCallIsCollectedAndTheDelayStays) {
   simunit::SimUnit& unit = StartUnit();
   LoadedPlugin* plugin = LoadOn(unit, 0, At44k(kHostFrames));
   ASSERT_TRUE(plugin);
   plugin->host->resume();
   for (int n = 1; n <= 6; ++n) RunBlock({plugin}, kHostFrames, &unit, static_cast<std::uint64_t>(n * kSpan));
   ExpectNegatedEcho(*plugin, kDelayBlocks, kDelayBlocks);
-  RunBlock({plugin}, 1000, &unit, 7 * kSpan);
+  RunBlock({plugin}, 1000, &unit, 6 * kSpan);
   EXPECT_EQ(plugin->host->effect()->initialDelay, kDelay);
-  const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
-  ASSERT_EQ(audio.size(), static_cast<std::size_t>(7 * kSpan));
-  const auto& last = *audio.back().audio;
-  EXPECT_EQ(last.frames, kUnitFrames);
-  EXPECT_EQ(last.Sample(0, 0), 0.0f) << "the second part of the short block is all padding";
-  const auto& before = *audio[audio.size() - 2].audio;
-  EXPECT_EQ(before.Sample(0, 999), plugin->inLeft.back()[999]);
-  EXPECT_EQ(before.Sample(0, 1000), 0.0f);
-  // The short block plays the start of the block sent the delay earlier.
+  EXPECT_EQ(unit.Streaming().Recording().Received(DatagramKind::Audio).size(), static_cast<std::size_t>(6 * kSpan));
   const std::vector<float>& played = plugin->outLeft.back();
   ASSERT_EQ(played.size(), 1000u);
   const std::vector<float>& source = plugin->inLeft[plugin->inLeft.size() - 1 - kDelayBlocks];
   for (std::size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], -source[i]) << "frame " << i;
+}
+
+// A host block that does not divide into equal datagrams goes out as parts whose last is
+// padded; each host block plays whole, at a delay of whole host blocks.
+TEST_F(PluginLargeBlocks, APaddedSplitBlockPlaysWithoutGapsAtItsDelay) {
+  constexpr int kOddFrames = 16381;  // three parts of 5461, two frames of padding
+  simunit::SimUnit& unit = StartUnit();
+  LoadedPlugin* plugin = LoadOn(unit, 0, At44k(kOddFrames));
+  ASSERT_TRUE(plugin);
+  plugin->host->resume();
+  const VstInt32 delay = plugin->host->effect()->initialDelay;
+  ASSERT_EQ(delay % kOddFrames, 0);
+  const auto delayBlocks = static_cast<std::size_t>(delay / kOddFrames);
+  for (int n = 1; n <= 8; ++n) RunBlock({plugin}, kOddFrames, &unit, static_cast<std::uint64_t>(n * 3));
+  ExpectNegatedEcho(*plugin, delayBlocks, delayBlocks);
+  EXPECT_EQ(plugin->host->effect()->initialDelay, delay);
+  const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
+  ASSERT_EQ(audio.size(), 24u);
+  EXPECT_EQ(audio[2].audio->frames, 5461);
+  EXPECT_EQ(audio[2].audio->Sample(0, 5458), plugin->inLeft[0][16380]);
+  EXPECT_EQ(audio[2].audio->Sample(0, 5459), 0.0f) << "padding";
 }
 
 // Past what the unit's wire can carry (8 datagrams a block), the plug-in plays silence,

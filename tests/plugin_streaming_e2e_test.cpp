@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "CycleFrames.h"
 #include "PluginHarness.h"
 #include "QuorvinClient.h"
 #include "QuorvinInstance.h"
@@ -157,27 +158,34 @@ TEST_F(PluginCoalescing, UnitThatNeverAnswersGivesNoConnectionAndNoDropouts) {
   EXPECT_EQ(unit.Streaming().Recording().Counters().audio, 40u);
 }
 
-TEST_F(PluginCoalescing, SwitchSendsEveryPieceAsItsOwnBlock) {
+// Without coalescing the plug-in follows what the host processes: once the pieces have
+// shown that they are the host's cycle, the block it began goes out padded and every piece
+// after it is a block of its own, at the delay of such blocks.
+TEST_F(PluginCoalescing, SwitchMakesEveryPieceItsOwnBlockOnceTheHostShowedIt) {
   ASSERT_EQ(setenv("QUORVIN_NO_COALESCE_BUFFERS", "1", 1), 0);
   simunit::SimUnit& unit = StartUnit();
   LoadedPlugin* plugin = LoadOn(unit, 0, At48k(kDeclared, "Rendaro2"));
   ASSERT_TRUE(plugin);
   plugin->host->resume();
-  constexpr int kBlocks = 30;
-  for (int n = 1; n <= kBlocks; ++n) {
+  constexpr int kLearnt = CycleFrames::kCyclesToLearn;
+  constexpr int kCalls = 30;
+  for (int n = 1; n <= kCalls; ++n) {
     plugin->host->queueMidi(0xb0, 7, 100, 5);
-    RunBlock({plugin}, kPiece, &unit, static_cast<std::uint64_t>(n));
+    // The call that shows the cycle sends the declared block begun before it, then itself.
+    RunBlock({plugin}, kPiece, &unit, n >= kLearnt ? static_cast<std::uint64_t>(n - kLearnt + 2) : 0);
   }
   const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
   const auto midi = unit.Streaming().Recording().Received(DatagramKind::Midi);
-  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kBlocks));
-  ASSERT_EQ(midi.size(), static_cast<std::size_t>(kBlocks));
-  for (std::size_t b = 0; b < audio.size(); ++b) {
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kCalls - kLearnt + 2));
+  ASSERT_EQ(midi.size(), audio.size());
+  EXPECT_EQ(audio[0].audio->frames, kDeclared);
+  EXPECT_EQ(midi[0].midi->events.size(), static_cast<std::size_t>(kLearnt - 1));
+  for (std::size_t b = 1; b < audio.size(); ++b) {
     EXPECT_EQ(audio[b].audio->frames, kPiece);
     EXPECT_EQ(midi[b].midi->events.at(0).deltaFrames, 5);
     EXPECT_EQ(midi[b].midi->head.sequence, audio[b].audio->head.sequence);
   }
-  ExpectNegatedEcho(*plugin, kStreamingLatency, kStreamingLatency);
+  ExpectNegatedEcho(*plugin, kLearnt - 1 + kStreamingLatency, kStreamingLatency);
   // The delay follows the pieces once the host's side has run.
   plugin->host->pump(0);
   win::PumpMessages(1200);

@@ -51,6 +51,14 @@ QUORVIN_EXPORT std::uint32_t NextBlock(QuorvinInstance* instance, double timeVal
 // sequences. An instance one host block behind (span blocks) joins it. The block's
 // requests go out for each of its sequences in turn.
 QUORVIN_EXPORT std::uint32_t NextBlocks(QuorvinInstance* instance, double timeValue, std::uint32_t span);
+// NextBlocks for an instance that knows, from its host's transport, that the host left it
+// out of `missed` host blocks since its last one (0: it was not, or it cannot tell). The
+// block it belongs to is then the one that many past its own: it starts that block when
+// the counter is one short of it and joins it when the counter is there, so that an
+// instance back from a skip, run first or last in its cycle, takes its cycle's block.
+// Anything else (a relocation the other instances see too) is decided as NextBlocks does.
+QUORVIN_EXPORT std::uint32_t JoinBlock(QuorvinInstance* instance, double timeValue, std::uint32_t span,
+                                       std::uint32_t missed);
 // The receive slot (getReceiveSlot's index) that the reply for `block` is filed in: the
 // block mod 17 until the counter first wraps, and from there on such that consecutive
 // blocks keep taking consecutive slots. For blocks near the counter; audio thread,

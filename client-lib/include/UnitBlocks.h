@@ -42,14 +42,22 @@ static_assert(UnitBlocksOf(16384) == UnitBlocks{4, 4096});
 static_assert(UnitBlocksOf(8191) == UnitBlocks{2, 4096});
 static_assert(UnitBlocksOf(kMaxStreamedHostFrames + 1) == UnitBlocks{0, 0});
 
-// The latency in unit blocks that a split host block plays with: at least its span, so
-// that each part's reply was asked for at the end of an earlier host block, and at most
-// what the receive ring still holds behind the newest part.
-constexpr std::uint32_t PartLatency(std::uint32_t latency, int span) {
+// The latency in host blocks that a split host block plays with: the latency in unit
+// blocks as near as whole host blocks give it, at least one (each part's reply was asked
+// for at the end of an earlier host block) and at most what the 17 receive slots hold
+// with the host block whose replies may come in meanwhile.
+constexpr std::uint32_t HostBlockLatency(std::uint32_t latency, int span) {
   if (span <= 1) return latency;
-  const auto lowest = static_cast<std::uint32_t>(span);
-  const auto highest = static_cast<std::uint32_t>(17 - span);
-  return latency < lowest ? lowest : latency > highest ? highest : latency;
+  const auto perBlock = static_cast<std::uint32_t>(span);
+  const std::uint32_t highest = 17 / perBlock - 1;
+  const std::uint32_t blocks = latency / perBlock;
+  return blocks < 1 ? 1 : blocks > highest ? highest : blocks;
 }
+
+static_assert(HostBlockLatency(8, 2) == 4);
+static_assert(HostBlockLatency(8, 3) == 2);
+static_assert(HostBlockLatency(2, 2) == 1);
+static_assert(HostBlockLatency(16, 2) == 7);
+static_assert(HostBlockLatency(8, 8) == 1);
 
 }  // namespace QuorvinClient

@@ -88,6 +88,12 @@ QUORVIN_AUDIO_PATH std::uint32_t NextBlocks(QuorvinInstance* instance, double ti
   return client ? client->NextBlock(instance, timeValue, span) : 0;
 }
 
+QUORVIN_AUDIO_PATH std::uint32_t JoinBlock(QuorvinInstance* instance, double timeValue, std::uint32_t span,
+                                           std::uint32_t missed) {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->NextBlock(instance, timeValue, span, missed) : 0;
+}
+
 QUORVIN_AUDIO_PATH int ReceiveSlotOf(std::uint32_t block) {
   QuorvinClient* client = ProcessClient();
   return client ? client->ReceiveSlotOf(block) : static_cast<int>(block % QuorvinClient::kReceiveSlots);

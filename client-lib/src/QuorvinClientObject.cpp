@@ -1,6 +1,7 @@
 #include "QuorvinClientObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -235,8 +236,19 @@ QUORVIN_AUDIO_PATH int QuorvinClient::ReceiveSlotOf(std::uint32_t sequence) cons
   return static_cast<int>((blocks + static_cast<std::uint64_t>(static_cast<std::int64_t>(offset))) % kReceiveSlots);
 }
 
+namespace {
+
+// Two readings of one host clock a rounding step apart (a host that works out each
+// instance's time from a float) count as one time.
+bool SameHostTime(double a, double b) {
+  constexpr double kRoundingSteps = 1e-12;
+  return std::fabs(a - b) <= kRoundingSteps * std::max(std::fabs(a), std::fabs(b));
+}
+
+}  // namespace
+
 QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue,
-                                                          std::uint32_t span) {
+                                                          std::uint32_t span, std::uint32_t missed) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return 0;
   const Roster& roster = CurrentRoster();
@@ -253,21 +265,29 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
     registration->counted.store(true, std::memory_order_relaxed);
     return true;
   });
+  const std::uint32_t step = span > 0 ? span : 1;
+  // Back from a skip its transport showed: its block is the one that many past its own.
+  const std::uint32_t expected = own + step * (missed + 1);
   bool starts = own == counter;
-  if (!starts && !OneBehind(own)) {
-    starts = clockMarksBlocks_ ? timeValue != previousCallTime_ : !CurrentBlockHasParticipants(roster, instance);
+  if (missed > 0 && expected - counter == step) {
+    starts = true;
+  } else if (missed > 0 && expected == counter) {
+    starts = false;
+  } else if (!starts && !OneBehind(own)) {
+    starts = clockMarksBlocks_ ? !SameHostTime(timeValue, previousCallTime_)
+                               : !CurrentBlockHasParticipants(roster, instance);
   }
   ++blockCallSerial_;
   if (starts) {
     drainedInBlock_ = false;
     if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
-    MoveCounter(roster, blocks_.load(std::memory_order_relaxed) + (span > 0 ? span : 1));
-    current_.span = span > 0 ? span : 1;
+    MoveCounter(roster, blocks_.load(std::memory_order_relaxed) + step);
+    current_.span = step;
     blockCalls_ = 1;
     sameTimeInBlock_ = false;
   } else {
     ++blockCalls_;
-    if (timeValue == previousCallTime_) sameTimeInBlock_ = true;
+    if (SameHostTime(timeValue, previousCallTime_)) sameTimeInBlock_ = true;
   }
   // Its part of the block is open until it finishes it (FinishBlock).
   ++current_.openParts;

@@ -105,7 +105,8 @@ class QuorvinClient {
   std::uint32_t BufferCount(double timeValue);
   void SetBufferCount(std::uint32_t count);
   // span: the unit blocks the instance's host block travels as (UnitBlocks.h).
-  std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue, std::uint32_t span = 1);
+  std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue, std::uint32_t span = 1,
+                          std::uint32_t missed = 0);
   // The receive slot (0-16) of a block near the counter. Consecutive blocks take
   // consecutive slots also across the 32-bit wrap, where sequence mod 17 would give
   // two of them one slot; before the first wrap it is sequence mod 17.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -126,8 +127,8 @@ TEST(QuorvinClient, BufferCountMovesOnlyForLaterTimes) {
 }
 
 // The host's clock: the same time for every instance of a host block, or a fresh
-// time on every query.
-enum class HostClock { PerBlock, Fresh };
+// time on every query, or per block with instance C a rounding step off the others.
+enum class HostClock { PerBlock, Fresh, Rounded };
 
 TEST(QuorvinClient, NextBlockMovesTheCounterOncePerHostBlockInAnyOrderWithAnyClock) {
   for (HostClock clock : {HostClock::PerBlock, HostClock::Fresh}) {
@@ -159,6 +160,8 @@ struct NextBlockCase {
   std::string script;
   HostClock clock;
   std::uint32_t start;  // the counter set first
+  // The instances tell the host blocks they were left out of, as their transport shows.
+  bool transport = false;
   friend void PrintTo(const NextBlockCase& c, std::ostream* os) { *os << c.name << " \"" << c.script << "\""; }
 };
 
@@ -169,12 +172,13 @@ TEST_P(NextBlockTable, EveryInstanceOfAHostBlockTakesTheNextNumber) {
   QuorvinClient::QuorvinClient client;
   client.SetBufferCount(c.start);
   std::map<char, FakeInstance> instances;
+  std::map<char, std::uint32_t> lastRun;
   std::uint32_t block = c.start;
   double now = 1.0;
   std::istringstream groups(c.script);
   for (std::string group; groups >> group;) {
     ++block;
-    if (c.clock == HostClock::PerBlock) now += 1.0;
+    if (c.clock != HostClock::Fresh) now += 1.0;
     for (char who : group) {
       const auto upper = static_cast<char>(std::toupper(static_cast<unsigned char>(who)));
       if (upper != who) {
@@ -187,7 +191,11 @@ TEST_P(NextBlockTable, EveryInstanceOfAHostBlockTakesTheNextNumber) {
       if (!std::isupper(static_cast<unsigned char>(who))) continue;
       FakeInstance& instance = instances[who];
       if (c.clock == HostClock::Fresh) now += 1.0;
-      instance.bufferCount = client.NextBlock(&instance, now);
+      const double time = c.clock == HostClock::Rounded && who == 'C' ? std::nextafter(now, 1e9) : now;
+      const auto ran = lastRun.find(who);
+      const std::uint32_t missed = c.transport && ran != lastRun.end() ? block - ran->second - 1 : 0;
+      lastRun[who] = block;
+      instance.bufferCount = client.NextBlock(&instance, time, 1, missed);
       EXPECT_EQ(instance.bufferCount, block) << who << " in host block " << block - c.start;
     }
   }
@@ -204,7 +212,15 @@ INSTANTIATE_TEST_SUITE_P(
                     NextBlockCase{"ReopenedSession", "AB AB AB abCD DC", HostClock::PerBlock, 0},
                     NextBlockCase{"ReopenedSessionFresh", "AB AB AB abCD DC", HostClock::Fresh, 0},
                     NextBlockCase{"CounterSetFromOutside", "AB BA AB", HostClock::Fresh, 500},
-                    NextBlockCase{"WrapsAround", "AB BA AB", HostClock::PerBlock, 0xfffffffeu}),
+                    NextBlockCase{"WrapsAround", "AB BA AB", HostClock::PerBlock, 0xfffffffeu},
+                    NextBlockCase{"BackAfterAPauseInTheMiddleRounded", "ABC ABC AB AB ACB BCA", HostClock::Rounded, 0},
+                    NextBlockCase{"BackAfterAPauseFirstRounded", "ABC ABC AB AB CAB ABC", HostClock::Rounded, 0},
+                    NextBlockCase{"BackAfterOneBlockFirstFresh", "ABC AB CAB ABC", HostClock::Fresh, 0, true},
+                    NextBlockCase{"BackAfterOneBlockLastFresh", "ABC AB ABC CAB", HostClock::Fresh, 0, true},
+                    NextBlockCase{"BackAfterTenBlocksFirstFresh", "ABC AB AB AB AB AB AB AB AB AB AB CBA BAC",
+                                  HostClock::Fresh, 0, true},
+                    NextBlockCase{"BackAfterOneBlockFirstWrapping", "ABC AB CAB ABC", HostClock::Fresh, 0xfffffffeu,
+                                  true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(QuorvinClient, RegistryKeepsDuplicatesAndRemovesOneEntryAtATime) {

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "CycleFrames.h"
 #include "DropoutHysteresis.h"
 #include "ExchangeWorker.h"
 #include "MidiEventList.h"
@@ -108,13 +109,15 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void resolveUnit() override;
   std::uint32_t getBufferCount() const override;
   int getAudioChannel() const override;
+  // The unit block: what the host processes per cycle (CycleFrames), which every call is
+  // collected into; the announced size until the host showed otherwise, and always inside
+  // the adapter. A block larger than a datagram goes to the unit as its parts (UnitBlocks.h).
   int getBufferFrames() const override;
-  // The frames of the blocks the host actually processes, of which the delay reported to
-  // the host is made: a host may announce one block size and process another. The
-  // announced size until a block came, and the coalesced size inside the adapter.
-  int getProcessedFrames() const;
-  // The delay, in frames, that a latency of `latency` blocks gives blocks of `frames`
-  // (in unit blocks, within what they allow, when each host block is split).
+  // The frames of the unit block, of which the delay reported to the host is made.
+  int getProcessedFrames() const { return getBufferFrames(); }
+  // The delay, in frames, that a latency of `latency` blocks gives unit blocks of `frames`
+  // (a whole number of host blocks, within what the ring allows, when each is split); 0
+  // for blocks too large to stream.
   static VstInt32 delayOf(int latency, VstInt32 frames);
   AudioPacket* getReceiveSlot(int index) override;
   std::uint32_t getLatency() const override;
@@ -211,42 +214,40 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // Buffers and reports.
   void allocateBuffers(int frames);
   void releaseBuffers();
-  // Asks the audio thread to start a fresh coalesced block at its next call.
-  void requestCoalescingRestart();
+  // Asks the audio thread to start a fresh block at its next call.
+  void requestCollectRestart();
   void reportInitialDelay(VstInt32 delay);
   // The delay, in frames, of blocks of `frames`: the latency in blocks of that size, or
   // in unit blocks when each host block is split (UnitBlocks.h).
   VstInt32 streamDelay(VstInt32 frames) const;
   void reportPendingDelay();
 
-  // Processing.
+  // Processing (QuorvinProcessing.cpp): every call is collected into unit blocks.
   const VstTimeInfo* timeFor(VstTimeInfo& fallback);
-  void advanceBufferCount(const VstTimeInfo& time);
-  bool playDirect(const StreamSettingsValue& settings, float** outputs, VstInt32 frames);
-  void processDirect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
-                     const VstTimeInfo& time);
-  void processCoalesced(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
-                        const VstTimeInfo& time);
-  void applyCoalescingRestart();
-  bool startCoalescedBlock(const StreamSettingsValue& settings, const VstTimeInfo& time);
-  void finishCoalescedBlock(const StreamSettingsValue& settings);
-  void finishCoalescedParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts);
+  void collect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
+               const VstTimeInfo& time);
+  void applyCollectRestart();
+  // Follows the host's cycle; a new unit block size ends the block in progress.
+  void followCycle(const StreamSettingsValue& settings, VstInt32 frames);
+  // The block begins `offset` frames into the call: it joins the shared counter.
+  void startBlock(const VstTimeInfo& time, VstInt32 offset);
+  // Host blocks the host left this instance out of before the block starting at `position`.
+  std::uint32_t blocksMissed(double position);
+  // The collected block goes out, `frames` of it with the host's audio, and ends its part.
+  void sendBlock(const StreamSettingsValue& settings, int frames);
+  // Drains the replies and takes the one this block plays.
+  void fetchBlock(const StreamSettingsValue& settings);
   void countBlock(bool played, bool audioEnabled);
-  // Host blocks split into unit blocks (QuorvinBlockParts.cpp).
+  // Unit blocks and their parts (QuorvinBlockParts.cpp).
   QuorvinClient::UnitBlocks unitBlocks() const;
-  void processParts(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
-                    const VstTimeInfo& time, QuorvinClient::UnitBlocks parts);
-  void sendAudioParts(const StreamSettingsValue& settings, const VstTimeInfo& time, const float* left,
-                      const float* right, QuorvinClient::UnitBlocks parts, std::uint32_t first);
-  // Plays the replies to the unit blocks from `first` on, the latency earlier; false when
-  // one was missing (silence in its place).
-  bool fetchParts(const StreamSettingsValue& settings, float* left, float* right, VstInt32 frames,
-                  QuorvinClient::UnitBlocks parts, std::uint32_t first);
-  // routingByte < 0: the events are stamped already.
-  void sendEventParts(const VstEvents& events, std::uint32_t unit, const VstTimeInfo& time,
-                      QuorvinClient::UnitBlocks parts, std::uint32_t first, int routingByte);
+  void sendAudioParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first);
+  // Takes the replies to the unit blocks from `first` on, the latency earlier, into the
+  // output buffers; false when one was missing (silence in its place).
+  bool fetchParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first);
+  // Each event goes with the unit block its frame falls in; the events are stamped already.
+  void sendEventParts(const VstEvents& events, std::uint32_t unit, QuorvinClient::UnitBlocks parts,
+                      std::uint32_t first);
   void saveEvents(const VstEvents& events, const StreamSettingsValue& settings);
-  void forwardEvents(const VstEvents& events, const StreamSettingsValue& settings, const VstTimeInfo& time);
 
   // Programs: what the host reads without the state lock.
   void publishProgramNames();
@@ -302,9 +303,10 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
 
   // Shared with the audio thread and the client library.
   StreamSettings settings_;
+  // The block size the host announced, and the unit block it processes (CycleFrames),
+  // which the audio thread changes between streaming operations.
   std::atomic<int> blockFrames_{0};
-  // Written by the audio thread at a change; the editor's latency menu follows it.
-  std::atomic<int> processedFrames_{0};
+  std::atomic<int> unitFrames_{0};
   std::atomic<std::uint32_t> bufferCount_{0};
   std::atomic<int> latency_{0};
   std::atomic<bool> suspended_{true};
@@ -320,20 +322,22 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   std::atomic<VstInt32> pendingDelay_{-1};
   std::atomic<VstInt32> reportedDelay_{-1};
   std::atomic<std::int64_t> lastIdleTickNanos_{0};
-  // Set by the GUI side, taken by the audio thread: the coalescing buffers and position
-  // belong to the audio thread, which restarts its coalesced block when it finds this.
-  std::atomic<bool> coalescingRestart_{false};
+  // Set by the GUI side, taken by the audio thread: the block buffers and position
+  // belong to the audio thread, which restarts its block when it finds this.
+  std::atomic<bool> collectRestart_{false};
 
   // Audio thread only.
   ReceiveRing ring_;
-  bool bufferCounted_ = false;
   bool lastBlockPlayed_ = false;
+  // The unit block being collected: its input, the reply it plays, the frames so far, its
+  // time, and where on the host's transport it began (to tell a skip by the host).
   std::array<std::vector<float>, 2> coalesceIn_;
   std::array<std::vector<float>, 2> coalesceOut_;
-  // A short host block padded to the unit blocks it is split into.
-  std::array<std::vector<float>, 2> partsIn_;
   int coalescePos_ = 0;
   VstTimeInfo savedTimeInfo_{};
+  double blockStartPosition_ = 0.0;
+  bool blockStartKnown_ = false;
+  CycleFrames cycle_;
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;
   std::unique_ptr<ProcessTraces> traces_;
 

@@ -13,15 +13,16 @@ class ReceiveRing {
   static constexpr int kSlots = 17;
 
   ReceiveRing() = default;
-  // Zero-filled slots for blocks of `frames`; a slot that cannot be allocated stays
+  // Zero-filled slots for replies of up to `frames`; a slot that cannot be allocated stays
   // empty and is counted in `failures`.
   static ReceiveRing Make(int frames, int* failures);
 
   int frames() const { return frames_; }
   AudioPacket* slot(int index) const;
-  // The samples of one channel of the slot for block `block`, or null when the slot
-  // is empty or holds another block. Audio thread, inside the stream lock.
-  const float* samplesOf(std::uint32_t block, int channel) const;
+  // The samples of one channel of the slot for block `block`, a reply of `frames`, or
+  // null when the slot is empty or holds another block or a reply of another size.
+  // Audio thread, inside the stream lock.
+  const float* samplesOf(std::uint32_t block, int channel, int frames) const;
   // The sequence a slot holds, -1 when it is empty.
   std::int64_t sequenceAt(int index) const;
 

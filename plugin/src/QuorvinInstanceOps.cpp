@@ -22,12 +22,7 @@ QUORVIN_AUDIO_PATH void Quorvin::setSampleRateMismatch(bool mismatch) {
 
 QUORVIN_AUDIO_PATH std::uint32_t Quorvin::getBufferCount() const { return bufferCount_; }
 
-QUORVIN_AUDIO_PATH int Quorvin::getBufferFrames() const { return blockFrames_; }
-
-int Quorvin::getProcessedFrames() const {
-  const int processed = processedFrames_.load(std::memory_order_relaxed);
-  return coalesce_ || processed <= 0 ? blockFrames_.load() : processed;
-}
+QUORVIN_AUDIO_PATH int Quorvin::getBufferFrames() const { return unitFrames_.load(std::memory_order_relaxed); }
 
 QUORVIN_AUDIO_PATH AudioPacket* Quorvin::getReceiveSlot(int index) { return ring_.slot(index); }
 
@@ -35,7 +30,7 @@ std::uint32_t Quorvin::getLatency() const { return static_cast<std::uint32_t>(la
 
 void Quorvin::setLatency(std::uint32_t blocks) {
   latency_ = static_cast<int>(blocks);
-  reportInitialDelay(streamDelay(blockFrames_));
+  reportInitialDelay(streamDelay(unitFrames_));
   requestRefresh(kRefreshLatencyMenu);
 }
 

@@ -176,9 +176,10 @@ void Quorvin::suspend() {
 }
 
 void Quorvin::resume() {
-  reportInitialDelay(streamDelay(blockFrames_));
+  reportInitialDelay(streamDelay(unitFrames_));
   resetDropoutState();
-  if (coalesce_) requestCoalescingRestart();
+  // The host starts afresh: so does the block, on the host's new first frame.
+  requestCollectRestart();
   callHost(audioMasterWantMidi, 0, 1);
   suspended_ = false;
   if (editorLink_ && onGuiThread()) editorLink_->resumeHook();
@@ -200,70 +201,69 @@ void Quorvin::setBlockSize(VstInt32 frames) {
       setBufferSizeMismatch(true);
     }
   }
-  reportInitialDelay(streamDelay(blockFrames_));
+  reportInitialDelay(streamDelay(unitFrames_));
   requestRefresh(kRebuildLatencyMenu);
 }
 
 void Quorvin::allocateBuffers(int frames) {
-  // A slot holds one unit block: the whole host block, or one part of a split one.
-  const QuorvinClient::UnitBlocks parts = QuorvinClient::UnitBlocksOf(frames);
+  // A slot holds one reply: of a unit block up to the announced size, or of one part of a
+  // split one, whatever the host turns out to process.
+  const int slotFrames = std::min(frames, QuorvinClient::kMaxDatagramFrames);
   int failures = 0;
-  ReceiveRing ring = ReceiveRing::Make(parts.span > 1 ? parts.frames : frames, &failures);
+  ReceiveRing ring = ReceiveRing::Make(slotFrames, &failures);
   for (int i = 0; i < failures; ++i) LOG("Quorvin::AllocateBuffers", "Output bufffers allocation failed.\n");
 
-  // Split blocks are sent and played as whole parts: the buffers hold them all, the
-  // padding after the block silent.
+  // Every call is collected into a unit block of at most the announced size; a split one
+  // is sent and played as whole parts, the padding after the block silent.
+  const QuorvinClient::UnitBlocks parts = QuorvinClient::UnitBlocksOf(frames);
   const std::size_t carried = static_cast<std::size_t>(parts.span) * static_cast<std::size_t>(parts.frames);
-  const std::size_t samples = std::max(static_cast<std::size_t>(frames), parts.span > 1 ? carried : 0);
-  std::array<std::vector<float>, 2> in, out, partsIn;
-  std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList;
-  if (coalesce_) {
-    for (auto& buffer : out) buffer.assign(samples, 0.0f);
-    if (kBuild.sendsAudio) {
-      for (auto& buffer : in) buffer.assign(samples, 0.0f);
-    }
-    saveList = std::make_unique<MidiEventList<kSaveMidiEventLimit>>();
-  } else if (kBuild.sendsAudio && parts.span > 1) {
-    for (auto& buffer : partsIn) buffer.assign(carried, 0.0f);
+  const std::size_t samples = std::max(static_cast<std::size_t>(frames), carried) +
+                              static_cast<std::size_t>(QuorvinClient::kMaxUnitBlocksPerHostBlock);
+  std::array<std::vector<float>, 2> in, out;
+  for (auto& buffer : out) buffer.assign(samples, 0.0f);
+  if (kBuild.sendsAudio) {
+    for (auto& buffer : in) buffer.assign(samples, 0.0f);
   }
+  auto saveList = std::make_unique<MidiEventList<kSaveMidiEventLimit>>();
 
   {
     // The processing lock keeps this instance's own block out (while the switch is on);
     // any instance's receive, on any audio thread, may be filing into the ring whatever
-    // the switch says, so the ring and its frame count change between streaming
+    // the switch says, so the ring and the block sizes change between streaming
     // operations.
     QuorvinClient::ProcessLock();
     QuorvinClient::RunBetweenStreamingOperations([&] {
       ring_.swap(ring);
       blockFrames_ = frames;
+      unitFrames_ = frames;
     });
     coalesceIn_.swap(in);
     coalesceOut_.swap(out);
-    partsIn_.swap(partsIn);
     saveList_.swap(saveList);
     savedTimeInfo_ = VstTimeInfo{};
+    // Inside the adapter the announced block is the one to keep.
+    cycle_.reset(frames, !coalesce_);
     QuorvinClient::ProcessUnlock();
   }
-  if (coalesce_) requestCoalescingRestart();
+  requestCollectRestart();
   // The old buffers are freed here, outside the locks.
 }
 
 void Quorvin::releaseBuffers() {
   ReceiveRing empty;
-  std::array<std::vector<float>, 2> in, out, partsIn;
+  std::array<std::vector<float>, 2> in, out;
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList;
   QuorvinClient::ProcessLock();
   QuorvinClient::RunBetweenStreamingOperations([&] { ring_.swap(empty); });
   coalesceIn_.swap(in);
   coalesceOut_.swap(out);
-  partsIn_.swap(partsIn);
   saveList_.swap(saveList);
   coalescePos_ = 0;
   savedTimeInfo_ = VstTimeInfo{};
   QuorvinClient::ProcessUnlock();
 }
 
-void Quorvin::requestCoalescingRestart() { coalescingRestart_.store(true, std::memory_order_release); }
+void Quorvin::requestCollectRestart() { collectRestart_.store(true, std::memory_order_release); }
 
 void Quorvin::reportInitialDelay(VstInt32 delay) {
   reportedDelay_ = delay;
@@ -276,9 +276,10 @@ VstInt32 Quorvin::streamDelay(VstInt32 frames) const { return delayOf(latency_.l
 
 VstInt32 Quorvin::delayOf(int latency, VstInt32 frames) {
   const QuorvinClient::UnitBlocks parts = QuorvinClient::UnitBlocksOf(frames);
-  if (parts.span <= 1) return latency * frames;
-  return static_cast<VstInt32>(QuorvinClient::PartLatency(static_cast<std::uint32_t>(latency), parts.span)) *
-         parts.frames;
+  if (parts.span == 0) return 0;
+  if (parts.span == 1) return latency * frames;
+  return static_cast<VstInt32>(QuorvinClient::HostBlockLatency(static_cast<std::uint32_t>(latency), parts.span)) *
+         frames;
 }
 
 void Quorvin::reportPendingDelay() {

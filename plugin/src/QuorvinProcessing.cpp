@@ -1,15 +1,24 @@
 // Block processing on the host's audio thread: no allocation, no lock but the
 // processing lock, and only atomics of the GUI side's state.
+//
+// Hosts call as they please: a cycle split at a loop wrap or an automation event, sizes
+// that vary, fewer frames than announced. Every call is therefore collected into the
+// instance's unit block (what the host processes per cycle, CycleFrames): the block
+// joins the shared counter at its first frame, plays the reply fetched then, and goes
+// to the unit with its MIDI once full. So the counter moves once per unit block, every
+// datagram carries the block it belongs to, and every sample plays one fixed delay late.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "BlockPartTime.h"
 #include "DebugMessage.h"
 #include "ProcessLockGuard.h"
-#include "StreamLockGuard.h"
 #include "ProcessTraces.h"
 #include "Quorvin.h"
 #include "QuorvinClient.h"
 #include "Routing.h"
+#include "StreamLockGuard.h"
 
 namespace {
 
@@ -22,6 +31,17 @@ void SilenceOutputs(float** outputs, VstInt32 frames) {
   Silence(outputs[1], frames);
 }
 
+// The frames a unit block's buffers hold: the block, or all its parts when it is split.
+std::size_t CarriedFrames(int frames) {
+  const QuorvinClient::UnitBlocks parts = QuorvinClient::UnitBlocksOf(frames);
+  const int carried = parts.span > 1 ? parts.span * parts.frames : frames;
+  return static_cast<std::size_t>(std::max(carried, 1));
+}
+
+// A jump of the transport this far past where a block should begin is a relocation, not
+// blocks the host left an instance out of.
+constexpr double kMostMissedBlocks = 1 << 20;
+
 }  // namespace
 
 QUORVIN_AUDIO_PATH const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
@@ -32,27 +52,11 @@ QUORVIN_AUDIO_PATH const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
   return &fallback;
 }
 
-QUORVIN_AUDIO_PATH void Quorvin::advanceBufferCount(const VstTimeInfo& time) {
-  if (bufferCounted_) return;
-  const double value = timeMode_ == 1 ? time.samplePos : timeMode_ == 2 ? time.ppqPos : time.nanoSeconds;
-  const int span = unitBlocks().span;
-  bufferCount_.store(span > 1 ? QuorvinClient::NextBlocks(this, value, static_cast<std::uint32_t>(span))
-                              : QuorvinClient::NextBlock(this, value),
-                     std::memory_order_relaxed);
-  bufferCounted_ = true;
-}
-
 QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
   if (!outputs || frames <= 0) return;
-  // What the host processes, whether or not a unit is ready: the latency menu shows it.
-  if (!coalesce_ && frames != processedFrames_.load(std::memory_order_relaxed)) {
-    processedFrames_.store(frames, std::memory_order_relaxed);
-    pendingRefreshes_.fetch_or(kRebuildLatencyMenu);
-  }
   const StreamSettingsValue settings = settings_.load();
   // A host block too large to stream is silent (setBlockSize said why).
-  const QuorvinClient::UnitBlocks parts = unitBlocks();
-  if (!settings.ready || parts.span == 0) {
+  if (!settings.ready || unitBlocks().span == 0) {
     SilenceOutputs(outputs, frames);
     return;
   }
@@ -61,67 +65,21 @@ QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** output
   VstTimeInfo fallback;
   const VstTimeInfo* time = timeFor(fallback);
   ProcessLockGuard guard;
-  // Split host blocks are padded to their parts: a shorter one keeps the delay.
-  if (!coalesce_ && parts.span == 1 && frames != blockFrames_.load(std::memory_order_relaxed)) {
-    // Reported by the GUI side: a host call from here would repeat on every block.
-    const VstInt32 delay = frames * latency_.load(std::memory_order_relaxed);
-    if (delay != reportedDelay_.load(std::memory_order_relaxed)) pendingDelay_.store(delay);
-  }
   traces_->beforeProcessing(*this, *time, frames);
-  if (coalesce_) {
-    processCoalesced(settings, inputs, outputs, frames, *time);
-  } else if (parts.span > 1) {
-    processParts(settings, inputs, outputs, frames, *time, parts);
-  } else {
-    processDirect(settings, inputs, outputs, frames, *time);
-  }
+  collect(settings, inputs, outputs, frames, *time);
   traces_->afterProcessing(*this, settings, inputs, outputs, frames);
 }
 
-QUORVIN_AUDIO_PATH void Quorvin::processDirect(const StreamSettingsValue& settings, float** inputs, float** outputs,
-                                               VstInt32 frames, const VstTimeInfo& time) {
-  advanceBufferCount(time);
-  bufferCounted_ = false;
-  float* first = inputs ? inputs[0] : nullptr;
-  float* second = inputs && kBuild.numInputs > 1 ? inputs[1] : nullptr;
-  const std::uint32_t unit = settings.address();
-  if constexpr (kBuild.sendsAudio) {
-    if (first && second && unit && settings.audioEnabled && !settings.channelBusy) {
-      QuorvinClient::SendAudio(unit, static_cast<std::uint32_t>(settings.audioChannel()), &time, first, second, frames);
-    }
-  }
-  QuorvinClient::ReceiveAudio();
-  // The block's request waits for this part, which processEvents may have begun.
-  QuorvinClient::FinishBlock(this, &time);
-  countBlock(playDirect(settings, outputs, frames), settings.audioEnabled);
-}
-
-QUORVIN_AUDIO_PATH bool Quorvin::playDirect(const StreamSettingsValue& settings, float** outputs, VstInt32 frames) {
-  const std::uint32_t wanted = bufferCount_.load(std::memory_order_relaxed) -
-                               static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
-  const StreamLockGuard filing;
-  const float* left = settings.audioEnabled ? ring_.samplesOf(wanted, 0) : nullptr;
-  const float* right = settings.audioEnabled ? ring_.samplesOf(wanted, 1) : nullptr;
-  if (!left || !right) {
+QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, float** inputs, float** outputs,
+                                         VstInt32 frames, const VstTimeInfo& time) {
+  applyCollectRestart();
+  followCycle(settings, frames);
+  const int blockFrames = unitFrames_.load(std::memory_order_relaxed);
+  if (blockFrames <= 0) {
     SilenceOutputs(outputs, frames);
-    return false;
+    return;
   }
-  // A block longer than the slots plays what the slot has, then silence.
-  const VstInt32 playable = std::min(frames, ring_.frames());
-  const std::size_t bytes = static_cast<std::size_t>(playable) * sizeof(float);
-  for (int channel = 0; channel < 2; ++channel) {
-    float* out = outputs[channel];
-    if (!out) continue;
-    std::memcpy(out, channel == 0 ? left : right, bytes);
-    Silence(out + playable, frames - playable);
-  }
-  return true;
-}
-
-QUORVIN_AUDIO_PATH void Quorvin::processCoalesced(const StreamSettingsValue& settings, float** inputs, float** outputs,
-                                                  VstInt32 frames, const VstTimeInfo& time) {
-  const int blockFrames = blockFrames_.load(std::memory_order_relaxed);
-  const std::size_t needed = static_cast<std::size_t>(blockFrames > 0 ? blockFrames : 1);
+  const std::size_t needed = CarriedFrames(blockFrames);
   if (kBuild.sendsAudio && (coalesceIn_[0].size() < needed || coalesceIn_[1].size() < needed)) {
     DebugMessagePrint("%s::%s(%d) - Bad m_coalesceIn buffer size\n", "Quorvin", "Quorvin::processReplacing", __LINE__);
     return;
@@ -130,120 +88,143 @@ QUORVIN_AUDIO_PATH void Quorvin::processCoalesced(const StreamSettingsValue& set
     DebugMessagePrint("%s::%s(%d) - Bad m_coalesceOut buffer size\n", "Quorvin", "Quorvin::processReplacing", __LINE__);
     return;
   }
-  applyCoalescingRestart();
-  float* in[2] = {inputs && kBuild.numInputs > 0 ? inputs[0] : nullptr,
-                  inputs && kBuild.numInputs > 1 ? inputs[1] : nullptr};
+  const float* in[2] = {inputs && kBuild.numInputs > 0 ? inputs[0] : nullptr,
+                        inputs && kBuild.numInputs > 1 ? inputs[1] : nullptr};
 
-  // A host block may end inside a coalesced block or run past its end; it is cut into
-  // pieces that each lie within one coalesced block.
+  // A call may end inside a block or run past its end: it is cut into pieces that each
+  // lie within one block.
   VstInt32 done = 0;
   while (done < frames) {
-    if (coalescePos_ == 0) countBlock(startCoalescedBlock(settings, time), settings.audioEnabled);
+    const bool starts = coalescePos_ == 0;
+    if (starts) startBlock(time, done);
     const VstInt32 piece = std::min(frames - done, blockFrames - coalescePos_);
     const std::size_t bytes = static_cast<std::size_t>(piece) * sizeof(float);
     const std::size_t at = static_cast<std::size_t>(coalescePos_);
-    for (int channel = 0; channel < 2; ++channel) {
-      if (kBuild.sendsAudio) {
-        float* collected = coalesceIn_[channel].data() + at;
+    if constexpr (kBuild.sendsAudio) {
+      for (int channel = 0; channel < 2; ++channel) {
+        float* collected = coalesceIn_[static_cast<std::size_t>(channel)].data() + at;
         if (settings.audioEnabled && in[channel]) {
           std::memcpy(collected, in[channel] + done, bytes);
         } else {
           std::memset(collected, 0, bytes);
         }
       }
-      if (float* out = outputs[channel]) {
-        if (settings.audioEnabled) {
-          std::memcpy(out + done, coalesceOut_[channel].data() + at, bytes);
-        } else {
-          Silence(out + done, piece);
-        }
-      }
     }
     coalescePos_ += piece;
+    const bool full = coalescePos_ >= blockFrames;
+    if (full) sendBlock(settings, blockFrames);
+    // Fetched after a whole-call block went out, as a host block of its own would be.
+    if (starts) fetchBlock(settings);
+    for (int channel = 0; channel < 2; ++channel) {
+      float* out = outputs[channel];
+      if (!out) continue;
+      if (settings.audioEnabled) {
+        std::memcpy(out + done, coalesceOut_[static_cast<std::size_t>(channel)].data() + at, bytes);
+      } else {
+        Silence(out + done, piece);
+      }
+    }
+    if (full) coalescePos_ = 0;
     done += piece;
-    if (coalescePos_ >= blockFrames) finishCoalescedBlock(settings);
   }
 }
 
-QUORVIN_AUDIO_PATH void Quorvin::applyCoalescingRestart() {
-  if (!coalescingRestart_.exchange(false, std::memory_order_acquire)) return;
+QUORVIN_AUDIO_PATH void Quorvin::applyCollectRestart() {
+  if (!collectRestart_.exchange(false, std::memory_order_acquire)) return;
+  // The block in progress never goes out; its part of the shared block ends here.
+  if (coalescePos_ > 0) QuorvinClient::FinishBlock(this, &savedTimeInfo_);
   for (auto& buffer : coalesceIn_) std::fill(buffer.begin(), buffer.end(), 0.0f);
   for (auto& buffer : coalesceOut_) std::fill(buffer.begin(), buffer.end(), 0.0f);
   coalescePos_ = 0;
+  blockStartKnown_ = false;
 }
 
-QUORVIN_AUDIO_PATH bool Quorvin::startCoalescedBlock(const StreamSettingsValue& settings, const VstTimeInfo& time) {
+QUORVIN_AUDIO_PATH void Quorvin::followCycle(const StreamSettingsValue& settings, VstInt32 frames) {
+  const int before = unitFrames_.load(std::memory_order_relaxed);
+  const int now = cycle_.observe(frames);
+  if (now == before || now <= 0) return;
+  // The block begun at the old size goes out as it is, padded; MIDI of this call that
+  // was saved behind it moves to the next block.
+  if (coalescePos_ > 0) {
+    const int collected = coalescePos_;
+    for (auto& buffer : coalesceIn_) {
+      if (static_cast<std::size_t>(collected) < buffer.size())
+        std::fill(buffer.begin() + collected, buffer.end(), 0.0f);
+    }
+    sendBlock(settings, collected);
+    coalescePos_ = 0;
+  }
+  {
+    // The client files replies by the unit block size.
+    const StreamLockGuard filing;
+    unitFrames_.store(now, std::memory_order_relaxed);
+  }
+  blockStartKnown_ = false;
+  // The GUI side tells the host: a host call from here would wait on the host.
+  pendingDelay_.store(delayOf(latency_.load(std::memory_order_relaxed), now));
+  pendingRefreshes_.fetch_or(kRebuildLatencyMenu);
+}
+
+QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 offset) {
+  savedTimeInfo_ = TimeInfoAt(time, offset);
+  const double value = timeMode_ == 1   ? savedTimeInfo_.samplePos
+                       : timeMode_ == 2 ? savedTimeInfo_.ppqPos
+                                        : savedTimeInfo_.nanoSeconds;
+  const std::uint32_t missed = blocksMissed(savedTimeInfo_.samplePos);
+  const int span = unitBlocks().span;
+  bufferCount_.store(QuorvinClient::JoinBlock(this, value, static_cast<std::uint32_t>(span > 1 ? span : 1), missed),
+                     std::memory_order_relaxed);
+}
+
+QUORVIN_AUDIO_PATH std::uint32_t Quorvin::blocksMissed(double position) {
+  const double frames = unitFrames_.load(std::memory_order_relaxed);
+  std::uint32_t missed = 0;
+  if (blockStartKnown_ && frames > 0.0 && std::isfinite(position)) {
+    // How far the transport moved past where this block should begin: whole blocks the
+    // host did not call this instance for. A transport that stands, wraps a loop or
+    // jumps back says nothing.
+    const double beyond = (position - blockStartPosition_ - frames) / frames;
+    if (beyond >= 0.5 && beyond < kMostMissedBlocks) missed = static_cast<std::uint32_t>(std::lround(beyond));
+  }
+  blockStartPosition_ = position;
+  blockStartKnown_ = std::isfinite(position);
+  return missed;
+}
+
+QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, int frames) {
+  const QuorvinClient::UnitBlocks parts = unitBlocks();
+  const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
+  const std::uint32_t unit = settings.address();
+  if (saveList_ && saveList_->size() > 0) {
+    // Events of a call that ran past this block wait for the block they fall in.
+    saveList_->sendBefore(frames, [&](const VstEvents* due) {
+      if (!unit) return;
+      if (parts.span > 1) {
+        sendEventParts(*due, unit, parts, last - static_cast<std::uint32_t>(parts.span - 1));
+      } else {
+        QuorvinClient::SendMidiAt(last, unit, &savedTimeInfo_, due);
+      }
+    });
+  }
+  if constexpr (kBuild.sendsAudio) {
+    if (unit && settings.audioEnabled && !settings.channelBusy) {
+      if (parts.span > 1) {
+        sendAudioParts(settings, parts, last - static_cast<std::uint32_t>(parts.span - 1));
+      } else {
+        QuorvinClient::SendAudioAt(last, unit, static_cast<std::uint32_t>(settings.audioChannel()), &savedTimeInfo_,
+                                   coalesceIn_[0].data(), coalesceIn_[1].data(), parts.frames);
+      }
+    }
+  }
+  // The block's request waits for this part and every other of the block.
+  QuorvinClient::FinishBlock(this, &savedTimeInfo_);
+}
+
+QUORVIN_AUDIO_PATH void Quorvin::fetchBlock(const StreamSettingsValue& settings) {
   QuorvinClient::ReceiveAudio();
-  savedTimeInfo_ = time;
   const QuorvinClient::UnitBlocks parts = unitBlocks();
-  if (parts.span > 1) {
-    // The parts of the block to come start one past the count.
-    return fetchParts(settings, coalesceOut_[0].data(), coalesceOut_[1].data(),
-                      blockFrames_.load(std::memory_order_relaxed), parts,
-                      bufferCount_.load(std::memory_order_relaxed) + 1);
-  }
-  const std::uint32_t wanted = bufferCount_.load(std::memory_order_relaxed) + 1 -
-                               static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
-  const StreamLockGuard filing;
-  const float* left = settings.audioEnabled ? ring_.samplesOf(wanted, 0) : nullptr;
-  const float* right = settings.audioEnabled ? ring_.samplesOf(wanted, 1) : nullptr;
-  const std::size_t samples = std::min(coalesceOut_[0].size(), static_cast<std::size_t>(ring_.frames()));
-  bool played = false;
-  if (left && right) {
-    std::copy_n(left, samples, coalesceOut_[0].begin());
-    std::copy_n(right, samples, coalesceOut_[1].begin());
-    played = true;
-  } else {
-    std::fill(coalesceOut_[0].begin(), coalesceOut_[0].end(), 0.0f);
-    std::fill(coalesceOut_[1].begin(), coalesceOut_[1].end(), 0.0f);
-  }
-  return played;
-}
-
-QUORVIN_AUDIO_PATH void Quorvin::finishCoalescedBlock(const StreamSettingsValue& settings) {
-  advanceBufferCount(savedTimeInfo_);
-  bufferCounted_ = false;
-  const std::uint32_t unit = settings.address();
-  const QuorvinClient::UnitBlocks parts = unitBlocks();
-  if (parts.span > 1) {
-    finishCoalescedParts(settings, parts);
-    return;
-  }
-  if (saveList_ && saveList_->size() > 0) {
-    // Events of a host block that ran past this block wait for the block they fall in.
-    saveList_->sendBefore(blockFrames_.load(std::memory_order_relaxed), [&](const VstEvents* due) {
-      if (unit) QuorvinClient::SendMidi(unit, &savedTimeInfo_, due);
-    });
-  }
-  if constexpr (kBuild.sendsAudio) {
-    if (unit && settings.audioEnabled && !settings.channelBusy) {
-      QuorvinClient::SendAudio(unit, static_cast<std::uint32_t>(settings.audioChannel()), &savedTimeInfo_,
-                               coalesceIn_[0].data(), coalesceIn_[1].data(),
-                               blockFrames_.load(std::memory_order_relaxed));
-    }
-  }
-  QuorvinClient::FinishBlock(this, &savedTimeInfo_);
-  coalescePos_ = 0;
-}
-
-// A coalesced block too large for one datagram goes out as its unit blocks.
-QUORVIN_AUDIO_PATH void Quorvin::finishCoalescedParts(const StreamSettingsValue& settings,
-                                                      QuorvinClient::UnitBlocks parts) {
-  const std::uint32_t unit = settings.address();
-  const std::uint32_t first = bufferCount_.load(std::memory_order_relaxed) - static_cast<std::uint32_t>(parts.span - 1);
-  if (saveList_ && saveList_->size() > 0) {
-    saveList_->sendBefore(blockFrames_.load(std::memory_order_relaxed), [&](const VstEvents* due) {
-      if (unit) sendEventParts(*due, unit, savedTimeInfo_, parts, first, -1);
-    });
-  }
-  if constexpr (kBuild.sendsAudio) {
-    // The buffers hold the parts whole, silence after the block.
-    if (unit && settings.audioEnabled && !settings.channelBusy) {
-      sendAudioParts(settings, savedTimeInfo_, coalesceIn_[0].data(), coalesceIn_[1].data(), parts, first);
-    }
-  }
-  QuorvinClient::FinishBlock(this, &savedTimeInfo_);
-  coalescePos_ = 0;
+  const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
+  countBlock(fetchParts(settings, parts, last - static_cast<std::uint32_t>(parts.span - 1)), settings.audioEnabled);
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::countBlock(bool played, bool audioEnabled) {
@@ -257,28 +238,14 @@ QUORVIN_AUDIO_PATH VstInt32 Quorvin::processEvents(VstEvents* events) {
   VstTimeInfo fallback;
   const VstTimeInfo* time = timeFor(fallback);
   if (events) traces_->midi(*this, *events, *time);
-  if (coalesce_ && saveList_) {
-    if (events) saveEvents(*events, settings);
-    return 1;
-  }
-  ProcessLockGuard guard;
-  advanceBufferCount(*time);
-  if (!events || !settings.unitAddressValid) return 1;
-  const QuorvinClient::UnitBlocks parts = unitBlocks();
-  if (parts.span > 1) {
-    const std::uint32_t first =
-        bufferCount_.load(std::memory_order_relaxed) - static_cast<std::uint32_t>(parts.span - 1);
-    sendEventParts(*events, settings.unitAddress, *time, parts, first,
-                   RoutingByte(kBuild, settings.routing, settings.midiTarget));
-  } else {
-    forwardEvents(*events, settings, *time);
-  }
+  // Kept, timed within the block being collected, until the block goes out.
+  if (events && saveList_) saveEvents(*events, settings);
   return 1;
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::saveEvents(const VstEvents& events, const StreamSettingsValue& settings) {
-  // A restart the GUI side asked for puts the next host block at the start of a block.
-  const int position = coalescingRestart_.load(std::memory_order_acquire) ? 0 : coalescePos_;
+  // A restart the GUI side asked for puts the next call at the start of a block.
+  const int position = collectRestart_.load(std::memory_order_acquire) ? 0 : coalescePos_;
   VstEvent* const* list = events.events;
   for (VstInt32 i = 0; i < events.numEvents; ++i) {
     const VstEvent* event = list[i];
@@ -292,24 +259,4 @@ QUORVIN_AUDIO_PATH void Quorvin::saveEvents(const VstEvents& events, const Strea
     copy.deltaFrames += position;
     copy.midiData[3] = static_cast<char>(RoutingByte(kBuild, settings.routing, settings.midiTarget));
   }
-}
-
-// The host's event records stay untouched: the events are copied into our own list,
-// stamped there and sent in lists of up to 256, which gives the same datagrams.
-QUORVIN_AUDIO_PATH void Quorvin::forwardEvents(const VstEvents& events, const StreamSettingsValue& settings,
-                                               const VstTimeInfo& time) {
-  const char routingByte = static_cast<char>(RoutingByte(kBuild, settings.routing, settings.midiTarget));
-  forwardList_.clear();
-  VstEvent* const* list = events.events;
-  for (VstInt32 i = 0; i < events.numEvents; ++i) {
-    const VstEvent* event = list[i];
-    if (!event || event->type != kVstMidiType) continue;
-    forwardList_.append(*reinterpret_cast<const VstMidiEvent*>(event)).midiData[3] = routingByte;
-    if (forwardList_.full()) {
-      QuorvinClient::SendMidi(settings.unitAddress, &time, forwardList_.events());
-      forwardList_.clear();
-    }
-  }
-  if (forwardList_.size() > 0) QuorvinClient::SendMidi(settings.unitAddress, &time, forwardList_.events());
-  forwardList_.clear();
 }

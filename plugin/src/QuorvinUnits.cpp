@@ -282,7 +282,7 @@ void Quorvin::setAudioEnabled(bool enabled) {
   auto lock = lockState();
   if (enabled == (working_.audioEnabled != 0)) return;
   resetDropoutState();
-  if (coalesce_) requestCoalescingRestart();
+  if (coalesce_) requestCollectRestart();
   working_.audioEnabled = enabled ? 1 : 0;
   publishSettings();
   requestRefresh(kRefreshControls);

@@ -33,15 +33,17 @@ QUORVIN_AUDIO_PATH AudioPacket* ReceiveRing::slot(int index) const {
   return reinterpret_cast<AudioPacket*>(slots_[static_cast<std::size_t>(index)].get());
 }
 
-QUORVIN_AUDIO_PATH const float* ReceiveRing::samplesOf(std::uint32_t block, int channel) const {
+QUORVIN_AUDIO_PATH const float* ReceiveRing::samplesOf(std::uint32_t block, int channel, int frames) const {
+  if (frames <= 0 || frames > frames_) return nullptr;
   const int slot = QuorvinClient::ReceiveSlotOf(block);
   if (slot < 0 || slot >= kSlots) return nullptr;
   const unsigned char* bytes = slots_[static_cast<std::size_t>(slot)].get();
   if (!bytes) return nullptr;
   const auto* packet = reinterpret_cast<const AudioPacket*>(bytes);
-  if (packet->header.sequence != block) return nullptr;
+  if (packet->header.sequence != block || packet->frames != frames) return nullptr;
+  // The second channel follows the first as the reply carried them.
   const auto* samples = reinterpret_cast<const float*>(bytes + kAudioPacketHeadBytes);
-  return samples + static_cast<std::size_t>(channel) * static_cast<std::size_t>(frames_);
+  return samples + static_cast<std::size_t>(channel) * static_cast<std::size_t>(frames);
 }
 
 std::int64_t ReceiveRing::sequenceAt(int index) const {

@@ -32,16 +32,16 @@ struct Getter {
 
 void PrintTo(const Getter& getter, std::ostream* out) { *out << getter.what; }
 
-std::string Display(Quorvin& plugin, VstInt32 index) {
+std::string HostLockDisplay(Quorvin& plugin, VstInt32 index) {
   char text[64] = {};
   plugin.getParameterDisplay(index, text);
   return text;
 }
 
 const Getter kGetters[] = {
-    {"parameter 0 display", [](Quorvin& p) { return Display(p, 0); }},
-    {"parameter 1 display", [](Quorvin& p) { return Display(p, 1); }},
-    {"parameter 2 display", [](Quorvin& p) { return Display(p, 2); }},
+    {"parameter 0 display", [](Quorvin& p) { return HostLockDisplay(p, 0); }},
+    {"parameter 1 display", [](Quorvin& p) { return HostLockDisplay(p, 1); }},
+    {"parameter 2 display", [](Quorvin& p) { return HostLockDisplay(p, 2); }},
     {"current program", [](Quorvin& p) { return std::to_string(p.getProgram()); }},
     {"program name",
      [](Quorvin& p) {

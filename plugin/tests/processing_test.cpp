@@ -120,21 +120,34 @@ TEST_F(ProcessingTest, HostWithoutTimeInformationStillStreams) {
   EXPECT_EQ(last.outLeft[5], -Sample(count - kLatency, 5));
 }
 
-TEST_F(ProcessingTest, BlocksLongerThanAnnouncedStayInBoundsAndTheDelayIsReportedOffTheAudioThread) {
+TEST_F(ProcessingTest, BlocksLongerThanAnnouncedAreCollectedIntoAnnouncedBlocksAtTheReportedDelay) {
   auto plugin = Connect(64);
   ASSERT_TRUE(plugin);
   const std::size_t delaysBefore = Host().Delays().size();
-  Block last(128);
-  for (int n = 0; n < 12; ++n) last = Run(*plugin, 128);
-  // The unit answers with the announced 64 frames; the rest of the host block is silent.
-  EXPECT_EQ(last.outLeft[10], -Sample(plugin->getBufferCount() - kLatency, 10));
-  for (std::size_t i = 64; i < 128; ++i) ASSERT_EQ(last.outLeft[i], 0.0f) << i;
+  ASSERT_FALSE(Host().Delays().empty());
+  EXPECT_EQ(Host().Delays().back(), 64 * kLatency);
+  // A running sample index through every call; each call is two announced blocks.
+  float next = 1.0f;
+  std::vector<float> in, out;
+  for (int n = 0; n < 12; ++n) {
+    Block block(128);
+    for (auto& sample : block.left) sample = next++;
+    block.Process(*plugin, 128);
+    in.insert(in.end(), block.left.begin(), block.left.end());
+    out.insert(out.end(), block.outLeft.begin(), block.outLeft.end());
+    ASSERT_TRUE(unit_->WaitAnswered(plugin->getBufferCount(), kWait));
+  }
+  const std::size_t delay = 64 * kLatency;
+  for (std::size_t i = delay; i < out.size(); ++i) ASSERT_EQ(out[i], -in[i - delay]) << i;
+  for (std::size_t i = 0; i < delay; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+  const auto requests = unit_->Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
+  ASSERT_EQ(requests.size(), 24u);
+  EXPECT_EQ(requests.back().request->frames, 64);
+  // The delay stays what it was: no call reports another.
+  plugin->runDeferredWork();
+  plugin->runDeferredWork();
   EXPECT_EQ(Host().callsOnAudioThread, 0);
   EXPECT_EQ(Host().Delays().size(), delaysBefore);
-  plugin->runDeferredWork();
-  plugin->runDeferredWork();
-  ASSERT_EQ(Host().Delays().size(), delaysBefore + 1);
-  EXPECT_EQ(Host().Delays().back(), 128 * kLatency);
 }
 
 TEST_F(ProcessingTest, MidiGoesOutWithItsRoutingByteAndTheHostsEventsStayAsTheyWere) {
@@ -201,18 +214,18 @@ TEST_F(ProcessingTest, CoalescingSendsOneBlockPerDeclaredSizeWithItsMidi) {
       list.events[0] = reinterpret_cast<VstEvent*>(&note);
       ASSERT_EQ(plugin->processEvents(reinterpret_cast<VstEvents*>(&list)), 1);
     }
+    // The block joins the counter at its first piece and goes out with its last.
     const std::uint32_t before = plugin->getBufferCount();
+    const std::uint32_t collecting = piece % 8 == 0 ? before + 1 : before;
     Block block(64);
-    for (int i = 0; i < 64; ++i) block.left[static_cast<std::size_t>(i)] = Sample(before + 1, (piece % 8) * 64 + i);
+    for (int i = 0; i < 64; ++i) block.left[static_cast<std::size_t>(i)] = Sample(collecting, (piece % 8) * 64 + i);
     block.Process(*plugin, 64);
+    ASSERT_EQ(plugin->getBufferCount(), collecting);
     if (piece % 8 == 7) {
-      ASSERT_EQ(plugin->getBufferCount(), before + 1);
-      ASSERT_TRUE(unit_->WaitAnswered(plugin->getBufferCount(), kWait));
-    } else {
-      ASSERT_EQ(plugin->getBufferCount(), before);
+      ASSERT_TRUE(unit_->WaitAnswered(collecting, kWait));
     }
     // Each piece plays its part of the block answered latency blocks earlier.
-    const std::uint32_t playing = before + 1 - kLatency;
+    const std::uint32_t playing = collecting - kLatency;
     if (piece >= 8 * (kLatency + 1)) {
       ASSERT_EQ(block.outLeft[7], -Sample(playing, (piece % 8) * 64 + 7)) << piece;
     }
@@ -241,8 +254,10 @@ TEST_F(ProcessingTest, CoalescingCutsHostBlocksThatCrossTheDeclaredBlock) {
     Block block(frames);
     for (auto& sample : block.left) sample = next++;
     block.Process(*plugin, frames);
-    if (plugin->getBufferCount() != answered) {
-      answered = plugin->getBufferCount();
+    // Blocks 1, 2, ... go out once full.
+    const auto full = static_cast<std::uint32_t>(next) / 256;
+    if (full != answered) {
+      answered = full;
       ASSERT_TRUE(unit_->WaitAnswered(answered, kWait));
     }
   }
@@ -286,10 +301,11 @@ TEST_F(ProcessingTest, CoalescingSendsEachEventWithTheBlockItFallsIn) {
     } list;
     for (VstMidiEvent& event : events) list.events[list.numEvents++] = reinterpret_cast<VstEvent*>(&event);
     ASSERT_EQ(plugin->processEvents(reinterpret_cast<VstEvents*>(&list)), 1);
-    const std::uint32_t before = plugin->getBufferCount();
     Block(192).Process(*plugin, 192);
-    if (plugin->getBufferCount() != before) {
-      ASSERT_TRUE(unit_->WaitAnswered(plugin->getBufferCount(), kWait));
+    // Blocks 1, 2, ... go out once full.
+    const auto full = static_cast<std::uint32_t>((hostBlock + 1) * 192 / 256);
+    if (full > 0) {
+      ASSERT_TRUE(unit_->WaitAnswered(full, kWait));
     }
   }
   ASSERT_EQ(plugin->getBufferCount(), 3u);
@@ -418,10 +434,14 @@ TEST(ReceiveRingTest, ASlotPlaysOnlyTheBlockItHolds) {
   AudioPacket* slot = ring.slot(92 % 17);
   ASSERT_TRUE(slot);
   slot->header.sequence = 75;
-  EXPECT_EQ(ring.samplesOf(92, 0), nullptr);
+  EXPECT_EQ(ring.samplesOf(92, 0, 4), nullptr);
   slot->header.sequence = 92;
-  ASSERT_NE(ring.samplesOf(92, 1), nullptr);
-  EXPECT_EQ(ring.samplesOf(92, 1) - ring.samplesOf(92, 0), 4);
+  slot->frames = 4;
+  ASSERT_NE(ring.samplesOf(92, 1, 4), nullptr);
+  // A reply of another size is not this block's.
+  EXPECT_EQ(ring.samplesOf(92, 0, 3), nullptr);
+  EXPECT_EQ(ring.samplesOf(92, 0, 5), nullptr);
+  EXPECT_EQ(ring.samplesOf(92, 1, 4) - ring.samplesOf(92, 0, 4), 4);
   EXPECT_EQ(ring.slot(17), nullptr);
   EXPECT_EQ(ring.sequenceAt(-1), -1);
 }
