@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ConfigTestSupport.h"
+#include "CycleFrames.h"
 #include "PluginHarness.h"
 #include "QuorvinClient.h"
 #include "RenderHost.h"
@@ -337,6 +338,9 @@ TEST_P(PluginInAdapter, EffectSendsEveryHostBlockWithItsMidiAndPlaysTheUnitsAudi
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
 }
 
+// Without coalescing the plug-in follows what the adapter renders: pieces shorter than the
+// buffer are collected into it until they have shown for some cycles that they are what it
+// processes; then the block begun goes out padded and every piece after it on its own.
 TEST_P(PluginInAdapter, EffectWithTheSwitchSendsEveryPieceAsItsOwnBlock) {
   ASSERT_EQ(setenv("QUORVIN_NO_COALESCE_BUFFERS", "1", 1), 0);
   const RenderCase& c = GetParam();
@@ -344,15 +348,19 @@ TEST_P(PluginInAdapter, EffectWithTheSwitchSendsEveryPieceAsItsOwnBlock) {
   Track* track = StartEffectTrack(unit);
   ASSERT_TRUE(track);
 
+  // The piece that shows the cycle, and the blocks that have gone out by then.
+  const int learnt = c.piece < c.buffer ? CycleFrames::kCyclesToLearn : 1;
+  const int sentByThen = c.piece < c.buffer ? 2 : 1;
   constexpr int kPieces = 30;
   for (int n = 1; n <= kPieces; ++n) {
     RenderPiece(*track);
-    WaitAnswered(unit, static_cast<std::uint64_t>(n));
+    if (n >= learnt) WaitAnswered(unit, static_cast<std::uint64_t>(n - learnt + sentByThen));
   }
   const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
-  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kPieces));
-  for (const auto& datagram : audio) EXPECT_EQ(datagram.audio->frames, c.piece);
-  ExpectNegatedEcho(track->played, kAdapterLatency, kAdapterLatency);
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kPieces - learnt + sentByThen));
+  for (std::size_t b = 0; b < audio.size(); ++b)
+    EXPECT_EQ(audio[b].audio->frames, b == 0 && learnt > 1 ? c.buffer : c.piece) << "block " << b;
+  ExpectNegatedEcho(track->played, static_cast<std::size_t>(learnt - 1) + kAdapterLatency, kAdapterLatency);
   // Its latency follows the pieces, told the host from its one-second tick.
   PumpMainThread(1200);
   EXPECT_EQ(DelaySamples(*track), std::min(kAdapterLatency * c.piece, 32767));

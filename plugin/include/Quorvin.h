@@ -233,17 +233,22 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void startBlock(const VstTimeInfo& time, VstInt32 offset);
   // Host blocks the host left this instance out of before the block starting at `position`.
   std::uint32_t blocksMissed(double position);
-  // The collected block goes out, `frames` of it with the host's audio, and ends its part.
-  void sendBlock(const StreamSettingsValue& settings, int frames);
-  // Drains the replies and takes the one this block plays.
-  void fetchBlock(const StreamSettingsValue& settings);
+  // The block goes out, `frames` of it with the host's audio, and ends its part: from
+  // `source` (the host's two channels, either may be null) or, when that is null, from
+  // the collected input.
+  void sendBlock(const StreamSettingsValue& settings, int frames, const float* const* source);
+  // Drains the replies and takes the one this block plays, into `target` (the host's
+  // outputs, either may be null) or, when that is null, into the output buffers.
+  void fetchBlock(const StreamSettingsValue& settings, float* const* target);
   void countBlock(bool played, bool audioEnabled);
   // Unit blocks and their parts (QuorvinBlockParts.cpp).
   QuorvinClient::UnitBlocks unitBlocks() const;
   void sendAudioParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first);
   // Takes the replies to the unit blocks from `first` on, the latency earlier, into the
-  // output buffers; false when one was missing (silence in its place).
-  bool fetchParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first);
+  // two channels of `target` (either may be null); false when one was missing (silence
+  // in its place).
+  bool fetchParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first,
+                  float* const* target);
   // Each event goes with the unit block its frame falls in; the events are stamped already.
   void sendEventParts(const VstEvents& events, std::uint32_t unit, QuorvinClient::UnitBlocks parts,
                       std::uint32_t first);

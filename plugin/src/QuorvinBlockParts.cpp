@@ -37,7 +37,7 @@ QUORVIN_AUDIO_PATH void Quorvin::sendAudioParts(const StreamSettingsValue& setti
 }
 
 QUORVIN_AUDIO_PATH bool Quorvin::fetchParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts,
-                                            std::uint32_t first) {
+                                            std::uint32_t first, float* const* target) {
   const auto latency = static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
   // A split block plays the replies of the host block a whole number of host blocks back.
   const std::uint32_t back =
@@ -54,7 +54,8 @@ QUORVIN_AUDIO_PATH bool Quorvin::fetchParts(const StreamSettingsValue& settings,
     const bool whole = sources[0] && sources[1];
     played = played && whole;
     for (int channel = 0; channel < 2; ++channel) {
-      float* out = coalesceOut_[static_cast<std::size_t>(channel)].data() + at;
+      if (!target[channel]) continue;
+      float* out = target[channel] + at;
       if (whole) {
         std::memcpy(out, sources[channel], bytes);
       } else {

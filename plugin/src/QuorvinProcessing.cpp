@@ -98,6 +98,16 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
     const bool starts = coalescePos_ == 0;
     if (starts) startBlock(time, done);
     const VstInt32 piece = std::min(frames - done, blockFrames - coalescePos_);
+    // A whole block in one piece, as most calls are, goes out from the host's buffers
+    // and plays straight into them.
+    if (starts && piece == blockFrames && unitBlocks().span == 1) {
+      const float* source[2] = {in[0] ? in[0] + done : nullptr, in[1] ? in[1] + done : nullptr};
+      sendBlock(settings, blockFrames, source);
+      float* target[2] = {outputs[0] ? outputs[0] + done : nullptr, outputs[1] ? outputs[1] + done : nullptr};
+      fetchBlock(settings, target);
+      done += piece;
+      continue;
+    }
     const std::size_t bytes = static_cast<std::size_t>(piece) * sizeof(float);
     const std::size_t at = static_cast<std::size_t>(coalescePos_);
     if constexpr (kBuild.sendsAudio) {
@@ -112,9 +122,8 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
     }
     coalescePos_ += piece;
     const bool full = coalescePos_ >= blockFrames;
-    if (full) sendBlock(settings, blockFrames);
-    // Fetched after a whole-call block went out, as a host block of its own would be.
-    if (starts) fetchBlock(settings);
+    if (full) sendBlock(settings, blockFrames, nullptr);
+    if (starts) fetchBlock(settings, nullptr);
     for (int channel = 0; channel < 2; ++channel) {
       float* out = outputs[channel];
       if (!out) continue;
@@ -151,7 +160,7 @@ QUORVIN_AUDIO_PATH void Quorvin::followCycle(const StreamSettingsValue& settings
       if (static_cast<std::size_t>(collected) < buffer.size())
         std::fill(buffer.begin() + collected, buffer.end(), 0.0f);
     }
-    sendBlock(settings, collected);
+    sendBlock(settings, collected, nullptr);
     coalescePos_ = 0;
   }
   {
@@ -191,7 +200,8 @@ QUORVIN_AUDIO_PATH std::uint32_t Quorvin::blocksMissed(double position) {
   return missed;
 }
 
-QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, int frames) {
+QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, int frames,
+                                           const float* const* source) {
   const QuorvinClient::UnitBlocks parts = unitBlocks();
   const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
   const std::uint32_t unit = settings.address();
@@ -208,11 +218,13 @@ QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, 
   }
   if constexpr (kBuild.sendsAudio) {
     if (unit && settings.audioEnabled && !settings.channelBusy) {
+      const float* first = source ? source[0] : coalesceIn_[0].data();
+      const float* second = source ? source[1] : coalesceIn_[1].data();
       if (parts.span > 1) {
         sendAudioParts(settings, parts, last - static_cast<std::uint32_t>(parts.span - 1));
-      } else {
+      } else if (first && second) {
         QuorvinClient::SendAudioAt(last, unit, static_cast<std::uint32_t>(settings.audioChannel()), &savedTimeInfo_,
-                                   coalesceIn_[0].data(), coalesceIn_[1].data(), parts.frames);
+                                   first, second, parts.frames);
       }
     }
   }
@@ -220,11 +232,14 @@ QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, 
   QuorvinClient::FinishBlock(this, &savedTimeInfo_);
 }
 
-QUORVIN_AUDIO_PATH void Quorvin::fetchBlock(const StreamSettingsValue& settings) {
+QUORVIN_AUDIO_PATH void Quorvin::fetchBlock(const StreamSettingsValue& settings, float* const* target) {
   QuorvinClient::ReceiveAudio();
   const QuorvinClient::UnitBlocks parts = unitBlocks();
   const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
-  countBlock(fetchParts(settings, parts, last - static_cast<std::uint32_t>(parts.span - 1)), settings.audioEnabled);
+  float* const collected[2] = {coalesceOut_[0].data(), coalesceOut_[1].data()};
+  const bool played =
+      fetchParts(settings, parts, last - static_cast<std::uint32_t>(parts.span - 1), target ? target : collected);
+  countBlock(played, settings.audioEnabled);
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::countBlock(bool played, bool audioEnabled) {

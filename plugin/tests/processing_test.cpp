@@ -356,15 +356,14 @@ TEST_P(SteadyStreamingTest, AllocatesNothingOnTheAudioThread) {
   ASSERT_TRUE(plugin);
   quorvintest::AllocationCounter counter;
   std::size_t allocations = 0;
-  std::uint32_t answered = 0;
   for (int n = 0; n < 200; ++n) {
     Block block(64);
     if (n >= 100) counter.start();
     block.Process(*plugin, 64);
     if (n >= 100) allocations += counter.stop();
-    if (plugin->getBufferCount() != answered) {
-      answered = plugin->getBufferCount();
-      ASSERT_TRUE(unit_->WaitAnswered(answered, kWait));
+    // A block goes out once full.
+    if ((n + 1) * 64 % GetParam().declaredFrames == 0) {
+      ASSERT_TRUE(unit_->WaitAnswered(plugin->getBufferCount(), kWait));
     }
   }
   EXPECT_EQ(allocations, 0u);
