@@ -258,24 +258,24 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
     plan.notes = row.instrument ? ParallelGraph::EveryCallNote{60, 10, 200} : ParallelGraph::EveryCallNote{60, 32, 32};
   plan.skip = row.skip;
   plan.idleEvery = kIdleFrames;
-  // A unit that has not answered, when a cycle is due, the last block finished some
-  // cycles earlier (half the shortest delay) lags too far for its answers to come in time (a
-  // busy machine): the host waits for it then, as after an overrun. The block finished is
-  // read from the count an instance never left out had reached then (a block of the size
-  // told away): a counter that goes wrong is for the checks below to find.
+  // A unit that has not answered, when a cycle is due, the last block finished half the
+  // shortest delay earlier lags too far for its answers to come in time (a busy machine):
+  // the host waits for it then, as after an overrun. The block finished is read from the
+  // count an instance never left out had reached then (a block of the size told away): a
+  // counter that goes wrong is for the checks below to find.
   const std::uint64_t shortest =
       std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(delayBefore, 1)),
                               std::uint64_t{latency} * static_cast<std::uint64_t>(parts.frames));
-  const auto smallestCycle = static_cast<std::uint64_t>(row.smallest > 0 ? row.smallest : row.processed);
-  const std::uint64_t behind = std::max<std::uint64_t>(1, shortest / 2 / smallestCycle);
   const auto told = static_cast<std::uint32_t>(std::max(QuorvinClient::UnitBlocksOf(row.announced).span, 1));
   const std::size_t watched = row.skip && row.skip->instance == 0 ? 1 : 0;
   std::vector<std::uint32_t> reached;
+  std::uint64_t behind = 0;  // the last cycle that started half the shortest delay before this one
   plan.awaitUnit = [&](std::uint64_t cycle) {
     for (DelayWatch& watch : watches) watch.Look(starts[cycle]);
     reached.push_back(plugins[watched]->Instance()->getBufferCount());
-    if (cycle < behind) return ParallelGraph::UnitWait::NotNeeded;
-    const std::uint32_t finished = reached[cycle - behind] - told;
+    while (starts[behind + 1] + shortest / 2 <= starts[cycle]) ++behind;
+    if (starts[behind] + shortest / 2 > starts[cycle]) return ParallelGraph::UnitWait::NotNeeded;
+    const std::uint32_t finished = reached[behind] - told;
     if (static_cast<std::int32_t>(finished - first) < 0) return ParallelGraph::UnitWait::NotNeeded;
     return AwaitAnswered(unit, finished);
   };
