@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -261,12 +262,15 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   // A unit that has not answered, when a cycle is due, the last block finished half the
   // shortest delay earlier lags too far for its answers to come in time (a busy machine):
   // the host waits for it then, as after an overrun. The block finished is read from the
-  // count an instance never left out had reached then (a block of the size told away): a
-  // counter that goes wrong is for the checks below to find.
+  // count an instance never left out had reached before that cycle (a block away where a
+  // block takes more than a cycle, and may be open still): a counter that goes wrong is for
+  // the checks below to find.
   const std::uint64_t shortest =
       std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(delayBefore, 1)),
                               std::uint64_t{latency} * static_cast<std::uint64_t>(parts.frames));
-  const auto told = static_cast<std::uint32_t>(std::max(QuorvinClient::UnitBlocksOf(row.announced).span, 1));
+  const auto open = row.Learns() || row.smallest > 0
+                        ? static_cast<std::uint32_t>(std::max(QuorvinClient::UnitBlocksOf(row.announced).span, 1))
+                        : 0u;
   const std::size_t watched = row.skip && row.skip->instance == 0 ? 1 : 0;
   std::vector<std::uint32_t> reached;
   std::uint64_t behind = 0;  // the last cycle that started half the shortest delay before this one
@@ -275,7 +279,7 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
     reached.push_back(plugins[watched]->Instance()->getBufferCount());
     while (starts[behind + 1] + shortest / 2 <= starts[cycle]) ++behind;
     if (starts[behind] + shortest / 2 > starts[cycle]) return ParallelGraph::UnitWait::NotNeeded;
-    const std::uint32_t finished = reached[behind] - told;
+    const std::uint32_t finished = reached[behind] - open;
     if (static_cast<std::int32_t>(finished - first) < 0) return ParallelGraph::UnitWait::NotNeeded;
     return AwaitAnswered(unit, finished);
   };
@@ -366,9 +370,10 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   const UnitBlockFindings findings = CheckUnitBlocks(received, expected);
   EXPECT_TRUE(findings.Clean()) << findings;
   if (row.Learns()) {
-    // Every frame processed asked for once, but what a change of the unit block left over.
-    EXPECT_LE(findings.askedFrames, total) << findings;
-    EXPECT_GT(findings.askedFrames + static_cast<std::uint64_t>(row.announced + row.processed), total) << findings;
+    // Every frame processed asked for once, but for the block the change of the unit block
+    // cut short (asked whole, or not at all).
+    const auto asked = static_cast<std::int64_t>(findings.askedFrames);
+    EXPECT_LT(std::abs(asked - static_cast<std::int64_t>(total)), row.announced) << findings;
   } else {
     EXPECT_EQ(findings.requests, blocks) << findings;
   }
