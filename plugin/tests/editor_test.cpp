@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "CycleFrames.h"
 #include "EditorHarness.h"
 #include "PelorinPatches.h"
 #include "QuorvinClient.h"
@@ -1067,17 +1068,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EditorLatencyTest,
     testing::Values(
         ProcessedCase{"as announced", 256, {256}, "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
-        ProcessedCase{"announced 1024, processed 256",
-                      1024,
-                      {256, 256},
-                      "512 Samples (10.67 msec.)",
-                      "4096 Samples (85.33 msec.)"},
+        ProcessedCase{"announced 1024, processed 256", 1024, std::vector<VstInt32>(CycleFrames::kCyclesToLearn, 256),
+                      "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
         ProcessedCase{"nothing processed yet", 1024, {}, "2048 Samples (42.67 msec.)", "16384 Samples (341.33 msec.)"},
+        // A split cycle is gathered into the announced block, whose delay stays.
         ProcessedCase{
-            "processed frames change", 1024, {256, 64}, "128 Samples (2.67 msec.)", "1024 Samples (21.33 msec.)"},
-        // Each host block goes as two unit blocks of 4096, whose latency is at most 15.
+            "split calls", 256, {100, 156, 64, 192}, "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
+        // Each host block goes as two unit blocks of 4096, and plays at most 7 host blocks late.
         ProcessedCase{
-            "split host blocks", 8192, {8192}, "8192 Samples (170.67 msec.)", "61440 Samples (1280.00 msec.)"}));
+            "split host blocks", 8192, {8192}, "8192 Samples (170.67 msec.)", "57344 Samples (1194.67 msec.)"}));
 
 // The unit check runs every 11 s and, on an instance whose unit is gone for good, selects
 // "none" again each time: a person's choice in a menu open meanwhile still takes.
