@@ -337,6 +337,30 @@ TEST(EditorTest, BusyChannelAndMismatchLightsShow) {
   EXPECT_EQ(h.Image(E::kLed2), 1);
 }
 
+// The unit's replies do not fit what the system lets a socket hold: the buffer-size
+// light, and a notice that says what to change, for as long as it lasts.
+TEST(EditorTest, AShortReceiveBufferLightsTheBufferLightAndSaysWhatToChange) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.14");
+  ASSERT_TRUE(h.Open());
+  EXPECT_EQ(h.Image(E::kLed1), 0);
+  h.plugin().setReceiveBufferShortfall(409600);
+  h.Idle();
+  EXPECT_EQ(h.Image(E::kLed1), 1);
+  const std::string notice = h.editor().noticeShown();
+  EXPECT_EQ(notice, "Sound is lost: a network buffer is too small. Set net.core.rmem_max to 409600.");
+  EXPECT_TRUE(h.Snapshot("editor_receive_buffer_short.png"));
+  // A click takes it away; the next refresh, while it lasts, shows it again.
+  ASSERT_TRUE(h.Click(E::kEnableAudioButton));
+  ASSERT_TRUE(h.Click(E::kEnableAudioButton));
+  EXPECT_EQ(h.editor().noticeShown(), notice);
+
+  h.plugin().setReceiveBufferShortfall(0);
+  h.Idle();
+  EXPECT_EQ(h.Image(E::kLed1), 0);
+  EXPECT_STREQ(h.editor().noticeShown(), "");
+}
+
 TEST(EditorTest, DropoutLightFollowsTheFlagAtIdleAndItsButtonClearsIt) {
   EditorHarness h;
   h.SelectManualUnit("127.0.96.14");
