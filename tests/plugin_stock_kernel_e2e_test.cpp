@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kDefaultReceiveBufferMax = 212992;
 constexpr int kFrames = 4096;
-constexpr int kInstances = 16;
+constexpr int kStockKernelInstances = 16;
 constexpr std::size_t kLatency = 8;
 constexpr std::chrono::milliseconds kReplyWait{60000};
 
@@ -36,7 +36,7 @@ TEST_F(PluginStockKernel, SixteenInstancesAt4096FramesOnOneUnitPlayEveryBlock) {
   vsthost::HostSettings settings;
   settings.blockSize = kFrames;
   std::vector<LoadedPlugin*> plugins;
-  for (int channel = 0; channel < kInstances; ++channel) {
+  for (int channel = 0; channel < kStockKernelInstances; ++channel) {
     plugins.push_back(LoadOn(unit, static_cast<std::uint8_t>(channel), settings));
     ASSERT_TRUE(plugins.back());
   }
@@ -48,7 +48,7 @@ TEST_F(PluginStockKernel, SixteenInstancesAt4096FramesOnOneUnitPlayEveryBlock) {
     // The block's replies all wait in the plug-ins' sockets before the next block
     // drains them.
     ASSERT_TRUE(unit.Streaming().Recording().WaitCounted(&simunit::UnitCounters::audioSent,
-                                                         static_cast<std::uint64_t>(n * kInstances), kReplyWait));
+                                                         static_cast<std::uint64_t>(n * kStockKernelInstances), kReplyWait));
   }
   for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kLatency, kLatency);
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
@@ -61,12 +61,12 @@ TEST_F(PluginStockKernel, SixteenInstancesAt4096FramesOnOneUnitPlayEveryBlock) {
     if (datagram.audio) ++audioBefore[datagram.audio->head.sequence];
     if (!datagram.request) continue;
     const std::uint32_t sequence = datagram.request->head.sequence;
-    EXPECT_EQ(audioBefore[sequence], kInstances) << "a request before its block's audio, block " << sequence;
+    EXPECT_EQ(audioBefore[sequence], kStockKernelInstances) << "a request before its block's audio, block " << sequence;
     for (unsigned channel : datagram.request->Channels()) asked[sequence].insert(channel);
   }
   ASSERT_EQ(asked.size(), static_cast<std::size_t>(kBlocks));
   std::multiset<unsigned> every;
-  for (unsigned channel = 0; channel < kInstances; ++channel) every.insert(channel);
+  for (unsigned channel = 0; channel < kStockKernelInstances; ++channel) every.insert(channel);
   for (const auto& [sequence, channels] : asked) EXPECT_EQ(channels, every) << "block " << sequence;
 }
 
