@@ -88,8 +88,9 @@ void QuorvinClient::PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes) 
   // One socket would hold the whole host block of replies with this much.
   const std::size_t whole = kErrorReplyBytes + bytes.replies * bytes.replyBytes;
   // Buffers never shrink; one the system granted less than asked is asked again, as
-  // its limit may have been raised since.
-  sockets.receiveBytes = std::max(sockets.receiveBytes, AsBufferSize(whole));
+  // its limit may have been raised since. Room for a second block where the system
+  // allows it: on a busy machine one block's replies may still wait when the next come.
+  sockets.receiveBytes = std::max(sockets.receiveBytes, AsBufferSize(2 * whole));
   for (auto& socket : sockets.sockets) {
     if (socket->IsValid() && socket->ReceiveBufferSize() / 2 < sockets.receiveBytes) {
       socket->SetReceiveBufferSize(sockets.receiveBytes);
