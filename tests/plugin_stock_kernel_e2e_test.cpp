@@ -47,8 +47,8 @@ TEST_F(PluginStockKernel, SixteenInstancesAt4096FramesOnOneUnitPlayEveryBlock) {
     RunBlock(plugins, kFrames);
     // The block's replies all wait in the plug-ins' sockets before the next block
     // drains them.
-    ASSERT_TRUE(unit.Streaming().Recording().WaitCounted(&simunit::UnitCounters::audioSent,
-                                                         static_cast<std::uint64_t>(n * kStockKernelInstances), kReplyWait));
+    ASSERT_TRUE(unit.Streaming().Recording().WaitCounted(
+        &simunit::UnitCounters::audioSent, static_cast<std::uint64_t>(n * kStockKernelInstances), kReplyWait));
   }
   for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kLatency, kLatency);
   EXPECT_FALSE(QuorvinClient::AudioDropouts());
