@@ -273,12 +273,16 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
                         : 0u;
   const std::size_t watched = row.skip && row.skip->instance == 0 ? 1 : 0;
   std::vector<std::uint32_t> reached;
-  std::uint64_t behind = 0;  // the last cycle that started half the shortest delay before this one
+  // The last cycle that started a third of the shortest delay before this one: its block's
+  // replies come in a cycle before they play, so a drain under way on another audio thread
+  // never holds the ones a block is about to play (the graph stands for a real-time host,
+  // whose unit keeps pace; only a busy machine lags it).
+  std::uint64_t behind = 0;
   plan.awaitUnit = [&](std::uint64_t cycle) {
     for (DelayWatch& watch : watches) watch.Look(starts[cycle]);
     reached.push_back(plugins[watched]->Instance()->getBufferCount());
-    while (starts[behind + 1] + shortest / 2 <= starts[cycle]) ++behind;
-    if (starts[behind] + shortest / 2 > starts[cycle]) return ParallelGraph::UnitWait::NotNeeded;
+    while (starts[behind + 1] + shortest / 3 <= starts[cycle]) ++behind;
+    if (starts[behind] + shortest / 3 > starts[cycle]) return ParallelGraph::UnitWait::NotNeeded;
     const std::uint32_t finished = reached[behind] - open;
     if (static_cast<std::int32_t>(finished - first) < 0) return ParallelGraph::UnitWait::NotNeeded;
     return AwaitAnswered(unit, finished);
