@@ -22,12 +22,13 @@ class Client;
 
 class SendRoom {
  public:
-  // The most a datagram of `bytes` costs of a send buffer (its memory and bookkeeping,
-  // in pieces as large as a link takes): about 2n + 400 on loopback, less elsewhere.
-  static constexpr std::int64_t CostOf(std::size_t bytes) { return 2 * static_cast<std::int64_t>(bytes) + 1024; }
+  // The most a datagram of n bytes costs of a send buffer, its memory and bookkeeping
+  // included. Measured on a link of Ethernet's frame size: 2n for one that fits a frame
+  // (770 bytes for a request), 1.6n for one cut into frames; less on loopback.
+  static constexpr std::int64_t CostOf(std::size_t bytes) { return 7 * static_cast<std::int64_t>(bytes) / 4 + 1024; }
   // Kept for the requests (120 bytes each): a host block's, over and over, some 32
   // blocks of them while the link takes nothing.
-  static constexpr std::int64_t kRequestReserve = 32 * (2 * 120 + 1024);
+  static constexpr std::int64_t kRequestReserve = 32 * (7 * 120 / 4 + 1024);
 
   // capacity: the send buffer the system granted (SendBufferSize).
   SendRoom(Client* socket, std::int64_t capacity) : socket_(socket), capacity_(capacity) {}
