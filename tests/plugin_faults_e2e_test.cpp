@@ -4,6 +4,7 @@
 // codes on the right flags.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 
 #include "PluginHarness.h"
@@ -100,10 +101,17 @@ TEST_P(PluginUnitErrors, ShowOnTheMismatchFlagsUntilAudioArrivesAgain) {
   plugin->host->resume();
   std::uint64_t answered = 0;
   for (int n = 0; n < 12; ++n) RunBlock({plugin}, kFaultFrames, &unit, ++answered);
-  // The error follows the block's audio; the next block drains both.
+  // The error follows the block's audio. A drain before the next block goes out finds
+  // both; the next block's own drain could also find that block's answer, which clears
+  // the flags again.
   unit.Streaming().AddFault({.kind = FaultKind::Error, .times = 1, .amount = c.code});
   RunBlock({plugin}, kFaultFrames, &unit, ++answered);
-  RunBlock({plugin}, kFaultFrames, &unit, ++answered);
+  // Loopback may hand them over a moment after the unit sent them.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    QuorvinClient::ReceiveAudio();
+  } while ((instance->getBufferSizeMismatch() != c.bufferSize || instance->getSampleRateMismatch() != c.sampleRate) &&
+           std::chrono::steady_clock::now() < deadline);
   EXPECT_EQ(instance->getBufferSizeMismatch(), c.bufferSize);
   EXPECT_EQ(instance->getSampleRateMismatch(), c.sampleRate);
   for (int n = 0; n < 12; ++n) RunBlock({plugin}, kFaultFrames, &unit, ++answered);

@@ -64,14 +64,21 @@ TEST_P(UnitErrorsEndToEnd, ReachOnlyTheInstancesOfTheSendingUnit) {
   failing.Streaming().AddFault(
       {.kind = FaultKind::Error, .sequence = errorBlock, .amount = c.code, .errorBeforeAudio = c.errorFirst});
   RunBlock(both);
-  // The next block drains the error together with the reply to the block before.
-  RunBlock(both);
+  // The error and the block's audio are drained before the next block goes out: that
+  // block's own answer would clear the flags again. Loopback may hand them over a moment
+  // after the unit sent them.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    QuorvinClient::ReceiveAudio();
+  } while ((hit.instance->getBufferSizeMismatch() != c.bufferSize ||
+            hit.instance->getSampleRateMismatch() != c.sampleRate) &&
+           std::chrono::steady_clock::now() < deadline);
   EXPECT_EQ(hit.instance->getBufferSizeMismatch(), c.bufferSize);
   EXPECT_EQ(hit.instance->getSampleRateMismatch(), c.sampleRate);
   EXPECT_FALSE(spared.instance->getBufferSizeMismatch());
   EXPECT_FALSE(spared.instance->getSampleRateMismatch());
-  // Audio from the unit clears them again.
-  RunBlock(both);
+  // Audio from the unit clears them again: the block after next drains the next one's.
+  RunBlocks(2, both);
   EXPECT_FALSE(hit.instance->getBufferSizeMismatch());
   EXPECT_FALSE(hit.instance->getSampleRateMismatch());
 
