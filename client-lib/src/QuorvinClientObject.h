@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "Client.h"
+#include "DatagramBuffers.h"
 #include "Lock.h"
 #include "SendBuffers.h"
 #include "StreamMutex.h"
@@ -400,7 +401,7 @@ class QuorvinClient {
   // batch holds a block's replies of every channel of a unit and more, so that the
   // drain of a unit's socket comes back short, and done, in one receive.
   static constexpr int kReceiveBatch = 24;
-  std::unique_ptr<unsigned char[]> receiveBuffers_;
+  DatagramBuffers receiveBuffers_{kReceiveBatch, kPacketBufferBytes};
   mmsghdr receiveMessages_[kReceiveBatch]{};
   iovec receiveVectors_[kReceiveBatch]{};
   sockaddr_in receiveSenders_[kReceiveBatch]{};
