@@ -39,6 +39,7 @@ class PluginSide final : public bench::BlockSide {
       : size_(size), hosts_(std::move(hosts)), threads_(size) {
     const std::vector<float> levels = bench::InputLevels(size.instances);
     for (float level : levels) blocks_.emplace_back(size.frames, level);
+    for (const auto& host : hosts_) effects_.push_back(host->effect());
   }
   ~PluginSide() override {
     for (auto& host : hosts_) host->unload();
@@ -53,10 +54,14 @@ class PluginSide final : public bench::BlockSide {
  private:
   const bench::BlockSize size_;
   std::vector<std::unique_ptr<vsthost::VstHost>> hosts_;
+  // The instances' AEffect records in one list, as the floor's: the timed call finds its
+  // record without reading the host object, which only the plug-in's side would
+  // otherwise pay for.
+  std::vector<AEffect*> effects_;
   std::vector<bench::StereoBlock> blocks_;
   bench::HostThreads threads_;
   const std::function<void(std::size_t)> process_ = [this](std::size_t i) {
-    AEffect* effect = hosts_[i]->effect();
+    AEffect* effect = effects_[i];
     effect->processReplacing(effect, blocks_[i].inputs, blocks_[i].outputs, size_.frames);
   };
 };
