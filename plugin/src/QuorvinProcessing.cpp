@@ -205,7 +205,7 @@ QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, 
   const QuorvinClient::UnitBlocks parts = unitBlocks();
   const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
   const std::uint32_t unit = settings.address();
-  if (saveList_ && saveList_->size() > 0) {
+  if (savedEvents_ > 0 && saveList_) {
     // Events of a call that ran past this block wait for the block they fall in.
     saveList_->sendBefore(frames, [&](const VstEvents* due) {
       if (!unit) return;
@@ -215,6 +215,7 @@ QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, 
         QuorvinClient::SendMidiAt(last, unit, &savedTimeInfo_, due);
       }
     });
+    savedEvents_ = saveList_->size();
   }
   if constexpr (kBuild.sendsAudio) {
     if (unit && settings.audioEnabled && !settings.channelBusy) {
@@ -273,5 +274,6 @@ QUORVIN_AUDIO_PATH void Quorvin::saveEvents(const VstEvents& events, const Strea
     VstMidiEvent& copy = saveList_->append(*reinterpret_cast<const VstMidiEvent*>(event));
     copy.deltaFrames += position;
     copy.midiData[3] = static_cast<char>(RoutingByte(kBuild, settings.routing, settings.midiTarget));
+    savedEvents_ = saveList_->size();
   }
 }
