@@ -261,6 +261,9 @@ class QuorvinClient {
   void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender);
   void FileInto(QuorvinInstance* instance, const AudioPacket* packet);
   void RebuildRoutes(const Roster& roster);
+  // Before received datagrams [from, to) of the batch are filed: asks the memory for
+  // what filing them will read.
+  void PrefetchFiling(const Roster& roster, int from, int to);
   // Whether an active instance has not reached the current block yet (farBehind: or
   // has not taken part in it at all).
   bool RequestHeldBack(const Roster& roster, bool farBehind);

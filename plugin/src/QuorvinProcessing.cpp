@@ -101,6 +101,11 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
     // A whole block in one piece, as most calls are, goes out from the host's buffers
     // and plays straight into them.
     if (starts && piece == blockFrames && unitBlocks().span == 1) {
+      // The reply it plays comes from memory while its audio is sent (fetchParts takes
+      // the one the latency back).
+      ring_.prefetch(bufferCount_.load(std::memory_order_relaxed) -
+                         static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed)),
+                     blockFrames);
       const float* source[2] = {in[0] ? in[0] + done : nullptr, in[1] ? in[1] + done : nullptr};
       sendBlock(settings, blockFrames, source);
       float* target[2] = {outputs[0] ? outputs[0] + done : nullptr, outputs[1] ? outputs[1] + done : nullptr};
