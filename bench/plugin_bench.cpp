@@ -96,9 +96,13 @@ std::unique_ptr<bench::BlockSide> MakePluginSide(benchmark::State& state, const 
     return nullptr;
   }
   const ProcessLockSwitchedOff lockOff(!size.processLock);
+  // Every host is made before any instance, as the floor's stand-ins' hosts are made one
+  // after another: on both sides the hosts lie together, and answering the time costs
+  // both alike.
   std::vector<std::unique_ptr<vsthost::VstHost>> hosts;
+  for (int i = 0; i < size.instances; ++i) hosts.push_back(std::make_unique<vsthost::VstHost>(settings));
   for (int i = 0; i < size.instances; ++i) {
-    auto host = std::make_unique<vsthost::VstHost>(settings);
+    vsthost::VstHost* host = hosts[static_cast<std::size_t>(i)].get();
     if (!host->load(module)) {
       state.SkipWithError(("cannot load the plug-in: " + host->error()).c_str());
       return nullptr;
@@ -111,7 +115,6 @@ std::unique_ptr<bench::BlockSide> MakePluginSide(benchmark::State& state, const 
     }
     host->resume();
     host->setRecordingCalls(false);
-    hosts.push_back(std::move(host));
   }
   return std::make_unique<PluginSide>(size, std::move(hosts));
 }
