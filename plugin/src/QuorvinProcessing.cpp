@@ -144,6 +144,8 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::applyCollectRestart() {
+  // A load on every call, the locked exchange only when a restart was asked for.
+  if (!collectRestart_.load(std::memory_order_relaxed)) return;
   if (!collectRestart_.exchange(false, std::memory_order_acquire)) return;
   // The block in progress never goes out; its part of the shared block ends here.
   if (coalescePos_ > 0) QuorvinClient::FinishBlock(this, &savedTimeInfo_);
