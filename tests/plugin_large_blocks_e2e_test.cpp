@@ -143,13 +143,15 @@ TEST_F(PluginLargeBlocks, APaddedSplitBlockPlaysWithoutGapsAtItsDelay) {
 }
 
 // Past what the unit's wire can carry (8 datagrams a block), the plug-in plays silence,
-// sends nothing and lights the buffer-size light.
+// sends nothing, reports no delay and lights the buffer-size light.
 TEST_F(PluginLargeBlocks, ABlockTooLargeToStreamIsSilentAndSaysSo) {
   simunit::SimUnit& unit = StartUnit();
   LoadedPlugin* plugin = LoadOn(unit, 0, At44k(QuorvinClient::kMaxStreamedHostFrames + 1));
   ASSERT_TRUE(plugin);
   plugin->host->resume();
   EXPECT_TRUE(plugin->Instance()->getBufferSizeMismatch());
+  // It plays no echo, so it tells the host of no delay.
+  EXPECT_EQ(plugin->host->effect()->initialDelay, 0);
   for (int n = 0; n < 3; ++n) RunBlock({plugin}, QuorvinClient::kMaxStreamedHostFrames + 1);
   EXPECT_TRUE(unit.Streaming().Recording().Received(DatagramKind::Audio).empty());
   for (const auto& block : plugin->outLeft) EXPECT_EQ(block, std::vector<float>(block.size(), 0.0f));

@@ -152,7 +152,7 @@ std::size_t ExpectEchoAroundSkip(const LoadedPlugin& plugin, const std::vector<s
 }
 
 // What one instrument was sent: its note from the pair's on frame to its off frame of every block.
-std::vector<TimedNote> GraphNotes(unsigned char note, const ParallelGraph::EveryBlockNote& pair, std::uint64_t cycles) {
+std::vector<TimedNote> GraphNotes(unsigned char note, const ParallelGraph::EveryCallNote& pair, std::uint64_t cycles) {
   std::vector<TimedNote> notes;
   for (std::uint64_t cycle = 0; cycle < cycles; ++cycle) {
     const int start = static_cast<int>(cycle) * kGraphFrames;
@@ -172,18 +172,7 @@ class PluginParallelGraph : public PluginHarness, public testing::WithParamInter
     if (row.coalescing) settings.product = "Rendaro2";
     std::vector<LoadedPlugin*> plugins;
     for (std::size_t i = 0; i < row.instances; ++i) {
-      const auto channel = static_cast<std::uint8_t>(i);
-      LoadedPlugin* plugin = nullptr;
-      if (row.instrument) {
-        plugin = Load(settings, InstrumentModulePath());
-        PresetImage preset = PresetImage::Manual(unit.AddressValue(), channel);
-        preset.midiTarget = 0;
-        if (plugin) {
-          EXPECT_EQ(plugin->SetPreset(preset), 120);
-        }
-      } else {
-        plugin = LoadOn(unit, channel, settings);
-      }
+      LoadedPlugin* plugin = LoadOnChannel(unit, static_cast<std::uint8_t>(i), row.instrument, settings);
       if (!plugin) return {};
       plugin->host->resume();
       plugins.push_back(plugin);
@@ -212,12 +201,12 @@ TEST_P(PluginParallelGraph, EveryBlockOfEveryInstanceIsExactAndTheUnitIsAskedOnc
   const std::uint64_t blocks = cycles / pieces;
   const std::uint32_t first = row.counterBefore + 1;
   // The effect's note pair ends where it starts, so that the unit adds nothing to the echo.
-  const ParallelGraph::EveryBlockNote pair =
-      row.instrument ? ParallelGraph::EveryBlockNote{60, 10, 200} : ParallelGraph::EveryBlockNote{60, 32, 32};
+  const ParallelGraph::EveryCallNote pair =
+      row.instrument ? ParallelGraph::EveryCallNote{60, 10, 200} : ParallelGraph::EveryCallNote{60, 32, 32};
   ParallelGraph::Plan plan;
   plan.threads = row.threads;
   plan.cycles = cycles;
-  plan.frames = frames;
+  plan.calls = vsthost::CallPattern(frames);
   if (row.midi) plan.notes = pair;
   if (row.skip) plan.skip = kGraphSkip;
   // The block asked for in cycle c is played `latency` blocks later. A unit that has not
@@ -236,9 +225,9 @@ TEST_P(PluginParallelGraph, EveryBlockOfEveryInstanceIsExactAndTheUnitIsAskedOnc
   for (LoadedPlugin* plugin : plugins) hosts.push_back(plugin->host.get());
   std::vector<std::vector<std::uint64_t>> cyclesOf(plugins.size());
   ParallelGraph graph(hosts, plan);
-  const ParallelGraph::Report report = graph.run([&](std::size_t instance, std::uint64_t cycle) {
-    plugins[instance]->Process(frames);
-    cyclesOf[instance].push_back(cycle);
+  const ParallelGraph::Report report = graph.run([&](const ParallelGraph::Call& call) {
+    plugins[call.instance]->Process(call.frames);
+    cyclesOf[call.instance].push_back(call.cycle);
   });
   ASSERT_FALSE(report.gaveUp) << "before cycle " << report.cycles
                               << " the unit had not answered what it was asked some cycles earlier";

@@ -12,8 +12,9 @@
 // getBufferFrames, getReceiveSlot, getBufferCount, isSuspended, getAudioEnabled and
 // the two mismatch setters. The slots and their frame count change together, only
 // inside QuorvinClient::RunBetweenStreamingOperations. On the thread that made
-// the library call: setLatency, isChannelFree, updateChannelBusy. On the discovery
-// thread: serverListChanged. Every other operation is for the plug-in and its editor.
+// the library call: setLatency, isChannelFree, updateChannelBusy, and, with the
+// library's mutex held, setReceiveBufferShortfall. On the discovery thread:
+// serverListChanged. Every other operation is for the plug-in and its editor.
 #include <cstdint>
 
 struct AudioPacket;
@@ -68,6 +69,11 @@ class QuorvinInstance {
   virtual bool isChannelFree(int channel) const = 0;
   // Re-check whether another instance has taken this instance's channel.
   virtual void updateChannelBusy() = 0;
+  // The system lets no socket for the replies of this instance's unit have a receive
+  // buffer that holds them: some replies will be lost until net.core.rmem_max is at
+  // least `needed` bytes; 0 when they fit. Told whenever an instance registers or
+  // changes; only sets what the editor shows.
+  virtual void setReceiveBufferShortfall(std::uint32_t needed) = 0;
 
  protected:
   // The host owns instances; the library never deletes one through this interface.

@@ -50,13 +50,15 @@ constexpr std::uint32_t HostBlockLatency(std::uint32_t latency, int span) {
   if (span <= 1) return latency;
   const auto perBlock = static_cast<std::uint32_t>(span);
   const std::uint32_t highest = 17 / perBlock - 1;
-  const std::uint32_t blocks = latency / perBlock;
+  const std::uint32_t blocks = (latency + perBlock / 2) / perBlock;
   return blocks < 1 ? 1 : blocks > highest ? highest : blocks;
 }
 
 static_assert(HostBlockLatency(8, 2) == 4);
-static_assert(HostBlockLatency(8, 3) == 2);
+static_assert(HostBlockLatency(8, 3) == 3);
 static_assert(HostBlockLatency(2, 2) == 1);
+static_assert(HostBlockLatency(2, 3) == 1);
+static_assert(HostBlockLatency(8, 5) == 2);
 static_assert(HostBlockLatency(16, 2) == 7);
 static_assert(HostBlockLatency(8, 8) == 1);
 

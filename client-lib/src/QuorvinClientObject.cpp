@@ -105,7 +105,9 @@ void QuorvinClient::Shutdown() {
   instances_.shrink_to_fit();
   for (auto& registration : uncounted_) retiredRegistrations_.push_back(std::move(registration));
   uncounted_.clear();
-  for (UnitSocket& unit : unitSockets_) retiredSockets_.push_back(std::move(unit.socket));
+  for (UnitSockets& unit : unitSockets_) {
+    for (auto& socket : unit.sockets) retiredSockets_.push_back(std::move(socket));
+  }
   unitSockets_.clear();
   PublishRoster();
   // A block already inside a streaming operation finishes before the buffers go.
@@ -129,14 +131,21 @@ void QuorvinClient::PublishRoster() {
   roster.uncounted.clear();
   for (const auto& registration : uncounted_) roster.uncounted.push_back(registration.get());
   roster.sockets.clear();
-  for (const UnitSocket& unit : unitSockets_) {
-    roster.sockets.emplace_back(unit.unit, unit.socket.get());
+  roster.units.clear();
+  for (const UnitSockets& unit : unitSockets_) {
+    Client* first = unit.sockets.front().get();
+    roster.units.push_back({unit.unit, roster.sockets.size(), unit.sockets.size(),
+                            static_cast<std::uint32_t>(unit.repliesPerSocket),
+                            std::make_unique<SendRoom>(first, first->SendBufferSize())});
+    for (const auto& socket : unit.sockets) roster.sockets.emplace_back(unit.unit, socket.get());
   }
   roster.routes.clear();
   roster.routes.reserve(instances_.size());
   roster.routeOf.assign(instances_.size(), Route{});
   roster.requests.clear();
-  roster.requests.reserve(instances_.size());
+  // A unit's first share for each instance at most, and one more for each further
+  // socket.
+  roster.requests.reserve(instances_.size() + roster.sockets.size());
   {
     // A streaming operation under way ends with the roster it began with.
     std::lock_guard stream(streamMutex_);

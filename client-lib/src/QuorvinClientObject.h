@@ -5,11 +5,18 @@
 // process-wide object; tests may build their own.
 //
 // Each unit in use gets a socket of its own, from which its datagrams go out and to
-// which its replies come back (the wire is the same): the receive buffer an
-// unprivileged process may ask for holds one block of replies of a whole unit at
-// large block sizes, but not those of several units. The sockets and their buffers
-// are made and grown when instances register or change unit or block size, never on
-// the audio thread; a unit that has none yet uses the first socket.
+// which its replies come back (the unit answers a request at its source): the
+// receive buffer an unprivileged process may ask for holds one block of replies of a
+// whole unit at large block sizes, but not those of several units. Where it cannot
+// hold a host block of one unit's replies either (net.core.rmem_max is 212992 on a
+// stock Debian; 16 channels at 4096 frames need more), the unit gets more sockets and
+// each unit block's request is sent as several, one from each, every one asking for a
+// share of the channels that its socket has room to take back; when even that cannot
+// hold them, every instance on the unit is told (setReceiveBufferShortfall). The
+// first socket also carries the audio and MIDI, and keeps room in its send queue for
+// the requests (SendRoom). The sockets and their buffers are made and grown when
+// instances register or change unit or block size, never on the audio thread; a unit
+// that has none yet uses the first socket.
 //
 // The client mutex guards the instance registry and the sockets, on the GUI side.
 // Every registry walk or change there holds it. Under it the client calls only the
@@ -54,6 +61,7 @@
 #include "DatagramBuffers.h"
 #include "Lock.h"
 #include "SendBuffers.h"
+#include "SendRoom.h"
 #include "StreamMutex.h"
 #include "StreamPacket.h"
 #include "UnitBlocks.h"
@@ -73,6 +81,10 @@ class QuorvinClient {
   // The most a UDP datagram over IPv4 carries.
   static constexpr std::size_t kMaxDatagramBytes = 65507;
   static constexpr std::uint32_t kDefaultLatency = 8;
+  // Sockets of one unit at most: each is a descriptor of the host's and a receive of
+  // the drain. With Debian's default limit, 32 hold a host block of the replies of 16
+  // channels of up to 32768 frames.
+  static constexpr std::size_t kMostUnitSockets = 32;
   static constexpr std::uint32_t kReceiveSlots = 17;
   // How often a block that finds the processing lock held looks again before it
   // sleeps, about 20 ns apart: some 170 us, the blocks of a few dozen instances. On a
@@ -163,22 +175,27 @@ class QuorvinClient {
   // With the mutex held: waits until no other thread is in a call-out to instance.
   void WaitForCallouts(std::unique_lock<std::mutex>& lock, const QuorvinInstance* instance);
 
-  // With the mutex held, off the audio thread: a socket for every unit in use, with
+  // With the mutex held, off the audio thread: the sockets of every unit in use, with
   // room for a block of replies of all its instances and for a block of their
-  // datagrams; then publishes the roster.
-  // Sockets of units no longer in use are closed once no audio thread can reach them.
+  // datagrams; then tells each instance whether its unit's replies fit, and publishes
+  // the roster. Sockets of units no longer in use are closed once no audio thread can
+  // reach them.
   void PrepareUnitSockets();
 
   struct Registration;
   struct Roster;
+  struct RosterUnit;
   // With the mutex held: makes the registry and sockets as they stand the roster the
   // audio thread walks; the previous one is out of use when it returns.
   void PublishRoster();
   // With the stream mutex held: the roster the streaming operations walk.
   const Roster& CurrentRoster() const { return rosters_[activeRoster_]; }
 
-  // With the stream mutex held, on the audio thread.
-  Client* SocketFor(const Roster& roster, std::uint32_t unit);
+  // With the stream mutex held, on the audio thread: the unit's sockets, null for a
+  // unit that has none yet (it uses the first socket); the socket of one share of its
+  // requests.
+  const RosterUnit* UnitFor(const Roster& roster, std::uint32_t unit);
+  Client* ShareSocket(const Roster& roster, std::size_t unitIndex, std::uint32_t share);
   // The instance's block count as the client sees it: until the instance takes a
   // block, the counter when it registered, so that the instances of a session opened
   // while the counter stands at n take part in block n + 1 together and hold its
@@ -219,22 +236,26 @@ class QuorvinClient {
   // error ended the call, the datagrams behind it kept for the next call.
   bool HandleReceived(const Roster& roster, int from, int to);
   // A datagram of SendMidi or SendAudio on its way out: the buffer it is built in, the
-  // socket it leaves through and its sequence. In a send buffer of its own it is built
-  // and sent without the stream mutex, holding the roster's sockets open (its count of
-  // sends in flight); in the packet buffer, when every send buffer is taken, with the
-  // mutex held throughout.
+  // socket it leaves through, its sequence, and the room it took in the socket's send
+  // queue. In a send buffer of its own it is built and sent without the stream mutex,
+  // holding the roster's sockets open (its count of sends in flight); in the packet
+  // buffer, when every send buffer is taken, with the mutex held throughout. No buffer
+  // when the queue has no room for it beside the requests': it is dropped.
   struct Outgoing {
     unsigned char* buffer = nullptr;
     int sendBuffer = -1;
     Client* socket = nullptr;
     const Roster* roster = nullptr;
     std::uint32_t sequence = 0;
+    SendRoom* room = nullptr;
+    std::int64_t cost = 0;
   };
-  // With the stream mutex held in stream: takes what the datagram must agree with (the
-  // counter, the unit's socket) and a buffer; lets go of the mutex when it got a send
-  // buffer.
-  Outgoing StartOutgoing(const Roster& roster, std::uint32_t unit, std::uint32_t sequence,
-                         std::unique_lock<StreamMutex>& stream);
+  // With the stream mutex held in stream: takes what the datagrams must agree with (the
+  // counter, the unit's socket), room for `count` of them costing `cost` in all, and a
+  // buffer; lets go of the mutex when it got a send buffer. Without room it counts them
+  // dropped and gives no buffer.
+  Outgoing StartOutgoing(const Roster& roster, std::uint32_t unit, std::uint32_t sequence, std::int64_t cost,
+                         std::size_t count, std::unique_lock<StreamMutex>& stream);
   // Sends length bytes of the datagram to the unit without waiting; one that cannot be
   // queued at once is dropped and counted as a dropout.
   void SendOutgoing(const Outgoing& out, std::uint32_t unit, std::size_t length, std::unique_lock<StreamMutex>& stream);
@@ -249,9 +270,9 @@ class QuorvinClient {
   void EndOutgoing(const Outgoing& out);
   void SendMidiPacket(const Outgoing& out, std::uint32_t unitAddress, std::size_t count,
                       std::unique_lock<StreamMutex>& stream);
-  // With the stream mutex held: sends one datagram to the unit without waiting, as
-  // SendOutgoing.
-  void SendToUnit(const Roster& roster, std::uint32_t unit, const void* data, std::size_t length);
+  // With the stream mutex held: sends one datagram to the unit through socket without
+  // waiting, as SendOutgoing.
+  void SendToUnit(Client* socket, std::uint32_t unit, const void* data, std::size_t length);
   // With the stream mutex held: a send to the unit failed with the error number why.
   void NoteDroppedSend(std::uint32_t unit, int why);
   void NoteUnitError(const Roster& roster, const ErrorPacket* packet, std::uint32_t sender);
@@ -283,8 +304,17 @@ class QuorvinClient {
   };
   // With the stream mutex held: the block's requests, one per unit, once.
   void SendRequests(const Roster& roster, BlockAsk& ask);
-  // With the stream mutex held: the requests of one unit block, one per unit.
-  void SendRequestsFor(const Roster& roster, const VstTimeInfo& time, std::uint32_t sequence);
+  // With the stream mutex held: the requests of one unit block, part `part` (0 the
+  // oldest) of a host block of `span`: one per unit, or one per share of a unit whose
+  // replies are spread over several sockets.
+  void SendRequestsFor(const Roster& roster, const VstTimeInfo& time, std::uint32_t sequence, std::uint32_t part,
+                       std::uint32_t span);
+  // The unit's place in the roster's units, or kNoUnit.
+  static std::size_t UnitIndexOf(const Roster& roster, std::uint32_t unit);
+  // Which of the unit's sockets the replies of a channel (the index-th the unit is
+  // asked for) to part `part` of a host block of `span` come back to.
+  static std::uint32_t ShareOf(const Roster& roster, std::size_t unitIndex, std::uint32_t index, std::uint32_t part,
+                               std::uint32_t span);
   void SendCurrentRequests(const Roster& roster);
   // With the stream mutex held: the counter moves to blocks. The block it leaves keeps
   // its request owed until its open parts finish (an instance the host runs late in
@@ -308,28 +338,44 @@ class QuorvinClient {
   std::atomic<bool> destroyed_{false};
   std::vector<QuorvinInstance*> instances_;
   std::unique_ptr<Client> socket_;
-  struct UnitSocket {
-    std::uint32_t unit;
-    std::unique_ptr<Client> socket;
-    int receiveBytes;  // what was asked for
-    int sendBytes;     // what was asked for
+  struct UnitSockets {
+    std::uint32_t unit = 0;
+    // Each sends the requests of a share of the unit's channels and gets their
+    // replies; the first also sends the instances' audio and MIDI. They only grow in
+    // number while the unit is in use, so that no reply on its way is lost.
+    std::vector<std::unique_ptr<Client>> sockets;
+    int sendBytes = 0;     // what the first was asked for
+    int receiveBytes = 0;  // what each was asked for
+    // The replies of one host block a socket has room for.
+    int repliesPerSocket = 1;
   };
-  std::vector<UnitSocket> unitSockets_;
+  std::vector<UnitSockets> unitSockets_;
   // An epoll set of every unit socket, so that one look tells the audio thread which
   // have datagrams waiting; a socket leaves it when it is closed. -1 when none could
   // be made: then every socket is asked.
   int readiness_ = -1;
-  // With the mutex held: grow a unit socket's buffers to a block's bytes (never less
-  // than kSocketBufferBytes); they never shrink.
-  void GrowReceiveBuffer(UnitSocket& unit, std::size_t bytes);
-  void GrowSendBuffer(UnitSocket& unit, std::size_t bytes);
-  // What one block of a unit's instances takes in each direction, for PrepareUnitSockets.
+  // What one host block of a unit's instances takes, for PrepareUnitSockets: the
+  // replies (unit blocks times instances), the largest reply's share of a receive
+  // buffer, and what their audio costs of a send buffer.
   struct UnitBytes {
     std::uint32_t unit;
-    std::size_t receive;
+    std::size_t replies;
+    std::size_t replyBytes;
     std::size_t send;
+    // Set when the system's limit cannot hold the replies even spread: the receive
+    // buffer that would.
+    std::uint32_t needed = 0;
   };
   std::vector<UnitBytes> unitBytes_;
+  // With the mutex held: a unit's sockets, as many as its replies need and the
+  // system's limit allows, each with room for its share.
+  void PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes);
+  // With the mutex held: a new socket of a unit, in the readiness set.
+  std::unique_ptr<Client> MakeUnitSocket();
+  // With the mutex held: grows the first socket's send buffer to a block's cost (never
+  // less than kSocketBufferBytes); it never shrinks.
+  void GrowSendBuffer(UnitSockets& sockets, std::size_t bytes);
+  bool spreadLogged_ = false;
   bool shortBufferLogged_ = false;
   bool shortSendBufferLogged_ = false;
   // Registered instances that have not taken a block yet: the counter at their
@@ -352,19 +398,39 @@ class QuorvinClient {
     int channel;
     std::size_t position;
   };
+  // One request of a unit block: to a unit, for one share of its channels.
   struct UnitRequest {
     std::uint32_t unit;
+    // The unit's place in the roster's units; kNoUnit for one that has no sockets yet.
+    std::size_t unitIndex;
+    std::uint32_t share;
     AudioRequestPacket packet;
+    // In the unit's first share's request: the channels asked for so far, in any share.
+    std::uint64_t channels = 0;
+    std::uint32_t channelCount = 0;
+  };
+  static constexpr std::size_t kNoUnit = static_cast<std::size_t>(-1);
+  // A unit's sockets as the audio thread uses them.
+  struct RosterUnit {
+    std::uint32_t unit;
+    // Its sockets: sockets[firstSocket, firstSocket + socketCount).
+    std::size_t firstSocket;
+    std::size_t socketCount;
+    std::uint32_t repliesPerSocket;
+    // The first socket's send queue.
+    std::unique_ptr<SendRoom> room;
   };
   struct Roster {
     std::uint64_t generation = 0;
     std::vector<QuorvinInstance*> instances;
     // The audio thread takes out those that took their first block.
     mutable std::vector<Registration*> uncounted;
+    // Every unit socket, each with its unit: what a drain reads.
     std::vector<std::pair<std::uint32_t, Client*>> sockets;
+    std::vector<RosterUnit> units;
     // Room the audio thread fills under the stream mutex, sized here so that it never
     // allocates: the routes sorted by unit and channel, each instance's route as it
-    // was taken, and one request per unit.
+    // was taken, and one request per unit and share.
     mutable std::vector<Route> routes;
     mutable std::vector<Route> routeOf;
     mutable std::vector<UnitRequest> requests;

@@ -1,5 +1,6 @@
-// The streaming client's sockets: one per unit in use, sized for a block of that
-// unit's replies and of its instances' datagrams.
+// The streaming client's sockets: per unit in use, as many as a host block of its
+// replies needs under the system's limit, the first sized for a block of its
+// instances' datagrams too.
 #include <algorithm>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -19,11 +20,13 @@ namespace {
 constexpr std::size_t kBookkeepingBytes = 1024;
 // The unit's error replies of one block.
 constexpr std::size_t kErrorReplyBytes = 4 * (sizeof(ErrorPacket) + kBookkeepingBytes);
-// The block's request to the unit.
-constexpr std::size_t kRequestBytes = sizeof(AudioRequestPacket) + kBookkeepingBytes;
 
 std::size_t ReplyBytes(int frames) {
   return AudioPacketBytes(static_cast<std::size_t>(std::max(frames, 0))) + kBookkeepingBytes;
+}
+
+int AsBufferSize(std::size_t bytes) {
+  return static_cast<int>(std::clamp<std::size_t>(bytes, QuorvinClient::kSocketBufferBytes, 0x7fffffff / 2));
 }
 
 }  // namespace
@@ -40,65 +43,119 @@ void QuorvinClient::PrepareUnitSockets() {
     const std::uint32_t unit = instance->getUnitAddress();
     if (unit == 0) continue;
     auto found = std::find_if(unitBytes_.begin(), unitBytes_.end(), [unit](const auto& e) { return e.unit == unit; });
-    if (found == unitBytes_.end()) found = unitBytes_.insert(unitBytes_.end(), {unit, kErrorReplyBytes, kRequestBytes});
-    // An instance's audio goes out in datagrams as large as its replies: one per unit
-    // block of its host block.
+    if (found == unitBytes_.end()) found = unitBytes_.insert(unitBytes_.end(), UnitBytes{unit, 0, 0, 0, 0});
+    // One reply per unit block of its host block; its audio goes out in datagrams as
+    // large as those.
     const UnitBlocks blocks = UnitBlocksOf(instance->getBufferFrames());
-    found->receive += static_cast<std::size_t>(blocks.span) * ReplyBytes(blocks.frames);
-    found->send += static_cast<std::size_t>(blocks.span) * ReplyBytes(blocks.frames);
+    const std::size_t span = static_cast<std::size_t>(std::max(blocks.span, 0));
+    const std::size_t datagram = AudioPacketBytes(static_cast<std::size_t>(std::max(blocks.frames, 0)));
+    found->replies += span;
+    found->replyBytes = std::max(found->replyBytes, ReplyBytes(blocks.frames));
+    found->send += span * static_cast<std::size_t>(SendRoom::CostOf(datagram));
   }
   // Replies still on their way from a unit that nobody streams to any more are lost
-  // with its socket; no instance would play them.
-  for (UnitSocket& s : unitSockets_) {
+  // with its sockets; no instance would play them.
+  for (UnitSockets& s : unitSockets_) {
     if (std::none_of(unitBytes_.begin(), unitBytes_.end(), [&s](const auto& e) { return e.unit == s.unit; })) {
-      retiredSockets_.push_back(std::move(s.socket));
+      for (auto& socket : s.sockets) retiredSockets_.push_back(std::move(socket));
+      s.sockets.clear();
     }
   }
-  std::erase_if(unitSockets_, [](const UnitSocket& s) { return !s.socket; });
-  for (const UnitBytes& bytes : unitBytes_) {
+  std::erase_if(unitSockets_, [](const UnitSockets& s) { return s.sockets.empty(); });
+  for (UnitBytes& bytes : unitBytes_) {
     auto found = std::find_if(unitSockets_.begin(), unitSockets_.end(),
-                              [target = bytes.unit](const UnitSocket& s) { return s.unit == target; });
+                              [target = bytes.unit](const UnitSockets& s) { return s.unit == target; });
     if (found == unitSockets_.end()) {
-      found = unitSockets_.insert(unitSockets_.end(),
-                                  {bytes.unit, std::make_unique<Client>(kStreamingPort, SOCK_DGRAM), 0, 0});
-      if (readiness_ >= 0 && found->socket->IsValid()) {
-        epoll_event interest{};
-        interest.events = EPOLLIN;
-        interest.data.fd = found->socket->Handle();
-        ::epoll_ctl(readiness_, EPOLL_CTL_ADD, interest.data.fd, &interest);
-      }
+      UnitSockets made;
+      made.unit = bytes.unit;
+      made.sockets.push_back(MakeUnitSocket());
+      found = unitSockets_.insert(unitSockets_.end(), std::move(made));
     }
-    GrowReceiveBuffer(*found, bytes.receive);
-    GrowSendBuffer(*found, bytes.send);
+    // Linux doubles what is asked for; the requests' room comes on top.
+    GrowSendBuffer(*found, (bytes.send + static_cast<std::size_t>(SendRoom::kRequestReserve) + 1) / 2);
+    PrepareReplySockets(*found, bytes);
+  }
+  for (QuorvinInstance* instance : instances_) {
+    const std::uint32_t unit = instance->getUnitAddress();
+    const auto found =
+        std::find_if(unitBytes_.begin(), unitBytes_.end(), [unit](const auto& e) { return e.unit == unit; });
+    instance->setReceiveBufferShortfall(unit == 0 || found == unitBytes_.end() ? 0 : found->needed);
   }
   PublishRoster();
 }
 
-void QuorvinClient::GrowReceiveBuffer(UnitSocket& unit, std::size_t bytes) {
-  const int wanted = static_cast<int>(std::max<std::size_t>(bytes, kSocketBufferBytes));
-  if (wanted <= unit.receiveBytes) return;
-  unit.socket->SetReceiveBufferSize(wanted);
-  unit.receiveBytes = wanted;
-  // Linux grants twice what it was asked for, up to twice net.core.rmem_max.
-  const int granted = unit.socket->ReceiveBufferSize();
-  if (granted / 2 < wanted && !shortBufferLogged_) {
+void QuorvinClient::PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes) {
+  // One socket would hold the whole host block of replies with this much.
+  const std::size_t whole = kErrorReplyBytes + bytes.replies * bytes.replyBytes;
+  // Buffers never shrink; one the system granted less than asked is asked again, as
+  // its limit may have been raised since. Room for a second block where the system
+  // allows it: on a busy machine one block's replies may still wait when the next come.
+  sockets.receiveBytes = std::max(sockets.receiveBytes, AsBufferSize(2 * whole));
+  for (auto& socket : sockets.sockets) {
+    if (socket->IsValid() && socket->ReceiveBufferSize() / 2 < sockets.receiveBytes) {
+      socket->SetReceiveBufferSize(sockets.receiveBytes);
+    }
+  }
+  // Linux grants twice what it was asked for, up to twice net.core.rmem_max; 0 when it
+  // cannot be read, as for a socket the system would not make.
+  const std::size_t granted = static_cast<std::size_t>(sockets.sockets.front()->ReceiveBufferSize() / 2);
+  std::size_t perSocket = std::max<std::size_t>(bytes.replies, 1);
+  std::size_t count = 1;
+  if (granted > 0 && granted < whole && bytes.replyBytes > 0) {
+    perSocket = granted > kErrorReplyBytes ? (granted - kErrorReplyBytes) / bytes.replyBytes : 0;
+    count = perSocket > 0 ? (bytes.replies + perSocket - 1) / perSocket : bytes.replies;
+  }
+  const bool fits = perSocket > 0 && count <= kMostUnitSockets;
+  count = std::min(count, kMostUnitSockets);
+  while (sockets.sockets.size() < count) {
+    sockets.sockets.push_back(MakeUnitSocket());
+    if (sockets.sockets.back()->IsValid()) sockets.sockets.back()->SetReceiveBufferSize(sockets.receiveBytes);
+  }
+  sockets.repliesPerSocket = static_cast<int>(std::clamp<std::size_t>(perSocket, 1, 0x7fffffff));
+  if (count > 1 && !spreadLogged_) {
+    spreadLogged_ = true;
+    PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
+                       "a unit's replies need a receive buffer of %zu bytes, the system grants %zu "
+                       "(net.core.rmem_max); they come back to %zu sockets\n",
+                       whole, granted, count);
+  }
+  if (fits) return;
+  // What each of the most sockets must hold.
+  const std::size_t share = (bytes.replies + kMostUnitSockets - 1) / kMostUnitSockets;
+  bytes.needed = static_cast<std::uint32_t>(kErrorReplyBytes + share * bytes.replyBytes);
+  if (!shortBufferLogged_) {
     shortBufferLogged_ = true;
     PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
-                       "a unit's replies need a receive buffer of %d bytes, the system grants %d; replies may be "
-                       "lost (net.core.rmem_max)\n",
-                       wanted, granted / 2);
+                       "a unit's replies need a receive buffer of %u bytes on each of %zu sockets, the system grants "
+                       "%zu; replies will be lost until net.core.rmem_max is at least %u\n",
+                       bytes.needed, count, granted, bytes.needed);
   }
+}
+
+std::unique_ptr<Client> QuorvinClient::MakeUnitSocket() {
+  auto socket = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);
+  if (!socket->IsValid()) return socket;
+  // Only the first sends more than requests; its buffer grows with the block.
+  socket->SetSendBufferSize(kSocketBufferBytes);
+  if (readiness_ >= 0) {
+    epoll_event interest{};
+    interest.events = EPOLLIN;
+    interest.data.fd = socket->Handle();
+    ::epoll_ctl(readiness_, EPOLL_CTL_ADD, interest.data.fd, &interest);
+  }
+  return socket;
 }
 
 // The audio thread's sends never wait: a block of a unit's datagrams that does not
 // fit in the send queue loses its tail.
-void QuorvinClient::GrowSendBuffer(UnitSocket& unit, std::size_t bytes) {
-  const int wanted = static_cast<int>(std::max<std::size_t>(bytes, kSocketBufferBytes));
-  if (wanted <= unit.sendBytes) return;
-  unit.socket->SetSendBufferSize(wanted);
-  unit.sendBytes = wanted;
+void QuorvinClient::GrowSendBuffer(UnitSockets& sockets, std::size_t bytes) {
+  const int wanted = std::max(sockets.sendBytes, AsBufferSize(bytes));
+  Client& first = *sockets.sockets.front();
+  if (!first.IsValid() || first.SendBufferSize() / 2 >= wanted) return;
+  first.SetSendBufferSize(wanted);
+  sockets.sendBytes = wanted;
   // Linux grants twice what it was asked for, up to twice net.core.wmem_max.
-  const int granted = unit.socket->SendBufferSize();
+  const int granted = first.SendBufferSize();
   if (granted / 2 < wanted && !shortSendBufferLogged_) {
     shortSendBufferLogged_ = true;
     PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
@@ -108,12 +165,21 @@ void QuorvinClient::GrowSendBuffer(UnitSocket& unit, std::size_t bytes) {
   }
 }
 
-QUORVIN_AUDIO_PATH Client* QuorvinClient::SocketFor(const Roster& roster, std::uint32_t unit) {
-  for (const auto& [socketUnit, socket] : roster.sockets) {
-    if (socketUnit == unit) return socket;
+QUORVIN_AUDIO_PATH const QuorvinClient::RosterUnit* QuorvinClient::UnitFor(const Roster& roster, std::uint32_t unit) {
+  for (const RosterUnit& entry : roster.units) {
+    if (entry.unit == unit) return &entry;
   }
-  firstSocketSent_ = true;
-  return socket_.get();
+  return nullptr;
+}
+
+QUORVIN_AUDIO_PATH Client* QuorvinClient::ShareSocket(const Roster& roster, std::size_t unitIndex,
+                                                      std::uint32_t share) {
+  if (unitIndex == kNoUnit) {
+    firstSocketSent_ = true;
+    return socket_.get();
+  }
+  const RosterUnit& entry = roster.units[unitIndex];
+  return roster.sockets[entry.firstSocket + std::min<std::size_t>(share, entry.socketCount - 1)].second;
 }
 
 }  // namespace QuorvinClient

@@ -18,6 +18,7 @@ namespace QuorvinClient {
 namespace {
 
 constexpr VstTimeInfo kNoTimeInfo{};
+static_assert(SendRoom::kRequestReserve == 32 * SendRoom::CostOf(sizeof(AudioRequestPacket)));
 constexpr auto kDropLogInterval = std::chrono::seconds(1);
 // From this many unit sockets on, one look at the readiness set costs less than a
 // receive on each.
@@ -79,13 +80,24 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiLocked(std::uint32_t sequence, st
                                                       const VstTimeInfo* timeInfo, const VstEvents* events,
                                                       std::unique_lock<StreamMutex>& stream) {
   if (Destroyed() || !packetBuffer_ || !events) return;
-  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, sequence, stream);
+  // The host's list is longer than its declared two entries.
+  VstEvent* const* list = events->events;
+  std::size_t midi = 0;
+  for (VstInt32 i = 0; i < events->numEvents; ++i) {
+    if (list[i] && list[i]->type == kVstMidiType) ++midi;
+  }
+  if (midi == 0) return;
+  // Each full datagram and the one the rest goes in.
+  const std::size_t full = midi / kMaxMidiEventsPerPacket, rest = midi % kMaxMidiEventsPerPacket;
+  const std::int64_t cost =
+      static_cast<std::int64_t>(full) * SendRoom::CostOf(MidiPacketBytes(kMaxMidiEventsPerPacket)) +
+      (rest > 0 ? SendRoom::CostOf(MidiPacketBytes(rest)) : 0);
+  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, sequence, cost, full + (rest > 0 ? 1 : 0), stream);
+  if (!out.buffer) return;
   const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
   auto* packet = reinterpret_cast<MidiPacket*>(out.buffer);
   StartMidiPacket(packet, time, out.sequence);
   std::size_t count = 0;
-  // The host's list is longer than its declared two entries.
-  VstEvent* const* list = events->events;
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     const VstEvent* event = list[i];
     if (!event || event->type != kVstMidiType) continue;
@@ -138,7 +150,8 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioLocked(std::uint32_t sequence, s
     }
     return;
   }
-  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, sequence, stream);
+  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, sequence, SendRoom::CostOf(bytes), 1, stream);
+  if (!out.buffer) return;
   auto* packet = reinterpret_cast<AudioPacket*>(out.buffer);
   BuildAudioPacket(packet);
   StartHeader(&packet->header, TimeInfoOrNone(timeInfo), out.sequence);
@@ -153,11 +166,24 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioLocked(std::uint32_t sequence, s
 }
 
 QUORVIN_AUDIO_PATH QuorvinClient::Outgoing QuorvinClient::StartOutgoing(const Roster& roster, std::uint32_t unit,
-                                                                        std::uint32_t sequence,
+                                                                        std::uint32_t sequence, std::int64_t cost,
+                                                                        std::size_t count,
                                                                         std::unique_lock<StreamMutex>& stream) {
   Outgoing out;
   out.sequence = sequence;
-  out.socket = SocketFor(roster, unit);
+  if (const RosterUnit* entry = UnitFor(roster, unit)) {
+    out.socket = roster.sockets[entry->firstSocket].second;
+    // The block's request is to find room behind it.
+    if (!entry->room->Claim(cost)) {
+      for (std::size_t i = 0; i < count; ++i) NoteDroppedSend(unit, EAGAIN);
+      return out;
+    }
+    out.room = entry->room.get();
+    out.cost = cost;
+  } else {
+    firstSocketSent_ = true;
+    out.socket = socket_.get();
+  }
   out.sendBuffer = sendBuffers_.Claim();
   if (out.sendBuffer < 0) {
     out.buffer = packetBuffer_.get();
@@ -185,6 +211,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendOutgoing(const Outgoing& out, std::ui
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::EndOutgoing(const Outgoing& out) {
+  if (out.room) out.room->Release(out.cost);
   if (out.sendBuffer < 0) return;
   sendBuffers_.Release(out.sendBuffer);
   out.roster->socketUsers.fetch_sub(1, std::memory_order_release);
@@ -532,7 +559,9 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendCurrentRequests(const Roster& roster)
 QUORVIN_AUDIO_PATH void QuorvinClient::SendRequests(const Roster& roster, BlockAsk& ask) {
   ask.sent = true;
   // A split host block asks for each of its unit blocks, the oldest first.
-  for (std::uint32_t part = ask.span; part > 0; --part) SendRequestsFor(roster, ask.time, ask.block - (part - 1));
+  for (std::uint32_t part = ask.span; part > 0; --part) {
+    SendRequestsFor(roster, ask.time, ask.block - (part - 1), ask.span - part, ask.span);
+  }
 }
 
 QUORVIN_AUDIO_PATH UnitBlocks QuorvinClient::BlocksOf(const QuorvinInstance* instance) {
@@ -540,7 +569,7 @@ QUORVIN_AUDIO_PATH UnitBlocks QuorvinClient::BlocksOf(const QuorvinInstance* ins
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, const VstTimeInfo& time,
-                                                       std::uint32_t counter) {
+                                                       std::uint32_t counter, std::uint32_t part, std::uint32_t span) {
   const std::uint32_t halfLatency = latency_.load(std::memory_order_relaxed) / 2;
   const bool routesTaken = !routesStale_ && routesGeneration_ == roster.generation;
   roster.requests.clear();
@@ -554,27 +583,69 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, con
     }
     // An instance whose blocks are too large to stream asks for nothing.
     if (unit == 0 || instance->isSuspended() || BlocksOf(instance).span == 0) continue;
-    auto request = std::find_if(roster.requests.begin(), roster.requests.end(),
-                                [unit](const UnitRequest& r) { return r.unit == unit; });
-    if (request == roster.requests.end()) {
-      request = roster.requests.insert(roster.requests.end(), UnitRequest{unit, {}});
-      BuildAudioRequestPacket(&request->packet);
-      StartHeader(&request->packet.header, time, counter);
-      request->packet.frames = static_cast<std::uint16_t>(BlocksOf(instance).frames);
-      request->packet.halfLatency = static_cast<std::uint8_t>(halfLatency);
+    // The unit's first share: built by its first active instance, sent even when it
+    // asks for no channel.
+    auto first = std::find_if(roster.requests.begin(), roster.requests.end(),
+                              [unit](const UnitRequest& r) { return r.unit == unit && r.share == 0; });
+    if (first == roster.requests.end()) {
+      first = roster.requests.insert(roster.requests.end(), UnitRequest{unit, UnitIndexOf(roster, unit), 0, {}, 0, 0});
+      BuildAudioRequestPacket(&first->packet);
+      StartHeader(&first->packet.header, time, counter);
+      first->packet.frames = static_cast<std::uint16_t>(BlocksOf(instance).frames);
+      first->packet.halfLatency = static_cast<std::uint8_t>(halfLatency);
     }
-    // Channels outside the 64-bit mask cannot be asked for and are left out.
-    if (instance->getAudioEnabled()) SetRequestChannel(&request->packet, static_cast<unsigned>(channel));
+    // Channels outside the 64-bit mask cannot be asked for and are left out; a channel
+    // asked for once is answered once.
+    if (!instance->getAudioEnabled() || channel < 0 || channel >= 64) continue;
+    const std::uint64_t bit = std::uint64_t{1} << channel;
+    if (first->channels & bit) continue;
+    first->channels |= bit;
+    const std::uint32_t share = ShareOf(roster, first->unitIndex, first->channelCount++, part, span);
+    auto target = first;
+    if (share != 0) {
+      target = std::find_if(roster.requests.begin(), roster.requests.end(),
+                            [unit, share](const UnitRequest& r) { return r.unit == unit && r.share == share; });
+      if (target == roster.requests.end()) {
+        // Room was made for it: first stays valid.
+        target = roster.requests.insert(roster.requests.end(),
+                                        UnitRequest{unit, first->unitIndex, share, first->packet, 0, 0});
+        std::memset(target->packet.channelMask, 0, sizeof target->packet.channelMask);
+      }
+    }
+    SetRequestChannel(&target->packet, static_cast<unsigned>(channel));
   }
   for (UnitRequest& request : roster.requests) {
     AudioRequestPacketToNetwork(&request.packet);
-    SendToUnit(roster, request.unit, &request.packet, sizeof request.packet);
+    // The first socket's audio left room for it.
+    if (request.share == 0 && request.unitIndex != kNoUnit) {
+      roster.units[request.unitIndex].room->Spend(SendRoom::CostOf(sizeof request.packet));
+    }
+    SendToUnit(ShareSocket(roster, request.unitIndex, request.share), request.unit, &request.packet,
+               sizeof request.packet);
   }
 }
 
-QUORVIN_AUDIO_PATH void QuorvinClient::SendToUnit(const Roster& roster, std::uint32_t unit, const void* data,
+QUORVIN_AUDIO_PATH std::size_t QuorvinClient::UnitIndexOf(const Roster& roster, std::uint32_t unit) {
+  for (std::size_t index = 0; index < roster.units.size(); ++index) {
+    if (roster.units[index].unit == unit) return index;
+  }
+  return kNoUnit;
+}
+
+// The replies of a host block come back to a unit's sockets in turn, each taking
+// as many as it has room for: the channel asked for `index`th takes its unit blocks'
+// replies, one after the other, to the socket whose turn it is.
+QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::ShareOf(const Roster& roster, std::size_t unitIndex,
+                                                        std::uint32_t index, std::uint32_t part, std::uint32_t span) {
+  if (unitIndex == kNoUnit) return 0;
+  const RosterUnit& entry = roster.units[unitIndex];
+  if (entry.socketCount <= 1) return 0;
+  const std::uint64_t reply = std::uint64_t{index} * span + part;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(reply / entry.repliesPerSocket, entry.socketCount - 1));
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::SendToUnit(Client* socket, std::uint32_t unit, const void* data,
                                                   std::size_t length) {
-  Client* socket = SocketFor(roster, unit);
   if (!socket) errno = EBADF;
   if (!socket || socket->SendNow(data, length, unit) <= 0) NoteDroppedSend(unit, errno);
 }

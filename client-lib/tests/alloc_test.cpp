@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -37,14 +38,33 @@ class CountHeapCalls {
   ~CountHeapCalls() { HeapCallsCountThisThread(0); }
 };
 
-TEST(SteadyStreaming, AllocatesNothingOnTheAudioThread) {
+// One unit socket, or a unit's replies spread over several under a stock kernel's
+// receive-buffer limit (net.core.rmem_max 212992): several requests a block and a
+// drain through the readiness set.
+struct SteadyCase {
+  const char* name;
+  int instances;
+  int frames;
+  int receiveBufferCap;  // 0: none
+};
+
+class SteadyStreaming : public testing::TestWithParam<SteadyCase> {};
+
+TEST_P(SteadyStreaming, AllocatesNothingOnTheAudioThread) {
+  const SteadyCase& c = GetParam();
   ASSERT_TRUE(HeapCallsStart());
+  QuorvinClientTesting::SetReceiveBufferCap(c.receiveBufferCap);
   FakeUnit unit(kAllocTestUnit);
   QuorvinClient::QuorvinClient client;
-  FakeInstance instance(kAllocTestUnit, 2, kAllocTestFrames);
-  client.AddInstance(&instance);
+  std::vector<std::unique_ptr<FakeInstance>> instances;
+  for (int i = 0; i < c.instances; ++i) {
+    instances.push_back(std::make_unique<FakeInstance>(kAllocTestUnit, 2 + i, c.frames));
+    client.AddInstance(instances.back().get());
+  }
+  QuorvinClientTesting::SetReceiveBufferCap(0);
 
-  std::vector<float> left(kAllocTestFrames, 0.5f), right(kAllocTestFrames, -0.5f);
+  const auto frames = static_cast<std::size_t>(c.frames);
+  std::vector<float> left(frames, 0.5f), right(frames, -0.5f);
   VstMidiEvent note{};
   note.type = kVstMidiType;
   note.byteSize = sizeof note;
@@ -64,19 +84,22 @@ TEST(SteadyStreaming, AllocatesNothingOnTheAudioThread) {
     unitcodec::AudioDatagram reply;
     reply.head.sequence = static_cast<std::uint32_t>(block - 1);
     reply.channel = 2;
-    reply.frames = kAllocTestFrames;
-    reply.samples.assign(2 * kAllocTestFrames, 0.25f);
+    reply.frames = static_cast<std::uint16_t>(c.frames);
+    reply.samples.assign(2 * frames, 0.25f);
     const auto replyBytes = unitcodec::EncodeAudio(reply);
     if (unit.KnowsClient()) unit.Deliver({replyBytes});
-    time.samplePos = kAllocTestFrames * static_cast<double>(block);
+    time.samplePos = c.frames * static_cast<double>(block);
     {
       CountHeapCalls scope;
       client.ProcessLock();
-      instance.bufferCount = client.NextBlock(&instance, time.samplePos);
-      client.SendMidi(kAllocTestUnit, &time, events);
-      client.SendAudio(kAllocTestUnit, 2, &time, left.data(), right.data(), kAllocTestFrames);
-      client.ReceiveAudio();
-      client.RequestAudio(&time);
+      for (auto& instance : instances) {
+        instance->bufferCount = client.NextBlock(instance.get(), time.samplePos);
+        client.SendMidi(kAllocTestUnit, &time, events);
+        client.SendAudio(kAllocTestUnit, static_cast<std::uint32_t>(instance->audioChannel.load()), &time, left.data(),
+                         right.data(), c.frames);
+        client.ReceiveAudio();
+        client.RequestAudio(&time);
+      }
       client.ProcessUnlock();
     }
     const long made = HeapCallsTake();
@@ -85,8 +108,14 @@ TEST(SteadyStreaming, AllocatesNothingOnTheAudioThread) {
   }
 
   EXPECT_EQ(counted, 0);
-  EXPECT_EQ(instance.Slot(39 % 17)->header.sequence, 39u) << "the replies were filed";
+  EXPECT_EQ(instances[0]->Slot(39 % 17)->header.sequence, 39u) << "the replies were filed";
+  for (auto& instance : instances) client.RemoveInstance(instance.get());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SteadyStreaming,
+                         testing::Values(SteadyCase{"OneSocket", 1, kAllocTestFrames, 0},
+                                         SteadyCase{"RepliesSpreadOverSockets", 16, 4096, 212992}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Failures on the audio thread, in the locales a host may have set ----------------
 

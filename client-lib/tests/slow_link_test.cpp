@@ -15,6 +15,8 @@
 
 #include "QuorvinClientObject.h"
 #include "sim/PrivateLoopback.h"
+#include "sim/Recorder.h"
+#include "sim/UnitCounters.h"
 #include "support/FakeInstance.h"
 #include "support/PatchTestUnit.h"
 
@@ -24,6 +26,7 @@ namespace {
 // the link stays full for as long as the test runs. The queue's limit is far above
 // what the sockets' send buffers hold, so the queue never drops; the send buffers fill.
 constexpr char kStalledLink[] = "tbf rate 1kbit burst 4kb limit 64mb";
+constexpr char kOpenLink[] = "tbf rate 10gbit burst 4mb limit 64mb";
 constexpr int kSlowLinkFrames = 64;
 // Safety nets only: the tests wait for events.
 constexpr std::chrono::milliseconds kWait{20000};
@@ -44,6 +47,19 @@ class SlowLink : public testing::Test {
 
   void TearDown() override {
     if (instance_) client_.RemoveInstance(instance_.get());
+    // What a case left shaped, failed or not.
+    if (shaped_) simunit::UnshapeLoopback(nullptr);
+  }
+
+  void Shape(const char* qdisc) {
+    std::string why;
+    ASSERT_TRUE(simunit::ShapeLoopback(qdisc, &why)) << why;
+    shaped_ = true;
+  }
+  void Unshape() {
+    std::string why;
+    ASSERT_TRUE(simunit::UnshapeLoopback(&why)) << why;
+    shaped_ = false;
   }
 
   // One host block of the instance: the counter, its audio, the drain, the request.
@@ -83,14 +99,14 @@ class SlowLink : public testing::Test {
   std::unique_ptr<FakeInstance> instance_;
   std::vector<float> samples_ = std::vector<float>(2 * kSlowLinkFrames, 0.25f);
   double time_ = 0;
+  bool shaped_ = false;
 };
 
 TEST_F(SlowLink, AFullSendQueueDropsTheDatagramAndTheStreamRecovers) {
   ASSERT_TRUE(StreamUntilFiled()) << "the stream did not play before the link slowed down";
   EXPECT_EQ(client_.DroppedSends(), 0u);
 
-  std::string why;
-  ASSERT_TRUE(simunit::ShapeLoopback(kStalledLink, &why)) << why;
+  Shape(kStalledLink);
   client_.SetAudioDropouts(false);
   bool waited = false;
   const std::string log = LogOf([&] {
@@ -111,11 +127,38 @@ TEST_F(SlowLink, AFullSendQueueDropsTheDatagramAndTheStreamRecovers) {
   EXPECT_NE(log.find("send dropped"), std::string::npos) << log;
 
   // The link is back: the stream plays again, and sends go through.
-  ASSERT_TRUE(simunit::UnshapeLoopback(&why)) << why;
+  Unshape();
   ASSERT_TRUE(StreamUntilFiled()) << "the stream did not recover once the link did";
   const std::uint64_t dropped = client_.DroppedSends();
   ASSERT_TRUE(StreamUntilFiled());
   EXPECT_EQ(client_.DroppedSends(), dropped);
+}
+
+// On a stalled link the audio fills the send queue and is dropped, block after block;
+// the requests keep room of their own in the queue (some 32 host blocks of them while
+// nothing leaves), so once the link is back every one of them reaches the unit: none
+// is lost behind the audio it asks for.
+TEST_F(SlowLink, EveryRequestReachesTheUnitBehindAFullSendQueue) {
+  constexpr std::uint64_t kBlocksBehind = 32;
+  ASSERT_TRUE(StreamUntilFiled()) << "the stream did not play before the link slowed down";
+  const simunit::Recorder& recording = unit_->Streaming().Recording();
+  const std::uint64_t before = recording.Counters().requests;
+
+  Shape(kStalledLink);
+  std::uint64_t blocks = 0;
+  // Until the audio no longer fits in the send queue, then some blocks more.
+  for (; blocks < static_cast<std::uint64_t>(kMostBlocks) && client_.DroppedSends() == 0; ++blocks) Block();
+  ASSERT_GT(client_.DroppedSends(), 0u) << "the send queue never filled";
+  for (std::uint64_t i = 0; i < kBlocksBehind; ++i, ++blocks) Block();
+  // The audio of each of them, and nothing else.
+  EXPECT_EQ(client_.DroppedSends(), kBlocksBehind + 1);
+  EXPECT_TRUE(client_.AudioDropouts());
+
+  // The same link back at full speed: what its queue holds goes on to the unit.
+  Shape(kOpenLink);
+  EXPECT_TRUE(recording.WaitCounted(&simunit::UnitCounters::requests, before + blocks, kWait))
+      << recording.Counters().requests - before << " of " << blocks << " requests reached the unit";
+  EXPECT_EQ(recording.Counters().requests, before + blocks);
 }
 
 // Twelve instances on one unit at a large block size: the send queue holds a whole
@@ -149,14 +192,13 @@ TEST_F(SlowLink, TheSendQueueHoldsOneBlockOfAUnitsInstances) {
     }
   };
 
-  std::string why;
-  ASSERT_TRUE(simunit::ShapeLoopback(kStalledLink, &why)) << why;
+  Shape(kStalledLink);
   block();
   EXPECT_EQ(client_.DroppedSends(), 0u) << "a block of the unit's instances did not fit in the send queue";
   for (int i = 0; i < 100 && client_.DroppedSends() == 0; ++i) block();
   EXPECT_GT(client_.DroppedSends(), 0u);
   for (auto& instance : instances) client_.RemoveInstance(instance.get());
-  ASSERT_TRUE(simunit::UnshapeLoopback(&why)) << why;
+  Unshape();
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
-// The replies of many instances on several units at a block size a user will run,
-// with receive buffers capped as an unprivileged process gets them on a default
+// The replies of many instances on one or several units at block sizes a user will
+// run, with receive buffers capped as an unprivileged process gets them on a default
 // Debian system (net.core.rmem_max 212992), whatever the test machine allows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "QuorvinClientObject.h"
+#include "UnitBlocks.h"
 #include "support/FakeInstance.h"
 #include "support/PatchTestUnit.h"
 #include "testing/QuorvinClientHooks.h"
@@ -17,56 +19,88 @@
 namespace {
 
 constexpr int kDefaultReceiveBufferMax = 212992;
-constexpr int kUnits = 4;
-constexpr int kChannels = 16;
-constexpr int kFrames = 1024;
-constexpr std::uint32_t kBlocks = 20;
+constexpr std::uint32_t kHostBlocks = 12;
 constexpr std::chrono::milliseconds kSocketWait{10000};
 
-// Registered at 1024 frames, or at 64 frames and grown to 1024 before streaming.
-class UnitSockets : public testing::TestWithParam<bool> {};
+struct SocketCase {
+  const char* name;
+  int units;
+  int channels;  // instances per unit, one channel each
+  int hostFrames;
+  // Registered at 64 frames and grown to hostFrames before streaming.
+  bool grown;
+};
 
-TEST_P(UnitSockets, SixtyFourInstancesOnFourUnitsAt1024FramesLoseNoReply) {
-  const bool grown = GetParam();
-  QuorvinClientTesting::SetReceiveBufferCap(kDefaultReceiveBufferMax);
+void PrintTo(const SocketCase& c, std::ostream* out) { *out << c.name; }
+
+// Lifts the cap whatever the test's outcome.
+struct ReceiveBufferCap {
+  explicit ReceiveBufferCap(int bytes) { QuorvinClientTesting::SetReceiveBufferCap(bytes); }
+  ~ReceiveBufferCap() { QuorvinClientTesting::SetReceiveBufferCap(0); }
+};
+
+class UnitSockets : public testing::TestWithParam<SocketCase> {};
+
+// Each host block's replies all sit in the client's sockets before it drains them, as
+// when the host's next block comes after the unit has answered: what a socket cannot
+// hold is lost.
+TEST_P(UnitSockets, EveryInstancePlaysEveryBlock) {
+  const SocketCase& c = GetParam();
+  const QuorvinClient::UnitBlocks parts = QuorvinClient::UnitBlocksOf(c.hostFrames);
+  ASSERT_GT(parts.span, 0);
+  const auto span = static_cast<std::uint32_t>(parts.span);
+  const ReceiveBufferCap cap(kDefaultReceiveBufferMax);
   QuorvinClient::QuorvinClient client;
   std::vector<std::unique_ptr<simunit::SimUnit>> units;
   std::vector<std::unique_ptr<FakeInstance>> instances;
-  for (int u = 0; u < kUnits; ++u) {
+  for (int u = 0; u < c.units; ++u) {
     units.push_back(StartPatchUnit());
     ASSERT_TRUE(units.back());
-    for (int channel = 0; channel < kChannels; ++channel) {
-      instances.push_back(std::make_unique<FakeInstance>(units.back()->AddressValue(), channel, grown ? 64 : kFrames));
+    for (int channel = 0; channel < c.channels; ++channel) {
+      instances.push_back(
+          std::make_unique<FakeInstance>(units.back()->AddressValue(), channel, c.grown ? 64 : c.hostFrames));
       client.AddInstance(instances.back().get());
     }
   }
-  if (grown) {
+  if (c.grown) {
     for (auto& instance : instances) {
-      instance->SetBufferFrames(kFrames);
+      instance->SetBufferFrames(c.hostFrames);
       client.InstanceChanged(instance.get());
     }
   }
-  const std::vector<float> left(kFrames, 0.25f), right(kFrames, -0.5f);
+  const std::vector<float> left(static_cast<std::size_t>(parts.frames), 0.25f),
+      right(static_cast<std::size_t>(parts.frames), -0.5f);
   VstTimeInfo time{};
   time.sampleRate = 48000.0;
-  for (std::uint32_t block = 1; block <= kBlocks; ++block) {
-    time.samplePos = static_cast<double>(block) * kFrames;
+  for (std::uint32_t block = 1; block <= kHostBlocks; ++block) {
+    time.samplePos = static_cast<double>(block) * c.hostFrames;
     time.nanoSeconds = time.samplePos * 1e9 / time.sampleRate;
     for (auto& instance : instances) {
-      instance->bufferCount = client.NextBlock(instance.get(), time.nanoSeconds);
-      ASSERT_EQ(instance->bufferCount, block);
-      client.SendAudio(instance->unitAddress, static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
-                       left.data(), right.data(), kFrames);
+      instance->bufferCount = client.NextBlock(instance.get(), time.nanoSeconds, span);
+      ASSERT_EQ(instance->bufferCount, block * span);
+      for (std::uint32_t part = 0; part < span; ++part) {
+        client.SendAudioAt(instance->bufferCount - span + 1 + part, instance->unitAddress,
+                           static_cast<std::uint32_t>(instance->audioChannel.load()), &time, left.data(), right.data(),
+                           parts.frames);
+      }
       client.ReceiveAudio();
       client.RequestAudio(&time);
     }
-    for (auto& unit : units) ASSERT_TRUE(unit->WaitAnswered(block, kSocketWait)) << unit->Address();
+    const std::uint64_t replies = static_cast<std::uint64_t>(block) * span * static_cast<std::uint64_t>(c.channels);
+    for (auto& unit : units) {
+      ASSERT_TRUE(unit->Streaming().Recording().WaitCounted(&simunit::UnitCounters::audioSent, replies, kSocketWait))
+          << unit->Address();
+    }
     // All replies of the block are queued or on their way: drained until each is filed.
     // A reply the kernel dropped never is; the time-out is only a safety net.
-    const int slot = static_cast<int>(block % FakeInstance::kSlots);
     const auto filed = [&] {
-      return std::all_of(instances.begin(), instances.end(),
-                         [&](const auto& instance) { return instance->Slot(slot)->header.sequence == block; });
+      return std::all_of(instances.begin(), instances.end(), [&](const auto& instance) {
+        for (std::uint32_t sequence = block * span - span + 1; sequence <= block * span; ++sequence) {
+          if (instance->Slot(static_cast<int>(sequence % FakeInstance::kSlots))->header.sequence != sequence)
+            return false;
+        }
+        return true;
+      });
     };
     const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
     while (!filed() && std::chrono::steady_clock::now() < deadline) {
@@ -74,15 +108,55 @@ TEST_P(UnitSockets, SixtyFourInstancesOnFourUnitsAt1024FramesLoseNoReply) {
       std::this_thread::yield();
     }
     for (std::size_t i = 0; i < instances.size(); ++i) {
-      ASSERT_EQ(instances[i]->Slot(slot)->header.sequence, block) << "instance " << i << " lost the reply";
-      ASSERT_EQ(instances[i]->Slot(slot)->frames, kFrames);
+      for (std::uint32_t sequence = block * span - span + 1; sequence <= block * span; ++sequence) {
+        const AudioPacket* slot = instances[i]->Slot(static_cast<int>(sequence % FakeInstance::kSlots));
+        ASSERT_EQ(slot->header.sequence, sequence) << "instance " << i << " lost the reply of block " << sequence;
+        ASSERT_EQ(slot->frames, parts.frames);
+      }
     }
   }
   EXPECT_FALSE(client.AudioDropouts());
-  QuorvinClientTesting::SetReceiveBufferCap(0);
+  for (auto& instance : instances) client.RemoveInstance(instance.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockSize, UnitSockets, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "GrownAfterRegistering" : "AtRegistration"; });
+// A limit too small for even one reply a socket: every instance on that unit is told
+// the limit that would hold its unit's replies, and that limit does.
+TEST(UnitSocketsShortfall, EachInstanceIsToldTheLimitThatWouldHoldItsUnitsReplies) {
+  constexpr int kTooSmall = 16384;
+  const ReceiveBufferCap cap(kTooSmall);
+  QuorvinClient::QuorvinClient client;
+  const auto large = StartPatchUnit(), small = StartPatchUnit();
+  ASSERT_TRUE(large && small);
+  std::vector<std::unique_ptr<FakeInstance>> instances;
+  const std::string log = LogOf([&] {
+    for (int channel = 0; channel < 2; ++channel) {
+      instances.push_back(std::make_unique<FakeInstance>(large->AddressValue(), channel, 4096));
+      client.AddInstance(instances.back().get());
+    }
+  });
+  // A unit whose replies fit.
+  FakeInstance other(small->AddressValue(), 0, 64);
+  client.AddInstance(&other);
+  const std::uint32_t needed = instances[0]->receiveBufferNeeded;
+  EXPECT_GT(needed, static_cast<std::uint32_t>(kTooSmall));
+  EXPECT_EQ(instances[1]->receiveBufferNeeded, needed);
+  EXPECT_EQ(other.receiveBufferNeeded, 0u);
+  EXPECT_NE(log.find("net.core.rmem_max is at least " + std::to_string(needed)), std::string::npos) << log;
+
+  QuorvinClientTesting::SetReceiveBufferCap(static_cast<int>(needed));
+  client.InstanceChanged(instances[0].get());
+  for (const auto& instance : instances) EXPECT_EQ(instance->receiveBufferNeeded, 0u);
+  client.RemoveInstance(&other);
+  for (auto& instance : instances) client.RemoveInstance(instance.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnitSockets,
+                         testing::Values(SocketCase{"FourUnitsOf16At1024", 4, 16, 1024, false},
+                                         SocketCase{"FourUnitsOf16At1024GrownAfterRegistering", 4, 16, 1024, true},
+                                         SocketCase{"OneUnitOf16At4096", 1, 16, 4096, false},
+                                         SocketCase{"OneUnitOf16At4096GrownAfterRegistering", 1, 16, 4096, true},
+                                         SocketCase{"OneUnitOf8At8192", 1, 8, 8192, false},
+                                         SocketCase{"OneUnitOf4At16384", 1, 4, 16384, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -126,6 +126,10 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void resetDropoutState() override;
   bool isChannelFree(int channel) const override;
   void updateChannelBusy() override;
+  void setReceiveBufferShortfall(std::uint32_t needed) override;
+  // The net.core.rmem_max that would hold the replies of this instance's unit; 0 when
+  // they fit. Any thread.
+  std::uint32_t receiveBufferNeeded() const { return receiveBufferNeeded_; }
 
   // --- Unit selection ---
   bool isChannelBusy() const { return settings_.load().channelBusy; }
@@ -318,6 +322,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   std::atomic<bool> bufferSizeMismatch_{false};
   std::atomic<bool> sampleRateMismatch_{false};
   std::atomic<bool> serverListChanged_{false};
+  std::atomic<std::uint32_t> receiveBufferNeeded_{0};
   DropoutHysteresis hysteresis_;
 
   // Work collected on other threads for the creating thread.

@@ -186,6 +186,8 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   VSTGUI::CTextLabel* addressError = nullptr;
   // Kept by the editor, in the frame only while shown.
   VSTGUI::CTextLabel* notice = nullptr;
+  // The notice that says what to change for the unit's replies to fit; "" for none.
+  char bufferNotice[128] = {};
   bool opened = false;
   win::HCURSOR savedCursor = nullptr;
 };

@@ -1,6 +1,7 @@
 // What the editor shows of its plug-in: the picture maps by mode, the lights, the unit,
 // latency and patch menus.
 #include <cstdio>
+#include <cstring>
 
 #include "Quorvin.h"
 #include "QuorvinClient.h"
@@ -56,7 +57,19 @@ void QuorvinEditor::refreshDropoutLed() {
 
 void QuorvinEditor::refreshBufferSizeLed() {
   if (!opened) return;
-  show(kLed1, plugin.getRouting() == kRoutingNotReady ? 2 : plugin.getBufferSizeMismatch() ? 1 : 0);
+  // The unit's replies do not fit what the system lets a socket hold: the light, and
+  // what to change, for as long as it lasts.
+  const std::uint32_t needed = plugin.receiveBufferNeeded();
+  const bool lit = plugin.getBufferSizeMismatch() || needed != 0;
+  show(kLed1, plugin.getRouting() == kRoutingNotReady ? 2 : lit ? 1 : 0);
+  if (needed != 0) {
+    std::snprintf(bufferNotice, sizeof bufferNotice,
+                  "Sound is lost: a network buffer is too small. Set net.core.rmem_max to %u.", needed);
+    showNotice(bufferNotice);
+  } else if (bufferNotice[0]) {
+    if (std::strcmp(noticeShown(), bufferNotice) == 0) showNotice("");
+    bufferNotice[0] = '\0';
+  }
 }
 
 void QuorvinEditor::refreshSampleRateLed() {

@@ -13,6 +13,12 @@ QUORVIN_AUDIO_PATH void Quorvin::setBufferSizeMismatch(bool mismatch) {
   if (bufferSizeMismatch_.exchange(mismatch) != mismatch) pendingRefreshes_.fetch_or(kRefreshBufferSizeLed);
 }
 
+// The client library calls it with its mutex held: the value and a refresh for the GUI
+// side, nothing else.
+void Quorvin::setReceiveBufferShortfall(std::uint32_t needed) {
+  if (receiveBufferNeeded_.exchange(needed) != needed) pendingRefreshes_.fetch_or(kRefreshBufferSizeLed);
+}
+
 bool Quorvin::getSampleRateMismatch() const { return sampleRateMismatch_; }
 
 QUORVIN_AUDIO_PATH void Quorvin::setSampleRateMismatch(bool mismatch) {

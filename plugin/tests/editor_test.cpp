@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "CycleFrames.h"
 #include "EditorHarness.h"
 #include "PelorinPatches.h"
 #include "QuorvinClient.h"
@@ -334,6 +335,30 @@ TEST(EditorTest, BusyChannelAndMismatchLightsShow) {
   h.plugin().setSampleRateMismatch(true);
   h.Idle();
   EXPECT_EQ(h.Image(E::kLed2), 1);
+}
+
+// The unit's replies do not fit what the system lets a socket hold: the buffer-size
+// light, and a notice that says what to change, for as long as it lasts.
+TEST(EditorTest, AShortReceiveBufferLightsTheBufferLightAndSaysWhatToChange) {
+  EditorHarness h;
+  h.SelectManualUnit("127.0.96.14");
+  ASSERT_TRUE(h.Open());
+  EXPECT_EQ(h.Image(E::kLed1), 0);
+  h.plugin().setReceiveBufferShortfall(409600);
+  h.Idle();
+  EXPECT_EQ(h.Image(E::kLed1), 1);
+  const std::string notice = h.editor().noticeShown();
+  EXPECT_EQ(notice, "Sound is lost: a network buffer is too small. Set net.core.rmem_max to 409600.");
+  EXPECT_TRUE(h.Snapshot("editor_receive_buffer_short.png"));
+  // A click takes it away; the next refresh, while it lasts, shows it again.
+  ASSERT_TRUE(h.Click(E::kEnableAudioButton));
+  ASSERT_TRUE(h.Click(E::kEnableAudioButton));
+  EXPECT_EQ(h.editor().noticeShown(), notice);
+
+  h.plugin().setReceiveBufferShortfall(0);
+  h.Idle();
+  EXPECT_EQ(h.Image(E::kLed1), 0);
+  EXPECT_STREQ(h.editor().noticeShown(), "");
 }
 
 TEST(EditorTest, DropoutLightFollowsTheFlagAtIdleAndItsButtonClearsIt) {
@@ -1067,17 +1092,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EditorLatencyTest,
     testing::Values(
         ProcessedCase{"as announced", 256, {256}, "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
-        ProcessedCase{"announced 1024, processed 256",
-                      1024,
-                      {256, 256},
-                      "512 Samples (10.67 msec.)",
-                      "4096 Samples (85.33 msec.)"},
+        ProcessedCase{"announced 1024, processed 256", 1024, std::vector<VstInt32>(CycleFrames::kCyclesToLearn, 256),
+                      "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
         ProcessedCase{"nothing processed yet", 1024, {}, "2048 Samples (42.67 msec.)", "16384 Samples (341.33 msec.)"},
+        // A split cycle is gathered into the announced block, whose delay stays.
         ProcessedCase{
-            "processed frames change", 1024, {256, 64}, "128 Samples (2.67 msec.)", "1024 Samples (21.33 msec.)"},
-        // Each host block goes as two unit blocks of 4096, whose latency is at most 15.
+            "split calls", 256, {100, 156, 64, 192}, "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
+        // Each host block goes as two unit blocks of 4096, and plays at most 7 host blocks late.
         ProcessedCase{
-            "split host blocks", 8192, {8192}, "8192 Samples (170.67 msec.)", "61440 Samples (1280.00 msec.)"}));
+            "split host blocks", 8192, {8192}, "8192 Samples (170.67 msec.)", "57344 Samples (1194.67 msec.)"}));
 
 // The unit check runs every 11 s and, on an instance whose unit is gone for good, selects
 // "none" again each time: a person's choice in a menu open meanwhile still takes.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CycleFrames.h"
 #include "QuorvinClient.h"
 #include "QuorvinServerList.h"
 #include "TestHost.h"
@@ -536,9 +537,12 @@ TEST(IdleFallbackTest, ATickThatThrowsOnTheFallbackThreadIsLoggedAndTheThreadGoe
   plugin->selectUnit(-1);
   plugin->setBlockSize(64);
   plugin->resume();
-  // A longer block than announced leaves the new delay for the next tick to report.
-  quorvintest::Block block(128);
-  block.Process(*plugin, 128);
+  // A host that shows it processes half of what it announced leaves the new delay for
+  // the next tick to report.
+  for (int n = 0; n < CycleFrames::kCyclesToLearn; ++n) {
+    quorvintest::Block block(32);
+    block.Process(*plugin, 32);
+  }
   // No pump on this thread: the fallback thread's tick reports it, and the host throws.
   ASSERT_TRUE(WaitUntil([] { return g_threwOffTheGuiThread.load(); }, 2 * kWait));
   const auto failedTick = plugin->lastIdleTick();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "Quorvin.h"
 #include "test_support.h"
@@ -145,6 +146,17 @@ LoadedPlugin* PluginHarness::LoadOn(simunit::SimUnit& unit, std::uint8_t routing
   LoadedPlugin* plugin = Load(std::move(settings));
   if (!plugin) return nullptr;
   EXPECT_EQ(plugin->SetPreset(PresetImage::Manual(unit.AddressValue(), routing)), 120);
+  return plugin;
+}
+
+LoadedPlugin* PluginHarness::LoadOnChannel(simunit::SimUnit& unit, std::uint8_t channel, bool instrument,
+                                           vsthost::HostSettings settings) {
+  if (!instrument) return LoadOn(unit, channel, std::move(settings));
+  LoadedPlugin* plugin = Load(std::move(settings), InstrumentModulePath());
+  if (!plugin) return nullptr;
+  PresetImage preset = PresetImage::Manual(unit.AddressValue(), channel);
+  preset.midiTarget = 0;
+  EXPECT_EQ(plugin->SetPreset(preset), 120);
   return plugin;
 }
 

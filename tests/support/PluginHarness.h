@@ -72,6 +72,9 @@ class PluginHarness : public testing::Test {
   // Loads and opens the module; fails the test (null) when it does not load.
   LoadedPlugin* Load(vsthost::HostSettings settings = {}, const std::string& module = QuorvinModulePath());
   LoadedPlugin* LoadOn(simunit::SimUnit& unit, std::uint8_t routing = 0, vsthost::HostSettings settings = {});
+  // An effect streaming on unit channel `channel`, or an instrument whose notes go there.
+  LoadedPlugin* LoadOnChannel(simunit::SimUnit& unit, std::uint8_t channel, bool instrument,
+                              vsthost::HostSettings settings = {});
 
   // One block of every plug-in given, in order, then waits until `unit` has answered
   // `answered` requests in all (when non-zero).

@@ -82,6 +82,7 @@ class StreamingTestInstance final : public QuorvinInstance {
   void selectUnit(int) override {}
   void resolveUnit() override {}
   void resetDropoutState() override {}
+  void setReceiveBufferShortfall(std::uint32_t) override {}
 
  private:
   bool PlayReceived(float* output0, float* output1);

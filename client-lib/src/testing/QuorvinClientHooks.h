@@ -1,6 +1,9 @@
 #pragma once
 // Interleaving hooks of the streaming client, for tests only. They are not exported
-// from the shared library; tests reach them through the static archive.
+// from the shared library; tests reach them through the static archive (but for the
+// receive buffer cap, which is).
+#include "testing/ReceiveBufferCap.h"
+
 class QuorvinInstance;
 
 namespace QuorvinClientTesting {
@@ -10,11 +13,6 @@ namespace QuorvinClientTesting {
 // must not call the client. Null, the default, turns it off.
 using CalloutWaitHook = void (*)(const QuorvinInstance* instance);
 void SetCalloutWaitHook(CalloutWaitHook hook);
-
-// Caps every receive buffer size a socket asks for, as a system whose
-// net.core.rmem_max is that many bytes does without privileges; 0, the default,
-// asks for what the client wants.
-void SetReceiveBufferCap(int bytes);
 
 // Makes every datagram the streaming operations send fail at once with this errno
 // value, as a full send queue (EAGAIN), a missing route (ENETUNREACH) or a firewall

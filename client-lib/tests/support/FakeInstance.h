@@ -41,6 +41,8 @@ class FakeInstance final : public QuorvinInstance {
   std::atomic<int> mismatchCalls{0};
   std::atomic<int> updateChannelBusyCalls{0};
   std::atomic<int> serverListChangedCalls{0};
+  // setReceiveBufferShortfall, last told.
+  std::atomic<std::uint32_t> receiveBufferNeeded{0};
   std::vector<std::uint32_t> latencies;  // setLatency, on the caller's thread
   // Runs inside setLatency and updateChannelBusy, the call-outs made without the
   // client's mutex, so a test can act while one is in progress.
@@ -77,6 +79,7 @@ class FakeInstance final : public QuorvinInstance {
   void resetDropoutState() override {}
   bool isChannelFree(int channel) const override { return channel != claimedChannel; }
   void updateChannelBusy() override;
+  void setReceiveBufferShortfall(std::uint32_t needed) override { receiveBufferNeeded = needed; }
 
  private:
   int frames_ = 0;

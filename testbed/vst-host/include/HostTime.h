@@ -39,14 +39,28 @@ class HostTime {
   // The clock the per-query modes read; by default one of this host's own.
   void shareClock(std::shared_ptr<FreshClock> clock) { clock_ = std::move(clock); }
 
+  // A loop range on the transport, in samples: a position that reaches `end` goes on from
+  // `start`, as in a host playing a loop (the cycle flags and positions say so).
+  void setLoop(double start, double end, double sampleRate);
+  // Frames from the position to the loop's end; 0 without a loop or past its end.
+  std::int32_t framesToLoopEnd() const;
+  // Answers the transport's position, beat and clock `steps` rounding steps (units in the
+  // last place) above their values, as a host that computes them through a float.
+  void setRoundingSteps(int steps) { roundingSteps_ = steps; }
+
   // The answer to one query; null in Null mode.
   VstTimeInfo* query(double sampleRate);
   // A block of `frames` was processed.
   void advance(std::int32_t frames, double sampleRate);
 
  private:
+  double ppqOf(double samplePos, double sampleRate) const { return samplePos / sampleRate * info_.tempo / 60.0; }
+
   TimeMode mode_ = TimeMode::Advancing;
   VstTimeInfo info_{};
+  VstTimeInfo stepped_{};
+  double loopStart_ = 0.0, loopEnd_ = 0.0;
+  int roundingSteps_ = 0;
   double clockNanos_ = 0.0;
   std::shared_ptr<FreshClock> clock_ = std::make_shared<FreshClock>();
 };

@@ -1,14 +1,18 @@
 #pragma once
 // A host whose process graph runs as those of Linux hosts do (Ardour's among them):
-// each cycle runs the block of every instance on one of several audio threads, in any
-// order (AudioThreads); cycle k starts at start + k block durations of real time, a late
-// one at once; the graph never waits for what the plug-ins stream to, except when the
-// caller's awaitUnit says that it lags too far for its answers to come in time (a busy
-// machine), after which the schedule starts again from there. The transport moves on for
-// every instance each cycle, also for one the graph skips for a stretch of cycles: a
-// skipped instance gets neither processEvents nor processReplacing and is not suspended.
-// run() is called on one thread; the blocks run on the audio threads, each instance on
-// one of them at a time.
+// each cycle runs every instance on one of several audio threads, in any order
+// (AudioThreads); cycle k starts when the frames of the cycles before it have played in
+// real time since the start, a late one at once; the graph never waits for what the
+// plug-ins stream to, except when the caller's awaitUnit says that it lags too far for its
+// answers to come in time (a busy machine), after which the schedule starts again from
+// there. A cycle of an instance is one call or several, as the plan's CallPattern cuts
+// it, and is cut again where a loop range wraps: the call up to the loop's end, then the
+// rest from the loop's start. The transport moves on for every instance each cycle, also
+// for one the graph skips for a stretch of cycles: a skipped instance gets neither
+// processEvents nor processReplacing and is not suspended. Between cycles the host's GUI
+// thread (the caller's) idles the plug-ins if asked. run() is called on one thread; the
+// calls run on the audio threads, each instance on one of them at a time.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,15 +20,17 @@
 #include <vector>
 
 #include "AudioThreads.h"
+#include "CallPattern.h"
 #include "VstHost.h"
 
 namespace vsthost {
 
 class ParallelGraph {
  public:
-  // A note on and its note off queued before every block of every instance, so that the
-  // host calls effProcessEvents first; the note is `note` plus the instance's index.
-  struct EveryBlockNote {
+  // A note on and its note off queued before every call of every instance, so that the
+  // host calls effProcessEvents first; the note is `note` plus the instance's index, at
+  // these frames of the call (its last frame, in a call shorter than that).
+  struct EveryCallNote {
     unsigned char note = 60;
     VstInt32 onFrame = 0;
     VstInt32 offFrame = 0;
@@ -33,38 +39,68 @@ class ParallelGraph {
   struct Skip {
     std::size_t instance = 0;
     std::uint64_t from = 0, to = 0;
+    // Back from the skip, it is answered times a rounding step above the others'.
+    bool returnsRoundingStepOff = false;
+  };
+  // The loop range the transport plays, in samples.
+  struct Loop {
+    double start = 0.0, end = 0.0;
   };
   enum class UnitWait { NotNeeded, Waited, GaveUp };
   struct Plan {
     std::size_t threads = 1;
     std::uint64_t cycles = 0;
-    VstInt32 frames = 256;  // processed per block; may differ from the block size told
-    std::optional<EveryBlockNote> notes;
+    // The frames processed each cycle (which may differ from the block size told) and
+    // the calls they come in.
+    CallPattern calls;
+    std::optional<Loop> loop;
+    std::optional<EveryCallNote> notes;
     std::optional<Skip> skip;
+    // Frames of audio between two idle calls (effIdle) to every plug-in; 0: none.
+    std::uint64_t idleEvery = 0;
     // Before cycle `cycle`; a unit that gave up stops the run.
     std::function<UnitWait(std::uint64_t cycle)> awaitUnit;
   };
   struct Report {
     std::uint64_t cycles = 0;  // run
+    std::uint64_t frames = 0;  // of the cycles run
     std::uint64_t unitWaits = 0;
-    std::uint64_t lateCycles = 0;  // started a whole block or more after their time
+    std::uint64_t lateCycles = 0;  // started a whole cycle or more after their time
     bool gaveUp = false;
   };
-  // block(instance, cycle) processes one block of hosts[instance] (VstHost::processBlock).
-  using Block = std::function<void(std::size_t instance, std::uint64_t cycle)>;
+  struct NoteFrames {
+    VstInt32 on = 0, off = 0;
+  };
+  // One processReplacing call of an instance.
+  struct Call {
+    std::size_t instance = 0;
+    std::uint64_t cycle = 0;
+    std::uint64_t timeline = 0;  // frames the host ran before it: its place in the stream
+    VstInt32 frames = 0;
+    std::optional<NoteFrames> note{};  // the pair queued before it
+  };
+  // process(call) makes the call with hosts[call.instance] (VstHost::processBlock).
+  using Process = std::function<void(const Call& call)>;
 
   // The hosts' plug-ins are loaded and resumed; all run at the first host's sample rate.
   ParallelGraph(std::vector<VstHost*> hosts, Plan plan);
 
-  Report run(const Block& block);
+  Report run(const Process& process);
 
  private:
   bool skipped(std::size_t instance, std::uint64_t cycle) const;
-  void runBlock(const Block& block, std::size_t instance, std::uint64_t cycle);
+  void runCycleOf(const Process& process, std::size_t instance, std::uint64_t cycle);
+  void makeCall(const Process& process, Call call);
+  std::chrono::steady_clock::duration durationOf(std::uint64_t frames) const;
 
   std::vector<VstHost*> hosts_;
   Plan plan_;
+  double rate_ = 44100.0;
   AudioThreads threads_;
+  // The cycle under way: set before it starts, read by its calls.
+  std::uint64_t cycleStart_ = 0;
+  VstInt32 cycleFrames_ = 0;
+  std::vector<std::size_t> order_;
 };
 
 }  // namespace vsthost

@@ -1,6 +1,8 @@
 #include "HostTime.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vsthost {
 
@@ -20,19 +22,43 @@ void HostTime::setPlaying(bool playing) {
   if (was != playing) info_.flags |= kVstTransportChanged;
 }
 
+void HostTime::setLoop(double start, double end, double sampleRate) {
+  loopStart_ = start;
+  loopEnd_ = end;
+  info_.cycleStartPos = ppqOf(start, sampleRate);
+  info_.cycleEndPos = ppqOf(end, sampleRate);
+  info_.flags |= kVstCyclePosValid | kVstTransportCycleActive;
+}
+
+std::int32_t HostTime::framesToLoopEnd() const {
+  if (loopEnd_ <= loopStart_ || info_.samplePos >= loopEnd_) return 0;
+  return static_cast<std::int32_t>(std::ceil(loopEnd_ - info_.samplePos));
+}
+
 VstTimeInfo* HostTime::query(double sampleRate) {
   if (mode_ == TimeMode::Null) return nullptr;
   if (mode_ == TimeMode::NanosPerCall || mode_ == TimeMode::AdvancingNanosPerCall) clockNanos_ = clock_->next();
   info_.sampleRate = sampleRate;
   info_.nanoSeconds = clockNanos_;
-  return &info_;
+  if (roundingSteps_ == 0) return &info_;
+  stepped_ = info_;
+  constexpr double kUp = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < roundingSteps_; ++i) {
+    stepped_.samplePos = std::nextafter(stepped_.samplePos, kUp);
+    stepped_.ppqPos = std::nextafter(stepped_.ppqPos, kUp);
+    stepped_.nanoSeconds = std::nextafter(stepped_.nanoSeconds, kUp);
+  }
+  return &stepped_;
 }
 
 void HostTime::advance(std::int32_t frames, double sampleRate) {
   const bool moves = mode_ == TimeMode::Advancing || mode_ == TimeMode::AdvancingNanosPerCall;
   if (!moves || frames <= 0 || sampleRate <= 0.0) return;
+  const bool beforeLoopEnd = loopEnd_ > loopStart_ && info_.samplePos < loopEnd_;
   info_.samplePos += frames;
-  info_.ppqPos = info_.samplePos / sampleRate * info_.tempo / 60.0;
+  // Wraps as often as the block passes the loop's end (a skipped instance's whole cycle).
+  while (beforeLoopEnd && info_.samplePos >= loopEnd_) info_.samplePos -= loopEnd_ - loopStart_;
+  info_.ppqPos = ppqOf(info_.samplePos, sampleRate);
   if (mode_ == TimeMode::Advancing) clockNanos_ += frames * 1e9 / sampleRate;
   info_.flags &= ~kVstTransportChanged;
 }

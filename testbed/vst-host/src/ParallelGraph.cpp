@@ -1,46 +1,83 @@
 #include "ParallelGraph.h"
 
-#include <chrono>
+#include <algorithm>
 #include <thread>
 #include <utility>
 
 namespace vsthost {
 
 ParallelGraph::ParallelGraph(std::vector<VstHost*> hosts, Plan plan)
-    : hosts_(std::move(hosts)), plan_(std::move(plan)), threads_(plan_.threads) {}
+    : hosts_(std::move(hosts)), plan_(std::move(plan)), threads_(plan_.threads) {
+  if (!hosts_.empty() && hosts_.front()->settings().sampleRate > 0.0f) rate_ = hosts_.front()->settings().sampleRate;
+  if (plan_.loop) {
+    for (VstHost* host : hosts_) host->time().setLoop(plan_.loop->start, plan_.loop->end, rate_);
+  }
+}
 
 bool ParallelGraph::skipped(std::size_t instance, std::uint64_t cycle) const {
   return plan_.skip && plan_.skip->instance == instance && cycle >= plan_.skip->from && cycle < plan_.skip->to;
 }
 
-void ParallelGraph::runBlock(const Block& block, std::size_t instance, std::uint64_t cycle) {
+std::chrono::steady_clock::duration ParallelGraph::durationOf(std::uint64_t frames) const {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(frames) / rate_));
+}
+
+void ParallelGraph::runCycleOf(const Process& process, std::size_t instance, std::uint64_t cycle) {
   VstHost& host = *hosts_[instance];
   if (skipped(instance, cycle)) {
     // The transport does not wait for an instance the graph leaves out.
-    host.time().advance(plan_.frames, host.settings().sampleRate);
+    host.time().advance(cycleFrames_, host.settings().sampleRate);
     return;
   }
-  if (plan_.notes) {
-    const auto note = static_cast<unsigned char>(plan_.notes->note + instance);
-    host.queueMidi(0x90, note, 100, plan_.notes->onFrame);
-    host.queueMidi(0x80, note, 0, plan_.notes->offFrame);
+  if (plan_.skip && plan_.skip->returnsRoundingStepOff && plan_.skip->instance == instance && cycle == plan_.skip->to) {
+    host.time().setRoundingSteps(1);
   }
-  block(instance, cycle);
+  std::uint64_t at = cycleStart_;
+  for (VstInt32 part : plan_.calls.calls(instance, cycle)) {
+    while (part > 0) {
+      // A loop's wrap ends the call; the rest starts from the loop's start.
+      const std::int32_t toWrap = plan_.loop ? host.time().framesToLoopEnd() : 0;
+      const VstInt32 frames = toWrap > 0 && toWrap < part ? toWrap : part;
+      Call call;
+      call.instance = instance;
+      call.cycle = cycle;
+      call.timeline = at;
+      call.frames = frames;
+      makeCall(process, call);
+      at += static_cast<std::uint64_t>(frames);
+      part -= frames;
+    }
+  }
 }
 
-ParallelGraph::Report ParallelGraph::run(const Block& block) {
+void ParallelGraph::makeCall(const Process& process, Call call) {
+  if (plan_.notes) {
+    VstHost& host = *hosts_[call.instance];
+    const auto note = static_cast<unsigned char>(plan_.notes->note + call.instance);
+    call.note =
+        NoteFrames{std::min(plan_.notes->onFrame, call.frames - 1), std::min(plan_.notes->offFrame, call.frames - 1)};
+    host.queueMidi(0x90, note, 100, call.note->on);
+    host.queueMidi(0x80, note, 0, call.note->off);
+  }
+  process(call);
+}
+
+ParallelGraph::Report ParallelGraph::run(const Process& process) {
   using Clock = std::chrono::steady_clock;
   Report report;
   if (hosts_.empty()) return report;
-  const double rate = hosts_.front()->settings().sampleRate;
-  const auto period = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(static_cast<double>(plan_.frames) / (rate > 0.0 ? rate : 44100.0)));
-  // The cycle the schedule counts from, and when it was due.
-  std::uint64_t anchorCycle = 0;
+  // Where the schedule counts from, and when that was due.
+  std::uint64_t anchorFrames = 0;
   Clock::time_point anchor = Clock::now();
+  std::uint64_t timeline = 0, idledAt = 0;
   std::uint64_t cycle = 0;
-  const std::function<void(std::size_t)> job = [&](std::size_t instance) { runBlock(block, instance, cycle); };
+  const std::function<void(std::size_t)> job = [&](std::size_t index) { runCycleOf(process, order_[index], cycle); };
   for (; cycle < plan_.cycles; ++cycle) {
+    if (plan_.idleEvery > 0 && timeline - idledAt >= plan_.idleEvery) {
+      for (VstHost* host : hosts_) host->dispatch(effIdle);
+      idledAt = timeline;
+    }
     const UnitWait wait = plan_.awaitUnit ? plan_.awaitUnit(cycle) : UnitWait::NotNeeded;
     if (wait == UnitWait::GaveUp) {
       report.gaveUp = true;
@@ -49,19 +86,24 @@ ParallelGraph::Report ParallelGraph::run(const Block& block) {
     if (wait == UnitWait::Waited) {
       // As after an overrun: the audio clock goes on from now, without a burst of catching up.
       ++report.unitWaits;
-      anchorCycle = cycle;
+      anchorFrames = timeline;
       anchor = Clock::now();
     }
-    const Clock::time_point due = anchor + period * static_cast<Clock::rep>(cycle - anchorCycle);
+    cycleStart_ = timeline;
+    cycleFrames_ = plan_.calls.cycleFrames(cycle);
+    order_ = plan_.calls.order(hosts_.size(), cycle);
+    const Clock::time_point due = anchor + durationOf(timeline - anchorFrames);
     const Clock::time_point now = Clock::now();
     if (now < due) {
       std::this_thread::sleep_until(due);
-    } else if (now - due >= period) {
+    } else if (now - due >= durationOf(static_cast<std::uint64_t>(cycleFrames_))) {
       ++report.lateCycles;
     }
     threads_.runCycle(hosts_.size(), job);
+    timeline += static_cast<std::uint64_t>(cycleFrames_);
   }
   report.cycles = cycle;
+  report.frames = timeline;
   return report;
 }
 

@@ -151,6 +151,37 @@ TEST(HostTime, PlayingWithAFreshClockSharedByItsInstances) {
   EXPECT_EQ(second.query(48000.0)->samplePos, 256.0) << "the transport moves by blocks";
 }
 
+// A loop sends the position back at its end, also within one long block; the beat follows
+// the position, the clock does not go back.
+TEST(HostTime, ALoopSendsThePositionBackAndRoundingStepsAnswerJustAbove) {
+  HostTime time;
+  time.setLoop(1000.0, 1600.0, 48000.0);
+  const VstTimeInfo* info = time.query(48000.0);
+  EXPECT_TRUE(info->flags & kVstTransportCycleActive);
+  EXPECT_TRUE(info->flags & kVstCyclePosValid);
+  EXPECT_DOUBLE_EQ(info->cycleStartPos, 1000.0 / 48000.0 * 2.0);
+  time.advance(900, 48000.0);
+  EXPECT_EQ(time.framesToLoopEnd(), 700);
+  time.advance(700, 48000.0);
+  info = time.query(48000.0);
+  EXPECT_EQ(info->samplePos, 1000.0) << "at the loop's end, back to its start";
+  EXPECT_DOUBLE_EQ(info->ppqPos, 1000.0 / 48000.0 * 2.0);
+  EXPECT_DOUBLE_EQ(info->nanoSeconds, 1600 * 1e9 / 48000.0);
+  time.advance(1300, 48000.0);
+  EXPECT_EQ(time.query(48000.0)->samplePos, 1100.0) << "a block past two ends wraps twice";
+  EXPECT_EQ(time.framesToLoopEnd(), 500);
+
+  const double position = time.query(48000.0)->samplePos;
+  const double nanos = time.query(48000.0)->nanoSeconds;
+  time.setRoundingSteps(1);
+  info = time.query(48000.0);
+  EXPECT_EQ(info->samplePos, std::nextafter(position, 2.0 * position)) << "one step above, no more";
+  EXPECT_GT(info->nanoSeconds, nanos);
+  EXPECT_LT(info->nanoSeconds - nanos, 1e-5);
+  time.advance(100, 48000.0);
+  EXPECT_EQ(time.framesToLoopEnd(), 400) << "the transport itself stays on its frames";
+}
+
 TEST(AudioThreads, RunEveryBlockOfACycleOnceAndCyclesOneAfterAnother) {
   constexpr std::size_t kInstances = 16;
   AudioThreads threads(4);

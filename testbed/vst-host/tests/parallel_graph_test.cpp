@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -57,8 +60,8 @@ class ParallelGraphTest : public testing::Test {
 TEST_F(ParallelGraphTest, RunsEveryBlockButTheSkippedOnesOnTheAudioClockWithTheirNotes) {
   ParallelGraph::Plan plan;
   plan.cycles = 10;
-  plan.frames = kFrames;
-  plan.notes = ParallelGraph::EveryBlockNote{60, 5, 9};
+  plan.calls = CallPattern(kFrames);
+  plan.notes = ParallelGraph::EveryCallNote{60, 5, 9};
   plan.skip = ParallelGraph::Skip{1, 3, 6};
   Clock::time_point waited;
   plan.awaitUnit = [&waited](std::uint64_t cycle) {
@@ -75,7 +78,9 @@ TEST_F(ParallelGraphTest, RunsEveryBlockButTheSkippedOnesOnTheAudioClockWithThei
   std::uint64_t current = plan.cycles;
   const auto period = std::chrono::duration<double>(kFrames / static_cast<double>(kRate));
   const Clock::time_point before = Clock::now();
-  const auto report = graph.run([&](std::size_t instance, std::uint64_t cycle) {
+  const auto report = graph.run([&](const ParallelGraph::Call& call) {
+    const std::size_t instance = call.instance;
+    const std::uint64_t cycle = call.cycle;
     if (cycle != current) started[current = cycle] = Clock::now();
     ran.insert({instance, cycle});
     // A skipped instance's transport went on with the others'.
@@ -117,18 +122,109 @@ TEST_F(ParallelGraphTest, OnThreeThreadsRunsEachBlockOnceAndStopsWhenTheUnitGive
   ParallelGraph::Plan plan;
   plan.threads = 3;
   plan.cycles = 50;
-  plan.frames = kFrames;
+  plan.calls = CallPattern(kFrames);
   plan.awaitUnit = [](std::uint64_t cycle) {
     return cycle == 20 ? ParallelGraph::UnitWait::GaveUp : ParallelGraph::UnitWait::NotNeeded;
   };
   std::vector<std::vector<int>> runs(3, std::vector<int>(50, 0));
   ParallelGraph graph(Hosts(), plan);
-  const auto report = graph.run([&](std::size_t instance, std::uint64_t cycle) { ++runs[instance][cycle]; });
+  const auto report = graph.run([&](const ParallelGraph::Call& call) { ++runs[call.instance][call.cycle]; });
   EXPECT_TRUE(report.gaveUp);
   EXPECT_EQ(report.cycles, 20u);
   for (std::size_t instance = 0; instance < 3; ++instance)
     for (std::uint64_t cycle = 0; cycle < 50; ++cycle)
       EXPECT_EQ(runs[instance][cycle], cycle < 20 ? 1 : 0) << "instance " << instance << " cycle " << cycle;
+}
+
+// The transport's position at a place in the stream, with a loop from 300 to 1000.
+double LoopedPosition(std::uint64_t timeline) {
+  if (timeline < 1000) return static_cast<double>(timeline);
+  return 300.0 + static_cast<double>((timeline - 1000) % 700);
+}
+
+// One audio thread: the calls of a cycle come one after another, in the cycle's order.
+TEST_F(ParallelGraphTest, CutsCyclesIntoCallsAsThePatternAndTheLoopSayAndIdlesBetweenCycles) {
+  ParallelGraph::Plan plan;
+  plan.cycles = 30;
+  plan.calls = CallPattern(256).varying(64, 3).split({100}, 1).shuffled(7);
+  plan.loop = ParallelGraph::Loop{300.0, 1000.0};
+  plan.notes = ParallelGraph::EveryCallNote{60, 80, 120};
+  plan.skip = ParallelGraph::Skip{.instance = 2, .from = 3, .to = 6, .returnsRoundingStepOff = true};
+  plan.idleEvery = 512;
+  const int idles = Trace().idleCalls;
+  const std::vector<VstHost*> hosts = Hosts();
+  ParallelGraph graph(hosts, plan);
+  std::vector<ParallelGraph::Call> calls;
+  std::vector<double> positions;
+  const auto report = graph.run([&](const ParallelGraph::Call& call) {
+    calls.push_back(call);
+    positions.push_back(hosts[call.instance]->time().query(kRate)->samplePos);
+    std::vector<std::vector<float>> outputs;
+    const std::vector<float> input(static_cast<std::size_t>(call.frames), 0.5f);
+    hosts[call.instance]->processBlock({input.data(), input.data()}, outputs, call.frames);
+  });
+  ASSERT_EQ(report.cycles, 30u);
+
+  // Per cycle and instance: the frames, the places where a call ended, the order of the instances.
+  std::map<std::pair<std::uint64_t, std::size_t>, VstInt32> framesOf;
+  std::map<std::pair<std::uint64_t, std::size_t>, std::set<std::uint64_t>> endsOf;
+  std::map<std::uint64_t, std::vector<std::size_t>> orderOf;
+  std::uint64_t cycleStart = 0, next = 0;
+  std::set<VstInt32> sizes;
+  std::size_t wraps = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const ParallelGraph::Call& call = calls[i];
+    auto& order = orderOf[call.cycle];
+    if (order.empty() || order.back() != call.instance) {
+      if (order.empty() && call.cycle > 0) cycleStart = next;
+      order.push_back(call.instance);
+      EXPECT_EQ(call.timeline, cycleStart) << "a cycle's calls of an instance start at the cycle's place";
+    }
+    framesOf[{call.cycle, call.instance}] += call.frames;
+    endsOf[{call.cycle, call.instance}].insert(call.timeline + static_cast<std::uint64_t>(call.frames) - cycleStart);
+    next = std::max(next, call.timeline + static_cast<std::uint64_t>(call.frames));
+    // No call runs past the loop's end; the part after a wrap starts from the loop's start.
+    double expected = LoopedPosition(call.timeline);
+    if (call.instance == 2 && call.cycle >= 6)
+      expected = std::nextafter(expected, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(positions[i], expected) << "instance " << call.instance << " at " << call.timeline;
+    if (LoopedPosition(call.timeline) < 1000.0) {
+      EXPECT_LE(LoopedPosition(call.timeline) + call.frames, 1000.0);
+    }
+    wraps += call.timeline > 0 && LoopedPosition(call.timeline) == 300.0;
+    ASSERT_TRUE(call.note);
+    EXPECT_EQ(call.note->on, std::min(80, call.frames - 1));
+    EXPECT_EQ(call.note->off, std::min(120, call.frames - 1));
+  }
+  EXPECT_GE(wraps, 3u * 3u);
+  std::uint64_t timeline = 0, idledAt = 0;
+  int expectedIdles = 0;
+  std::set<std::vector<std::size_t>> orders;
+  for (std::uint64_t cycle = 0; cycle < 30; ++cycle) {
+    const VstInt32 frames = framesOf[{cycle, 0}];
+    EXPECT_GE(frames, 64);
+    EXPECT_LE(frames, 256);
+    sizes.insert(frames);
+    EXPECT_EQ((framesOf[{cycle, 1}]), frames) << "cycle " << cycle;
+    std::set<std::uint64_t> split = endsOf[{cycle, 0}];
+    if (frames > 100) split.insert(100);
+    EXPECT_EQ((endsOf[{cycle, 1}]), split) << "instance 1 is cut at 100 too, cycle " << cycle;
+    const bool away = cycle >= 3 && cycle < 6;
+    EXPECT_EQ((framesOf.count({cycle, 2})), away ? 0u : 1u) << "cycle " << cycle;
+    if (!away) {
+      EXPECT_EQ((endsOf[{cycle, 2}]), (endsOf[{cycle, 0}])) << "cycle " << cycle;
+      orders.insert(orderOf[cycle]);
+    }
+    if (cycle > 0 && timeline - idledAt >= 512) {
+      ++expectedIdles;
+      idledAt = timeline;
+    }
+    timeline += static_cast<std::uint64_t>(frames);
+  }
+  EXPECT_EQ(report.frames, timeline);
+  EXPECT_GE(sizes.size(), 10u) << "the cycles' sizes vary";
+  EXPECT_GE(orders.size(), 3u) << "the instances start in orders that change";
+  EXPECT_EQ(Trace().idleCalls - idles, 3 * expectedIdles);
 }
 
 }  // namespace

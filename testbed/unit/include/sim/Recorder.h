@@ -35,6 +35,8 @@ class Recorder {
   // Request `sequence` or a later one (in wrapping order) has been answered.
   bool WaitAnsweredThrough(std::uint32_t sequence, std::chrono::milliseconds timeout) const;
   bool WaitReceived(std::uint64_t total, std::chrono::milliseconds timeout) const;
+  // The counter has reached total.
+  bool WaitCounted(std::uint64_t UnitCounters::*counter, std::uint64_t total, std::chrono::milliseconds timeout) const;
 
  private:
   template <typename Predicate>

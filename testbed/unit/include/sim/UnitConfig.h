@@ -33,8 +33,9 @@ using AudioProcessor = std::function<void(const BlockInput& input, std::span<flo
 // One line per datagram received or sent, for a person watching the unit.
 using LineSink = std::function<void(std::string_view line)>;
 
-// Told each request the unit answered, on the unit's thread, after the replies went out.
-using AnswerSink = std::function<void(std::uint32_t sequence)>;
+// Told each request the unit answered (its sequence and the host's time in its head), on
+// the unit's thread, after the replies went out.
+using AnswerSink = std::function<void(const unitcodec::AudioRequestDatagram& request)>;
 
 struct StreamingConfig {
   float gain = -1.0f;                   // applied to the input when no processor is set

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pelorin-sim-unit: cannot map the answers file %s\n", options->answersFile.c_str());
       return 1;
     }
-    config.streaming.answered = [words = &board->Words()](std::uint32_t) {
+    config.streaming.answered = [words = &board->Words()](const unitcodec::AudioRequestDatagram&) {
       words->answered.fetch_add(1, std::memory_order_release);
     };
   }

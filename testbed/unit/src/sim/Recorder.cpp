@@ -102,4 +102,9 @@ bool Recorder::WaitReceived(std::uint64_t total, std::chrono::milliseconds timeo
   return WaitUntil(timeout, [&] { return counters_.received >= total; });
 }
 
+bool Recorder::WaitCounted(std::uint64_t UnitCounters::*counter, std::uint64_t total,
+                           std::chrono::milliseconds timeout) const {
+  return WaitUntil(timeout, [&] { return counters_.*counter >= total; });
+}
+
 }  // namespace simunit

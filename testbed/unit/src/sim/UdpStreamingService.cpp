@@ -232,7 +232,7 @@ void UdpStreamingService::Answer(const unitcodec::AudioRequestDatagram& request,
     if (!rule.errorBeforeAudio) SendError(request, rule.amount, address, port);
 
   recorder_.NoteAnswered(sequence);
-  if (answered_) answered_(sequence);
+  if (answered_) answered_(request);
 }
 
 void UdpStreamingService::SendReply(const unitcodec::AudioDatagram& reply, const std::vector<FaultRule>& rules,

@@ -1,0 +1,392 @@
+// The streaming plug-ins called as real hosts call them: a loop's wrap splits every
+// instance's cycle and sends the transport back (Ardour), an automation event splits one
+// instance's cycle or every cycle, cycle sizes vary, the host processes less than the
+// block size it told (Qtractor: 256 of 1024; 1024 of 8192), a host block larger than a
+// datagram that does not divide evenly, an instance left out of one cycle or of ten and
+// back with times a rounding step off the others'; on 1 or 4 audio threads in any order,
+// the processing lock on or off, a note pair before every call. After a warm-up, every
+// sample every instance plays is what the unit made of its input (or of its notes) the
+// delay the plug-in reports earlier on the host's timeline, silent only where that source
+// lies in a cycle the instance was left out of; the reported delay holds still; and the
+// unit is asked once for each unit block, in order, for the frames of the block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CallPattern.h"
+#include "ParallelGraph.h"
+#include "PluginHarness.h"
+#include "QuorvinClient.h"
+#include "QuorvinInstance.h"
+#include "TimelineRecord.h"
+#include "UnitBlockCheck.h"
+#include "UnitBlocks.h"
+#include "scoped_variable.h"
+#include "test_support.h"
+
+namespace e2e {
+namespace {
+
+using vsthost::ParallelGraph;
+
+constexpr float kPatternRate = 48000.0f;
+constexpr std::size_t kPatternInstances = 4;
+// A host that processes less than it told shows it within some cycles; the plug-in may
+// change its delay once, within these cycles, and never after.
+constexpr std::uint64_t kLearnCycles = 32;
+// A GUI thread idles its plug-ins every 20 ms.
+constexpr std::uint64_t kIdleFrames = 960;
+// Only a safety net for a unit that lags on a busy machine.
+constexpr std::chrono::milliseconds kPatternUnitNet{30000};
+// Ardour's loop: wraps every ten cycles of 256 and a quarter, so that they cut cycles as
+// 64 + 192, 128 + 128, 192 + 64 and between two cycles in turn.
+constexpr VstInt32 kLoopStart = 1024;
+constexpr VstInt32 kLoopFrames = 10 * 256 + 64;
+
+struct PatternRow {
+  std::string name;
+  std::size_t threads = 4;
+  bool lock = true;
+  bool midi = true;
+  bool instrument = false;
+  bool shuffled = false;                       // each cycle starts its instances in an order of its own
+  VstInt32 announced = 256;                    // the block size told
+  VstInt32 processed = 256;                    // each cycle, or the largest cycle
+  VstInt32 smallest = 0;                       // cycles vary from here to `processed` (0: all `processed`)
+  std::vector<VstInt32> cuts{};                // where the split instance's cycles are cut
+  std::optional<std::size_t> splitInstance{};  // every instance when none
+  VstInt32 loopStart = 0, loopFrames = 0;      // a loop range on the transport (0 frames: none)
+  std::optional<ParallelGraph::Skip> skip{};
+  std::uint64_t cycles = 300;
+  bool unitInsists = false;  // the unit takes requests for its block size only: the unit block's
+  // Nanoseconds read from a clock that runs on between queries (Ardour's), else advanced by
+  // the frames processed.
+  bool freshClock = false;
+
+  bool Learns() const { return processed < announced; }
+  // The frames of a unit block: what the host processes per cycle.
+  VstInt32 UnitFrames() const { return Learns() ? processed : announced; }
+};
+
+void PrintTo(const PatternRow& row, std::ostream* out) {
+  *out << row.name << ": " << kPatternInstances << (row.instrument ? " instruments" : " effects") << ", " << row.threads
+       << " threads" << (row.shuffled ? " shuffled" : "") << ", lock " << (row.lock ? "on" : "off") << ", MIDI "
+       << (row.midi ? "on" : "off") << ", told " << row.announced << ", processed ";
+  if (row.smallest > 0) *out << row.smallest << "..";
+  *out << row.processed;
+  if (!row.cuts.empty()) {
+    *out << ", cut at";
+    for (VstInt32 cut : row.cuts) *out << " " << cut;
+    *out << (row.splitInstance ? " for instance " + std::to_string(*row.splitInstance) : " for all");
+  }
+  if (row.loopFrames > 0) *out << ", loop " << row.loopStart << "+" << row.loopFrames;
+  if (row.skip) {
+    *out << ", instance " << row.skip->instance << " left out of cycles " << row.skip->from << ".." << row.skip->to - 1
+         << (row.skip->returnsRoundingStepOff ? " and back a rounding step off" : "");
+  }
+  *out << ", " << row.cycles << " cycles" << (row.unitInsists ? ", the unit insists on its block size" : "")
+       << (row.freshClock ? ", a fresh clock" : "");
+}
+
+std::vector<PatternRow> PatternRows() {
+  const auto loop = [](PatternRow row) {
+    row.loopStart = kLoopStart;
+    row.loopFrames = kLoopFrames;
+    return row;
+  };
+  const auto qtractor = [](PatternRow row) {
+    row.announced = 1024;
+    row.cycles = 150;
+    row.unitInsists = true;
+    return row;
+  };
+  std::vector<PatternRow> rows;
+  // Every call one whole block, as told: what the others are measured against.
+  rows.push_back({.name = "WholeBlocks_T4_Lock"});
+  rows.push_back(loop({.name = "ArdourLoop_T4_Lock"}));
+  rows.push_back(loop({.name = "ArdourLoop_T1_NoLock", .threads = 1, .lock = false, .shuffled = true}));
+  rows.push_back(loop({.name = "ArdourLoopInstrument_T4_Lock", .instrument = true}));
+  rows.push_back(loop({.name = "ArdourLoopFreshClock_T4_NoLock", .lock = false, .freshClock = true}));
+  rows.push_back({.name = "OneSplit_T4_Lock", .cuts = {100}, .splitInstance = 2});
+  rows.push_back(
+      {.name = "OneSplit_T4_NoLock_NoMidi", .lock = false, .midi = false, .cuts = {100}, .splitInstance = 2});
+  rows.push_back({.name = "OneSplit_T1_Lock", .threads = 1, .cuts = {100}, .splitInstance = 2});
+  rows.push_back({.name = "EverySplit_T4_Lock_NoMidi", .midi = false, .cuts = {100}});
+  rows.push_back({.name = "EverySplit_T1_NoLock", .threads = 1, .lock = false, .cuts = {100}});
+  rows.push_back({.name = "Varying_T4_Lock", .smallest = 64});
+  rows.push_back({.name = "Varying_T1_NoLock", .threads = 1, .lock = false, .shuffled = true, .smallest = 64});
+  rows.push_back({.name = "VaryingInstrument_T4_NoLock", .lock = false, .instrument = true, .smallest = 64});
+  rows.push_back(qtractor({.name = "Qtractor_T4_Lock"}));
+  rows.push_back(qtractor(loop({.name = "QtractorLoop_T1_NoLock", .threads = 1, .lock = false})));
+  rows.push_back(qtractor({.name = "QtractorInstrument_T4_Lock", .instrument = true}));
+  rows.push_back({.name = "Told8192Processed1024_T4_Lock",
+                  .announced = 8192,
+                  .processed = 1024,
+                  .cycles = 150,
+                  .unitInsists = true});
+  rows.push_back({.name = "Loop8192_T4_Lock",
+                  .announced = 8192,
+                  .processed = 8192,
+                  .loopStart = 8192,
+                  .loopFrames = 3 * 8192 + 2048,
+                  .cycles = 30});
+  rows.push_back(
+      {.name = "Padded16381_T4_NoLock", .lock = false, .announced = 16381, .processed = 16381, .cycles = 16});
+  // Left out: the instance that runs first in a cycle, or one of the others.
+  rows.push_back({.name = "SkipOne_T1_Lock", .threads = 1, .skip = ParallelGraph::Skip{0, 100, 101}});
+  rows.push_back({.name = "SkipOne_T4_NoLock", .lock = false, .skip = ParallelGraph::Skip{0, 100, 101}});
+  rows.push_back({.name = "SkipTen_T4_Lock", .skip = ParallelGraph::Skip{0, 100, 110}});
+  rows.push_back({.name = "SkipTen_T1_NoLock",
+                  .threads = 1,
+                  .lock = false,
+                  .shuffled = true,
+                  .skip = ParallelGraph::Skip{1, 100, 110}});
+  rows.push_back({.name = "RoundingStep8192_T1_Lock",
+                  .threads = 1,
+                  .announced = 8192,
+                  .processed = 8192,
+                  .skip = ParallelGraph::Skip{.instance = 1, .from = 8, .to = 18, .returnsRoundingStepOff = true},
+                  .cycles = 30});
+  return rows;
+}
+
+vsthost::CallPattern PatternOf(const PatternRow& row) {
+  vsthost::CallPattern pattern(row.processed);
+  if (row.smallest > 0) pattern.varying(row.smallest, 5);
+  if (!row.cuts.empty()) pattern.split(row.cuts, row.splitInstance);
+  if (row.shuffled) pattern.shuffled(3);
+  return pattern;
+}
+
+// The delays one instance told its host during the run, and where on the timeline the
+// host saw each change.
+struct DelayWatch {
+  const vsthost::VstHost* host = nullptr;
+  std::size_t seen = 0;
+  VstInt32 last = 0;
+  std::uint64_t reports = 0;  // audioMasterIOChanged calls
+  std::vector<std::pair<std::uint64_t, VstInt32>> changes{};
+
+  void Look(std::uint64_t timeline) {
+    const std::vector<VstInt32> told = host->reportedDelays();
+    for (; seen < told.size(); ++seen) {
+      ++reports;
+      if (told[seen] != last) changes.emplace_back(timeline, told[seen]);
+      last = told[seen];
+    }
+  }
+};
+
+// Waits, with a safety net, until the unit has answered unit block `sequence` (or a later one).
+ParallelGraph::UnitWait AwaitAnswered(const simunit::SimUnit& unit, std::uint32_t sequence) {
+  if (unit.WaitAnsweredThrough(sequence, std::chrono::milliseconds(0))) return ParallelGraph::UnitWait::NotNeeded;
+  return unit.WaitAnsweredThrough(sequence, kPatternUnitNet) ? ParallelGraph::UnitWait::Waited
+                                                             : ParallelGraph::UnitWait::GaveUp;
+}
+
+class PluginCallPatterns : public PluginHarness, public testing::WithParamInterface<PatternRow> {
+ protected:
+  // Instance i streams on unit channel i; the instruments send their notes there.
+  std::vector<LoadedPlugin*> LoadInstances(simunit::SimUnit& unit, const PatternRow& row) {
+    vsthost::HostSettings settings;
+    settings.sampleRate = kPatternRate;
+    settings.blockSize = row.announced;
+    std::vector<LoadedPlugin*> plugins;
+    const auto clock = std::make_shared<vsthost::FreshClock>();
+    for (std::size_t i = 0; i < kPatternInstances; ++i) {
+      LoadedPlugin* plugin = LoadOnChannel(unit, static_cast<std::uint8_t>(i), row.instrument, settings);
+      if (!plugin) return {};
+      if (row.freshClock) {
+        plugin->host->time().setMode(vsthost::TimeMode::AdvancingNanosPerCall);
+        plugin->host->time().shareClock(clock);
+      }
+      plugin->host->resume();
+      plugins.push_back(plugin);
+    }
+    return plugins;
+  }
+};
+
+TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAskedOncePerUnitBlock) {
+  const PatternRow& row = GetParam();
+  testsupport::CheckSafetyNet(kPatternUnitNet);
+  // Read as the first instance is built, and off for the rest of the process.
+  std::optional<testsupport::ScopedVariable> lockOff;
+  if (!row.lock) lockOff.emplace("QUORVIN_DISABLE_PROCESS_LOCK", "1");
+  const QuorvinClient::UnitBlocks parts = QuorvinClient::UnitBlocksOf(row.UnitFrames());
+  simunit::UnitConfig config;
+  if (row.unitInsists) config.streaming.expectedBlockSize = static_cast<std::uint16_t>(parts.frames);
+  simunit::SimUnit& unit = StartUnit(config);
+  const std::vector<LoadedPlugin*> plugins = LoadInstances(unit, row);
+  ASSERT_EQ(plugins.size(), kPatternInstances);
+  const std::uint32_t latency = QuorvinClient::BufferLatency();
+  ASSERT_GT(latency, 2u);
+
+  const vsthost::CallPattern pattern = PatternOf(row);
+  std::vector<std::uint64_t> starts(row.cycles + 1, 0);
+  for (std::uint64_t cycle = 0; cycle < row.cycles; ++cycle)
+    starts[cycle + 1] = starts[cycle] + static_cast<std::uint64_t>(pattern.cycleFrames(cycle));
+  const std::uint64_t total = starts.back();
+  ASSERT_LT(total, kTimelineFrames);
+  std::vector<TimelineRecord> records;
+  std::vector<DelayWatch> watches;
+  for (std::size_t i = 0; i < plugins.size(); ++i) {
+    records.emplace_back(i, total);
+    const vsthost::VstHost& host = *plugins[i]->host;
+    watches.push_back({.host = &host, .seen = host.reportedDelays().size(), .last = host.effect()->initialDelay});
+  }
+  const VstInt32 delayBefore = plugins[0]->host->effect()->initialDelay;
+  const std::uint32_t first = plugins[0]->Instance()->getBufferCount() + 1;
+
+  ParallelGraph::Plan plan;
+  plan.threads = row.threads;
+  plan.cycles = row.cycles;
+  plan.calls = pattern;
+  if (row.loopFrames > 0)
+    plan.loop =
+        ParallelGraph::Loop{static_cast<double>(row.loopStart), static_cast<double>(row.loopStart + row.loopFrames)};
+  // The effect's note pair ends where it starts, so that the unit adds nothing to the echo.
+  if (row.midi)
+    plan.notes = row.instrument ? ParallelGraph::EveryCallNote{60, 10, 200} : ParallelGraph::EveryCallNote{60, 32, 32};
+  plan.skip = row.skip;
+  plan.idleEvery = kIdleFrames;
+  // A unit that has not answered, when a cycle is due, the last block finished half the
+  // shortest delay earlier lags too far for its answers to come in time (a busy machine):
+  // the host waits for it then, as after an overrun. The block finished is read from the
+  // count an instance never left out had reached before that cycle (a block away where a
+  // block takes more than a cycle, and may be open still): a counter that goes wrong is for
+  // the checks below to find.
+  const std::uint64_t shortest =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(delayBefore, 1)),
+                              std::uint64_t{latency} * static_cast<std::uint64_t>(parts.frames));
+  const auto open = row.Learns() || row.smallest > 0
+                        ? static_cast<std::uint32_t>(std::max(QuorvinClient::UnitBlocksOf(row.announced).span, 1))
+                        : 0u;
+  const std::size_t watched = row.skip && row.skip->instance == 0 ? 1 : 0;
+  std::vector<std::uint32_t> reached;
+  // The last cycle that started a third of the shortest delay before this one: its block's
+  // replies come in a cycle before they play, so a drain under way on another audio thread
+  // never holds the ones a block is about to play (the graph stands for a real-time host,
+  // whose unit keeps pace; only a busy machine lags it).
+  std::uint64_t behind = 0;
+  plan.awaitUnit = [&](std::uint64_t cycle) {
+    for (DelayWatch& watch : watches) watch.Look(starts[cycle]);
+    reached.push_back(plugins[watched]->Instance()->getBufferCount());
+    while (starts[behind + 1] + shortest / 3 <= starts[cycle]) ++behind;
+    if (starts[behind] + shortest / 3 > starts[cycle]) return ParallelGraph::UnitWait::NotNeeded;
+    const std::uint32_t finished = reached[behind] - open;
+    if (static_cast<std::int32_t>(finished - first) < 0) return ParallelGraph::UnitWait::NotNeeded;
+    return AwaitAnswered(unit, finished);
+  };
+  std::vector<vsthost::VstHost*> hosts;
+  for (LoadedPlugin* plugin : plugins) hosts.push_back(plugin->host.get());
+  ParallelGraph graph(hosts, plan);
+  const ParallelGraph::Report report = graph.run([&](const ParallelGraph::Call& call) {
+    TimelineRecord& record = records[call.instance];
+    std::vector<float> left, right;
+    record.Input(call.timeline, call.frames, left, right);
+    if (call.note) {
+      const auto note = static_cast<unsigned char>(plan.notes->note + call.instance);
+      record.Sent(call.timeline + static_cast<std::uint64_t>(call.note->on), 0x90, note);
+      record.Sent(call.timeline + static_cast<std::uint64_t>(call.note->off), 0x80, note);
+    }
+    std::vector<std::vector<float>> outputs;
+    hosts[call.instance]->processBlock({left.data(), right.data()}, outputs, call.frames);
+    record.Played(call.timeline, call.frames, outputs);
+  });
+  ASSERT_FALSE(report.gaveUp) << "before cycle " << report.cycles
+                              << " the unit had not answered what it was asked some cycles earlier";
+  ASSERT_EQ(report.frames, total);
+  // What the last cycles left to tell.
+  for (vsthost::VstHost* host : hosts) host->dispatch(effIdle);
+  for (DelayWatch& watch : watches) watch.Look(total);
+
+  // The unit blocks of the run, each asked for by its last instance.
+  const std::uint64_t blocks =
+      total / static_cast<std::uint64_t>(row.UnitFrames()) * static_cast<std::uint64_t>(parts.span);
+  const std::uint32_t last =
+      row.Learns() ? plugins[watched]->Instance()->getBufferCount() : static_cast<std::uint32_t>(first + blocks - 1);
+  EXPECT_TRUE(unit.WaitAnsweredThrough(last, kPatternUnitNet))
+      << "the request for unit block " << last << " never came";
+
+  // One delay, told to the host, the same for every instance; changed at most once, early,
+  // by a plug-in that learns what the host processes.
+  const VstInt32 delay = plugins[0]->host->effect()->initialDelay;
+  const std::uint64_t learnWindow = row.Learns() ? kLearnCycles * static_cast<std::uint64_t>(row.processed) : 0;
+  std::uint64_t lastChange = 0;
+  for (std::size_t i = 0; i < plugins.size(); ++i) {
+    const DelayWatch& watch = watches[i];
+    EXPECT_EQ(plugins[i]->host->effect()->initialDelay, delay) << "instance " << i;
+    EXPECT_EQ(watch.last, plugins[i]->host->effect()->initialDelay) << "instance " << i << ": the delay told the host";
+    EXPECT_LE(watch.changes.size(), row.Learns() ? 1u : 0u) << "instance " << i << ": changes of the delay told";
+    for (const auto& [at, value] : watch.changes) {
+      EXPECT_LE(at, learnWindow) << "instance " << i << " told " << value << " at frame " << at;
+      lastChange = std::max(lastChange, at);
+    }
+  }
+  ASSERT_GT(delay, 0);
+  // Judged from the last change early enough (the rest are failures above) plus the delay
+  // and two cycles.
+  const std::uint64_t from = std::min(lastChange, learnWindow) + static_cast<std::uint64_t>(delay) +
+                             2 * static_cast<std::uint64_t>(row.processed);
+  EXPECT_LT(from + 4 * static_cast<std::uint64_t>(row.processed), total) << "the row runs long past its warm-up";
+
+  const std::uint64_t designDelay = std::uint64_t{latency} * static_cast<std::uint64_t>(parts.frames);
+  std::cout << "[ patterns ] " << row.name << ": delay " << delay << " (" << delayBefore << " before the run, latency "
+            << latency << " x unit block " << parts.frames << " = " << designDelay << "), judged from frame " << from
+            << " of " << total << std::endl;
+  for (std::size_t i = 0; i < plugins.size(); ++i) {
+    const SampleTally tally = row.instrument ? records[i].CheckNotes(from, delay) : records[i].CheckEcho(from, delay);
+    EXPECT_TRUE(tally.Clean()) << "instance " << i << ": " << tally << "; first: " << tally.firstFault;
+    EXPECT_GT(tally.exact, 0u) << "instance " << i;
+    std::cout << "[ patterns ]   instance " << i << ": " << tally;
+    if (static_cast<std::uint64_t>(delay) != designDelay) {
+      // For the record: the same samples at the latency's delay in unit blocks.
+      std::cout << "; at " << designDelay << ": "
+                << (row.instrument ? records[i].CheckNotes(from, static_cast<std::int64_t>(designDelay))
+                                   : records[i].CheckEcho(from, static_cast<std::int64_t>(designDelay)));
+    }
+    std::cout << "; told the host " << watches[i].reports << " times, " << watches[i].changes.size() << " changes";
+    for (std::size_t k = 0; k < watches[i].changes.size() && k < 6; ++k)
+      std::cout << (k == 0 ? " (" : ", ") << watches[i].changes[k].second << " at " << watches[i].changes[k].first;
+    if (!watches[i].changes.empty()) std::cout << (watches[i].changes.size() > 6 ? ", ...)" : ")");
+    if (row.instrument) {
+      const auto [best, share] = records[i].BestNoteDelay(from, 64, 2 * static_cast<std::int64_t>(delay));
+      std::cout << "; the notes sound best at " << best << " (" << share * 100.0 << " % of the sound matched)";
+    }
+    std::cout << std::endl;
+  }
+
+  // One request per unit block, in order, for the block's frames.
+  const auto received = unit.Streaming().Recording().Received();
+  EXPECT_EQ(received.size(), unit.Streaming().Recording().Counters().received) << "the unit kept every datagram";
+  UnitBlockExpectation expected{.first = first, .frames = static_cast<std::uint16_t>(parts.frames)};
+  if (row.Learns()) expected.leadFrames = static_cast<std::uint16_t>(QuorvinClient::UnitBlocksOf(row.announced).frames);
+  const UnitBlockFindings findings = CheckUnitBlocks(received, expected);
+  EXPECT_TRUE(findings.Clean()) << findings;
+  if (row.Learns()) {
+    // Every frame processed asked for once, but for the block the change of the unit block
+    // cut short (asked whole, or not at all).
+    const auto asked = static_cast<std::int64_t>(findings.askedFrames);
+    EXPECT_LT(std::abs(asked - static_cast<std::int64_t>(total)), row.announced) << findings;
+  } else {
+    EXPECT_EQ(findings.requests, blocks) << findings;
+  }
+  std::cout << "[ patterns ]   unit: " << findings << "; " << blocks << " unit blocks of " << parts.frames
+            << " due; unit waits " << report.unitWaits << ", late cycles " << report.lateCycles << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PluginCallPatterns, testing::ValuesIn(PatternRows()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace e2e
