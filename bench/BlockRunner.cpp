@@ -209,7 +209,8 @@ int RunPairs(int argc, char** argv, const std::string& program, const std::strin
     std::vector<int> locks;
   };
   const std::vector<int> parallelLocks = lockOff ? std::vector<int>{1, 0} : std::vector<int>{1};
-  const Sizes sizes[] = {{1, {1, 8, 64}, {64, 256, 1024}, {1}}, {kParallelThreads, {64}, {64}, parallelLocks}};
+  // 16 instances are one unit's channels, all of them.
+  const Sizes sizes[] = {{1, {1, 8, 16, 64}, {64, 256, 1024}, {1}}, {kParallelThreads, {64}, {64}, parallelLocks}};
   for (UnitMode mode : kUnitModes) {
     for (const Sizes& some : sizes) {
       for (int lock : some.locks) {

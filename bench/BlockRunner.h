@@ -101,7 +101,7 @@ int SettleBlock(const std::vector<StereoBlock>& blocks);
 using SideMaker =
     std::function<std::unique_ptr<BlockSide>(benchmark::State& state, const std::vector<BenchUnit*>& units)>;
 
-// Registers the pair for every unit mode and size (1, 8 and 64 instances at 64, 256 and
+// Registers the pair for every unit mode and size (1, 8, 16 and 64 instances at 64, 256 and
 // 1024 frames on one audio thread, and 64 instances at 64 frames on four, also with the
 // processing lock switched off when `lockOff` says the measured side can), each side
 // running `seconds` of audio at the budget's rate. Then runs the benchmarks and prints

@@ -12,6 +12,7 @@
 
 #include "BenchUnits.h"
 #include "QuorvinClientObject.h"
+#include "StreamPacketBytes.h"
 #include "codec/DatagramCodec.h"
 #include "sim/UnitConfig.h"
 
@@ -81,22 +82,16 @@ void Stamp(std::uint8_t* datagram, const StreamingFloor::BlockTime& time) {
   PutWord(datagram + kSequenceAt, time.block);
 }
 
+// Samples change byte order through the client's own conversion: how fast the protocol's
+// byte order can be written is the floor's to have too, and the floor is to show what the
+// client does beyond it, not which of the two converts faster.
 void ToWire(std::uint8_t* out, const float* samples, int count) {
-  for (int i = 0; i < count; ++i) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, samples + i, sizeof word);
-    word = htonl(word);
-    std::memcpy(out + 4 * i, &word, sizeof word);
-  }
+  streambytes::CopyFlipped32Words(out, reinterpret_cast<const unsigned char*>(samples),
+                                  static_cast<std::size_t>(count));
 }
 
 void FromWire(float* samples, const std::uint8_t* in, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, in + 4 * i, sizeof word);
-    word = ntohl(word);
-    std::memcpy(samples + i, &word, sizeof word);
-  }
+  streambytes::CopyFlipped32Words(reinterpret_cast<unsigned char*>(samples), in, count);
 }
 
 // Whether `block` comes before `other`, counted modulo 2^32.

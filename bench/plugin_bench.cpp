@@ -39,6 +39,7 @@ class PluginSide final : public bench::BlockSide {
       : size_(size), hosts_(std::move(hosts)), threads_(size) {
     const std::vector<float> levels = bench::InputLevels(size.instances);
     for (float level : levels) blocks_.emplace_back(size.frames, level);
+    for (const auto& host : hosts_) effects_.push_back(host->effect());
   }
   ~PluginSide() override {
     for (auto& host : hosts_) host->unload();
@@ -53,10 +54,14 @@ class PluginSide final : public bench::BlockSide {
  private:
   const bench::BlockSize size_;
   std::vector<std::unique_ptr<vsthost::VstHost>> hosts_;
+  // The instances' AEffect records in one list, as the floor's: the timed call finds its
+  // record without reading the host object, which only the plug-in's side would
+  // otherwise pay for.
+  std::vector<AEffect*> effects_;
   std::vector<bench::StereoBlock> blocks_;
   bench::HostThreads threads_;
   const std::function<void(std::size_t)> process_ = [this](std::size_t i) {
-    AEffect* effect = hosts_[i]->effect();
+    AEffect* effect = effects_[i];
     effect->processReplacing(effect, blocks_[i].inputs, blocks_[i].outputs, size_.frames);
   };
 };
@@ -91,9 +96,13 @@ std::unique_ptr<bench::BlockSide> MakePluginSide(benchmark::State& state, const 
     return nullptr;
   }
   const ProcessLockSwitchedOff lockOff(!size.processLock);
+  // Every host is made before any instance, as the floor's stand-ins' hosts are made one
+  // after another: on both sides the hosts lie together, and answering the time costs
+  // both alike.
   std::vector<std::unique_ptr<vsthost::VstHost>> hosts;
+  for (int i = 0; i < size.instances; ++i) hosts.push_back(std::make_unique<vsthost::VstHost>(settings));
   for (int i = 0; i < size.instances; ++i) {
-    auto host = std::make_unique<vsthost::VstHost>(settings);
+    vsthost::VstHost* host = hosts[static_cast<std::size_t>(i)].get();
     if (!host->load(module)) {
       state.SkipWithError(("cannot load the plug-in: " + host->error()).c_str());
       return nullptr;
@@ -106,7 +115,6 @@ std::unique_ptr<bench::BlockSide> MakePluginSide(benchmark::State& state, const 
     }
     host->resume();
     host->setRecordingCalls(false);
-    hosts.push_back(std::move(host));
   }
   return std::make_unique<PluginSide>(size, std::move(hosts));
 }

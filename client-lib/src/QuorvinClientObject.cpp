@@ -53,11 +53,10 @@ QuorvinClient::QuorvinClient() {
   RegisterUnitListHandler();
 
   packetBuffer_.reset(new (std::nothrow) unsigned char[kPacketBufferBytes]);
-  receiveBuffers_.reset(new (std::nothrow) unsigned char[kReceiveBatch * kPacketBufferBytes]);
-  if (packetBuffer_ && receiveBuffers_) {
+  if (packetBuffer_ && receiveBuffers_.Valid()) {
     packetBufferSize_ = kPacketBufferBytes;
     for (int i = 0; i < kReceiveBatch; ++i) {
-      receiveVectors_[i].iov_base = receiveBuffers_.get() + static_cast<std::size_t>(i) * kPacketBufferBytes;
+      receiveVectors_[i].iov_base = receiveBuffers_.Buffer(static_cast<std::size_t>(i));
       receiveVectors_[i].iov_len = kPacketBufferBytes;
       msghdr& header = receiveMessages_[i].msg_hdr;
       header.msg_iov = &receiveVectors_[i];
@@ -66,7 +65,7 @@ QuorvinClient::QuorvinClient() {
     }
   } else {
     packetBuffer_.reset();
-    receiveBuffers_.reset();
+    receiveBuffers_.Release();
     PrettyDebugMessage("QuorvinClient", "QuorvinClient::QuorvinClient::QuorvinClient", __LINE__,
                        "cannot allocate data buffer\n");
   }
@@ -115,7 +114,7 @@ void QuorvinClient::Shutdown() {
   std::lock_guard stream(streamMutex_);
   socket_.reset();
   packetBuffer_.reset();
-  receiveBuffers_.reset();
+  receiveBuffers_.Release();
   packetBufferSize_ = 0;
 }
 

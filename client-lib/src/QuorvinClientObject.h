@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "Client.h"
+#include "DatagramBuffers.h"
 #include "Lock.h"
 #include "SendBuffers.h"
 #include "SendRoom.h"
@@ -281,6 +282,9 @@ class QuorvinClient {
   void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender);
   void FileInto(QuorvinInstance* instance, const AudioPacket* packet);
   void RebuildRoutes(const Roster& roster);
+  // Before received datagrams [from, to) of the batch are filed: asks the memory for
+  // what filing them will read.
+  void PrefetchFiling(const Roster& roster, int from, int to);
   // Whether an active instance has not reached the current block yet (farBehind: or
   // has not taken part in it at all).
   bool RequestHeldBack(const Roster& roster, bool farBehind);
@@ -466,7 +470,7 @@ class QuorvinClient {
   // batch holds a block's replies of every channel of a unit and more, so that the
   // drain of a unit's socket comes back short, and done, in one receive.
   static constexpr int kReceiveBatch = 24;
-  std::unique_ptr<unsigned char[]> receiveBuffers_;
+  DatagramBuffers receiveBuffers_{kReceiveBatch, kPacketBufferBytes};
   mmsghdr receiveMessages_[kReceiveBatch]{};
   iovec receiveVectors_[kReceiveBatch]{};
   sockaddr_in receiveSenders_[kReceiveBatch]{};

@@ -11,6 +11,7 @@
 #include "DebugMessage.h"
 #include "QuorvinClientObject.h"
 #include "QuorvinInstance.h"
+#include "StreamPacketBytes.h"
 
 namespace QuorvinClient {
 
@@ -50,6 +51,15 @@ bool Ahead(std::uint32_t own, std::uint32_t counter) { return static_cast<std::i
 bool RouteBefore(std::uint32_t unitA, int channelA, std::size_t positionA, std::uint32_t unitB, int channelB,
                  std::size_t positionB) {
   return std::tie(unitA, channelA, positionA) < std::tie(unitB, channelB, positionB);
+}
+
+// The first of the sorted routes to the unit's channel, if any.
+template <class Routes>
+auto FirstRoute(const Routes& routes, std::uint32_t unit, int channel) {
+  using Route = typename Routes::value_type;
+  return std::lower_bound(routes.begin(), routes.end(), Route{unit, channel, 0}, [](const Route& a, const Route& b) {
+    return RouteBefore(a.unit, a.channel, a.position, b.unit, b.channel, b.position);
+  });
 }
 
 }  // namespace
@@ -317,6 +327,7 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Drain(Client& socket) {
 
 QUORVIN_AUDIO_PATH bool QuorvinClient::HandleReceived(const Roster& roster, int from, int to) {
   leftoverFrom_ = leftoverTo_ = 0;
+  PrefetchFiling(roster, from, to);
   for (int i = from; i < to; ++i) {
     auto* buffer = static_cast<unsigned char*>(receiveVectors_[i].iov_base);
     const std::size_t received = receiveMessages_[i].msg_len;
@@ -378,6 +389,39 @@ void QuorvinClient::RebuildRoutes(const Roster& roster) {
   routesStale_ = false;
 }
 
+// Filing a reply reads its instance and the head of its slot, which the block's other
+// instances have pushed far from the processor since. One reply after another, each
+// waited for memory twice; asked for all at once here, they arrive together. Only the
+// routes already taken are followed (the datagrams are still as received), and only
+// hints are given: a datagram that turns out not to be filed costs a wasted fetch.
+QUORVIN_AUDIO_PATH void QuorvinClient::PrefetchFiling(const Roster& roster, int from, int to) {
+  if (routesStale_ || routesGeneration_ != roster.generation) return;
+  const auto each = [&](auto&& instanceOf) {
+    for (int i = from; i < to; ++i) {
+      const auto* bytes = static_cast<const unsigned char*>(receiveVectors_[i].iov_base);
+      if (receiveMessages_[i].msg_len < kAudioPacketHeadBytes ||
+          std::memcmp(bytes + offsetof(StreamPacketHeader, type), kAudioPacketType, 4) != 0)
+        continue;
+      const std::uint32_t sender = ntohl(receiveSenders_[i].sin_addr.s_addr);
+      const int channel = streambytes::ReadBig16(bytes + offsetof(AudioPacket, channel));
+      const std::uint32_t sequence = streambytes::ReadBig32(bytes + offsetof(StreamPacketHeader, sequence));
+      for (auto route = FirstRoute(roster.routes, sender, channel);
+           route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {
+        instanceOf(roster.instances[route->position], sequence);
+      }
+    }
+  };
+  // The instances first, then, once they are on their way, the slots they give.
+  each([](const QuorvinInstance* instance, std::uint32_t) { __builtin_prefetch(instance); });
+  each([this](QuorvinInstance* instance, std::uint32_t sequence) {
+    // The head the reply's is written over: its start, and its sequence, read first.
+    if (const AudioPacket* slot = instance->getReceiveSlot(ReceiveSlotOf(sequence))) {
+      __builtin_prefetch(slot, 1);
+      __builtin_prefetch(&slot->header.sequence, 1);
+    }
+  });
+}
+
 // Every registered instance on the sender's unit and the datagram's channel gets
 // it, in registry order. The routes find them at once; an instance that moved to
 // another unit or channel since they were taken is found by a walk, as is a datagram
@@ -386,10 +430,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FileAudio(const Roster& roster, const Aud
                                                  std::uint32_t sender) {
   if (routesStale_ || routesGeneration_ != roster.generation) RebuildRoutes(roster);
   const int channel = packet->channel;
-  const Route first{sender, channel, 0};
-  auto route = std::lower_bound(roster.routes.begin(), roster.routes.end(), first, [](const Route& a, const Route& b) {
-    return RouteBefore(a.unit, a.channel, a.position, b.unit, b.channel, b.position);
-  });
+  auto route = FirstRoute(roster.routes, sender, channel);
   bool filed = false;
   for (; route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {
     QuorvinInstance* instance = roster.instances[route->position];

@@ -5,16 +5,14 @@
 
 #include "QuorvinExport.h"
 
-SendBuffers::SendBuffers(std::size_t count, std::size_t bytes) {
+SendBuffers::SendBuffers(std::size_t count, std::size_t bytes) : storage_(count, bytes) {
   flags_.reset(new (std::nothrow) Flag[count]);
-  storage_.reset(new (std::nothrow) unsigned char[count * bytes]);
-  if (!flags_ || !storage_) {
+  if (!flags_ || !storage_.Valid()) {
     flags_.reset();
-    storage_.reset();
+    storage_.Release();
     return;
   }
   count_ = count;
-  bytes_ = bytes;
 }
 
 QUORVIN_AUDIO_PATH int SendBuffers::Claim() {

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "DatagramBuffers.h"
+
 class SendBuffers {
  public:
   // Each buffer holds bytes; none when they cannot be allocated.
@@ -21,7 +23,7 @@ class SendBuffers {
   // The index of a buffer now the caller's alone, or -1 when all are taken.
   int Claim();
   void Release(int index) { flags_[static_cast<std::size_t>(index)].taken.store(false, std::memory_order_release); }
-  unsigned char* Buffer(int index) const { return storage_.get() + static_cast<std::size_t>(index) * bytes_; }
+  unsigned char* Buffer(int index) const { return storage_.Buffer(static_cast<std::size_t>(index)); }
 
  private:
   // One flag a cache line, so that threads claiming apart do not share one.
@@ -30,7 +32,6 @@ class SendBuffers {
   };
 
   std::size_t count_ = 0;
-  std::size_t bytes_ = 0;
   std::unique_ptr<Flag[]> flags_;
-  std::unique_ptr<unsigned char[]> storage_;
+  DatagramBuffers storage_;
 };

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace streambytes {
 
 inline constexpr bool kHostIsBigEndian = std::endian::native == std::endian::big;
@@ -35,8 +39,23 @@ inline void Flip32Words(unsigned char* at, std::size_t words) {
 }
 
 // Copies 32-bit words from one byte order to the other; the buffers must not overlap.
+// Every sample of a block goes through here twice (out to the unit and back), so the
+// words go four at a time where the baseline instruction set can: no compiler turns the
+// loop below into vector code without an instruction set beyond it.
 inline void CopyFlipped32Words(unsigned char* to, const unsigned char* from, std::size_t words) {
-  for (std::size_t i = 0; i < words; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (!kHostIsBigEndian) {
+    for (; i + 4 <= words; i += 4) {
+      __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i));
+      // The two halves of each word change places, then the two bytes of each half.
+      value = _mm_shufflehi_epi16(_mm_shufflelo_epi16(value, 0xb1), 0xb1);
+      value = _mm_or_si128(_mm_slli_epi16(value, 8), _mm_srli_epi16(value, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), value);
+    }
+  }
+#endif
+  for (; i < words; ++i) {
     std::uint32_t value;
     std::memcpy(&value, from + 4 * i, sizeof value);
     if constexpr (!kHostIsBigEndian) value = __builtin_bswap32(value);

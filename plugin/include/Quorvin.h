@@ -349,6 +349,9 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   bool blockStartKnown_ = false;
   CycleFrames cycle_;
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;
+  // The events saveList_ holds, here so that a block without MIDI leaves the list's own
+  // memory, far from this object, untouched.
+  int savedEvents_ = 0;
   std::unique_ptr<ProcessTraces> traces_;
 
   // The large tables last, so that what a block reads lies within a page or two of the

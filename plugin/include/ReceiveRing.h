@@ -23,6 +23,10 @@ class ReceiveRing {
   // null when the slot is empty or holds another block or a reply of another size.
   // Audio thread, inside the stream lock.
   const float* samplesOf(std::uint32_t block, int channel, int frames) const;
+  // Asks the memory for the slot of block `block`, a reply of `frames`, ahead of
+  // samplesOf: the replies are written long before they play, and are far from the
+  // processor by then. Only a hint; it changes nothing.
+  void prefetch(std::uint32_t block, int frames) const;
   // The sequence a slot holds, -1 when it is empty.
   std::int64_t sequenceAt(int index) const;
 

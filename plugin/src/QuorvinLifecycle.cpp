@@ -240,6 +240,7 @@ void Quorvin::allocateBuffers(int frames) {
     coalesceIn_.swap(in);
     coalesceOut_.swap(out);
     saveList_.swap(saveList);
+    savedEvents_ = 0;
     savedTimeInfo_ = VstTimeInfo{};
     // Inside the adapter the announced block is the one to keep.
     cycle_.reset(frames, !coalesce_);
@@ -258,6 +259,7 @@ void Quorvin::releaseBuffers() {
   coalesceIn_.swap(in);
   coalesceOut_.swap(out);
   saveList_.swap(saveList);
+  savedEvents_ = 0;
   coalescePos_ = 0;
   savedTimeInfo_ = VstTimeInfo{};
   QuorvinClient::ProcessUnlock();

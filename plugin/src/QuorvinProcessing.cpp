@@ -101,6 +101,11 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
     // A whole block in one piece, as most calls are, goes out from the host's buffers
     // and plays straight into them.
     if (starts && piece == blockFrames && unitBlocks().span == 1) {
+      // The reply it plays comes from memory while its audio is sent (fetchParts takes
+      // the one the latency back).
+      ring_.prefetch(bufferCount_.load(std::memory_order_relaxed) -
+                         static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed)),
+                     blockFrames);
       const float* source[2] = {in[0] ? in[0] + done : nullptr, in[1] ? in[1] + done : nullptr};
       sendBlock(settings, blockFrames, source);
       float* target[2] = {outputs[0] ? outputs[0] + done : nullptr, outputs[1] ? outputs[1] + done : nullptr};
@@ -139,6 +144,8 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::applyCollectRestart() {
+  // A load on every call, the locked exchange only when a restart was asked for.
+  if (!collectRestart_.load(std::memory_order_relaxed)) return;
   if (!collectRestart_.exchange(false, std::memory_order_acquire)) return;
   // The block in progress never goes out; its part of the shared block ends here.
   if (coalescePos_ > 0) QuorvinClient::FinishBlock(this, &savedTimeInfo_);
@@ -205,7 +212,7 @@ QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, 
   const QuorvinClient::UnitBlocks parts = unitBlocks();
   const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
   const std::uint32_t unit = settings.address();
-  if (saveList_ && saveList_->size() > 0) {
+  if (savedEvents_ > 0 && saveList_) {
     // Events of a call that ran past this block wait for the block they fall in.
     saveList_->sendBefore(frames, [&](const VstEvents* due) {
       if (!unit) return;
@@ -215,6 +222,7 @@ QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, 
         QuorvinClient::SendMidiAt(last, unit, &savedTimeInfo_, due);
       }
     });
+    savedEvents_ = saveList_->size();
   }
   if constexpr (kBuild.sendsAudio) {
     if (unit && settings.audioEnabled && !settings.channelBusy) {
@@ -273,5 +281,6 @@ QUORVIN_AUDIO_PATH void Quorvin::saveEvents(const VstEvents& events, const Strea
     VstMidiEvent& copy = saveList_->append(*reinterpret_cast<const VstMidiEvent*>(event));
     copy.deltaFrames += position;
     copy.midiData[3] = static_cast<char>(RoutingByte(kBuild, settings.routing, settings.midiTarget));
+    savedEvents_ = saveList_->size();
   }
 }

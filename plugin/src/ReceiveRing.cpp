@@ -10,6 +10,7 @@ namespace {
 
 // The slot layout leaves 4 bytes after the 116-byte head, as the ring always has.
 constexpr std::size_t kSlotHeadBytes = 120;
+constexpr std::size_t kCacheLineBytes = 64;
 
 }  // namespace
 
@@ -44,6 +45,16 @@ QUORVIN_AUDIO_PATH const float* ReceiveRing::samplesOf(std::uint32_t block, int 
   // The second channel follows the first as the reply carried them.
   const auto* samples = reinterpret_cast<const float*>(bytes + kAudioPacketHeadBytes);
   return samples + static_cast<std::size_t>(channel) * static_cast<std::size_t>(frames);
+}
+
+QUORVIN_AUDIO_PATH void ReceiveRing::prefetch(std::uint32_t block, int frames) const {
+  if (frames <= 0 || frames > frames_) return;
+  const int slot = QuorvinClient::ReceiveSlotOf(block);
+  if (slot < 0 || slot >= kSlots) return;
+  const unsigned char* bytes = slots_[static_cast<std::size_t>(slot)].get();
+  if (!bytes) return;
+  const std::size_t end = kAudioPacketHeadBytes + 2 * sizeof(float) * static_cast<std::size_t>(frames);
+  for (std::size_t at = 0; at < end; at += kCacheLineBytes) __builtin_prefetch(bytes + at);
 }
 
 std::int64_t ReceiveRing::sequenceAt(int index) const {
