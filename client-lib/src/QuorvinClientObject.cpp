@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,7 +44,6 @@ QuorvinClient::QuorvinClient() {
   PrepareDebugLog();
   ReadStoredLatency();
 
-  readiness_ = ::epoll_create1(EPOLL_CLOEXEC);
   socket_ = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);
   socket_->SetReceiveBufferSize(kSocketBufferBytes);
   socket_->SetSendBufferSize(kSocketBufferBytes);
@@ -71,10 +69,7 @@ QuorvinClient::QuorvinClient() {
   }
 }
 
-QuorvinClient::~QuorvinClient() {
-  ForgetUnitListHandler();
-  if (readiness_ >= 0) ::close(readiness_);
-}
+QuorvinClient::~QuorvinClient() { ForgetUnitListHandler(); }
 
 void QuorvinClient::ReadStoredLatency() {
   win::DWORD disposition = 0;

@@ -220,7 +220,7 @@ class QuorvinClient {
    private:
     // Receives what waits on one socket; false as Run.
     bool Drain(Client& socket);
-    // Drains the unit sockets the readiness set reports, counting them in ready.
+    // Drains the unit sockets a look finds datagrams on, counting them in ready.
     bool DrainReady(std::size_t& ready);
 
     // Far more than the replies of one block for every channel of many units.
@@ -350,10 +350,6 @@ class QuorvinClient {
     int repliesPerSocket = 1;
   };
   std::vector<UnitSockets> unitSockets_;
-  // An epoll set of every unit socket, so that one look tells the audio thread which
-  // have datagrams waiting; a socket leaves it when it is closed. -1 when none could
-  // be made: then every socket is asked.
-  int readiness_ = -1;
   // What one host block of a unit's instances takes, for PrepareUnitSockets: the
   // replies (unit blocks times instances), the largest reply's share of a receive
   // buffer, and what their audio costs of a send buffer.
@@ -370,7 +366,7 @@ class QuorvinClient {
   // With the mutex held: a unit's sockets, as many as its replies need and the
   // system's limit allows, each with room for its share.
   void PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes);
-  // With the mutex held: a new socket of a unit, in the readiness set.
+  // With the mutex held: a new socket of a unit.
   std::unique_ptr<Client> MakeUnitSocket();
   // With the mutex held: grows the first socket's send buffer to a block's cost (never
   // less than kSocketBufferBytes); it never shrinks.

@@ -2,7 +2,6 @@
 // replies needs under the system's limit, the first sized for a block of its
 // instances' datagrams too.
 #include <algorithm>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include "DebugMessage.h"
@@ -137,12 +136,6 @@ std::unique_ptr<Client> QuorvinClient::MakeUnitSocket() {
   if (!socket->IsValid()) return socket;
   // Only the first sends more than requests; its buffer grows with the block.
   socket->SetSendBufferSize(kSocketBufferBytes);
-  if (readiness_ >= 0) {
-    epoll_event interest{};
-    interest.events = EPOLLIN;
-    interest.data.fd = socket->Handle();
-    ::epoll_ctl(readiness_, EPOLL_CTL_ADD, interest.data.fd, &interest);
-  }
   return socket;
 }
 

@@ -4,7 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/epoll.h>
+#include <poll.h>
 #include <tuple>
 
 #include "DebugLogError.h"
@@ -20,11 +20,11 @@ namespace {
 constexpr VstTimeInfo kNoTimeInfo{};
 static_assert(SendRoom::kRequestReserve == 32 * SendRoom::CostOf(sizeof(AudioRequestPacket)));
 constexpr auto kDropLogInterval = std::chrono::seconds(1);
-// From this many unit sockets on, one look at the readiness set costs less than a
+// From this many unit sockets on, one look at which have datagrams costs less than a
 // receive on each.
 constexpr std::size_t kSocketsWorthALook = 2;
-// Ready sockets taken from one look; more take another.
-constexpr int kReadyPerLook = 64;
+// Sockets looked at in one poll; more take another.
+constexpr std::size_t kSocketsPerLook = 64;
 
 const VstTimeInfo& TimeInfoOrNone(const VstTimeInfo* timeInfo) { return timeInfo ? *timeInfo : kNoTimeInfo; }
 
@@ -259,11 +259,11 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Run() {
       !client_.HandleReceived(roster_, client_.leftoverFrom_, client_.leftoverTo_)) {
     return false;
   }
-  // With several units one look at the readiness set tells which sockets have
+  // With several sockets one look tells which have
   // anything, instead of one receive per socket. While every unit answers every block,
   // as when all stream, the look would only say so: once a drain found datagrams on
   // every socket, the next receives on each without it, until one comes back empty.
-  if (roster_.sockets.size() >= kSocketsWorthALook && client_.readiness_ >= 0 && !client_.everySocketHadDatagrams_) {
+  if (roster_.sockets.size() >= kSocketsWorthALook && !client_.everySocketHadDatagrams_) {
     std::size_t ready = 0;
     if (!DrainReady(ready)) return false;
     client_.everySocketHadDatagrams_ = ready >= roster_.sockets.size();
@@ -279,32 +279,33 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Run() {
   return !client_.firstSocketSent_ || Drain(*client_.socket_);
 }
 
+// A poll that does not wait, not an epoll set: a socket in an epoll set has a waiter,
+// which every datagram it sends wakes (the kernel's write-space call-back, as the
+// datagram leaves the send queue), and that cost each audio send more than the look
+// saves.
 QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::DrainReady(std::size_t& ready) {
-  epoll_event events[kReadyPerLook];
-  for (;;) {
-    stream_.unlock();
-    const int count = ::epoll_wait(client_.readiness_, events, kReadyPerLook, 0);
-    const int why = errno;
-    stream_.lock();
-    if (count < 0) {
-      if (why == EINTR) continue;
-      // No look to be had: every socket is asked.
-      for (const auto& [unit, socket] : roster_.sockets) {
-        if (!Drain(*socket)) return false;
-      }
-      return true;
+  const auto& sockets = roster_.sockets;
+  pollfd looks[kSocketsPerLook];
+  for (std::size_t start = 0; start < sockets.size(); start += kSocketsPerLook) {
+    const std::size_t count = std::min(kSocketsPerLook, sockets.size() - start);
+    for (std::size_t i = 0; i < count; ++i) looks[i] = pollfd{sockets[start + i].second->Handle(), POLLIN, 0};
+    int found = 0;
+    int why = 0;
+    do {
+      stream_.unlock();
+      found = ::poll(looks, count, 0);
+      why = errno;
+      stream_.lock();
+    } while (found < 0 && why == EINTR);
+    for (std::size_t i = 0; i < count; ++i) {
+      // A socket with datagrams or an error is drained; without a look to be had, every one.
+      if (found >= 0 && looks[i].revents == 0) continue;
+      if (found >= 0) ++ready;
+      if (!Drain(*sockets[start + i].second)) return false;
     }
-    for (int i = 0; i < count; ++i) {
-      // A socket taken out of use since this roster was made is not ours to read.
-      for (const auto& [unit, socket] : roster_.sockets) {
-        if (socket->Handle() != events[i].data.fd) continue;
-        ++ready;
-        if (!Drain(*socket)) return false;
-        break;
-      }
-    }
-    if (count < kReadyPerLook || budget_ <= 0) return true;
+    if (budget_ <= 0) return true;
   }
+  return true;
 }
 
 QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Drain(Client& socket) {
