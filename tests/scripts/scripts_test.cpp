@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCall{"scripts/bench", {"streaming"}, "unknown argument streaming"},
                     ScriptCall{"scripts/demo", {"--rate", "44100"}, "unknown option --rate"},
                     ScriptCall{"scripts/demo", {"a.wav", "b.wav"}, "not also b.wav"},
+                    ScriptCall{"scripts/demo", {"--block", "0"}, "--block takes a number of frames, not 0"},
                     ScriptCall{"scripts/demo", {"missing take.wav"}, "cannot read missing take.wav: no such file"},
                     ScriptCall{"scripts/fuzz", {"--seconds"}, "unknown option --seconds"},
                     ScriptCall{"scripts/fuzz", {"--ci", "0"}, "not 0"},
@@ -189,8 +190,9 @@ class DemoRuns : public testing::Test {
 };
 
 TEST_F(DemoRuns, TwoAtOnceEachWorkInAFolderOfItsOwn) {
-  auto first = clone_.Start("scripts/demo", {});
-  auto second = clone_.Start("scripts/demo", {});
+  // Blocks of 2048 frames: a latency of 340 ms holds on a machine busy with other tests.
+  auto first = clone_.Start("scripts/demo", {"--block", "2048"});
+  auto second = clone_.Start("scripts/demo", {"--block=2048"});
   ASSERT_TRUE(first->Started());
   ASSERT_TRUE(second->Started());
   EXPECT_EQ(first->Wait(kDemo), 0) << first->Out() << first->Err();
