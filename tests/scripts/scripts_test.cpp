@@ -115,6 +115,41 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCall{"scripts/fuzz", {"--list", "all"}, "no other argument: all"}),
     [](const testing::TestParamInfo<ScriptCall>& info) { return std::to_string(info.index); });
 
+// A bare scripts/setup builds debug and says so; a named variant is built without that line.
+struct SetupCase {
+  std::vector<std::string> arguments;
+  std::string folder;
+  std::string buildType;
+  bool saysDefault;
+};
+
+class ScriptSetupVariant : public testing::TestWithParam<SetupCase> {};
+
+TEST_P(ScriptSetupVariant, BuildsTheVariantItNames) {
+  const SetupCase& c = GetParam();
+  ScriptClone clone;
+  clone.Record("dpkg-query", "printf 'install ok installed'");
+  clone.Record("cmake");
+  auto run = clone.Start("scripts/setup", c.arguments);
+  ASSERT_TRUE(run->Started());
+  EXPECT_EQ(run->Wait(kShortScript), 0) << run->Out() << run->Err();
+  const std::string notice = "setup: no variant named: building debug (build/debug)";
+  EXPECT_EQ(run->Out().find(notice) != std::string::npos, c.saysDefault) << run->Out();
+  const std::string build = clone.Root() + "/build/" + c.folder;
+  std::vector<std::string> cmake;
+  for (const std::string& call : clone.Calls())
+    if (call.rfind("cmake ", 0) == 0) cmake.push_back(call);
+  ASSERT_EQ(cmake.size(), 2u) << testing::PrintToString(clone.Calls());
+  EXPECT_THAT(cmake[0], HasSubstr("-B " + build + " -G Ninja -DCMAKE_BUILD_TYPE=" + c.buildType));
+  EXPECT_THAT(cmake[1], testing::StartsWith("cmake --build " + build + " -j "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupVariant,
+                         testing::Values(SetupCase{{}, "debug", "Debug", true},
+                                         SetupCase{{"release", "pelorin-vst-host"}, "release", "Release", false},
+                                         SetupCase{{"--build", "asan"}, "asan", "Debug -DPELORIN_SANITIZE=ON", false}),
+                         [](const testing::TestParamInfo<SetupCase>& info) { return std::to_string(info.index); });
+
 // scripts/test as CI calls it (.ci/run) and with ctest's arguments after --, with the
 // other scripts, ctest and the test network's tools standing in: every stage runs, and
 // each ctest run gets the usual arguments and those given.
