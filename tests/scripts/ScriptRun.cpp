@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <thread>
 
+#include "ChildExit.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -59,18 +59,7 @@ ScriptRun::~ScriptRun() {
 }
 
 std::optional<int> ScriptRun::Wait(std::chrono::milliseconds timeout) {
-  testsupport::CheckSafetyNet(timeout);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return std::nullopt;
+  return testsupport::ExitStatusWithin(pid_, timeout);
 }
 
 std::string ScriptRun::Out() const { return testsupport::ReadFile(outputBase_ + ".out"); }

@@ -37,7 +37,9 @@ void RecordWhatScriptsStart(ScriptClone& clone) {
 struct ScriptCall {
   std::string script;
   std::vector<std::string> arguments;
-  // What the script must write: its help's first words, or the argument it names.
+  // 0 for help, 2 for an argument refused.
+  int status;
+  // What the script must write: a word of its help, or the argument it names.
   std::string expected;
 };
 
@@ -47,73 +49,63 @@ std::string Describe(const ScriptCall& call) {
   return text;
 }
 
-class ScriptHelp : public testing::TestWithParam<ScriptCall> {};
+class ScriptCommandLine : public testing::TestWithParam<ScriptCall> {};
 
-TEST_P(ScriptHelp, ExplainsAndStartsNothing) {
+TEST_P(ScriptCommandLine, AnsweredBeforeAnythingStarts) {
   const ScriptCall& call = GetParam();
   ScriptClone clone;
   RecordWhatScriptsStart(clone);
   auto run = clone.Start(call.script, call.arguments);
   ASSERT_TRUE(run->Started());
-  EXPECT_EQ(run->Wait(kShortScript), 0) << Describe(call) << "\n" << run->Err();
-  const std::string help = run->Out();
-  EXPECT_EQ(help.rfind("usage: " + call.script, 0), 0u) << help;
-  EXPECT_THAT(help, HasSubstr(call.expected));
-  EXPECT_THAT(help, HasSubstr("-h, --help"));
-  EXPECT_THAT(run->Err(), IsEmpty());
+  EXPECT_EQ(run->Wait(kShortScript), call.status) << Describe(call) << "\n" << run->Out() << run->Err();
+  // Help goes to standard output, a refusal to standard error, and nothing else is written.
+  const std::string said = call.status == 0 ? run->Out() : run->Err();
+  EXPECT_THAT(said, HasSubstr(call.expected)) << Describe(call);
+  EXPECT_THAT(call.status == 0 ? run->Err() : run->Out(), IsEmpty()) << Describe(call);
+  if (call.status == 0) {
+    EXPECT_EQ(said.rfind("usage: " + call.script, 0), 0u) << said;
+    EXPECT_THAT(said, HasSubstr("-h, --help"));
+  }
   EXPECT_THAT(clone.Calls(), IsEmpty()) << Describe(call);
   EXPECT_THAT(clone.Made(), IsEmpty()) << Describe(call);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, ScriptHelp,
-    testing::Values(ScriptCall{"scripts/setup", {"--help"}, "PELORIN_BUILD_JOBS"},
-                    ScriptCall{"scripts/setup", {"-h"}, "Without a variant it builds debug"},
-                    ScriptCall{"scripts/setup", {"--build", "asan", "pelorin-vst-host", "--help"}, "--build"},
-                    ScriptCall{"scripts/test", {"--help"}, "PELORIN_FUZZ_SECONDS"},
-                    ScriptCall{"scripts/test", {"-h"}, "-- CTEST_ARGUMENT"},
-                    ScriptCall{"scripts/bench", {"--help"}, "PELORIN_BUILD_JOBS"},
-                    ScriptCall{"scripts/bench", {"--benchmark_filter=x", "-h"}, "--benchmark_OPTION"},
-                    ScriptCall{"scripts/demo", {"--help"}, "PELORIN_BUILD_JOBS"},
-                    ScriptCall{"scripts/demo", {"my24bit.wav", "-h"}, "WAV"},
-                    ScriptCall{"scripts/fuzz", {"--help"}, "PELORIN_FUZZ_JOBS"},
-                    ScriptCall{"scripts/fuzz", {"--ci", "-h"}, "--list"}),
-    [](const testing::TestParamInfo<ScriptCall>& info) { return std::to_string(info.index); });
-
-class ScriptArguments : public testing::TestWithParam<ScriptCall> {};
-
-TEST_P(ScriptArguments, RefusedByNameBeforeAnythingStarts) {
-  const ScriptCall& call = GetParam();
-  ScriptClone clone;
-  RecordWhatScriptsStart(clone);
-  auto run = clone.Start(call.script, call.arguments);
-  ASSERT_TRUE(run->Started());
-  EXPECT_EQ(run->Wait(kShortScript), 2) << Describe(call) << "\n" << run->Out() << run->Err();
-  EXPECT_THAT(run->Err(), HasSubstr(call.expected)) << Describe(call);
-  EXPECT_THAT(run->Out(), IsEmpty()) << Describe(call);
-  EXPECT_THAT(clone.Calls(), IsEmpty()) << Describe(call);
-  EXPECT_THAT(clone.Made(), IsEmpty()) << Describe(call);
-}
+std::string CallIndex(const testing::TestParamInfo<ScriptCall>& info) { return std::to_string(info.index); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scripts, ScriptArguments,
-    testing::Values(ScriptCall{"scripts/setup", {"--verbose"}, "unknown option --verbose"},
-                    ScriptCall{"scripts/setup", {"--build"}, "--build needs a variant"},
-                    ScriptCall{"scripts/setup", {"--configure"}, "--configure needs a variant"},
-                    ScriptCall{"scripts/setup", {"pelorin-vst-host"}, "unknown variant pelorin-vst-host"},
-                    ScriptCall{"scripts/setup", {"--build", "asan", "-j4"}, "unknown option -j4"},
-                    ScriptCall{"scripts/test", {"-R", "Suite"}, "unknown argument -R"},
-                    ScriptCall{"scripts/test", {"asan"}, "unknown argument asan"},
-                    ScriptCall{"scripts/bench", {"--filter=x"}, "unknown option --filter=x"},
-                    ScriptCall{"scripts/bench", {"streaming"}, "unknown argument streaming"},
-                    ScriptCall{"scripts/demo", {"--rate", "44100"}, "unknown option --rate"},
-                    ScriptCall{"scripts/demo", {"a.wav", "b.wav"}, "not also b.wav"},
-                    ScriptCall{"scripts/demo", {"--block", "0"}, "--block takes a number of frames, not 0"},
-                    ScriptCall{"scripts/demo", {"missing take.wav"}, "cannot read missing take.wav: no such file"},
-                    ScriptCall{"scripts/fuzz", {"--seconds"}, "unknown option --seconds"},
-                    ScriptCall{"scripts/fuzz", {"--ci", "0"}, "not 0"},
-                    ScriptCall{"scripts/fuzz", {"--list", "all"}, "no other argument: all"}),
-    [](const testing::TestParamInfo<ScriptCall>& info) { return std::to_string(info.index); });
+    Help, ScriptCommandLine,
+    testing::Values(ScriptCall{"scripts/setup", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
+                    ScriptCall{"scripts/setup", {"-h"}, 0, "Without a variant it builds debug"},
+                    ScriptCall{"scripts/setup", {"--build", "asan", "pelorin-vst-host", "--help"}, 0, "--build"},
+                    ScriptCall{"scripts/test", {"--help"}, 0, "PELORIN_FUZZ_SECONDS"},
+                    ScriptCall{"scripts/test", {"-h"}, 0, "-- CTEST_ARGUMENT"},
+                    ScriptCall{"scripts/bench", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
+                    ScriptCall{"scripts/bench", {"--benchmark_filter=x", "-h"}, 0, "--benchmark_OPTION"},
+                    ScriptCall{"scripts/demo", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
+                    ScriptCall{"scripts/demo", {"my24bit.wav", "-h"}, 0, "WAV"},
+                    ScriptCall{"scripts/fuzz", {"--help"}, 0, "PELORIN_FUZZ_JOBS"},
+                    ScriptCall{"scripts/fuzz", {"--ci", "-h"}, 0, "--list"}),
+    CallIndex);
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ScriptCommandLine,
+    testing::Values(ScriptCall{"scripts/setup", {"--verbose"}, 2, "unknown option --verbose"},
+                    ScriptCall{"scripts/setup", {"--build"}, 2, "--build needs a variant"},
+                    ScriptCall{"scripts/setup", {"--configure"}, 2, "--configure needs a variant"},
+                    ScriptCall{"scripts/setup", {"pelorin-vst-host"}, 2, "unknown variant pelorin-vst-host"},
+                    ScriptCall{"scripts/setup", {"--build", "asan", "-j4"}, 2, "unknown option -j4"},
+                    ScriptCall{"scripts/test", {"-R", "Suite"}, 2, "unknown argument -R"},
+                    ScriptCall{"scripts/test", {"asan"}, 2, "unknown argument asan"},
+                    ScriptCall{"scripts/bench", {"--filter=x"}, 2, "unknown option --filter=x"},
+                    ScriptCall{"scripts/bench", {"streaming"}, 2, "unknown argument streaming"},
+                    ScriptCall{"scripts/demo", {"--rate", "44100"}, 2, "unknown option --rate"},
+                    ScriptCall{"scripts/demo", {"a.wav", "b.wav"}, 2, "not also b.wav"},
+                    ScriptCall{"scripts/demo", {"--block", "0"}, 2, "--block takes a number of frames, not 0"},
+                    ScriptCall{"scripts/demo", {"missing take.wav"}, 2, "cannot read missing take.wav: no such file"},
+                    ScriptCall{"scripts/fuzz", {"--seconds"}, 2, "unknown option --seconds"},
+                    ScriptCall{"scripts/fuzz", {"--ci", "0"}, 2, "not 0"},
+                    ScriptCall{"scripts/fuzz", {"--list", "all"}, 2, "no other argument: all"}),
+    CallIndex);
 
 // A bare scripts/setup builds debug and says so; a named variant is built without that line.
 struct SetupCase {
