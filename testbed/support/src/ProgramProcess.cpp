@@ -6,8 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <thread>
-
+#include "ChildExit.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -40,18 +39,7 @@ void ProgramProcess::Signal(int signal) {
 }
 
 std::optional<int> ProgramProcess::Wait(std::chrono::milliseconds timeout) {
-  testsupport::CheckSafetyNet(timeout);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return std::nullopt;
+  return testsupport::ExitStatusWithin(pid_, timeout);
 }
 
 std::string ProgramProcess::Output() const { return testsupport::ReadFile(outputPath_); }

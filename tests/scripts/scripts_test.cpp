@@ -1,0 +1,248 @@
+// The scripts a person runs, as a person runs them: --help explains and starts nothing, a
+// bad argument ends with status 2 and names it, CI's call of scripts/test runs every
+// stage with ctest's usual arguments, and two demos from one clone at once both work.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ScriptClone.h"
+#include "test_support.h"
+
+namespace {
+
+using scripttests::ScriptClone;
+using scripttests::ScriptRun;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+constexpr std::chrono::seconds kShortScript{60};
+// A demo builds nothing here, streams two seconds in real time and may wait for the other.
+constexpr std::chrono::seconds kDemo{150};
+
+// What the scripts would start to do real work: none may run when they only explain or
+// refuse their arguments.
+void RecordWhatScriptsStart(ScriptClone& clone) {
+  for (const char* command : {"cmake", "ninja", "ctest", "apt-get", "dpkg-query", "ip", "Xvfb", "unshare",
+                              "dbus-daemon", "avahi-daemon", "git", "clang-format", "flock", "nice"})
+    clone.Record(command);
+}
+
+struct ScriptCall {
+  std::string script;
+  std::vector<std::string> arguments;
+  // 0 for help, 2 for an argument refused.
+  int status;
+  // What the script must write: a word of its help, or the argument it names.
+  std::string expected;
+};
+
+std::string Describe(const ScriptCall& call) {
+  std::string text = call.script;
+  for (const std::string& argument : call.arguments) text += " " + argument;
+  return text;
+}
+
+class ScriptCommandLine : public testing::TestWithParam<ScriptCall> {};
+
+TEST_P(ScriptCommandLine, AnsweredBeforeAnythingStarts) {
+  const ScriptCall& call = GetParam();
+  ScriptClone clone;
+  RecordWhatScriptsStart(clone);
+  auto run = clone.Start(call.script, call.arguments);
+  ASSERT_TRUE(run->Started());
+  EXPECT_EQ(run->Wait(kShortScript), call.status) << Describe(call) << "\n" << run->Out() << run->Err();
+  // Help goes to standard output, a refusal to standard error, and nothing else is written.
+  const std::string said = call.status == 0 ? run->Out() : run->Err();
+  EXPECT_THAT(said, HasSubstr(call.expected)) << Describe(call);
+  EXPECT_THAT(call.status == 0 ? run->Err() : run->Out(), IsEmpty()) << Describe(call);
+  if (call.status == 0) {
+    EXPECT_EQ(said.rfind("usage: " + call.script, 0), 0u) << said;
+    EXPECT_THAT(said, HasSubstr("-h, --help"));
+  }
+  EXPECT_THAT(clone.Calls(), IsEmpty()) << Describe(call);
+  EXPECT_THAT(clone.Made(), IsEmpty()) << Describe(call);
+}
+
+std::string CallIndex(const testing::TestParamInfo<ScriptCall>& info) { return std::to_string(info.index); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Help, ScriptCommandLine,
+    testing::Values(ScriptCall{"scripts/setup", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
+                    ScriptCall{"scripts/setup", {"-h"}, 0, "Without a variant it builds debug"},
+                    ScriptCall{"scripts/setup", {"--build", "asan", "pelorin-vst-host", "--help"}, 0, "--build"},
+                    ScriptCall{"scripts/test", {"--help"}, 0, "PELORIN_FUZZ_SECONDS"},
+                    ScriptCall{"scripts/test", {"-h"}, 0, "-- CTEST_ARGUMENT"},
+                    ScriptCall{"scripts/bench", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
+                    ScriptCall{"scripts/bench", {"--benchmark_filter=x", "-h"}, 0, "--benchmark_OPTION"},
+                    ScriptCall{"scripts/demo", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
+                    ScriptCall{"scripts/demo", {"my24bit.wav", "-h"}, 0, "WAV"},
+                    ScriptCall{"scripts/fuzz", {"--help"}, 0, "PELORIN_FUZZ_JOBS"},
+                    ScriptCall{"scripts/fuzz", {"--ci", "-h"}, 0, "--list"}),
+    CallIndex);
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ScriptCommandLine,
+    testing::Values(ScriptCall{"scripts/setup", {"--verbose"}, 2, "unknown option --verbose"},
+                    ScriptCall{"scripts/setup", {"--build"}, 2, "--build needs a variant"},
+                    ScriptCall{"scripts/setup", {"--configure"}, 2, "--configure needs a variant"},
+                    ScriptCall{"scripts/setup", {"pelorin-vst-host"}, 2, "unknown variant pelorin-vst-host"},
+                    ScriptCall{"scripts/setup", {"--build", "asan", "-j4"}, 2, "unknown option -j4"},
+                    ScriptCall{"scripts/test", {"-R", "Suite"}, 2, "unknown argument -R"},
+                    ScriptCall{"scripts/test", {"asan"}, 2, "unknown argument asan"},
+                    ScriptCall{"scripts/bench", {"--filter=x"}, 2, "unknown option --filter=x"},
+                    ScriptCall{"scripts/bench", {"streaming"}, 2, "unknown argument streaming"},
+                    ScriptCall{"scripts/demo", {"--rate", "44100"}, 2, "unknown option --rate"},
+                    ScriptCall{"scripts/demo", {"a.wav", "b.wav"}, 2, "not also b.wav"},
+                    ScriptCall{"scripts/demo", {"--block", "0"}, 2, "--block takes a number of frames, not 0"},
+                    ScriptCall{"scripts/demo", {"missing take.wav"}, 2, "cannot read missing take.wav: no such file"},
+                    ScriptCall{"scripts/fuzz", {"--seconds"}, 2, "unknown option --seconds"},
+                    ScriptCall{"scripts/fuzz", {"--ci", "0"}, 2, "not 0"},
+                    ScriptCall{"scripts/fuzz", {"--list", "all"}, 2, "no other argument: all"}),
+    CallIndex);
+
+// A bare scripts/setup builds debug and says so; a named variant is built without that line.
+struct SetupCase {
+  std::vector<std::string> arguments;
+  std::string folder;
+  std::string buildType;
+  bool saysDefault;
+};
+
+class ScriptSetupVariant : public testing::TestWithParam<SetupCase> {};
+
+TEST_P(ScriptSetupVariant, BuildsTheVariantItNames) {
+  const SetupCase& c = GetParam();
+  ScriptClone clone;
+  clone.Record("dpkg-query", "printf 'install ok installed'");
+  clone.Record("cmake");
+  auto run = clone.Start("scripts/setup", c.arguments);
+  ASSERT_TRUE(run->Started());
+  EXPECT_EQ(run->Wait(kShortScript), 0) << run->Out() << run->Err();
+  const std::string notice = "setup: no variant named: building debug (build/debug)";
+  EXPECT_EQ(run->Out().find(notice) != std::string::npos, c.saysDefault) << run->Out();
+  const std::string build = clone.Root() + "/build/" + c.folder;
+  std::vector<std::string> cmake;
+  for (const std::string& call : clone.Calls())
+    if (call.rfind("cmake ", 0) == 0) cmake.push_back(call);
+  ASSERT_EQ(cmake.size(), 2u) << testing::PrintToString(clone.Calls());
+  EXPECT_THAT(cmake[0], HasSubstr("-B " + build + " -G Ninja -DCMAKE_BUILD_TYPE=" + c.buildType));
+  EXPECT_THAT(cmake[1], testing::StartsWith("cmake --build " + build + " -j "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupVariant,
+                         testing::Values(SetupCase{{}, "debug", "Debug", true},
+                                         SetupCase{{"release", "pelorin-vst-host"}, "release", "Release", false},
+                                         SetupCase{{"--build", "asan"}, "asan", "Debug -DPELORIN_SANITIZE=ON", false}),
+                         [](const testing::TestParamInfo<SetupCase>& info) { return std::to_string(info.index); });
+
+// scripts/test as CI calls it (.ci/run) and with ctest's arguments after --, with the
+// other scripts, ctest and the test network's tools standing in: every stage runs, and
+// each ctest run gets the usual arguments and those given.
+struct TestRunCase {
+  std::string entry;
+  std::vector<std::string> arguments;
+  std::string ctestTail;
+};
+
+class ScriptTestStages : public testing::TestWithParam<TestRunCase> {};
+
+TEST_P(ScriptTestStages, EveryStageRunsWithCtestsArguments) {
+  const TestRunCase& c = GetParam();
+  ScriptClone clone;
+  clone.StandIn("scripts/setup");
+  clone.StandIn("scripts/fuzz");
+  clone.Record("ctest", R"(while (($#)); do [ "$1" = --test-dir ] && mkdir -p "$2/Testing/Temporary"; shift; done)");
+  clone.Record("ip", "echo 'Operation not permitted' >&2; exit 1");
+  clone.Record("Xvfb", "echo 99 >&3; exec sleep 300");
+  clone.Record("git");
+  auto run = clone.Start(c.entry, c.arguments, {{"PELORIN_FUZZ_SECONDS", ""}, {"PELORIN_FUZZ_JOBS", ""}});
+  ASSERT_TRUE(run->Started());
+  EXPECT_EQ(run->Wait(std::chrono::seconds(120)), 0) << run->Out() << run->Err();
+
+  std::vector<std::string> scripts, ctests;
+  for (const std::string& call : clone.Calls()) {
+    if (call.rfind("ctest ", 0) == 0) ctests.push_back(call);
+    if (call.rfind("scripts/", 0) == 0) scripts.push_back(call);
+  }
+  std::sort(scripts.begin(), scripts.end());
+  EXPECT_THAT(scripts, testing::ElementsAre("scripts/fuzz --ci-build", "scripts/fuzz --ci-fuzz 20",
+                                            "scripts/fuzz --ci-replay", "scripts/setup --build asan",
+                                            "scripts/setup --build release", "scripts/setup --build tsan",
+                                            "scripts/setup --configure asan", "scripts/setup --packages"));
+  const std::string jobs = std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
+  ASSERT_EQ(ctests.size(), 3u) << testing::PrintToString(ctests);
+  const std::string root = clone.Root();
+  const std::string common = " --output-on-failure --timeout 300 -j " + jobs + " --resource-spec-file ";
+  const std::regex resources("[^ ]*/resources\\.json");
+  const std::vector<std::string> expected{
+      "ctest --test-dir " + root + "/build/asan" + common + "R" + c.ctestTail,
+      "ctest --test-dir " + root + "/build/release" + common + "R" + c.ctestTail,
+      "ctest --test-dir " + root + "/build/tsan" + common + "R -L ^threads$ --no-tests=error" + c.ctestTail};
+  for (std::size_t i = 0; i < ctests.size(); ++i) EXPECT_EQ(std::regex_replace(ctests[i], resources, "R"), expected[i]);
+  EXPECT_THAT(run->Out(), HasSubstr("ctest tsan")) << run->Out();
+  // Only the build folders stay: its temporary files are gone.
+  EXPECT_THAT(clone.Made(), testing::ElementsAre("build"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTestStages,
+                         testing::Values(TestRunCase{".ci/run", {}, ""},
+                                         TestRunCase{"scripts/test", {"--", "-R", "Only This"}, " -R Only This"}),
+                         [](const testing::TestParamInfo<TestRunCase>& info) { return std::to_string(info.index); });
+
+// A clone whose optimised build is this build: scripts/demo then runs the programs built
+// here, and its call of scripts/setup stands in.
+class DemoRuns : public testing::Test {
+ protected:
+  void SetUp() override {
+    clone_.StandIn("scripts/setup");
+    std::filesystem::create_directories(clone_.Root() + "/build/release");
+    std::filesystem::create_directory_symlink(testsupport::BinDir(), clone_.Root() + "/build/release/bin");
+  }
+
+  // The output file a demo named in its last line.
+  static std::string OutputNamed(const std::string& out) {
+    std::smatch match;
+    static const std::regex line(", output ([^ ]*output\\.wav) ");
+    return std::regex_search(out, match, line) ? match[1].str() : "";
+  }
+
+  ScriptClone clone_;
+};
+
+TEST_F(DemoRuns, TwoAtOnceEachWorkInAFolderOfItsOwn) {
+  // Blocks of 2048 frames: a latency of 340 ms holds on a machine busy with other tests.
+  auto first = clone_.Start("scripts/demo", {"--block", "2048"});
+  auto second = clone_.Start("scripts/demo", {"--block=2048"});
+  ASSERT_TRUE(first->Started());
+  ASSERT_TRUE(second->Started());
+  EXPECT_EQ(first->Wait(kDemo), 0) << first->Out() << first->Err();
+  EXPECT_EQ(second->Wait(kDemo), 0) << second->Out() << second->Err();
+  for (ScriptRun* run : {first.get(), second.get()}) EXPECT_THAT(run->Out(), HasSubstr("(sample-exact)"));
+  const std::string firstOutput = OutputNamed(first->Out());
+  const std::string secondOutput = OutputNamed(second->Out());
+  EXPECT_NE(firstOutput, secondOutput);
+  for (const std::string& output : {firstOutput, secondOutput})
+    EXPECT_TRUE(std::filesystem::is_regular_file(output)) << output;
+  EXPECT_THAT(clone_.Calls(), testing::Each("scripts/setup release pelorin-sim-unit quorvin_fx QuorvinClientLib "
+                                            "pelorin-vst-host"));
+}
+
+TEST_F(DemoRuns, AFileItCannotPlayIsNamedAsGiven) {
+  testsupport::WriteFile(clone_.Root() + "/my take.wav", "not audio");
+  auto run = clone_.Start("scripts/demo", {"my take.wav"});
+  ASSERT_TRUE(run->Started());
+  const std::optional<int> status = run->Wait(kDemo);
+  ASSERT_TRUE(status.has_value()) << run->Out() << run->Err();
+  EXPECT_NE(*status, 0);
+  EXPECT_THAT(run->Err(), HasSubstr("my take.wav")) << run->Err();
+  EXPECT_THAT(run->Err(), Not(HasSubstr("input.wav"))) << run->Err();
+}
+
+}  // namespace
