@@ -274,6 +274,37 @@ TEST_F(TolvaneRun, SinglePlugRunsAndTheirExitStatus) {
   EXPECT_EQ(result.status, kExitNothingWrapped);
 }
 
+// A file in a scanned folder whose headers claim symbol and string tables of 512 MB each
+// (sparse: a few kilobytes on disk) is examined under a memory limit the claims exceed
+// together: the probe reads the tables in pieces, finds no entry point among their
+// symbols (all zero) and ends by itself.
+TEST_F(TolvaneRun, TablesAFileClaimsAreNotTakenIntoMemoryWhole) {
+  constexpr std::uint64_t kClaim = 512ull << 20;
+  const std::string file = scan_ + "/claims.so";
+  configtest::CraftedElf elf;
+  elf.symbolBytes = elf.stringBytes = kClaim;
+  elf.fileSize = kClaim + (1 << 20);
+  ASSERT_TRUE(configtest::WriteCraftedElf(file, elf));
+  std::vector<std::string> args{"-auto", "-nosplash", "-vendor:TestVendor", "-plug:" + file};
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer reserves more address space than any such limit allows: it refuses a
+  // single allocation over 256 MB instead.
+  const char* present = std::getenv("ASAN_OPTIONS");
+  ScopedVariable limit("ASAN_OPTIONS", (std::string(present ? present : "") + ":max_allocation_size_mb=256").c_str());
+  auto result = Tolvane(args);
+#else
+  args.insert(args.begin(), {"--as=734003200", "--", programs_ + "/Tolvane"});
+  auto result = configtest::RunProgram("/usr/bin/prlimit", args, 60);
+#endif
+  EXPECT_EQ(result.status, kExitNothingWrapped) << result.errorOutput;
+  for (const char* abort : {"bad_alloc", "AddressSanitizer", "terminate"})
+    EXPECT_EQ(result.errorOutput.find(abort), std::string::npos) << result.errorOutput;
+  const std::string log = testsupport::ReadFile(programs_ + "/sondrel.log");
+  EXPECT_NE(log.find("ERROR: Not a VST plug-in: it has neither"), std::string::npos) << log;
+  EXPECT_NE(log.find("<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n"), std::string::npos) << log;
+  fs::remove(file);
+}
+
 TEST_F(TolvaneRun, PlugInPathsRelativeToTheCurrentFolderAreRecordedWhole) {
   configtest::LinkVariant(scan_, "instrument");
   const std::string wrapper = plugins_ + "/VWTestSynth.dpm";
