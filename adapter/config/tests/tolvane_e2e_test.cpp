@@ -305,6 +305,25 @@ TEST_F(TolvaneRun, TablesAFileClaimsAreNotTakenIntoMemoryWhole) {
   fs::remove(file);
 }
 
+// A build without the probe or the template: the run says once which file is missing and
+// where it was looked for, examines nothing, and ends with status 3.
+TEST_F(TolvaneRun, AMissingProbeOrTemplateIsSaidOnceAndEndsTheRun) {
+  for (const char* variant : {"gain", "instrument", "midi_effect"}) configtest::LinkVariant(scan_, variant);
+  for (const char* missing : {"Sondrel", "template.dpm"}) {
+    SCOPED_TRACE(missing);
+    fs::rename(programs_ + "/" + missing, programs_ + "/away");
+    auto result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_});
+    EXPECT_EQ(result.status, kExitCannotRun) << result.errorOutput;
+    const std::string said = std::string(missing) + " in " + programs_ + ", where it is installed beside Tolvane";
+    const std::size_t at = result.errorOutput.find(said);
+    EXPECT_NE(at, std::string::npos) << result.errorOutput;
+    EXPECT_EQ(result.errorOutput.find(said, at + 1), std::string::npos) << "said once: " << result.errorOutput;
+    EXPECT_EQ(result.errorOutput.find("Couldn't run"), std::string::npos) << result.errorOutput;
+    EXPECT_EQ(result.errorOutput.find("Probing file"), std::string::npos) << result.errorOutput;
+    fs::rename(programs_ + "/away", programs_ + "/" + missing);
+  }
+}
+
 TEST_F(TolvaneRun, PlugInPathsRelativeToTheCurrentFolderAreRecordedWhole) {
   configtest::LinkVariant(scan_, "instrument");
   const std::string wrapper = plugins_ + "/VWTestSynth.dpm";
