@@ -22,6 +22,8 @@
 #include "CtrlTableColumn.h"
 #include "CtrlTableHeaderCell.h"
 #include "CtrlTableView.h"
+#include "GraphicsContext.h"
+#include "Ctrl.h"
 #include "CtrlTextBox.h"
 #include "CtrlTextBoxStyle.h"
 #include "ProgramFolder.h"
@@ -29,6 +31,7 @@
 #include "VImage.h"
 #include "VText.h"
 #include "test_support.h"
+#include "win/gdi.h"
 #include "win/input.h"
 #include "win/testing/headless.h"
 #include "win/prompt.h"
@@ -277,9 +280,9 @@ TEST_F(ConfigWindowTest, ColumnsCarryTheirWidthsEditorsAndEditability) {
   } columns[] = {{1000, 140, 140, true, ""},        {1001, 40, 10000, true, "No|Yes"},
                  {1002, 40, 10000, true, "No|Yes"}, {1003, 70, 10000, true, "Effect|Instrument"},
                  {1004, 0, 10000, true, "No|Yes"},  {1005, 130, 10000, true, ""},
-                 {1006, 0, 10000, false, nullptr},  {1007, 315, 315, false, nullptr},
+                 {1006, 0, 10000, false, nullptr},  {1007, 305, 305, false, nullptr},
                  {1008, 35, 10000, false, nullptr}, {1009, 35, 10000, false, nullptr},
-                 {1010, 50, 10000, true, "No|Yes"}};
+                 {1010, 60, 10000, true, "No|Yes"}};
   for (const auto& c : columns) {
     SCOPED_TRACE(c.id);
     VCtrl::CtrlTableColumn* column = helper->Column(c.id);
@@ -311,6 +314,53 @@ TEST_F(ConfigWindowTest, ColumnsCarryTheirWidthsEditorsAndEditability) {
   EXPECT_EQ(style->GetTextColour().ToCOLORREF(), win::RGB(0, 0, 0));
   EXPECT_EQ(style->GetBackgroundColour().ToCOLORREF(), win::RGB(255, 255, 255));
   EXPECT_TRUE(helper->TextBox()->IsEnabled());
+}
+
+// The width a text takes in the table's font.
+int TextWidth(const char* text) {
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  VCtrl::GraphicsContext context;
+  context.Begin(nullptr, dc);
+  context.SetFont(VCtrl::GetDefaultFont());
+  VFoundation::SSize size{};
+  context.GetTextExtent(text, size);
+  context.End();
+  win::DeleteDC(dc);
+  return size.width;
+}
+
+// Every column's title, and every text of the set a column shows, fits the column with
+// room on both sides: drawn 2 pixels in, it ends at least 3 pixels before the line.
+TEST_F(ConfigWindowTest, TitlesAndCellTextsFitTheirColumns) {
+  ConfigWindow w(options_);
+  CVstWrapperTableHelper* helper = w.ui->GetTableHelper();
+  struct Case {
+    int id;
+    std::vector<const char*> texts;  // the title first
+  };
+  const Case cases[] = {
+      {1000, {"Display name"}},
+      {1001, {"Wrap", "Yes", "No", " - "}},
+      {1002, {"MIDI", "Yes", "No", " - "}},
+      {1003, {"Type", "Instrument", "Effect", " - "}},
+      {1005, {"Vendor", "(unknown)"}},
+      {1008, {"Ins", "888", " - "}},
+      {1009, {"Outs", "888", " - "}},
+      {1010, {"CanMono", "Yes", "No", " - "}},
+      {1007, {"File"}},
+  };
+  int total = 0;
+  for (const Case& c : cases) {
+    const int width = helper->Column(c.id)->GetSize().width;
+    total += width;
+    for (const char* text : c.texts) {
+      SCOPED_TRACE(std::to_string(c.id) + " \"" + text + "\"");
+      EXPECT_GT(TextWidth(text), 0);
+      EXPECT_LE(2 + TextWidth(text) + 3, width);
+    }
+  }
+  // The columns fill the table beside its slider, as before.
+  EXPECT_EQ(total, 869 - 14);
 }
 
 TEST_F(ConfigWindowTest, AClickOnAFileCellSelectsTheRowWithoutAnEditor) {
