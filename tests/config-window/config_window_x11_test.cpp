@@ -87,6 +87,10 @@ class ConfigWindowX11 : public testing::Test {
     XFlush(x_);
   }
   std::uint32_t ScreenPixel(int x, int y) { return testsupport::ScreenPixel(x_, x, y); }
+  // Where the frame puts the program's window: centred on the screen.
+  win::POINT WindowOrigin() {
+    return {(DisplayWidth(x_, DefaultScreen(x_)) - 888) / 2, (DisplayHeight(x_, DefaultScreen(x_)) - 515) / 2};
+  }
 
   std::string display_, programs_, plugins_;
   Display* x_ = nullptr;
@@ -400,10 +404,7 @@ TEST_F(ConfigWindowX11, AfterRemovingAllWrappersARestartShowsWrapNoAndWholeTitle
   OverrideProgramFolder("");
   for (const auto& p : plugins) EXPECT_FALSE(fs::exists(CVstWrapperPluginMaker::WrapperPath(plugins_, p.name)));
 
-  const int screenWidth = DisplayWidth(x_, DefaultScreen(x_));
-  const int screenHeight = DisplayHeight(x_, DefaultScreen(x_));
-  const int left = (screenWidth - 888) / 2;
-  const int top = (screenHeight - 515) / 2;
+  const win::POINT origin = WindowOrigin();
   TolvaneOnDisplay tolvane(programs_ + "/Tolvane", display_, {"-nosplash"});
   ASSERT_TRUE(tolvane.Started());
   // Shown once the Quit button's picture is on the screen and the table's last row has
@@ -412,7 +413,7 @@ TEST_F(ConfigWindowX11, AfterRemovingAllWrappersARestartShowsWrapNoAndWholeTitle
   win::headless::Picture picture;
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
-        picture = ScreenArea(x_, left, top, 888, 515);
+        picture = ScreenArea(x_, origin.x, origin.y, 888, 515);
         return !picture.pixels.empty() && picture.At(356, 490) == quitPixel && DarkShare(picture) < 0.2 &&
                DarkBounds(picture, {12, ConfigWindow::RowY(2) - 6, 148, ConfigWindow::RowY(2) + 7}).right > 12;
       },
