@@ -29,6 +29,8 @@
 #include "win/gdi.h"
 #include "win/testing/gdi.h"
 #include "win/testing/headless.h"
+#include "win/testing/prompts.h"
+#include "win/prompt.h"
 #include "scoped_variable.h"
 
 // Xlib last: its macros (None, Bool, Status) must not reach the other headers.
@@ -85,6 +87,10 @@ class ConfigWindowX11 : public testing::Test {
     XFlush(x_);
   }
   std::uint32_t ScreenPixel(int x, int y) { return testsupport::ScreenPixel(x_, x, y); }
+  // Where the frame puts the program's window: centred on the screen.
+  win::POINT WindowOrigin() {
+    return {(DisplayWidth(x_, DefaultScreen(x_)) - 888) / 2, (DisplayHeight(x_, DefaultScreen(x_)) - 515) / 2};
+  }
 
   std::string display_, programs_, plugins_;
   Display* x_ = nullptr;
@@ -362,6 +368,72 @@ TEST_F(ConfigWindowX11, TheToolsMenuStaysOnTheScreen) {
   XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_Escape), True, CurrentTime);
   XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_Escape), False, CurrentTime);
   XFlush(x_);
+}
+
+// After "Remove all wrappers" answered No, the program started again shows every row
+// black (valid, Wrap "No"): what is on disk. The picture of its table, written beside
+// this program, shows every column title whole ("CanMono" among them).
+TEST_F(ConfigWindowX11, AfterRemovingAllWrappersARestartShowsWrapNoAndWholeTitles) {
+  OverrideProgramFolder(programs_);
+  const struct {
+    const char* name;
+    int category;
+    int midi;
+  } plugins[] = {{"Bass Synth", 1, 1}, {"Delay", 0, 0}, {"Echo", 0, 1}};
+  for (const auto& p : plugins) {
+    CVstPluginInfo record;
+    record.isValidPlugin = record.doWrapping = 1;
+    record.originalName = record.friendlyName = p.name;
+    record.vendorName = "Acme";
+    record.pathOnDisk = "/plugins/" + std::string(p.name) + ".so";
+    record.uniqueIdentifier = 4242;
+    record.pluginCategory = record.isSynth = p.category;
+    record.isMidiFx = p.midi;
+    record.numInputs = record.numOutputs = 2;
+    record.canMono = 1;
+    record.Save();
+    CVstWrapperPluginMaker maker(record);
+  }
+  {
+    // In this process, headless: Tools > Remove all wrappers, No.
+    RunOptions options;
+    ConfigWindow w(options);
+    win::prompts::ScriptAnswers({win::IDNO});
+    w.ui->RemoveAllWrappers();
+  }
+  OverrideProgramFolder("");
+  for (const auto& p : plugins) EXPECT_FALSE(fs::exists(CVstWrapperPluginMaker::WrapperPath(plugins_, p.name)));
+
+  const win::POINT origin = WindowOrigin();
+  TolvaneOnDisplay tolvane(programs_ + "/Tolvane", display_, {"-nosplash"});
+  ASSERT_TRUE(tolvane.Started());
+  // Shown once the Quit button's picture is on the screen and the table's last row has
+  // its text.
+  const std::uint32_t quitPixel = ConfigWindow::ArtPixel(4011);
+  win::headless::Picture picture;
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        picture = ScreenArea(x_, origin.x, origin.y, 888, 515);
+        return !picture.pixels.empty() && picture.At(356, 490) == quitPixel && DarkShare(picture) < 0.2 &&
+               DarkBounds(picture, {12, ConfigWindow::RowY(2) - 6, 148, ConfigWindow::RowY(2) + 7}).right > 12;
+      },
+      kDeadline))
+      << "the table was not drawn";
+  SaveForALook(picture, "tolvane_table_after_remove_all_no.png");
+  // Every row's text is black: no row is drawn as wrapped (blue, green or teal).
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    int coloured = 0, black = 0;
+    for (int y = ConfigWindow::RowY(row) - 6; y <= ConfigWindow::RowY(row) + 6; ++y)
+      for (int x = 12; x < 860; ++x) {
+        const std::uint32_t p = picture.At(x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        black += r + g + b < 100;
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 120;
+      }
+    EXPECT_GT(black, 0);
+    EXPECT_EQ(coloured, 0);
+  }
 }
 
 }  // namespace

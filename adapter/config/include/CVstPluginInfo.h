@@ -27,7 +27,7 @@ class CVstPluginInfo {
   std::int32_t uniqueIdentifier = 0;
 
   // Missing values leave their fields as they are. With `exchange` the record is
-  // "__Temp_Plugin__" and originalName is read from it first.
+  // "__Temp_Plugin__" and originalName is read from it first, and cleaned.
   void Load(bool exchange);
   // Never writes the exchange record.
   void Save() const;
@@ -35,9 +35,17 @@ class CVstPluginInfo {
 
   // The value name "<record>.<field>".
   static std::string ValueName(const std::string& record, const char* field);
+  // A record name as the probe makes one: '/', '\\' and NUL become '_', so that the name
+  // of the record's wrapper file stays a name in the plug-ins folder. Not cut: names made
+  // from file names, and names made unique, are longer than the probe's.
+  static std::string CleanName(const std::string& name);
+  // "__Temp_Plugin__" in any case: the exchange record's, never a plug-in's.
+  static bool IsReservedName(const std::string& name);
 };
 
-// Every record of the database except the exchange record, sorted.
+// Every record of the database except the exchange record, sorted. A record whose name
+// is not clean (written by another version, or by hand) is moved to its clean name, made
+// unique among the records.
 std::vector<CVstPluginInfo> ReadPluginDatabase();
 // Stable, by friendlyName ignoring case.
 void SortPluginList(std::vector<CVstPluginInfo>& list);

@@ -37,7 +37,8 @@ class PluginDetection {
   // its lines and what it wrapped on the options' report stream; one that wrapped nothing
   // says why there and ends with kExitNothingWrapped. Files that are no VST plug-ins are
   // passed over; in an unattended run so are other vendors' plug-ins, whose records stay
-  // as they were.
+  // as they were. A missing probe (or, when wrapping, template) is said once and stops the
+  // run before any candidate, with kExitCannotRun.
   void DetectPlugins(int wrapFlag);
   void DetectAndWrap() { DetectPlugins(1); }
 
@@ -62,6 +63,8 @@ class PluginDetection {
   void MakeNameUnique(CVstPluginInfo& record) const;
   void MakeNameFreeForPath(CVstPluginInfo& record) const;
   bool SameName(const CVstPluginInfo& record, const std::string& name) const;
+  // Held by a record of the list, or reserved.
+  bool NameTaken(const std::string& name) const;
 
   RunOptions& options_;
   DetectionListener* listener_;

@@ -12,6 +12,12 @@ inline constexpr int kProbeKilledExitCode = -100;
 // neither of the VST entry points ("VSTPluginMain", "main").
 inline constexpr int kProbeNotAPlugIn = 17;
 
+// The probe beside this program, and the message that names it and its folder when it
+// is not there (or cannot be run).
+std::string ProbeProgramPath();
+bool ProbeProgramPresent();
+std::string MissingProbeMessage();
+
 // The probe's exit code, STILL_ACTIVE (259) when even the last kills did not take, or -1
 // when the probe could not be started. `singlePlug` starts it with "-nostream".
 int RunProbe(const std::string& pluginPath, int timeoutMs, bool singlePlug);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "SettingsRegistry.h"
 
@@ -44,7 +45,10 @@ std::string CVstPluginInfo::ValueName(const std::string& record, const char* fie
 
 void CVstPluginInfo::Load(bool exchange) {
   std::string record = exchange ? kExchangeRecordName : originalName;
-  if (exchange) ReadSettingString(kDatabaseKey, ValueName(record, "originalName").c_str(), &originalName);
+  if (exchange) {
+    ReadSettingString(kDatabaseKey, ValueName(record, "originalName").c_str(), &originalName);
+    originalName = CleanName(originalName);
+  }
   for (const NumberField& field : kNumbers)
     ReadSettingDword(kDatabaseKey, ValueName(record, field.name).c_str(), &(this->*field.member));
   // originalName is the record's name and is not read again here.
@@ -67,6 +71,28 @@ void CVstPluginInfo::Remove() const {
   for (const TextField& field : kTexts) DeleteSetting(kDatabaseKey, ValueName(originalName, field.name).c_str());
 }
 
+std::string CVstPluginInfo::CleanName(const std::string& name) {
+  std::string clean = name;
+  for (char& c : clean)
+    if (c == '/' || c == '\\' || c == '\0') c = '_';
+  return clean;
+}
+
+bool CVstPluginInfo::IsReservedName(const std::string& name) {
+  return strcasecmp(name.c_str(), kExchangeRecordName) == 0 && name.size() == std::strlen(kExchangeRecordName);
+}
+
+namespace {
+
+bool NameTaken(const std::vector<CVstPluginInfo>& list, const CVstPluginInfo& self, const std::string& name) {
+  if (CVstPluginInfo::IsReservedName(name)) return true;
+  for (const CVstPluginInfo& other : list)
+    if (&other != &self && strcasecmp(other.originalName.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 std::vector<CVstPluginInfo> ReadPluginDatabase() {
   std::vector<CVstPluginInfo> list;
   for (const std::string& name : ListStringSettings(kDatabaseKey)) {
@@ -77,6 +103,16 @@ std::vector<CVstPluginInfo> ReadPluginDatabase() {
     if (strcasecmp(record.originalName.c_str(), kExchangeRecordName) == 0) continue;
     record.Load(false);
     list.push_back(std::move(record));
+  }
+  // Its old values go: a name left in them would come back at every start. Its old
+  // wrapper, whose path may lead out of the plug-ins folder, is not touched.
+  for (CVstPluginInfo& record : list) {
+    std::string clean = CVstPluginInfo::CleanName(record.originalName);
+    if (clean == record.originalName) continue;
+    record.Remove();
+    while (NameTaken(list, record, clean)) clean += '_';
+    record.originalName = clean;
+    record.Save();
   }
   SortPluginList(list);
   return list;

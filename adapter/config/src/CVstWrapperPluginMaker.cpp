@@ -67,7 +67,15 @@ std::string CVstWrapperPluginMaker::WritablePluginFolder() {
 
 std::string CVstWrapperPluginMaker::TemplatePath() { return ProgramFolder() + "/template.dpm"; }
 
+std::string CVstWrapperPluginMaker::MissingTemplateMessage(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  return "Couldn't find the adapter template " + file.substr(slash + 1) + " in " + file.substr(0, slash) +
+         ", where it is installed beside Tolvane: no wrapper can be written. Please re-install Rendaro.";
+}
+
 std::string CVstWrapperPluginMaker::WrapperPath(const std::string& folder, const std::string& originalName) {
+  // A name that is not clean could lead the path out of the folder, or cut it short.
+  if (CVstPluginInfo::CleanName(originalName) != originalName) return {};
   return folder + "/VW" + originalName + ".dpm";
 }
 
@@ -75,6 +83,7 @@ bool CVstWrapperPluginMaker::HasWrapper(const CVstPluginInfo& record) {
   const std::string folder = WritablePluginFolder();
   if (folder.empty()) return false;
   const std::string wrapperPath = WrapperPath(folder, record.originalName);
+  if (wrapperPath.empty()) return false;
   std::error_code error;
   return std::filesystem::is_regular_file(wrapperPath, error) &&
          std::filesystem::is_regular_file(wrapperPath + kCompanionSuffix, error);
@@ -87,6 +96,10 @@ CVstWrapperPluginMaker::CVstWrapperPluginMaker(const CVstPluginInfo& record) {
     return;
   }
   std::string wrapperPath = WrapperPath(folder, record.originalName);
+  if (wrapperPath.empty()) {
+    AlertBox("The record name \"" + record.originalName + "\" cannot name a wrapper file; no wrapper was touched.");
+    return;
+  }
   // Virtual calls from the constructor reach this class's own operations, as intended.
   CVstWrapperPluginMaker::RemoveWrapper(record, wrapperPath);
   if (record.doWrapping != 0) CVstWrapperPluginMaker::MakeWrapper(record, wrapperPath);
@@ -141,6 +154,14 @@ void CVstWrapperPluginMaker::MakeWrapper(const CVstPluginInfo& record, const std
   const std::size_t slash = wrapperPath.rfind('/');
   InstallSharedLibrary(slash == std::string::npos ? std::string(".") : wrapperPath.substr(0, slash));
   std::string templatePath = TemplatePath();
+  // Without it every step below would fail on its own: one message says what is missing.
+  for (const std::string& file : {templatePath, templatePath + kCompanionSuffix}) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+      AlertBox(MissingTemplateMessage(file));
+      return;
+    }
+  }
   char name[kPathBufferSize] = {};
   std::snprintf(name, sizeof name, "VSTW %s", record.friendlyName.c_str());
   char number[64];

@@ -27,6 +27,10 @@ class CVstWrapperPluginMaker {
   // Whether that folder, made when missing, takes the file "test.bin"; `why` says why not.
   static bool CanWritePluginFolder(const char* variable, std::string* folder = nullptr, std::string* why = nullptr);
   static std::string TemplatePath();
+  // Names the missing template file and the folder it was looked for in.
+  static std::string MissingTemplateMessage(const std::string& file);
+  // Empty for a name that is not clean (CVstPluginInfo::CleanName): such a name would
+  // not name a file in `folder`, and a maker for it touches nothing.
   static std::string WrapperPath(const std::string& folder, const std::string& originalName);
   // Whether both files of the record's wrapper are in the plug-in folder a maker would use.
   static bool HasWrapper(const CVstPluginInfo& record);

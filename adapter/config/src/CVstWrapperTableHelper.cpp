@@ -37,10 +37,13 @@ constexpr ColumnLayout kColumns[] = {
     {CVstWrapperTableHelper::kForceValidation, nullptr, -1, false},
     {CVstWrapperTableHelper::kVendor, "Vendor", 130, false},
     {CVstWrapperTableHelper::kVersion, "Version", 0, false},
-    {CVstWrapperTableHelper::kFile, "File", 315, true},
+    // 10 pixels narrower than at first, for CanMono's title.
+    {CVstWrapperTableHelper::kFile, "File", 305, true},
     {CVstWrapperTableHelper::kIns, "Ins", 35, false},
     {CVstWrapperTableHelper::kOuts, "Outs", 35, false},
-    {CVstWrapperTableHelper::kCanMono, "CanMono", 50, false},
+    // Its title, drawn 2 pixels in, takes 53 pixels of this system's face: 60 leaves room
+    // before the line.
+    {CVstWrapperTableHelper::kCanMono, "CanMono", 60, false},
 };
 
 constexpr std::int32_t kShownOrder[] = {1000, 1001, 1002, 1003, 1005, 1006, 1008, 1009, 1010, 1007};

@@ -1,7 +1,5 @@
 #include "CVstWrapperUI.h"
 
-#include <strings.h>
-
 #include "CVstWrapperPluginMaker.h"
 #include "CVstWrapperTableHelper.h"
 #include "CtrlButton.h"
@@ -58,8 +56,6 @@ constexpr ButtonLayout kButtons[] = {
 constexpr SRect kSearchPathListRect{{10, 75}, {432, 188}};
 constexpr SRect kMessageListRect{{447, 75}, {432, 188}};
 constexpr SRect kTableRect{{10, 283}, {869, 203}};
-
-bool EqualNames(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 constexpr const char* kToolsItems[] = {"Detect new VST plug-ins", "Re-detect and wrap selected VST plug-in",
                                        "Remove all wrappers"};
@@ -377,6 +373,10 @@ void CVstWrapperUI::RedetectSelected() {
   const std::int32_t last = static_cast<std::int32_t>(Database().size()) - 1;
   if (row > last) row = last;
   if (row < 0) row = 0;
+  if (!ProbeProgramPresent()) {
+    AlertBox(MissingProbeMessage());
+    return;
+  }
   AddMessage("Re-detecting the selected plug-in:");
   CVstPluginInfo copy = Database()[static_cast<std::size_t>(row)];
   const std::string path = copy.pathOnDisk;
@@ -397,12 +397,11 @@ void CVstWrapperUI::RedetectSelected() {
   } else {
     AddMessage("The plug-in could not be loaded!");
     PluginDetection::MarkInvalid(copy, path);
-    // Its wrapper could only fail in the host, and a record under its old name would
-    // come back at the next start beside the renamed one.
-    CVstPluginInfo old = Database()[static_cast<std::size_t>(row)];
-    old.doWrapping = 0;
-    CVstWrapperPluginMaker remover(old);
-    if (!EqualNames(old.originalName, copy.originalName)) old.Remove();
+    // The record stays the selected one: a name made from the file may be another
+    // record's (two copies of one plug-in in two folders), which it must not overwrite.
+    copy.originalName = selectedName;
+    // Its wrapper could only fail in the host.
+    CVstWrapperPluginMaker remover(copy);
   }
   if (copy.vendorName.size() < 2) copy.vendorName = "(unknown)";
   if (copy.isValidPlugin) CVstWrapperPluginMaker maker(copy);
@@ -416,11 +415,14 @@ void CVstWrapperUI::RedetectSelected() {
 void CVstWrapperUI::RemoveAllWrappers() {
   BusyScope busy(*this);
   const bool reset = AskYesNo("Remove All Wrappers", "Reset the wrapper database?");
-  std::vector<CVstPluginInfo> records = Database();
-  for (CVstPluginInfo& record : records) {
+  // After a No the records stay, saying what is on disk: no wrapper, now and after a restart.
+  for (CVstPluginInfo& record : Database()) {
     record.doWrapping = 0;
     CVstWrapperPluginMaker maker(record);
-    if (reset) record.Remove();
+    if (reset)
+      record.Remove();
+    else
+      record.Save();
   }
   if (reset) Database().clear();
   if (m_table) {

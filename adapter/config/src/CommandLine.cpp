@@ -200,5 +200,6 @@ std::string CommandLineHelp(const std::string& pluginFolder) {
          "\n"
          "Exit status: 0 done (with -auto: at least one plug-in wrapped); 1 with -auto, nothing was\n"
          "wrapped (the reason is printed); 2 a usage error; 3 the program could not run (the\n"
-         "plug-in folder cannot be written, no display for the window, or another copy runs).\n";
+         "plug-in folder cannot be written, its probe or template is missing, no display for the\n"
+         "window, or another copy runs).\n";
 }

@@ -3,10 +3,13 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "CVstWrapperPluginMaker.h"
 #include "FileKinds.h"
 #include "FindFiles.h"
+#include "MessageBoxes.h"
 #include "ProbeRunner.h"
 #include "ProgramFolder.h"
 #include "SettingsRegistry.h"
@@ -144,22 +147,29 @@ bool PluginDetection::SameName(const CVstPluginInfo& record, const std::string& 
   return EqualIgnoringCase(record.originalName, name);
 }
 
+bool PluginDetection::NameTaken(const std::string& name) const {
+  if (CVstPluginInfo::IsReservedName(name)) return true;
+  for (const CVstPluginInfo& other : database_)
+    if (SameName(other, name)) return true;
+  return false;
+}
+
 void PluginDetection::MakeNameUnique(CVstPluginInfo& record) const {
-  bool found = true;
-  while (found) {
-    found = false;
-    for (const CVstPluginInfo& other : database_) {
-      if (SameName(other, record.originalName)) {
-        record.originalName += '_';
-        found = true;
-      }
-    }
+  // The exchange record's name is taken too: a record saved under it would be no record.
+  while (NameTaken(record.originalName)) {
+    if (CVstPluginInfo::IsReservedName(record.originalName)) record.originalName += '_';
+    for (const CVstPluginInfo& other : database_)
+      if (SameName(other, record.originalName)) record.originalName += '_';
   }
 }
 
 void PluginDetection::MakeNameFreeForPath(CVstPluginInfo& record) const {
   // The same plug-in keeps its record; a different one with the same name gets its own.
   for (;;) {
+    if (CVstPluginInfo::IsReservedName(record.originalName)) {
+      record.originalName += '_';
+      continue;
+    }
     const CVstPluginInfo* holder = nullptr;
     for (const CVstPluginInfo& other : database_)
       if (SameName(other, record.originalName)) holder = &other;
@@ -172,6 +182,25 @@ void PluginDetection::DetectPlugins(int wrapFlag) {
   bool singlePlug = false;
   std::vector<std::string> candidates = CollectCandidates(&singlePlug);
   int total = static_cast<int>(candidates.size());
+  // Without the probe no candidate could be examined, and without the template none
+  // wrapped: said once, and the run stops.
+  if (total > 0) {
+    std::string missing;
+    const std::string templatePath = CVstWrapperPluginMaker::TemplatePath();
+    std::error_code error;
+    if (!ProbeProgramPresent())
+      missing = MissingProbeMessage();
+    else if (wrapFlag && !std::filesystem::is_regular_file(templatePath, error))
+      missing = CVstWrapperPluginMaker::MissingTemplateMessage(templatePath);
+    else if (wrapFlag && !std::filesystem::is_regular_file(templatePath + ".rsr", error))
+      missing = CVstWrapperPluginMaker::MissingTemplateMessage(templatePath + ".rsr");
+    if (!missing.empty()) {
+      AddMessage("Detection stopped: nothing was examined.");
+      AlertBox(missing);
+      options_.exitCode = kExitCannotRun;
+      return;
+    }
+  }
   tally_.Clear();
   tally_.CountCandidates(total);
   char line[256];

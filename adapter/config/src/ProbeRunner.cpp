@@ -1,5 +1,10 @@
 #include "ProbeRunner.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
 #include "CVstPluginInfo.h"
 #include "MessageBoxes.h"
 #include "ProgramFolder.h"
@@ -19,8 +24,20 @@ int ReadExitCode(win::HANDLE process, win::DWORD* code) { return win::GetExitCod
 
 }  // namespace
 
+std::string ProbeProgramPath() { return ProgramFolder() + "/Sondrel"; }
+
+bool ProbeProgramPresent() {
+  std::error_code error;
+  return std::filesystem::is_regular_file(ProbeProgramPath(), error) && ::access(ProbeProgramPath().c_str(), X_OK) == 0;
+}
+
+std::string MissingProbeMessage() {
+  return "Couldn't find the VST probe helper application Sondrel in " + ProgramFolder() +
+         ", where it is installed beside Tolvane: no plug-in can be examined. Please re-install Rendaro.";
+}
+
 int RunProbe(const std::string& pluginPath, int timeoutMs, bool singlePlug) {
-  std::string program = ProgramFolder() + "/Sondrel";
+  std::string program = ProbeProgramPath();
   WriteSettingString(kDatabaseKey, CVstPluginInfo::ValueName(kExchangeRecordName, "pathOnDisk").c_str(), pluginPath);
   // A probe that never starts, or dies before its first write, must not leave the
   // previous plug-in's findings to be taken for this one.

@@ -22,6 +22,8 @@
 #include "CtrlTableColumn.h"
 #include "CtrlTableHeaderCell.h"
 #include "CtrlTableView.h"
+#include "GraphicsContext.h"
+#include "Ctrl.h"
 #include "CtrlTextBox.h"
 #include "CtrlTextBoxStyle.h"
 #include "ProgramFolder.h"
@@ -29,6 +31,7 @@
 #include "VImage.h"
 #include "VText.h"
 #include "test_support.h"
+#include "win/gdi.h"
 #include "win/input.h"
 #include "win/testing/headless.h"
 #include "win/prompt.h"
@@ -277,9 +280,9 @@ TEST_F(ConfigWindowTest, ColumnsCarryTheirWidthsEditorsAndEditability) {
   } columns[] = {{1000, 140, 140, true, ""},        {1001, 40, 10000, true, "No|Yes"},
                  {1002, 40, 10000, true, "No|Yes"}, {1003, 70, 10000, true, "Effect|Instrument"},
                  {1004, 0, 10000, true, "No|Yes"},  {1005, 130, 10000, true, ""},
-                 {1006, 0, 10000, false, nullptr},  {1007, 315, 315, false, nullptr},
+                 {1006, 0, 10000, false, nullptr},  {1007, 305, 305, false, nullptr},
                  {1008, 35, 10000, false, nullptr}, {1009, 35, 10000, false, nullptr},
-                 {1010, 50, 10000, true, "No|Yes"}};
+                 {1010, 60, 10000, true, "No|Yes"}};
   for (const auto& c : columns) {
     SCOPED_TRACE(c.id);
     VCtrl::CtrlTableColumn* column = helper->Column(c.id);
@@ -311,6 +314,53 @@ TEST_F(ConfigWindowTest, ColumnsCarryTheirWidthsEditorsAndEditability) {
   EXPECT_EQ(style->GetTextColour().ToCOLORREF(), win::RGB(0, 0, 0));
   EXPECT_EQ(style->GetBackgroundColour().ToCOLORREF(), win::RGB(255, 255, 255));
   EXPECT_TRUE(helper->TextBox()->IsEnabled());
+}
+
+// The width a text takes in the table's font.
+int TextWidth(const char* text) {
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  VCtrl::GraphicsContext context;
+  context.Begin(nullptr, dc);
+  context.SetFont(VCtrl::GetDefaultFont());
+  VFoundation::SSize size{};
+  context.GetTextExtent(text, size);
+  context.End();
+  win::DeleteDC(dc);
+  return size.width;
+}
+
+// Every column's title, and every text of the set a column shows, fits the column with
+// room on both sides: drawn 2 pixels in, it ends at least 3 pixels before the line.
+TEST_F(ConfigWindowTest, TitlesAndCellTextsFitTheirColumns) {
+  ConfigWindow w(options_);
+  CVstWrapperTableHelper* helper = w.ui->GetTableHelper();
+  struct Case {
+    int id;
+    std::vector<const char*> texts;  // the title first
+  };
+  const Case cases[] = {
+      {1000, {"Display name"}},
+      {1001, {"Wrap", "Yes", "No", " - "}},
+      {1002, {"MIDI", "Yes", "No", " - "}},
+      {1003, {"Type", "Instrument", "Effect", " - "}},
+      {1005, {"Vendor", "(unknown)"}},
+      {1008, {"Ins", "888", " - "}},
+      {1009, {"Outs", "888", " - "}},
+      {1010, {"CanMono", "Yes", "No", " - "}},
+      {1007, {"File"}},
+  };
+  int total = 0;
+  for (const Case& c : cases) {
+    const int width = helper->Column(c.id)->GetSize().width;
+    total += width;
+    for (const char* text : c.texts) {
+      SCOPED_TRACE(std::to_string(c.id) + " \"" + text + "\"");
+      EXPECT_GT(TextWidth(text), 0);
+      EXPECT_LE(2 + TextWidth(text) + 3, width);
+    }
+  }
+  // The columns fill the table beside its slider, as before.
+  EXPECT_EQ(total, 869 - 14);
 }
 
 TEST_F(ConfigWindowTest, AClickOnAFileCellSelectsTheRowWithoutAnEditor) {
@@ -463,7 +513,7 @@ TEST_F(ConfigWindowTest, RedetectingAPlugInThatNowFailsKeepsTheRowGreyAndNamedAf
   const CVstPluginInfo& row = w.ui->Database()[0];
   EXPECT_EQ(row.isValidPlugin, 0);
   EXPECT_EQ(row.friendlyName, "delay_v2");
-  EXPECT_EQ(row.originalName, "delay_v2");
+  EXPECT_EQ(row.originalName, "Delay") << "its own record";
   EXPECT_EQ(CVstWrapperTableHelper::RowColour(row).ToCOLORREF(), win::RGB(120, 120, 120));
   const std::vector<std::string> messages = w.Messages();
   ASSERT_GE(messages.size(), 6u);
@@ -472,7 +522,90 @@ TEST_F(ConfigWindowTest, RedetectingAPlugInThatNowFailsKeepsTheRowGreyAndNamedAf
                                       "The plug-in could not be loaded!", "Done."}));
   EXPECT_TRUE(w.HasMessage("The plug-in could not be loaded!"));
   EXPECT_EQ(w.Messages().back(), "Done.");
-  EXPECT_EQ(configtest::LoadRecord("delay_v2").isValidPlugin, 0);
+  EXPECT_EQ(configtest::LoadRecord("Delay").isValidPlugin, 0);
+  EXPECT_FALSE(configtest::HasValue("delay_v2.originalName"));
+}
+
+// Two copies of one plug-in in two folders hold the records Reverb and Reverb_. The second
+// is examined again, twice, while its probe fails: each time it keeps its own record, and
+// Reverb's record and wrapper stay whole, in the list, the database and after a restart.
+TEST_F(ConfigWindowTest, AFailedReDetectionKeepsItsOwnRecordAndNoOtherFilesRecord) {
+  const std::string root = testsupport::WinRoot();
+  CVstPluginInfo first = Record("Reverb", 1, 1);
+  first.pathOnDisk = root + "/one/Reverb.so";
+  CVstPluginInfo second = Record("Reverb_", 1, 1);
+  second.friendlyName = "Reverb";
+  second.pathOnDisk = root + "/two/Reverb.so";
+  Store({first, second});
+  ConfigWindow w(options_);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    std::int32_t row = -1;
+    for (std::size_t i = 0; i < w.ui->Database().size(); ++i)
+      if (w.ui->Database()[i].pathOnDisk == second.pathOnDisk) row = static_cast<std::int32_t>(i);
+    ASSERT_GE(row, 0);
+    w.ui->GetTable()->SelectRow(row);
+    // The stand-in probe finds nothing: no FAKE_PROBE_UID.
+    w.ui->RedetectSelected();
+    ASSERT_EQ(w.ui->Database().size(), 2u);
+    const CVstPluginInfo& failed = w.ui->Database()[static_cast<std::size_t>(row)];
+    EXPECT_EQ(failed.originalName, "Reverb_");
+    EXPECT_EQ(failed.friendlyName, "Reverb") << "named after its file";
+    EXPECT_EQ(failed.isValidPlugin, 0);
+    EXPECT_FALSE(fs::exists(Wrapper("Reverb_"))) << "a wrapper of a plug-in that does not load";
+    EXPECT_TRUE(fs::exists(Wrapper("Reverb")));
+    EXPECT_TRUE(fs::exists(Wrapper("Reverb") + ".rsr"));
+    const CVstPluginInfo stored = configtest::LoadRecord("Reverb");
+    EXPECT_EQ(stored.pathOnDisk, first.pathOnDisk);
+    EXPECT_EQ(stored.isValidPlugin, 1);
+    EXPECT_EQ(stored.doWrapping, 1);
+  }
+  // A restart reads both records.
+  std::vector<std::string> names;
+  for (const CVstPluginInfo& record : ReadPluginDatabase()) names.push_back(record.originalName + " " + record.pathOnDisk);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Reverb " + first.pathOnDisk, "Reverb_ " + second.pathOnDisk}));
+}
+
+// Records of an older database whose names hold path separators are moved to clean names
+// when the window reads them; no wrapper path of theirs, written or removed, leads out of
+// the plug-ins folder (a folder VWx in it would lead "VWx/../../victim.dpm" beside it).
+TEST_F(ConfigWindowTest, RecordNamesOfAnOlderDatabaseAreCleanedAndTheirWrappersStayInTheFolder) {
+  struct Case {
+    const char* stored;
+    const char* clean;
+  };
+  const Case cases[] = {{"x/../../victim", "x_.._.._victim"},
+                        {"../victim", ".._victim_"},  // ".._victim" is another record's
+                        {"a\\b", "a_b"}};
+  const std::string outside = fs::path(plugins_).parent_path().string();
+  fs::create_directories(plugins_ + "/VWx");
+  for (const char* file : {"/victim.dpm", "/victim.dpm.rsr"}) ASSERT_TRUE(testsupport::WriteFile(outside + file, "keep"));
+  CVstPluginInfo other = Record(".._victim", 1, 0);
+  other.Save();
+  for (const Case& c : cases) {
+    CVstPluginInfo record = Record(c.stored, 1, 1);
+    record.Save();
+  }
+  ConfigWindow w(options_);
+  ASSERT_EQ(w.ui->Database().size(), std::size(cases) + 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_FALSE(configtest::HasValue(std::string(c.stored) + ".originalName")) << "the old values are gone";
+    const CVstPluginInfo moved = configtest::LoadRecord(c.clean);
+    EXPECT_EQ(moved.originalName, c.clean);
+    EXPECT_EQ(moved.pathOnDisk, "/plugins/" + std::string(c.stored) + ".so");
+  }
+  // Wrap on and off for every row, then every wrapper removed, the records kept.
+  for (std::int32_t row = 0; row < static_cast<std::int32_t>(w.ui->Database().size()); ++row) {
+    w.ui->SetDoWrapping(row, 1);
+    w.ui->SetDoWrapping(row, 0);
+  }
+  win::headless::SetMenuChooser(win::headless::ChooseId(3));
+  win::prompts::ScriptAnswers({win::IDNO});
+  w.ClickButton(CVstWrapperUI::kToolsButton);
+  for (const char* file : {"/victim.dpm", "/victim.dpm.rsr"}) EXPECT_EQ(testsupport::ReadFile(outside + file), "keep") << file;
+  EXPECT_EQ(FilesIn(plugins_), (std::vector<std::string>{"VWx", "test.bin"}));
 }
 
 TEST_F(ConfigWindowTest, RedetectingBelowTheLastRowWorksOnTheLastRecordAndNothingWithoutRecords) {
@@ -521,15 +654,17 @@ TEST_F(ConfigWindowTest, ToolsMenuOffersThreeItemsAndRemovesAllWrappersAsAnswere
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Remove All Wrappers");
   EXPECT_EQ(boxes[0].text, "Reset the wrapper database?");
-  // No: every file gone, every record and its Wrap value kept.
+  // No: every file gone, every record kept, and Wrap says what is on disk, in the table
+  // and after a restart.
   for (const char* name : {"Bass", "Delay"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(fs::exists(Wrapper(name)));
     EXPECT_FALSE(fs::exists(Wrapper(name) + ".rsr"));
-    EXPECT_EQ(configtest::LoadRecord(name).doWrapping, 1);
+    EXPECT_EQ(configtest::LoadRecord(name).doWrapping, 0);
   }
-  EXPECT_EQ(w.ui->Database().size(), 2u);
-  EXPECT_EQ(w.ui->Database()[0].doWrapping, 1);
+  ASSERT_EQ(w.ui->Database().size(), 2u);
+  for (std::int32_t row = 0; row < 2; ++row) EXPECT_EQ(Cell(w.ui, CVstWrapperTableHelper::kWrap, row), "No") << row;
+  for (const CVstPluginInfo& record : ReadPluginDatabase()) EXPECT_EQ(record.doWrapping, 0) << record.originalName;
   // Nothing is left that no wrapper needs.
   EXPECT_FALSE(fs::exists(library));
 

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "CVstWrapperPluginMaker.h"
+#include "CommandLine.h"
 #include "ConfigTestSupport.h"
 #include "FindFiles.h"
 #include "ProgramFolder.h"
 #include "SettingsRegistry.h"
 #include "scoped_variable.h"
 #include "test_support.h"
+#include "win/testing/prompts.h"
 
 namespace fs = std::filesystem;
 
@@ -278,6 +281,79 @@ TEST(DetectionTally, CountsAndNamesEachVendorOnce) {
   EXPECT_EQ(tally.Candidates(), 0);
   EXPECT_EQ(tally.Wrapped(), 0);
   EXPECT_TRUE(tally.Vendors().empty());
+}
+
+// The exchange record's name is taken: a plug-in that reports it gets a name of its own, so
+// that its wrapper has a record that lists it (and "Remove all wrappers" finds it).
+TEST_F(Detection, APlugInNamedAsTheExchangeRecordGetsANameOfItsOwn) {
+  Touch("odd.so");
+  setenv("FAKE_PROBE_NAME", "__Temp_Plugin__", 1);
+  for (const bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "interactive");
+    RunOptions options;
+    options.unattended = unattended;
+    options.vendor = "FakeVendor";
+    options.scanFolder = scan_;
+    PluginDetection run(options);
+    run.LoadDatabase();
+    run.DetectPlugins(1);
+    const std::vector<CVstPluginInfo> listed = ReadPluginDatabase();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].originalName, "__Temp_Plugin___");
+    EXPECT_EQ(listed[0].doWrapping, 1);
+    EXPECT_TRUE(fs::exists(plugins_ + "/VW__Temp_Plugin___.dpm"));
+    EXPECT_FALSE(fs::exists(plugins_ + "/VW__Temp_Plugin__.dpm"));
+    for (const CVstPluginInfo& record : listed) {
+      CVstPluginInfo gone = record;
+      gone.doWrapping = 0;
+      CVstWrapperPluginMaker maker(gone);
+      gone.Remove();
+    }
+  }
+}
+
+// Without its probe no plug-in can be examined, and without the template (or its
+// companion) none wrapped: one message names the file and where it was looked for, and
+// the run stops before the first candidate. Detection without wrapping needs no template.
+TEST_F(Detection, AMissingProbeOrTemplateIsSaidOnceAndStopsTheRun) {
+  for (const char* name : {"one.so", "two.so", "three.so"}) Touch(name);
+  struct Case {
+    const char* missing;  // in the program folder
+    int wrapFlag;
+    const char* said;  // empty: the run goes on
+  };
+  const Case cases[] = {
+      {"Sondrel", 1, "Couldn't find the VST probe helper application Sondrel in "},
+      {"Sondrel", 0, "Couldn't find the VST probe helper application Sondrel in "},
+      {"template.dpm", 1, "Couldn't find the adapter template template.dpm in "},
+      {"template.dpm.rsr", 1, "Couldn't find the adapter template template.dpm.rsr in "},
+      {"template.dpm", 0, ""},
+  };
+  const std::string hidden = testsupport::WinRoot() + "/hidden";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.missing) + " missing, wrap flag " + std::to_string(c.wrapFlag));
+    fs::rename(programs_ + "/" + c.missing, hidden);
+    win::prompts::Reset();
+    RunOptions options;
+    options.scanFolder = scan_;
+    Lines lines;
+    PluginDetection run(options, &lines);
+    run.DetectPlugins(c.wrapFlag);
+    const auto boxes = win::prompts::History();
+    if (*c.said) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text.rfind(std::string(c.said) + programs_ + ",", 0), 0u) << boxes[0].text;
+      EXPECT_EQ(lines.done, 0);
+      EXPECT_TRUE(lines.Has("Detection stopped: nothing was examined.")) << testing::PrintToString(lines.lines);
+      EXPECT_EQ(options.exitCode, kExitCannotRun);
+      EXPECT_TRUE(ReadPluginDatabase().empty());
+    } else {
+      EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+      EXPECT_EQ(lines.done, 3);
+    }
+    fs::rename(hidden, programs_ + "/" + c.missing);
+    for (CVstPluginInfo& record : ReadPluginDatabase()) record.Remove();
+  }
 }
 
 TEST_F(Detection, InvalidRecordsAreNamedFromTheirFile) {

@@ -274,6 +274,56 @@ TEST_F(TolvaneRun, SinglePlugRunsAndTheirExitStatus) {
   EXPECT_EQ(result.status, kExitNothingWrapped);
 }
 
+// A file in a scanned folder whose headers claim symbol and string tables of 512 MB each
+// (sparse: a few kilobytes on disk) is examined under a memory limit the claims exceed
+// together: the probe reads the tables in pieces, finds no entry point among their
+// symbols (all zero) and ends by itself.
+TEST_F(TolvaneRun, TablesAFileClaimsAreNotTakenIntoMemoryWhole) {
+  constexpr std::uint64_t kClaim = 512ull << 20;
+  const std::string file = scan_ + "/claims.so";
+  configtest::CraftedElf elf;
+  elf.symbolBytes = elf.stringBytes = kClaim;
+  elf.fileSize = kClaim + (1 << 20);
+  ASSERT_TRUE(configtest::WriteCraftedElf(file, elf));
+  std::vector<std::string> args{"-auto", "-nosplash", "-vendor:TestVendor", "-plug:" + file};
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer reserves more address space than any such limit allows: it refuses a
+  // single allocation over 256 MB instead.
+  const char* present = std::getenv("ASAN_OPTIONS");
+  ScopedVariable limit("ASAN_OPTIONS", (std::string(present ? present : "") + ":max_allocation_size_mb=256").c_str());
+  auto result = Tolvane(args);
+#else
+  args.insert(args.begin(), {"--as=734003200", "--", programs_ + "/Tolvane"});
+  auto result = configtest::RunProgram("/usr/bin/prlimit", args, 60);
+#endif
+  EXPECT_EQ(result.status, kExitNothingWrapped) << result.errorOutput;
+  for (const char* abort : {"bad_alloc", "AddressSanitizer", "terminate"})
+    EXPECT_EQ(result.errorOutput.find(abort), std::string::npos) << result.errorOutput;
+  const std::string log = testsupport::ReadFile(programs_ + "/sondrel.log");
+  EXPECT_NE(log.find("ERROR: Not a VST plug-in: it has neither"), std::string::npos) << log;
+  EXPECT_NE(log.find("<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n"), std::string::npos) << log;
+  fs::remove(file);
+}
+
+// A build without the probe or the template: the run says once which file is missing and
+// where it was looked for, examines nothing, and ends with status 3.
+TEST_F(TolvaneRun, AMissingProbeOrTemplateIsSaidOnceAndEndsTheRun) {
+  for (const char* variant : {"gain", "instrument", "midi_effect"}) configtest::LinkVariant(scan_, variant);
+  for (const char* missing : {"Sondrel", "template.dpm"}) {
+    SCOPED_TRACE(missing);
+    fs::rename(programs_ + "/" + missing, programs_ + "/away");
+    auto result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_});
+    EXPECT_EQ(result.status, kExitCannotRun) << result.errorOutput;
+    const std::string said = std::string(missing) + " in " + programs_ + ", where it is installed beside Tolvane";
+    const std::size_t at = result.errorOutput.find(said);
+    EXPECT_NE(at, std::string::npos) << result.errorOutput;
+    EXPECT_EQ(result.errorOutput.find(said, at + 1), std::string::npos) << "said once: " << result.errorOutput;
+    EXPECT_EQ(result.errorOutput.find("Couldn't run"), std::string::npos) << result.errorOutput;
+    EXPECT_EQ(result.errorOutput.find("Probing file"), std::string::npos) << result.errorOutput;
+    fs::rename(programs_ + "/away", programs_ + "/" + missing);
+  }
+}
+
 TEST_F(TolvaneRun, PlugInPathsRelativeToTheCurrentFolderAreRecordedWhole) {
   configtest::LinkVariant(scan_, "instrument");
   const std::string wrapper = plugins_ + "/VWTestSynth.dpm";

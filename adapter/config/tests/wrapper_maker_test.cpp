@@ -213,20 +213,27 @@ TEST_F(WrapperMaker, APathTooLongForItsFieldGetsNoWrapper) {
   EXPECT_TRUE(win::prompts::History().empty());
 }
 
-TEST_F(WrapperMaker, PatchStepsReportFailuresAndGoOn) {
+TEST_F(WrapperMaker, PatchStepsReportFailuresAndAMissingTemplateIsNamedOnce) {
   std::string small = testsupport::WinRoot() + "/small.bin";
   testsupport::WriteFile(small, "PLUGIN_");
   EXPECT_TRUE(PatchCopyFile(small, small + ".out", placeholder::kVendor, "x"));
   EXPECT_EQ(testsupport::ReadFile(small + ".out"), "PLUGIN_");
 
-  fs::remove(programs_ + "/template.dpm");
-  { CVstWrapperPluginMaker maker(Record()); }
-  auto shown = win::prompts::History();
-  // Step 1 misses the template, steps 2-7 the wrapper; the companion still works.
-  ASSERT_EQ(shown.size(), 7u);
-  EXPECT_EQ(shown[0].text, "Error opening source file: " + programs_ + "/template.dpm");
-  EXPECT_EQ(shown[1].text, "Error opening source file: " + Wrapper(plugins_));
-  EXPECT_TRUE(fs::exists(Wrapper(plugins_) + ".rsr"));
+  // Without the template (or its companion) every step would fail on its own: one
+  // message names the file and its folder, and no half wrapper is written.
+  for (const char* missing : {"/template.dpm", "/template.dpm.rsr"}) {
+    SCOPED_TRACE(missing);
+    win::prompts::Reset();
+    fs::rename(programs_ + missing, programs_ + "/away");
+    { CVstWrapperPluginMaker maker(Record()); }
+    const auto shown = win::prompts::History();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, CVstWrapperPluginMaker::MissingTemplateMessage(programs_ + missing));
+    EXPECT_NE(shown[0].text.find(std::string(missing + 1) + " in " + programs_), std::string::npos) << shown[0].text;
+    EXPECT_FALSE(fs::exists(Wrapper(plugins_)));
+    EXPECT_FALSE(fs::exists(Wrapper(plugins_) + ".rsr"));
+    fs::rename(programs_ + "/away", programs_ + missing);
+  }
 
   EXPECT_FALSE(PatchCopyFile(small, testsupport::WinRoot() + "/no/such/folder/x", placeholder::kVendor, "x"));
   EXPECT_EQ(win::prompts::History().back().text,

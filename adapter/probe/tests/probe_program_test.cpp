@@ -1,5 +1,6 @@
 // Sondrel run as a child on the test variants, with a bounded wait: exit codes, the
 // exchange record and the log.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,6 +10,7 @@
 
 #include "CVstPluginInfo.h"
 #include "ConfigTestSupport.h"
+#include "EntryPointCheck.h"
 #include "ProbeRoutine.h"
 #include "SettingsRegistry.h"
 #include "TestPluginTrace.h"
@@ -191,6 +193,51 @@ TEST(ProbeNames, FromThePathAndCleaning) {
   EXPECT_EQ(CleanProbeText("a/b\\c"), "a_b_c");
   EXPECT_EQ(CleanProbeText(std::string(23, 'x')), std::string(23, 'x'));
   EXPECT_EQ(CleanProbeText(std::string(24, 'x')), std::string(22, 'x'));
+}
+
+// The entry-point check reads a dynamic symbol table in pieces and of each defined symbol's
+// name only the bytes an entry name takes; what a table's header claims decides nothing
+// but where reading stops.
+TEST(EntryPointCheck, ReadsSymbolsInPiecesAndNamesWithinTheirTable) {
+  const std::string strings("\0x\0VSTPluginMain\0main\0", 22);
+  constexpr std::uint32_t kX = 1, kVstEntry = 3, kMain = 17;
+  constexpr std::uint16_t kDefined = 7;
+  auto table = [&](std::vector<std::pair<std::uint32_t, std::uint16_t>> symbols, std::string names = {}) {
+    configtest::CraftedElf elf;
+    elf.symbols = std::move(symbols);
+    elf.strings = names.empty() ? strings : names;
+    elf.symbolBytes = elf.symbols.size() * 24;
+    elf.stringBytes = elf.strings.size();
+    return elf;
+  };
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> many(10000, {kX, kDefined});
+  many.push_back({kVstEntry, kDefined});
+  configtest::CraftedElf claimsMore = table({{kMain, kDefined}});
+  claimsMore.symbolBytes = 1ull << 40;
+  configtest::CraftedElf stringsClaimMore = table({{kMain, kDefined}});
+  stringsClaimMore.stringBytes = 1ull << 40;
+  struct Case {
+    const char* label;
+    configtest::CraftedElf elf;
+    EntryCheck expected;
+  };
+  const Case cases[] = {
+      {"VSTPluginMain after 10000 other symbols", table(many), EntryCheck::HasEntry},
+      {"main", table({{kX, kDefined}, {kMain, kDefined}}), EntryCheck::HasEntry},
+      {"the entry names only as undefined symbols", table({{kVstEntry, SHN_UNDEF}, {kMain, SHN_UNDEF}}),
+       EntryCheck::NoEntry},
+      {"a name cut off by its table's end", table({{1, kDefined}}, std::string("\0VSTPluginMain", 14)),
+       EntryCheck::NoEntry},
+      {"a name offset beyond its table", table({{1000, kDefined}}), EntryCheck::NoEntry},
+      {"a symbol table claiming more than the file", claimsMore, EntryCheck::Unknown},
+      {"a string table claiming more than the file", stringsClaimMore, EntryCheck::Unknown},
+  };
+  const std::string path = testsupport::WinRoot() + "/crafted.so";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(configtest::WriteCraftedElf(path, c.elf));
+    EXPECT_EQ(CheckVstEntryPoint(path), c.expected);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ConfigTestSupport.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -98,6 +100,45 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   result.errorOutput = testsupport::ReadFile(errorFile);
   result.output = testsupport::ReadFile(outputFile);
   return result;
+}
+
+bool WriteCraftedElf(const std::string& path, const CraftedElf& elf) {
+  constexpr std::uint64_t kSymbolsAt = 4096;
+  const std::uint64_t stringsAt = kSymbolsAt + elf.symbols.size() * sizeof(Elf64_Sym);
+  Elf64_Ehdr header{};
+  std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+  header.e_ident[EI_CLASS] = ELFCLASS64;
+  header.e_ident[EI_DATA] = ELFDATA2LSB;
+  header.e_ident[EI_VERSION] = EV_CURRENT;
+  header.e_type = ET_DYN;
+  header.e_machine = EM_X86_64;
+  header.e_version = EV_CURRENT;
+  header.e_ehsize = sizeof header;
+  header.e_shoff = sizeof header;
+  header.e_shentsize = sizeof(Elf64_Shdr);
+  header.e_shnum = 3;
+  Elf64_Shdr sections[3] = {};
+  sections[1].sh_type = SHT_DYNSYM;
+  sections[1].sh_offset = kSymbolsAt;
+  sections[1].sh_size = elf.symbolBytes;
+  sections[1].sh_entsize = sizeof(Elf64_Sym);
+  sections[1].sh_link = 2;
+  sections[2].sh_type = SHT_STRTAB;
+  sections[2].sh_offset = stringsAt;
+  sections[2].sh_size = elf.stringBytes;
+  std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+  bytes.append(reinterpret_cast<const char*>(sections), sizeof sections);
+  bytes.resize(kSymbolsAt, '\0');
+  for (const auto& [name, section] : elf.symbols) {
+    Elf64_Sym symbol{};
+    symbol.st_name = name;
+    symbol.st_shndx = section;
+    symbol.st_info = ELF64_ST_INFO(STB_GLOBAL, STT_FUNC);
+    bytes.append(reinterpret_cast<const char*>(&symbol), sizeof symbol);
+  }
+  bytes += elf.strings;
+  if (!testsupport::WriteFile(path, bytes)) return false;
+  return elf.fileSize <= bytes.size() || ::truncate(path.c_str(), static_cast<off_t>(elf.fileSize)) == 0;
 }
 
 CVstPluginInfo LoadRecord(const std::string& name) {

@@ -2,6 +2,7 @@
 // Staging for the configuration program's tests: a program folder with Tolvane, Sondrel
 // and the stand-in template side by side, the host plug-in folder, and plug-in folders
 // built from the test variants.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,19 @@ std::string WrapFolder(const std::string& vendor, const std::vector<std::pair<st
 // The wrapper Tolvane wrote for the plug-in whose effect name is `effectName` (a test
 // failure, naming what the folder holds, when there is none).
 std::string WrapperOf(const std::string& folder, const std::string& effectName);
+
+// A 64-bit ELF shared object with no program headers: its dynamic symbol table holds
+// `symbols` but claims `symbolBytes`, its string table holds `strings` but claims
+// `stringBytes`, and the file is made `fileSize` bytes long (sparse) when that is more
+// than its content.
+struct CraftedElf {
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> symbols;  // name offset, section index
+  std::string strings;
+  std::uint64_t symbolBytes = 0;
+  std::uint64_t stringBytes = 0;
+  std::uint64_t fileSize = 0;
+};
+bool WriteCraftedElf(const std::string& path, const CraftedElf& elf);
 
 // The record stored under `name`, loaded fresh from the database.
 CVstPluginInfo LoadRecord(const std::string& name);

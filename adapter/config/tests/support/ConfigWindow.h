@@ -107,9 +107,9 @@ class ConfigWindow {
   static int RowY(int visibleRow) { return 283 + 15 + visibleRow * 15 + 7; }
   static int ColumnX(int columnId) {
     // Shown order and widths: name 140, wrap 40, midi 40, type 70, vendor 130, version 0,
-    // ins 35, outs 35, canmono 50, file 315.
+    // ins 35, outs 35, canmono 60, file 305.
     const int order[] = {1000, 1001, 1002, 1003, 1005, 1006, 1008, 1009, 1010, 1007};
-    const int widths[] = {140, 40, 40, 70, 130, 0, 35, 35, 50, 315};
+    const int widths[] = {140, 40, 40, 70, 130, 0, 35, 35, 60, 305};
     int x = 10;
     for (int i = 0; i < 10; ++i) {
       if (order[i] == columnId) return x + widths[i] / 2;
