@@ -123,6 +123,20 @@ bool WavFile::read(const std::string& path, AudioData& audio, std::string& error
     sf_close(sound);
     return false;
   }
+  // libsndfile reads what a cut-off file still holds and only notes it in its log
+  // ("data : 16384 (should be 15384)"): such a file is refused, not taken as complete.
+  char log[4096] = {};
+  sf_command(sound, SFC_GET_LOG_INFO, log, sizeof log);
+  for (const char* line = std::strstr(log, "data : "); line; line = std::strstr(line + 1, "data : ")) {
+    const char* end = std::strchr(line, '\n');
+    const std::string text(line, end ? end : line + std::strlen(line));
+    const std::size_t should = text.find("(should be ");
+    if (should == std::string::npos) continue;
+    error = path + ": the data chunk is cut short: it holds " + text.substr(should + 11, text.find(')') - should - 11) +
+            " of the " + text.substr(7, text.find(' ', 7) - 7) + " bytes its header announces";
+    sf_close(sound);
+    return false;
+  }
   const auto channels = static_cast<std::size_t>(info.channels);
   std::vector<float> interleaved;
   std::vector<float> piece(4096 * channels);

@@ -296,11 +296,15 @@ int Run(Options& o) {
   }
 
   if (o.run) {
-    if (!o.inFile.empty() && !vsthost::AudioInputRule::fit(input, o.inFile, process.Render().InputSlots(), error))
+    // The type's inputs, as a host routes them: ports beyond them (a wide plug-in's) stay silent.
+    if (!o.inFile.empty() && !vsthost::AudioInputRule::fit(input, o.inFile, type.inputs, error))
       return Fail("--in: " + error);
     if (!MakeInput(o, type, process.Render().InputSlots(), midi, input, error)) return Fail(error);
     AudioData output;
     ProcessRenderer renderer(process, static_cast<std::int32_t>(o.block), type.outputs);
+    // A line as the run starts, for a person (or a test) who stops it with Ctrl-C.
+    std::printf("running %zu %s in blocks of %ld\n", input.frames(), input.frames() == 1 ? "frame" : "frames", o.block);
+    std::fflush(stdout);
     if (!renderer.Render(input, midi, output, error, &testbedcli::StopSignal::flag())) return Fail(error);
     const std::size_t rendered = output.frames();
     std::printf("processed %zu %s in blocks of %ld at %d Hz%s\n", rendered, rendered == 1 ? "frame" : "frames", o.block,

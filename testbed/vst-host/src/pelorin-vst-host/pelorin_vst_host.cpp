@@ -217,6 +217,7 @@ int Run(HostOptions& o) {
       "initial delay %d\n",
       host.entryName().c_str(), static_cast<unsigned>(e->uniqueID), e->version, e->numInputs, e->numOutputs,
       e->numParams, e->numPrograms, static_cast<unsigned>(e->flags), e->initialDelay);
+  std::fflush(stdout);
 
   int status = 0;
   if (!o.setChunk.empty() && host.setChunk(savedChunk, o.preset) == 0) {
@@ -289,6 +290,9 @@ int Run(HostOptions& o) {
     const VstInt32 delay = e->initialDelay;
     // A host may declare one block size and process in smaller pieces, as the adapter does.
     VstInt32 frames = o.piece > 0 ? o.piece : o.block;
+    // A line as the run starts, for a person (or a test) who stops it with Ctrl-C.
+    std::printf("running %zu %s in blocks of %d\n", input.frames(), input.frames() == 1 ? "frame" : "frames", frames);
+    std::fflush(stdout);
     AudioData output = window ? RenderWithEditor(host, *window, input, frames, render, *o.x11Editor)
                               : Renderer::render(host, input, frames, render);
     if (window) {
@@ -299,10 +303,11 @@ int Run(HostOptions& o) {
     const std::optional<std::string> refusal = unit != 0 ? UnitRefusal(host, unit) : std::nullopt;
     host.suspend();
     // A run that was stopped compares and keeps what it processed.
-    if (output.frames() < input.frames())
+    const bool stopped = output.frames() < input.frames();
+    if (stopped)
       for (auto& channel : input.channels) channel.resize(output.frames());
     std::printf("processed %zu %s in blocks of %d%s\n", input.frames(), input.frames() == 1 ? "frame" : "frames",
-                frames, output.frames() < input.frames() || StopSignal::received() ? ", then stopped" : "");
+                frames, stopped ? ", then stopped" : "");
     if (o.expectedGain) {
       const Comparison comparison = compareWithInput(input, output, *o.expectedGain, delay, frames);
       if (auto failure = ComparisonFailure(comparison, input, *o.expectedGain, delay, refusal)) status = Fail(*failure);
