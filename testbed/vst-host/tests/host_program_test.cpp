@@ -195,6 +195,19 @@ TEST(HostProgram, CtrlCEndsARunWithItsSummaryAndWhatItWrote) {
   EXPECT_EQ(written.frames(), frames);
 }
 
+// Advice a plug-in gives the person at the host, in the host's log, is plain text: no source
+// file or line before it, as the debugging lines have.
+TEST(HostProgram, APlugInsAdviceInTheHostsLogCarriesNoSourcePlace) {
+  int status = -1;
+  const std::string output =
+      RunHost(testsupport::BinDir() + "/QuorvinFX.so --block 65536 --scripted-discovery --frames 100", status,
+              "env -u QUORVIN_DEBUG_PRINT_FILE -u QUORVIN_NO_DEBUG_PRINT QUORVIN_DEBUG_PRINT_IMMEDIATELY=1 ");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_THAT(output, testing::HasSubstr("Quorvin: the host's blocks of 65536 samples are more than can be streamed"))
+      << output;
+  EXPECT_THAT(output, testing::Not(testing::HasSubstr(".cpp::"))) << output;
+}
+
 TEST(HostProgram, HelpExplainsEveryOption) {
   int status = -1;
   const std::string help = RunHost("--help", status);
