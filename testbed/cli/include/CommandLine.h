@@ -5,6 +5,7 @@
 // line ends with 2 and one line that names the option and what it takes.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ class CommandLine {
   enum class Outcome { Run, Help, Refused };
   // Help goes to standard output; a refusal's one line to standard error.
   Outcome parse(const std::vector<std::string>& arguments);
+  // parse, as a program ends: none to run, else its status (0 after the help, 2 refused).
+  std::optional<int> read(const std::vector<std::string>& arguments);
   // A refusal found after parsing (options that exclude each other): the same line.
   int refuse(const std::string& problem) const;
   std::string help() const;

@@ -153,6 +153,18 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& argument
   return Outcome::Run;
 }
 
+std::optional<int> CommandLine::read(const std::vector<std::string>& arguments) {
+  switch (parse(arguments)) {
+    case Outcome::Help:
+      return 0;
+    case Outcome::Refused:
+      return kUsage;
+    case Outcome::Run:
+      break;
+  }
+  return std::nullopt;
+}
+
 int CommandLine::refuse(const std::string& problem) const {
   std::fprintf(stderr, "%s: %s (%s --help explains the options)\n", program_.c_str(), problem.c_str(),
                program_.c_str());

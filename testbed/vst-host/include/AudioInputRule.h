@@ -15,6 +15,9 @@ class AudioInputRule {
 
   // "a whole number of hertz from 8000 to 384000"
   static std::string rateRange();
+  // What a file given with a generated signal, a rate or a length asks twice, in the words
+  // both hosts use; empty when nothing clashes.
+  static std::string clash(bool file, bool signal, bool rate, bool frames);
   // The rate and length of a file's audio as read; false with the reason, naming `path`.
   static bool check(const AudioData& audio, const std::string& path, std::string& error);
   // check, then the file's channels made the plug-in's `inputs`.

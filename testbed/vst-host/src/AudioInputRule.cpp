@@ -6,6 +6,14 @@ std::string AudioInputRule::rateRange() {
   return "a whole number of hertz from " + std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate);
 }
 
+std::string AudioInputRule::clash(bool file, bool signal, bool rate, bool frames) {
+  if (!file) return {};
+  if (signal) return "--in and --signal exclude each other: the file is the input";
+  if (rate) return "--in and --rate exclude each other: the file's sample rate is the host's";
+  if (frames) return "--in and --frames exclude each other: the whole file is processed";
+  return {};
+}
+
 bool AudioInputRule::check(const AudioData& audio, const std::string& path, std::string& error) {
   if (audio.sampleRate < kLowestRate || audio.sampleRate > kHighestRate) {
     error = path + " is at " + std::to_string(audio.sampleRate) + " Hz: the host runs at " + rateRange();

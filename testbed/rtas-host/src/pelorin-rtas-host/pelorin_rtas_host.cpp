@@ -154,25 +154,12 @@ std::optional<Options> Parse(const std::vector<std::string>& arguments, int& sta
               [&](const std::string& v) { return o.setChunk = v, !v.empty(); });
   line.option("--get-chunk", "F", "save the process's settings chunk to F after rendering", "a file name",
               [&](const std::string& v) { return o.getChunk = v, !v.empty(); });
-  switch (line.parse(arguments)) {
-    case testbedcli::CommandLine::Outcome::Help:
-      status = 0;
-      return std::nullopt;
-    case testbedcli::CommandLine::Outcome::Refused:
-      status = testbedcli::CommandLine::kUsage;
-      return std::nullopt;
-    case testbedcli::CommandLine::Outcome::Run:
-      break;
+  if (const std::optional<int> end = line.read(arguments)) {
+    status = *end;
+    return std::nullopt;
   }
-  std::string problem;
-  if (o.module.empty())
-    problem = "no module given: the first argument is the module (MODULE)";
-  else if (!o.signal.empty() && !o.inFile.empty())
-    problem = "--in and --signal exclude each other: the file is the input";
-  else if (!o.inFile.empty() && o.rateGiven)
-    problem = "--in and --rate exclude each other: the file's sample rate is the host's";
-  else if (!o.inFile.empty() && o.frames > 0)
-    problem = "--in and --frames exclude each other: the whole file is processed";
+  std::string problem = vsthost::AudioInputRule::clash(!o.inFile.empty(), !o.signal.empty(), o.rateGiven, o.frames > 0);
+  if (o.module.empty()) problem = "no module given: the first argument is the module (MODULE)";
   if (!problem.empty()) {
     status = line.refuse(problem);
     return std::nullopt;

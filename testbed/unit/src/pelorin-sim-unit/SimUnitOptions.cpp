@@ -101,15 +101,9 @@ std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>
               "a file name", [&](const std::string& v) { return o.answersFile = v, !v.empty(); });
   line.flag("--verbose", o.verbose, "print a line for every datagram received and sent");
 
-  switch (line.parse(arguments)) {
-    case testbedcli::CommandLine::Outcome::Help:
-      status = 0;
-      return std::nullopt;
-    case testbedcli::CommandLine::Outcome::Refused:
-      status = testbedcli::CommandLine::kUsage;
-      return std::nullopt;
-    case testbedcli::CommandLine::Outcome::Run:
-      break;
+  if (const std::optional<int> end = line.read(arguments)) {
+    status = *end;
+    return std::nullopt;
   }
   std::string problem;
   if (nameGiven && !o.unit.advertise)

@@ -170,31 +170,18 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& argu
                 return o.x11Editor = decimal, true;
               });
 
-  switch (line.parse(arguments)) {
-    case testbedcli::CommandLine::Outcome::Help:
-      status = 0;
-      return std::nullopt;
-    case testbedcli::CommandLine::Outcome::Refused:
-      status = testbedcli::CommandLine::kUsage;
-      return std::nullopt;
-    case testbedcli::CommandLine::Outcome::Run:
-      break;
+  if (const std::optional<int> end = line.read(arguments)) {
+    status = *end;
+    return std::nullopt;
   }
   // What needs the whole line: the plug-in, and options that ask for two things at once.
-  std::string problem;
-  if (o.plugin.empty())
-    problem = "no plug-in module given: the first argument is the plug-in (PLUGIN.so)";
-  else if (!o.inFile.empty() && o.signalGiven)
-    problem = "--in and --signal exclude each other: the file is the input";
-  else if (!o.inFile.empty() && o.rateGiven)
-    problem = "--in and --rate exclude each other: the file's sample rate is the host's";
-  else if (!o.inFile.empty() && o.framesGiven)
-    problem = "--in and --frames exclude each other: the whole file is processed";
-  else if (o.piece > o.block)
+  std::string problem = AudioInputRule::clash(!o.inFile.empty(), o.signalGiven, o.rateGiven, o.framesGiven);
+  if (o.piece > o.block)
     problem = "bad value for --piece: \"" + std::to_string(o.piece) + "\" (" + frames + "the block, " +
               std::to_string(o.block) + ")";
-  else if (o.unit && o.waitForUnit)
+  if (o.unit && o.waitForUnit)
     problem = "--unit and --wait-for-unit exclude each other: one names the unit, the other waits for one found";
+  if (o.plugin.empty()) problem = "no plug-in module given: the first argument is the plug-in (PLUGIN.so)";
   if (!problem.empty()) {
     status = line.refuse(problem);
     return std::nullopt;
