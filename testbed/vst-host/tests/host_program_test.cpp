@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"--in @/header.wav", 1, "--in: @/header.wav is not a sound file libsndfile reads"},
         Row{"--in @/format.wav", 1, "--in: @/format.wav is not a sound file libsndfile reads"},
         Row{"--in @/text.wav", 1, "--in: @/text.wav is not a sound file libsndfile reads"},
-        Row{"--in @/nan.wav --expect-gain 1", 1, "2 samples are not a number (NaN)"},
+        Row{"--in @/nan.wav --expect-gain 1", 1, "2 samples are not a number (NaN), in 1 of 4 blocks"},
         // Runs that showed nothing, or not what was asked.
         Row{"--frames 100 --expect-gain 1", 0, "(sample-exact)"},
         Row{"--frames 100 --expect-gain 2", 1, "the output is not 2 x the input: 1 of 1 blocks"},

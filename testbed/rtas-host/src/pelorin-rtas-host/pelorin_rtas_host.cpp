@@ -304,12 +304,6 @@ int Run(Options& o) {
     if (!process.SaveChunks(image, error) || !vsthost::ChunkFile::write(o.getChunk, image, error)) return Fail(error);
   }
   if (g_boxes > 0) return StoppedByBox(o.module);
-  if (const int signal = testbedcli::StopSignal::received()) {
-    std::fflush(stdout);
-    Fail(std::string("stopped by ") + testbedcli::StopSignal::name(signal) +
-         ": the summary and files above hold what was rendered");
-    return testbedcli::StopSignal::status(signal);
-  }
   return 0;
 }
 
@@ -323,8 +317,16 @@ int main(int argc, char** argv) {
   testbedcli::StopSignal::install();
   // A file too large for memory ends the run with its reason, not an abort.
   try {
-    return Run(o);
+    status = Run(o);
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    status = Fail(e.what());
   }
+  // Stopped on the way: whatever else went wrong was said above; the status says it was stopped.
+  if (const int signal = testbedcli::StopSignal::received()) {
+    std::fflush(stdout);
+    Fail(std::string("stopped by ") + testbedcli::StopSignal::name(signal) +
+         ": the summary and files above hold what was rendered");
+    status = testbedcli::StopSignal::status(signal);
+  }
+  return status;
 }

@@ -128,7 +128,8 @@ Comparison compareWithInput(const AudioData& input, const AudioData& output, flo
   std::printf("dropouts: %zu of %zu blocks after the latency\n", result.differing, result.compared);
   std::printf("max abs difference from %g x input: %g%s\n", static_cast<double>(gain), result.largest,
               result.largest == 0.0 && result.compared > 0 ? " (sample-exact)" : "");
-  if (result.nans > 0) std::printf("not a number (NaN): %zu samples, in or out\n", result.nans);
+  if (result.nans > 0)
+    std::printf("not a number (NaN): %zu %s, in or out\n", result.nans, result.nans == 1 ? "sample" : "samples");
   return result;
 }
 
@@ -144,8 +145,9 @@ std::optional<std::string> ComparisonFailure(const Comparison& c, const AudioDat
     const std::string head = "the output is not " + std::string(factor) + " x the input: ";
     if (refusal) return head + *refusal;
     if (c.nans > 0)
-      return head + std::to_string(c.nans) + " samples are not a number (NaN), in " + std::to_string(c.differing) +
-             " of " + std::to_string(c.compared) + " blocks after the latency";
+      return head + std::to_string(c.nans) + (c.nans == 1 ? " sample is" : " samples are") +
+             " not a number (NaN), in " + std::to_string(c.differing) + " of " + std::to_string(c.compared) +
+             " blocks after the latency";
     return head + std::to_string(c.differing) + " of " + std::to_string(c.compared) +
            " blocks after the latency differ (dropouts, or a unit that is not answering)";
   }
@@ -334,12 +336,6 @@ int Run(HostOptions& o) {
   for (const auto& label : host.guardDamage())
     status =
         Fail("guard bytes damaged around " + label + ": the plug-in wrote outside the host's buffers", kGuardsDamaged);
-  if (const int signal = StopSignal::received(); signal != 0 && status != kGuardsDamaged) {
-    std::fflush(stdout);
-    status = Fail(
-        std::string("stopped by ") + StopSignal::name(signal) + ": the summary and files above hold what was processed",
-        StopSignal::status(signal));
-  }
   return status;
 }
 
@@ -352,8 +348,16 @@ int main(int argc, char** argv) {
   StopSignal::install();
   // A file or plug-in that breaks a library's promise ends the run with its reason, not an abort.
   try {
-    return Run(*options);
+    status = Run(*options);
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    status = Fail(e.what());
   }
+  // Stopped on the way: whatever else went wrong was said above; the status says it was stopped.
+  if (const int signal = StopSignal::received(); signal != 0 && status != kGuardsDamaged) {
+    std::fflush(stdout);
+    status = Fail(
+        std::string("stopped by ") + StopSignal::name(signal) + ": the summary and files above hold what was processed",
+        StopSignal::status(signal));
+  }
+  return status;
 }
