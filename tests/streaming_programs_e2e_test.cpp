@@ -27,8 +27,7 @@ std::string Fx() { return testsupport::BinDir() + "/QuorvinFX.so"; }
 std::string Host() { return testsupport::BinDir() + "/pelorin-vst-host"; }
 
 // A simulated unit of the test's own, on loopback, or a failure.
-std::unique_ptr<simunit::SimUnit> StartLoopbackUnit() {
-  simunit::UnitConfig config;
+std::unique_ptr<simunit::SimUnit> StartLoopbackUnit(simunit::UnitConfig config = {}) {
   config.address = simunit::AllocateUnitAddress();
   auto unit = std::make_unique<simunit::SimUnit>(config);
   std::string why;
@@ -53,7 +52,7 @@ TEST(StreamingPrograms, AnAnnouncedUnitIsFoundThroughTheDaemonAndStreamedToWitho
   EXPECT_NE(run.output.find("unit: " + address + ", found on the network"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
   unit.Signal(SIGTERM);
-  EXPECT_EQ(unit.Wait(30s), 0) << unit.Output();
+  EXPECT_EQ(unit.Wait(30s), 128 + SIGTERM) << unit.Output();
 }
 
 TEST(StreamingPrograms, HostBlocksOf8192FramesStreamSampleExact) {
@@ -90,6 +89,44 @@ TEST(StreamingPrograms, AUnitThatStopsAnsweringFailsTheRunInOneLine) {
   const std::string output = host.Output();
   EXPECT_NE(output.find("pelorin-vst-host: the output is not -1 x the input"), std::string::npos) << output;
   EXPECT_EQ(output.find("sample-exact"), std::string::npos) << output;
+}
+
+// A unit set to another rate or block size answers every request with its error: the run
+// names that refusal with the host's values, not dropouts.
+TEST(StreamingPrograms, AUnitThatRefusesTheHostsRateOrBlockSizeIsNamed) {
+  const struct {
+    double rate;
+    std::uint16_t block;
+    const char* says;
+  } rows[] = {{48000.0, 0,
+               "refused the host's sample rate of 44100 Hz: it answered with its error (the sample rate "
+               "differs), not audio"},
+              {0.0, 256,
+               "refused the host's block size of 512 frames: it answered with its error (the block size "
+               "differs)"},
+              {48000.0, 256, "refused the host's sample rate of 44100 Hz and block size of 512 frames"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.says);
+    simunit::UnitConfig config;
+    config.streaming.expectedSampleRate = row.rate;
+    config.streaming.expectedBlockSize = row.block;
+    const auto unit = StartLoopbackUnit(config);
+    ASSERT_TRUE(unit->Running());
+    for (const bool compare : {true, false}) {
+      std::vector<std::string> args = {Fx(),      "--unit",   unit->Address(), "--scripted-discovery",
+                                       "--block", "512",      "--realtime",    "--signal",
+                                       "tones",   "--frames", "44100"};
+      if (compare) args.insert(args.end(), {"--expect-gain", "-1"});
+      const auto run = RunProgram(Host(), args, 150);
+      EXPECT_EQ(run.status, 1) << run.output << run.errorOutput;
+      EXPECT_NE(
+          run.errorOutput.find("pelorin-vst-host: " + std::string(compare ? "the output is not -1 x the input: " : "") +
+                               "the unit at " + unit->Address() + " " + row.says),
+          std::string::npos)
+          << run.errorOutput;
+      EXPECT_EQ(run.errorOutput.find("dropouts, or"), std::string::npos) << run.errorOutput;
+    }
+  }
 }
 
 }  // namespace

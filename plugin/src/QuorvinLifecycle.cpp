@@ -193,9 +193,11 @@ void Quorvin::setBlockSize(VstInt32 frames) {
     // Room for the larger replies, made here rather than on the audio thread.
     QuorvinClient::InstanceChanged(this);
     if (QuorvinClient::UnitBlocksOf(size).span == 0) {
-      LOG("Quorvin::setBlockSize",
-          "The host's blocks of %d samples are more than can be streamed to a unit (at most %d samples a "
-          "block); the plug-in plays silence. Choose a smaller buffer size in the host.\n",
+      // Advice for the person at the host, who reads its log: plain text, with no source
+      // place before it as the debugging lines have.
+      DebugMessagePrint(
+          "Quorvin: the host's blocks of %d samples are more than can be streamed to a unit (at most %d samples "
+          "a block); the plug-in plays silence. Choose a smaller buffer size in the host.\n",
           size, QuorvinClient::kMaxStreamedHostFrames);
       // The editor's buffer-size light shows it.
       setBufferSizeMismatch(true);

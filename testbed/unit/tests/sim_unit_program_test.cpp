@@ -53,7 +53,8 @@ TEST(SimUnitProgram, AnswersARequestAndStopsOnSigterm) {
   EXPECT_FLOAT_EQ(reply->Sample(0, 1), -3.0f);
 
   program.Signal(SIGTERM);
-  EXPECT_EQ(program.Wait(10s), 0);
+  // 128 + the signal, after the summary, as the testbed's hosts end when stopped.
+  EXPECT_EQ(program.Wait(10s), 128 + SIGTERM);
   const std::string output = testsupport::ReadFile(OutputPath());
   EXPECT_NE(output.find("listening on " + address + ":50000"), std::string::npos) << output;
   EXPECT_NE(output.find("AREQ seq"), std::string::npos) << output;
@@ -89,9 +90,11 @@ TEST(SimUnitProgram, BusyPollingUnitCountsItsAnswersInTheBoard) {
     EXPECT_EQ(board.Words().answered.load(), sequence);
   }
 
-  program.Signal(SIGTERM);
-  EXPECT_EQ(program.Wait(10s), 0);
+  // Ctrl-C ends it as SIGTERM does, with its own status.
+  program.Signal(SIGINT);
+  EXPECT_EQ(program.Wait(10s), 128 + SIGINT);
   const std::string output = testsupport::ReadFile(OutputPath());
+  EXPECT_NE(output.find("stopped by SIGINT; received"), std::string::npos) << output;
   EXPECT_NE(output.find("busy polling"), std::string::npos) << output;
   EXPECT_NE(output.find("answered 3 requests"), std::string::npos) << output;
 }
@@ -102,28 +105,19 @@ TEST(SimUnitProgram, HelpAndBadArguments) {
     int exitCode;
     std::string says;
   };
-  for (const Case& c : {Case{{"--help"}, 0, "--drop-every N"},
-                        Case{{"--help"}, 0, "--advertise"},
-                        Case{{"--help"}, 0, "error (ERRR 1) and no audio"},
-                        Case{{"--gain", "loud"}, 2, "invalid value"},
-                        Case{{"--address", "127.0.0"}, 2, "invalid value"},
-                        Case{{"--address", "255.255.255.255"}, 2, "invalid value \"255.255.255.255\" for --address"},
-                        Case{{"--address", "0.0.0.0"}, 2, "for --address"},
-                        Case{{"--address", "224.0.0.251"}, 2, "for --address"},
-                        Case{{"--block-size", "0"}, 2, "invalid value \"0\" for --block"},
-                        Case{{"--block", "512abc"}, 2, "invalid value \"512abc\" for --block"},
-                        Case{{"--block", "8174"}, 2, "for --block (a whole number of frames from 1 to 8173)"},
-                        Case{{"--sample-rate", "1"}, 2, "invalid value \"1\" for --rate"},
-                        Case{{"--rate", "44100.5"}, 2, "invalid value \"44100.5\" for --rate"},
-                        Case{{"--rate=fast"}, 2, "invalid value \"fast\" for --rate"},
-                        Case{{"--delay", "17"}, 2, "for --delay"},
-                        Case{{"--drop-every", "0"}, 2, "for --drop-every"},
-                        Case{{"--name", "Studio"}, 2, "needs --advertise"},
-                        Case{{"--delay"}, 2, "missing value"},
-                        Case{{"--colour", "red"}, 2, "unknown option --colour"},
-                        Case{{"--core", "1"}, 2, "needs --busy-poll"},
-                        Case{{"--busy-poll", "--core", "-1"}, 2, "invalid value"},
-                        Case{{"--answers-file", "/nonexistent/answers"}, 1, "cannot map the answers file"}}) {
+  for (const Case& c :
+       {Case{{"--help"}, 0, "--drop-every N"}, Case{{"--help"}, 0, "--advertise"},
+        Case{{"--help"}, 0, "error (ERRR 1) and no audio"},
+        Case{{"--gain", "loud"}, 2, "bad value for --gain: \"loud\" (a finite number)"},
+        Case{{"--address", "127.0.0"}, 2, "bad value for --address"},
+        Case{{"--address", "255.255.255.255"}, 2, "bad value for --address: \"255.255.255.255\""},
+        Case{{"--address", "0.0.0.0"}, 2, "bad value for --address"},
+        Case{{"--address", "224.0.0.251"}, 2, "bad value for --address"},
+        Case{{"--delay", "17"}, 2, "bad value for --delay: \"17\" (a whole number of blocks from 0 to 16)"},
+        Case{{"--drop-every", "0"}, 2, "bad value for --drop-every"},
+        Case{{"--name", "Studio"}, 2, "needs --advertise"}, Case{{"--core", "1"}, 2, "needs --busy-poll"},
+        Case{{"--busy-poll", "--core", "-1"}, 2, "bad value for --core: \"-1\""},
+        Case{{"--answers-file", "/nonexistent/answers"}, 1, "cannot map the answers file"}}) {
     Program program(c.arguments, OutputPath());
     ASSERT_TRUE(program.Started());
     EXPECT_EQ(program.Wait(10s), c.exitCode) << c.arguments[0] << " " << c.says;
@@ -154,5 +148,5 @@ TEST(SimUnitProgram, OlderSpellingsWorkAndAMismatchIsAnsweredWithTheErrorAlone) 
   EXPECT_EQ(error->code, 1);
   EXPECT_EQ(audio, 0u);
   program.Signal(SIGTERM);
-  EXPECT_EQ(program.Wait(10s), 0);
+  EXPECT_EQ(program.Wait(10s), 128 + SIGTERM);
 }

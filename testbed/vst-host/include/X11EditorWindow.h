@@ -86,6 +86,8 @@ class X11EditorWindow {
   bool runFrames(int count, std::chrono::milliseconds timeout);
   // Frames until the person closes the window (the window manager's close); true then.
   bool runUntilClosed(std::chrono::milliseconds timeout);
+  // The person closed the window (the window manager's close), as the last frame saw.
+  bool closeRequested() const { return closeRequested_.load(); }
   void closeEditor();
   // The window goes, whether or not the editor was closed.
   void destroyWindow();

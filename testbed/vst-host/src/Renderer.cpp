@@ -21,6 +21,10 @@ AudioData Renderer::render(VstHost& host, const AudioData& input, VstInt32 block
   std::vector<std::vector<float>> block;
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t pos = 0; pos < total; pos += static_cast<std::size_t>(blockFrames)) {
+    if (options.stop && options.stop->load(std::memory_order_relaxed) != 0) {
+      for (auto& channel : output.channels) channel.resize(pos);
+      break;
+    }
     if (options.realtime) {
       // Each block is due when the previous one would have played.
       const std::chrono::duration<double> played(static_cast<double>(pos) / input.sampleRate);

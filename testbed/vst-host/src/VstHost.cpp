@@ -260,6 +260,8 @@ bool VstHost::openEditor(void* parent) {
   ERect* rect = nullptr;
   if (dispatch(effEditGetRect, 0, 0, &rect) && rect) editorRect_ = *rect;
   editorOpen_ = dispatch(effEditOpen, 0, 0, parent) != 0;
+  // Some plug-ins know their size only once the editor is open.
+  if (editorOpen_ && dispatch(effEditGetRect, 0, 0, &rect) && rect) editorRect_ = *rect;
   return editorOpen_;
 }
 

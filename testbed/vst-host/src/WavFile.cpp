@@ -1,12 +1,10 @@
 #include "WavFile.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdint>
+#include <cctype>
 #include <cstring>
-#include <fstream>
-#include <string>
 #include <vector>
 
 #include "FileBytes.h"
@@ -15,25 +13,94 @@ namespace vsthost {
 
 namespace {
 
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatFloat = 3;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::size_t kMaxChannels = 256;
 
-std::uint32_t le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+// The bytes of a file already read, as libsndfile's virtual file.
+struct MemoryFile {
+  const std::vector<unsigned char>* bytes;
+  sf_count_t at = 0;
+};
 
-void put32(std::vector<unsigned char>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+sf_count_t Length(void* data) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(data)->bytes->size()); }
+
+sf_count_t Seek(sf_count_t offset, int whence, void* data) {
+  auto* file = static_cast<MemoryFile*>(data);
+  const sf_count_t size = static_cast<sf_count_t>(file->bytes->size());
+  sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? file->at + offset : size + offset;
+  file->at = std::clamp<sf_count_t>(to, 0, size);
+  return file->at;
 }
-void put16(std::vector<unsigned char>& out, std::uint16_t v) {
-  out.push_back(static_cast<unsigned char>(v));
-  out.push_back(static_cast<unsigned char>(v >> 8));
+
+sf_count_t Read(void* out, sf_count_t count, void* data) {
+  auto* file = static_cast<MemoryFile*>(data);
+  const sf_count_t size = static_cast<sf_count_t>(file->bytes->size());
+  const sf_count_t n = std::clamp<sf_count_t>(size - file->at, 0, count);
+  std::memcpy(out, file->bytes->data() + file->at, static_cast<std::size_t>(n));
+  file->at += n;
+  return n;
+}
+
+sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t Tell(void* data) { return static_cast<MemoryFile*>(data)->at; }
+
+struct Kind {
+  const char* extension;
+  int container;
+};
+
+constexpr Kind kKinds[] = {{".wav", SF_FORMAT_WAV},  {".flac", SF_FORMAT_FLAC}, {".aiff", SF_FORMAT_AIFF},
+                           {".aif", SF_FORMAT_AIFF}, {".au", SF_FORMAT_AU},     {".caf", SF_FORMAT_CAF},
+                           {".w64", SF_FORMAT_W64}};
+
+int ContainerOf(const std::string& path) {
+  for (const Kind& kind : kKinds) {
+    const std::string extension = kind.extension;
+    if (path.size() >= extension.size() &&
+        std::equal(extension.rbegin(), extension.rend(), path.rbegin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+      return kind.container;
+  }
+  return SF_FORMAT_WAV;
+}
+
+struct FormatName {
+  const char* name;
+  WavFormat format;
+};
+
+constexpr FormatName kFormats[] = {{"float", WavFormat::Float32},
+                                   {"pcm8", WavFormat::Pcm8},
+                                   {"pcm16", WavFormat::Pcm16},
+                                   {"pcm24", WavFormat::Pcm24},
+                                   {"pcm32", WavFormat::Pcm32}};
+
+int SubtypeOf(WavFormat format, int container) {
+  switch (format) {
+    case WavFormat::Pcm8:
+      // WAV's 8-bit samples are unsigned, the other kinds' signed.
+      return container == SF_FORMAT_WAV || container == SF_FORMAT_W64 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
+    case WavFormat::Pcm16:
+      return SF_FORMAT_PCM_16;
+    case WavFormat::Pcm24:
+      return SF_FORMAT_PCM_24;
+    case WavFormat::Pcm32:
+      return SF_FORMAT_PCM_32;
+    case WavFormat::Float32:
+      break;
+  }
+  return SF_FORMAT_FLOAT;
 }
 
 }  // namespace
+
+bool WavFile::parseFormat(const std::string& text, WavFormat& format) {
+  for (const FormatName& entry : kFormats)
+    if (text == entry.name) return format = entry.format, true;
+  return false;
+}
+
+std::string WavFile::formatNames() { return "float, pcm8, pcm16, pcm24 or pcm32"; }
 
 bool WavFile::read(const std::string& path, AudioData& audio, std::string& error) {
   std::vector<unsigned char> bytes;
@@ -42,139 +109,82 @@ bool WavFile::read(const std::string& path, AudioData& audio, std::string& error
     error = path + ": the file is empty";
     return false;
   }
-  // A file cut inside the RIFF header still begins as one does.
-  static constexpr unsigned char kRiff[] = {'R', 'I', 'F', 'F'};
-  static constexpr unsigned char kWave[] = {'W', 'A', 'V', 'E'};
-  const std::size_t head = std::min<std::size_t>(bytes.size(), 4);
-  const bool riffSoFar =
-      std::memcmp(bytes.data(), kRiff, head) == 0 &&
-      (bytes.size() <= 8 || std::memcmp(bytes.data() + 8, kWave, std::min<std::size_t>(bytes.size() - 8, 4)) == 0);
-  if (bytes.size() < 12) {
-    error = riffSoFar ? path + ": the WAV header is cut short (" + std::to_string(bytes.size()) + " bytes)"
-                      : path + " is not a WAV (RIFF/WAVE) file";
+  MemoryFile file{&bytes};
+  SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+  SF_INFO info{};
+  SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+  if (!sound) {
+    error = path + " is not a sound file libsndfile reads (" + sf_strerror(nullptr) + ")";
     return false;
   }
-  if (!riffSoFar) {
-    error = path + " is not a WAV (RIFF/WAVE) file";
+  if (info.channels <= 0 || static_cast<std::size_t>(info.channels) > kMaxChannels || info.samplerate <= 0) {
+    error = path + ": the file names " + std::to_string(info.channels) + " channels at " +
+            std::to_string(info.samplerate) + " Hz";
+    sf_close(sound);
     return false;
   }
-  std::uint16_t format = 0, channels = 0, bits = 0;
-  std::uint32_t rate = 0;
-  bool haveFormat = false;
-  const unsigned char* data = nullptr;
-  std::size_t dataSize = 0;
-  std::size_t declaredData = 0;
-  bool cutShort = false;
-  std::size_t pos = 12;
-  while (pos < bytes.size()) {
-    if (pos + 8 > bytes.size()) {
-      cutShort = true;
-      break;
-    }
-    std::uint32_t chunkSize = le32(&bytes[pos + 4]);
-    const unsigned char* body = &bytes[pos + 8];
-    std::size_t available = bytes.size() - pos - 8;
-    std::size_t size = std::min<std::size_t>(chunkSize, available);
-    if (std::memcmp(&bytes[pos], "fmt ", 4) == 0) {
-      if (size < 16) {
-        cutShort = true;
-        break;
-      }
-      format = le16(body);
-      channels = le16(body + 2);
-      rate = le32(body + 4);
-      bits = le16(body + 14);
-      if (format == kFormatExtensible && size >= 26) format = le16(body + 24);
-      haveFormat = true;
-    } else if (std::memcmp(&bytes[pos], "data", 4) == 0) {
-      data = body;
-      dataSize = size;
-      declaredData = chunkSize;
-    }
-    pos += 8 + size + (size & 1);
-  }
-  if (!haveFormat) {
-    error = cutShort ? path + ": the WAV header is cut short (" + std::to_string(bytes.size()) + " bytes)"
-                     : path + ": no format chunk: not a WAV file this host can read";
+  // libsndfile reads what a cut-off file still holds and only notes it in its log
+  // ("data : 16384 (should be 15384)"): such a file is refused, not taken as complete.
+  char log[4096] = {};
+  sf_command(sound, SFC_GET_LOG_INFO, log, sizeof log);
+  for (const char* line = std::strstr(log, "data : "); line; line = std::strstr(line + 1, "data : ")) {
+    const char* end = std::strchr(line, '\n');
+    const std::string text(line, end ? end : line + std::strlen(line));
+    const std::size_t should = text.find("(should be ");
+    if (should == std::string::npos) continue;
+    error = path + ": the data chunk is cut short: it holds " + text.substr(should + 11, text.find(')') - should - 11) +
+            " of the " + text.substr(7, text.find(' ', 7) - 7) + " bytes its header announces";
+    sf_close(sound);
     return false;
   }
-  bool pcm16 = format == kFormatPcm && bits == 16;
-  bool float32 = format == kFormatFloat && bits == 32;
-  if (!pcm16 && !float32) {
-    error = path + ": only 16-bit PCM and 32-bit float WAV files are supported (this one is format " +
-            std::to_string(format) + ", " + std::to_string(bits) + " bits)";
-    return false;
+  const auto channels = static_cast<std::size_t>(info.channels);
+  std::vector<float> interleaved;
+  std::vector<float> piece(4096 * channels);
+  for (;;) {
+    const sf_count_t got = sf_readf_float(sound, piece.data(), 4096);
+    if (got <= 0) break;
+    interleaved.insert(interleaved.end(), piece.begin(), piece.begin() + got * info.channels);
   }
-  if (channels == 0 || channels > kMaxChannels || rate == 0) {
-    error =
-        path + ": the format chunk names " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz";
-    return false;
-  }
-  if (!data) {
-    error = path + ": no data chunk (the file holds no audio)";
-    return false;
-  }
-  // A file whose audio was cut off is not taken as complete.
-  if (declaredData > dataSize) {
-    error = path + ": the data chunk is cut short: it holds " + std::to_string(dataSize) + " of the " +
-            std::to_string(declaredData) + " bytes its header announces";
-    return false;
-  }
-  std::size_t frameBytes = static_cast<std::size_t>(channels) * (bits / 8);
-  std::size_t frames = dataSize / frameBytes;
-  audio.sampleRate = static_cast<int>(rate);
+  sf_close(sound);
+  const std::size_t frames = interleaved.size() / channels;
+  audio.sampleRate = info.samplerate;
   audio.channels.assign(channels, std::vector<float>(frames));
-  for (std::size_t f = 0; f < frames; ++f) {
-    for (std::size_t c = 0; c < channels; ++c) {
-      const unsigned char* p = data + f * frameBytes + c * (bits / 8);
-      if (pcm16) {
-        audio.channels[c][f] = static_cast<std::int16_t>(le16(p)) / 32768.0f;
-      } else {
-        std::uint32_t word = le32(p);
-        float value;
-        std::memcpy(&value, &word, sizeof value);
-        audio.channels[c][f] = value;
-      }
-    }
-  }
+  for (std::size_t f = 0; f < frames; ++f)
+    for (std::size_t c = 0; c < channels; ++c) audio.channels[c][f] = interleaved[f * channels + c];
   return true;
 }
 
 bool WavFile::write(const std::string& path, const AudioData& audio, WavFormat format, std::string& error) {
-  std::uint16_t channels = static_cast<std::uint16_t>(audio.channels.size());
-  std::uint16_t bits = format == WavFormat::Pcm16 ? 16 : 32;
-  std::size_t frames = audio.frames();
-  std::uint32_t dataSize = static_cast<std::uint32_t>(frames * channels * (bits / 8));
-  std::vector<unsigned char> out;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  put32(out, 36 + dataSize);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put32(out, 16);
-  put16(out, format == WavFormat::Pcm16 ? kFormatPcm : kFormatFloat);
-  put16(out, channels);
-  put32(out, static_cast<std::uint32_t>(audio.sampleRate));
-  put32(out, static_cast<std::uint32_t>(audio.sampleRate) * channels * (bits / 8));
-  put16(out, static_cast<std::uint16_t>(channels * (bits / 8)));
-  put16(out, bits);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  put32(out, dataSize);
-  for (std::size_t f = 0; f < frames; ++f) {
-    for (const auto& channel : audio.channels) {
-      float v = channel[f];
-      if (format == WavFormat::Pcm16) {
-        float clipped = std::clamp(v, -1.0f, 32767.0f / 32768.0f);
-        put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(clipped * 32768.0f))));
-      } else {
-        std::uint32_t word;
-        std::memcpy(&word, &v, sizeof word);
-        put32(out, word);
-      }
-    }
+  const int container = ContainerOf(path);
+  SF_INFO info{};
+  info.samplerate = audio.sampleRate;
+  info.channels = static_cast<int>(audio.channels.size());
+  info.format = container | SubtypeOf(format, container);
+  if (!sf_format_check(&info)) {
+    std::string samples;
+    for (const FormatName& entry : kFormats)
+      if (entry.format == format) samples = entry.name;
+    error = "cannot write " + path + ": that kind of file does not hold " + std::to_string(info.channels) +
+            " channels of " + samples + " samples at " + std::to_string(info.samplerate) + " Hz";
+    return false;
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  if (!file) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+  SNDFILE* sound = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!sound) {
+    error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  // Samples past full scale are held at it, not wrapped round.
+  sf_command(sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  const std::size_t frames = audio.frames();
+  const std::size_t channels = audio.channels.size();
+  std::vector<float> interleaved(frames * channels);
+  for (std::size_t f = 0; f < frames; ++f)
+    for (std::size_t c = 0; c < channels; ++c) interleaved[f * channels + c] = audio.channels[c][f];
+  const sf_count_t wrote = sf_writef_float(sound, interleaved.data(), static_cast<sf_count_t>(frames));
+  const std::string why = sf_strerror(sound);
+  const bool closed = sf_close(sound) == 0;
+  if (wrote != static_cast<sf_count_t>(frames) || !closed) {
+    error = "cannot write " + path + ": " + why;
     return false;
   }
   return true;

@@ -72,14 +72,21 @@ bool X11EditorWindow::openHere(int x, int y, const std::string& title) {
     error_ = "the plug-in has no editor";
     return false;
   }
-  ERect* rect = nullptr;
-  if (!host_.dispatch(effEditGetRect, 0, 0, &rect) || !rect || rect->right <= rect->left || rect->bottom <= rect->top) {
-    error_ = "the editor reports no size";
-    return false;
-  }
+  int editorWidth = 0, editorHeight = 0;
+  const auto askSize = [&] {
+    ERect* rect = nullptr;
+    if (!host_.dispatch(effEditGetRect, 0, 0, &rect) || !rect || rect->right <= rect->left || rect->bottom <= rect->top)
+      return false;
+    editorWidth = rect->right - rect->left;
+    editorHeight = rect->bottom - rect->top;
+    return true;
+  };
+  // Some plug-ins (LSP's) know their size only once their editor is open: the window is
+  // then handed over first and sized after, as a host that shows it later does.
+  const bool sizeKnown = askSize();
+  const bool showLater = manners_.showAfterOpen || !sizeKnown;
   x_ = x;
   y_ = y;
-  const int editorWidth = rect->right - rect->left, editorHeight = rect->bottom - rect->top;
   const int screen = DefaultScreen(display_);
   const ::Window root = RootWindow(display_, screen);
   XSetWindowAttributes a{};
@@ -88,8 +95,8 @@ bool X11EditorWindow::openHere(int x, int y, const std::string& title) {
   // The plug-in's windows inside are followed.
   if (manners_.toolbarFrame) a.event_mask |= SubstructureNotifyMask;
   // A host that shows its window later hands over a window of no size yet.
-  const int firstWidth = manners_.showAfterOpen ? 1 : editorWidth;
-  const int firstHeight = manners_.showAfterOpen ? 1 : editorHeight + manners_.slack;
+  const int firstWidth = showLater ? 1 : editorWidth;
+  const int firstHeight = showLater ? 1 : editorHeight + manners_.slack;
   window_ = XCreateWindow(display_, root, x, y, static_cast<unsigned>(firstWidth), static_cast<unsigned>(firstHeight),
                           0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
   width_ = firstWidth;
@@ -105,13 +112,25 @@ bool X11EditorWindow::openHere(int x, int y, const std::string& title) {
     return false;
   };
   // The plain host shows its window first, as many do.
-  if (!manners_.showAfterOpen && !show(window_)) return false;
+  if (!showLater && !show(window_)) return false;
   if (!host_.openEditor(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window_)))) {
     error_ = "the plug-in did not open its editor";
     return false;
   }
   editorOpen_ = true;
-  if (manners_.showAfterOpen) {
+  // Asked again now that the editor is open.
+  const int shownWidth = editorWidth, shownHeight = editorHeight;
+  if (!askSize() && !sizeKnown) {
+    error_ = "the editor reports no size, before or after it opened";
+    return false;
+  }
+  if (!showLater && (editorWidth != shownWidth || editorHeight != shownHeight)) {
+    XResizeWindow(display_, window_, static_cast<unsigned>(editorWidth),
+                  static_cast<unsigned>(editorHeight + manners_.slack));
+    width_ = editorWidth;
+    height_ = editorHeight + manners_.slack;
+  }
+  if (showLater) {
     // Sized as the editor says, then shown where it is.
     XResizeWindow(display_, window_, static_cast<unsigned>(editorWidth), static_cast<unsigned>(editorHeight));
     width_ = editorWidth;

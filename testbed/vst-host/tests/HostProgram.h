@@ -9,8 +9,9 @@
 inline std::string GainPath() { return testsupport::BinDir() + "/vst_gain.so"; }
 
 // Everything the program writes (standard error included); `status` gets pclose's status.
-inline std::string RunHost(const std::string& args, int& status) {
-  std::string command = testsupport::BinDir() + "/pelorin-vst-host " + args + " 2>&1";
+// `before` goes ahead of the program on the shell's line ("env -u DISPLAY ").
+inline std::string RunHost(const std::string& args, int& status, const std::string& before = "") {
+  std::string command = before + testsupport::BinDir() + "/pelorin-vst-host " + args + " 2>&1";
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return output;

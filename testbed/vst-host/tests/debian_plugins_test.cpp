@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HostProgram.h"
 #include "Renderer.h"
 #include "SignalGenerator.h"
 #include "VstHost.h"
@@ -77,6 +80,35 @@ TEST(DebianPlugins, LoadListProcessAndClose) {
     ++processed;
   }
   EXPECT_EQ(processed, static_cast<int>(plugins.size()));
+}
+
+// --editor without a display: an editor that draws through the platform's windows opens
+// on its headless window; one that draws on an X display (Debian's DISTRHO and LSP plug-ins,
+// which crash on a null parent) is refused, and the run fails, never crashes.
+TEST(DebianPlugins, AnEditorWithoutADisplayOpensHeadlessOrIsRefused) {
+  const struct {
+    std::string plugin;
+    int status;
+    const char* says;
+  } rows[] = {
+      {std::string(kPluginFolder) + "/3BandEQ-vst.so", 1,
+       "pelorin-vst-host: --editor: the plug-in's editor draws on an X display and there is none"},
+      {std::string(kPluginFolder) + "/lsp-plugins/compressor-stereo.so", 1,
+       "pelorin-vst-host: --editor: the plug-in's editor draws on an X display and there is none"},
+      {testsupport::BinDir() + "/QuorvinFX.so", 0, "editor open in a headless window, "},
+      {testsupport::BinDir() + "/vst_gui_editor.so", 0, "editor open in a headless window, "},
+      {GainPath(), 1, "pelorin-vst-host: --editor: the plug-in has no editor"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.plugin);
+    ASSERT_TRUE(std::filesystem::exists(row.plugin)) << "scripts/setup installs dpf-plugins-vst and lsp-plugins-vst";
+    int status = -1;
+    const std::string output = RunHost(row.plugin + " --editor --scripted-discovery", status,
+                                       "env -u DISPLAY -u PELORIN_WINDOW_DRIVER -u PELORIN_X11_DISPLAY ");
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), row.status) << output;
+    EXPECT_THAT(output, testing::HasSubstr(row.says));
+  }
 }
 
 }  // namespace

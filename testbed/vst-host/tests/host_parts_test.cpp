@@ -1,5 +1,6 @@
 // The host's own pieces: guarded buffers, WAV files, signals, scripted time and the
 // audio threads.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -36,22 +37,37 @@ TEST(GuardedBuffer, ShowsWritesPastEitherEnd) {
   EXPECT_FALSE(buffer.intact());
 }
 
-TEST(WavFile, RoundTripsBothFormats) {
+TEST(WavFile, RoundTripsEveryFormatAndKind) {
   AudioData audio = SignalGenerator::generate(Signal::Sine, 2, 300, 48000);
   audio.channels[1][7] = -1.0f;
-  for (WavFormat format : {WavFormat::Pcm16, WavFormat::Float32}) {
-    std::string path = testsupport::WinRoot() + "/a.wav";
+  const struct {
+    const char* file;
+    WavFormat format;
+    float tolerance;  // one step of the depth
+  } rows[] = {{"a.wav", WavFormat::Pcm8, 1.0f / 128},      {"a.wav", WavFormat::Pcm16, 1.0f / 32768},
+              {"a.wav", WavFormat::Pcm24, 1.0f / 8388608}, {"a.wav", WavFormat::Pcm32, 1.0f / 2147483648.0f},
+              {"a.wav", WavFormat::Float32, 0.0f},         {"a.aiff", WavFormat::Pcm24, 1.0f / 8388608},
+              {"a.flac", WavFormat::Pcm16, 1.0f / 32768},  {"a.w64", WavFormat::Float32, 0.0f}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + " " + std::to_string(static_cast<int>(row.format)));
+    std::string path = testsupport::WinRoot() + "/" + row.file;
     std::string error;
-    ASSERT_TRUE(WavFile::write(path, audio, format, error)) << error;
+    ASSERT_TRUE(WavFile::write(path, audio, row.format, error)) << error;
     AudioData back;
     ASSERT_TRUE(WavFile::read(path, back, error)) << error;
     EXPECT_EQ(back.sampleRate, 48000);
     ASSERT_EQ(back.channels.size(), 2u);
     ASSERT_EQ(back.frames(), 300u);
-    float tolerance = format == WavFormat::Pcm16 ? 1.0f / 32768 : 0.0f;
     for (std::size_t c = 0; c < 2; ++c)
-      for (std::size_t i = 0; i < 300; ++i) ASSERT_NEAR(back.channels[c][i], audio.channels[c][i], tolerance);
+      for (std::size_t i = 0; i < 300; ++i) ASSERT_NEAR(back.channels[c][i], audio.channels[c][i], row.tolerance);
   }
+}
+
+TEST(WavFile, SaysWhichSamplesAKindCannotHold) {
+  AudioData audio = SignalGenerator::generate(Signal::Sine, 1, 10, 48000);
+  std::string error;
+  EXPECT_FALSE(WavFile::write(testsupport::WinRoot() + "/a.flac", audio, WavFormat::Float32, error));
+  EXPECT_THAT(error, testing::HasSubstr("a.flac: that kind of file does not hold 1 channels of float samples"));
 }
 
 TEST(WavFile, RefusesWhatItCannotRead) {
@@ -60,14 +76,11 @@ TEST(WavFile, RefusesWhatItCannotRead) {
     const char* name;
     std::string bytes;
   };
-  std::string header24 =
-      std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\0\0\0\0\x03\0\x18\0", 36);
   std::string noChannels =
       std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0\x44\xac\0\0\0\0\0\0\x02\0\x10\0data\0\0\0\0", 44);
   const Case cases[] = {
       {"empty", ""},
       {"not riff", "hello world, not a wave file"},
-      {"24-bit", header24 + "data\x03\0\0\0abc"},
       {"no channels", noChannels},
       {"no data chunk",
        std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\0\0\0\0\x02\0\x10\0", 36)},

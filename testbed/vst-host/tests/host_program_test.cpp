@@ -7,11 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <chrono>
 #include <fstream>
+#include <regex>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "HostProgram.h"
+#include "ProgramProcess.h"
 #include "WavFile.h"
 #include "test_support.h"
 
@@ -22,9 +27,9 @@ using namespace vsthost;
 std::string Root() { return testsupport::WinRoot(); }
 
 // A WAV file of `channels` channels holding a ramp; its bytes.
-std::vector<char> WavBytes(int channels, std::size_t frames = 2048) {
+std::vector<char> WavBytes(int channels, std::size_t frames = 2048, int rate = 44100) {
   AudioData audio;
-  audio.sampleRate = 44100;
+  audio.sampleRate = rate;
   audio.channels.assign(static_cast<std::size_t>(channels), std::vector<float>(frames));
   for (auto& channel : audio.channels)
     for (std::size_t f = 0; f < frames; ++f) channel[f] = static_cast<float>(f) / static_cast<float>(frames);
@@ -55,6 +60,13 @@ void MakeFixtures() {
   Fixture("format.wav", noFormat);
   Fixture("text.wav", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', '!', '\n', '\n'});
   Fixture("unreadable.wav", WavBytes(2));
+  Fixture("empty.wav", WavBytes(2, 0));
+  Fixture("slow.wav", WavBytes(2, 2048, 4000));
+  // A NaN in the input comes out as one: no comparison may take it for equal.
+  std::vector<char> nan = WavBytes(1);
+  const float notANumber = std::numeric_limits<float>::quiet_NaN();
+  std::memcpy(nan.data() + nan.size() - 400, &notANumber, sizeof notANumber);
+  Fixture("nan.wav", nan);
   ::chmod((Root() + "/unreadable.wav").c_str(), 0);
 }
 
@@ -116,14 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"--in @/unreadable.wav", 1, "--in: @/unreadable.wav: not readable"},
         Row{"--set-chunk @/folder", 1, "--set-chunk: @/folder: is a folder, not a file"},
         Row{"--set-chunk @/missing.chunk", 1, "--set-chunk: @/missing.chunk: no such file"},
-        Row{"--midi @/folder", 1, "@/folder: is a folder, not a file"},
+        Row{"--midi @/folder", 1, "--midi: @/folder: is a folder, not a file"},
+        Row{"--midi @/text.wav", 1, "--midi: @/text.wav"},
         Row{"--signal ramp --out @/folder", 1, "--out: cannot write @/folder"},
         // WAV files the plug-in cannot take as they are.
-        Row{"--in @/six.wav", 1, "six.wav has 6 channels, the plug-in 2 inputs"},
-        Row{"--in @/short.wav", 1, "short.wav: the data chunk is cut short"},
-        Row{"--in @/header.wav", 1, "header.wav: the WAV header is cut short (10 bytes)"},
-        Row{"--in @/format.wav", 1, "format.wav: the WAV header is cut short"},
-        Row{"--in @/text.wav", 1, "text.wav is not a WAV (RIFF/WAVE) file"},
+        Row{"--in @/six.wav", 1, "--in: @/six.wav has 6 channels, the plug-in 2 inputs"},
+        Row{"--in @/short.wav", 1,
+            "--in: @/short.wav: the data chunk is cut short: it holds 15384 of the 16384 bytes its header announces"},
+        Row{"--in @/empty.wav", 1, "--in: @/empty.wav holds no audio (0 frames)"},
+        Row{"--in @/slow.wav", 1,
+            "--in: @/slow.wav is at 4000 Hz: the host runs at a whole number of hertz from 8000 to 384000"},
+        Row{"--in @/header.wav", 1, "--in: @/header.wav is not a sound file libsndfile reads"},
+        Row{"--in @/format.wav", 1, "--in: @/format.wav is not a sound file libsndfile reads"},
+        Row{"--in @/text.wav", 1, "--in: @/text.wav is not a sound file libsndfile reads"},
+        Row{"--in @/nan.wav --expect-gain 1", 1, "2 samples are not a number (NaN), in 1 of 4 blocks"},
         // Runs that showed nothing, or not what was asked.
         Row{"--frames 100 --expect-gain 1", 0, "(sample-exact)"},
         Row{"--frames 100 --expect-gain 2", 1, "the output is not 2 x the input: 1 of 1 blocks"},
@@ -150,6 +168,46 @@ TEST(HostProgram, AStreamingRunWithNoUnitFails) {
   EXPECT_THAT(output, testing::HasSubstr("pelorin-vst-host: nothing was compared"));
 }
 
+// Ctrl-C in the middle of a run ends it with its summary and, in a valid file, the output
+// of what it processed; the status is the shell's for SIGINT.
+TEST(HostProgram, CtrlCEndsARunWithItsSummaryAndWhatItWrote) {
+  using namespace std::chrono_literals;
+  const std::string out = Root() + "/out.wav";
+  testsupport::ProgramProcess host("pelorin-vst-host",
+                                   {GainPath(), "--realtime", "--signal", "sine", "--frames", "16777216",
+                                    "--expect-gain", "1", "--out", out, "--out-format", "pcm24"},
+                                   Root() + "/host.out");
+  ASSERT_TRUE(host.WaitForOutput("running 16777216 frames in blocks of 512", 120s)) << host.Output();
+  host.Signal(SIGINT);
+  EXPECT_EQ(host.Wait(120s), 130) << host.Output();
+  const std::string output = host.Output();
+  std::smatch processed;
+  ASSERT_TRUE(
+      std::regex_search(output, processed, std::regex("processed (\\d+) frames? in blocks of 512, then stopped")))
+      << output;
+  const std::size_t frames = std::stoul(processed[1]);
+  EXPECT_LT(frames, 16777216u);
+  EXPECT_THAT(output, testing::HasSubstr("pelorin-vst-host: stopped by SIGINT"));
+  EXPECT_THAT(output, testing::HasSubstr("asked GetTime"));  // the summary's end
+  AudioData written;
+  std::string error;
+  ASSERT_TRUE(WavFile::read(out, written, error)) << error;
+  EXPECT_EQ(written.frames(), frames);
+}
+
+// Advice a plug-in gives the person at the host, in the host's log, is plain text: no source
+// file or line before it, as the debugging lines have.
+TEST(HostProgram, APlugInsAdviceInTheHostsLogCarriesNoSourcePlace) {
+  int status = -1;
+  const std::string output =
+      RunHost(testsupport::BinDir() + "/QuorvinFX.so --block 65536 --scripted-discovery --frames 100", status,
+              "env -u QUORVIN_DEBUG_PRINT_FILE -u QUORVIN_NO_DEBUG_PRINT QUORVIN_DEBUG_PRINT_IMMEDIATELY=1 ");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_THAT(output, testing::HasSubstr("Quorvin: the host's blocks of 65536 samples are more than can be streamed"))
+      << output;
+  EXPECT_THAT(output, testing::Not(testing::HasSubstr(".cpp::"))) << output;
+}
+
 TEST(HostProgram, HelpExplainsEveryOption) {
   int status = -1;
   const std::string help = RunHost("--help", status);
@@ -161,11 +219,9 @@ TEST(HostProgram, HelpExplainsEveryOption) {
                              "--write-input F",
                              "--note T:K:V:L",
                              "--midi F",
-                             "--block N",
-                             "--block-size N",
+                             "--block,--block-size N",
                              "--piece N",
-                             "--rate HZ",
-                             "--sample-rate HZ",
+                             "--rate,--sample-rate HZ",
                              "--realtime",
                              "--time M",
                              "--product T",
@@ -182,6 +238,8 @@ TEST(HostProgram, HelpExplainsEveryOption) {
                              "--list",
                              "--editor",
                              "--x11-editor S",
+                             "--out-format K",
+                             "-h,--help",
                              "Exit status"})
     EXPECT_THAT(help, testing::HasSubstr(option));
 }

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <tuple>
 #include <mutex>
 #include <ostream>
@@ -18,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramProcess.h"
 #include "VstHost.h"
+#include "WavFile.h"
 #include "X11EditorWindow.h"
 #include "test_support.h"
 #include "win/driver.h"
@@ -802,6 +806,61 @@ TEST(OutsideHostWithoutDisplay, OpeningTheEditorFailsCleanly) {
   host.dispatch(effEditClose);
   EXPECT_EQ(win::headless::LiveWindows(), windowsBefore);
   EXPECT_EQ(win::CurrentWindowDriver(), win::WindowDriver::Headless);
+}
+
+// The command-line host's editor window as a person uses it.
+class HostProgramX11 : public XDisplayTest {};
+
+// The person closes the window while the audio plays: the run ends at once with what it
+// processed, not when the audio would have ended.
+TEST_F(HostProgramX11, ClosingTheWindowWhileAudioPlaysEndsTheRunAtOnce) {
+  const std::string out = testsupport::WinRoot() + "/out.wav";
+  testsupport::ProgramProcess host("pelorin-vst-host",
+                                   {testsupport::BinDir() + "/vst_gui_editor.so", "--x11-editor", "3600", "--signal",
+                                    "sine", "--frames", "16777216", "--out", out},
+                                   testsupport::WinRoot() + "/host.out");
+  ASSERT_TRUE(host.WaitForOutput("running 16777216 frames", kDeadline)) << host.Output();
+  std::smatch opened;
+  const std::string shown = host.Output();
+  ASSERT_TRUE(std::regex_search(shown, opened, std::regex("editor open in X window 0x([0-9a-f]+)"))) << shown;
+  const ::Window window = std::stoul(opened[1], nullptr, 16);
+  // What a window manager sends when the person clicks the close button.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(person_, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(person_, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(person_, window, False, NoEventMask, &close);
+  XFlush(person_);
+  EXPECT_EQ(host.Wait(kDeadline), 0) << host.Output();
+  const std::string output = host.Output();
+  EXPECT_THAT(output, ::testing::HasSubstr("editor window closed: the audio stops"));
+  std::smatch processed;
+  ASSERT_TRUE(
+      std::regex_search(output, processed, std::regex("processed (\\d+) frames? in blocks of 512, then stopped")))
+      << output;
+  AudioData written;
+  std::string error;
+  ASSERT_TRUE(WavFile::read(out, written, error)) << error;
+  EXPECT_EQ(written.frames(), std::stoul(processed[1]));
+}
+
+// LSP's editors answer their size only once they are open: the host asks again then, and
+// shows the window at that size.
+TEST_F(HostProgramX11, AnEditorThatKnowsItsSizeOnlyWhenOpenIsShown) {
+  const std::string plugin = "/usr/lib/vst/lsp-plugins/compressor-stereo.so";
+  ASSERT_TRUE(std::filesystem::exists(plugin)) << "scripts/setup installs lsp-plugins-vst";
+  testsupport::ProgramProcess host("pelorin-vst-host", {plugin, "--x11-editor", "0"},
+                                   testsupport::WinRoot() + "/host.out");
+  EXPECT_EQ(host.Wait(kDeadline), 0) << host.Output();
+  const std::string output = host.Output();
+  std::smatch opened;
+  ASSERT_TRUE(std::regex_search(output, opened, std::regex("editor open in X window 0x[0-9a-f]+, (\\d+)x(\\d+)")))
+      << output;
+  EXPECT_GT(std::stoi(opened[1]), 1);
+  EXPECT_GT(std::stoi(opened[2]), 1);
 }
 
 }  // namespace

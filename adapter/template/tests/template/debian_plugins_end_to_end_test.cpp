@@ -126,7 +126,7 @@ void ExpectSameHeardAudio(const vsthost::AudioData& actual, const vsthost::Audio
 // Two channels of ramps that differ per channel (an effect with more inputs hears silence
 // on the others in both hosts).
 // A file of one channel per input of the plug-in, as the command-line VST host asks.
-std::string WriteInput(std::size_t channels, std::size_t frames = kEndToEndFrames) {
+std::string WriteInput(std::size_t channels, std::size_t frames = kEndToEndFrames, const std::string& name = "in.wav") {
   vsthost::AudioData input;
   input.sampleRate = kEndToEndRate;
   input.channels.assign(channels, std::vector<float>(frames));
@@ -134,7 +134,7 @@ std::string WriteInput(std::size_t channels, std::size_t frames = kEndToEndFrame
   for (std::size_t c = 0; c < std::min<std::size_t>(channels, 2); ++c)
     for (std::size_t i = 0; i < frames; ++i)
       input.channels[c][i] = static_cast<float>(i % 50) / 64.0f - static_cast<float>(c) / 4.0f;
-  const std::string path = File("in.wav");
+  const std::string path = File(name);
   std::string error;
   EXPECT_TRUE(vsthost::WavFile::write(path, input, vsthost::WavFormat::Float32, error)) << error;
   return path;
@@ -237,6 +237,11 @@ TEST_P(DebianPlugInsEndToEnd, TheWrapperSoundsAsThePlugInAndKeepsItsControl) {
   ASSERT_FALSE(wrapper.empty());
   ASSERT_FALSE(HasFailure());
   const std::vector<std::string> source = Source(plugIn);
+  // Both hosts take a file of one channel per input, and a wrapper's type has at most two:
+  // its file holds the same two channels (the plug-in's further inputs are silent in both).
+  std::vector<std::string> typeSource = source;
+  if (source.front() == "--in" && ReadWav(source[1]).channels.size() > 2)
+    typeSource[1] = WriteInput(2, kEndToEndFrames, "in-type.wav");
   const std::string plugInLink = testsupport::WinRoot() + "/scan-debian/" + LinkName(plugIn.file);
 
   for (int block : {64, 256, 4096}) {
@@ -247,6 +252,7 @@ TEST_P(DebianPlugInsEndToEnd, TheWrapperSoundsAsThePlugInAndKeepsItsControl) {
     vstArgs.insert(vstArgs.end(), args.begin(), args.end());
     RunCleanly("pelorin-vst-host", vstArgs);
     args[3] = File("rtas.wav");
+    args.back() = typeSource.back();
     std::vector<std::string> rtasArgs = {wrapper};
     rtasArgs.insert(rtasArgs.end(), args.begin(), args.end());
     RunCleanly("pelorin-rtas-host", rtasArgs);
@@ -259,17 +265,17 @@ TEST_P(DebianPlugInsEndToEnd, TheWrapperSoundsAsThePlugInAndKeepsItsControl) {
   SCOPED_TRACE(std::string("control ") + plugIn.control);
   std::vector<std::string> changed = {wrapper, "--block",           "256",         "--control",          plugIn.control,
                                       "--out", File("changed.wav"), "--get-chunk", File("changed.chunk")};
-  changed.insert(changed.end(), source.begin(), source.end());
+  changed.insert(changed.end(), typeSource.begin(), typeSource.end());
   RunCleanly("pelorin-rtas-host", changed);
   std::vector<std::string> restored = {wrapper, "--block",           "256", "--set-chunk", File("changed.chunk"),
                                        "--out", File("restored.wav")};
-  restored.insert(restored.end(), source.begin(), source.end());
+  restored.insert(restored.end(), typeSource.begin(), typeSource.end());
   RunCleanly("pelorin-rtas-host", restored);
   const vsthost::AudioData sound = ReadWav(File("changed.wav"));
   ExpectSameHeardAudio(ReadWav(File("restored.wav")), sound);
   // The change reached the plug-in: the 256-frame render above sounds otherwise.
   std::vector<std::string> plain = {wrapper, "--block", "256", "--out", File("plain.wav")};
-  plain.insert(plain.end(), source.begin(), source.end());
+  plain.insert(plain.end(), typeSource.begin(), typeSource.end());
   RunCleanly("pelorin-rtas-host", plain);
   EXPECT_NE(ReadWav(File("plain.wav")).channels, sound.channels);
 }

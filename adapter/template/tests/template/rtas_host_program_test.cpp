@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ConfigTestSupport.h"
+#include "ProgramProcess.h"
 #include "ControlValues.h"
 #include "WavFile.h"
 #include "support/DirectPlugIn.h"
@@ -132,7 +134,13 @@ class RtasHostProgram : public ::testing::Test {
                                                                              const std::string& wrapper,
                                                                              const vsthost::AudioData& input,
                                                                              int block) {
-    const std::string in = WriteInput(input);
+    return RenderFileInBothHosts(path, wrapper, WriteInput(input), block);
+  }
+
+  // As RenderInBothHosts, on the sound file `in`.
+  static std::pair<vsthost::AudioData, vsthost::AudioData> RenderFileInBothHosts(const std::string& path,
+                                                                                 const std::string& wrapper,
+                                                                                 const std::string& in, int block) {
     const auto direct =
         configtest::RunProgram(testsupport::BinDir() + "/pelorin-vst-host",
                                {path, "--in", in, "--out", File("vst.wav"), "--block", std::to_string(block)}, 120);
@@ -356,7 +364,7 @@ TEST_F(RtasHostProgram, HelpPrintsTheUsage) {
   for (const char* flag : {"--help", "-h"}) {
     const auto result = Run({flag});
     EXPECT_EQ(result.status, 0);
-    EXPECT_THAT(result.output, testing::StartsWith("usage: pelorin-rtas-host MODULE [--list] [--type N]"));
+    EXPECT_THAT(result.output, testing::StartsWith("usage: pelorin-rtas-host MODULE [options]"));
     EXPECT_THAT(result.output, testing::HasSubstr("--control I=V"));
     EXPECT_EQ(result.errorOutput, "");
   }
@@ -419,19 +427,20 @@ TEST_F(RtasHostProgram, BadArgumentsEndInAReasonAndANonZeroStatus) {
       {{"--list"}, 2, "the first argument is the module"},
       {{wrapper, "--bogus"}, 2, "unknown option --bogus"},
       {{wrapper, "--block"}, 2, "--block needs a value"},
-      {{wrapper, "--block", "0"}, 2, "bad value for --block: 0"},
-      {{wrapper, "--block", "4097"}, 2, "bad value for --block: 4097"},
-      {{wrapper, "--block", "12x"}, 2, "bad value for --block: 12x"},
-      {{wrapper, "--rate", "fast"}, 2, "bad value for --rate: fast"},
-      {{wrapper, "--frames", "-5"}, 2, "bad value for --frames: -5"},
-      {{wrapper, "--frames", "16777217"}, 2, "bad value for --frames: 16777217"},
-      {{wrapper, "--type", "0"}, 2, "bad value for --type: 0"},
-      {{wrapper, "--control", "2"}, 2, "bad value for --control: 2"},
-      {{wrapper, "--control", "2=1.5"}, 2, "bad value for --control: 2=1.5"},
-      {{wrapper, "--control", "x=0.5"}, 2, "bad value for --control: x=0.5"},
-      {{wrapper, "--signal", "noise"}, 2, "unknown signal noise"},
+      {{wrapper, "--block", "0"}, 2, "bad value for --block: \"0\" (a whole number of frames from 1 to 4096)"},
+      {{wrapper, "--block", "4097"}, 2, "bad value for --block: \"4097\""},
+      {{wrapper, "--block=12x"}, 2, "bad value for --block: \"12x\""},
+      {{wrapper, "--rate", "fast"}, 2, "bad value for --rate: \"fast\" (a whole number of hertz from 8000 to 384000)"},
+      {{wrapper, "--rate", "1"}, 2, "bad value for --rate: \"1\""},
+      {{wrapper, "--frames", "-5"}, 2, "bad value for --frames: \"-5\""},
+      {{wrapper, "--frames", "16777217"}, 2, "bad value for --frames: \"16777217\""},
+      {{wrapper, "--type", "0"}, 2, "bad value for --type: \"0\""},
+      {{wrapper, "--control", "2"}, 2, "bad value for --control: \"2\""},
+      {{wrapper, "--control", "2=1.5"}, 2, "bad value for --control: \"2=1.5\""},
+      {{wrapper, "--control", "x=0.5"}, 2, "bad value for --control: \"x=0.5\""},
+      {{wrapper, "--signal", "noise"}, 2, "bad value for --signal: \"noise\""},
       {{wrapper, "--signal", "sine", "--in", File("in.wav")}, 2, "--in and --signal exclude each other"},
-      {{wrapper, "--note", "0:200"}, 2, "bad value for --note: 0:200"},
+      {{wrapper, "--note", "0:200"}, 2, "bad value for --note: \"0:200\""},
       {{wrapper, "--midi", File("missing.mid")}, 1, "missing.mid: no such file"},
       {{wrapper, "--in", File("missing.wav")}, 1, "missing.wav: no such file"},
       {{wrapper, "--set-chunk", File("missing.chunk")}, 1, "missing.chunk: no such file"},
@@ -470,6 +479,100 @@ TEST_F(RtasHostProgram, BadArgumentsEndInAReasonAndANonZeroStatus) {
               testing::HasSubstr("pelorin-rtas-host: " + wrapper + ": its plug-in " + testsupport::WinRoot() +
                                  "/scan-gain/gain.so did not load as a VST plug-in"));
   EXPECT_FALSE(fs::exists(File("out.wav")));
+}
+
+// Both hosts on the same sound files: every depth is read alike and renders alike.
+TEST_F(RtasHostProgram, BothHostsRenderEveryDepthAlike) {
+  const std::string path = configtest::VariantPath("gain");
+  const std::string wrapper = Wrap("gain");
+  const vsthost::AudioData input = TestInput();
+  const struct {
+    const char* file;
+    vsthost::WavFormat format;
+  } rows[] = {{"u8.wav", vsthost::WavFormat::Pcm8},     {"s16.wav", vsthost::WavFormat::Pcm16},
+              {"s24.wav", vsthost::WavFormat::Pcm24},   {"s32.wav", vsthost::WavFormat::Pcm32},
+              {"f32.wav", vsthost::WavFormat::Float32}, {"s24.aiff", vsthost::WavFormat::Pcm24},
+              {"s16.flac", vsthost::WavFormat::Pcm16}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    std::string error;
+    ASSERT_TRUE(vsthost::WavFile::write(File(row.file), input, row.format, error)) << error;
+    const auto [direct, wrapped] = RenderFileInBothHosts(path, wrapper, File(row.file), 256);
+    ASSERT_TRUE(Audible(direct));
+    ASSERT_EQ(direct.frames(), 1000u);
+    ExpectSameAudio(wrapped, direct);
+  }
+}
+
+// Both hosts take the same inputs and refuse the same ones, with the same status and words.
+TEST_F(RtasHostProgram, BothHostsRefuseTheSameInputsInTheSameWords) {
+  const std::string path = configtest::VariantPath("gain");
+  const std::string wrapper = Wrap("gain");
+  vsthost::AudioData six = TestInput();
+  six.channels.resize(6, six.channels.front());
+  vsthost::AudioData empty = TestInput();
+  for (auto& channel : empty.channels) channel.clear();
+  vsthost::AudioData slow = TestInput();
+  slow.sampleRate = 4000;
+  std::string error;
+  ASSERT_TRUE(vsthost::WavFile::write(File("six.wav"), six, vsthost::WavFormat::Pcm16, error)) << error;
+  ASSERT_TRUE(vsthost::WavFile::write(File("empty.wav"), empty, vsthost::WavFormat::Pcm16, error)) << error;
+  ASSERT_TRUE(vsthost::WavFile::write(File("slow.wav"), slow, vsthost::WavFormat::Pcm16, error)) << error;
+  ASSERT_TRUE(testsupport::WriteFile(File("text.wav"), "not a sound file"));
+  ASSERT_TRUE(testsupport::WriteFile(File("text.mid"), "not a MIDI file"));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // after the program's name
+  } rows[] = {
+      {{"--in", File("six.wav")}, 1, "--in: " + File("six.wav") + " has 6 channels, the plug-in 2 inputs"},
+      {{"--in", File("empty.wav")}, 1, "--in: " + File("empty.wav") + " holds no audio (0 frames)"},
+      {{"--in", File("slow.wav")},
+       1,
+       "--in: " + File("slow.wav") + " is at 4000 Hz: the host runs at a whole number of hertz from 8000 to 384000"},
+      {{"--in", File("text.wav")}, 1, "--in: " + File("text.wav") + " is not a sound file libsndfile reads"},
+      {{"--midi", File("text.mid")}, 1, "--midi: " + File("text.mid")},
+      {{"--rate", "1"}, 2, "bad value for --rate: \"1\" (a whole number of hertz from 8000 to 384000)"},
+      {{"--sample-rate=500000"}, 2, "bad value for --rate: \"500000\" (a whole number of hertz from 8000 to 384000)"},
+      {{"--in", File("six.wav"), "--rate", "48000"},
+       2,
+       "--in and --rate exclude each other: the file's sample rate is the host's"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.says);
+    std::vector<std::string> vstArgs = {path}, rtasArgs = {wrapper};
+    vstArgs.insert(vstArgs.end(), row.args.begin(), row.args.end());
+    rtasArgs.insert(rtasArgs.end(), row.args.begin(), row.args.end());
+    const auto vst = configtest::RunProgram(testsupport::BinDir() + "/pelorin-vst-host", vstArgs, 120);
+    const auto rtas = Run(rtasArgs);
+    EXPECT_EQ(vst.status, row.status) << vst.errorOutput;
+    EXPECT_EQ(rtas.status, row.status) << rtas.errorOutput;
+    EXPECT_THAT(vst.errorOutput, testing::HasSubstr("pelorin-vst-host: " + row.says));
+    EXPECT_THAT(rtas.errorOutput, testing::HasSubstr("pelorin-rtas-host: " + row.says));
+  }
+}
+
+// Ctrl-C in the middle of a render ends it with its summary and, in a valid file, what was
+// rendered; the status is the shell's for SIGINT.
+TEST_F(RtasHostProgram, CtrlCEndsARenderWithItsSummaryAndWhatItWrote) {
+  using namespace std::chrono_literals;
+  const std::string wrapper = Wrap("gain");
+  // Blocks of four frames: far more than the render reaches before the signal.
+  testsupport::ProgramProcess host(
+      "pelorin-rtas-host",
+      {wrapper, "--signal", "sine", "--frames", "16777216", "--block", "4", "--out", File("out.wav")},
+      File("rtas.out"));
+  ASSERT_TRUE(host.WaitForOutput("running 16777216 frames in blocks of 4", 120s)) << host.Output();
+  host.Signal(SIGINT);
+  EXPECT_EQ(host.Wait(120s), 130) << host.Output();
+  const std::string output = host.Output();
+  std::smatch processed;
+  ASSERT_TRUE(std::regex_search(output, processed,
+                                std::regex("processed (\\d+) frames? in blocks of 4 at 44100 Hz, then stopped")))
+      << output;
+  EXPECT_THAT(output, testing::HasSubstr("pelorin-rtas-host: stopped by SIGINT"));
+  const vsthost::AudioData written = ReadWav(File("out.wav"));
+  EXPECT_EQ(written.frames(), std::stoul(processed[1]));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ void ProcessRenderer::Preroll() {
 }
 
 bool ProcessRenderer::Render(const vsthost::AudioData& input, const std::vector<vsthost::MidiMessage>& midi,
-                             vsthost::AudioData& output, std::string& error) {
+                             vsthost::AudioData& output, std::string& error, const std::atomic<int>* stop) {
   RenderHost& render = m_process.Render();
   if (!midi.empty() && !m_process.MidiClient()) {
     error = "the process takes no MIDI: it registered no MIDI client";
@@ -83,6 +83,10 @@ bool ProcessRenderer::Render(const vsthost::AudioData& input, const std::vector<
   auto next = midi.begin();
   std::vector<std::uint8_t> records;
   for (std::size_t pos = 0; pos < total; pos += block) {
+    if (stop && stop->load(std::memory_order_relaxed) != 0) {
+      for (auto& channel : output.channels) channel.resize(pos);
+      break;
+    }
     const std::size_t frames = std::min(block, total - pos);
     for (std::int32_t slot = 0; slot < render.InputSlots(); ++slot) {
       float* buffer = render.InputBuffer(slot);

@@ -9,6 +9,7 @@
 // Before the signal starts, the engine runs one block of silence at the chosen size and
 // the main thread idles: a process that applies a new block size on its idle tick (the
 // adapter) is then ready for the signal's first sample.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,10 +28,11 @@ class ProcessRenderer {
       : m_process(process), m_block(blockFrames), m_outputs(outputs) {}
 
   // Output has one channel per output of the type and the input's length; input channels beyond
-  // the input ports are left out and missing ones are silent. False with a reason in
-  // `error`.
+  // the input ports are left out and missing ones are silent. A `stop` that turns non-zero
+  // (a signal's number) ends the render before the next block, the output ending with
+  // the last block rendered. False with a reason in `error`.
   bool Render(const vsthost::AudioData& input, const std::vector<vsthost::MidiMessage>& midi,
-              vsthost::AudioData& output, std::string& error);
+              vsthost::AudioData& output, std::string& error, const std::atomic<int>* stop = nullptr);
 
  private:
   void Preroll();

@@ -4,28 +4,29 @@
 // its settings chunk and sets its controls, renders a signal with MIDI through it and
 // saves its settings chunk.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "AudioInputRule.h"
 #include "ChunkFile.h"
+#include "CommandLine.h"
 #include "ControlValues.h"
 #include "HostedProcess.h"
 #include "InputFile.h"
 #include "MidiScript.h"
 #include "ModuleHost.h"
 #include "ProcessRenderer.h"
+#include "OptionValues.h"
 #include "RenderHost.h"
 #include "SignalGenerator.h"
+#include "StopSignal.h"
 #include "WavFile.h"
 #include "win/prompt.h"
 #include "win/testing/debug.h"
@@ -40,7 +41,6 @@ using rtashost::TypeListing;
 using vsthost::AudioData;
 using vsthost::MidiMessage;
 
-constexpr long kMaxSampleRate = 1000000;
 // A generated signal is held whole, per channel: 64 MiB of samples at most.
 constexpr long kMaxFrames = 1L << 24;
 
@@ -56,111 +56,115 @@ struct Options {
   std::string signal;
   bool list = false;
   bool run = false;
+  bool rateGiven = false;
   long type = 1;
   long block = 512;
   long rate = 44100;
   long frames = 0;  // 0: one second, or until a second after the last MIDI message
+  vsthost::WavFormat outFormat = vsthost::WavFormat::Float32;
 };
 
-void usage(std::FILE* to) {
-  std::fprintf(
-      to,
-      "usage: pelorin-rtas-host MODULE [--list] [--type N] [--in IN.wav | --signal silence|ramp|sine|impulse|tones]\n"
-      "         [--frames N] [--out OUT.wav] [--block N] [--rate HZ] [--control INDEX=VALUE]...\n"
-      "         [--get-chunk FILE] [--set-chunk FILE] [--note TIME:KEY[:VELOCITY[:LENGTH]]]... [--midi FILE.mid]\n"
-      "       pelorin-rtas-host --help | -h\n"
-      "  MODULE            a wrapper (VW<name>.dpm) or any module built on the RTAS library\n"
-      "  --list            print the module's types and the controls of the process\n"
-      "  --type N          make the process of the N-th type listed (default 1)\n"
-      "  --in F, --signal S  render the file F, or the generated signal S (default ramp; silence\n"
-      "                    for an instrument); the input file's sample rate is the host's\n"
-      "  --frames N        length of a generated signal (default one second)\n"
-      "  --block N         frames per render block, 1 to 4096 (default 512)\n"
-      "  --rate HZ         the host's sample rate (default 44100)\n"
-      "  --control I=V     set control I (as listed) to V, from 0 to 1 over its range; may be\n"
-      "                    given many times\n"
-      "  --set-chunk F     restore the settings chunk saved in F before the controls are set\n"
-      "  --get-chunk F     save the process's settings chunk to F after rendering\n"
-      "  --note T:K:V:L    play key K (0-127, 60 is middle C) on MIDI channel 1 at T seconds from\n"
-      "                    the start, velocity V (1-127, default 100), for L seconds (default 0.5);\n"
-      "                    may be given many times\n"
-      "  --midi FILE.mid   play the channel messages of a standard MIDI file (format 0 or 1)\n"
-      "  Without --frames, a run with MIDI lasts until one second after its last message.\n");
-}
-
-// A whole decimal number within [minimum, maximum].
-bool ParseWhole(const char* text, long minimum, long maximum, long& out) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != 0 || errno != 0 || value < minimum || value > maximum) return false;
-  out = value;
-  return true;
-}
-
 // "INDEX=VALUE": a control from 1 on, a position from 0 to 1.
-bool ParseControl(const char* text, std::vector<ControlSetting>& controls) {
-  const char* equals = std::strchr(text, '=');
-  if (!equals) return false;
+bool ParseControl(const std::string& text, std::vector<ControlSetting>& controls) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) return false;
   long index = 0;
-  if (!ParseWhole(std::string(text, equals).c_str(), 1, 32767, index)) return false;
-  char* end = nullptr;
-  const double position = std::strtod(equals + 1, &end);
-  if (end == equals + 1 || *end != 0 || !(position >= 0.0 && position <= 1.0)) return false;
+  double position = 0.0;
+  if (!testbedcli::WholeNumber(text.substr(0, equals), 1, 32767, index) ||
+      !testbedcli::FiniteNumber(text.substr(equals + 1), position) || !(position >= 0.0 && position <= 1.0))
+    return false;
   controls.push_back({static_cast<std::int32_t>(index), position});
   return true;
 }
 
-bool parse(int argc, char** argv, Options& o, std::string& error) {
-  if (argc < 2 || argv[1][0] == '-') {
-    error = "the first argument is the module";
-    return false;
+const std::string kAbout =
+    "Loads an RTAS plug-in module (a wrapper Tolvane wrote, or any module built on the RTAS library) through the "
+    "engine stand-in as a host does, optionally lists its types and controls, makes a process of one type, "
+    "restores its settings chunk and sets its controls, renders a sound file or a generated signal with MIDI "
+    "through it and saves its settings chunk.\n";
+const std::string kClosing =
+    "Options take their value as the next argument or after '='. Without --frames, a run with MIDI lasts until "
+    "one second after its last message. Exit status: 0 done, 1 the run failed (said in one line), 2 a bad "
+    "command line (the option named), 130 stopped by Ctrl-C (SIGINT) or 143 by SIGTERM, after the summary and "
+    "the files of what was rendered.";
+
+// The options to run with, or none with the status to end with (0 after the help).
+std::optional<Options> Parse(const std::vector<std::string>& arguments, int& status) {
+  Options o;
+  long number = 0;
+  const std::string frames = "a whole number of frames from 1 to ";
+  testbedcli::CommandLine line("pelorin-rtas-host", "pelorin-rtas-host MODULE [options]", kAbout, kClosing);
+  line.positional("MODULE", o.module, "a wrapper (VW<name>.dpm) or any module built on the RTAS library");
+  line.section("Input and output");
+  line.option("--in", "F",
+              "render the sound file F (WAV of any PCM depth or float, or any other kind libsndfile reads) with one "
+              "channel per input of the process, or one channel, which feeds every input; its sample rate (" +
+                  vsthost::AudioInputRule::rateRange() + ") is the host's",
+              "a file name", [&](const std::string& v) { return o.inFile = v, o.run = true, !v.empty(); });
+  line.option("--signal", "S",
+              "render the generated signal S instead: silence, ramp (the default; silence for an instrument), "
+              "sine, impulse or tones",
+              "silence, ramp, sine, impulse or tones", [&](const std::string& v) {
+                vsthost::Signal signal;
+                return o.signal = v, o.run = true, vsthost::SignalGenerator::parse(v, signal);
+              });
+  line.option("--frames", "N", "length of a generated signal, 1 to 16777216 (default one second)",
+              frames + std::to_string(kMaxFrames),
+              [&](const std::string& v) { return o.run = true, testbedcli::WholeNumber(v, 1, kMaxFrames, o.frames); });
+  line.option("--out", "F",
+              "write the output to the sound file F (WAV unless its name ends in another kind's extension: .flac, "
+              ".aiff, .au, .caf, .w64)",
+              "a file name", [&](const std::string& v) { return o.outFile = v, o.run = true, !v.empty(); });
+  line.option("--out-format", "K", "the samples --out writes: float (32-bit, the default), pcm8, pcm16, pcm24 or pcm32",
+              vsthost::WavFile::formatNames(),
+              [&](const std::string& v) { return vsthost::WavFile::parseFormat(v, o.outFormat); });
+  line.option("--note", "T:K:V:L",
+              "play key K (0-127, 60 is middle C) on MIDI channel 1 at T seconds from the start, velocity V "
+              "(1-127, default 100), for L seconds (default 0.5); may be given many times",
+              "TIME:KEY[:VELOCITY[:LENGTH]], key 0-127, velocity 1-127",
+              [&](const std::string& v) { return o.run = true, vsthost::MidiScript::parseNote(v.c_str(), o.notes); });
+  line.option("--midi", "F", "play the channel messages of the standard MIDI file F (format 0 or 1)", "a file name",
+              [&](const std::string& v) { return o.midiFile = v, o.run = true, !v.empty(); });
+  line.section("How the host runs");
+  line.flag("--list", o.list, "print the module's types and the controls of the process");
+  line.option("--type", "N", "make the process of the N-th type listed, 1 to 32767 (default 1)",
+              "a whole number from 1 to 32767",
+              [&](const std::string& v) { return testbedcli::WholeNumber(v, 1, 32767, o.type); });
+  line.option("--block,--block-size", "N",
+              "frames per render block, 1 to " + std::to_string(rtashost::RenderHost::kMaxBlock) +
+                  " (default 512); --block-size is another spelling",
+              frames + std::to_string(rtashost::RenderHost::kMaxBlock), [&](const std::string& v) {
+                return testbedcli::WholeNumber(v, 1, rtashost::RenderHost::kMaxBlock, o.block);
+              });
+  line.option("--rate,--sample-rate", "HZ",
+              "the host's sample rate, " + vsthost::AudioInputRule::rateRange() +
+                  " (default 44100); not with --in, whose file has its own; --sample-rate is another spelling",
+              vsthost::AudioInputRule::rateRange(), [&](const std::string& v) {
+                if (!testbedcli::WholeNumber(v, vsthost::AudioInputRule::kLowestRate,
+                                             vsthost::AudioInputRule::kHighestRate, number))
+                  return false;
+                return o.rate = number, o.rateGiven = true;
+              });
+  line.option("--control", "I=V",
+              "set control I (as listed, from 1) to V, from 0 to 1 over its range; may be given many times",
+              "INDEX=VALUE, index from 1, value from 0 to 1",
+              [&](const std::string& v) { return ParseControl(v, o.controls); });
+  line.section("Chunks");
+  line.option("--set-chunk", "F", "restore the settings chunk saved in F before the controls are set", "a file name",
+              [&](const std::string& v) { return o.setChunk = v, !v.empty(); });
+  line.option("--get-chunk", "F", "save the process's settings chunk to F after rendering", "a file name",
+              [&](const std::string& v) { return o.getChunk = v, !v.empty(); });
+  if (const std::optional<int> end = line.read(arguments)) {
+    status = *end;
+    return std::nullopt;
   }
-  o.module = argv[1];
-  const std::map<std::string, std::function<bool(const char*)>> withValue = {
-      {"--type", [&](const char* v) { return ParseWhole(v, 1, 32767, o.type); }},
-      {"--in", [&](const char* v) { return o.inFile = v, o.run = true; }},
-      {"--signal", [&](const char* v) { return o.signal = v, o.run = true; }},
-      {"--frames", [&](const char* v) { return ParseWhole(v, 1, kMaxFrames, o.frames); }},
-      {"--out", [&](const char* v) { return o.outFile = v, o.run = true; }},
-      {"--block", [&](const char* v) { return ParseWhole(v, 1, rtashost::RenderHost::kMaxBlock, o.block); }},
-      {"--rate", [&](const char* v) { return ParseWhole(v, 1, kMaxSampleRate, o.rate); }},
-      {"--control", [&](const char* v) { return ParseControl(v, o.controls); }},
-      {"--get-chunk", [&](const char* v) { return o.getChunk = v, true; }},
-      {"--set-chunk", [&](const char* v) { return o.setChunk = v, true; }},
-      {"--note", [&](const char* v) { return o.run = true, vsthost::MidiScript::parseNote(v, o.notes); }},
-      {"--midi", [&](const char* v) { return o.midiFile = v, o.run = true; }},
-  };
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--list") {
-      o.list = true;
-      continue;
-    }
-    auto option = withValue.find(a);
-    if (option == withValue.end()) {
-      error = "unknown option " + a;
-      return false;
-    }
-    if (i + 1 >= argc) {
-      error = a + " needs a value";
-      return false;
-    }
-    if (!option->second(argv[++i])) {
-      error = std::string("bad value for ") + a + ": " + argv[i];
-      return false;
-    }
+  std::string problem = vsthost::AudioInputRule::clash(!o.inFile.empty(), !o.signal.empty(), o.rateGiven, o.frames > 0);
+  if (o.module.empty()) problem = "no module given: the first argument is the module (MODULE)";
+  if (!problem.empty()) {
+    status = line.refuse(problem);
+    return std::nullopt;
   }
-  vsthost::Signal signal;
-  if (!o.signal.empty() && !vsthost::SignalGenerator::parse(o.signal, signal)) {
-    error = "unknown signal " + o.signal;
-    return false;
-  }
-  if (!o.signal.empty() && !o.inFile.empty()) {
-    error = "--in and --signal exclude each other";
-    return false;
-  }
-  return true;
+  return o;
 }
 
 // Boxes the module raises are shown as the platform shows them (standard error, or a
@@ -244,13 +248,12 @@ int Run(Options& o) {
   for (const std::string* file : {&o.midiFile, &o.inFile, &o.setChunk})
     if (!file->empty() && !InputFileUsable(*file, error)) return Fail(error);
   std::vector<MidiMessage> midi;
-  if (!vsthost::MidiScript::gather(o.midiFile, o.notes, midi, error)) {
-    std::fprintf(stderr, "pelorin-rtas-host: %s\n", error.c_str());
-    return 2;
-  }
+  // A bad file is a failed run, as for the VST host, not a bad command line.
+  if (!vsthost::MidiScript::gather(o.midiFile, o.notes, midi, error)) return Fail("--midi: " + error);
   AudioData input;
   if (!o.inFile.empty()) {
-    if (!vsthost::WavFile::read(o.inFile, input, error)) return Fail(error);
+    if (!vsthost::WavFile::read(o.inFile, input, error) || !vsthost::AudioInputRule::check(input, o.inFile, error))
+      return Fail("--in: " + error);
     o.rate = input.sampleRate;
   }
   std::vector<std::uint8_t> savedChunk;
@@ -280,13 +283,21 @@ int Run(Options& o) {
   }
 
   if (o.run) {
+    // The type's inputs, as a host routes them: ports beyond them (a wide plug-in's) stay silent.
+    if (!o.inFile.empty() && !vsthost::AudioInputRule::fit(input, o.inFile, type.inputs, error))
+      return Fail("--in: " + error);
     if (!MakeInput(o, type, process.Render().InputSlots(), midi, input, error)) return Fail(error);
     AudioData output;
     ProcessRenderer renderer(process, static_cast<std::int32_t>(o.block), type.outputs);
-    if (!renderer.Render(input, midi, output, error)) return Fail(error);
-    std::printf("processed %zu frames in blocks of %ld at %d Hz\n", input.frames(), o.block, input.sampleRate);
-    if (!o.outFile.empty() && !vsthost::WavFile::write(o.outFile, output, vsthost::WavFormat::Float32, error))
-      return Fail(error);
+    // A line as the run starts, for a person (or a test) who stops it with Ctrl-C.
+    std::printf("running %zu %s in blocks of %ld\n", input.frames(), input.frames() == 1 ? "frame" : "frames", o.block);
+    std::fflush(stdout);
+    if (!renderer.Render(input, midi, output, error, &testbedcli::StopSignal::flag())) return Fail(error);
+    const std::size_t rendered = output.frames();
+    std::printf("processed %zu %s in blocks of %ld at %d Hz%s\n", rendered, rendered == 1 ? "frame" : "frames", o.block,
+                input.sampleRate, rendered < input.frames() ? ", then stopped" : "");
+    if (!o.outFile.empty() && !vsthost::WavFile::write(o.outFile, output, o.outFormat, error))
+      return Fail("--out: " + error);
   }
   if (!o.getChunk.empty()) {
     std::vector<std::uint8_t> image;
@@ -299,21 +310,23 @@ int Run(Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    usage(stdout);
-    return 0;
-  }
-  Options o;
-  std::string error;
-  if (!parse(argc, argv, o, error)) {
-    std::fprintf(stderr, "pelorin-rtas-host: %s\n", error.c_str());
-    usage(stderr);
-    return 2;
-  }
+  int status = 0;
+  std::optional<Options> options = Parse(std::vector<std::string>(argv + 1, argv + argc), status);
+  if (!options) return status;
+  Options& o = *options;
+  testbedcli::StopSignal::install();
   // A file too large for memory ends the run with its reason, not an abort.
   try {
-    return Run(o);
+    status = Run(o);
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    status = Fail(e.what());
   }
+  // Stopped on the way: whatever else went wrong was said above; the status says it was stopped.
+  if (const int signal = testbedcli::StopSignal::received()) {
+    std::fflush(stdout);
+    Fail(std::string("stopped by ") + testbedcli::StopSignal::name(signal) +
+         ": the summary and files above hold what was rendered");
+    status = testbedcli::StopSignal::status(signal);
+  }
+  return status;
 }

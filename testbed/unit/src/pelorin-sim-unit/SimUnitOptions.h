@@ -16,12 +16,10 @@ struct SimUnitOptions {
   // A file another process made for the unit's answers (sim/AnswerBoard.h); empty: none.
   std::string answersFile;
   bool verbose = false;
-  bool help = false;
 };
 
-// The options, or none with the reason in `why`.
-std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>& arguments, std::string* why);
-
-std::string SimUnitUsage();
+// The options to run with, or none with the status to end with: 0 after the help, 2 for
+// a bad command line (both already printed).
+std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>& arguments, int& status);
 
 }  // namespace simunit

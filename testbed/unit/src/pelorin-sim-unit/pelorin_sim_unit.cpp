@@ -11,6 +11,7 @@
 #include "sim/AnswerBoard.h"
 #include "sim/SimUnit.h"
 #include "SimUnitOptions.h"
+#include "StopSignal.h"
 
 namespace {
 
@@ -30,15 +31,9 @@ void PrintCounters(const simunit::UnitCounters& c) {
 
 int main(int argc, char** argv) {
   std::string why;
-  const auto options = simunit::ParseSimUnitOptions(std::vector<std::string>(argv + 1, argv + argc), &why);
-  if (!options) {
-    std::fprintf(stderr, "pelorin-sim-unit: %s\n%s", why.c_str(), simunit::SimUnitUsage().c_str());
-    return 2;
-  }
-  if (options->help) {
-    std::fputs(simunit::SimUnitUsage().c_str(), stdout);
-    return 0;
-  }
+  int status = 0;
+  const auto options = simunit::ParseSimUnitOptions(std::vector<std::string>(argv + 1, argv + argc), status);
+  if (!options) return status;
 
   // The signals are taken by sigwait below, never by the unit's thread.
   sigset_t stopSignals;
@@ -84,7 +79,9 @@ int main(int argc, char** argv) {
   int signal = 0;
   sigwait(&stopSignals, &signal);
   unit.Stop();
-  std::printf("pelorin-sim-unit: stopped by %s; ", signal == SIGINT ? "SIGINT" : "SIGTERM");
+  std::printf("pelorin-sim-unit: stopped by %s; ", testbedcli::StopSignal::name(signal));
   PrintCounters(unit.Streaming().Recording().Counters());
-  return 0;
+  std::fflush(stdout);
+  // As the testbed's hosts end when stopped: the shell's status for the signal.
+  return testbedcli::StopSignal::status(signal);
 }

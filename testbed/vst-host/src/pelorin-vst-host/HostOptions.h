@@ -10,6 +10,7 @@
 #include "HostTime.h"
 #include "MidiMessage.h"
 #include "SignalGenerator.h"
+#include "WavFile.h"
 
 namespace vsthost {
 
@@ -30,16 +31,15 @@ struct HostOptions {
   VstInt32 piece = 0;  // frames per processing call when smaller than the declared block
   float rate = 44100.0f;
   bool rateGiven = false;
+  WavFormat outFormat = WavFormat::Float32;  // of --out and --write-input
   std::size_t frames = 44100;
   bool framesGiven = false;
   HostSettings settings;
   TimeMode time = TimeMode::Advancing;
 };
 
-// The options, or none with what was wrong (naming the option) in `error`; `help` is set
-// when the help was asked for.
-std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& arguments, bool& help, std::string& error);
-
-std::string HostUsage();
+// The options to run with, or none with the status to end with: 0 after the help, 2 for
+// a bad command line (both already printed).
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& arguments, int& status);
 
 }  // namespace vsthost

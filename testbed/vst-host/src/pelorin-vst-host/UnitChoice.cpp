@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProgramRecord.h"
+#include "StopSignal.h"
 
 namespace vsthost {
 
@@ -65,7 +66,8 @@ std::uint32_t WaitForUnit(VstHost& host, double seconds, std::string& error) {
   for (;;) {
     const std::optional<ProgramRecord> record = CurrentProgram(host);
     if (record && record->unitAddressValid && record->unitAddress != 0) return record->unitAddress;
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    // Ctrl-C ends the wait at once.
+    if (std::chrono::steady_clock::now() >= deadline || testbedcli::StopSignal::received() != 0) break;
     host.dispatch(effIdle);
     host.pump(20);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -8,17 +8,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AudioInputRule.h"
 #include "ChunkFile.h"
+#include "EditorParent.h"
 #include "HostOptions.h"
 #include "MidiScript.h"
 #include "Renderer.h"
 #include "SignalGenerator.h"
+#include "StopSignal.h"
 #include "UnitChoice.h"
+#include "UnitRefusal.h"
 #include "VstHost.h"
 #include "WavFile.h"
 #include "X11EditorWindow.h"
@@ -28,8 +33,9 @@ namespace {
 
 using namespace vsthost;
 
+using testbedcli::StopSignal;
+
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 constexpr int kGuardsDamaged = 3;
 
 // One line, prefixed with the program's name.
@@ -84,6 +90,7 @@ const char* opcodeName(VstInt32 opcode) {
 struct Comparison {
   std::size_t compared = 0;
   std::size_t differing = 0;
+  std::size_t nans = 0;  // samples that were NaN, in or out
   double largest = 0.0;
 };
 
@@ -101,13 +108,19 @@ Comparison compareWithInput(const AudioData& input, const AudioData& output, flo
       const std::vector<float>* source = c < input.channels.size() ? &input.channels[c] : nullptr;
       for (std::size_t f = pos; f < end; ++f) {
         const double expected = f >= shift && source ? static_cast<double>(gain) * (*source)[f - shift] : 0.0;
-        blockLargest = std::max(blockLargest, std::fabs(static_cast<double>(output.channels[c][f]) - expected));
+        const double difference = std::fabs(static_cast<double>(output.channels[c][f]) - expected);
+        // A NaN, in or out, is a difference: std::max would keep the old value over it.
+        blockLargest = std::isnan(difference) ? difference : std::max(blockLargest, difference);
+        if (std::isnan(difference)) ++result.nans;
       }
     }
-    result.largest = std::max(result.largest, blockLargest);
+    if (std::isnan(blockLargest) || std::isnan(result.largest))
+      result.largest = std::numeric_limits<double>::quiet_NaN();
+    else
+      result.largest = std::max(result.largest, blockLargest);
     if (pos >= shift) {
       ++result.compared;
-      if (blockLargest > 0.0) ++result.differing;
+      if (!(blockLargest == 0.0)) ++result.differing;
     }
   }
   std::printf("latency: %d samples = %.2f blocks of %d (%.2f ms)\n", delay, static_cast<double>(delay) / blockFrames,
@@ -115,19 +128,28 @@ Comparison compareWithInput(const AudioData& input, const AudioData& output, flo
   std::printf("dropouts: %zu of %zu blocks after the latency\n", result.differing, result.compared);
   std::printf("max abs difference from %g x input: %g%s\n", static_cast<double>(gain), result.largest,
               result.largest == 0.0 && result.compared > 0 ? " (sample-exact)" : "");
+  if (result.nans > 0)
+    std::printf("not a number (NaN): %zu %s, in or out\n", result.nans, result.nans == 1 ? "sample" : "samples");
   return result;
 }
 
 // The one line a comparison that showed nothing, or a difference, ends the run with.
-std::optional<std::string> ComparisonFailure(const Comparison& c, const AudioData& input, float gain, VstInt32 delay) {
+std::optional<std::string> ComparisonFailure(const Comparison& c, const AudioData& input, float gain, VstInt32 delay,
+                                             const std::optional<std::string>& refusal) {
   if (c.compared == 0)
     return "nothing was compared: the input's " + std::to_string(input.frames()) +
            " frames end before the plug-in's delay of " + std::to_string(delay) + " frames; give a longer input";
   if (c.differing > 0) {
     char factor[32];
     std::snprintf(factor, sizeof factor, "%g", static_cast<double>(gain));
-    return "the output is not " + std::string(factor) + " x the input: " + std::to_string(c.differing) + " of " +
-           std::to_string(c.compared) + " blocks after the latency differ (dropouts, or a unit that is not answering)";
+    const std::string head = "the output is not " + std::string(factor) + " x the input: ";
+    if (refusal) return head + *refusal;
+    if (c.nans > 0)
+      return head + std::to_string(c.nans) + (c.nans == 1 ? " sample is" : " samples are") +
+             " not a number (NaN), in " + std::to_string(c.differing) + " of " + std::to_string(c.compared) +
+             " blocks after the latency";
+    return head + std::to_string(c.differing) + " of " + std::to_string(c.compared) +
+           " blocks after the latency differ (dropouts, or a unit that is not answering)";
   }
   return std::nullopt;
 }
@@ -139,38 +161,31 @@ bool Silent(const AudioData& audio, std::size_t from) {
   return true;
 }
 
-// The input the plug-in gets: a file's channels as its inputs, one channel for all.
-bool FitInputs(AudioData& input, const std::string& path, VstInt32 inputs, std::string& error) {
-  const std::size_t channels = input.channels.size();
-  if (inputs <= 0) {
-    error = path + ": the plug-in has no audio input; give --frames (and MIDI) for the length of the run instead";
-    return false;
-  }
-  if (channels == static_cast<std::size_t>(inputs)) return true;
-  if (channels == 1) {
-    input.channels.resize(static_cast<std::size_t>(inputs), input.channels.front());
-    return true;
-  }
-  error = path + " has " + std::to_string(channels) + " channels, the plug-in " + std::to_string(inputs) +
-          " inputs: give a file of " + std::to_string(inputs) + " channels, or of 1 to feed every input";
-  return false;
-}
-
 // Renders the input while the editor is open in an X window: the audio on a thread of
 // its own in real time, the editor idled on this one, as a Linux host does.
 AudioData RenderWithEditor(VstHost& host, X11EditorWindow& window, const AudioData& input, VstInt32 frames,
                            const RenderOptions& render, double seconds) {
   RenderOptions live = render;
   live.realtime = true;
+  std::atomic<int> halt{0};
+  live.stop = &halt;
   AudioData output;
   std::atomic<bool> done{false};
   std::thread audio([&] {
     output = Renderer::render(host, input, frames, live);
     done = true;
   });
-  const bool finished = window.runUntil(
-      [&] { return done.load(); }, std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0))));
-  std::printf("editor %s\n", finished ? "closed when the audio ended" : "time is up");
+  // The person's close and Ctrl-C end the audio at once, at its next block.
+  const auto ended = [&] {
+    if (const int signal = StopSignal::received()) halt = signal;
+    if (window.closeRequested()) halt = 1;
+    return done.load() || halt.load() != 0;
+  };
+  window.runUntil(ended, std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0))));
+  std::printf("editor %s\n", done.load()                   ? "closed when the audio ended"
+                             : window.closeRequested()     ? "window closed: the audio stops"
+                             : StopSignal::received() != 0 ? "closed: stopped"
+                                                           : "time is up");
   std::fflush(stdout);
   audio.join();
   return output;
@@ -180,13 +195,14 @@ int Run(HostOptions& o) {
   if (o.scriptedDiscovery) win::dnssd::UseDriverFromStart(win::dnssd::Driver::kScripted);
   RenderOptions render;
   render.realtime = o.realtime;
+  render.stop = &StopSignal::flag();
   std::string error;
   if (!MidiScript::gather(o.midiFile, o.notes, render.midi, error)) return Fail("--midi: " + error);
   // Plug-ins ask the host's rate while they are made: an input file's rate is read first.
   AudioData fileInput;
   if (o.run && !o.inFile.empty()) {
-    if (!WavFile::read(o.inFile, fileInput, error)) return Fail("--in: " + error);
-    if (fileInput.frames() == 0) return Fail("--in: " + o.inFile + " holds no audio (0 frames)");
+    if (!WavFile::read(o.inFile, fileInput, error) || !AudioInputRule::check(fileInput, o.inFile, error))
+      return Fail("--in: " + error);
     o.rate = static_cast<float>(fileInput.sampleRate);
   }
   std::vector<unsigned char> savedChunk;
@@ -203,6 +219,7 @@ int Run(HostOptions& o) {
       "initial delay %d\n",
       host.entryName().c_str(), static_cast<unsigned>(e->uniqueID), e->version, e->numInputs, e->numOutputs,
       e->numParams, e->numPrograms, static_cast<unsigned>(e->flags), e->initialDelay);
+  std::fflush(stdout);
 
   int status = 0;
   if (!o.setChunk.empty() && host.setChunk(savedChunk, o.preset) == 0) {
@@ -229,14 +246,12 @@ int Run(HostOptions& o) {
     for (const auto& name : host.programs()) std::printf("program %d: \"%s\"\n", i++, name.c_str());
   }
   if (o.editor) {
-    bool opened = host.openEditor(nullptr);
-    ERect r = host.editorRect();
-    std::printf("editor %s, rect %d,%d-%d,%d\n", opened ? "open" : "not opened", r.left, r.top, r.right, r.bottom);
-    for (int i = 0; i < 10; ++i) {
-      host.idleEditor();
-      host.pump(0);
+    if (TryEditor(host, error)) {
+      const ERect r = host.editorRect();
+      std::printf("editor closed, rect %d,%d-%d,%d\n", r.left, r.top, r.right, r.bottom);
+    } else {
+      status = Fail("--editor: " + error);
     }
-    host.closeEditor();
   }
   std::optional<X11EditorWindow> window;
   if (o.x11Editor) {
@@ -248,9 +263,12 @@ int Run(HostOptions& o) {
       std::printf("editor open in X window 0x%lx, %dx%d\n", window->window(), window->width(), window->height());
       std::fflush(stdout);
       if (!o.run) {
-        const bool closed = window->runUntilClosed(
-            std::chrono::milliseconds(static_cast<long long>(std::llround(*o.x11Editor * 1000.0))));
-        std::printf("editor %s\n", closed ? "window closed" : "time is up");
+        const bool closed =
+            window->runUntil([&] { return window->closeRequested() || StopSignal::received() != 0; },
+                             std::chrono::milliseconds(static_cast<long long>(std::llround(*o.x11Editor * 1000.0))));
+        std::printf("editor %s\n", !closed                    ? "time is up"
+                                   : window->closeRequested() ? "window closed"
+                                                              : "closed: stopped");
         window->closeEditor();
         window.reset();
       }
@@ -260,36 +278,47 @@ int Run(HostOptions& o) {
     AudioData input;
     if (!o.inFile.empty()) {
       input = std::move(fileInput);
-      if (!FitInputs(input, o.inFile, e->numInputs, error)) return Fail("--in: " + error);
+      if (!AudioInputRule::fit(input, o.inFile, e->numInputs, error)) return Fail("--in: " + error);
     } else {
       std::size_t frames = o.frames;
       if (!o.framesGiven && !render.midi.empty()) frames = MidiScript::framesToHear(render.midi, o.rate);
       if (frames > (std::size_t{1} << 24)) return Fail("the MIDI lasts longer than 16777216 frames: give --frames");
       input = SignalGenerator::generate(o.signal, std::max(e->numInputs, 1), frames, static_cast<int>(o.rate));
     }
-    if (!o.inputCopy.empty() && !WavFile::write(o.inputCopy, input, WavFormat::Float32, error))
+    if (!o.inputCopy.empty() && !WavFile::write(o.inputCopy, input, o.outFormat, error))
       status = Fail("--write-input: " + error);
     host.resume();
     // The delay the plug-in announces for the blocks it is about to get.
     const VstInt32 delay = e->initialDelay;
     // A host may declare one block size and process in smaller pieces, as the adapter does.
     VstInt32 frames = o.piece > 0 ? o.piece : o.block;
+    // A line as the run starts, for a person (or a test) who stops it with Ctrl-C.
+    std::printf("running %zu %s in blocks of %d\n", input.frames(), input.frames() == 1 ? "frame" : "frames", frames);
+    std::fflush(stdout);
     AudioData output = window ? RenderWithEditor(host, *window, input, frames, render, *o.x11Editor)
                               : Renderer::render(host, input, frames, render);
     if (window) {
       window->closeEditor();
       window.reset();
     }
+    // The flags stand for the unit's last answers: read before the plug-in is suspended.
+    const std::optional<std::string> refusal = unit != 0 ? UnitRefusal(host, unit) : std::nullopt;
     host.suspend();
-    std::printf("processed %zu frames in blocks of %d\n", input.frames(), frames);
+    // A run that was stopped compares and keeps what it processed.
+    const bool stopped = output.frames() < input.frames();
+    if (stopped)
+      for (auto& channel : input.channels) channel.resize(output.frames());
+    std::printf("processed %zu %s in blocks of %d%s\n", input.frames(), input.frames() == 1 ? "frame" : "frames",
+                frames, stopped ? ", then stopped" : "");
     if (o.expectedGain) {
       const Comparison comparison = compareWithInput(input, output, *o.expectedGain, delay, frames);
-      if (auto failure = ComparisonFailure(comparison, input, *o.expectedGain, delay)) status = Fail(*failure);
+      if (auto failure = ComparisonFailure(comparison, input, *o.expectedGain, delay, refusal)) status = Fail(*failure);
+    } else if (refusal) {
+      status = Fail(*refusal);
     } else if (unit != 0 && !Silent(input, 0) && Silent(output, 0)) {
       status = Fail("no audio came back from the unit at " + AddressText(unit) + ": is it running?");
     }
-    if (!o.outFile.empty() && !WavFile::write(o.outFile, output, WavFormat::Float32, error))
-      status = Fail("--out: " + error);
+    if (!o.outFile.empty() && !WavFile::write(o.outFile, output, o.outFormat, error)) status = Fail("--out: " + error);
   }
   if (!o.getChunk.empty() && !ChunkFile::save(host, o.getChunk, o.preset, error))
     status = Fail("--get-chunk: " + error);
@@ -313,18 +342,22 @@ int Run(HostOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool help = false;
-  std::string error;
-  std::optional<HostOptions> options = ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), help, error);
-  if (help) {
-    std::fputs(HostUsage().c_str(), stdout);
-    return 0;
-  }
-  if (!options) return Fail(error + " (pelorin-vst-host --help explains the options)", kUsage);
+  int status = 0;
+  std::optional<HostOptions> options = ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), status);
+  if (!options) return status;
+  StopSignal::install();
   // A file or plug-in that breaks a library's promise ends the run with its reason, not an abort.
   try {
-    return Run(*options);
+    status = Run(*options);
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    status = Fail(e.what());
   }
+  // Stopped on the way: whatever else went wrong was said above; the status says it was stopped.
+  if (const int signal = StopSignal::received(); signal != 0 && status != kGuardsDamaged) {
+    std::fflush(stdout);
+    status = Fail(
+        std::string("stopped by ") + StopSignal::name(signal) + ": the summary and files above hold what was processed",
+        StopSignal::status(signal));
+  }
+  return status;
 }

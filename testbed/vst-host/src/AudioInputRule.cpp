@@ -1,0 +1,46 @@
+#include "AudioInputRule.h"
+
+namespace vsthost {
+
+std::string AudioInputRule::rateRange() {
+  return "a whole number of hertz from " + std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate);
+}
+
+std::string AudioInputRule::clash(bool file, bool signal, bool rate, bool frames) {
+  if (!file) return {};
+  if (signal) return "--in and --signal exclude each other: the file is the input";
+  if (rate) return "--in and --rate exclude each other: the file's sample rate is the host's";
+  if (frames) return "--in and --frames exclude each other: the whole file is processed";
+  return {};
+}
+
+bool AudioInputRule::check(const AudioData& audio, const std::string& path, std::string& error) {
+  if (audio.sampleRate < kLowestRate || audio.sampleRate > kHighestRate) {
+    error = path + " is at " + std::to_string(audio.sampleRate) + " Hz: the host runs at " + rateRange();
+    return false;
+  }
+  if (audio.frames() == 0) {
+    error = path + " holds no audio (0 frames)";
+    return false;
+  }
+  return true;
+}
+
+bool AudioInputRule::fit(AudioData& audio, const std::string& path, int inputs, std::string& error) {
+  if (!check(audio, path, error)) return false;
+  const std::size_t channels = audio.channels.size();
+  if (inputs <= 0) {
+    error = path + ": the plug-in has no audio input; give --frames (and MIDI) for the length of the run instead";
+    return false;
+  }
+  if (channels == static_cast<std::size_t>(inputs)) return true;
+  if (channels == 1) {
+    audio.channels.resize(static_cast<std::size_t>(inputs), audio.channels.front());
+    return true;
+  }
+  error = path + " has " + std::to_string(channels) + " channels, the plug-in " + std::to_string(inputs) +
+          " inputs: give a file of " + std::to_string(inputs) + " channels, or of 1 to feed every input";
+  return false;
+}
+
+}  // namespace vsthost

@@ -1,0 +1,46 @@
+#include "UnitRefusal.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ProgramRecord.h"
+#include "Quorvin.h"
+#include "UnitChoice.h"
+
+namespace vsthost {
+
+namespace {
+
+// The plug-in's instance as its client library sees it, when its preset is a streaming
+// plug-in's program record: the object behind AEffect is then a Quorvin. The host was
+// built from the same headers, so the casts agree with the module's layout.
+__attribute__((no_sanitize("vptr"))) const QuorvinInstance* StreamingInstance(VstHost& host) {
+  const std::vector<unsigned char> chunk = host.getChunk(true);
+  if (chunk.size() != kProgramRecordBytes || ReadRecordVersion(chunk.data()) != kProgramRecordVersion) return nullptr;
+  AEffect* effect = host.effect();
+  if (!effect || !effect->object) return nullptr;
+  return static_cast<Quorvin*>(static_cast<AudioEffect*>(effect->object));
+}
+
+}  // namespace
+
+__attribute__((no_sanitize("vptr"))) std::optional<std::string> UnitRefusal(VstHost& host, std::uint32_t unit) {
+  const QuorvinInstance* instance = StreamingInstance(host);
+  if (!instance) return std::nullopt;
+  const bool blockSize = instance->getBufferSizeMismatch();
+  const bool sampleRate = instance->getSampleRateMismatch();
+  if (!blockSize && !sampleRate) return std::nullopt;
+  const std::string rate = std::to_string(static_cast<long>(host.settings().sampleRate)) + " Hz";
+  const std::string block = std::to_string(instance->getBufferFrames()) + " frames";
+  std::string what = blockSize && sampleRate ? "the host's sample rate of " + rate + " and block size of " + block
+                     : sampleRate            ? "the host's sample rate of " + rate
+                                             : "the host's block size of " + block;
+  return "the unit at " + AddressText(unit) + " refused " + what + ": it answered with its error (" +
+         (blockSize && sampleRate ? "both differ"
+          : sampleRate            ? "the sample rate differs"
+                                  : "the block size differs") +
+         "), not audio, and does not say its own; set the unit to the host's, or the host to the unit's (--rate, "
+         "--block)";
+}
+
+}  // namespace vsthost
