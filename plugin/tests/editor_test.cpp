@@ -25,6 +25,7 @@
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
 #include "testing/ExchangeWorkerProbe.h"
+#include "testing/RemoteProgramFolders.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CMenuMap.h"
 #include "vstgui/CMovieMap.h"
@@ -905,6 +906,17 @@ std::string WriteStub(const std::string& folder) {
   return stub;
 }
 
+// The editor looks for the program in `folder` in place of the test program's own folder,
+// which holds the real one, for as long as this lives.
+class RemoteFolder {
+ public:
+  explicit RemoteFolder(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    quorvintesting::SetRemoteProgramFolders({folder});
+  }
+  ~RemoteFolder() { quorvintesting::SetRemoteProgramFolders({}); }
+};
+
 std::string ReadWhenWritten(const std::string& path) {
   if (!quorvintest::WaitUntil([&] { return std::filesystem::exists(path); })) return {};
   std::ifstream in(path);
@@ -950,6 +962,7 @@ class EditorLaunchFailureTest : public testing::TestWithParam<LaunchFailureCase>
 TEST_P(EditorLaunchFailureTest, TheWindowSaysWhy) {
   const LaunchFailureCase& c = GetParam();
   EditorHarness h;
+  RemoteFolder nothingThere(std::string(std::getenv("TMPDIR")) + "/plug-in folder");
   if (c.registered) {
     // A file that is there but cannot run.
     const std::string path = std::string(std::getenv("TMPDIR")) + "/" + c.registered;
@@ -982,11 +995,17 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorLaunchFailureTest,
                                          LaunchFailureCase{"cannot run", "pelremote-not-a-program",
                                                            "Pelorin Remote Control could not be started: "}));
 
-TEST(EditorLaunchTest, WithoutAnAddressOrAUnitNameNothingStarts) {
+// With no unit chosen the program still starts, with no address: it lists the units itself.
+TEST(EditorLaunchTest, WithoutAnAddressOrAUnitNameTheProgramStartsWithoutOne) {
+  const std::string folder = std::string(std::getenv("TMPDIR")) + "/plug-in folder";
+  RemoteFolder beside(folder);
+  WriteStub(folder);
   EditorHarness h;
   ASSERT_TRUE(h.Open());
   win::prompts::Reset();
   ASSERT_TRUE(h.Click(E::kLaunchButton));
+  EXPECT_EQ(ReadWhenWritten(folder + "/arguments"), "\n");
+  EXPECT_STREQ(h.editor().noticeShown(), "");
   EXPECT_TRUE(win::prompts::History().empty());
   EXPECT_TRUE(win::headless::ChooserHistory().empty());
 }
