@@ -621,6 +621,35 @@ INSTANTIATE_TEST_SUITE_P(
                     UnitMenuCase{"no manual, none", false, -2, 0}, UnitMenuCase{"no manual, unit 0", false, 0, 3},
                     UnitMenuCase{"no manual, unit 1", false, 1, 4}));
 
+// A unit name too long for the box shows from its start, cut at the end with an ellipsis,
+// and keeps clear of the box's arrow.
+TEST(EditorTest, ALongUnitNameShowsFromItsStart) {
+  EditorHarness h;
+  win::dnssd::script::Announce("Studio Heritage B with a rather long name", Address("127.0.96.26"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
+  h.plugin().selectUnit(0);
+  ASSERT_TRUE(h.Open());
+  ASSERT_TRUE(h.Snapshot("editor_long_unit_name.png"));
+  const VSTGUI::CRect box = h.editor().view(E::kConnectedToMenu)->size;
+  const win::headless::Picture shot = win::headless::Snapshot(h.host());
+  int first = -1, last = -1;
+  // Left of the box's arrow, which its picture draws in the last 22 columns.
+  for (int x = box.left; x < box.right - 22; ++x)
+    for (int y = box.top + 4; y < box.bottom - 4; ++y) {
+      const std::uint32_t p = shot.pixels[static_cast<std::size_t>(y * shot.width + x)];
+      // The text's own colour (10, 13, 63 over the box): dark, with blue above red.
+      if (((p >> 16) & 0xFF) < 90 && (p & 0xFF) < 140 && (p & 0xFF) > ((p >> 16) & 0xFF)) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  ASSERT_GE(first, 0) << "no text drawn";
+  // "Studio...": the first letter right after the left margin, the last short of the arrow.
+  EXPECT_LE(first, box.left + 8);
+  EXPECT_GE(last, box.right - 22 - 12) << "the name, cut, fills the box up to the arrow";
+}
+
 TEST(EditorTest, ManualFlagWithAddressZeroListsNoAddressAndUnitsKeepTheirEntries) {
   EditorHarness h;
   win::dnssd::script::Announce("Unit A", Address("127.0.96.22"));

@@ -805,7 +805,7 @@ class EditorLaunchX11 : public XDisplayTest, public ::testing::WithParamInterfac
   }
   // A stand-in program that writes the arguments it was started with to `arguments_`.
   void WriteProgram(const std::string& file) {
-    std::ofstream(file) << "#!/bin/sh\necho \"$@\" > \"" << arguments_ << ".part\" && mv \"" << arguments_
+    std::ofstream(file) << "#!/bin/sh\necho \"$@\" > \"" << arguments_ << ".part\" && /bin/mv \"" << arguments_
                         << ".part\" \"" << arguments_ << "\"\n";
     chmod(file.c_str(), 0755);
   }
