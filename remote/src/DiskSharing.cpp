@@ -59,10 +59,10 @@ int DiskSharing::Open(PelorinDescription description) {
   shown_ = ShareShown(description);
   const Opener opener = FindOpener();
   if (opener.program.empty()) {
-    failure_ = wxString::Format(
-        wxGetTranslation("Pelorin's hard drive (%s) cannot be opened: this computer has no desktop opener "
-                         "(xdg-open or gio). Install Debian's xdg-utils package and press Show Drive again."),
-        shown_);
+    failure_ = wxString::Format(wxGetTranslation("Pelorin's hard drive (%s) cannot be opened: there is no xdg-open "
+                                                 "or gio here. Install Debian's xdg-utils, then press Show Drive "
+                                                 "again."),
+                                shown_);
     return 2;
   }
   if (process_) process_->Watch(nullptr);
@@ -110,9 +110,8 @@ int DiskSharing::IsPending() {
   // The opener ends once it has handed the share to the desktop's file manager.
   if (status_ == 0) return 0;
   failure_ = wxString::Format(wxGetTranslation("Pelorin's hard drive (%s) could not be opened: %s ended with status "
-                                               "%d. Check that Pelorin is switched on and on the same network as "
-                                               "this computer, and that the desktop can open smb:// addresses "
-                                               "(Debian's gvfs-backends package)."),
+                                               "%d. Check that Pelorin is on the network and that Debian's "
+                                               "gvfs-backends is installed."),
                               shown_, openerName_, status_);
   return 2;
 }

@@ -23,6 +23,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "AboutDialog.h"
@@ -276,8 +277,11 @@ void MainFrame::SetPreselect(const wxString& name) {
 void MainFrame::ShowReason(const wxString& reason) {
   if (!status_ || status_->GetLabelText() == reason) return;
   status_->SetLabelText(reason);
-  // Wrapped to the box, so that a long reason makes the window taller, never wider.
+  // Wrapped to the box, so that a long reason makes the window taller, never wider; only
+  // one longer than the room kept for it does, at the bottom.
   if (!reason.empty()) status_->Wrap(reasonWidth_);
+  const int lines = static_cast<int>(wxSplit(status_->GetLabelText(), '\n', '\0').size());
+  status_->SetMinSize(wxSize(-1, std::max(kReasonLines, lines) * status_->GetCharHeight()));
   Relayout();
 }
 

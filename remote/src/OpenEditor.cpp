@@ -175,9 +175,8 @@ int OpenEditor::Open(PelorinDescription description, bool scaled) {
   if (linuxViewer) viewer = FindViewerOnPath();
   if (viewer.empty()) {
     failure_ = wxGetTranslation(
-        "The Pelorin Remote Viewer is not installed on this computer, so Pelorin's editor cannot be opened. "
-        "Install a VNC viewer that runs as vncviewer (Debian's tigervnc-viewer package) and press Open Viewer "
-        "again.");
+        "The Pelorin Remote Viewer is not installed on this computer (no vncviewer). Install Debian's "
+        "tigervnc-viewer, then press Open Viewer again.");
     return 2;
   }
 

@@ -22,8 +22,10 @@
 #include <wx/stattext.h>
 
 #include <arpa/inet.h>
+#include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -391,6 +393,13 @@ TEST_F(MainFrameButtonsTest, AViewerWithATitleOfItsOwnEndsTheWait) {
   EXPECT_TRUE(remotetest::PumpUntil([&] { return !Searching(); }, kEventWait));
   EXPECT_EQ(Status(), "");
   EXPECT_TRUE(FindAndRaiseWindow("TigerVNC", false, false));
+  // The viewer goes with the case, reaped by the program as when a person closes it.
+  const std::string record = testsupport::ReadFile(testsupport::WinRoot() + "/fake_viewer.txt");
+  const long viewer = record.rfind("pid=", 0) == 0 ? std::stol(record.substr(4)) : 0;
+  ASSERT_GT(viewer, 0) << record;
+  ::kill(static_cast<pid_t>(viewer), SIGTERM);
+  EXPECT_TRUE(
+      remotetest::PumpUntil([&] { return !std::filesystem::exists("/proc/" + std::to_string(viewer)); }, kEventWait));
 }
 
 // With an address given on the command line the scan's end does not ask for one; a reason
