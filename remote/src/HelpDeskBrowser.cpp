@@ -8,11 +8,9 @@
 #include "ProgramOnPath.h"
 #include "Prompts.h"
 
-#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/intl.h>
-#include <wx/stdpaths.h>
 #include <wx/uri.h>
 #include <wx/utils.h>
 
@@ -23,12 +21,8 @@ namespace {
 constexpr int kBrowserId = 10002;
 constexpr int kStatusBarId = 10012;
 
-// The address tool: beside the program, else on PATH; empty when this system has none.
-wxString AddressTool() {
-  const wxString beside = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + "/ipconfig";
-  if (wxFileName::IsFileExecutable(beside)) return beside;
-  return ProgramOnPath("ipconfig");
-}
+// The address tool as the system has it, on PATH; empty when there is none.
+wxString AddressTool() { return ProgramOnPath("ipconfig"); }
 
 // The tool's exit status; -1 when it could not be started.
 long RunAddressTool(const wxString& tool, const char* option) {
