@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "EditorNotice.h"
 #include "Quorvin.h"
 #include "QuorvinServerList.h"
 #include "ViewFactory.h"
@@ -33,7 +34,7 @@ constexpr CColor kErrorColour{176, 0, 0, 255};
 // Under the address field, above the box's buttons.
 CRect AddressErrorPlace() { return CRect(6, 56, 214, 75); }
 // Under the button that opens the remote-control program, over what lies beneath.
-CRect NoticePlace() { return CRect(10, 118, 470, 140); }
+CRect NoticePlace() { return CRect(10, 118, 740, 140); }
 constexpr CColor kNoticeBack{255, 247, 214, 255};
 constexpr const char* kVersionText = "Version 1.3.20090817";
 
@@ -149,12 +150,11 @@ bool QuorvinEditor::buildViews() {
     manual->addView(addressError);
     frame->removeView(manual, false);
   }
-  notice = new CTextLabel(NoticePlace(), "", nullptr, 0);
+  notice = new EditorNotice(NoticePlace(), [this] { showNotice(""); });
   notice->setFont(kFontSmall);
   notice->setFontColor(kTextColour);
   notice->setBackColor(kNoticeBack);
   notice->setFrameColor(kTextColour);
-  notice->setMouseEnabled(false);
   return true;
 }
 

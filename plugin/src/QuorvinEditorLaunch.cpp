@@ -1,9 +1,11 @@
 // Starting the remote-control program for the editor's unit, or saying in the window why
 // it did not start.
 #include <cstdio>
+#include <string>
 
 #include "DebugMessage.h"
 #include "QuorvinEditor.h"
+#include "RemoteProgram.h"
 #include "vstgui/CFrame.h"
 #include "win/error.h"
 #include "win/process.h"
@@ -18,23 +20,37 @@ win::INT_PTR ShellOpen(win::HWND owner, const char* file, const char* parameters
       win::ShellExecute(owner, "open", file, parameters, nullptr, win::SW_SHOWNORMAL));
 }
 
+bool NotFound(win::INT_PTR answer) { return answer == win::SE_ERR_FNF || answer == win::SE_ERR_PNF; }
+
 }  // namespace
 
 void QuorvinEditor::launchRemote(const char*, const char* addressText) {
   const win::HWND owner = frame ? frame->getSystemWindow() : nullptr;
-  const win::INT_PTR answer = ShellOpen(owner, "pelremote", addressText);
+  // The registered program first; then where a build or a copy into a VST folder leaves
+  // it, and PATH, under either of its names.
+  win::INT_PTR answer = ShellOpen(owner, "pelremote", addressText);
+  std::vector<std::string> folders;
+  if (NotFound(answer)) {
+    folders = RemoteProgram::FoldersBesideModules();
+    const std::string found = RemoteProgram::Find(folders);
+    if (!found.empty()) answer = ShellOpen(owner, found.c_str(), addressText);
+  }
   if (answer > 32) return;
   // Said in the window, which holds nothing up: a box or a chooser here would hold the
   // host's idle of every editor until answered.
-  char message[512];
-  if (answer == win::SE_ERR_FNF || answer == win::SE_ERR_PNF) {
-    std::snprintf(message, sizeof message, "Pelorin Remote Control is not installed on this computer.");
+  std::string message;
+  if (NotFound(answer)) {
+    message =
+        "Pelorin Remote Control is not installed on this computer. It was looked for as\n"
+        "PelorinRemoteControl or pelremote in\n" +
+        RemoteProgram::Places(folders) +
+        ".\nPut PelorinRemoteControl (with its HTML folder) beside this plug-in or in a folder on PATH.";
   } else {
     char reason[256] = {};
     win::FormatMessage(win::FORMAT_MESSAGE_FROM_SYSTEM | win::FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                        static_cast<win::DWORD>(answer), 0, reason, sizeof reason, nullptr);
-    std::snprintf(message, sizeof message, "Pelorin Remote Control could not be started: %s", reason);
+    message = std::string("Pelorin Remote Control could not be started: ") + reason;
   }
-  LOG("QuorvinEditor::launchRemote", "%s\n", message);
-  showNotice(message);
+  LOG("QuorvinEditor::launchRemote", "%s\n", message.c_str());
+  showNotice(message.c_str());
 }

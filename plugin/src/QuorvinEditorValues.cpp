@@ -106,6 +106,9 @@ void QuorvinEditor::dispatch(CControl* control) {
       launchRemote("", address);
     else if (plugin.readUnitName(name))
       launchRemote(name, address);
+    else
+      // No unit chosen: the program lists the units itself.
+      launchRemote("", "");
     return;
   }
 

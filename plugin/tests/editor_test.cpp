@@ -25,6 +25,7 @@
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
 #include "testing/ExchangeWorkerProbe.h"
+#include "testing/RemoteProgramFolders.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CMenuMap.h"
 #include "vstgui/CMovieMap.h"
@@ -620,6 +621,35 @@ INSTANTIATE_TEST_SUITE_P(
                     UnitMenuCase{"no manual, none", false, -2, 0}, UnitMenuCase{"no manual, unit 0", false, 0, 3},
                     UnitMenuCase{"no manual, unit 1", false, 1, 4}));
 
+// A unit name too long for the box shows from its start, cut at the end with an ellipsis,
+// and keeps clear of the box's arrow.
+TEST(EditorTest, ALongUnitNameShowsFromItsStart) {
+  EditorHarness h;
+  win::dnssd::script::Announce("Studio Heritage B with a rather long name", Address("127.0.96.26"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
+  h.plugin().selectUnit(0);
+  ASSERT_TRUE(h.Open());
+  ASSERT_TRUE(h.Snapshot("editor_long_unit_name.png"));
+  const VSTGUI::CRect box = h.editor().view(E::kConnectedToMenu)->size;
+  const win::headless::Picture shot = win::headless::Snapshot(h.host());
+  int first = -1, last = -1;
+  // Left of the box's arrow, which its picture draws in the last 22 columns.
+  for (int x = box.left; x < box.right - 22; ++x)
+    for (int y = box.top + 4; y < box.bottom - 4; ++y) {
+      const std::uint32_t p = shot.pixels[static_cast<std::size_t>(y * shot.width + x)];
+      // The text's own colour (10, 13, 63 over the box): dark, with blue above red.
+      if (((p >> 16) & 0xFF) < 90 && (p & 0xFF) < 140 && (p & 0xFF) > ((p >> 16) & 0xFF)) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  ASSERT_GE(first, 0) << "no text drawn";
+  // "Studio...": the first letter right after the left margin, the last short of the arrow.
+  EXPECT_LE(first, box.left + 8);
+  EXPECT_GE(last, box.right - 22 - 12) << "the name, cut, fills the box up to the arrow";
+}
+
 TEST(EditorTest, ManualFlagWithAddressZeroListsNoAddressAndUnitsKeepTheirEntries) {
   EditorHarness h;
   win::dnssd::script::Announce("Unit A", Address("127.0.96.22"));
@@ -905,6 +935,17 @@ std::string WriteStub(const std::string& folder) {
   return stub;
 }
 
+// The editor looks for the program in `folder` in place of the test program's own folder,
+// which holds the real one, for as long as this lives.
+class RemoteFolder {
+ public:
+  explicit RemoteFolder(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    quorvintesting::SetRemoteProgramFolders({folder});
+  }
+  ~RemoteFolder() { quorvintesting::SetRemoteProgramFolders({}); }
+};
+
 std::string ReadWhenWritten(const std::string& path) {
   if (!quorvintest::WaitUntil([&] { return std::filesystem::exists(path); })) return {};
   std::ifstream in(path);
@@ -950,6 +991,7 @@ class EditorLaunchFailureTest : public testing::TestWithParam<LaunchFailureCase>
 TEST_P(EditorLaunchFailureTest, TheWindowSaysWhy) {
   const LaunchFailureCase& c = GetParam();
   EditorHarness h;
+  RemoteFolder nothingThere(std::string(std::getenv("TMPDIR")) + "/plug-in folder");
   if (c.registered) {
     // A file that is there but cannot run.
     const std::string path = std::string(std::getenv("TMPDIR")) + "/" + c.registered;
@@ -982,11 +1024,17 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorLaunchFailureTest,
                                          LaunchFailureCase{"cannot run", "pelremote-not-a-program",
                                                            "Pelorin Remote Control could not be started: "}));
 
-TEST(EditorLaunchTest, WithoutAnAddressOrAUnitNameNothingStarts) {
+// With no unit chosen the program still starts, with no address: it lists the units itself.
+TEST(EditorLaunchTest, WithoutAnAddressOrAUnitNameTheProgramStartsWithoutOne) {
+  const std::string folder = std::string(std::getenv("TMPDIR")) + "/plug-in folder";
+  RemoteFolder beside(folder);
+  WriteStub(folder);
   EditorHarness h;
   ASSERT_TRUE(h.Open());
   win::prompts::Reset();
   ASSERT_TRUE(h.Click(E::kLaunchButton));
+  EXPECT_EQ(ReadWhenWritten(folder + "/arguments"), "\n");
+  EXPECT_STREQ(h.editor().noticeShown(), "");
   EXPECT_TRUE(win::prompts::History().empty());
   EXPECT_TRUE(win::headless::ChooserHistory().empty());
 }

@@ -28,15 +28,17 @@ void AboutDialog::CreateControls() {
   auto* name = new wxStaticText(this, ID_ABOUT_NAME, _("Oramel Remote Control"));
   name->SetFont(wxFont(15, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
   sizer->Add(name, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 16);
-  auto* version = new wxStaticText(this, ID_ABOUT_VERSION, _("VERSION"), wxDefaultPosition, wxDefaultSize,
+  // Made with their texts, and the copyright's font set before it is measured: the dialog is
+  // fitted to what they need, so that no line runs into its edge.
+  auto* version = new wxStaticText(this, ID_ABOUT_VERSION, VersionText(), wxDefaultPosition, wxDefaultSize,
                                    wxALIGN_CENTRE_HORIZONTAL);
   sizer->Add(version, 0, wxEXPAND | wxALL, 5);
-  version->SetLabel(VersionText());
-  auto* copyright = new wxStaticText(this, ID_ABOUT_COPYRIGHT, _("COPYRIGHT"), wxDefaultPosition, wxDefaultSize,
+  auto* copyright = new wxStaticText(this, ID_ABOUT_COPYRIGHT, wxString(), wxDefaultPosition, wxDefaultSize,
                                      wxALIGN_CENTRE_HORIZONTAL);
   copyright->SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
-  sizer->Add(copyright, 0, wxEXPAND | wxALL, 5);
   copyright->SetLabel(RemoteMessages::Get().copyright);
+  copyright->InvalidateBestSize();
+  sizer->Add(copyright, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP | wxBOTTOM, 12);
   sizer->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
   sizer->Add(new wxButton(this, wxID_OK, _("&OK")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }

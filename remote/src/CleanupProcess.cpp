@@ -7,8 +7,7 @@
 
 namespace pelremote {
 
-bool CleanupProcess::Launch(const std::vector<std::string>& argv, CleanupProcess** reference,
-                            std::function<void()> onEnd) {
+bool CleanupProcess::Launch(const std::vector<std::string>& argv, CleanupProcess** reference, EndCall onEnd) {
   if (reference) *reference = nullptr;
   // A failed exec is not reported back by the toolkit: check the program first.
   if (argv.empty() || !wxFileName::IsFileExecutable(wxString::FromUTF8(argv[0])) ||
@@ -48,12 +47,13 @@ bool CleanupProcess::Kill(CleanupProcess* process) {
   return true;
 }
 
-void CleanupProcess::Watch(CleanupProcess** reference, std::function<void()> onEnd) {
+void CleanupProcess::Watch(CleanupProcess** reference, EndCall onEnd) {
   reference_ = reference;
   onEnd_ = std::move(onEnd);
 }
 
-void CleanupProcess::OnTerminate(int, int) {
+void CleanupProcess::OnTerminate(int, int status) {
+  status_ = status;
   if (launching_) {
     endedWhileLaunching_ = true;
     return;
@@ -63,7 +63,7 @@ void CleanupProcess::OnTerminate(int, int) {
 
 void CleanupProcess::Finish() {
   if (reference_ && *reference_ == this) *reference_ = nullptr;
-  if (onEnd_) onEnd_();
+  if (onEnd_) onEnd_(status_);
   delete this;
 }
 

@@ -12,17 +12,18 @@ namespace pelremote {
 
 class CleanupProcess : public wxProcess {
  public:
+  // What runs when the child ends, with its exit status (-1 when a signal ended it).
+  using EndCall = std::function<void(int status)>;
   // Starts argv (no shell) asynchronously; false when it cannot start. `*reference`
   // holds the process while it runs and is cleared, and `onEnd` run, when it ends,
   // which can be before this returns when the child exits at once.
-  static bool Launch(const std::vector<std::string>& argv, CleanupProcess** reference,
-                     std::function<void()> onEnd = {});
+  static bool Launch(const std::vector<std::string>& argv, CleanupProcess** reference, EndCall onEnd = {});
   // True when nothing had to be killed or the whole group was killed.
   static bool Kill(CleanupProcess* process);
 
   long Id() const { return id_; }
   // The pointer to clear when the child ends, and what else to do then.
-  void Watch(CleanupProcess** reference, std::function<void()> onEnd = {});
+  void Watch(CleanupProcess** reference, EndCall onEnd = {});
   void OnTerminate(int pid, int status) override;
 
  private:
@@ -33,7 +34,8 @@ class CleanupProcess : public wxProcess {
   bool launching_ = false;
   bool endedWhileLaunching_ = false;
   CleanupProcess** reference_ = nullptr;
-  std::function<void()> onEnd_;
+  EndCall onEnd_;
+  int status_ = -1;
 };
 
 }  // namespace pelremote

@@ -62,16 +62,6 @@ std::optional<long> WindowPid(Display* display, Window window) {
   return pid;
 }
 
-// The file that owns the window: the executable of the process that made it.
-std::string OwningModule(Display* display, Window window) {
-  const auto pid = WindowPid(display, window);
-  if (!pid) return {};
-  char path[256] = {};
-  const std::string link = "/proc/" + std::to_string(*pid) + "/exe";
-  const ssize_t size = ::readlink(link.c_str(), path, sizeof path - 1);
-  return size > 0 ? std::string(path, static_cast<std::size_t>(size)) : std::string();
-}
-
 // Top-level windows in the system's order: the window manager's list when one
 // runs, else the root's mapped children.
 std::vector<Window> TopLevelWindows(Display* display) {
@@ -155,12 +145,25 @@ bool FindAndRaiseWindow(const wxString& title, bool raise, bool explorerMode) {
     for (const Window w : TopLevelWindows(display.get())) {
       const std::string candidate = Lower(WindowTitle(display.get(), w));
       if (candidate.find(partA) == std::string::npos || candidate.find(partB) == std::string::npos) continue;
-      if (Lower(OwningModule(display.get(), w)).find("browseui.dll") != std::string::npos) found = w;
+      // A file manager's window: any program's but this one's (whose own windows may name
+      // the share too).
+      const auto pid = WindowPid(display.get(), w);
+      if (pid && *pid != static_cast<long>(::getpid())) found = w;
       break;
     }
   }
   if (found && raise) Raise(display.get(), *found);
   return found.has_value();
+}
+
+bool HasWindowOfProcess(long pid) {
+  const char* name = std::getenv("DISPLAY");
+  if (pid <= 0 || !name || !*name) return false;
+  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+  if (!display) return false;
+  for (const Window w : TopLevelWindows(display.get()))
+    if (WindowPid(display.get(), w) == pid) return true;
+  return false;
 }
 
 }  // namespace pelremote

@@ -108,6 +108,27 @@ bool ReadLength(const wxString& text, long long& length) {
   return true;
 }
 
+// Names under the reserved top-level names (example, invalid, test) never belong to a
+// server, and are not looked up: such a name is a placeholder of this program's settings.
+bool IsPlaceholderName(const wxString& server) {
+  const wxString name = server.Lower();
+  for (const char* reserved : {".example", ".invalid", ".test"})
+    if (name.EndsWith(reserved) || name == wxString(reserved).Mid(1)) return true;
+  return false;
+}
+
+// Why an address whose server name is unknown was not fetched: not the cables.
+wxString UnknownServer(const wxString& url, const wxString& server) {
+  if (IsPlaceholderName(server))
+    return wxString::Format(
+        wxGetTranslation("'%s' could not be downloaded: %s is a placeholder name that no server has (the store's "
+                         "address this program came with). Nothing was fetched and nothing was done."),
+        url, server);
+  return wxString::Format(wxGetTranslation("'%s' could not be downloaded: no server named %s could be found. Check "
+                                           "this computer's network connection, and the address."),
+                          url, server);
+}
+
 }  // namespace
 
 HTTPFetch::Timing& HTTPFetch::Timeouts() {
@@ -189,7 +210,14 @@ bool HTTPFetch::Get(const wxString& url, const wxString& user, const wxString& p
   wxSocketClient socket(wxSOCKET_BLOCK);
   socket.SetTimeout(kTimeoutSeconds);
   int error = wxPROTO_NOERR;
-  if (port == 0 || !address.Hostname(url_.GetServer()) || !address.Service(static_cast<unsigned short>(port))) {
+  const wxString server = url_.GetServer();
+  if (port != 0 && !server.empty() && (IsPlaceholderName(server) || !address.Hostname(server))) {
+    progress.reset();
+    // Not the cables: no server has that name.
+    wxLogError("%s", UnknownServer(shownUrl, server));
+    return false;
+  }
+  if (port == 0 || !address.Service(static_cast<unsigned short>(port))) {
     error = wxPROTO_CONNERR;
   } else if (!socket.Connect(address, false)) {
     // Refused at once, or under way.

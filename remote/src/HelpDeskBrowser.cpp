@@ -5,12 +5,12 @@
 #include "BrowserDialogSize.h"
 #include "FileUrl.h"
 #include "HelpDeskBrowser.h"
+#include "ProgramOnPath.h"
 #include "Prompts.h"
 
-#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
-#include <wx/stdpaths.h>
+#include <wx/intl.h>
 #include <wx/uri.h>
 #include <wx/utils.h>
 
@@ -21,14 +21,14 @@ namespace {
 constexpr int kBrowserId = 10002;
 constexpr int kStatusBarId = 10012;
 
-// The address tool beside the program (the platform's stand-in on this system).
-wxString AddressTool() { return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + "/ipconfig"; }
+// The address tool as the system has it, on PATH; empty when there is none.
+wxString AddressTool() { return ProgramOnPath("ipconfig"); }
 
-void RunAddressTool(const char* option) {
-  const wxString tool = AddressTool();
+// The tool's exit status; -1 when it could not be started.
+long RunAddressTool(const wxString& tool, const char* option) {
   const wxScopedCharBuffer path = tool.utf8_str();
   const char* argv[] = {path.data(), option, nullptr};
-  wxExecute(argv, wxEXEC_SYNC);  // the exit code is not looked at
+  return wxExecute(argv, wxEXEC_SYNC);
 }
 
 }  // namespace
@@ -83,8 +83,22 @@ void HelpDeskBrowser::OnNavigate(TavistoNavigateEvent& event) {
 }
 
 void HelpDeskBrowser::RenewIpAddress() {
-  RunAddressTool("/release");
-  RunAddressTool("/renew");
+  // Said as it went: a tool that is not there, or that failed, renewed nothing.
+  const wxString tool = AddressTool();
+  if (tool.empty()) {
+    Tell(
+        _("The IP address was not renewed: this computer has no address tool (ipconfig). Renew it from the "
+          "desktop's network settings, or disconnect and reconnect the network."));
+    return;
+  }
+  for (const char* option : {"/release", "/renew"}) {
+    const long status = RunAddressTool(tool, option);
+    if (status != 0) {
+      Tell(wxString::Format(_("The IP address was not renewed: \"%s %s\" ended with status %ld."), tool, option,
+                            status));
+      return;
+    }
+  }
   Tell("The IP address has been renewed");
 }
 

@@ -23,6 +23,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "AboutDialog.h"
@@ -40,6 +41,13 @@ namespace pelremote {
 namespace {
 
 constexpr int kCloseRetryMilliseconds = 100;
+constexpr int kReasonLines = 4;
+
+// A reason as GetReason gives it back: its line breaks as blanks.
+wxString ReasonUnwrapped(wxString text) {
+  text.Replace("\n", " ");
+  return text;
+}
 
 void* IdData(std::int32_t id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
 std::int32_t DataId(void* data) { return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data)); }
@@ -135,9 +143,10 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
   if (!browser_->Start()) {
     // The box must not claim to scan: nothing will ever be listed. Typed addresses work.
     ReplacePlaceholder(_("Type an IP address"));
-    ShowReason(
+    daemonReason_ =
         _("Pelorins on the network cannot be listed: this computer's DNS-SD service (avahi-daemon) "
-          "is not running. Type the IP address of a Pelorin in the box."));
+          "is not running. Type the IP address of a Pelorin in the box.");
+    ShowReason(daemonReason_);
     return false;
   }
   preselectTimer_.StartOnce(kPreselectMilliseconds);
@@ -155,7 +164,9 @@ void MainFrame::CreateControls() {
   panel->SetSizer(panelSizer);
 
   auto* left = new wxBoxSizer(wxVERTICAL);
-  panelSizer->Add(left, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  // Both columns keep to the top: should a reason need more lines than the room kept for
+  // it, the window grows at its bottom and no button moves under the pointer.
+  panelSizer->Add(left, 0, wxALIGN_TOP | wxALL, 5);
 
   auto* connect = new wxStaticBoxSizer(wxVERTICAL, panel, _("Connect to"));
   left->Add(connect, 0, wxEXPAND | wxALL, 5);
@@ -185,6 +196,8 @@ void MainFrame::CreateControls() {
   reasonWidth_ = connect->CalcMin().GetWidth();
   connect->SetMinSize(wxSize(reasonWidth_, -1));
   reasonWidth_ -= 20;
+  // Room for a reason of a few lines from the start: one that appears moves nothing.
+  status_->SetMinSize(wxSize(-1, kReasonLines * status_->GetCharHeight()));
   for (std::size_t i = 1; i <= 3; ++i) progressRow->Hide(i);
 
   auto* options = new wxStaticBoxSizer(wxVERTICAL, panel, _("Options"));
@@ -208,7 +221,7 @@ void MainFrame::CreateControls() {
   options->Add(keepOpen_, 0, wxALL, 5);
 
   buttonColumn_ = new wxBoxSizer(wxVERTICAL);
-  panelSizer->Add(buttonColumn_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  panelSizer->Add(buttonColumn_, 0, wxALIGN_TOP | wxALL, 5);
   auto button = [&](wxWindowID id, const wxString& label, const wxString& tip) {
     auto* b = new wxButton(panel, id, label, wxDefaultPosition, wxSize(-1, 32));
     if (!tip.empty()) b->SetToolTip(tip);
@@ -264,8 +277,11 @@ void MainFrame::SetPreselect(const wxString& name) {
 void MainFrame::ShowReason(const wxString& reason) {
   if (!status_ || status_->GetLabelText() == reason) return;
   status_->SetLabelText(reason);
-  // Wrapped to the box, so that a long reason makes the window taller, never wider.
+  // Wrapped to the box, so that a long reason makes the window taller, never wider; only
+  // one longer than the room kept for it does, at the bottom.
   if (!reason.empty()) status_->Wrap(reasonWidth_);
+  const int lines = static_cast<int>(wxSplit(status_->GetLabelText(), '\n', '\0').size());
+  status_->SetMinSize(wxSize(-1, std::max(kReasonLines, lines) * status_->GetCharHeight()));
   Relayout();
 }
 
@@ -305,18 +321,32 @@ void MainFrame::OnScanTimer(wxTimerEvent& event) {
   const bool listed = !(device_->GetCount() == 1 && device_->GetString(0) == placeholder_);
   if (listed) return;
   ReplacePlaceholder(_("No Pelorin found"));
+  scanReason_ = ScanReason();
+  ShowReason(scanReason_);
+}
+
+wxString MainFrame::ScanReason() {
   wxString silent;
   for (const PelorinDescription& unit : list_.Snapshot())
     if (unit.GetVersion().empty()) silent += (silent.empty() ? "" : ", ") + unit.GetName() + " (" + unit.GetIP() + ")";
+  // An address in the box (typed, or given on the command line) is what the buttons use:
+  // the person is not asked to type one.
+  const wxString typed = GetDeviceText();
+  if (!typed.empty())
+    return silent.empty()
+               ? wxString::Format(_("No Pelorin has announced itself on the network. The buttons use the address "
+                                    "in the box, %s."),
+                                  typed)
+               : wxString::Format(_("Found on the network but not answering: %s. The buttons use the address in "
+                                    "the box, %s."),
+                                  silent, typed);
   if (silent.empty())
-    scanReason_ =
-        _("No Pelorin has been found on the network. Check that it is switched on and on the same "
-          "network as this computer, or type its IP address in the box.");
-  else
-    scanReason_ = wxString::Format(_("Found on the network but not answering: %s. Check that it has finished "
-                                     "starting, or type the IP address of another Pelorin in the box."),
-                                   silent);
-  ShowReason(scanReason_);
+    return _(
+        "No Pelorin has been found on the network. Check that it is switched on and on the same network as "
+        "this computer, or type its IP address in the box.");
+  return wxString::Format(_("Found on the network but not answering: %s. Check that it has finished starting, or "
+                            "type the IP address of another Pelorin in the box."),
+                          silent);
 }
 
 void MainFrame::ReportNoUnit() {
@@ -405,13 +435,16 @@ void MainFrame::OnProgressTimer(wxTimerEvent& event) {
 }
 
 void MainFrame::ReportLaunchEnd(int viewerState, int driveState, bool timedOut) {
-  const wxString share = "\\\\" + launchHost_ + "\\" + launchDrive_;
+  const wxString& share = launchDrive_;
   if (driveState != 0 && !launchDrive_.empty()) {
+    const wxString why = drive_->Failure();
     ShowReason(timedOut ? wxString::Format(_("Pelorin's hard drive window (%s) did not appear within %d seconds."),
                                            share, launchSeconds_)
-                        : wxString::Format(_("Pelorin's hard drive (%s) could not be opened. Check that Pelorin is "
-                                             "switched on and on the same network as this computer."),
-                                           share));
+               : !why.empty() ? why
+                              : wxString::Format(_("Pelorin's hard drive (%s) could not be opened. Check "
+                                                   "that Pelorin is switched on and on the same network as "
+                                                   "this computer."),
+                                                 share));
   } else if (viewerState != 0) {
     ShowReason(timedOut ? wxString::Format(_("The Pelorin Remote Viewer window for %s did not appear within %d "
                                              "seconds."),
@@ -451,6 +484,15 @@ void MainFrame::OnDeviceChanged(wxCommandEvent& event) {
   const int selection = device_->GetSelection();
   if (event.GetEventType() == wxEVT_COMBOBOX && selection != wxNOT_FOUND)
     list_.AdoptReportedIP(DataId(device_->GetClientData(static_cast<unsigned>(selection))));
+  // What a button said of the unit chosen before no longer holds for this one.
+  const wxString shown = GetReason();
+  if (!scanReason_.empty() && shown == ReasonUnwrapped(scanReason_)) {
+    // The scan's end speaks of the text in the box.
+    scanReason_ = ScanReason();
+    ShowReason(scanReason_);
+  } else if (!shown.empty() && shown != ReasonUnwrapped(daemonReason_)) {
+    ShowReason(wxString());
+  }
   UpdateControls();
 }
 
@@ -467,16 +509,16 @@ void MainFrame::OnShowDrive(wxCommandEvent& event) {
   const auto unit = SelectedDescription();
   if (!unit) return ReportNoUnit();
   launchHost_ = unit->GetHost();
-  launchDrive_ = unit->GetDriveName();
+  launchDrive_ = DiskSharing::ShareShown(*unit);
   const int result = drive_->Open(*unit);
   if (result == 1) {
     Refresh();
     Update();
     StartProgress(10);
   } else if (result == 2) {
-    ShowReason(wxString::Format(_("Pelorin's hard drive (\\\\%s\\%s) could not be opened: no file manager "
-                                  "could be started."),
-                                launchHost_, launchDrive_));
+    const wxString why = drive_->Failure();
+    ShowReason(!why.empty() ? why
+                            : wxString::Format(_("Pelorin's hard drive (%s) could not be opened."), launchDrive_));
   }
 }
 
@@ -625,6 +667,11 @@ void MainFrame::HandleUnitRemoved(const wxString& name) {
   const int current = device_->FindString(device_->GetValue(), false);
   device_->SetSelection(current != wxNOT_FOUND ? current : 0);
   UpdateControls();
+  // A scan's reason that named the unit that left is said again without it.
+  if (!scanReason_.empty() && GetReason() == ReasonUnwrapped(scanReason_) && !scanTimer_.IsRunning()) {
+    scanReason_ = ScanReason();
+    ShowReason(scanReason_);
+  }
 }
 
 void MainFrame::ApplyDeferredRemovals() {
@@ -655,7 +702,7 @@ void MainFrame::OnUnitReady(const wxString& name, std::int32_t id) {
   } else {
     device_->Append(name, IdData(id));
   }
-  if (!scanReason_.empty() && GetReason() == scanReason_) ShowReason(wxString());
+  if (!scanReason_.empty() && GetReason() == ReasonUnwrapped(scanReason_)) ShowReason(wxString());
   UpdateControls();
   if (preselect_.empty()) return;
   const auto unit = list_.FindById(id);

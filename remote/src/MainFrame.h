@@ -131,6 +131,8 @@ class MainFrame : public wxFrame, public UnitReports {
   // Says why nothing was done for text in the box that names no unit.
   void ReportNoUnit();
   void OnScanTimer(wxTimerEvent& event);
+  // What the scan's end says, for the units listed and the text in the box now.
+  wxString ScanReason();
   // Replaces the box's placeholder (while it shows) with another text.
   void ReplacePlaceholder(const wxString& text);
   // Lays the window out again and fits it to what it now shows.
@@ -187,6 +189,8 @@ class MainFrame : public wxFrame, public UnitReports {
   int reasonWidth_ = 0;
   // What the progress row waits for, for the reason shown when the wait ends.
   wxString scanReason_;
+  // Why units cannot be listed at all (no DNS-SD daemon); empty when they can.
+  wxString daemonReason_;
   wxString launchHost_;
   wxString launchDrive_;
   int launchSeconds_ = 0;

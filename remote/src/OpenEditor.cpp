@@ -17,6 +17,7 @@
 #include "CleanupProcess.h"
 #include "FindAndRaiseWindow.h"
 #include "PelorinXMLRPC.h"
+#include "ProgramOnPath.h"
 #include "RemoteMessages.h"
 #include "RemoteSettings.h"
 #include "VersionNumber.h"
@@ -65,23 +66,35 @@ void CopyHistory(wxFileConfig& config, const wxString& host) {
 }
 
 // Created private to the user: the file holds the viewer password.
-wxString WriteTemporaryConfiguration(const wxString& text) {
+wxString WriteTemporaryConfiguration(const std::string& bytes) {
   std::string path = (wxFileName::GetTempDir() + "/pelremoteXXXXXX").ToStdString(wxConvUTF8);
   const int fd = ::mkstemp(path.data());
   if (fd < 0) return wxString();
-  const wxScopedCharBuffer bytes = text.utf8_str();
   std::size_t written = 0;
-  while (written < bytes.length()) {
-    const ssize_t count = ::write(fd, bytes.data() + written, bytes.length() - written);
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (count <= 0) break;
     written += static_cast<std::size_t>(count);
   }
-  const bool ok = written == bytes.length() && ::close(fd) == 0;
+  const bool ok = written == bytes.size() && ::close(fd) == 0;
   if (!ok) {
     ::unlink(path.c_str());
     return wxString();
   }
   return wxString::FromUTF8(path.c_str());
+}
+
+// The viewer password as the 8 bytes a Linux viewer's password file holds (the same
+// stored form); empty when the text is not 16 hexadecimal digits.
+std::string ViewerPasswordBytes(const wxString& text) {
+  std::string bytes;
+  if (text.length() != 16) return bytes;
+  for (std::size_t i = 0; i < 16; i += 2) {
+    unsigned long value = 0;
+    if (!text.Mid(i, 2).ToULong(&value, 16) || !wxIsxdigit(text[i]) || !wxIsxdigit(text[i + 1])) return {};
+    bytes += static_cast<char>(value);
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -121,6 +134,8 @@ wxString OpenEditor::FindViewer() {
   return wxFileExists(path) ? path : wxString();
 }
 
+wxString OpenEditor::FindViewerOnPath() { return ProgramOnPath(kViewerName); }
+
 wxString OpenEditor::BuildConfiguration(const wxString& host, const wxString& port, bool scaled) {
   wxFileConfig config(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
   CopyHistory(config, host);
@@ -154,11 +169,14 @@ int OpenEditor::Open(PelorinDescription description, bool scaled) {
 
   failure_.clear();
   // No chooser for a program this system does not have: the person learns what is missing.
-  const wxString viewer = FindViewer();
+  // Where the registry names none, the viewer a Linux system has on PATH.
+  wxString viewer = FindViewer();
+  const bool linuxViewer = viewer.empty();
+  if (linuxViewer) viewer = FindViewerOnPath();
   if (viewer.empty()) {
     failure_ = wxGetTranslation(
-        "The Pelorin Remote Viewer is not installed on this computer, so Pelorin's editor cannot be opened. "
-        "Install the viewer (vncviewer) and press Open Viewer again.");
+        "The Pelorin Remote Viewer is not installed on this computer (no vncviewer). Install Debian's "
+        "tigervnc-viewer, then press Open Viewer again.");
     return 2;
   }
 
@@ -167,15 +185,27 @@ int OpenEditor::Open(PelorinDescription description, bool scaled) {
   process_ = nullptr;
   RemoveConfiguration();
 
-  configFile_ = WriteTemporaryConfiguration(BuildConfiguration(host, port, scaled));
   std::vector<std::string> argv{viewer.ToStdString(wxConvUTF8)};
-  if (!configFile_.empty()) {
-    argv.push_back("-config");
-    argv.push_back(configFile_.ToStdString(wxConvUTF8));
+  if (linuxViewer) {
+    // Linux viewers take the unit as host::port and the password as a file of its stored
+    // form; they have no configuration file of this kind.
+    const std::string password = ViewerPasswordBytes(RemoteSettings::ViewerPassword());
+    if (!password.empty()) configFile_ = WriteTemporaryConfiguration(password);
+    if (!configFile_.empty()) {
+      argv.push_back("-passwd");
+      argv.push_back(configFile_.ToStdString(wxConvUTF8));
+    }
+    argv.push_back((host + "::" + port).ToStdString(wxConvUTF8));
+  } else {
+    configFile_ = WriteTemporaryConfiguration(BuildConfiguration(host, port, scaled).ToStdString(wxConvUTF8));
+    if (!configFile_.empty()) {
+      argv.push_back("-config");
+      argv.push_back(configFile_.ToStdString(wxConvUTF8));
+    }
   }
   ended_ = false;
   title_ = title;
-  if (!CleanupProcess::Launch(argv, &process_, [this] {
+  if (!CleanupProcess::Launch(argv, &process_, [this](int) {
         RemoveConfiguration();
         if (!title_.empty()) ended_ = true;
       })) {
@@ -196,7 +226,8 @@ void OpenEditor::Cancel() {
 
 int OpenEditor::IsPending() {
   if (title_.empty()) return 0;
-  if (!FindAndRaiseWindow(title_, false, false)) {
+  // A Linux viewer titles its window itself: a window of its process counts as well.
+  if (!FindAndRaiseWindow(title_, false, false) && !(process_ && HasWindowOfProcess(process_->Id()))) {
     if (!ended_) return 1;
     title_.clear();
     return 2;

@@ -47,6 +47,9 @@ class OpenEditor : public OpenEditorInterface {
   // The viewer program: its App Paths entry, else the default install folder; empty
   // when neither names an existing file.
   static wxString FindViewer();
+  // The viewer a Linux system has: the first "vncviewer" on PATH; empty when none.
+  static wxString FindViewerOnPath();
+  static constexpr const char* kViewerName = "vncviewer";
   // The configuration the viewer gets, in the toolkit's file-configuration format.
   static wxString BuildConfiguration(const wxString& host, const wxString& port, bool scaled);
 

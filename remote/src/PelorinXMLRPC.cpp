@@ -178,7 +178,9 @@ bool PelorinXMLRPC::Connect(wxSocketClient& socket, const wxString& host) {
   // No unit selected: nothing to connect to (the toolkit treats an empty name as a fault).
   if (host.empty() || !address.Hostname(host)) return false;
   address.Service(kControlPort);
-  socket.Connect(address, false);
+  // A connection refused at once (no route, a multicast or broadcast address) leaves no
+  // socket to wait on: the toolkit would stop at its check.
+  if (!socket.Connect(address, false) && socket.LastError() != wxSOCKET_WOULDBLOCK) return false;
   if (caller_ == Caller::Poll) {
     socket.WaitOnConnect(Seconds(Timeouts().pollWait), Milliseconds(Timeouts().pollWait));
   } else {

@@ -66,6 +66,16 @@ TEST(AboutDialogTest, ShowsNameVersionAndCopyright) {
   EXPECT_EQ(text(ID_ABOUT_VERSION), AboutDialog::VersionText());
   EXPECT_TRUE(text(ID_ABOUT_COPYRIGHT).Contains("Oramel Research"));
   EXPECT_NE(about->FindWindow(wxID_OK), nullptr);
+  // Every line lies inside the dialog with room to spare on both sides.
+  about->Show();
+  remotetest::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+  for (const int id : {ID_ABOUT_NAME, ID_ABOUT_VERSION, ID_ABOUT_COPYRIGHT}) {
+    auto* line = dynamic_cast<wxStaticText*>(about->FindWindow(id));
+    const int needs = line->GetTextExtent(line->GetLabel()).GetWidth();
+    EXPECT_LE(needs + 2 * 5, about->GetClientSize().GetWidth()) << line->GetLabel();
+    EXPECT_LE(needs, line->GetSize().GetWidth()) << line->GetLabel();
+  }
+  remotetest::SaveScreenshot(about, "about_box");
   about->Destroy();
   remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, std::chrono::seconds(5));
 }

@@ -5,6 +5,7 @@
 #include "win/window.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "PlatformPrompts.h"
 #include "Prompts.h"
 #include "support/LogTextRecorder.h"
+#include "support/ProgramsOnPath.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 
@@ -246,70 +248,126 @@ class DriveWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
-    setenv("PELREMOTE_FAKE_EXPLORER_LIFETIME", "30", 1);
-    record_ = testsupport::WinRoot() + "/fake_explorer.txt";
+    setenv("PELREMOTE_FAKE_OPENER_LIFETIME", "30", 1);
+    record_ = testsupport::WinRoot() + "/fake_opener.txt";
+  }
+  void TearDown() override {
+    // The file manager's window goes with the case.
+    if (windowProcess_ > 0) {
+      ::kill(static_cast<pid_t>(windowProcess_), SIGKILL);
+      testsupport::WaitUntil([&] { return !fs::exists("/proc/" + std::to_string(windowProcess_)); },
+                             std::chrono::seconds(10));
+    }
+    unsetenv("PELREMOTE_FAKE_OPENER_MODE");
+    unsetenv("PELREMOTE_FAKE_OPENER_EXIT");
   }
   std::string WaitForRecord() {
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < end) {
-      if (fs::exists(record_)) return testsupport::ReadFile(record_);
+      if (fs::exists(record_)) {
+        const std::string record = testsupport::ReadFile(record_);
+        windowProcess_ = Field(record, "child");
+        return record;
+      }
       std::this_thread::sleep_for(20ms);
     }
     return {};
   }
-  static long Pid(const std::string& record) {
-    const auto at = record.find("pid=");
-    return at == std::string::npos ? 0 : std::stol(record.substr(at + 4));
+  static long Field(const std::string& record, const std::string& name) {
+    const auto at = record.find(name + "=");
+    return at == std::string::npos ? 0 : std::stol(record.substr(at + name.size() + 1));
   }
   std::string record_;
+  long windowProcess_ = 0;
 };
 
-TEST_F(DriveWindowTest, ShowDriveStartsTheFileManagerAndThenRaisesItsWindow) {
-  std::string share;
-  const PelorinDescription unit = ShareUnit("127.0.13.2", &share);
-  ASSERT_TRUE(testsupport::WriteFile(share + "/song.wav", "riff"));
-  DiskSharing drive(nullptr);
-  ASSERT_EQ(drive.Open(unit), 1);
-  const std::string record = WaitForRecord();
-  EXPECT_NE(record.find("arg=\\\\127.0.13.2\\\"Studio HD\n"), std::string::npos) << record;
-  EXPECT_NE(record.find("entry=song.wav\n"), std::string::npos) << record;
-  EXPECT_TRUE(remotetest::PumpUntil([&] { return drive.IsPending() == 0; }, 10s));
+// Show Drive hands the share to the desktop's opener as an smb:// address: xdg-open, or
+// gio's "open" where only gio is there. The window the file manager then shows is raised
+// by the next Show Drive, which starts nothing.
+TEST_F(DriveWindowTest, ShowDriveHandsTheShareToTheDesktopsOpenerAndThenRaisesItsWindow) {
+  const struct {
+    const char* opener;
+    const char* record;
+  } cases[] = {
+      {"xdg-open", "program=xdg-open\narg=smb://127.0.13.2/Studio%20HD\n"},
+      {"gio", "program=gio\narg=open\narg=smb://127.0.13.2/Studio%20HD\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opener);
+    const remotetest::ProgramsOnPath openers({{c.opener, "pelremote-fake-opener"}});
+    std::string share;
+    const PelorinDescription unit = ShareUnit("127.0.13.2", &share);
+    ASSERT_TRUE(testsupport::WriteFile(share + "/song.wav", "riff"));
+    DiskSharing drive(nullptr);
+    ASSERT_EQ(drive.Open(unit), 1);
+    const std::string record = WaitForRecord();
+    EXPECT_EQ(record.rfind(c.record, 0), 0u) << record;
+    EXPECT_NE(record.find("entry=song.wav\n"), std::string::npos) << record;
+    EXPECT_TRUE(remotetest::PumpUntil([&] { return drive.IsPending() == 0; }, 10s));
+    EXPECT_TRUE(
+        remotetest::PumpUntil([&] { return FindAndRaiseWindow("Studio HD on 127.0.13.2", false, false); }, 10s));
+    // The opener ended once it had handed the share over, and has been reaped.
+    const long opener = Field(record, "pid");
+    EXPECT_TRUE(remotetest::PumpUntil([&] { return !fs::exists("/proc/" + std::to_string(opener)); }, 10s));
 
-  // The window is up: a second Show Drive raises it and starts nothing.
-  fs::remove(record_);
-  EXPECT_EQ(drive.Open(unit), 0);
-  EXPECT_EQ(drive.IsPending(), 0);
-  // Quotes and case do not matter; both the host and the drive name must be in the title.
-  EXPECT_TRUE(FindAndRaiseWindow("127.0.13.2\\\"STUDIO hd", false, true));
-  EXPECT_FALSE(FindAndRaiseWindow("127.0.13.3\\\"Studio HD", false, true));
-  EXPECT_TRUE(FindAndRaiseWindow("Studio HD on 127.0.13.2", false, false));
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(fs::exists(record_));
-
-  const long pid = Pid(record);
-  drive.Cancel();
-  EXPECT_TRUE(remotetest::PumpUntil([&] { return !fs::exists("/proc/" + std::to_string(pid)); }, 10s));
+    // The window is up: a second Show Drive raises it and starts nothing.
+    fs::remove(record_);
+    EXPECT_EQ(drive.Open(unit), 0);
+    EXPECT_EQ(drive.IsPending(), 0);
+    // Quotes and case do not matter; both the host and the drive name must be in the title.
+    EXPECT_TRUE(FindAndRaiseWindow("127.0.13.2\\\"STUDIO hd", false, true));
+    EXPECT_FALSE(FindAndRaiseWindow("127.0.13.3\\\"Studio HD", false, true));
+    EXPECT_FALSE(fs::exists(record_));
+    TearDown();
+    windowProcess_ = 0;
+  }
 }
 
-TEST_F(DriveWindowTest, AWindowOfAnotherProgramIsNotTheFileManagers) {
+TEST_F(DriveWindowTest, AWindowOfThisProgramIsNotTheFileManagers) {
   OwnWindow other("Studio HD on 127.0.13.4");
   EXPECT_TRUE(FindAndRaiseWindow("Studio HD on 127.0.13.4", false, false));
   EXPECT_FALSE(FindAndRaiseWindow("127.0.13.4\\\"Studio HD", false, true));
 }
 
-TEST_F(DriveWindowTest, AFileManagerThatShowsNothingStaysPendingUntilCancelled) {
-  setenv("PELREMOTE_FAKE_EXPLORER_MODE", "never", 1);
-  std::string share;
-  const PelorinDescription unit = ShareUnit("127.0.13.5", &share);
-  DiskSharing drive(nullptr);
-  ASSERT_EQ(drive.Open(unit), 1);
-  const long pid = Pid(WaitForRecord());
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(drive.IsPending(), 1);
-  EXPECT_EQ(drive.IsPending(), 1);
-  drive.Cancel();
-  EXPECT_EQ(drive.IsPending(), 0);
-  EXPECT_TRUE(remotetest::PumpUntil([&] { return !fs::exists("/proc/" + std::to_string(pid)); }, 10s));
+// The opener's end says how it went: handed over (0), or not, with its status.
+TEST_F(DriveWindowTest, TheOpenersStatusEndsTheWait) {
+  const struct {
+    const char* status;
+    int pending;
+    const char* failure;
+  } cases[] = {{"0", 0, ""}, {"4", 2, "xdg-open ended with status 4"}};
+  const remotetest::ProgramsOnPath openers({{"xdg-open", "pelremote-fake-opener"}});
+  setenv("PELREMOTE_FAKE_OPENER_MODE", "never", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    setenv("PELREMOTE_FAKE_OPENER_EXIT", c.status, 1);
+    fs::remove(record_);
+    std::string share;
+    const PelorinDescription unit = ShareUnit("127.0.13.5", &share);
+    DiskSharing drive(nullptr);
+    ASSERT_EQ(drive.Open(unit), 1);
+    const std::string record = WaitForRecord();
+    ASSERT_FALSE(record.empty());
+    int state = 1;
+    EXPECT_TRUE(remotetest::PumpUntil(
+        [&] {
+          // Asked until it answers other than 1: that answer is given once.
+          if (state == 1) state = drive.IsPending();
+          return state != 1;
+        },
+        10s));
+    EXPECT_EQ(state, c.pending) << record;
+    // The opener has been reaped: nothing of it is left.
+    const long opener = Field(record, "pid");
+    EXPECT_TRUE(remotetest::PumpUntil([&] { return !fs::exists("/proc/" + std::to_string(opener)); }, 10s));
+    if (c.pending == 0) {
+      EXPECT_TRUE(drive.Failure().empty()) << drive.Failure();
+    } else {
+      EXPECT_TRUE(drive.Failure().Contains(c.failure)) << drive.Failure();
+      EXPECT_TRUE(drive.Failure().Contains("smb://127.0.13.5/Studio HD")) << drive.Failure();
+    }
+    EXPECT_EQ(drive.IsPending(), 0);
+  }
 }
 
 }  // namespace

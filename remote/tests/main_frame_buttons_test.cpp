@@ -22,8 +22,10 @@
 #include <wx/stattext.h>
 
 #include <arpa/inet.h>
+#include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +37,7 @@
 #include "Prompts.h"
 #include "sim/SimUnit.h"
 #include "support/LogTextRecorder.h"
+#include "support/ProgramsOnPath.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
@@ -73,6 +76,11 @@ class MainFrameButtonsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!remotetest::StartGuiToolkit()) GTEST_SKIP() << "no test display (PELORIN_TEST_DISPLAY)";
+    // The desktop's opener is a stand-in; no viewer unless a case puts one there.
+    OnPath({{"xdg-open", "pelremote-fake-opener"}});
+    setenv("PELREMOTE_FAKE_OPENER_LIFETIME", "30", 1);
+    previousAssert_ = wxSetAssertHandler(&MainFrameButtonsTest::CountAssert);
+    asserts_ = 0;
     saved_ = Prompts::Current();
     Prompts::Current().askYesNo = [this](wxWindow*, const wxString& text, const wxString&) {
       asked_.push_back(text);
@@ -85,10 +93,36 @@ class MainFrameButtonsTest : public ::testing::Test {
     };
   }
   void TearDown() override {
+    if (!IsSkipped()) {
+      wxSetAssertHandler(previousAssert_);
+      // Whatever a case did, no toolkit check stopped a person with its dialog.
+      EXPECT_EQ(asserts_, 0) << "toolkit assertions: " << lastAssert_;
+    }
+    unsetenv("PELREMOTE_FAKE_VIEWER_MODE");
+    unsetenv("PELREMOTE_FAKE_VIEWER_TITLE");
     Prompts::Current() = saved_;
     if (frame_ && !wxTheApp->IsScheduledForDestruction(frame_)) frame_->Destroy();
     remotetest::PumpUntil([] { return wxTopLevelWindows.empty(); }, 10s);
     win::dnssd::UseDriver(win::dnssd::Driver::kScripted);
+    path_.reset();
+  }
+
+  // Only these stand-ins on PATH, under these names.
+  void OnPath(std::initializer_list<std::pair<std::string, std::string>> programs) {
+    path_.reset();
+    path_ = std::make_unique<remotetest::ProgramsOnPath>(programs);
+  }
+  static void CountAssert(const wxString& file, int line, const wxString&, const wxString& condition,
+                          const wxString& message) {
+    ++asserts_;
+    lastAssert_ = (file + ":" + wxString::Format("%d", line) + " " + condition + " " + message).utf8_string();
+  }
+  // Where every button of the window lies on the screen, and the window's size.
+  std::vector<wxRect> ButtonPlaces() {
+    std::vector<wxRect> places{wxRect(frame_->GetScreenPosition(), frame_->GetSize())};
+    for (const int id : {ID_ABOUT, ID_HELP, ID_FORVANE, ID_SHOW_DRIVE, ID_OPEN_VIEWER})
+      places.push_back(Button(id)->GetScreenRect());
+    return places;
   }
 
   // Starts the network of the case, then the window on it.
@@ -165,6 +199,10 @@ class MainFrameButtonsTest : public ::testing::Test {
     return remotetest::SaveScreenshot(frame_, "main_frame_" + name);
   }
 
+  static inline int asserts_ = 0;
+  static inline std::string lastAssert_;
+  wxAssertHandler_t previousAssert_ = nullptr;
+  std::unique_ptr<remotetest::ProgramsOnPath> path_;
   Prompts saved_;
   std::vector<wxString> asked_;
   std::unique_ptr<simunit::SimUnit> unit_;
@@ -200,10 +238,19 @@ TEST_F(MainFrameButtonsTest, ScanningEndsWithAUnitOrAReason) {
 // Show Drive on a unit whose drive cannot be opened, and on a typed address where no unit
 // answers: the wait ends and the window says why.
 TEST_F(MainFrameButtonsTest, ShowDriveEndsWithAReason) {
+  // Without an opener the window names what to install.
+  OnPath({});
+  EXPECT_TRUE(PressAndAwaitReason(Network::kNoUnit, ID_SHOW_DRIVE).Contains("xdg-utils")) << Status();
+  Shot("no_opener");
+  ASSERT_TRUE(EndCase());
+  OnPath({{"xdg-open", "pelremote-fake-opener"}});
   for (const Network network : {Network::kUnit, Network::kNoUnit, Network::kNoDaemon}) {
     SCOPED_TRACE(NetworkName(network));
     const wxString reason = PressAndAwaitReason(network, ID_SHOW_DRIVE);
-    EXPECT_TRUE(reason.Contains("hard drive")) << reason;
+    EXPECT_TRUE(reason.Contains("hard drive (smb://")) << reason;
+    // The stand-in cannot open a share the unit does not have.
+    EXPECT_TRUE(reason.Contains("xdg-open ended with status 4")) << reason;
+    if (network == Network::kUnit) Shot("drive_failed");
     EXPECT_TRUE(Combo()->IsEnabled());
     ASSERT_TRUE(EndCase());
   }
@@ -226,14 +273,7 @@ TEST_F(MainFrameButtonsTest, OpenViewerWithoutAViewerSaysSo) {
 // shows; Help and Forvane open their windows; About shows the about box.
 TEST_F(MainFrameButtonsTest, TheOtherButtonsOpenTheirWindows) {
   ASSERT_EQ(win::RegisterWebBrowser(testsupport::BinDir() + "/libpelorin-browser.so", "scripted"), 0);
-  win::HKEY key = nullptr;
-  ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, OpenEditor::kAppPathsKey, 0, nullptr, 0, win::KEY_WRITE,
-                                nullptr, &key, nullptr),
-            0);
-  const std::string viewer = testsupport::BinDir() + "/pelremote-fake-viewer";
-  win::RegSetValueEx(key, nullptr, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(viewer.c_str()),
-                     static_cast<win::DWORD>(viewer.size() + 1));
-  win::RegCloseKey(key);
+  OnPath({{"vncviewer", "pelremote-fake-viewer"}});
   const auto shown = [](const wxString& title) {
     for (wxWindow* w : wxTopLevelWindows)
       if (w->IsShown() && w->GetLabel() == title) return true;
@@ -311,6 +351,78 @@ TEST_F(MainFrameButtonsTest, TheHostOnTheCommandLineIsSelectedAndUsed) {
     }
     ASSERT_TRUE(EndCase());
   }
+}
+
+// Addresses a connection to fails at once, typed or given on the command line: the unit's
+// version cannot be asked for, the viewer is started all the same and the window ends with
+// the reason; the toolkit's checks never stop the program.
+TEST_F(MainFrameButtonsTest, AnAddressThatFailsAtOnceEndsWithAReason) {
+  OnPath({{"vncviewer", "pelremote-fake-viewer"}});
+  setenv("PELREMOTE_FAKE_VIEWER_MODE", "exit", 1);
+  const struct {
+    const char* address;
+    bool commandLine;
+  } cases[] = {{"224.0.0.1", false}, {"255.255.255.255", false}, {"224.0.0.1", true}, {"255.255.255.255", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.address) + (c.commandLine ? " (command line)" : " (typed)"));
+    Start(Network::kNoUnit);
+    if (c.commandLine)
+      frame_->SetPreselect(c.address);
+    else
+      Combo()->SetValue(c.address);
+    dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
+    ASSERT_TRUE(Button(ID_OPEN_VIEWER)->IsEnabled());
+    Click(ID_OPEN_VIEWER);
+    const wxString reason = AwaitReason();
+    EXPECT_TRUE(reason.Contains(wxString("closed before showing Pelorin's editor at ") + c.address)) << reason;
+    if (c.commandLine && std::string(c.address) == "224.0.0.1") Shot("fails_at_once");
+    EXPECT_EQ(asserts_, 0) << lastAssert_;
+    ASSERT_TRUE(EndCase());
+  }
+}
+
+// A viewer that titles its window itself (as Linux viewers do): its window ends the wait.
+TEST_F(MainFrameButtonsTest, AViewerWithATitleOfItsOwnEndsTheWait) {
+  OnPath({{"vncviewer", "pelremote-fake-viewer"}});
+  setenv("PELREMOTE_FAKE_VIEWER_TITLE", "TigerVNC", 1);
+  Start(Network::kNoUnit);
+  TypeAbsentAddress();
+  dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
+  Click(ID_OPEN_VIEWER);
+  ASSERT_TRUE(Searching());
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return !Searching(); }, kEventWait));
+  EXPECT_EQ(Status(), "");
+  EXPECT_TRUE(FindAndRaiseWindow("TigerVNC", false, false));
+  // The viewer goes with the case, reaped by the program as when a person closes it.
+  const std::string record = testsupport::ReadFile(testsupport::WinRoot() + "/fake_viewer.txt");
+  const long viewer = record.rfind("pid=", 0) == 0 ? std::stol(record.substr(4)) : 0;
+  ASSERT_GT(viewer, 0) << record;
+  ::kill(static_cast<pid_t>(viewer), SIGTERM);
+  EXPECT_TRUE(
+      remotetest::PumpUntil([&] { return !std::filesystem::exists("/proc/" + std::to_string(viewer)); }, kEventWait));
+}
+
+// With an address given on the command line the scan's end does not ask for one; a reason
+// appears without moving a button, and goes when what it said no longer holds.
+TEST_F(MainFrameButtonsTest, ReasonsFitTheStateAndMoveNoButton) {
+  Start(Network::kNoUnit);
+  TypeAbsentAddress();
+  frame_->SetPreselect(absent_);
+  const std::vector<wxRect> before = ButtonPlaces();
+  const wxString scan = AwaitReason();
+  EXPECT_TRUE(scan.Contains("The buttons use the address in the box, " + absent_)) << scan;
+  EXPECT_FALSE(scan.Contains("type its IP address")) << scan;
+  Shot("scan_with_address");
+  EXPECT_EQ(ButtonPlaces(), before);
+
+  Combo()->SetValue("no unit here!");
+  Click(ID_OPEN_VIEWER);
+  EXPECT_TRUE(Status().Contains("is not a Pelorin on the list")) << Status();
+  EXPECT_EQ(ButtonPlaces(), before);
+  // Another text in the box: what was said of the last one goes.
+  Combo()->SetValue(absent_);
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(ButtonPlaces(), before);
 }
 
 // The columns of a button's face that hold its label, read from a picture of the screen.

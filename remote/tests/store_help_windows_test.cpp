@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "support/ProgramsOnPath.h"
 #include "support/WxTestSupport.h"
 #include "win/testing/web_browser.h"
 #include "win/web_browser.h"
@@ -408,6 +409,7 @@ TEST_F(HelpDeskTest, OpensTheHelpPageInItsLayout) {
 }
 
 TEST_F(HelpDeskTest, RefreshIpRenewsTheAddressAndOtherActionsDoNothing) {
+  const remotetest::ProgramsOnPath tools({{"ipconfig", "pelremote-fake-ipconfig"}});
   HandOver("/renew.xml", Typed(Action("refresh-ip"), "application/xml"));
   const std::string record = AddressToolRecord();
   EXPECT_EQ(record.substr(0, 9), "/release ");
@@ -423,10 +425,43 @@ TEST_F(HelpDeskTest, RefreshIpRenewsTheAddressAndOtherActionsDoNothing) {
 // The help page's own link reaches the store wherever the store is set to be (here the
 // test's server, not the built-in host).
 TEST_F(HelpDeskTest, TheHelpPagesRenewLinkFetchesFromTheStoreSetting) {
+  const remotetest::ProgramsOnPath tools({{"ipconfig", "pelremote-fake-ipconfig"}});
   server.Serve("/help/refresh-ip.xml", Typed(Action("refresh-ip"), "application/xml"));
   ASSERT_EQ(helpBrowser->ClickLink(0), win::S_OK);
   EXPECT_EQ(messages, std::vector<std::string>{"Message|The IP address has been renewed"});
   EXPECT_EQ(AddressToolRecord().substr(0, 9), "/release ");
+}
+
+// What the renew link ends with says what happened: a store address that is a placeholder
+// is named so (it is never looked up), and an address tool that is not there or fails
+// renewed nothing.
+TEST_F(HelpDeskTest, TheRenewLinkSaysWhatReallyFailed) {
+  RemoteSettings::WriteString("StoreHost", RemoteSettings::kStoreHostDefault);
+  ASSERT_EQ(helpBrowser->ClickLink(0), win::S_OK);
+  EXPECT_TRUE(messages.empty());
+  ASSERT_EQ(log.texts.size(), 1u);
+  EXPECT_NE(log.texts[0].find("tavisto.oramel-research.example is a placeholder name that no server has"),
+            std::string::npos)
+      << log.texts[0];
+  EXPECT_EQ(log.texts[0].find("cables"), std::string::npos) << log.texts[0];
+
+  RemoteSettings::WriteString("StoreHost", wxString::FromUTF8(store));
+  server.Serve("/help/refresh-ip.xml", Typed(Action("refresh-ip"), "application/xml"));
+  {
+    const remotetest::ProgramsOnPath none({});
+    ASSERT_EQ(helpBrowser->ClickLink(0), win::S_OK);
+  }
+  {
+    const remotetest::ProgramsOnPath tools({{"ipconfig", "pelremote-fake-ipconfig"}});
+    setenv("PELREMOTE_FAKE_IPCONFIG_EXIT", "3", 1);
+    ASSERT_EQ(helpBrowser->ClickLink(0), win::S_OK);
+    unsetenv("PELREMOTE_FAKE_IPCONFIG_EXIT");
+  }
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(
+      messages[0].rfind("Message|The IP address was not renewed: this computer has no address tool (ipconfig).", 0), 0u)
+      << messages[0];
+  EXPECT_NE(messages[1].find("/ipconfig /release\" ended with status 3."), std::string::npos) << messages[1];
 }
 
 TEST_F(HelpDeskTest, InstallersAndOtherDocumentsAreRefused) {

@@ -20,6 +20,7 @@
 #include "OpenEditor.h"
 #include "Prompts.h"
 #include "RemoteSettings.h"
+#include "support/ProgramsOnPath.h"
 #include "support/WxTestSupport.h"
 #include "test_support.h"
 
@@ -43,7 +44,7 @@ void SetDword(win::HKEY root, const std::string& key, const char* name, std::uin
   win::RegCloseKey(k);
 }
 
-std::string FakeViewer() { return testsupport::BinDir() + "/pelremote-fake-viewer"; }
+std::string FakeViewer() { return testsupport::TestBinDir() + "/pelremote-fake-viewer"; }
 std::string RecordPath() { return testsupport::WinRoot() + "/fake_viewer.txt"; }
 
 std::string WaitForRecord() {
@@ -138,6 +139,7 @@ TEST_F(ViewerLauncherTest, TheViewerIsFoundThroughAppPathsWithoutQuotes) {
 
 // A viewer this system does not have is said to be missing: no question, no chooser.
 TEST_F(ViewerLauncherTest, AMissingViewerFailsAndSaysWhatIsMissing) {
+  const remotetest::ProgramsOnPath nothing({});
   OpenEditor launcher(nullptr);
   PelorinDescription unit(1, "Studio", "10.0.0.7");
   unit.SetInfo("1.8.1", "Pelorin");
@@ -147,6 +149,7 @@ TEST_F(ViewerLauncherTest, AMissingViewerFailsAndSaysWhatIsMissing) {
   EXPECT_TRUE(questions_.empty());
   EXPECT_TRUE(launcher.Failure().StartsWith("The Pelorin Remote Viewer is not installed on this computer"))
       << launcher.Failure();
+  EXPECT_TRUE(launcher.Failure().Contains("tigervnc-viewer")) << launcher.Failure();
   EXPECT_EQ(launcher.IsPending(), 0);
   // Once installed, it is started.
   InstallViewer(FakeViewer());
@@ -202,6 +205,26 @@ TEST_F(ViewerLauncherTest, CancelKillsTheViewersWholeGroup) {
       [&] { return !std::filesystem::exists("/proc/" + std::to_string(viewer)) && Gone(child); }, 10s));
 }
 
+// Where the registry names no viewer, the vncviewer on PATH is started as Linux viewers
+// are: the unit as host::port and the password in a private file, gone when it ends. Its
+// window counts by its own title too.
+TEST_F(ViewerLauncherTest, AViewerOnPathGetsTheUnitAndAPasswordFile) {
+  const remotetest::ProgramsOnPath viewers({{"vncviewer", "pelremote-fake-viewer"}});
+  EXPECT_EQ(OpenEditor::FindViewerOnPath(), viewers.Folder() + "/vncviewer");
+  OpenEditor launcher(nullptr);
+  PelorinDescription unit(1, "Studio", "10.0.0.7:3");
+  ASSERT_EQ(launcher.Open(unit, false), 1);
+  const wxString passwordFile = launcher.ConfigurationFile();
+  ASSERT_FALSE(passwordFile.empty());
+  const std::string record = WaitForRecord();
+  EXPECT_NE(record.find("arg=-passwd\narg=" + passwordFile.ToStdString() + "\narg=10.0.0.7::5903\n"), std::string::npos)
+      << record;
+  EXPECT_NE(record.find("passwd-mode=600\npasswd-hex=5d1e9a7c30b4f862\n"), std::string::npos) << record;
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return launcher.ConfigurationFile().empty(); }, 10s));
+  EXPECT_FALSE(wxFileExists(passwordFile));
+  EXPECT_EQ(launcher.IsPending(), 2);
+}
+
 TEST_F(ViewerLauncherTest, AProgramThatCannotStartIsAFailure) {
   InstallViewer(testsupport::WinRoot());  // a folder, not a program
   answerYes_ = true;
@@ -219,22 +242,52 @@ TEST_F(ViewerLauncherTest, AProgramThatCannotStartIsAFailure) {
 
 namespace {
 
-TEST(DiskSharingTest, ShareTextFollowsTheVersionAndAMissingFileManagerFails) {
+TEST(DiskSharingTest, ShareTextFollowsTheVersionAndAMissingOpenerIsNamed) {
   remotetest::StartConsoleToolkit();
-  const std::pair<const char*, const char*> cases[] = {
-      {"1.7.9", "10.0.0.7\\\"Hard Drive"},
-      {"1.8.20090115", "10.0.0.7\\\"Studio HD"},
+  const struct {
+    const char* version;
+    const char* text;
+    const char* url;
+  } cases[] = {
+      {"1.7.9", "10.0.0.7\\\"Hard Drive", "smb://10.0.0.7/Hard%20Drive"},
+      {"1.8.20090115", "10.0.0.7\\\"Studio HD", "smb://10.0.0.7/Studio%20HD"},
   };
-  for (const auto& [version, text] : cases) {
+  for (const auto& c : cases) {
     PelorinDescription unit(1, "Studio", "10.0.0.7");
-    unit.SetInfo(version, "Pelorin");
-    EXPECT_EQ(DiskSharing::SharePathText(unit), text) << version;
+    unit.SetInfo(c.version, "Pelorin");
+    EXPECT_EQ(DiskSharing::SharePathText(unit), c.text) << c.version;
+    EXPECT_EQ(DiskSharing::ShareUrl(unit), c.url) << c.version;
   }
-  // A file manager that is not there: reported, and nothing is awaited.
+  // No opener on this system: said, naming the package, and nothing is awaited.
+  const remotetest::ProgramsOnPath nothing({});
   PelorinDescription unit(1, "Studio", "10.0.0.7");
-  DiskSharing drive(nullptr, testsupport::WinRoot() + "/missing/explorer");
-  wxLogNull quiet;
+  unit.SetInfo("1.8.1", "Pelorin");
+  DiskSharing drive(nullptr);
   EXPECT_EQ(drive.Open(unit), 2);
+  EXPECT_TRUE(drive.Failure().Contains("smb://10.0.0.7/Studio HD")) << drive.Failure();
+  EXPECT_TRUE(drive.Failure().Contains("xdg-utils")) << drive.Failure();
+  EXPECT_EQ(drive.IsPending(), 0);
+}
+
+// An opener that is there but cannot run: the question has Yes and No; Yes tries again.
+TEST(DiskSharingTest, AnOpenerThatWontStartIsAskedAboutWithYesAndNo) {
+  remotetest::StartConsoleToolkit();
+  const remotetest::ProgramsOnPath openers({});
+  ASSERT_TRUE(testsupport::WriteFile(openers.Folder() + "/xdg-open", "not a program\n"));
+  const Prompts saved = Prompts::Current();
+  std::vector<wxString> asked;
+  Prompts::Current().askYesNo = [&](wxWindow*, const wxString& text, const wxString& caption) {
+    asked.push_back(caption + "|" + text);
+    return asked.size() < 2;
+  };
+  PelorinDescription unit(1, "Studio", "10.0.0.7");
+  unit.SetInfo("1.8.1", "Pelorin");
+  DiskSharing drive(nullptr);
+  EXPECT_EQ(drive.Open(unit), 2);
+  Prompts::Current() = saved;
+  EXPECT_EQ(asked,
+            (std::vector<wxString>(2, "Oramel Remote Control|Startup failed - xdg-open won't start. Try again?")));
+  EXPECT_TRUE(drive.Failure().Contains("xdg-open could not be started")) << drive.Failure();
   EXPECT_EQ(drive.IsPending(), 0);
 }
 
@@ -248,7 +301,7 @@ TEST(CleanupProcessTest, AChildThatEndsAtOnceIsForgottenOnceAndNeverTouchedAfter
   for (int round = 0; round < 100; ++round) {
     CleanupProcess* process = nullptr;
     int ends = 0;
-    ASSERT_TRUE(CleanupProcess::Launch({"/bin/true"}, &process, [&] { ++ends; })) << round;
+    ASSERT_TRUE(CleanupProcess::Launch({"/bin/true"}, &process, [&](int) { ++ends; })) << round;
     ASSERT_TRUE(remotetest::PumpUntil([&] { return process == nullptr; }, 30s)) << round;
     EXPECT_EQ(ends, 1) << round;
   }

@@ -1,5 +1,7 @@
 #include "vstgui/CParamDisplay.h"
 
+#include <string>
+
 #include <cstdio>
 #include <cstring>
 
@@ -79,15 +81,32 @@ void CParamDisplay::drawText(CDrawContext* context, const char* text, CBitmap* b
   clip.bound(oldClip);
   context->setClipRect(clip);
   context->setFont(fontId, 0, txtFace);
+  // A text too long for its place shows from its start, cut at the end with an ellipsis.
+  std::string shortened;
+  std::int32_t align = horiTxtAlign;
+  if (context->getStringWidth(text) > area.width()) {
+    shortened = text;
+    while (!shortened.empty() && context->getStringWidth((shortened + "...").c_str()) > area.width()) {
+      // One whole character: its continuation bytes, then the byte that leads it.
+      unsigned char last = 0;
+      do {
+        last = static_cast<unsigned char>(shortened.back());
+        shortened.pop_back();
+      } while (!shortened.empty() && (last & 0xC0) == 0x80);
+    }
+    shortened += "...";
+    text = shortened.c_str();
+    align = kLeftText;
+  }
   const std::int16_t opaque = bTextTransparencyEnabled ? 0 : 1;
   if (style & kShadowText) {
     CRect shadow(area);
     shadow.offset(1, 1);
     context->setFontColor(shadowColor);
-    context->drawString(text, shadow, opaque, horiTxtAlign);
+    context->drawString(text, shadow, opaque, align);
   }
   context->setFontColor(fontColor);
-  context->drawString(text, area, opaque, horiTxtAlign);
+  context->drawString(text, area, opaque, align);
   context->setClipRect(oldClip);
 }
 

@@ -1,6 +1,6 @@
-// A stand-in address tool, found as "ipconfig" beside the program: it records each
+// A stand-in address tool, found as "ipconfig" on PATH: it records each
 // "/release" and "/renew" it is asked for in "ipconfig.log" under $WIN_ROOT and touches
-// no network.
+// no network. PELREMOTE_FAKE_IPCONFIG_EXIT sets its exit status (default 0).
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   if (!log) return 1;
   for (int i = 1; i < argc; ++i) std::fprintf(log, "%s %ld\n", argv[i], static_cast<long>(std::time(nullptr)));
   std::fclose(log);
-  return 0;
+  const char* status = std::getenv("PELREMOTE_FAKE_IPCONFIG_EXIT");
+  return status ? std::atoi(status) : 0;
 }

@@ -1,9 +1,12 @@
 // A stand-in for the remote-desktop viewer. It records its arguments and the
-// configuration file it was given (contents and permission bits), then, depending on
+// configuration file it was given (contents and permission bits), or, started as a Linux
+// viewer is ("-passwd FILE host::port"), the password file (bytes in hex, permission
+// bits), then, depending on
 // PELREMOTE_FAKE_VIEWER_MODE, opens a top-level X window titled
 // "Pelorin Remote Viewer - <host>" ("window", the default), never opens one ("never"),
 // exits at once ("exit"), or also forks a child that lives as long ("fork").
 // It ends by itself after PELREMOTE_FAKE_VIEWER_LIFETIME seconds (default 60).
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/stat.h>
@@ -53,12 +56,15 @@ int main(int argc, char** argv) {
   const std::string mode = Env("PELREMOTE_FAKE_VIEWER_MODE", "window");
   const int lifetime = std::atoi(Env("PELREMOTE_FAKE_VIEWER_LIFETIME", "60").c_str());
 
-  std::string configPath;
+  std::string configPath, passwordPath, linuxHost;
   std::ostringstream out;
   out << "pid=" << getpid() << "\n";
   for (int i = 1; i < argc; ++i) {
     out << "arg=" << argv[i] << "\n";
-    if (std::string(argv[i]) == "-config" && i + 1 < argc) configPath = argv[i + 1];
+    const std::string arg = argv[i];
+    if (arg == "-config" && i + 1 < argc) configPath = argv[i + 1];
+    if (arg == "-passwd" && i + 1 < argc) passwordPath = argv[i + 1];
+    if (arg.find("::") != std::string::npos && arg[0] != '-') linuxHost = arg.substr(0, arg.find("::"));
   }
   std::string config;
   if (!configPath.empty()) {
@@ -67,6 +73,18 @@ int main(int argc, char** argv) {
       out << "config-mode=" << std::oct << (info.st_mode & 0777) << std::dec << "\n";
     config = ReadAll(configPath);
     out << "config-begin\n" << config << "config-end\n";
+  }
+  if (!passwordPath.empty()) {
+    struct stat info {};
+    if (::stat(passwordPath.c_str(), &info) == 0)
+      out << "passwd-mode=" << std::oct << (info.st_mode & 0777) << std::dec << "\n";
+    static const char hex[] = "0123456789abcdef";
+    std::string bytes;
+    for (const char c : ReadAll(passwordPath)) {
+      bytes += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+      bytes += hex[static_cast<unsigned char>(c) & 0xF];
+    }
+    out << "passwd-hex=" << bytes << "\n";
   }
   pid_t child = 0;
   if (mode == "fork") {
@@ -88,9 +106,15 @@ int main(int argc, char** argv) {
 
   Display* display = mode == "never" ? nullptr : XOpenDisplay(nullptr);
   if (display) {
-    const std::string title = "Pelorin Remote Viewer - " + HostOf(config);
+    // PELREMOTE_FAKE_VIEWER_TITLE: a title of its own, as a Linux viewer gives its window.
+    const std::string title =
+        Env("PELREMOTE_FAKE_VIEWER_TITLE",
+            ("Pelorin Remote Viewer - " + (linuxHost.empty() ? HostOf(config) : linuxHost)).c_str());
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0xFFFFFF);
     XStoreName(display, window, title.c_str());
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     XMapWindow(display, window);
     XFlush(display);
   }

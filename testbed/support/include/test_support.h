@@ -12,6 +12,10 @@ std::string WinRoot();
 // The folder that holds the test program, and with it every built program and library.
 std::string BinDir();
 
+// The folder of the stand-ins tests start in place of other programs (a file manager's
+// opener, a viewer), kept out of BinDir so that the programs there never find them.
+std::string TestBinDir();
+
 // The sanitizer runtimes this process runs with (space-separated paths; empty in a plain
 // build): an outside host that is not built with them must load them first to load our
 // sanitized modules.

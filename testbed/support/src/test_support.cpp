@@ -34,6 +34,8 @@ std::string BinDir() {
   return std::filesystem::path(buf).parent_path().string();
 }
 
+std::string TestBinDir() { return std::filesystem::path(BinDir()).parent_path().string() + "/test-bin"; }
+
 std::string SanitizerRuntimes() {
   std::string list;
   dl_iterate_phdr(

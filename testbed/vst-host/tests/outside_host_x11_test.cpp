@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sys/stat.h>
 #include <tuple>
 #include <mutex>
 #include <ostream>
@@ -756,6 +758,117 @@ TEST_P(EditorMenusX11, TheAddressBoxSaysWhyAndOkTakesTheTypedAddress) {
 
 INSTANTIATE_TEST_SUITE_P(Manners, EditorMenusX11, ::testing::ValuesIn(kManners),
                          [](const ::testing::TestParamInfo<MannerCase>& info) { return std::string(info.param.name); });
+
+// --- The editor's launch of the remote-control program, as a person installs it ---
+
+// Where the program is on this system, and what the editor then does.
+struct LaunchCase {
+  const char* name;
+  const char* beside;  // the program's name in the plug-in's folder, or null
+  const char* onPath;  // its name in a folder on PATH, or null
+  bool unitChosen;
+  const char* arguments;  // what the program is started with; null: not started, a notice instead
+};
+
+void PrintTo(const LaunchCase& row, std::ostream* out) { *out << row.name; }
+
+const LaunchCase kLaunches[] = {
+    {"Beside", "PelorinRemoteControl", nullptr, true, "127.0.96.40\n"},
+    {"OnPath", nullptr, "pelremote", true, "127.0.96.40\n"},
+    {"NoUnitChosen", "PelorinRemoteControl", nullptr, false, "\n"},
+    {"Absent", nullptr, nullptr, true, nullptr},
+};
+
+// The launch button's middle, and a place of the editor where no control lies.
+constexpr int kLaunchX = 113, kLaunchY = 104;
+constexpr int kNowhereX = 40, kNowhereY = 470;
+constexpr std::uint32_t kNoticeBack = 0xFFF7D6u;
+
+class EditorLaunchX11 : public XDisplayTest, public ::testing::WithParamInterface<LaunchCase> {
+ protected:
+  void SetUp() override {
+    XDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string tmp = std::getenv("TMPDIR");
+    plugins_ = tmp + "/vst";
+    path_ = tmp + "/path";
+    std::filesystem::create_directories(plugins_);
+    std::filesystem::create_directories(path_);
+    // The plug-in as a person copies it into a VST folder, with what it loads; the build's
+    // folder, which holds the real program, is not beside it.
+    for (const char* file : {"QuorvinFX.so", "libQuorvinClientLib.so.1", "libpelorin-platform.so.1"})
+      std::filesystem::copy_file(testsupport::BinDir() + "/" + file, plugins_ + "/" + file);
+    const char* path = std::getenv("PATH");
+    savedPath_ = path ? path : "";
+    setenv("PATH", path_.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", savedPath_.c_str(), 1);
+    XDisplayTest::TearDown();
+  }
+  // A stand-in program that writes the arguments it was started with to `arguments_`.
+  void WriteProgram(const std::string& file) {
+    std::ofstream(file) << "#!/bin/sh\necho \"$@\" > \"" << arguments_ << ".part\" && /bin/mv \"" << arguments_
+                        << ".part\" \"" << arguments_ << "\"\n";
+    chmod(file.c_str(), 0755);
+  }
+  bool NoticeShown(X11EditorWindow& window) {
+    const std::vector<std::uint32_t> pixels = window.capture();
+    const int width = window.width();
+    for (int y = 118; y < 200; ++y)
+      for (int x = 10; x < 740; ++x)
+        if (static_cast<std::size_t>(y * width + x) < pixels.size() &&
+            pixels[static_cast<std::size_t>(y * width + x)] == kNoticeBack)
+          return true;
+    return false;
+  }
+
+  std::string plugins_, path_, savedPath_;
+  std::string arguments_ = std::string(std::getenv("TMPDIR")) + "/arguments";
+};
+
+TEST_P(EditorLaunchX11, TheRemoteProgramIsFoundWhereAPersonHasIt) {
+  const LaunchCase& row = GetParam();
+  if (row.beside) WriteProgram(plugins_ + "/" + row.beside);
+  if (row.onPath) WriteProgram(path_ + "/" + row.onPath);
+  VstHost host;
+  X11EditorWindow window(host, name_.c_str());
+  ASSERT_TRUE(host.load(plugins_ + "/QuorvinFX.so")) << host.error();
+  host.open();
+  if (row.unitChosen) {
+    ASSERT_EQ(host.setChunk(ManualUnitProgram(), true), 120);
+  }
+  ASSERT_TRUE(window.connected()) << window.error();
+  ASSERT_TRUE(window.open(100, 100)) << window.error();
+  ASSERT_TRUE(window.runFrames(5, kDeadline));
+  ASSERT_TRUE(Shown(window));
+
+  std::thread person([&] { Click(window.screenX() + kLaunchX, window.screenY() + kLaunchY); });
+  bool done = false;
+  if (row.arguments) {
+    done = window.runUntil([&] { return std::filesystem::exists(arguments_); }, kDeadline);
+  } else {
+    done = window.runUntil([&] { return NoticeShown(window); }, kDeadline);
+  }
+  person.join();
+  ASSERT_TRUE(done) << (row.arguments ? "the program was not started" : "no notice");
+  if (row.arguments) {
+    EXPECT_EQ(testsupport::ReadFile(arguments_), row.arguments);
+    EXPECT_FALSE(NoticeShown(window));
+    return;
+  }
+  EXPECT_TRUE(window.savePng(testsupport::BinDir() + "/editor_remote_absent_notice.png"));
+  // A click where no control lies takes the notice away, as a passing message goes.
+  std::thread again([&] { Click(window.screenX() + kNowhereX, window.screenY() + kNowhereY); });
+  const bool gone = window.runUntil([&] { return !NoticeShown(window); }, kDeadline);
+  again.join();
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(window.savePng(testsupport::BinDir() + "/editor_remote_notice_gone.png"));
+  EXPECT_EQ(g_hostErrors.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, EditorLaunchX11, ::testing::ValuesIn(kLaunches),
+                         [](const ::testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
 
 // Two editors idled from the host's one thread: while a menu of one is open, the other
 // is idled on, and the menu still closes when the person lets it go.
