@@ -1,0 +1,54 @@
+#include "engine/PageRowFixture.h"
+
+#include "support/WxTestSupport.h"
+
+namespace enginetest {
+
+namespace {
+
+constexpr char kFill[] = "display:block;position:fixed;left:0;top:0;width:100%;height:100%";
+constexpr char kLeft[] = "display:block;position:fixed;left:0;top:0;width:50%;height:100%";
+constexpr char kRight[] = "display:block;position:fixed;left:50%;top:0;width:50%;height:100%";
+
+std::string Replaced(std::string text, const std::string& token, const std::string& by) {
+  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + by.size()))
+    text.replace(at, token.size(), by);
+  return text;
+}
+
+}  // namespace
+
+std::string PageRowFixture::Filled(std::string text) const {
+  const std::string& open = GetParam().open;
+  const std::string opened = open.rfind('{', 0) == 0 ? open : store.Url(open);
+  text = Replaced(text, "{OPEN}", opened);
+  text = Replaced(text, "{FILL}", kFill);
+  text = Replaced(text, "{LEFT}", kLeft);
+  text = Replaced(text, "{RIGHT}", kRight);
+  text = Replaced(text, "{F}", Forvane());
+  text = Replaced(text, "{D}", store.Url("/doc.xml"));
+  text = Replaced(text, "{STORE}", store.Url(""));
+  return Replaced(text, "{OTHER}", other.Url(""));
+}
+
+void PageRowFixture::Play() {
+  const PageRow& row = GetParam();
+  for (const auto& [path, body] : row.storePages) store.Serve(path, Html(Filled(body)));
+  for (const auto& [path, body] : row.otherPages) other.Serve(path, Html(Filled(body)));
+  if (row.redirect) {
+    simhttp::Response redirect;
+    redirect.status = 302;
+    redirect.reason = "Found";
+    redirect.headers = {{"Location", Forvane()}};
+    store.Serve(row.redirect, redirect);
+  }
+  window->OpenUrl(wxString::FromUTF8(Filled("{OPEN}")));
+  ASSERT_TRUE(Await(Filled(row.opened))) << remotetest::SaveScreenshot(frame, "engine_rows") << Seen();
+  for (const PersonsAct& act : row.acts) {
+    Do(act);
+    if (act.then.empty()) continue;
+    ASSERT_TRUE(Await(Filled(act.then))) << remotetest::SaveScreenshot(frame, "engine_rows") << Seen();
+  }
+}
+
+}  // namespace enginetest
