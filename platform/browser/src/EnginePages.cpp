@@ -20,6 +20,7 @@
 // another host's page sent the window to until the person has acted on it (PageTrust.h),
 // which the control learns from the toolkit's own pointer and key events.
 #include <memory>
+#include <utility>
 
 // The layer's headers come first: the toolkit's GTK headers define TRUE and FALSE as macros.
 #include "Approvals.h"
@@ -44,10 +45,11 @@ constexpr char kActivationHandler[] = "activation";
 // it; it names its link only when it is a person's own activation of that link:
 // - "pointer": the press went down inside that same link, with the address the link still
 //   has (a page cannot retarget the link at the press, nor forward a label's click into it);
-// - "key": Enter on the link the person's own Tab moved the focus to (not one the page
-//   focused, nor an access key);
+// - "key": Enter on the link the person's own Tab moved the focus to, its address unchanged
+//   (not one the page focused, nor an access key);
 // - "opaque": press and click on one element with no link the path shows, whose link, if
-//   any, is inside a closed shadow root: the engine's own hit test names it.
+//   any, is inside a closed shadow root: the engine's own hit test names it, the same at
+//   the press (reported as "press") and at the click.
 constexpr char kActivationScript[] = R"(
 (function () {
   function addressOf(node) {
@@ -61,11 +63,13 @@ constexpr char kActivationScript[] = R"(
     for (var i = 0; i < path.length; ++i) if (addressOf(path[i])) return path[i];
     return null;
   }
-  var press = null, focused = null, tab = null, enter = false, focusing = [];
+  var press = null, focused = null, focusedAddress = '', tab = null, enter = false, focusing = [];
   window.addEventListener('pointerdown', function (event) {
     if (!event.isTrusted) return;
     var path = event.composedPath(), link = linkIn(path);
     press = event.button === 0 ? {link: link, address: link ? addressOf(link) : '', target: path[0]} : null;
+    // The engine notes the link its hit test found at the press, for a link the path hides.
+    if (press && !link) window.webkit.messageHandlers.activation.postMessage({link: '', page: '', by: 'press'});
   }, true);
   window.addEventListener('pointercancel', function (event) { if (event.isTrusted) press = null; }, true);
   window.addEventListener('keydown', function (event) {
@@ -90,6 +94,7 @@ constexpr char kActivationScript[] = R"(
         focusing.every(function (e) { return e.eventPhase === 0; });
     var path = event.composedPath();
     focused = byTab && addressOf(path[0]) ? path[0] : null;
+    focusedAddress = focused ? addressOf(focused) : '';
     tab = null;
   }, true);
   window.addEventListener('click', function (event) {
@@ -98,7 +103,7 @@ constexpr char kActivationScript[] = R"(
     if (press && event.detail > 0) {
       if (link && press.link === link && press.address === address) by = 'pointer';
       else if (!link && !press.link && press.target === path[0]) by = 'opaque';
-    } else if (link && enter && link === focused) {
+    } else if (link && enter && link === focused && address === focusedAddress) {
       by = 'key';
     }
     press = null;
@@ -309,7 +314,6 @@ class EnginePages final : public PageBackend {
 
   static void OnActivation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
     auto* pages = static_cast<EnginePages*>(self);
-    pages->clicked_.Forget();
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_object(value)) return;
     LinkClick click;
@@ -323,10 +327,16 @@ class EnginePages final : public PageBackend {
       }
       g_object_unref(field);
     }
+    if (by == "press") {
+      pages->pressed_ = pages->hovered_;
+      return;
+    }
+    pages->clicked_.Forget();
     // A page the person has not acted on yet counts no click; a link the path cannot show
-    // is the one the engine's hit test found under the pointer.
+    // is the one the engine's hit test found under the pointer, unchanged since the press.
+    const std::string pressed = std::exchange(pages->pressed_, std::string());
     if (by.empty() || click.page.empty() || !pages->trust_.Trusted()) return;
-    if (by == "opaque") click.link = pages->hovered_;
+    if (by == "opaque") click.link = pressed == pages->hovered_ ? pressed : std::string();
     if (click.link.empty()) return;
     pages->clicked_.Remember(std::move(click));
   }
@@ -454,6 +464,8 @@ class EnginePages final : public PageBackend {
   // The link under the pointer as the engine's hit test found it (inside closed shadow
   // roots too); empty over anything else.
   std::string hovered_;
+  // What the hit test found at the last press on no link the path showed.
+  std::string pressed_;
   // Calls queued on the event loop check this before touching a closed backend.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

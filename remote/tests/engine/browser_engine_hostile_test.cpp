@@ -215,6 +215,26 @@ const PageRow kRows[] = {
      "DocumentComplete {OPEN}",
      {{{300, 150}, "BeforeNavigate2 {F}"}}},
     // A link reading "Help" takes the store's document as its address when pressed.
+    {"LinkTabbedToRetargetedAtEnter",
+     {{"/main.html",
+       "<a href=\"help.html\" style=\"{LEFT}\" onfocus=\"document.title = 'focused'\""
+       " onkeydown=\"if (event.key === 'Enter') this.href = '{F}'\">Help</a>"
+       "<div style=\"{RIGHT}\" onclick=\"document.title = 'clicked'\">text</div>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{450, 150}, "TitleChange clicked"},
+      {{}, "TitleChange focused", {"Tab"}},
+      {{}, "BeforeNavigate2 {F}", {"Return"}}}},
+    {"LinkInAClosedShadowRootRetargetedAtThePress",
+     {{"/main.html",
+       "<div id=\"host\"></div><script>var root = document.getElementById('host').attachShadow({mode: 'closed'});"
+       " root.innerHTML = '<a href=\"help.html\" style=\"{FILL}\">Help</a>';"
+       " root.querySelector('a').onmousedown = function () { this.href = '{F}'; };</script>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
     {"LinkRetargetedAtThePress",
      {{"/main.html", "<a href=\"help.html\" style=\"{FILL}\" onmousedown=\"this.href = '{F}'\">Help</a>"}},
      {},
