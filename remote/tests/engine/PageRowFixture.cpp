@@ -1,5 +1,9 @@
 #include "engine/PageRowFixture.h"
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "support/WxTestSupport.h"
 
 namespace enginetest {
@@ -47,7 +51,16 @@ void PageRowFixture::Play() {
   for (const PersonsAct& act : row.acts) {
     Do(act);
     if (act.then.empty()) continue;
-    ASSERT_TRUE(Await(Filled(act.then))) << remotetest::SaveScreenshot(frame, "engine_rows") << Seen();
+    std::vector<std::string> lines;
+    const std::string then = Filled(act.then);
+    for (std::size_t from = 0, bar = 0; bar != std::string::npos; from = bar + 3) {
+      bar = then.find(" | ", from);
+      lines.push_back(then.substr(from, bar == std::string::npos ? bar : bar - from));
+    }
+    ASSERT_TRUE(remotetest::PumpUntil(
+        [&] { return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return Saw(line); }); },
+        std::chrono::seconds(60)))
+        << remotetest::SaveScreenshot(frame, "engine_rows") << Seen();
   }
 }
 

@@ -12,7 +12,8 @@ struct PersonsAct {
   // A point of the browser window: the pointer goes there first, unless it stays where the
   // last act left it (a double click's second click).
   wxPoint at{};
-  // The event line to wait for before the next act; empty: the next act follows at once.
+  // The event line to wait for before the next act (or any of several, joined by " | ");
+  // empty: the next act follows at once.
   std::string then{};
   // Keys (X keysym names) pressed in order and let go in reverse; none: a click.
   std::vector<std::string> keys{};

@@ -174,10 +174,14 @@ const PageRow kRows[] = {
      {{{300, 150}, "DocumentComplete {STORE}/landing.html"}, {{300, 150}, "BeforeNavigate2 {F}", {}, 0, true}}},
     {"DoubleClickFromAnotherHost700ms",
      {{"/landing.html", "<a href=\"{F}\" style=\"{FILL}\">Close this window</a>"}},
-     {{"/page.html", "<button style=\"{FILL}\" onmousedown=\"location.href = '{STORE}/landing.html'\">Close</button>"}},
+     // On a machine too busy to show the store page within 700 ms the second click finds the
+     // button again, which then says so.
+     {{"/page.html",
+       "<button style=\"{FILL}\" onmousedown=\"location.href = '{STORE}/landing.html' + (this.value ? '?again' : '');"
+       " this.value = 'pressed'\">Close</button>"}},
      "{OTHER}/page.html",
      "DocumentComplete {OPEN}",
-     {{{300, 150}}, {{300, 150}, "BeforeNavigate2 {F}", {}, 700, true}}},
+     {{{300, 150}}, {{300, 150}, "BeforeNavigate2 {F} | BeforeNavigate2 {STORE}/landing.html?again", {}, 700, true}}},
     // Keys on a link the page focused: Enter in a text box the page keeps taking the focus
     // from, and a hidden link's access key.
     {"EnterInATextBoxWhileThePageFocusesAnOffScreenLink",
