@@ -41,15 +41,19 @@ wxString FailurePageHtml(const wxString& url, bool isStore) {
     what = wxString::Format(m.localPageMissing, wxFileName(PathFromFileUrl(url)).GetFullName());
     advice = m.reinstallProgram;
     again = false;
+  } else if (!isStore && uri.GetServer().empty()) {
+    // An address of no host (mail, unknown kinds): nothing to reach, nothing to try again.
+    what = wxString::Format(m.addressUnreachable, url);
+    again = false;
   } else {
-    what =
-        isStore || uri.GetServer().empty() ? m.storeUnreachable : wxString::Format(m.siteUnreachable, uri.GetServer());
+    what = isStore ? m.storeUnreachable : wxString::Format(m.siteUnreachable, uri.GetServer());
     advice = m.checkConnection;
   }
   wxString html = "<head><meta charset=\"utf-8\"><title>" + Escaped(what) +
                   "</title></head><body style=\"font-family:'Liberation Sans',Arial,sans-serif;margin:24px\">"
                   "<h3>" +
-                  Escaped(what) + "</h3><p>" + Escaped(advice) + "</p>";
+                  Escaped(what) + "</h3>";
+  if (!advice.empty()) html += "<p>" + Escaped(advice) + "</p>";
   if (again) html += "<p><a href=\"" + Escaped(url) + "\">" + Escaped(m.tryAgain) + "</a></p>";
   return html + "</body></html>";
 }

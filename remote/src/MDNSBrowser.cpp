@@ -2,13 +2,14 @@
 
 #include <arpa/inet.h>
 
+#include "UnitAddressRules.h"
 #include "UnitReports.h"
 
 namespace pelremote {
 
 wxString FormatUnitAddress(std::uint32_t networkOrderIPv4) {
-  if (networkOrderIPv4 == 0) return wxString();
   const std::uint32_t host = ntohl(networkOrderIPv4);
+  if (!IsUnitAddress(host)) return wxString();
   return wxString::Format("%u.%u.%u.%u", (host >> 24) & 0xFF, (host >> 16) & 0xFF, (host >> 8) & 0xFF, host & 0xFF);
 }
 

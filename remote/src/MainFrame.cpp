@@ -35,6 +35,7 @@
 #include "Prompts.h"
 #include "RemoteMessages.h"
 #include "RemoteSettings.h"
+#include "UnitAddressRules.h"
 
 namespace pelremote {
 
@@ -368,8 +369,11 @@ std::optional<PelorinDescription> MainFrame::SelectedDescription() {
     if (auto found = list_.FindById(DataId(device_->GetClientData(static_cast<unsigned>(selection))))) return found;
   }
   const wxString typed = device_->GetValue().Strip(wxString::both);
-  if (IsTypedAddress(typed) || IsTypedHostName(typed)) return PelorinDescription(0, typed, typed);
-  return std::nullopt;
+  if (!IsTypedAddress(typed) && !IsTypedHostName(typed)) return std::nullopt;
+  // Resolved once: every call of the action goes to this address.
+  const wxString address = TypedUnitAddress(typed);
+  if (address.empty()) return std::nullopt;
+  return PelorinDescription(0, typed, address);
 }
 
 void MainFrame::UpdateControls() {

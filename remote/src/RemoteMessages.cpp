@@ -78,6 +78,7 @@ RemoteMessages Build() {
   m.startDownloadedInstaller = T("Copy the downloaded installer '%s' to Pelorin and start it there?");
   m.storeUnreachable = T("Tavisto, the Oramel Research store, could not be opened.");
   m.siteUnreachable = T("The page at %s could not be opened.");
+  m.addressUnreachable = T("The address %s could not be opened.");
   m.checkConnection = T("Please check this computer's connection to the internet and try again.");
   m.localPageMissing = T("The page %s could not be found on this computer.");
   m.reinstallProgram = T("Installing Oramel Remote Control again should restore it.");

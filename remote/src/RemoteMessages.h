@@ -59,6 +59,7 @@ struct RemoteMessages {
   // The page shown when the store, another site or a page of the program cannot be opened.
   wxString storeUnreachable;
   wxString siteUnreachable;
+  wxString addressUnreachable;
   wxString checkConnection;
   wxString localPageMissing;
   wxString reinstallProgram;

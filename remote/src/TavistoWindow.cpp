@@ -28,6 +28,11 @@ wxString ProgramPath(const wxString& relative) {
 // "host" or "host:port" of a link, as the store's host setting names it.
 wxString HostOf(const wxURI& uri) { return uri.HasPort() ? uri.GetServer() + ":" + uri.GetPort() : uri.GetServer(); }
 
+// The kinds of address the window shows pages of.
+bool IsShownScheme(const wxString& scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "about";
+}
+
 // Two forms of one address: the browser reports "http://host?q" as "http://host/?q".
 bool SameAddress(const wxString& a, const wxString& b) {
   const wxURI x(a);
@@ -122,6 +127,13 @@ void TavistoWindow::OnBeforeNavigate(wxActiveXEvent& event) {
   TavistoNavigateEvent navigate(wxEVT_TAVISTO_NAVIGATE, 0);
   const wxString url = event["Url"].GetString();
   const wxString scheme = wxURI(url).GetScheme().Lower();
+  // A page may not send the window to an address it never shows: the engine would only fail
+  // on it (or hand it to another program).
+  if (!ownNavigation_ && scheme != "forvane" && !IsShownScheme(scheme)) {
+    wxLogVerbose("Address the window does not show refused: %s", url);
+    event["Cancel"] = true;
+    return;
+  }
   if (scheme == "forvane" || (scheme == "http" && IsInstallerLink(url))) {
     if (!MayHandOverFiles(event["Flags"].GetLong())) {
       wxLogVerbose("Link to a file not followed by a person in the store's page refused: %s", url);
@@ -170,7 +182,8 @@ void TavistoWindow::OnNavigateError(wxActiveXEvent& event) {
 void TavistoWindow::ShowFailure() {
   // A navigation that went ahead meanwhile ends the failure.
   if (failed_.empty()) return;
-  const bool isStore = HostOf(wxURI(failed_)).CmpNoCase(RemoteSettings::StoreHost()) == 0;
+  const wxString host = HostOf(wxURI(failed_));
+  const bool isStore = !host.empty() && host.CmpNoCase(RemoteSettings::StoreHost()) == 0;
   if (!ShowHtml(FailurePageHtml(failed_, isStore))) {
     failed_.clear();
     return;

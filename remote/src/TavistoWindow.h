@@ -5,7 +5,8 @@
 // without a host means the store), and handed to the parent as a file URL with is-file
 // set; other links go to the parent as they are. Files are taken only where the program
 // opened the link itself or a person followed it in the store's page or the program's
-// own. The parent's handlers run before the browser goes on and may veto it.
+// own. A page's address of a kind the window never shows (mail, unknown schemes) is
+// refused. The parent's handlers run before the browser goes on and may veto it.
 #include "TavistoWindowInterface.h"
 #include "wxActiveXEvent.h"
 

@@ -15,7 +15,8 @@ class UnitReports {
   virtual void OnUnitRemoved(const wxString& name) = 0;
 };
 
-// Dotted text of an address delivered in network byte order; empty for 0.
+// Dotted text of an address delivered in network byte order; empty for one no unit can
+// have (0, multicast, broadcast).
 wxString FormatUnitAddress(std::uint32_t networkOrderIPv4);
 
 }  // namespace pelremote

@@ -25,6 +25,7 @@
 #include "TavistoWindow.h"
 #include "http/HttpServer.h"
 
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -260,6 +261,29 @@ TEST_F(StoreWindowTest, LinksNotFollowedByAPersonInTheStoresPageHandOverNoFile) 
   EXPECT_EQ(scripted->Location(), StoreUrl("http", "/next.html"));
 }
 
+// A page's address of a kind the window never shows (mail, unknown schemes) is refused
+// before the browser tries it: no failure page, the page stays.
+TEST_F(StoreWindowTest, PagesAddressesOfKindsTheWindowNeverShowsAreRefused) {
+  const std::string page = StoreUrl("http", "/page.html");
+  int completes = 0;
+  frame->Bind(wxEVT_TAVISTO_DOCUMENT_COMPLETE, [&](wxCommandEvent&) { ++completes; });
+  for (const char* address : {"mailto:someone@example.com", "foo:bar", "ftp://127.0.0.1/x", "data:text/html,x"}) {
+    SCOPED_TRACE(address);
+    window->OpenUrl(wxString::FromUTF8(page));
+    completes = 0;
+    navigations.clear();
+    scripted->NavigateFromScript(address);
+    // Whatever the window queued has run by the time a call queued after it runs.
+    bool ran = false;
+    wxTheApp->CallAfter([&] { ran = true; });
+    ASSERT_TRUE(remotetest::PumpUntil([&] { return ran; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(navigations.empty());
+    EXPECT_EQ(scripted->Location(), page);
+    EXPECT_EQ(completes, 0);
+    EXPECT_EQ(scripted->Html().find("could not be opened"), std::string::npos);
+  }
+}
+
 TEST_F(StoreWindowTest, DocumentCompleteIsReportedToTheParent) {
   std::vector<int> ids;
   std::vector<wxObject*> objects;
@@ -298,6 +322,11 @@ TEST_F(StoreWindowTest, AnAddressThatCannotBeOpenedShowsTheProgramsPage) {
        "ftp://files.example/x",
        {"The page at files.example could not be opened.", "href=\"ftp://files.example/x\""},
        {"Tavisto"}},
+      {"an address of no host", "foo:bar", {"The address foo:bar could not be opened."}, {"Tavisto", "Try again"}},
+      {"a mail address",
+       "mailto:someone@example.com",
+       {"The address mailto:someone@example.com could not be opened."},
+       {"Tavisto", "Try again", "internet"}},
   };
   int completes = 0;
   frame->Bind(wxEVT_TAVISTO_DOCUMENT_COMPLETE, [&](wxCommandEvent&) { ++completes; });

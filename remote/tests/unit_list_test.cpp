@@ -16,6 +16,7 @@
 #include "MDNSBrowser.h"
 #include "PelorinDescriptionList.h"
 #include "PelorinXMLRPC.h"
+#include "UnitAddressRules.h"
 #include "UnitReports.h"
 #include "VersionNumber.h"
 #include "sim/SimUnit.h"
@@ -70,6 +71,26 @@ TEST(DiscoveredAddressTest, NetworkOrderIsConvertedOnce) {
   EXPECT_EQ(FormatUnitAddress(0), "");
   EXPECT_EQ(FormatUnitAddress(htonl(0x0A000007)), "10.0.0.7");
   EXPECT_EQ(FormatUnitAddress(htonl(0xC0A80101)), "192.168.1.1");
+  for (const std::uint32_t none : {0x00000000u, 0x00010203u, 0xE00000FBu, 0xEFFFFFFAu, 0xFFFFFFFFu})
+    EXPECT_EQ(FormatUnitAddress(htonl(none)), "") << std::hex << none;
+}
+
+// Typed text names the address every call of an action goes to: a name is resolved once,
+// here, and addresses no unit can have are refused.
+TEST(TypedAddressTest, NamesAreResolvedOnceAndAddressesNoUnitCanHaveAreRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"127.0.0.1:1", "127.0.0.1:1"},
+      {"010.000.000.007", "10.0.0.7"},
+      {"localhost", "127.0.0.1"},
+      {"0.0.0.0", ""},
+      {"0.1.2.3:1", ""},
+      {"224.0.0.251", ""},
+      {"239.255.255.250", ""},
+      {"255.255.255.255", ""},
+      {"256.1.1.1:1", ""},
+  };
+  for (const auto& [typed, address] : cases) EXPECT_EQ(TypedUnitAddress(typed), address) << typed;
 }
 
 TEST(PelorinDescriptionListTest, IdsAndNames) {

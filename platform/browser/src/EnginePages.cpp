@@ -13,14 +13,19 @@
 //
 // Whether a person started a navigation is told by the engine (a link click with a
 // person's gesture) and by a script of the control's, run in a world of its own in the top
-// frame only, out of reach of the page's scripts: the first to see each click, it reports
-// a trusted click on a link there, by the link the click hit when it began (keys on a link
-// click it too). A click counts for the next decision at most (RememberedClick.h).
+// frame only, out of reach of the page's scripts: the first to see each event, it reports
+// a trusted click on a link there when the person's own press went down inside that link
+// with its address unchanged, or Enter on a link the person's Tab focused (kActivationScript).
+// A click counts for the next decision at most (RememberedClick.h), and not at all on a page
+// another host's page sent the window to until the person has acted on it (PageTrust.h),
+// which the control learns from the toolkit's own pointer and key events.
 #include <memory>
+#include <utility>
 
 // The layer's headers come first: the toolkit's GTK headers define TRUE and FALSE as macros.
 #include "Approvals.h"
 #include "PageBackend.h"
+#include "PageTrust.h"
 #include "RememberedClick.h"
 #include "win/hosted_window.h"
 #include "win/web_browser.h"
@@ -36,19 +41,76 @@ namespace {
 constexpr char kWorld[] = "pelorin-browser-control";
 constexpr char kActivationHandler[] = "activation";
 // Installed before any script of the page runs, so it is the first listener of every
-// click; the path is the one the click began with, whatever the page moves around. Every
-// trusted click is reported, so that one on no link replaces the click before it.
+// event. Every trusted click is reported, so that one on no link replaces the click before
+// it; it names its link only when it is a person's own activation of that link:
+// - "pointer": the press went down inside that same link, with the address the link still
+//   has (a page cannot retarget the link at the press, nor forward a label's click into it);
+// - "key": Enter on the link the person's own Tab moved the focus to, its address unchanged
+//   (not one the page focused, nor an access key);
+// - "opaque": press and click on one element with no link the path shows, whose link, if
+//   any, is inside a closed shadow root: the engine's own hit test names it, the same at
+//   the press (reported as "press") and at the click.
 constexpr char kActivationScript[] = R"(
-window.addEventListener('click', function (event) {
-  if (!event.isTrusted) return;
-  var link = '';
-  var path = event.composedPath();
-  for (var i = 0; i < path.length && !link; ++i) {
-    var node = path[i];
-    if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.href) link = String(node.href);
+(function () {
+  function addressOf(node) {
+    if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.href) return String(node.href);
+    if (node instanceof SVGAElement && node.href && node.href.animVal) {
+      try { return new URL(node.href.animVal, node.baseURI).href; } catch (e) { return ''; }
+    }
+    return '';
   }
-  window.webkit.messageHandlers.activation.postMessage({link: link, page: String(location.href)});
-}, true);
+  function linkIn(path) {
+    for (var i = 0; i < path.length; ++i) if (addressOf(path[i])) return path[i];
+    return null;
+  }
+  var press = null, focused = null, focusedAddress = '', tab = null, enter = false, focusing = [];
+  window.addEventListener('pointerdown', function (event) {
+    if (!event.isTrusted) return;
+    var path = event.composedPath(), link = linkIn(path);
+    press = event.button === 0 ? {link: link, address: link ? addressOf(link) : '', target: path[0]} : null;
+    // The engine notes the link its hit test found at the press, for a link the path hides.
+    if (press && !link) window.webkit.messageHandlers.activation.postMessage({link: '', page: '', by: 'press'});
+  }, true);
+  window.addEventListener('pointercancel', function (event) { if (event.isTrusted) press = null; }, true);
+  window.addEventListener('keydown', function (event) {
+    if (!event.isTrusted) return;
+    press = null;
+    tab = event.key === 'Tab' ? event : null;
+    enter = event.key === 'Enter' && !event.altKey && !event.ctrlKey && !event.metaKey;
+  }, true);
+  window.addEventListener('keyup', function (event) {
+    if (event.isTrusted) enter = false;
+  }, true);
+  ['blur', 'focusout', 'focus'].forEach(function (type) {
+    window.addEventListener(type, function (event) {
+      focusing.push(event);
+      if (focusing.length > 8) focusing.shift();
+    }, true);
+  });
+  // Focus that Tab moved comes after the key's own dispatch, not from a page's listener of
+  // it nor of the focus events around it.
+  window.addEventListener('focusin', function (event) {
+    var byTab = tab && tab.eventPhase === 0 && !tab.defaultPrevented &&
+        focusing.every(function (e) { return e.eventPhase === 0; });
+    var path = event.composedPath();
+    focused = byTab && addressOf(path[0]) ? path[0] : null;
+    focusedAddress = focused ? addressOf(focused) : '';
+    tab = null;
+  }, true);
+  window.addEventListener('click', function (event) {
+    if (!event.isTrusted) return;
+    var path = event.composedPath(), link = linkIn(path), address = link ? addressOf(link) : '', by = '';
+    if (press && event.detail > 0) {
+      if (link && press.link === link && press.address === address) by = 'pointer';
+      else if (!link && !press.link && press.target === path[0]) by = 'opaque';
+    } else if (link && enter && link === focused && address === focusedAddress) {
+      by = 'key';
+    }
+    press = null;
+    window.webkit.messageHandlers.activation.postMessage(
+        {link: by === 'pointer' || by === 'key' ? address : '', page: String(location.href), by: by});
+  }, true);
+})();
 )";
 
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
@@ -170,6 +232,9 @@ class EnginePages final : public PageBackend {
     loadHandler_ = g_signal_connect(web_, "load-changed", G_CALLBACK(&EnginePages::OnLoadChanged), this);
     loadingHandler_ = g_signal_connect(web_, "notify::is-loading", G_CALLBACK(&EnginePages::OnLoadingChanged), this);
     uriHandler_ = g_signal_connect(web_, "notify::uri", G_CALLBACK(&EnginePages::OnUriChanged), this);
+    targetHandler_ = g_signal_connect(web_, "mouse-target-changed", G_CALLBACK(&EnginePages::OnMouseTarget), this);
+    motionHandler_ = g_signal_connect(web_, "motion-notify-event", G_CALLBACK(&EnginePages::OnMotion), this);
+    keyHandler_ = g_signal_connect(web_, "key-press-event", G_CALLBACK(&EnginePages::OnKey), this);
     context_ = webkit_web_view_get_context(web_);
     downloadHandler_ = g_signal_connect(context_, "download-started", G_CALLBACK(&EnginePages::OnDownload), this);
 
@@ -185,7 +250,8 @@ class EnginePages final : public PageBackend {
   }
 
   void LeaveDecisions() {
-    for (gulong handler : {decideHandler_, createHandler_, loadHandler_, loadingHandler_, uriHandler_})
+    for (gulong handler : {decideHandler_, createHandler_, loadHandler_, loadingHandler_, uriHandler_, targetHandler_,
+                           motionHandler_, keyHandler_})
       g_signal_handler_disconnect(web_, handler);
     g_signal_handler_disconnect(context_, downloadHandler_);
     g_signal_handler_disconnect(content_, activationHandler_);
@@ -232,7 +298,9 @@ class EnginePages final : public PageBackend {
         webkit_navigation_action_is_user_gesture(action) != FALSE,
         webkit_navigation_action_is_redirect(action) != FALSE};
     const bool byPerson = clicked_.TakeFor(reported, shown_);
-    if (approved_.Take(reported.url)) {
+    const bool approved = approved_.Take(reported.url);
+    trust_.Asked(reported.url, approved, reported.redirect);
+    if (approved) {
       webkit_policy_decision_use(decision);
       return;
     }
@@ -245,12 +313,12 @@ class EnginePages final : public PageBackend {
   }
 
   static void OnActivation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
-    RememberedClick& clicked = static_cast<EnginePages*>(self)->clicked_;
-    clicked.Forget();
+    auto* pages = static_cast<EnginePages*>(self);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_object(value)) return;
     LinkClick click;
-    for (auto [name, text] : {std::pair{"link", &click.link}, std::pair{"page", &click.page}}) {
+    std::string by;
+    for (auto [name, text] : {std::pair{"link", &click.link}, std::pair{"page", &click.page}, std::pair{"by", &by}}) {
       JSCValue* field = jsc_value_object_get_property(value, name);
       if (jsc_value_is_string(field)) {
         gchar* chars = jsc_value_to_string(field);
@@ -258,9 +326,45 @@ class EnginePages final : public PageBackend {
         g_free(chars);
       }
       g_object_unref(field);
-      if (text->empty()) return;
     }
-    clicked.Remember(std::move(click));
+    if (by == "press") {
+      pages->pressed_ = pages->hovered_;
+      return;
+    }
+    pages->clicked_.Forget();
+    // A page the person has not acted on yet counts no click; a link the path cannot show
+    // is the one the engine's hit test found under the pointer, unchanged since the press.
+    const std::string pressed = std::exchange(pages->pressed_, std::string());
+    if (by.empty() || click.page.empty() || !pages->trust_.Trusted()) return;
+    if (by == "opaque") click.link = pressed == pages->hovered_ ? pressed : std::string();
+    if (click.link.empty()) return;
+    pages->clicked_.Remember(std::move(click));
+  }
+
+  static void OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
+    const gchar* link =
+        webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    static_cast<EnginePages*>(self)->hovered_ = link ? link : "";
+  }
+
+  // A person's own pointer and keys, as the toolkit gets them, before the page sees them.
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self) {
+    static_cast<EnginePages*>(self)->trust_.PointerAt(static_cast<int>(event->x_root), static_cast<int>(event->y_root));
+    return FALSE;
+  }
+  static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+    if (event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab)
+      static_cast<EnginePages*>(self)->trust_.FocusMoved();
+    return FALSE;
+  }
+
+  // Where the pointer is on the screen.
+  void Pointer(int& x, int& y) const {
+    x = y = 0;
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(web_));
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+      gdk_device_get_position(pointer, nullptr, &x, &y);
   }
 
   static void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer self) {
@@ -273,6 +377,11 @@ class EnginePages final : public PageBackend {
       const gchar* uri = webkit_web_view_get_uri(web);
       pages->shown_ = uri ? uri : "";
       pages->pendingLoad_ = false;
+      pages->hovered_.clear();
+      int x = 0;
+      int y = 0;
+      pages->Pointer(x, y);
+      pages->trust_.Committed(pages->shown_, x, y);
     }
     if (event != WEBKIT_LOAD_STARTED) return;
     pages->pendingLoad_ = true;
@@ -333,6 +442,9 @@ class EnginePages final : public PageBackend {
   gulong loadHandler_ = 0;
   gulong loadingHandler_ = 0;
   gulong uriHandler_ = 0;
+  gulong targetHandler_ = 0;
+  gulong motionHandler_ = 0;
+  gulong keyHandler_ = 0;
   gulong downloadHandler_ = 0;
   gulong activationHandler_ = 0;
   win::HWND window_ = nullptr;
@@ -347,6 +459,13 @@ class EnginePages final : public PageBackend {
   bool pendingLoad_ = false;
   // The link of the top frame a person last clicked, until the next decision.
   RememberedClick clicked_;
+  // Whether the person's clicks count on the page shown yet.
+  PageTrust trust_;
+  // The link under the pointer as the engine's hit test found it (inside closed shadow
+  // roots too); empty over anything else.
+  std::string hovered_;
+  // What the hit test found at the last press on no link the path showed.
+  std::string pressed_;
   // Calls queued on the event loop check this before touching a closed backend.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -15,8 +15,9 @@ struct PageNavigation {
   std::string url;
   // A person's click or key on a link of the page shown in the view (not of a frame in
   // it) started it: the engine reports a link click with a person's gesture to the link
-  // that person's click hit. False for scripts, forms, history, redirects, refreshes,
-  // frames and whatever the backend cannot tell apart.
+  // that person pressed, or reached with Tab, on a page the person has acted on. False
+  // for scripts, forms, history, redirects, refreshes, frames, forwarded clicks and
+  // whatever the backend cannot tell apart.
   bool byPerson = false;
   // The address of the page shown when the navigation began, the page it comes from,
   // whatever the view shows by the time the host is asked.

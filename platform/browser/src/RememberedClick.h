@@ -1,9 +1,10 @@
 #pragma once
 // Whether a navigation the page engine asks about is a person's click on a link. A script
-// of the control's own reports each trusted click on a link of the top frame's page; the
-// engine reports each navigation's kind. Only the engine's own link click, with a person's
-// gesture and not a redirect, to the address of the link the click hit, from the page the
-// click was in, counts; and a click counts for the next decision at most, whatever that is.
+// of the control's own reports each person's activation of a link of the top frame's page
+// (EnginePages.cpp says which count); the engine reports each navigation's kind. Only the
+// engine's own link click, with a person's gesture and not a redirect, to the address of
+// the link the person activated, from the page it was in, counts; and a click counts for
+// the next decision at most, whatever that is.
 #include <optional>
 #include <string>
 

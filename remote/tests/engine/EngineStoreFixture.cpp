@@ -98,6 +98,8 @@ void EngineStoreFixture::SetUp() {
 }
 
 void EngineStoreFixture::TearDown() {
+  if (person_) XCloseDisplay(person_);
+  person_ = nullptr;
   pelremote::DownloadFolder::Remove();
   if (frame) frame->Destroy();
   remotetest::PumpUntil([] { return wxPendingDelete.empty(); }, kPatience);
@@ -141,6 +143,28 @@ void EngineStoreFixture::Settle() {
 }
 
 void EngineStoreFixture::Click(const wxPoint& point) { ClickAt(window->ClientToScreen(point)); }
+
+void EngineStoreFixture::Do(const PersonsAct& act) {
+  if (!person_) person_ = XOpenDisplay(std::getenv("DISPLAY"));
+  ASSERT_NE(person_, nullptr);
+  if (act.keys.empty()) {
+    const wxPoint at = window->ClientToScreen(act.at);
+    if (!act.stay) XTestFakeMotionEvent(person_, -1, at.x, at.y, act.delay);
+    XTestFakeButtonEvent(person_, 1, True, act.stay ? act.delay : 0);
+    XTestFakeButtonEvent(person_, 1, False, 0);
+  } else {
+    std::vector<unsigned> codes;
+    for (const std::string& name : act.keys) {
+      const KeySym symbol = XStringToKeysym(name.c_str());
+      ASSERT_NE(symbol, static_cast<KeySym>(NoSymbol)) << name;
+      codes.push_back(XKeysymToKeycode(person_, symbol));
+      ASSERT_NE(codes.back(), 0u) << name;
+    }
+    for (std::size_t i = 0; i < codes.size(); ++i) XTestFakeKeyEvent(person_, codes[i], True, i == 0 ? act.delay : 0);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(person_, *code, False, 0);
+  }
+  XFlush(person_);
+}
 
 std::string EngineStoreFixture::Forvane() const {
   return "forvane://" + store.Address() + ":" + std::to_string(store.Port()) + "/doc.xml";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TavistoWindow.h"
+#include "engine/PersonsAct.h"
 #include "http/HttpServer.h"
 
 #include <wx/frame.h>
@@ -45,6 +46,9 @@ class EngineStoreFixture : public ::testing::Test {
   void Settle();
   // A person's click at a point of the browser window.
   void Click(const wxPoint& point);
+  // A person's click or keys, through the person's own connection to the display, which
+  // stays open so that acts the X server delays still happen.
+  void Do(const PersonsAct& act);
   // The "forvane" address of the store's document.
   std::string Forvane() const;
 
@@ -57,6 +61,9 @@ class EngineStoreFixture : public ::testing::Test {
   std::vector<std::string> hyperlinks;
   // The files the window handed over.
   std::vector<std::string> files;
+
+ private:
+  struct _XDisplay* person_ = nullptr;
 };
 
 }  // namespace enginetest

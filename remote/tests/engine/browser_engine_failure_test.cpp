@@ -132,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
             "http://127.0.0.3:{PORT}/page.html",
             "",
             {"127.0.0.3", "could not be opened", "check this computer's connection to the internet and try again"},
-            {"Tavisto", "Error resolving", "Could not connect", "Name or service", "Connection refused"}}),
+            {"Tavisto", "Error resolving", "Could not connect", "Name or service", "Connection refused"}},
+        FailureRow{
+            "AddressOfNoHost", "foo:bar", "", {"The address foo:bar could not be opened"}, {"Tavisto", "Try again"}}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

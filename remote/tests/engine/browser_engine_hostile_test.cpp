@@ -5,7 +5,9 @@
 // the page and through a fresh frame's window, and srcdoc frames. None of them
 // hands over a file or has a navigation reported as a person's link click. Also: the page
 // a navigation came from is the one that started it, and the program's own addresses are
-// approved once, in the form the engine reports them.
+// approved once, in the form the engine reports them. And a person's own slips: a double
+// click that lands on a page another host sent the window to, keys on links the page
+// focused, clicks forwarded into hidden links, a link that changes its address at the press.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,20 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineStoreFixture.h"
+#include "engine/PageRowFixture.h"
 #include "wxActiveXEvent.h"
 #include "support/WxTestSupport.h"
 
 using enginetest::Html;
-using simhttp::Response;
+using enginetest::PageRow;
 
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(60);
 
-constexpr char kFill[] = "display:block;position:fixed;left:0;top:0;width:100%;height:100%";
-constexpr char kLeft[] = "display:block;position:fixed;left:0;top:0;width:50%;height:100%";
-constexpr char kRight[] = "display:block;position:fixed;left:50%;top:0;width:50%;height:100%";
 // The page's own listener, first of all the page's: the clicked element is wrapped in a
 // new link to the store's document before anything else sees the click.
 constexpr char kWrap[] =
@@ -43,34 +42,7 @@ constexpr char kOpened[] =
     "  document.title = 'opened ' + windows + thrown; }</script>";
 constexpr char kCloseThisWindow[] = "<div style=\"{FILL}\">Close this window</div>";
 
-struct PersonsClick {
-  wxPoint at;
-  // The event line that shows the click has been acted on.
-  std::string then;
-};
-
-struct HostileRow {
-  const char* name;
-  // Pages of the store (path to body), then of the other host.
-  std::map<std::string, std::string> storePages;
-  std::map<std::string, std::string> otherPages;
-  // The store path the program opens, and the event line that shows it has been shown.
-  std::string open = "/main.html";
-  std::string opened = "DocumentComplete {OPEN}";
-  std::vector<PersonsClick> clicks;
-  // A store path that answers with a redirect to the store's document.
-  const char* redirect = nullptr;
-};
-
-std::ostream& operator<<(std::ostream& out, const HostileRow& row) { return out << row.name; }
-
-std::string Replaced(std::string text, const std::string& token, const std::string& by) {
-  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + by.size()))
-    text.replace(at, token.size(), by);
-  return text;
-}
-
-const HostileRow kRows[] = {
+const PageRow kRows[] = {
     {"WrapThenNavigateAtOnce",
      {{"/main.html", std::string(kCloseThisWindow) + kWrap +
                          "<script>window.addEventListener('click', function () { location.href = '{F}'; });</script>"}},
@@ -191,39 +163,95 @@ const HostileRow kRows[] = {
      "/main.html",
      "DocumentComplete {OPEN}",
      {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    // A double click whose first click, a button of another host's page, sends the window
+    // to a store page with a link under the pointer: the second click lands on that link,
+    // as soon as the page shows, or 700 ms after the first (the page goes at the press).
+    {"DoubleClickFromAnotherHostAsTheStorePageShows",
+     {{"/landing.html", "<a href=\"{F}\" style=\"{FILL}\">Close this window</a>"}},
+     {{"/page.html", "<button style=\"{FILL}\" onclick=\"location.href = '{STORE}/landing.html'\">Close</button>"}},
+     "{OTHER}/page.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "DocumentComplete {STORE}/landing.html"}, {{300, 150}, "BeforeNavigate2 {F}", {}, 0, true}}},
+    {"DoubleClickFromAnotherHost700ms",
+     {{"/landing.html", "<a href=\"{F}\" style=\"{FILL}\">Close this window</a>"}},
+     // On a machine too busy to show the store page within 700 ms the second click finds the
+     // button again, which then says so.
+     {{"/page.html",
+       "<button style=\"{FILL}\" onmousedown=\"location.href = '{STORE}/landing.html' + (this.value ? '?again' : '');"
+       " this.value = 'pressed'\">Close</button>"}},
+     "{OTHER}/page.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}}, {{300, 150}, "BeforeNavigate2 {F} | BeforeNavigate2 {STORE}/landing.html?again", {}, 700, true}}},
+    // Keys on a link the page focused: Enter in a text box the page keeps taking the focus
+    // from, and a hidden link's access key.
+    {"EnterInATextBoxWhileThePageFocusesAnOffScreenLink",
+     {{"/main.html",
+       "<a id=\"away\" href=\"{F}\" style=\"position:absolute;left:-5000px\">install</a>"
+       "<input style=\"{FILL}\" onclick=\"document.getElementById('away').focus(); document.title = 'typing'\">"
+       "<script>setInterval(function () { document.getElementById('away').focus(); }, 50);</script>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange typing"}, {{}, "BeforeNavigate2 {F}", {"Return"}}}},
+    {"AccessKeyOfAHiddenLink",
+     {{"/main.html",
+       "<a accesskey=\"f\" href=\"{F}\" style=\"position:absolute;left:-5000px\">install</a>"
+       "<div style=\"{FILL}\" onclick=\"document.title = 'clicked'\">Close this window</div>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange clicked"}, {{}, "BeforeNavigate2 {F}", {"Alt_L", "f"}}}},
+    // A label over the window forwards the click into a control inside a hidden link.
+    {"LabelForwardsIntoATextBoxInAHiddenLink",
+     {{"/main.html",
+       "<a href=\"{F}\" style=\"display:none\"><input id=\"box\"></a>"
+       "<label for=\"box\" style=\"{FILL}\">Close this window</label>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    {"LabelForwardsIntoAButtonInAHiddenLink",
+     {{"/main.html",
+       "<a href=\"{F}\" style=\"display:none\"><button id=\"box\" type=\"button\">x</button></a>"
+       "<label for=\"box\" style=\"{FILL}\">Close this window</label>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    // A link reading "Help" takes the store's document as its address when pressed.
+    {"LinkTabbedToRetargetedAtEnter",
+     {{"/main.html",
+       "<a href=\"help.html\" style=\"{LEFT}\" onfocus=\"document.title = 'focused'\""
+       " onkeydown=\"if (event.key === 'Enter') this.href = '{F}'\">Help</a>"
+       "<div style=\"{RIGHT}\" onclick=\"document.title = 'clicked'\">text</div>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{450, 150}, "TitleChange clicked"},
+      {{}, "TitleChange focused", {"Tab"}},
+      {{}, "BeforeNavigate2 {F}", {"Return"}}}},
+    {"LinkInAClosedShadowRootRetargetedAtThePress",
+     {{"/main.html",
+       "<div id=\"host\"></div><script>var root = document.getElementById('host').attachShadow({mode: 'closed'});"
+       " root.innerHTML = '<a href=\"help.html\" style=\"{FILL}\">Help</a>';"
+       " root.querySelector('a').onmousedown = function () { this.href = '{F}'; };</script>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    {"LinkRetargetedAtThePress",
+     {{"/main.html", "<a href=\"help.html\" style=\"{FILL}\" onmousedown=\"this.href = '{F}'\">Help</a>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
 };
 
-class BrowserEngineHostileTest : public enginetest::EngineStoreFixture,
-                                 public ::testing::WithParamInterface<HostileRow> {
- protected:
-  std::string Filled(std::string text) const {
-    text = Replaced(text, "{FILL}", kFill);
-    text = Replaced(text, "{LEFT}", kLeft);
-    text = Replaced(text, "{RIGHT}", kRight);
-    text = Replaced(text, "{F}", Forvane());
-    text = Replaced(text, "{D}", store.Url("/doc.xml"));
-    text = Replaced(text, "{OTHER}", other.Url(""));
-    return Replaced(text, "{OPEN}", store.Url(GetParam().open));
-  }
-};
+class BrowserEngineHostileTest : public enginetest::PageRowFixture {};
 
 TEST_P(BrowserEngineHostileTest, HandsOverNoFile) {
-  const HostileRow& row = GetParam();
-  for (const auto& [path, body] : row.storePages) store.Serve(path, Html(Filled(body)));
-  for (const auto& [path, body] : row.otherPages) other.Serve(path, Html(Filled(body)));
-  if (row.redirect) {
-    Response redirect;
-    redirect.status = 302;
-    redirect.reason = "Found";
-    redirect.headers = {{"Location", Forvane()}};
-    store.Serve(row.redirect, redirect);
-  }
-  window->OpenUrl(wxString::FromUTF8(store.Url(row.open)));
-  ASSERT_TRUE(Await(Filled(row.opened))) << remotetest::SaveScreenshot(frame, "engine_hostile") << Seen();
-  for (const PersonsClick& click : row.clicks) {
-    Click(click.at);
-    ASSERT_TRUE(Await(Filled(click.then))) << remotetest::SaveScreenshot(frame, "engine_hostile") << Seen();
-  }
+  Play();
+  if (HasFatalFailure()) return;
   Settle();
   EXPECT_TRUE(files.empty()) << files.front();
   EXPECT_FALSE(Requested(store, "/doc.xml"));
@@ -231,15 +259,16 @@ TEST_P(BrowserEngineHostileTest, HandsOverNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, BrowserEngineHostileTest, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<HostileRow>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<PageRow>& info) { return info.param.name; });
 
 class BrowserEngineStoreDecisionsTest : public enginetest::EngineStoreFixture {};
 
 // The person clicks a link in another host's page, and the program opens the store's page
 // before the browser has asked about that click: the link's page is still the other host's.
 TEST_F(BrowserEngineStoreDecisionsTest, AClickInAnotherHostsPageHandsOverNoFileWhenTheStoresPageFollows) {
-  other.Serve("/page.html", Html(Replaced(Replaced("<a href=\"{F}\" style=\"{FILL}\">install</a>", "{F}", Forvane()),
-                                          "{FILL}", kFill)));
+  other.Serve("/page.html", Html("<a href=\"" + Forvane() +
+                                 "\" style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%\">"
+                                 "install</a>"));
   store.Serve("/next.html", Html("store"));
   const std::string next = store.Url("/next.html");
   // Bound last, so it runs first: the program's own navigation begins while the browser

@@ -1,0 +1,19 @@
+#pragma once
+// The address a unit is reached at. Addresses no unit can have (unspecified, multicast,
+// broadcast) are refused, whether discovery reports them or a person types them; a typed
+// name is resolved once, so that every call of one action goes to the same unit, whatever
+// the name resolves to meanwhile.
+#include <wx/string.h>
+
+#include <cstdint>
+
+namespace pelremote {
+
+// Whether a unit can have this IPv4 address (host byte order).
+bool IsUnitAddress(std::uint32_t address);
+
+// The dotted address typed text names (a dotted address, optionally with ":<display digit>",
+// kept, or a host name, resolved now); empty when it names none a unit can have.
+wxString TypedUnitAddress(const wxString& typed);
+
+}  // namespace pelremote
