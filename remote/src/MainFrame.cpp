@@ -351,6 +351,13 @@ wxString MainFrame::ScanReason() {
 }
 
 void MainFrame::ReportNoUnit() {
+  if (IsRefusedDottedAddress(device_->GetValue())) {
+    ShowReason(wxString::Format(_("\"%s\" cannot be a Pelorin's address: it is a multicast, broadcast or "
+                                  "unspecified address. Type the IP address of a Pelorin, or choose one from the "
+                                  "list."),
+                                device_->GetValue()));
+    return;
+  }
   ShowReason(wxString::Format(_("\"%s\" is not a Pelorin on the list. Choose one from the list, or type "
                                 "its IP address."),
                               device_->GetValue()));

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <optional>
+#include <utility>
 
 namespace pelremote {
 
@@ -57,13 +58,28 @@ bool IsUnitAddress(std::uint32_t address) {
   return !unspecified && !multicast && !broadcast;
 }
 
-wxString TypedUnitAddress(const wxString& typed) {
+namespace {
+
+// Typed text without a ":<display digit>" at its end, and that suffix.
+std::pair<wxString, wxString> SplitDisplay(const wxString& typed) {
   wxString text = typed;
   wxString display;
   if (text.length() >= 2 && text[text.length() - 2] == ':' && wxIsdigit(text.Last())) {
     display = text.Right(2);
     text.RemoveLast(2);
   }
+  return {text, display};
+}
+
+}  // namespace
+
+bool IsRefusedDottedAddress(const wxString& typed) {
+  const auto address = DottedValue(SplitDisplay(typed).first);
+  return address && !IsUnitAddress(*address);
+}
+
+wxString TypedUnitAddress(const wxString& typed) {
+  const auto [text, display] = SplitDisplay(typed);
   if (const auto address = DottedValue(text)) return IsUnitAddress(*address) ? Dotted(*address) + display : wxString();
   if (!display.empty()) return wxString();
   const auto address = Resolved(text);

@@ -16,4 +16,8 @@ bool IsUnitAddress(std::uint32_t address);
 // kept, or a host name, resolved now); empty when it names none a unit can have.
 wxString TypedUnitAddress(const wxString& typed);
 
+// Whether typed text is a dotted address (optionally with ":<display digit>") that no unit
+// can have: the person is told so, not that the unit is missing.
+bool IsRefusedDottedAddress(const wxString& typed);
+
 }  // namespace pelremote

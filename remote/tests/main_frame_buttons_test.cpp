@@ -353,10 +353,10 @@ TEST_F(MainFrameButtonsTest, TheHostOnTheCommandLineIsSelectedAndUsed) {
   }
 }
 
-// Addresses a connection to fails at once, typed or given on the command line: the unit's
-// version cannot be asked for, the viewer is started all the same and the window ends with
-// the reason; the toolkit's checks never stop the program.
-TEST_F(MainFrameButtonsTest, AnAddressThatFailsAtOnceEndsWithAReason) {
+// Addresses a connection to would fail at once (multicast, broadcast), typed or given on
+// the command line: no unit can have them, so the window says so and starts nothing; the
+// toolkit's checks never stop the program.
+TEST_F(MainFrameButtonsTest, AnAddressNoUnitCanHaveEndsWithAReason) {
   OnPath({{"vncviewer", "pelremote-fake-viewer"}});
   setenv("PELREMOTE_FAKE_VIEWER_MODE", "exit", 1);
   const struct {
@@ -374,7 +374,7 @@ TEST_F(MainFrameButtonsTest, AnAddressThatFailsAtOnceEndsWithAReason) {
     ASSERT_TRUE(Button(ID_OPEN_VIEWER)->IsEnabled());
     Click(ID_OPEN_VIEWER);
     const wxString reason = AwaitReason();
-    EXPECT_TRUE(reason.Contains(wxString("closed before showing Pelorin's editor at ") + c.address)) << reason;
+    EXPECT_TRUE(reason.Contains(wxString("\"") + c.address + "\" cannot be a Pelorin's address")) << reason;
     if (c.commandLine && std::string(c.address) == "224.0.0.1") Shot("fails_at_once");
     EXPECT_EQ(asserts_, 0) << lastAssert_;
     ASSERT_TRUE(EndCase());

@@ -562,7 +562,8 @@ TEST_F(ConfigWindowTest, AFailedReDetectionKeepsItsOwnRecordAndNoOtherFilesRecor
   }
   // A restart reads both records.
   std::vector<std::string> names;
-  for (const CVstPluginInfo& record : ReadPluginDatabase()) names.push_back(record.originalName + " " + record.pathOnDisk);
+  for (const CVstPluginInfo& record : ReadPluginDatabase())
+    names.push_back(record.originalName + " " + record.pathOnDisk);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Reverb " + first.pathOnDisk, "Reverb_ " + second.pathOnDisk}));
 }
@@ -580,7 +581,8 @@ TEST_F(ConfigWindowTest, RecordNamesOfAnOlderDatabaseAreCleanedAndTheirWrappersS
                         {"a\\b", "a_b"}};
   const std::string outside = fs::path(plugins_).parent_path().string();
   fs::create_directories(plugins_ + "/VWx");
-  for (const char* file : {"/victim.dpm", "/victim.dpm.rsr"}) ASSERT_TRUE(testsupport::WriteFile(outside + file, "keep"));
+  for (const char* file : {"/victim.dpm", "/victim.dpm.rsr"})
+    ASSERT_TRUE(testsupport::WriteFile(outside + file, "keep"));
   CVstPluginInfo other = Record(".._victim", 1, 0);
   other.Save();
   for (const Case& c : cases) {
@@ -604,7 +606,8 @@ TEST_F(ConfigWindowTest, RecordNamesOfAnOlderDatabaseAreCleanedAndTheirWrappersS
   win::headless::SetMenuChooser(win::headless::ChooseId(3));
   win::prompts::ScriptAnswers({win::IDNO});
   w.ClickButton(CVstWrapperUI::kToolsButton);
-  for (const char* file : {"/victim.dpm", "/victim.dpm.rsr"}) EXPECT_EQ(testsupport::ReadFile(outside + file), "keep") << file;
+  for (const char* file : {"/victim.dpm", "/victim.dpm.rsr"})
+    EXPECT_EQ(testsupport::ReadFile(outside + file), "keep") << file;
   EXPECT_EQ(FilesIn(plugins_), (std::vector<std::string>{"VWx", "test.bin"}));
 }
 
