@@ -1,6 +1,7 @@
 // The editor in a real Linux host: the host hands over an X window of its own and only
 // ever calls effEditIdle. Under Xvfb (scripts/test names it in PELORIN_TEST_DISPLAY);
 // without a display those tests skip.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
