@@ -195,6 +195,23 @@ TEST(HostProgram, CtrlCEndsARunWithItsSummaryAndWhatItWrote) {
   EXPECT_EQ(written.frames(), frames);
 }
 
+// Ctrl-C while the host waits for a unit ends the wait and says so: no unit was missed
+// and nothing was processed.
+TEST(HostProgram, CtrlCWhileWaitingForAUnitSaysSo) {
+  using namespace std::chrono_literals;
+  testsupport::ProgramProcess host(
+      "pelorin-vst-host", {testsupport::BinDir() + "/QuorvinFX.so", "--scripted-discovery", "--wait-for-unit", "600"},
+      Root() + "/host.out");
+  // The plug-in is open once its entry is told; a signal before the wait ends it as it starts.
+  ASSERT_TRUE(host.WaitForOutput("entry ", 120s)) << host.Output();
+  host.Signal(SIGINT);
+  EXPECT_EQ(host.Wait(120s), 130) << host.Output();
+  const std::string output = host.Output();
+  EXPECT_THAT(output, testing::HasSubstr("pelorin-vst-host: stopped by SIGINT while waiting for a unit\n"));
+  EXPECT_THAT(output, testing::Not(testing::HasSubstr("no unit found")));
+  EXPECT_THAT(output, testing::Not(testing::HasSubstr("summary and files above")));
+}
+
 // Advice a plug-in gives the person at the host, in the host's log, is plain text: no source
 // file or line before it, as the debugging lines have.
 TEST(HostProgram, APlugInsAdviceInTheHostsLogCarriesNoSourcePlace) {

@@ -167,6 +167,9 @@ std::optional<Options> Parse(const std::vector<std::string>& arguments, int& sta
   return o;
 }
 
+// Whether the render began: only then does a stop leave a summary and files to speak of.
+bool g_rendering = false;
+
 // Boxes the module raises are shown as the platform shows them (standard error, or a
 // dialog under X11) and end the run: a person has to look at what they say.
 int g_boxes = 0;
@@ -292,6 +295,7 @@ int Run(Options& o) {
     // A line as the run starts, for a person (or a test) who stops it with Ctrl-C.
     std::printf("running %zu %s in blocks of %ld\n", input.frames(), input.frames() == 1 ? "frame" : "frames", o.block);
     std::fflush(stdout);
+    g_rendering = true;
     if (!renderer.Render(input, midi, output, error, &testbedcli::StopSignal::flag())) return Fail(error);
     const std::size_t rendered = output.frames();
     std::printf("processed %zu %s in blocks of %ld at %d Hz%s\n", rendered, rendered == 1 ? "frame" : "frames", o.block,
@@ -325,7 +329,7 @@ int main(int argc, char** argv) {
   if (const int signal = testbedcli::StopSignal::received()) {
     std::fflush(stdout);
     Fail(std::string("stopped by ") + testbedcli::StopSignal::name(signal) +
-         ": the summary and files above hold what was rendered");
+         (g_rendering ? ": the summary and files above hold what was rendered" : ""));
     status = testbedcli::StopSignal::status(signal);
   }
   return status;

@@ -66,8 +66,12 @@ std::uint32_t WaitForUnit(VstHost& host, double seconds, std::string& error) {
   for (;;) {
     const std::optional<ProgramRecord> record = CurrentProgram(host);
     if (record && record->unitAddressValid && record->unitAddress != 0) return record->unitAddress;
-    // Ctrl-C ends the wait at once.
-    if (std::chrono::steady_clock::now() >= deadline || testbedcli::StopSignal::received() != 0) break;
+    // Ctrl-C ends the wait at once, with no reason of its own: the stop is told by the caller.
+    if (testbedcli::StopSignal::received() != 0) {
+      error.clear();
+      return 0;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
     host.dispatch(effIdle);
     host.pump(20);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -15,7 +15,8 @@ bool ChooseUnit(VstHost& host, std::uint32_t address, std::string& error);
 
 // Idles the plug-in (its idle call and the platform's queue, as a host with an open
 // project does) until its current program names a unit it found, at most `seconds`.
-// The unit's address, or 0 with the reason.
+// The unit's address, or 0 with the reason; 0 with no reason when a stop signal ended the
+// wait.
 std::uint32_t WaitForUnit(VstHost& host, double seconds, std::string& error);
 
 std::string AddressText(std::uint32_t address);

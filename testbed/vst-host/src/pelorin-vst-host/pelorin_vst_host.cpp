@@ -38,6 +38,9 @@ using testbedcli::StopSignal;
 constexpr int kFailed = 1;
 constexpr int kGuardsDamaged = 3;
 
+// What a stop signal ended, for the line that tells it: said after "stopped by SIGINT".
+const char* g_stopped = "";
+
 // One line, prefixed with the program's name.
 int Fail(const std::string& message, int status = kFailed) {
   std::fprintf(stderr, "pelorin-vst-host: %s\n", message.c_str());
@@ -232,8 +235,10 @@ int Run(HostOptions& o) {
     std::printf("unit: %s, the plug-in's manual address\n", AddressText(unit).c_str());
   }
   if (o.waitForUnit) {
+    g_stopped = " while waiting for a unit";
     unit = WaitForUnit(host, *o.waitForUnit, error);
-    if (unit == 0) return Fail(error);
+    if (unit == 0) return error.empty() ? kFailed : Fail(error);
+    g_stopped = "";
     std::printf("unit: %s, found on the network\n", AddressText(unit).c_str());
   }
   if (o.list) {
@@ -295,6 +300,7 @@ int Run(HostOptions& o) {
     // A line as the run starts, for a person (or a test) who stops it with Ctrl-C.
     std::printf("running %zu %s in blocks of %d\n", input.frames(), input.frames() == 1 ? "frame" : "frames", frames);
     std::fflush(stdout);
+    g_stopped = ": the summary and files above hold what was processed";
     AudioData output = window ? RenderWithEditor(host, *window, input, frames, render, *o.x11Editor)
                               : Renderer::render(host, input, frames, render);
     if (window) {
@@ -355,9 +361,7 @@ int main(int argc, char** argv) {
   // Stopped on the way: whatever else went wrong was said above; the status says it was stopped.
   if (const int signal = StopSignal::received(); signal != 0 && status != kGuardsDamaged) {
     std::fflush(stdout);
-    status = Fail(
-        std::string("stopped by ") + StopSignal::name(signal) + ": the summary and files above hold what was processed",
-        StopSignal::status(signal));
+    status = Fail(std::string("stopped by ") + StopSignal::name(signal) + g_stopped, StopSignal::status(signal));
   }
   return status;
 }
