@@ -12,9 +12,6 @@
 
 namespace vsthost {
 
-namespace {
-
-// The current program, when the plug-in's preset is a streaming plug-in's record.
 std::optional<ProgramRecord> CurrentProgram(VstHost& host) {
   const std::vector<unsigned char> chunk = host.getChunk(true);
   if (chunk.size() != kProgramRecordBytes || ReadRecordVersion(chunk.data()) != kProgramRecordVersion)
@@ -23,6 +20,8 @@ std::optional<ProgramRecord> CurrentProgram(VstHost& host) {
   std::memcpy(&record, chunk.data(), sizeof record);
   return record;
 }
+
+namespace {
 
 constexpr const char* kNotStreaming = "the plug-in does not stream to units (its preset is not a Quorvin program)";
 

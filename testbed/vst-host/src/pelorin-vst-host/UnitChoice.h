@@ -3,11 +3,16 @@
 // Instrument) at a unit, as a person does: through the plug-in's own program, whose
 // preset chunk holds the unit it streams to and the address typed into its editor.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "ProgramRecord.h"
 #include "VstHost.h"
 
 namespace vsthost {
+
+// The current program, when the plug-in's preset is a streaming plug-in's record.
+std::optional<ProgramRecord> CurrentProgram(VstHost& host);
 
 // Puts `address` into the plug-in's current program as its manual address and chooses
 // it. False with the reason when the plug-in is not a streaming one or refuses.

@@ -1,24 +1,23 @@
 #include "UnitRefusal.h"
 
-#include <cstring>
-#include <vector>
-
-#include "ProgramRecord.h"
 #include "Quorvin.h"
+#include "QuorvinBuild.h"
 #include "UnitChoice.h"
 
 namespace vsthost {
 
 namespace {
 
-// The plug-in's instance as its client library sees it, when its preset is a streaming
-// plug-in's program record: the object behind AEffect is then a Quorvin. The host was
-// built from the same headers, so the casts agree with the module's layout.
+// The plug-in's instance as its client library sees it, when it is Quorvin FX or Quorvin
+// Instrument (by its unique ID) and its preset is their program record: the object behind
+// AEffect is then a Quorvin. A chunk alone could come from any plug-in, whose object the
+// casts would misread. The host was built from the same headers, so the casts agree with
+// the module's layout.
 __attribute__((no_sanitize("vptr"))) const QuorvinInstance* StreamingInstance(VstHost& host) {
-  const std::vector<unsigned char> chunk = host.getChunk(true);
-  if (chunk.size() != kProgramRecordBytes || ReadRecordVersion(chunk.data()) != kProgramRecordVersion) return nullptr;
   AEffect* effect = host.effect();
   if (!effect || !effect->object) return nullptr;
+  if (effect->uniqueID != kEffectBuild.uniqueId && effect->uniqueID != kInstrumentBuild.uniqueId) return nullptr;
+  if (!CurrentProgram(host)) return nullptr;
   return static_cast<Quorvin*>(static_cast<AudioEffect*>(effect->object));
 }
 
