@@ -5,13 +5,14 @@
 #include <string>
 
 #include "AudioData.h"
+#include "SampleRateRange.h"
 
 namespace vsthost {
 
 class AudioInputRule {
  public:
-  static constexpr long kLowestRate = 8000;
-  static constexpr long kHighestRate = 384000;
+  static constexpr long kLowestRate = testbedcli::SampleRateRange::kLowest;
+  static constexpr long kHighestRate = testbedcli::SampleRateRange::kHighest;
 
   // "a whole number of hertz from 8000 to 384000"
   static std::string rateRange();

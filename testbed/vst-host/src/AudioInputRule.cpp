@@ -2,9 +2,7 @@
 
 namespace vsthost {
 
-std::string AudioInputRule::rateRange() {
-  return "a whole number of hertz from " + std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate);
-}
+std::string AudioInputRule::rateRange() { return testbedcli::SampleRateRange::text(); }
 
 std::string AudioInputRule::clash(bool file, bool signal, bool rate, bool frames) {
   if (!file) return {};

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "OptionValues.h"
+#include "SampleRateRange.h"
 
 namespace simunit {
 namespace {
@@ -12,9 +13,6 @@ using testbedcli::WholeNumber;
 // A request's frames field is 16 bits, and a reply of more than 8173 frames no longer
 // fits one datagram.
 constexpr long kMaxBlock = 8173;
-// The hosts' range.
-constexpr long kLowestRate = 8000;
-constexpr long kHighestRate = 384000;
 // The client's receive ring reaches 16 blocks back.
 constexpr long kMaxDelay = 16;
 constexpr long kMaxCount = 4294967295L;
@@ -63,14 +61,15 @@ std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>
                 if (!WholeNumber(v, 1, kMaxBlock, number)) return false;
                 return o.unit.streaming.expectedBlockSize = static_cast<std::uint16_t>(number), true;
               });
-  const std::string rates =
-      "a whole number of hertz from " + std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate);
+  // The hosts' range.
+  using testbedcli::SampleRateRange;
+  const std::string rates = SampleRateRange::text();
   line.option("--rate,--sample-rate", "HZ",
               "the sample rate the unit runs at, " + rates +
                   "; a request at another rate is answered with an error (ERRR 2, 3 with a block size that differs "
                   "too) and no audio (default: every rate is processed); --sample-rate is another spelling",
               rates, [&](const std::string& v) {
-                if (!WholeNumber(v, kLowestRate, kHighestRate, number)) return false;
+                if (!WholeNumber(v, SampleRateRange::kLowest, SampleRateRange::kHighest, number)) return false;
                 return o.unit.streaming.expectedSampleRate = static_cast<double>(number), true;
               });
   line.option("--delay", "D", "answer request n with block n - D, 0 to 16 (default 0)",
