@@ -48,14 +48,16 @@ ScriptRun::ScriptRun(const std::string& path, const std::vector<std::string>& ar
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
   if (posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
+  group_ = pid_;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
 }
 
 ScriptRun::~ScriptRun() {
-  if (pid_ <= 0) return;
-  ::kill(-pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
+  // The group outlives a script that was reaped while its background children run on;
+  // a group already gone (ESRCH) is as good.
+  if (group_ > 0) ::kill(-group_, SIGKILL);
+  if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
 }
 
 std::optional<int> ScriptRun::Wait(std::chrono::milliseconds timeout) {

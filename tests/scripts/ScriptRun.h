@@ -1,7 +1,7 @@
 #pragma once
 // A script started as a person starts it from a shell: its standard output and error go
 // to files of their own, it is waited for with a bound, and its process group is killed
-// and reaped if the test ends first.
+// when the test ends, with whatever the script left running in the background.
 #include <sys/types.h>
 
 #include <chrono>
@@ -30,7 +30,8 @@ class ScriptRun {
   std::string Err() const;
 
  private:
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;    // -1 once reaped
+  pid_t group_ = -1;  // kept after the script is reaped: its children may still be in it
   std::string outputBase_;
 };
 
