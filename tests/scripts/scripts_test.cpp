@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCall{"scripts/demo", {"--rate", "44100"}, 2, "unknown option --rate"},
                     ScriptCall{"scripts/demo", {"a.wav", "b.wav"}, 2, "not also b.wav"},
                     ScriptCall{"scripts/demo", {"--block", "0"}, 2, "--block takes a number of frames, not 0"},
+                    ScriptCall{"scripts/demo", {"--block=65537"}, 2, "--block takes at most 65536 frames, not 65537"},
                     ScriptCall{"scripts/demo", {"missing take.wav"}, 2, "cannot read missing take.wav: no such file"},
                     ScriptCall{"scripts/fuzz", {"--seconds"}, 2, "unknown option --seconds"},
                     ScriptCall{"scripts/fuzz", {"--ci", "0"}, 2, "not 0"},
