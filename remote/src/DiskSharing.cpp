@@ -8,6 +8,7 @@
 #include "ProgramOnPath.h"
 #include "Prompts.h"
 #include "RemoteMessages.h"
+#include "UnitAddressRules.h"
 
 namespace pelremote {
 
@@ -34,16 +35,17 @@ DiskSharing::~DiskSharing() {
   if (process_) process_->Watch(nullptr);
 }
 
+// A typed ":<display digit>" names the unit's editor screen, not a part of its share.
 wxString DiskSharing::SharePathText(const PelorinDescription& description) {
-  return description.GetHost() + "\\\"" + description.GetDriveName();
+  return SplitDisplay(description.GetHost()).first + "\\\"" + description.GetDriveName();
 }
 
 wxString DiskSharing::ShareUrl(const PelorinDescription& description) {
-  return "smb://" + description.GetHost() + "/" + UrlEscaped(description.GetDriveName());
+  return "smb://" + SplitDisplay(description.GetHost()).first + "/" + UrlEscaped(description.GetDriveName());
 }
 
 wxString DiskSharing::ShareShown(const PelorinDescription& description) {
-  return "smb://" + description.GetHost() + "/" + description.GetDriveName();
+  return "smb://" + SplitDisplay(description.GetHost()).first + "/" + description.GetDriveName();
 }
 
 DiskSharing::Opener DiskSharing::FindOpener() {

@@ -53,21 +53,6 @@ wxString ReasonUnwrapped(wxString text) {
 void* IdData(std::int32_t id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
 std::int32_t DataId(void* data) { return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data)); }
 
-// A dotted IPv4 address, optionally with ":<display digit>".
-bool IsTypedAddress(const wxString& text) {
-  wxString address = text;
-  if (address.length() >= 2 && address[address.length() - 2] == ':' && wxIsdigit(address.Last())) address.RemoveLast(2);
-  const wxArrayString parts = wxSplit(address, '.', '\0');
-  if (parts.size() != 4) return false;
-  for (const wxString& part : parts) {
-    unsigned long value = 0;
-    if (part.empty() || part.length() > 3 || !part.ToULong(&value) || value > 255) return false;
-    for (const wxUniChar c : part)
-      if (!wxIsdigit(c)) return false;
-  }
-  return true;
-}
-
 // A host name a person may type in place of an address: letters, digits, '-' and '.'.
 bool IsTypedHostName(const wxString& text) {
   if (text.empty() || text.length() > 253 || text[0] == '-' || text[0] == '.') return false;
@@ -351,7 +336,7 @@ wxString MainFrame::ScanReason() {
 }
 
 void MainFrame::ReportNoUnit() {
-  if (IsRefusedDottedAddress(device_->GetValue())) {
+  if (IsRefusedDottedAddress(device_->GetValue().Strip(wxString::both))) {
     ShowReason(wxString::Format(_("\"%s\" cannot be a Pelorin's address: it is a multicast, broadcast or "
                                   "unspecified address. Type the IP address of a Pelorin, or choose one from the "
                                   "list."),
@@ -376,7 +361,7 @@ std::optional<PelorinDescription> MainFrame::SelectedDescription() {
     if (auto found = list_.FindById(DataId(device_->GetClientData(static_cast<unsigned>(selection))))) return found;
   }
   const wxString typed = device_->GetValue().Strip(wxString::both);
-  if (!IsTypedAddress(typed) && !IsTypedHostName(typed)) return std::nullopt;
+  if (!IsTypedDottedAddress(typed) && !IsTypedHostName(typed)) return std::nullopt;
   // Resolved once: every call of the action goes to this address.
   const wxString address = TypedUnitAddress(typed);
   if (address.empty()) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "OpenEditor.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <wx/fileconf.h>
@@ -20,6 +21,7 @@
 #include "ProgramOnPath.h"
 #include "RemoteMessages.h"
 #include "RemoteSettings.h"
+#include "UnitAddressRules.h"
 #include "VersionNumber.h"
 
 namespace pelremote {
@@ -68,7 +70,7 @@ void CopyHistory(wxFileConfig& config, const wxString& host) {
 // Created private to the user: the file holds the viewer password.
 wxString WriteTemporaryConfiguration(const std::string& bytes) {
   std::string path = (wxFileName::GetTempDir() + "/pelremoteXXXXXX").ToStdString(wxConvUTF8);
-  const int fd = ::mkstemp(path.data());
+  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) return wxString();
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -154,11 +156,10 @@ wxString OpenEditor::BuildConfiguration(const wxString& host, const wxString& po
 
 int OpenEditor::Open(PelorinDescription description, bool scaled) {
   const RemoteMessages& messages = RemoteMessages::Get();
-  wxString host = description.GetHost();
+  const auto [host, typedDisplay] = SplitDisplay(description.GetHost());
   int display = 0;
-  if (host.length() >= 2 && host[host.length() - 2] == ':' && wxIsdigit(host.Last())) {
-    display = host.Last().GetValue() - '0';
-    host.RemoveLast(2);
+  if (!typedDisplay.empty()) {
+    display = typedDisplay.Last().GetValue() - '0';
   } else {
     display = DisplayForVersion(host, description.GetVersion());
     if (display == -1) display = 1;

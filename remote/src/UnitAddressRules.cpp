@@ -58,9 +58,6 @@ bool IsUnitAddress(std::uint32_t address) {
   return !unspecified && !multicast && !broadcast;
 }
 
-namespace {
-
-// Typed text without a ":<display digit>" at its end, and that suffix.
 std::pair<wxString, wxString> SplitDisplay(const wxString& typed) {
   wxString text = typed;
   wxString display;
@@ -71,7 +68,7 @@ std::pair<wxString, wxString> SplitDisplay(const wxString& typed) {
   return {text, display};
 }
 
-}  // namespace
+bool IsTypedDottedAddress(const wxString& typed) { return DottedValue(SplitDisplay(typed).first).has_value(); }
 
 bool IsRefusedDottedAddress(const wxString& typed) {
   const auto address = DottedValue(SplitDisplay(typed).first);

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace pelremote {
 
@@ -15,6 +16,13 @@ bool IsUnitAddress(std::uint32_t address);
 // The dotted address typed text names (a dotted address, optionally with ":<display digit>",
 // kept, or a host name, resolved now); empty when it names none a unit can have.
 wxString TypedUnitAddress(const wxString& typed);
+
+// Typed text split into what comes before a ":<display digit>" at its end, and that
+// suffix (empty when there is none).
+std::pair<wxString, wxString> SplitDisplay(const wxString& typed);
+
+// Whether typed text is a dotted IPv4 address, optionally with ":<display digit>".
+bool IsTypedDottedAddress(const wxString& typed);
 
 // Whether typed text is a dotted address (optionally with ":<display digit>") that no unit
 // can have: the person is told so, not that the unit is missing.

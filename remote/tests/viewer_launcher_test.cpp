@@ -246,14 +246,17 @@ TEST(DiskSharingTest, ShareTextFollowsTheVersionAndAMissingOpenerIsNamed) {
   remotetest::StartConsoleToolkit();
   const struct {
     const char* version;
+    const char* address;
     const char* text;
     const char* url;
   } cases[] = {
-      {"1.7.9", "10.0.0.7\\\"Hard Drive", "smb://10.0.0.7/Hard%20Drive"},
-      {"1.8.20090115", "10.0.0.7\\\"Studio HD", "smb://10.0.0.7/Studio%20HD"},
+      {"1.7.9", "10.0.0.7", "10.0.0.7\\\"Hard Drive", "smb://10.0.0.7/Hard%20Drive"},
+      {"1.8.20090115", "10.0.0.7", "10.0.0.7\\\"Studio HD", "smb://10.0.0.7/Studio%20HD"},
+      // A typed editor screen is no part of the share's address.
+      {"1.8.20090115", "10.0.0.7:1", "10.0.0.7\\\"Studio HD", "smb://10.0.0.7/Studio%20HD"},
   };
   for (const auto& c : cases) {
-    PelorinDescription unit(1, "Studio", "10.0.0.7");
+    PelorinDescription unit(1, "Studio", c.address);
     unit.SetInfo(c.version, "Pelorin");
     EXPECT_EQ(DiskSharing::SharePathText(unit), c.text) << c.version;
     EXPECT_EQ(DiskSharing::ShareUrl(unit), c.url) << c.version;
