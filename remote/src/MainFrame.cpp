@@ -336,10 +336,18 @@ wxString MainFrame::ScanReason() {
 }
 
 void MainFrame::ReportNoUnit() {
-  if (IsRefusedDottedAddress(device_->GetValue().Strip(wxString::both))) {
+  const wxString typed = device_->GetValue().Strip(wxString::both);
+  if (IsRefusedDottedAddress(typed)) {
     ShowReason(wxString::Format(_("\"%s\" cannot be a Pelorin's address: it is a multicast, broadcast or "
                                   "unspecified address. Type the IP address of a Pelorin, or choose one from the "
                                   "list."),
+                                device_->GetValue()));
+    return;
+  }
+  // A name was looked up as well: neither a unit of the list nor a computer has it.
+  if (IsTypedHostName(typed)) {
+    ShowReason(wxString::Format(_("\"%s\" is neither a Pelorin on the list nor the name of a computer on the "
+                                  "network. Choose one from the list, or type its IP address."),
                                 device_->GetValue()));
     return;
   }

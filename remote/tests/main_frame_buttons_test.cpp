@@ -419,6 +419,11 @@ TEST_F(MainFrameButtonsTest, ReasonsFitTheStateAndMoveNoButton) {
   Click(ID_OPEN_VIEWER);
   EXPECT_TRUE(Status().Contains("is not a Pelorin on the list")) << Status();
   EXPECT_EQ(ButtonPlaces(), before);
+  // A name no computer has: said so, not that it is merely missing from the list.
+  Combo()->SetValue("studio-b.invalid");
+  Click(ID_OPEN_VIEWER);
+  EXPECT_TRUE(Status().Contains("nor the name of a computer on the network")) << Status();
+  EXPECT_EQ(ButtonPlaces(), before);
   // Another text in the box: what was said of the last one goes.
   Combo()->SetValue(absent_);
   EXPECT_EQ(Status(), "");
