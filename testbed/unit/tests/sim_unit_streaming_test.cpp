@@ -127,6 +127,23 @@ TEST_F(StreamingTest, DelayedUnitAnswersWithTheEarlierBlock) {
   ExpectLevel(audio[0], 0.0f);
 }
 
+TEST_F(StreamingTest, UnitThatTakesItsTimeAnswersEachRequestThatLongAfterInOrder) {
+  constexpr auto kAfter = std::chrono::milliseconds(40);
+  auto unit = StartUnit({.answerAfter = kAfter});
+  const auto sent = std::chrono::steady_clock::now();
+  for (std::uint32_t sequence = 20; sequence < 23; ++sequence)
+    peer_.Send(unit->Address(), unitcodec::EncodeAudioRequest(MakeRequest(sequence, 32, {1})));
+  ASSERT_TRUE(unit->WaitAnswered(22, kDeadline));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, kAfter);
+  const auto audio = AudioOf(peer_.Drain());
+  ASSERT_EQ(audio.size(), 3u);
+  for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(audio[i].head.sequence, 20 + i);
+
+  // Back to answering at once: the answer comes within the wait, whatever the machine.
+  unit->Streaming().SetAnswerAfter(std::chrono::microseconds(0));
+  EXPECT_EQ(AudioOf(Ask(*unit, MakeRequest(23, 32, {1}))).size(), 1u);
+}
+
 TEST_F(StreamingTest, GainAndProcessorShapeTheBlock) {
   auto unit = StartUnit();
   peer_.Send(unit->Address(), unitcodec::EncodeAudio(MakeInput(1, 2, 16, 4.0f)));

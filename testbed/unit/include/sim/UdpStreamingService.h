@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -40,6 +41,8 @@ class UdpStreamingService {
   void SetGain(float gain);
   void SetProcessor(AudioProcessor processor);
   void SetDelay(std::uint32_t blocks);
+  // Requests from now on are answered `after` they came (0: at once).
+  void SetAnswerAfter(std::chrono::microseconds after);
   // 0 leaves that value unchecked.
   void SetExpectedFormat(std::uint16_t blockSize, double sampleRate);
   void AddFault(const FaultRule& rule);
@@ -58,6 +61,8 @@ class UdpStreamingService {
   // Handles every datagram queued.
   void HandleQueued(std::vector<std::uint8_t>& buffer);
   void Handle(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port);
+  // Answers the requests whose time has come; the time until the next one is due.
+  std::optional<std::chrono::steady_clock::duration> AnswerDue();
   void Answer(const unitcodec::AudioRequestDatagram& request, std::uint32_t address, std::uint16_t port);
   std::optional<RequestPlan> PlanRequest(const unitcodec::AudioRequestDatagram& request);
   void SendReply(const unitcodec::AudioDatagram& reply, const std::vector<FaultRule>& rules,
@@ -77,6 +82,7 @@ class UdpStreamingService {
   // Settings and faults, shared with the test's thread.
   std::mutex mutex_;
   RenderSettings render_;
+  std::chrono::microseconds answerAfter_;
   std::uint16_t expectedBlockSize_;
   double expectedSampleRate_;
   FaultPlan faults_;
@@ -86,6 +92,14 @@ class UdpStreamingService {
   // Only the receive thread touches these.
   BlockRenderer renderer_;
   HeldReplies held_;
+  // Requests waiting for their answer time, in the order they came.
+  struct DueRequest {
+    unitcodec::AudioRequestDatagram request;
+    std::uint32_t address;
+    std::uint16_t port;
+    std::chrono::steady_clock::time_point due;
+  };
+  std::deque<DueRequest> due_;
   UdpSocket socket_;
 
   WakeSignal wake_;

@@ -2,6 +2,7 @@
 // How a simulated unit behaves: its address, the streaming rules it follows and the
 // patches it holds.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,9 +39,12 @@ using LineSink = std::function<void(std::string_view line)>;
 using AnswerSink = std::function<void(const unitcodec::AudioRequestDatagram& request)>;
 
 struct StreamingConfig {
-  float gain = -1.0f;                   // applied to the input when no processor is set
-  AudioProcessor processor{};           // replaces the gain when set
-  std::uint32_t delayBlocks = 0;        // the answer to request n carries block n - delayBlocks
+  float gain = -1.0f;             // applied to the input when no processor is set
+  AudioProcessor processor{};     // replaces the gain when set
+  std::uint32_t delayBlocks = 0;  // the answer to request n carries block n - delayBlocks
+  // Each request is answered this long after it came, as a unit that processes every
+  // channel of the block first spends most of a period before it answers.
+  std::chrono::microseconds answerAfter{0};
   std::uint16_t expectedBlockSize = 0;  // 0: every block size is accepted, else ERRR 1 on a mismatch
   double expectedSampleRate = 0;        // 0: every rate is accepted, else ERRR 2 on a mismatch
   std::uint32_t faultSeed = 1;          // seeds the chance of rules with a probability

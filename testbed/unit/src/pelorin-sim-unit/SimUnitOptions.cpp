@@ -1,5 +1,8 @@
 #include "SimUnitOptions.h"
 
+#include <chrono>
+#include <cstdint>
+
 #include "CommandLine.h"
 #include "OptionValues.h"
 #include "SampleRateRange.h"
@@ -16,6 +19,8 @@ constexpr long kMaxBlock = 8173;
 // The client's receive ring reaches 16 blocks back.
 constexpr long kMaxDelay = 16;
 constexpr long kMaxCount = 4294967295L;
+// A unit that takes longer than a second answers nothing in time at any latency.
+constexpr double kMostAnswerMilliseconds = 1000.0;
 
 const std::string kAbout =
     "A simulated Pelorin unit: answers audio requests on UDP port 50000 of its address, patch requests on TCP "
@@ -76,6 +81,15 @@ std::optional<SimUnitOptions> ParseSimUnitOptions(const std::vector<std::string>
               "a whole number of blocks from 0 to " + std::to_string(kMaxDelay), [&](const std::string& v) {
                 if (!WholeNumber(v, 0, kMaxDelay, number)) return false;
                 return o.unit.streaming.delayBlocks = static_cast<std::uint32_t>(number), true;
+              });
+  line.option("--answer-after", "MS",
+              "answer each request MS milliseconds after it came, as a unit that processes the whole block first "
+              "(default 0: at once)",
+              "a number of milliseconds from 0 to 1000", [&](const std::string& v) {
+                if (!FiniteNumber(v, decimal) || decimal < 0.0 || decimal > kMostAnswerMilliseconds) return false;
+                o.unit.streaming.answerAfter =
+                    std::chrono::microseconds(static_cast<std::int64_t>(decimal * 1000.0 + 0.5));
+                return true;
               });
   line.option("--drop-every", "N", "drop every Nth reply (N from 1)",
               "a whole number from 1 to " + std::to_string(kMaxCount), [&](const std::string& v) {

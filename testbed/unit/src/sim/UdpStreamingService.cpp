@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,7 @@ UdpStreamingService::UdpStreamingService(StreamingConfig config)
       busyPollCore_(config.busyPollCore),
       recorder_(config.recordLimit),
       render_{config.gain, std::move(config.processor), config.delayBlocks},
+      answerAfter_(config.answerAfter),
       expectedBlockSize_(config.expectedBlockSize),
       expectedSampleRate_(config.expectedSampleRate),
       faults_(config.faultSeed) {}
@@ -70,6 +72,7 @@ void UdpStreamingService::Stop() {
   thread_.join();
   socket_.Close();
   held_.Clear();
+  due_.clear();
 }
 
 void UdpStreamingService::SetGain(float gain) {
@@ -85,6 +88,11 @@ void UdpStreamingService::SetProcessor(AudioProcessor processor) {
 void UdpStreamingService::SetDelay(std::uint32_t blocks) {
   std::lock_guard lock(mutex_);
   render_.delayBlocks = blocks;
+}
+
+void UdpStreamingService::SetAnswerAfter(std::chrono::microseconds after) {
+  std::lock_guard lock(mutex_);
+  answerAfter_ = after;
 }
 
 void UdpStreamingService::SetExpectedFormat(std::uint16_t blockSize, double sampleRate) {
@@ -117,13 +125,20 @@ void UdpStreamingService::Release() {
 
 void UdpStreamingService::Run() {
   std::vector<std::uint8_t> buffer(kReceiveBytes);
+  int wait = kPollMilliseconds;
   while (!stopping_) {
     pollfd waits[2] = {{socket_.Fd(), POLLIN, 0}, {wake_.Fd(), POLLIN, 0}};
-    if (::poll(waits, 2, kPollMilliseconds) < 0 && errno != EINTR) {
+    if (::poll(waits, 2, wait) < 0 && errno != EINTR) {
       Log(std::string("poll failed: ") + std::strerror(errno));
       break;
     }
     HandleQueued(buffer);
+    wait = kPollMilliseconds;
+    if (const auto next = AnswerDue()) {
+      // Rounded up, so that the answer is never early.
+      const auto until = std::chrono::ceil<std::chrono::milliseconds>(*next).count();
+      wait = static_cast<int>(std::min<std::int64_t>(until, kPollMilliseconds));
+    }
   }
 }
 
@@ -144,6 +159,7 @@ void UdpStreamingService::RunBusy() {
       HandleQueued(buffer);
     else
       __builtin_ia32_pause();
+    if (!due_.empty()) AnswerDue();
   }
 }
 
@@ -172,7 +188,28 @@ void UdpStreamingService::Handle(std::span<const std::uint8_t> bytes, std::uint3
   if (datagram.audio) renderer_.TakeAudio(*datagram.audio);
   const std::optional<unitcodec::AudioRequestDatagram> request = datagram.request;
   recorder_.Record(std::move(datagram));
-  if (request) Answer(*request, address, port);
+  if (!request) return;
+  std::chrono::microseconds after{0};
+  {
+    std::lock_guard lock(mutex_);
+    after = answerAfter_;
+  }
+  if (after.count() > 0 || !due_.empty()) {
+    due_.push_back({*request, address, port, std::chrono::steady_clock::now() + after});
+    return;
+  }
+  Answer(*request, address, port);
+}
+
+std::optional<std::chrono::steady_clock::duration> UdpStreamingService::AnswerDue() {
+  while (!due_.empty() && !stopping_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (due_.front().due > now) return due_.front().due - now;
+    const DueRequest next = std::move(due_.front());
+    due_.pop_front();
+    Answer(next.request, next.address, next.port);
+  }
+  return std::nullopt;
 }
 
 std::optional<UdpStreamingService::RequestPlan> UdpStreamingService::PlanRequest(
