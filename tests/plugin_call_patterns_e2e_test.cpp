@@ -31,6 +31,7 @@
 #include "UnitBlockCheck.h"
 #include "UnitBlocks.h"
 #include "scoped_variable.h"
+#include "testing/AskedBlocks.h"
 #include "test_support.h"
 
 namespace e2e {
@@ -71,6 +72,14 @@ struct PatternRow {
   // Nanoseconds read from a clock that runs on between queries (Ardour's), else advanced by
   // the frames processed.
   bool freshClock = false;
+  std::uint32_t latency = 0;  // unit blocks; 0: the stored default
+  // The unit answers a request a block's time after it came, on the host's timeline, as a
+  // unit that processes every channel first; each request must then reach it within the
+  // cycle of its block (else at once: the next cycle's drain still gets its replies).
+  bool unitTakesItsTime = false;
+  double speed = 1.0;  // the transport's moves against the frames processed
+  std::optional<ParallelGraph::Nudge> nudge{};
+  std::optional<ParallelGraph::Pause> pause{};
 
   bool Learns() const { return processed < announced; }
   // The frames of a unit block: what the host processes per cycle.
@@ -93,6 +102,14 @@ void PrintTo(const PatternRow& row, std::ostream* out) {
     *out << ", instance " << row.skip->instance << " left out of cycles " << row.skip->from << ".." << row.skip->to - 1
          << (row.skip->returnsRoundingStepOff ? " and back a rounding step off" : "");
   }
+  if (row.pause) {
+    *out << ", instance " << row.pause->instance << " suspended before cycle " << row.pause->suspendAt
+         << ", resumed before " << row.pause->resumeAt << ", called from " << row.pause->firstCallAt;
+  }
+  if (row.nudge) *out << ", playhead nudged " << row.nudge->frames << " before cycle " << row.nudge->cycle;
+  if (row.speed != 1.0) *out << ", transport at " << row.speed << "x";
+  if (row.latency > 0) *out << ", latency " << row.latency;
+  if (row.unitTakesItsTime) *out << ", the unit answers a block after each request";
   *out << ", " << row.cycles << " cycles" << (row.unitInsists ? ", the unit insists on its block size" : "")
        << (row.freshClock ? ", a fresh clock" : "");
 }
@@ -159,6 +176,48 @@ std::vector<PatternRow> PatternRows() {
   return rows;
 }
 
+// The unit uses its whole budget: at the lowest latency it answers most of the way to the
+// block that plays the reply, so a request that leaves a cycle late is heard as silence.
+std::vector<PatternRow> BudgetRows() {
+  const auto budget = [](PatternRow row) {
+    row.latency = 2;
+    row.unitTakesItsTime = true;
+    return row;
+  };
+  std::vector<PatternRow> rows;
+  rows.push_back(budget({.name = "WholeBlocks_T4_Lock"}));
+  rows.push_back(budget({.name = "WholeBlocks_T4_NoLock", .lock = false}));
+  rows.push_back(budget({.name = "Nudge_T4_Lock", .nudge = ParallelGraph::Nudge{100, 256.0}}));
+  rows.push_back(
+      budget({.name = "Nudge_T1_NoLock", .threads = 1, .lock = false, .nudge = ParallelGraph::Nudge{100, 256.0}}));
+  rows.push_back(budget({.name = "ResumeFirstFreshClock_T1_Lock",
+                         .threads = 1,
+                         .freshClock = true,
+                         .pause = ParallelGraph::Pause{0, 100, 100, 100}}));
+  rows.push_back(budget({.name = "ResumeFirstFreshClock_T4_NoLock",
+                         .lock = false,
+                         .freshClock = true,
+                         .pause = ParallelGraph::Pause{0, 100, 100, 100}}));
+  rows.push_back(
+      budget({.name = "AddedRunsFirst_T1_Lock", .threads = 1, .pause = ParallelGraph::Pause{0, 0, 97, 100}}));
+  rows.push_back(budget({.name = "AddedRunsFirst_T4_Lock", .pause = ParallelGraph::Pause{0, 0, 97, 100}}));
+  rows.push_back(budget({.name = "LeftOutFifty_T1_Lock", .threads = 1, .skip = ParallelGraph::Skip{0, 100, 150}}));
+  rows.push_back(budget({.name = "LeftOutFifty_T4_NoLock", .lock = false, .skip = ParallelGraph::Skip{2, 100, 150}}));
+  rows.push_back(budget({.name = "SkipOne_T1_Lock", .threads = 1, .skip = ParallelGraph::Skip{0, 100, 101}}));
+  rows.push_back(budget({.name = "Speed2_T4_Lock", .speed = 2.0}));
+  rows.push_back(budget({.name = "Speed1Half_T1_NoLock", .threads = 1, .lock = false, .speed = 1.5}));
+  rows.push_back(
+      budget({.name = "Speed2Loop_T4_Lock", .loopStart = kLoopStart, .loopFrames = kLoopFrames, .speed = 2.0}));
+  return rows;
+}
+
+// The instance the row leaves out or pauses, if any.
+std::optional<std::size_t> AwayInstance(const PatternRow& row) {
+  if (row.skip) return row.skip->instance;
+  if (row.pause) return row.pause->instance;
+  return std::nullopt;
+}
+
 vsthost::CallPattern PatternOf(const PatternRow& row) {
   vsthost::CallPattern pattern(row.processed);
   if (row.smallest > 0) pattern.varying(row.smallest, 5);
@@ -209,6 +268,7 @@ class PluginCallPatterns : public PluginHarness, public testing::WithParamInterf
         plugin->host->time().setMode(vsthost::TimeMode::AdvancingNanosPerCall);
         plugin->host->time().shareClock(clock);
       }
+      plugin->host->time().setSpeed(row.speed);
       plugin->host->resume();
       plugins.push_back(plugin);
     }
@@ -228,8 +288,14 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   simunit::SimUnit& unit = StartUnit(config);
   const std::vector<LoadedPlugin*> plugins = LoadInstances(unit, row);
   ASSERT_EQ(plugins.size(), kPatternInstances);
+  if (row.latency > 0) {
+    QuorvinClient::SetBufferLatency(row.latency);
+    // The new delay reaches the hosts from the GUI side.
+    for (LoadedPlugin* plugin : plugins) plugin->host->dispatch(effIdle);
+  }
   const std::uint32_t latency = QuorvinClient::BufferLatency();
-  ASSERT_GT(latency, 2u);
+  ASSERT_GE(latency, 2u);
+  if (row.unitTakesItsTime) unit.Streaming().PaceAnswersOnHostClock(parts.frames);
 
   const vsthost::CallPattern pattern = PatternOf(row);
   std::vector<std::uint64_t> starts(row.cycles + 1, 0);
@@ -258,6 +324,8 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   if (row.midi)
     plan.notes = row.instrument ? ParallelGraph::EveryCallNote{60, 10, 200} : ParallelGraph::EveryCallNote{60, 32, 32};
   plan.skip = row.skip;
+  plan.nudge = row.nudge;
+  plan.pause = row.pause;
   plan.idleEvery = kIdleFrames;
   // A unit that has not answered, when a cycle is due, the last block finished half the
   // shortest delay earlier lags too far for its answers to come in time (a busy machine):
@@ -273,6 +341,7 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
                         : 0u;
   const std::size_t watched = row.skip && row.skip->instance == 0 ? 1 : 0;
   std::vector<std::uint32_t> reached;
+  std::vector<std::uint64_t> lateAsks;
   // The last cycle that started a third of the shortest delay before this one: its block's
   // replies come in a cycle before they play, so a drain under way on another audio thread
   // never holds the ones a block is about to play (the graph stands for a real-time host,
@@ -280,6 +349,16 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   std::uint64_t behind = 0;
   plan.awaitUnit = [&](std::uint64_t cycle) {
     for (DelayWatch& watch : watches) watch.Look(starts[cycle]);
+    // The unit's time runs on the host's timeline: what is due by this cycle is there before
+    // it. The cycle before ended with its block asked for.
+    if (row.unitTakesItsTime) {
+      const std::uint32_t asked = QuorvinClientTesting::LastAskedBlock();
+      if (cycle > 0 && static_cast<std::int32_t>(asked - (first + static_cast<std::uint32_t>(cycle) - 1)) < 0)
+        lateAsks.push_back(cycle - 1);
+      return unit.Streaming().AdvanceHostClock(static_cast<double>(starts[cycle]), kPatternUnitNet)
+                 ? ParallelGraph::UnitWait::NotNeeded
+                 : ParallelGraph::UnitWait::GaveUp;
+    }
     reached.push_back(plugins[watched]->Instance()->getBufferCount());
     while (starts[behind + 1] + shortest / 3 <= starts[cycle]) ++behind;
     if (starts[behind] + shortest / 3 > starts[cycle]) return ParallelGraph::UnitWait::NotNeeded;
@@ -309,6 +388,7 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   // What the last cycles left to tell.
   for (vsthost::VstHost* host : hosts) host->dispatch(effIdle);
   for (DelayWatch& watch : watches) watch.Look(total);
+  if (row.unitTakesItsTime) unit.Streaming().AdvanceHostClock(static_cast<double>(2 * total), kPatternUnitNet);
 
   // The unit blocks of the run, each asked for by its last instance.
   const std::uint64_t blocks =
@@ -341,12 +421,24 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   EXPECT_LT(from + 4 * static_cast<std::uint64_t>(row.processed), total) << "the row runs long past its warm-up";
 
   const std::uint64_t designDelay = std::uint64_t{latency} * static_cast<std::uint64_t>(parts.frames);
+  // An instance back from a skip or a pause, on several threads: its first block back may
+  // go out behind that block's request.
+  const bool returnsLate =
+      row.threads > 1 && (row.skip || (row.pause && row.pause->firstCallAt > row.pause->suspendAt));
   std::cout << "[ patterns ] " << row.name << ": delay " << delay << " (" << delayBefore << " before the run, latency "
             << latency << " x unit block " << parts.frames << " = " << designDelay << "), judged from frame " << from
             << " of " << total << std::endl;
   for (std::size_t i = 0; i < plugins.size(); ++i) {
     const SampleTally tally = row.instrument ? records[i].CheckNotes(from, delay) : records[i].CheckEcho(from, delay);
-    EXPECT_TRUE(tally.Clean()) << "instance " << i << ": " << tally << "; first: " << tally.firstFault;
+    // The block whose request waited for an instance the host then left out reaches a unit
+    // that takes its time too late for the others: one block at the start of the skip. An
+    // instance back from being away holds no request back meanwhile, so on several threads
+    // the host may run it after its first block's request left: that block of it is lost.
+    const bool waitedForSkipped = row.skip && row.skip->instance != i && row.unitTakesItsTime;
+    const bool cameBackLate = returnsLate && AwayInstance(row) == i;
+    const std::uint64_t silentAllowed = waitedForSkipped || cameBackLate ? static_cast<std::uint64_t>(parts.frames) : 0;
+    EXPECT_TRUE(tally.wrong == 0 && tally.silent <= silentAllowed)
+        << "instance " << i << ": " << tally << "; first: " << tally.firstFault;
     EXPECT_GT(tally.exact, 0u) << "instance " << i;
     std::cout << "[ patterns ]   instance " << i << ": " << tally;
     if (static_cast<std::uint64_t>(delay) != designDelay) {
@@ -372,7 +464,23 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   UnitBlockExpectation expected{.first = first, .frames = static_cast<std::uint16_t>(parts.frames)};
   if (row.Learns()) expected.leadFrames = static_cast<std::uint16_t>(QuorvinClient::UnitBlocksOf(row.announced).frames);
   const UnitBlockFindings findings = CheckUnitBlocks(received, expected);
-  EXPECT_TRUE(findings.Clean()) << findings;
+  // An instance back from a stretch away holds no request back while it is away, so on
+  // several threads its first block back may go out behind that block's request.
+  const bool returnsFromAway =
+      (row.skip && row.skip->to - row.skip->from > 1) || (row.pause && row.pause->firstCallAt > row.pause->suspendAt);
+  UnitBlockFindings judged = findings;
+  if (returnsFromAway && row.threads > 1) {
+    judged.lateAudio -= std::min<std::uint64_t>(judged.lateAudio, 1);
+    judged.lateMidi -= std::min<std::uint64_t>(judged.lateMidi, 1);
+  }
+  EXPECT_TRUE(judged.Clean()) << findings;
+  if (row.unitTakesItsTime) {
+    // Each block asked for within its cycle: only the one that waited for an instance the
+    // host then left out may wait for the next.
+    std::string lateOnes;
+    for (std::size_t k = 0; k < lateAsks.size() && k < 5; ++k) lateOnes += " " + std::to_string(lateAsks[k]);
+    EXPECT_LE(lateAsks.size(), row.skip ? 1u : 0u) << "cycles whose block was asked for in the next:" << lateOnes;
+  }
   if (row.Learns()) {
     // Every frame processed asked for once, but for the block the change of the unit block
     // cut short (asked whole, or not at all).
@@ -386,6 +494,8 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PluginCallPatterns, testing::ValuesIn(PatternRows()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(WholeBudget, PluginCallPatterns, testing::ValuesIn(BudgetRows()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

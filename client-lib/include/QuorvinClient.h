@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "BlockStart.h"
 #include "QuorvinExport.h"
 #include "UnitBlocks.h"
 #include "vst/vst24.h"
@@ -51,14 +52,12 @@ QUORVIN_EXPORT std::uint32_t NextBlock(QuorvinInstance* instance, double timeVal
 // sequences. An instance one host block behind (span blocks) joins it. The block's
 // requests go out for each of its sequences in turn.
 QUORVIN_EXPORT std::uint32_t NextBlocks(QuorvinInstance* instance, double timeValue, std::uint32_t span);
-// NextBlocks for an instance that knows, from its host's transport, that the host left it
-// out of `missed` host blocks since its last one (0: it was not, or it cannot tell). The
-// block it belongs to is then the one that many past its own: it starts that block when
-// the counter is one short of it and joins it when the counter is there, so that an
-// instance back from a skip, run first or last in its cycle, takes its cycle's block.
-// Anything else (a relocation the other instances see too) is decided as NextBlocks does.
-QUORVIN_EXPORT std::uint32_t JoinBlock(QuorvinInstance* instance, double timeValue, std::uint32_t span,
-                                       std::uint32_t missed);
+// NextBlocks with what the instance's own stream shows where its block begins
+// (BlockStart): an instance that did not take part in the block under way joins it when
+// its cycle is that block's, and starts the next otherwise, whatever its place in the
+// cycle, after a skip, a resume or a move of the playhead, at any play rate (BlockMembership.h
+// in the library says how). Where its cycle tells nothing it is placed as NextBlocks does.
+QUORVIN_EXPORT std::uint32_t JoinBlock(QuorvinInstance* instance, const BlockStart& start);
 // The receive slot (getReceiveSlot's index) that the reply for `block` is filed in: the
 // block mod 17 until the counter first wraps, and from there on such that consecutive
 // blocks keep taking consecutive slots. For blocks near the counter; audio thread,
@@ -118,6 +117,11 @@ QUORVIN_EXPORT void SendAudioAt(std::uint32_t sequence, std::uint32_t unitAddres
 // Reads every waiting datagram and files each returned block into the receive ring
 // of the instances on the sender's unit and the block's channel.
 QUORVIN_EXPORT void ReceiveAudio();
+// ReceiveAudio leaves the filing to a drain another audio thread has under way; a block
+// that found its reply missing after it waits here, a few hundred microseconds at most,
+// for that drain to end, and looks again: replies that came just before the block are
+// filed by the block's first drain.
+QUORVIN_EXPORT void AwaitDrainUnderWay();
 // Once every active instance has reached the current block, asks each unit for it:
 // one request per unit, for the channels of its audio-enabled instances. A block is
 // asked for once: later calls for it send nothing. A request held back for an

@@ -88,10 +88,9 @@ QUORVIN_AUDIO_PATH std::uint32_t NextBlocks(QuorvinInstance* instance, double ti
   return client ? client->NextBlock(instance, timeValue, span) : 0;
 }
 
-QUORVIN_AUDIO_PATH std::uint32_t JoinBlock(QuorvinInstance* instance, double timeValue, std::uint32_t span,
-                                           std::uint32_t missed) {
+QUORVIN_AUDIO_PATH std::uint32_t JoinBlock(QuorvinInstance* instance, const BlockStart& start) {
   QuorvinClient* client = ProcessClient();
-  return client ? client->NextBlock(instance, timeValue, span, missed) : 0;
+  return client ? client->NextBlock(instance, start) : 0;
 }
 
 QUORVIN_AUDIO_PATH int ReceiveSlotOf(std::uint32_t block) {
@@ -174,6 +173,10 @@ QUORVIN_AUDIO_PATH void SendAudioAt(std::uint32_t sequence, std::uint32_t unitAd
 
 QUORVIN_AUDIO_PATH void ReceiveAudio() {
   if (QuorvinClient* client = ProcessClient()) client->ReceiveAudio();
+}
+
+QUORVIN_AUDIO_PATH void AwaitDrainUnderWay() {
+  if (QuorvinClient* client = ProcessClient()) client->AwaitDrainUnderWay();
 }
 
 QUORVIN_AUDIO_PATH void RequestAudio(const VstTimeInfo* timeInfo) {

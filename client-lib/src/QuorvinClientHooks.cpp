@@ -10,6 +10,7 @@ namespace {
 std::atomic<CalloutWaitHook> calloutWaitHook{nullptr};
 std::atomic<int> receiveBufferCap{0};
 std::atomic<int> sendRefusal{0};
+std::atomic<std::uint32_t> lastAskedBlock{0};
 }  // namespace
 
 void SetCalloutWaitHook(CalloutWaitHook hook) { calloutWaitHook.store(hook); }
@@ -24,6 +25,10 @@ int CappedReceiveBuffer(int bytes) {
 void SetSendRefusal(int error) { sendRefusal.store(error); }
 
 QUORVIN_AUDIO_PATH int SendRefusal() { return sendRefusal.load(std::memory_order_relaxed); }
+
+std::uint32_t LastAskedBlock() { return lastAskedBlock.load(); }
+
+QUORVIN_AUDIO_PATH void NoteAskedBlock(std::uint32_t block) { lastAskedBlock.store(block, std::memory_order_relaxed); }
 
 void NoteCalloutWait(const QuorvinInstance* instance) {
   if (CalloutWaitHook hook = calloutWaitHook.load()) hook(instance);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "BlockMembership.h"
 #include "DebugLogPrepare.h"
 #include "DebugMessage.h"
 #include "QuorvinInstance.h"
@@ -251,16 +252,23 @@ bool SameHostTime(double a, double b) {
 }  // namespace
 
 QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, double timeValue,
-                                                          std::uint32_t span, std::uint32_t missed) {
+                                                          std::uint32_t span) {
+  BlockStart start;
+  start.timeValue = timeValue;
+  start.span = span;
+  return NextBlock(instance, start);
+}
+
+QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, const BlockStart& start) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return 0;
   const Roster& roster = CurrentRoster();
   // Each instance runs once per host block: one that comes again starts the next
-  // block, and one a block behind joins the current one, whatever the times say.
-  // Some hosts give every time query a fresh time, so the instances of one block see
-  // different times; the time only decides for an instance that was away (new, or
-  // not processed for a while), and only once the host's clock has shown that it
-  // marks blocks: two calls in a row of one block with the same time.
+  // block. Any other is placed by what its cycle shows (ChooseBlock); where that tells
+  // nothing, one a block behind joins the current one, and one that was away (new, or
+  // not processed for a while) is placed by the host's time, only once the host's clock
+  // has shown that it marks blocks (two calls in a row of one block with the same time),
+  // else by whether another active instance takes part in the current block.
   const std::uint32_t counter = Counter();
   const std::uint32_t own = CountOf(roster, instance);
   std::erase_if(roster.uncounted, [instance](Registration* registration) {
@@ -268,16 +276,12 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
     registration->counted.store(true, std::memory_order_relaxed);
     return true;
   });
-  const std::uint32_t step = span > 0 ? span : 1;
-  // Back from a skip its transport showed: its block is the one that many past its own.
-  const std::uint32_t expected = own + step * (missed + 1);
-  bool starts = own == counter;
-  if (missed > 0 && expected - counter == step) {
-    starts = true;
-  } else if (missed > 0 && expected == counter) {
-    starts = false;
-  } else if (!starts && !OneBehind(own)) {
-    starts = clockMarksBlocks_ ? !SameHostTime(timeValue, previousCallTime_)
+  const std::uint32_t step = start.span > 0 ? start.span : 1;
+  const BlockDecision decision =
+      ChooseBlock(own, start, BlockUnderWay{counter, current_.span, blockAdvance_, blockStartedAt_, blockInterval_});
+  bool starts = decision.choice == BlockChoice::Start;
+  if (decision.choice == BlockChoice::Undecided && !OneBehind(own)) {
+    starts = clockMarksBlocks_ ? !SameHostTime(start.timeValue, previousCallTime_)
                                : !CurrentBlockHasParticipants(roster, instance);
   }
   ++blockCallSerial_;
@@ -288,13 +292,18 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
     current_.span = step;
     blockCalls_ = 1;
     sameTimeInBlock_ = false;
+    blockAdvance_ = decision.blocks > 0 ? start.advance / decision.blocks : BlockStart::kUnknown;
+    blockInterval_ = start.now - blockStartedAt_;
+    blockStartedAt_ = start.now;
   } else {
     ++blockCalls_;
-    if (SameHostTime(timeValue, previousCallTime_)) sameTimeInBlock_ = true;
+    if (SameHostTime(start.timeValue, previousCallTime_)) sameTimeInBlock_ = true;
+    // A block whose starter could not tell its move learns it from one that ran a block ago.
+    if (!std::isfinite(blockAdvance_) && OneBehind(own)) blockAdvance_ = start.advance;
   }
   // Its part of the block is open until it finishes it (FinishBlock).
   ++current_.openParts;
-  previousCallTime_ = timeValue;
+  previousCallTime_ = start.timeValue;
   return Counter();
 }
 

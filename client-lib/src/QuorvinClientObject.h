@@ -57,6 +57,7 @@
 #include <utility>
 #include <vector>
 
+#include "BlockStart.h"
 #include "Client.h"
 #include "DatagramBuffers.h"
 #include "Lock.h"
@@ -118,8 +119,8 @@ class QuorvinClient {
   std::uint32_t BufferCount(double timeValue);
   void SetBufferCount(std::uint32_t count);
   // span: the unit blocks the instance's host block travels as (UnitBlocks.h).
-  std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue, std::uint32_t span = 1,
-                          std::uint32_t missed = 0);
+  std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue, std::uint32_t span = 1);
+  std::uint32_t NextBlock(const QuorvinInstance* instance, const BlockStart& start);
   // The receive slot (0-16) of a block near the counter. Consecutive blocks take
   // consecutive slots also across the 32-bit wrap, where sequence mod 17 would give
   // two of them one slot; before the first wrap it is sequence mod 17.
@@ -151,6 +152,8 @@ class QuorvinClient {
   void SendAudioAt(std::uint32_t sequence, std::uint32_t unitAddress, std::uint32_t channel,
                    const VstTimeInfo* timeInfo, const float* first, const float* second, std::int32_t frames);
   void ReceiveAudio();
+  // Waits a bounded while for a drain another thread has under way to end.
+  void AwaitDrainUnderWay();
   void RequestAudio(const VstTimeInfo* timeInfo);
   // The instance has sent its audio and MIDI of its current block: the block's
   // request goes out once every part of it is out.
@@ -230,8 +233,9 @@ class QuorvinClient {
     std::unique_lock<StreamMutex>& stream_;
     int budget_ = kMaxDatagrams;
   };
-  // Whether an audio thread is in a drain.
+  // Whether an audio thread is in a drain, and the drains ended so far.
   bool draining_ = false;
+  std::atomic<std::uint64_t> drainsEnded_{0};
   // Handles received datagrams [from, to) of the batch; false when an unknown unit
   // error ended the call, the datagrams behind it kept for the next call.
   bool HandleReceived(const Roster& roster, int from, int to);
@@ -285,9 +289,8 @@ class QuorvinClient {
   // Before received datagrams [from, to) of the batch are filed: asks the memory for
   // what filing them will read.
   void PrefetchFiling(const Roster& roster, int from, int to);
-  // Whether an active instance has not reached the current block yet (farBehind: or
-  // has not taken part in it at all).
-  bool RequestHeldBack(const Roster& roster, bool farBehind);
+  // Whether an active instance has not reached the current block yet.
+  bool RequestHeldBack(const Roster& roster);
   // What the stream knows of asking for one block: its parts that joined through
   // NextBlock and have not finished, whether a part finished or a caller asked for it
   // (and with which time), and whether its requests went out.
@@ -457,6 +460,11 @@ class QuorvinClient {
   bool sameTimeInBlock_ = false;
   double previousCallTime_ = 0.0;
   bool clockMarksBlocks_ = false;
+  // What the current block's cycle showed: the transport's move per host block, the
+  // steady clock when it began and between the last two beginnings (BlockMembership).
+  double blockAdvance_ = BlockStart::kUnknown;
+  double blockStartedAt_ = BlockStart::kUnknown;
+  double blockInterval_ = BlockStart::kUnknown;
   std::unique_ptr<unsigned char[]> packetBuffer_;
   std::size_t packetBufferSize_ = 0;
   // More than the audio threads of any host's process graph.

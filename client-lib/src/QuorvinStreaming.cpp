@@ -12,6 +12,7 @@
 #include "QuorvinClientObject.h"
 #include "QuorvinInstance.h"
 #include "StreamPacketBytes.h"
+#include "testing/QuorvinClientHooks.h"
 
 namespace QuorvinClient {
 
@@ -20,6 +21,7 @@ namespace {
 constexpr VstTimeInfo kNoTimeInfo{};
 static_assert(SendRoom::kRequestReserve == 32 * SendRoom::CostOf(sizeof(AudioRequestPacket)));
 constexpr auto kDropLogInterval = std::chrono::seconds(1);
+constexpr auto kLongestDrainWait = std::chrono::microseconds(500);
 // From this many unit sockets on, one look at which have datagrams costs less than a
 // receive on each.
 constexpr std::size_t kSocketsWorthALook = 2;
@@ -241,6 +243,19 @@ QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
   drainedAtCall_ = blockCallSerial_;
 }
 
+// A drain takes some tens of microseconds; one that takes far longer was preempted, and its
+// block's replies are lost to the blocks that wait for it.
+QUORVIN_AUDIO_PATH void QuorvinClient::AwaitDrainUnderWay() {
+  std::unique_lock stream(streamMutex_);
+  if (Destroyed() || !draining_) return;
+  const std::uint64_t under = drainsEnded_.load(std::memory_order_relaxed);
+  stream.unlock();
+  const auto deadline = std::chrono::steady_clock::now() + kLongestDrainWait;
+  while (drainsEnded_.load(std::memory_order_acquire) == under && std::chrono::steady_clock::now() < deadline) {
+    for (int i = 0; i < 64; ++i) __builtin_ia32_pause();
+  }
+}
+
 QUORVIN_AUDIO_PATH QuorvinClient::Drainer::Drainer(QuorvinClient& client, const Roster& roster,
                                                    std::unique_lock<StreamMutex>& stream)
     : client_(client), roster_(roster), stream_(stream) {
@@ -250,6 +265,7 @@ QUORVIN_AUDIO_PATH QuorvinClient::Drainer::Drainer(QuorvinClient& client, const 
 
 QUORVIN_AUDIO_PATH QuorvinClient::Drainer::~Drainer() {
   client_.draining_ = false;
+  client_.drainsEnded_.fetch_add(1, std::memory_order_release);
   roster_.socketUsers.fetch_sub(1, std::memory_order_release);
 }
 
@@ -487,11 +503,13 @@ void QuorvinClient::NoteRefusal(ReceivedPacket outcome, std::uint32_t sender) {
 }
 
 // Some active instance has not reached the current block yet: it is one block behind
-// (still to come in this host block) or ahead; with `farBehind`, also one with a unit
-// further behind, which a host may have skipped for a while and run again in this block. The
-// walk starts where the last held-back request found one: the host runs the
-// instances in a steady order, so it is usually still there or just behind.
-QUORVIN_AUDIO_PATH bool QuorvinClient::RequestHeldBack(const Roster& roster, bool farBehind) {
+// (still to come in this host block) or ahead. One further behind, which the host left out
+// for a while, holds nothing back: were it to come back late in this block, it would lose
+// that one block, where holding every block's request for it would cost every other
+// instance the unit's time while it is away. The walk starts where the last held-back
+// request found one: the host runs the instances in a steady order, so it is usually still
+// there or just behind.
+QUORVIN_AUDIO_PATH bool QuorvinClient::RequestHeldBack(const Roster& roster) {
   const std::size_t count = roster.instances.size();
   const std::uint32_t counter = Counter();
   const std::size_t start = holdGeneration_ == roster.generation && holdPosition_ < count ? holdPosition_ : 0;
@@ -500,10 +518,7 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::RequestHeldBack(const Roster& roster, boo
     const QuorvinInstance* instance = roster.instances[position];
     if (instance->isSuspended()) continue;
     const std::uint32_t own = CountOf(roster, instance);
-    // One without a unit has no part in any unit's request.
-    const bool holds =
-        farBehind ? own != counter && instance->getUnitAddress() != 0 : OneBehind(own) || Ahead(own, counter);
-    if (holds) {
+    if (OneBehind(own) || Ahead(own, counter)) {
       holdGeneration_ = roster.generation;
       holdPosition_ = position;
       return true;
@@ -518,15 +533,14 @@ QUORVIN_AUDIO_PATH void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo)
   const Roster& roster = CurrentRoster();
   current_.asked = true;
   current_.time = lastAskTime_ = TimeInfoOrNone(timeInfo);
-  if (!RequestHeldBack(roster, false)) SendCurrentRequests(roster);
+  if (!RequestHeldBack(roster)) SendCurrentRequests(roster);
 }
 
 // Joining a block and sending to it are apart (processEvents and processReplacing,
 // or another instance's block between them on another audio thread), so the block's
 // request waits for every part that joined it to be sent, not only for every
-// instance to have joined. An instance that was away (the host skipped it without
-// suspending it) may come back late in any host block, so it holds the request back
-// too: at most until the next block starts, which sends it.
+// instance to have joined. An instance one block behind that the host leaves out of
+// this one holds it at most until the next block starts, which sends it.
 QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
   std::lock_guard stream(streamMutex_);
   if (Destroyed() || !instance) return;
@@ -546,7 +560,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlock(const QuorvinInstance* instan
   if (current_.sent) return;
   current_.asked = true;
   current_.time = lastAskTime_ = time;
-  if (current_.openParts == 0 && !RequestHeldBack(roster, true)) SendCurrentRequests(roster);
+  if (current_.openParts == 0 && !RequestHeldBack(roster)) SendCurrentRequests(roster);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::SendCurrentRequests(const Roster& roster) {
@@ -563,6 +577,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendRequests(const Roster& roster, BlockA
   for (std::uint32_t part = ask.span; part > 0; --part) {
     SendRequestsFor(roster, ask.time, ask.block - (part - 1), ask.span - part, ask.span);
   }
+  QuorvinClientTesting::NoteAskedBlock(ask.block);
 }
 
 QUORVIN_AUDIO_PATH UnitBlocks QuorvinClient::BlocksOf(const QuorvinInstance* instance) {

@@ -160,7 +160,7 @@ struct NextBlockCase {
   std::string script;
   HostClock clock;
   std::uint32_t start;  // the counter set first
-  // The instances tell the host blocks they were left out of, as their transport shows.
+  // The instances tell how far their transport moved since their last block.
   bool transport = false;
   friend void PrintTo(const NextBlockCase& c, std::ostream* os) { *os << c.name << " \"" << c.script << "\""; }
 };
@@ -193,9 +193,12 @@ TEST_P(NextBlockTable, EveryInstanceOfAHostBlockTakesTheNextNumber) {
       if (c.clock == HostClock::Fresh) now += 1.0;
       const double time = c.clock == HostClock::Rounded && who == 'C' ? std::nextafter(now, 1e9) : now;
       const auto ran = lastRun.find(who);
-      const std::uint32_t missed = c.transport && ran != lastRun.end() ? block - ran->second - 1 : 0;
+      QuorvinClient::BlockStart start;
+      start.timeValue = time;
+      // The transport moves a block's frames per host block, for every instance.
+      if (c.transport && ran != lastRun.end()) start.advance = 256.0 * (block - ran->second);
       lastRun[who] = block;
-      instance.bufferCount = client.NextBlock(&instance, time, 1, missed);
+      instance.bufferCount = client.NextBlock(&instance, start);
       EXPECT_EQ(instance.bufferCount, block) << who << " in host block " << block - c.start;
     }
   }

@@ -235,8 +235,6 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void followCycle(const StreamSettingsValue& settings, VstInt32 frames);
   // The block begins `offset` frames into the call: it joins the shared counter.
   void startBlock(const VstTimeInfo& time, VstInt32 offset);
-  // Host blocks the host left this instance out of before the block starting at `position`.
-  std::uint32_t blocksMissed(double position);
   // The block goes out, `frames` of it with the host's audio, and ends its part: from
   // `source` (the host's two channels, either may be null) or, when that is null, from
   // the collected input.
@@ -340,12 +338,14 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   ReceiveRing ring_;
   bool lastBlockPlayed_ = false;
   // The unit block being collected: its input, the reply it plays, the frames so far, its
-  // time, and where on the host's transport it began (to tell a skip by the host).
+  // time, and where on the host's transport and the steady clock it began (what its cycle
+  // shows of the host's block it belongs to).
   std::array<std::vector<float>, 2> coalesceIn_;
   std::array<std::vector<float>, 2> coalesceOut_;
   int coalescePos_ = 0;
   VstTimeInfo savedTimeInfo_{};
   double blockStartPosition_ = 0.0;
+  double blockStartSeconds_ = 0.0;
   bool blockStartKnown_ = false;
   CycleFrames cycle_;
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;

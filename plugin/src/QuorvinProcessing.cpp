@@ -8,6 +8,7 @@
 // to the unit with its MIDI once full. So the counter moves once per unit block, every
 // datagram carries the block it belongs to, and every sample plays one fixed delay late.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -38,9 +39,9 @@ std::size_t CarriedFrames(int frames) {
   return static_cast<std::size_t>(std::max(carried, 1));
 }
 
-// A jump of the transport this far past where a block should begin is a relocation, not
-// blocks the host left an instance out of.
-constexpr double kMostMissedBlocks = 1 << 20;
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -152,7 +153,6 @@ QUORVIN_AUDIO_PATH void Quorvin::applyCollectRestart() {
   for (auto& buffer : coalesceIn_) std::fill(buffer.begin(), buffer.end(), 0.0f);
   for (auto& buffer : coalesceOut_) std::fill(buffer.begin(), buffer.end(), 0.0f);
   coalescePos_ = 0;
-  blockStartKnown_ = false;
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::followCycle(const StreamSettingsValue& settings, VstInt32 frames) {
@@ -183,28 +183,26 @@ QUORVIN_AUDIO_PATH void Quorvin::followCycle(const StreamSettingsValue& settings
 
 QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 offset) {
   savedTimeInfo_ = TimeInfoAt(time, offset);
-  const double value = timeMode_ == 1   ? savedTimeInfo_.samplePos
-                       : timeMode_ == 2 ? savedTimeInfo_.ppqPos
-                                        : savedTimeInfo_.nanoSeconds;
-  const std::uint32_t missed = blocksMissed(savedTimeInfo_.samplePos);
+  QuorvinClient::BlockStart start;
+  start.timeValue = timeMode_ == 1   ? savedTimeInfo_.samplePos
+                    : timeMode_ == 2 ? savedTimeInfo_.ppqPos
+                                     : savedTimeInfo_.nanoSeconds;
   const int span = unitBlocks().span;
-  bufferCount_.store(QuorvinClient::JoinBlock(this, value, static_cast<std::uint32_t>(span > 1 ? span : 1), missed),
-                     std::memory_order_relaxed);
-}
-
-QUORVIN_AUDIO_PATH std::uint32_t Quorvin::blocksMissed(double position) {
-  const double frames = unitFrames_.load(std::memory_order_relaxed);
-  std::uint32_t missed = 0;
-  if (blockStartKnown_ && frames > 0.0 && std::isfinite(position)) {
-    // How far the transport moved past where this block should begin: whole blocks the
-    // host did not call this instance for. A transport that stands, wraps a loop or
-    // jumps back says nothing.
-    const double beyond = (position - blockStartPosition_ - frames) / frames;
-    if (beyond >= 0.5 && beyond < kMostMissedBlocks) missed = static_cast<std::uint32_t>(std::lround(beyond));
+  start.span = static_cast<std::uint32_t>(span > 1 ? span : 1);
+  // What this instance's cycle shows: how far its transport and the steady clock moved
+  // since its last block began (a restart keeps them: the host's cycles went on).
+  const double position = savedTimeInfo_.samplePos;
+  start.now = SteadySeconds();
+  if (blockStartKnown_ && std::isfinite(position)) {
+    start.advance = position - blockStartPosition_;
+    start.sinceLast = start.now - blockStartSeconds_;
   }
+  const double rate = savedTimeInfo_.sampleRate > 0.0 ? savedTimeInfo_.sampleRate : sampleRate;
+  if (rate > 0.0) start.seconds = unitFrames_.load(std::memory_order_relaxed) / rate;
   blockStartPosition_ = position;
+  blockStartSeconds_ = start.now;
   blockStartKnown_ = std::isfinite(position);
-  return missed;
+  bufferCount_.store(QuorvinClient::JoinBlock(this, start), std::memory_order_relaxed);
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, int frames,
@@ -245,8 +243,14 @@ QUORVIN_AUDIO_PATH void Quorvin::fetchBlock(const StreamSettingsValue& settings,
   const QuorvinClient::UnitBlocks parts = unitBlocks();
   const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
   float* const collected[2] = {coalesceOut_[0].data(), coalesceOut_[1].data()};
-  const bool played =
-      fetchParts(settings, parts, last - static_cast<std::uint32_t>(parts.span - 1), target ? target : collected);
+  const std::uint32_t first = last - static_cast<std::uint32_t>(parts.span - 1);
+  float* const* into = target ? target : collected;
+  bool played = fetchParts(settings, parts, first, into);
+  if (!played && settings.audioEnabled) {
+    // Its reply may have come just before the block, into a drain another thread has under way.
+    QuorvinClient::AwaitDrainUnderWay();
+    played = fetchParts(settings, parts, first, into);
+  }
   countBlock(played, settings.audioEnabled);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Interleaving hooks of the streaming client, for tests only. They are not exported
 // from the shared library; tests reach them through the static archive (but for the
-// receive buffer cap, which is).
+// receive buffer cap and the last block asked for, which are).
+#include <cstdint>
+
+#include "testing/AskedBlocks.h"
 #include "testing/ReceiveBufferCap.h"
 
 class QuorvinInstance;
@@ -30,5 +33,6 @@ void WaitUntilDiscoveryStopped();
 void NoteCalloutWait(const QuorvinInstance* instance);
 int CappedReceiveBuffer(int bytes);
 int SendRefusal();
+void NoteAskedBlock(std::uint32_t block);
 
 }  // namespace QuorvinClientTesting

@@ -47,6 +47,11 @@ class HostTime {
   // Answers the transport's position, beat and clock `steps` rounding steps (units in the
   // last place) above their values, as a host that computes them through a float.
   void setRoundingSteps(int steps) { roundingSteps_ = steps; }
+  // The transport moves `speed` times the frames processed (varispeed, shuttle): its
+  // position no longer counts the frames.
+  void setSpeed(double speed) { speed_ = speed; }
+  // The playhead moves `frames` on at once (a nudge while rolling).
+  void jump(double frames);
 
   // The answer to one query; null in Null mode.
   VstTimeInfo* query(double sampleRate);
@@ -61,6 +66,7 @@ class HostTime {
   VstTimeInfo stepped_{};
   double loopStart_ = 0.0, loopEnd_ = 0.0;
   int roundingSteps_ = 0;
+  double speed_ = 1.0;
   double clockNanos_ = 0.0;
   std::shared_ptr<FreshClock> clock_ = std::make_shared<FreshClock>();
 };

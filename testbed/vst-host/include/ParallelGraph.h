@@ -42,6 +42,20 @@ class ParallelGraph {
     // Back from the skip, it is answered times a rounding step above the others'.
     bool returnsRoundingStepOff = false;
   };
+  // The playhead of every instance moves `frames` on before cycle `cycle` (a nudge while rolling).
+  struct Nudge {
+    std::uint64_t cycle = 0;
+    double frames = 0.0;
+  };
+  // The instance is suspended (effMainsChanged 0) before cycle `suspendAt`, resumed before
+  // cycle `resumeAt` and called again from cycle `firstCallAt`, all from the GUI thread
+  // between cycles: equal cycles make a plug-in disabled and enabled again in one gap; an
+  // instance added to a session is suspended from cycle 0 on and resumed a few cycles
+  // before its first call. The transport moves on for it meanwhile.
+  struct Pause {
+    std::size_t instance = 0;
+    std::uint64_t suspendAt = 0, resumeAt = 0, firstCallAt = 0;
+  };
   // The loop range the transport plays, in samples.
   struct Loop {
     double start = 0.0, end = 0.0;
@@ -56,6 +70,8 @@ class ParallelGraph {
     std::optional<Loop> loop;
     std::optional<EveryCallNote> notes;
     std::optional<Skip> skip;
+    std::optional<Nudge> nudge;
+    std::optional<Pause> pause;
     // Frames of audio between two idle calls (effIdle) to every plug-in; 0: none.
     std::uint64_t idleEvery = 0;
     // Before cycle `cycle`; a unit that gave up stops the run.
@@ -89,6 +105,8 @@ class ParallelGraph {
 
  private:
   bool skipped(std::size_t instance, std::uint64_t cycle) const;
+  // Before cycle `cycle`, on the GUI thread: the pause's suspend and resume, the nudge.
+  void changeHosts(std::uint64_t cycle);
   void runCycleOf(const Process& process, std::size_t instance, std::uint64_t cycle);
   void makeCall(const Process& process, Call call);
   std::chrono::steady_clock::duration durationOf(std::uint64_t frames) const;

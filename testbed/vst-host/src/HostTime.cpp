@@ -55,12 +55,17 @@ void HostTime::advance(std::int32_t frames, double sampleRate) {
   const bool moves = mode_ == TimeMode::Advancing || mode_ == TimeMode::AdvancingNanosPerCall;
   if (!moves || frames <= 0 || sampleRate <= 0.0) return;
   const bool beforeLoopEnd = loopEnd_ > loopStart_ && info_.samplePos < loopEnd_;
-  info_.samplePos += frames;
+  info_.samplePos += frames * speed_;
   // Wraps as often as the block passes the loop's end (a skipped instance's whole cycle).
   while (beforeLoopEnd && info_.samplePos >= loopEnd_) info_.samplePos -= loopEnd_ - loopStart_;
   info_.ppqPos = ppqOf(info_.samplePos, sampleRate);
   if (mode_ == TimeMode::Advancing) clockNanos_ += frames * 1e9 / sampleRate;
   info_.flags &= ~kVstTransportChanged;
+}
+
+void HostTime::jump(double frames) {
+  info_.samplePos += frames;
+  if (info_.sampleRate > 0.0) info_.ppqPos = ppqOf(info_.samplePos, info_.sampleRate);
 }
 
 bool ParseTimeMode(const char* text, TimeMode& mode) {

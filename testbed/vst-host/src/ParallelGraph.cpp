@@ -15,7 +15,21 @@ ParallelGraph::ParallelGraph(std::vector<VstHost*> hosts, Plan plan)
 }
 
 bool ParallelGraph::skipped(std::size_t instance, std::uint64_t cycle) const {
+  if (plan_.pause && plan_.pause->instance == instance && cycle >= plan_.pause->suspendAt &&
+      cycle < plan_.pause->firstCallAt)
+    return true;
   return plan_.skip && plan_.skip->instance == instance && cycle >= plan_.skip->from && cycle < plan_.skip->to;
+}
+
+void ParallelGraph::changeHosts(std::uint64_t cycle) {
+  if (plan_.pause && plan_.pause->instance < hosts_.size()) {
+    VstHost& host = *hosts_[plan_.pause->instance];
+    if (cycle == plan_.pause->suspendAt) host.suspend();
+    if (cycle == plan_.pause->resumeAt) host.resume();
+  }
+  if (plan_.nudge && cycle == plan_.nudge->cycle) {
+    for (VstHost* host : hosts_) host->time().jump(plan_.nudge->frames);
+  }
 }
 
 std::chrono::steady_clock::duration ParallelGraph::durationOf(std::uint64_t frames) const {
@@ -89,6 +103,7 @@ ParallelGraph::Report ParallelGraph::run(const Process& process) {
       anchorFrames = timeline;
       anchor = Clock::now();
     }
+    changeHosts(cycle);
     cycleStart_ = timeline;
     cycleFrames_ = plan_.calls.cycleFrames(cycle);
     order_ = plan_.calls.order(hosts_.size(), cycle);

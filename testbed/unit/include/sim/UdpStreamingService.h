@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -43,6 +44,16 @@ class UdpStreamingService {
   void SetDelay(std::uint32_t blocks);
   // Requests from now on are answered `after` they came (0: at once).
   void SetAnswerAfter(std::chrono::microseconds after);
+  // Requests from now on are answered once the host's clock (AdvanceHostClock, in the
+  // host's frames) has moved `after` past where it stood when they came, whatever the
+  // wall clock does: a unit that takes its time, as the host's timeline sees it, on a
+  // machine of any speed. Negative: off.
+  void PaceAnswersOnHostClock(double after);
+
+  // The host's clock reaches `clock`: the requests that came before are stamped with the
+  // clock as it stood, and those now due are answered before this returns (false when
+  // that took longer than `timeout`).
+  bool AdvanceHostClock(double clock, std::chrono::milliseconds timeout);
   // 0 leaves that value unchecked.
   void SetExpectedFormat(std::uint16_t blockSize, double sampleRate);
   void AddFault(const FaultRule& rule);
@@ -63,6 +74,10 @@ class UdpStreamingService {
   void Handle(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port);
   // Answers the requests whose time has come; the time until the next one is due.
   std::optional<std::chrono::steady_clock::duration> AnswerDue();
+  // Takes the host clock asked for, once the datagrams queued before were handled (and
+  // stamped with the clock as it stood), answers what is due on it and tells
+  // AdvanceHostClock.
+  void FollowHostClock(std::vector<std::uint8_t>& buffer);
   void Answer(const unitcodec::AudioRequestDatagram& request, std::uint32_t address, std::uint16_t port);
   std::optional<RequestPlan> PlanRequest(const unitcodec::AudioRequestDatagram& request);
   void SendReply(const unitcodec::AudioDatagram& reply, const std::vector<FaultRule>& rules,
@@ -80,9 +95,17 @@ class UdpStreamingService {
   Recorder recorder_;
 
   // Settings and faults, shared with the test's thread.
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   RenderSettings render_;
   std::chrono::microseconds answerAfter_;
+  double hostAfter_ = -1.0;
+  double hostClockAsked_ = 0.0;
+  // The host's clock the receive thread follows (stamps and answers by), and the one it
+  // has answered everything due on.
+  double hostClock_ = 0.0;
+  double hostClockAnswered_ = 0.0;
+  std::condition_variable hostClockFollowed_;
+
   std::uint16_t expectedBlockSize_;
   double expectedSampleRate_;
   FaultPlan faults_;
@@ -98,6 +121,7 @@ class UdpStreamingService {
     std::uint32_t address;
     std::uint16_t port;
     std::chrono::steady_clock::time_point due;
+    double hostDue;  // on the host's clock; -1: not paced on it
   };
   std::deque<DueRequest> due_;
   UdpSocket socket_;

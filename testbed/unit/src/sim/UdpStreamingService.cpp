@@ -73,6 +73,8 @@ void UdpStreamingService::Stop() {
   socket_.Close();
   held_.Clear();
   due_.clear();
+  std::lock_guard lock(mutex_);
+  hostClockFollowed_.notify_all();
 }
 
 void UdpStreamingService::SetGain(float gain) {
@@ -93,6 +95,37 @@ void UdpStreamingService::SetDelay(std::uint32_t blocks) {
 void UdpStreamingService::SetAnswerAfter(std::chrono::microseconds after) {
   std::lock_guard lock(mutex_);
   answerAfter_ = after;
+}
+
+void UdpStreamingService::PaceAnswersOnHostClock(double after) {
+  std::lock_guard lock(mutex_);
+  hostAfter_ = after;
+}
+
+bool UdpStreamingService::AdvanceHostClock(double clock, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  hostClockAsked_ = clock;
+  wake_.Raise();
+  return hostClockFollowed_.wait_for(lock, timeout, [&] { return hostClockAnswered_ >= clock || !Running(); });
+}
+
+void UdpStreamingService::FollowHostClock(std::vector<std::uint8_t>& buffer) {
+  double asked = 0.0;
+  {
+    std::lock_guard lock(mutex_);
+    if (hostClockAsked_ <= hostClockAnswered_) return;
+    asked = hostClockAsked_;
+  }
+  // What the host sent before it moved its clock came while the clock stood where it was.
+  HandleQueued(buffer);
+  {
+    std::lock_guard lock(mutex_);
+    hostClock_ = asked;
+  }
+  AnswerDue();
+  std::lock_guard lock(mutex_);
+  hostClockAnswered_ = asked;
+  hostClockFollowed_.notify_all();
 }
 
 void UdpStreamingService::SetExpectedFormat(std::uint16_t blockSize, double sampleRate) {
@@ -132,7 +165,10 @@ void UdpStreamingService::Run() {
       Log(std::string("poll failed: ") + std::strerror(errno));
       break;
     }
+    // A raised wake-up that is no stop asks for the host's clock to move on.
+    if ((waits[1].revents & POLLIN) != 0 && !stopping_) wake_.Reset();
     HandleQueued(buffer);
+    FollowHostClock(buffer);
     wait = kPollMilliseconds;
     if (const auto next = AnswerDue()) {
       // Rounded up, so that the answer is never early.
@@ -160,6 +196,7 @@ void UdpStreamingService::RunBusy() {
     else
       __builtin_ia32_pause();
     if (!due_.empty()) AnswerDue();
+    FollowHostClock(buffer);
   }
 }
 
@@ -190,12 +227,14 @@ void UdpStreamingService::Handle(std::span<const std::uint8_t> bytes, std::uint3
   recorder_.Record(std::move(datagram));
   if (!request) return;
   std::chrono::microseconds after{0};
+  double hostDue = -1.0;
   {
     std::lock_guard lock(mutex_);
     after = answerAfter_;
+    if (hostAfter_ >= 0.0) hostDue = hostClock_ + hostAfter_;
   }
-  if (after.count() > 0 || !due_.empty()) {
-    due_.push_back({*request, address, port, std::chrono::steady_clock::now() + after});
+  if (after.count() > 0 || hostDue >= 0.0 || !due_.empty()) {
+    due_.push_back({*request, address, port, std::chrono::steady_clock::now() + after, hostDue});
     return;
   }
   Answer(*request, address, port);
@@ -205,6 +244,11 @@ std::optional<std::chrono::steady_clock::duration> UdpStreamingService::AnswerDu
   while (!due_.empty() && !stopping_) {
     const auto now = std::chrono::steady_clock::now();
     if (due_.front().due > now) return due_.front().due - now;
+    if (due_.front().hostDue >= 0.0) {
+      std::lock_guard lock(mutex_);
+      // Answered when the host's clock moves on.
+      if (due_.front().hostDue > hostClock_) return std::nullopt;
+    }
     const DueRequest next = std::move(due_.front());
     due_.pop_front();
     Answer(next.request, next.address, next.port);

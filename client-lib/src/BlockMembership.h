@@ -1,0 +1,39 @@
+#pragma once
+// Which host block an instance's unit block belongs to: the block under way, which it
+// joins, or a new one, which it starts. The counter says it for an instance that took
+// part in the block under way (it starts the next). For any other, its cycle says it:
+// the transport moved as far since the instance's last block as the block under way
+// moved per block (joins) or one block more (starts), at any play rate and across a
+// moved playhead; where the transport tells nothing (stopped, a loop's wrap, no
+// position), a host running in real time does: an instance that ran a block ago joins,
+// one that last ran two blocks ago and comes a good part of a block after the block
+// began starts, and one back from further away starts when the block began half a
+// block ago or more. Left undecided, the caller counts heads.
+#include <cstdint>
+
+#include "BlockStart.h"
+
+namespace QuorvinClient {
+
+// The block under way as the client knows it.
+struct BlockUnderWay {
+  std::uint32_t counter = 0;
+  std::uint32_t span = 1;
+  // The transport's move per host block, as its starter saw it; unknown as BlockStart.
+  double advance = BlockStart::kUnknown;
+  // The steady clock when it began, and between the last two blocks' beginnings.
+  double startedAt = BlockStart::kUnknown;
+  double interval = BlockStart::kUnknown;
+};
+
+enum class BlockChoice { Start, Join, Undecided };
+
+struct BlockDecision {
+  BlockChoice choice = BlockChoice::Undecided;
+  // Host blocks the transport says passed since the instance's own; 0 where it does not tell.
+  std::uint32_t blocks = 0;
+};
+
+BlockDecision ChooseBlock(std::uint32_t own, const BlockStart& start, const BlockUnderWay& block);
+
+}  // namespace QuorvinClient
