@@ -41,7 +41,7 @@ void StartMidiPacket(MidiPacket* packet, const VstTimeInfo& timeInfo, std::uint3
 // Why a reply is refused, as the log says it.
 constexpr const char* kReplyNeverAsked = "its block is beyond the counter, never asked for";
 constexpr const char* kReplyTooOld = "its block is older than the receive ring";
-constexpr const char* kReplyPlayed = "its instances have played its block or wait for none such";
+constexpr const char* kReplyPlayed = "its instances have played its block or do not await it";
 constexpr const char* kReplyUnrouted = "no instance streams from its unit and channel";
 
 // Why a reply cannot answer a request, or null when it may. Requests go out for blocks

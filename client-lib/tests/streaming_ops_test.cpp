@@ -313,6 +313,7 @@ struct FilingCase {
   int frames = 64;
   std::uint32_t registeredCount = kCounter;
   std::uint32_t count = kCounter;
+  std::uint32_t counter = kCounter;
   friend void PrintTo(const FilingCase& c, std::ostream* os) {
     *os << c.name << ": block " << c.sequence << (c.filed ? " filed" : " refused");
   }
@@ -328,6 +329,7 @@ TEST_P(Filing, OnlyBlocksAskedForAndNotPlayedYet) {
   instance.bufferCount = c.registeredCount;
   client_.AddInstance(&instance);
   Introduce();
+  client_.SetBufferCount(c.counter);
   instance.bufferCount = c.count;
   const QuorvinClient::UnitBlocks blocks = QuorvinClient::UnitBlocksOf(c.frames);
   const std::size_t slotBytes = AudioPacketBytes(static_cast<std::size_t>(c.frames));
@@ -376,7 +378,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FilingCase{"FirstBlockToComePlaysNoOlder", 150, kCounter - 9, false, 64, 0, 0},
                     FilingCase{"FirstBlockToCome", 151, kCounter - 8, true, 64, 0, 0},
                     FilingCase{"SplitBlockItsFirstPartPlays", 152, kCounter - 11, true, 16384},
-                    FilingCase{"SplitBlockPlayedBefore", 153, kCounter - 12, false, 16384}),
+                    FilingCase{"SplitBlockPlayedBefore", 153, kCounter - 12, false, 16384},
+                    // The counter just past 2^32.
+                    FilingCase{"AcrossTheWrap", 154, 0u - 5u, true, 64, kCounter, 3, 3},
+                    FilingCase{"PlayedAcrossTheWrap", 155, 0u - 6u, false, 64, kCounter, 3, 3}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(StreamingOps, BacklogOfStaleRepliesDrainsInOneCall) {
