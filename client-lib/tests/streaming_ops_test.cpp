@@ -302,7 +302,8 @@ TEST_F(StreamingOps, StaleReplyIsLostButTheDrainGoesOn) {
 // requests go out for blocks up to the counter, and an instance at count n plays, at the
 // start of its block and after that block's drain, the blocks its latency back (a split
 // block: whole host blocks back). Anything else, such as a sequence with a bit flipped,
-// is counted and leaves the ring as it was. Latency 8 and the counter at kCounter.
+// is counted and leaves the ring as it was. Latency 8; the counter at kCounter unless a
+// row says otherwise.
 struct FilingCase {
   const char* name;
   int unit;
@@ -374,6 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // One block behind: the others have started the block at the counter.
                     FilingCase{"OneBehindGetsTheCurrentBlock", 148, kCounter, true, 64, kCounter, kCounter - 1},
                     FilingCase{"OneBehindHasPlayedOlder", 149, kCounter - 10, false, 64, kCounter, kCounter - 1},
+                    // Left out by the host for a while: it may come back to any block of the ring.
+                    FilingCase{"SkippedGetsTheWholeRing", 156, kCounter - 16, true, 64, kCounter, kCounter - 50},
                     // Registered at the counter with a count of 0: its first block is yet to come.
                     FilingCase{"FirstBlockToComePlaysNoOlder", 150, kCounter - 9, false, 64, 0, 0},
                     FilingCase{"FirstBlockToCome", 151, kCounter - 8, true, 64, 0, 0},
