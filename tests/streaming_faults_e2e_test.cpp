@@ -147,7 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    Heard::Missed, false},
                     ReplyFaultCase{"OneByteDatagramAhead", FaultKind::OneByte, 0, Heard::Audio, false},
                     ReplyFaultCase{"FewerFrames", FaultKind::WrongFrames, 128, Heard::Silence, false},
-                    ReplyFaultCase{"MoreFrames", FaultKind::WrongFrames, 512, Heard::Silence, false}),
+                    ReplyFaultCase{"MoreFrames", FaultKind::WrongFrames, 512, Heard::Silence, false},
+                    // A bit flipped in the sequence, as a link may deliver it: the reply
+                    // is drained one block after its request, the counter one block on.
+                    ReplyFaultCase{"NumberedAheadWithinTheRing", FaultKind::Renumber, 4, Heard::Missed, false},
+                    ReplyFaultCase{"NumberedFarAhead", FaultKind::Renumber, 1 << 20, Heard::Missed, false},
+                    ReplyFaultCase{"NumberedForABlockPlayed", FaultKind::Renumber, -9, Heard::Missed, false},
+                    ReplyFaultCase{"NumberedFarBehind", FaultKind::Renumber, -(1 << 20), Heard::Missed, false}),
     [](const testing::TestParamInfo<ReplyFaultCase>& info) { return info.param.name; });
 
 class StreamingFaults : public StreamingHarness {};

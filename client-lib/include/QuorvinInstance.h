@@ -9,11 +9,11 @@
 //
 // The library calls, inside a streaming operation on a host's audio thread (for any
 // instance, not only the one processing): getUnitAddress, getAudioChannel,
-// getBufferFrames, getReceiveSlot, getBufferCount, isSuspended, getAudioEnabled and
-// the two mismatch setters. The slots and their frame count change together, only
-// inside QuorvinClient::RunBetweenStreamingOperations. On the thread that made
-// the library call: setLatency, isChannelFree, updateChannelBusy, and, with the
-// library's mutex held, setReceiveBufferShortfall. On the discovery thread:
+// getBufferFrames, getReceiveSlot, getBufferCount, getLatency, isSuspended,
+// getAudioEnabled and the two mismatch setters. The slots and their frame count change
+// together, only inside QuorvinClient::RunBetweenStreamingOperations. On the thread
+// that made the library call: setLatency, isChannelFree, updateChannelBusy, and, with
+// the library's mutex held, setReceiveBufferShortfall. On the discovery thread:
 // serverListChanged. Every other operation is for the plug-in and its editor.
 #include <cstdint>
 

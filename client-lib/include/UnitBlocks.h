@@ -62,4 +62,16 @@ static_assert(HostBlockLatency(8, 5) == 2);
 static_assert(HostBlockLatency(16, 2) == 7);
 static_assert(HostBlockLatency(8, 8) == 1);
 
+// How many unit blocks back from the one it is in an instance plays: the latency, or for
+// a split host block that many whole host blocks. The plug-in plays by it and the library
+// files replies by it.
+constexpr std::uint32_t BlocksBack(std::uint32_t latency, int span) {
+  return span > 1 ? HostBlockLatency(latency, span) * static_cast<std::uint32_t>(span) : latency;
+}
+
+static_assert(BlocksBack(8, 1) == 8);
+static_assert(BlocksBack(8, 2) == 8);
+static_assert(BlocksBack(8, 3) == 9);
+static_assert(BlocksBack(2, 8) == 8);
+
 }  // namespace QuorvinClient

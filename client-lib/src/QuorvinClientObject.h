@@ -142,6 +142,9 @@ class QuorvinClient {
   // Datagrams the streaming operations could not hand to the system at once and
   // dropped, each one also marked as a dropout.
   std::uint64_t DroppedSends() const { return droppedSends_.load(std::memory_order_relaxed); }
+  // Received datagrams dropped unfiled: malformed, or a reply for a block no instance
+  // asked for or still plays.
+  std::uint64_t RefusedDatagrams() const { return refusedDatagrams_.load(std::memory_order_relaxed); }
 
   // The streaming operations, once per block on the host's audio thread.
   void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events);
@@ -281,10 +284,16 @@ class QuorvinClient {
   void NoteDroppedSend(std::uint32_t unit, int why);
   void NoteUnitError(const Roster& roster, const ErrorPacket* packet, std::uint32_t sender);
   // A received reply, its head in host order and its samples still in network order
-  // (ReceivedPacketHeadToHost), goes to every instance that asked for it; each copy
-  // converts the samples on the way into the slot.
+  // (ReceivedPacketHeadToHost), goes to every instance that asked for it and has not
+  // played it; each copy converts the samples on the way into the slot. A reply that no
+  // instance takes is refused.
   void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender);
-  void FileInto(QuorvinInstance* instance, const AudioPacket* packet);
+  // False when the instance does not wait for the reply's block.
+  bool FileInto(const Roster& roster, QuorvinInstance* instance, const AudioPacket* packet);
+  // Whether the instance may still play block `sequence`: it is not older than the first
+  // block the instance plays in the block it is in. That one still counts: a block's drain
+  // runs before its instance plays.
+  bool Awaits(const Roster& roster, const QuorvinInstance* instance, UnitBlocks blocks, std::uint32_t sequence) const;
   void RebuildRoutes(const Roster& roster);
   // Before received datagrams [from, to) of the batch are filed: asks the memory for
   // what filing them will read.
@@ -329,7 +338,11 @@ class QuorvinClient {
   bool OneBehind(std::uint32_t own) const { return Counter() - own == current_.span; }
   // With the stream mutex held: the unit blocks of one instance's block size.
   static UnitBlocks BlocksOf(const QuorvinInstance* instance);
+  // With the stream mutex held: counts a datagram dropped unfiled; true when a line may
+  // be logged (one a second at most).
+  bool CountRefusal();
   void NoteRefusal(ReceivedPacket outcome, std::uint32_t sender);
+  void NoteRefusedReply(const AudioPacket* packet, std::uint32_t sender, const char* why);
 
   mutable std::mutex mutex_;
   struct Callout {
@@ -504,7 +517,7 @@ class QuorvinClient {
   std::atomic<bool> dropouts_{false};
 
   bool oversizeLogged_ = false;
-  std::uint64_t refusedDatagrams_ = 0;
+  std::atomic<std::uint64_t> refusedDatagrams_{0};
   std::chrono::steady_clock::time_point lastRefusalLog_{};
   std::atomic<std::uint64_t> droppedSends_{0};
   std::chrono::steady_clock::time_point lastDroppedSendLog_{};

@@ -40,11 +40,19 @@ void StartMidiPacket(MidiPacket* packet, const VstTimeInfo& timeInfo, std::uint3
   StartHeader(&packet->header, timeInfo, sequence);
 }
 
-// A reply older than the ring reaches back. Counted modulo 2^32, so it holds across
-// the wrap: a reply at most 2^31 blocks behind is old, one ahead is not.
-bool IsStale(std::uint32_t sequence, std::uint32_t counter) {
+// Why a reply is refused, as the log says it.
+constexpr const char* kReplyNeverAsked = "its block is beyond the counter, never asked for";
+constexpr const char* kReplyTooOld = "its block is older than the receive ring";
+constexpr const char* kReplyPlayed = "its instances have played its block or do not await it";
+constexpr const char* kReplyUnrouted = "no instance streams from its unit and channel";
+
+// Why a reply cannot answer a request, or null when it may. Requests go out for blocks
+// up to the counter, and the ring reaches back 17 blocks. Counted modulo 2^32, so it
+// holds across the wrap. A sequence with a bit flipped lands ahead or far behind.
+const char* OutsideAsked(std::uint32_t sequence, std::uint32_t counter) {
   const std::uint32_t age = counter - sequence;
-  return age >= QuorvinClient::kReceiveSlots && age <= 0x7fffffffu;
+  if (age < QuorvinClient::kReceiveSlots) return nullptr;
+  return age > 0x7fffffffu ? kReplyNeverAsked : kReplyTooOld;
 }
 
 // Whether own is ahead of the counter, modulo 2^32.
@@ -365,9 +373,12 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::HandleReceived(const Roster& roster, int 
       }
       case ReceivedPacket::Audio: {
         const auto* audio = reinterpret_cast<const AudioPacket*>(buffer);
-        // Too old to play. Draining goes on: stopping here would leave a backlog whose
+        // Draining goes on past a refused reply: stopping would leave a backlog whose
         // head is always stale, and the instances would never hear audio again.
-        if (IsStale(audio->header.sequence, Counter())) break;
+        if (const char* why = OutsideAsked(audio->header.sequence, Counter())) {
+          NoteRefusedReply(audio, sender, why);
+          break;
+        }
         FileAudio(roster, audio, sender);
         break;
       }
@@ -448,6 +459,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FileAudio(const Roster& roster, const Aud
   if (routesStale_ || routesGeneration_ != roster.generation) RebuildRoutes(roster);
   const int channel = packet->channel;
   auto route = FirstRoute(roster.routes, sender, channel);
+  bool reached = false;
   bool filed = false;
   for (; route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {
     QuorvinInstance* instance = roster.instances[route->position];
@@ -455,24 +467,41 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FileAudio(const Roster& roster, const Aud
       routesStale_ = true;
       continue;
     }
-    FileInto(instance, packet);
-    filed = true;
+    reached = true;
+    filed = FileInto(roster, instance, packet) || filed;
   }
-  if (filed) return;
-  for (QuorvinInstance* instance : roster.instances) {
-    if (instance->getUnitAddress() != sender || instance->getAudioChannel() != channel) continue;
-    FileInto(instance, packet);
-    routesStale_ = true;
+  if (!reached) {
+    for (QuorvinInstance* instance : roster.instances) {
+      if (instance->getUnitAddress() != sender || instance->getAudioChannel() != channel) continue;
+      reached = true;
+      filed = FileInto(roster, instance, packet) || filed;
+      routesStale_ = true;
+    }
   }
+  if (!filed) NoteRefusedReply(packet, sender, reached ? kReplyPlayed : kReplyUnrouted);
 }
 
-QUORVIN_AUDIO_PATH void QuorvinClient::FileInto(QuorvinInstance* instance, const AudioPacket* packet) {
+QUORVIN_AUDIO_PATH bool QuorvinClient::Awaits(const Roster& roster, const QuorvinInstance* instance, UnitBlocks blocks,
+                                              std::uint32_t sequence) const {
+  // While a new latency is being told, the instances not told yet still play by the old.
+  const std::uint32_t latency = std::max(latency_.load(std::memory_order_relaxed), instance->getLatency());
+  const std::uint32_t span = blocks.span > 1 ? static_cast<std::uint32_t>(blocks.span) : 1;
+  // An instance that has not taken its first block counts from the counter at its
+  // registration: its first block comes after that.
+  const std::uint32_t first = CountOf(roster, instance) - (span - 1) - BlocksBack(latency, blocks.span);
+  return static_cast<std::int32_t>(sequence - first) >= 0;
+}
+
+QUORVIN_AUDIO_PATH bool QuorvinClient::FileInto(const Roster& roster, QuorvinInstance* instance,
+                                                const AudioPacket* packet) {
   const std::uint32_t sequence = packet->header.sequence;
+  // A slot holds one unit block: a whole host block, or one part of a split one.
+  const UnitBlocks blocks = BlocksOf(instance);
+  if (!Awaits(roster, instance, blocks, sequence)) return false;
   const int slotIndex = ReceiveSlotOf(sequence);
   AudioPacket* slot = instance->getReceiveSlot(slotIndex);
-  // A slot holds one unit block: a whole host block, or one part of a split one.
-  const int slotFrames = BlocksOf(instance).frames;
-  if (!slot || slotFrames < 0) return;
+  const int slotFrames = blocks.frames;
+  if (!slot || slotFrames < 0) return true;
   if (slotFrames == packet->frames) {
     if (slot->header.sequence == sequence) {
       dropouts_.store(true, std::memory_order_relaxed);
@@ -489,17 +518,33 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FileInto(QuorvinInstance* instance, const
   }
   instance->setBufferSizeMismatch(false);
   instance->setSampleRateMismatch(false);
+  return true;
+}
+
+bool QuorvinClient::CountRefusal() {
+  const std::uint64_t refused = refusedDatagrams_.fetch_add(1, std::memory_order_relaxed) + 1;
+  const auto now = std::chrono::steady_clock::now();
+  if (refused > 1 && now - lastRefusalLog_ < kDropLogInterval) return false;
+  lastRefusalLog_ = now;
+  return true;
 }
 
 void QuorvinClient::NoteRefusal(ReceivedPacket outcome, std::uint32_t sender) {
-  ++refusedDatagrams_;
-  const auto now = std::chrono::steady_clock::now();
-  if (refusedDatagrams_ > 1 && now - lastRefusalLog_ < kDropLogInterval) return;
-  lastRefusalLog_ = now;
+  if (!CountRefusal()) return;
   PrettyDebugMessageQueued("QuorvinClient", "QuorvinClient::ReceiveAudio", __LINE__,
                            "dropped a datagram from %u.%u.%u.%u: %s (%llu dropped so far)\n", sender >> 24,
                            (sender >> 16) & 0xffu, (sender >> 8) & 0xffu, sender & 0xffu, ReceivedPacketText(outcome),
-                           static_cast<unsigned long long>(refusedDatagrams_));
+                           static_cast<unsigned long long>(RefusedDatagrams()));
+}
+
+void QuorvinClient::NoteRefusedReply(const AudioPacket* packet, std::uint32_t sender, const char* why) {
+  if (!CountRefusal()) return;
+  PrettyDebugMessageQueued("QuorvinClient", "QuorvinClient::ReceiveAudio", __LINE__,
+                           "dropped a reply from %u.%u.%u.%u for block %u of channel %u at counter %u: %s (%llu "
+                           "dropped so far)\n",
+                           sender >> 24, (sender >> 16) & 0xffu, (sender >> 8) & 0xffu, sender & 0xffu,
+                           packet->header.sequence, static_cast<unsigned>(packet->channel), Counter(), why,
+                           static_cast<unsigned long long>(RefusedDatagrams()));
 }
 
 // Some active instance has not reached the current block yet: it is one block behind

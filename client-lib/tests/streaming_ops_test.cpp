@@ -286,7 +286,8 @@ TEST_F(StreamingOps, StaleReplyIsLostButTheDrainGoesOn) {
   StartUnit(20);
   FakeInstance& instance = AddInstance(unit_->address(), 3);
   Introduce();
-  const std::uint32_t stale = kCounter - 17, oldest = kCounter - 16;
+  // The instance at kCounter plays the block the latency (8) back.
+  const std::uint32_t stale = kCounter - 17, oldest = kCounter - 8;
   unit_->Deliver({AudioBytes(stale, 3, 64, 1.0f), AudioBytes(oldest, 3, 64, 2.0f)});
 
   client_.ReceiveAudio();
@@ -294,7 +295,97 @@ TEST_F(StreamingOps, StaleReplyIsLostButTheDrainGoesOn) {
   EXPECT_EQ(instance.Slot(stale % 17)->header.sequence, 0u);
   EXPECT_EQ(instance.Slot(oldest % 17)->header.sequence, oldest);
   EXPECT_EQ(instance.SlotSamples(oldest % 17, 1).front(), 2.0f + 64.0f);
+  EXPECT_EQ(client_.RefusedDatagrams(), 1u);
 }
+
+// A reply is filed only for a block its instance asked for and has not played: the
+// requests go out for blocks up to the counter, and an instance at count n plays, at the
+// start of its block and after that block's drain, the blocks its latency back (a split
+// block: whole host blocks back). Anything else, such as a sequence with a bit flipped,
+// is counted and leaves the ring as it was. Latency 8; the counter at kCounter unless a
+// row says otherwise.
+struct FilingCase {
+  const char* name;
+  int unit;
+  std::uint32_t sequence;
+  bool filed;
+  // The instance's block size, its count when it registered and its count now: a count
+  // that has not changed since it registered is a first block not yet taken.
+  int frames = 64;
+  std::uint32_t registeredCount = kCounter;
+  std::uint32_t count = kCounter;
+  std::uint32_t counter = kCounter;
+  friend void PrintTo(const FilingCase& c, std::ostream* os) {
+    *os << c.name << ": block " << c.sequence << (c.filed ? " filed" : " refused");
+  }
+};
+
+class Filing : public StreamingOps, public testing::WithParamInterface<FilingCase> {};
+
+TEST_P(Filing, OnlyBlocksAskedForAndNotPlayedYet) {
+  const FilingCase& c = GetParam();
+  StartUnit(c.unit);
+  instances_.push_back(std::make_unique<FakeInstance>(unit_->address(), 3, c.frames));
+  FakeInstance& instance = *instances_.back();
+  instance.bufferCount = c.registeredCount;
+  client_.AddInstance(&instance);
+  Introduce();
+  client_.SetBufferCount(c.counter);
+  instance.bufferCount = c.count;
+  const QuorvinClient::UnitBlocks blocks = QuorvinClient::UnitBlocksOf(c.frames);
+  const std::size_t slotBytes = AudioPacketBytes(static_cast<std::size_t>(c.frames));
+  std::vector<std::vector<unsigned char>> before;
+  for (int s = 0; s < 17; ++s) {
+    auto* bytes = reinterpret_cast<unsigned char*>(instance.Slot(s));
+    std::memset(bytes, 0x5a, slotBytes);
+    before.emplace_back(bytes, bytes + slotBytes);
+  }
+
+  unit_->Deliver({AudioBytes(c.sequence, 3, static_cast<std::uint16_t>(blocks.frames), 7.0f)});
+  client_.ReceiveAudio();
+
+  const int slot = client_.ReceiveSlotOf(c.sequence);
+  if (c.filed) {
+    EXPECT_EQ(instance.Slot(slot)->header.sequence, c.sequence);
+    EXPECT_EQ(instance.SlotSamples(slot, 0).front(), 7.0f);
+    EXPECT_EQ(client_.RefusedDatagrams(), 0u);
+  } else {
+    for (int s = 0; s < 17; ++s) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(instance.Slot(s));
+      EXPECT_TRUE(std::equal(bytes, bytes + slotBytes, before[static_cast<std::size_t>(s)].begin())) << "slot " << s;
+    }
+    EXPECT_EQ(instance.mismatchCalls, 0);
+    EXPECT_EQ(client_.RefusedDatagrams(), 1u);
+  }
+  EXPECT_FALSE(client_.AudioDropouts());
+}
+
+// 16384 frames travel as 4 unit blocks of 4096 and play 2 host blocks (8 unit blocks)
+// back: the instance at kCounter plays kCounter - 11 to kCounter - 8.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Filing,
+    testing::Values(FilingCase{"TheBlockItIsIn", 140, kCounter, true},
+                    FilingCase{"TheBlockItPlaysThisBlock", 141, kCounter - 8, true},
+                    FilingCase{"PlayedTheBlockBefore", 142, kCounter - 9, false},
+                    FilingCase{"OlderThanTheRing", 143, kCounter - 17, false},
+                    FilingCase{"BeyondTheCounter", 144, kCounter + 1, false},
+                    FilingCase{"HighBitFlippedOn", 145, kCounter ^ (1u << 20), false},
+                    FilingCase{"TopBitFlippedOn", 146, kCounter ^ 0x80000000u, false},
+                    FilingCase{"BitFlippedOff", 147, (kCounter - 1) ^ (1u << 9), false},
+                    // One block behind: the others have started the block at the counter.
+                    FilingCase{"OneBehindGetsTheCurrentBlock", 148, kCounter, true, 64, kCounter, kCounter - 1},
+                    FilingCase{"OneBehindHasPlayedOlder", 149, kCounter - 10, false, 64, kCounter, kCounter - 1},
+                    // Left out by the host for a while: it may come back to any block of the ring.
+                    FilingCase{"SkippedGetsTheWholeRing", 156, kCounter - 16, true, 64, kCounter, kCounter - 50},
+                    // Registered at the counter with a count of 0: its first block is yet to come.
+                    FilingCase{"FirstBlockToComePlaysNoOlder", 150, kCounter - 9, false, 64, 0, 0},
+                    FilingCase{"FirstBlockToCome", 151, kCounter - 8, true, 64, 0, 0},
+                    FilingCase{"SplitBlockItsFirstPartPlays", 152, kCounter - 11, true, 16384},
+                    FilingCase{"SplitBlockPlayedBefore", 153, kCounter - 12, false, 16384},
+                    // The counter just past 2^32.
+                    FilingCase{"AcrossTheWrap", 154, 0u - 5u, true, 64, kCounter, 3, 3},
+                    FilingCase{"PlayedAcrossTheWrap", 155, 0u - 6u, false, 64, kCounter, 3, 3}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(StreamingOps, BacklogOfStaleRepliesDrainsInOneCall) {
   StartUnit(21);
@@ -735,6 +826,8 @@ TEST_F(StreamingOps, BlocksAcrossTheWrapAreFiledAndRequestedAsAnyOthers) {
   FakeInstance& behind = AddInstance(unit_->address(), 4);
   Introduce();
   const std::uint32_t start = 0xffffffffu - 9;
+  // Every block of the ring is still to be played.
+  client_.SetBufferLatency(16);
   client_.SetBufferCount(start);
   instance.bufferCount = start;
   behind.suspended = true;
@@ -775,6 +868,7 @@ TEST_F(StreamingOps, FreshRepliesJustBeforeTheWrapAreNotStale) {
   Introduce();
   const std::uint32_t counter = 0xffffffffu - 4;
   client_.SetBufferCount(counter);
+  instance.bufferCount = counter;
   unit_->Deliver({AudioBytes(counter - 3, 3, 64, 1.0f), AudioBytes(counter - 17, 3, 64, 2.0f)});
   client_.ReceiveAudio();
   EXPECT_EQ(instance.Slot(client_.ReceiveSlotOf(counter - 3))->header.sequence, counter - 3);

@@ -40,9 +40,7 @@ QUORVIN_AUDIO_PATH bool Quorvin::fetchParts(const StreamSettingsValue& settings,
                                             std::uint32_t first, float* const* target) {
   const auto latency = static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
   // A split block plays the replies of the host block a whole number of host blocks back.
-  const std::uint32_t back =
-      parts.span > 1 ? QuorvinClient::HostBlockLatency(latency, parts.span) * static_cast<std::uint32_t>(parts.span)
-                     : latency;
+  const std::uint32_t back = QuorvinClient::BlocksBack(latency, parts.span);
   bool played = settings.audioEnabled;
   const std::size_t bytes = static_cast<std::size_t>(parts.frames) * sizeof(float);
   const StreamLockGuard filing;

@@ -32,7 +32,7 @@ QUORVIN_AUDIO_PATH int Quorvin::getBufferFrames() const { return unitFrames_.loa
 
 QUORVIN_AUDIO_PATH AudioPacket* Quorvin::getReceiveSlot(int index) { return ring_.slot(index); }
 
-std::uint32_t Quorvin::getLatency() const { return static_cast<std::uint32_t>(latency_.load()); }
+QUORVIN_AUDIO_PATH std::uint32_t Quorvin::getLatency() const { return static_cast<std::uint32_t>(latency_.load()); }
 
 void Quorvin::setLatency(std::uint32_t blocks) {
   latency_ = static_cast<int>(blocks);

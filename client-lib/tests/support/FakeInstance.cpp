@@ -41,6 +41,7 @@ void FakeInstance::setSampleRateMismatch(bool mismatch) {
 
 void FakeInstance::setLatency(std::uint32_t blocks) {
   latencies.push_back(blocks);
+  latency = blocks;
   if (duringCallout) duringCallout();
 }
 

@@ -43,7 +43,8 @@ class FakeInstance final : public QuorvinInstance {
   std::atomic<int> serverListChangedCalls{0};
   // setReceiveBufferShortfall, last told.
   std::atomic<std::uint32_t> receiveBufferNeeded{0};
-  std::vector<std::uint32_t> latencies;  // setLatency, on the caller's thread
+  std::vector<std::uint32_t> latencies;   // setLatency, on the caller's thread
+  std::atomic<std::uint32_t> latency{0};  // the last of them, for the audio thread
   // Runs inside setLatency and updateChannelBusy, the call-outs made without the
   // client's mutex, so a test can act while one is in progress.
   std::function<void()> duringCallout;
@@ -73,7 +74,7 @@ class FakeInstance final : public QuorvinInstance {
   int getAudioChannel() const override { return audioChannel; }
   int getBufferFrames() const override { return frames_; }
   AudioPacket* getReceiveSlot(int index) override;
-  std::uint32_t getLatency() const override { return latencies.empty() ? 0 : latencies.back(); }
+  std::uint32_t getLatency() const override { return latency; }
   void setLatency(std::uint32_t blocks) override;
   void setBufferLatency(std::uint32_t) override {}
   void resetDropoutState() override {}

@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Truncate", {{.kind = FaultKind::Truncate, .sequence = 2, .amount = 8}}, "A1 X620:f64 A3 A4"},
         FaultCase{"OverClaim", {{.kind = FaultKind::OverClaim, .sequence = 2, .amount = 16}}, "A1 X628:f80 A3 A4"},
         FaultCase{"OneByte", {{.kind = FaultKind::OneByte, .sequence = 2}}, "A1 X1 A2 A3 A4"},
+        FaultCase{"Renumber", {{.kind = FaultKind::Renumber, .sequence = 2, .amount = 1 << 20}}, "A1 A1048578 A3 A4"},
+        FaultCase{"RenumberBack", {{.kind = FaultKind::Renumber, .sequence = 3, .amount = -2}}, "A1 A2 A1 A4"},
         FaultCase{"ErrorBefore",
                   {{.kind = FaultKind::Error, .sequence = 2, .amount = 4, .errorBeforeAudio = true}},
                   "A1 E4 A2 A3 A4"},

@@ -17,6 +17,7 @@ enum class FaultKind {
   OneByte,      // a 1-byte datagram goes out just before the reply
   Error,        // an ERRR with code `amount` is sent for the request
   Stall,        // `amount` requests (this one included) go unanswered; 0: until released
+  Renumber,     // the reply's sequence is the request's plus `amount`, modulo 2^32 (a flipped bit)
 };
 
 // Reply faults match each AUDI answer by the request's sequence and the channel;

@@ -26,6 +26,7 @@ ShapedReply ShapeReply(unitcodec::AudioDatagram reply, const std::vector<FaultRu
   ShapedReply shaped;
   std::optional<std::uint16_t> wrongFrames;
   std::uint32_t overClaim = 0;
+  std::uint32_t renumber = 0;
   std::size_t cut = 0;
   for (const FaultRule& rule : rules) {
     switch (rule.kind) {
@@ -53,6 +54,9 @@ ShapedReply ShapeReply(unitcodec::AudioDatagram reply, const std::vector<FaultRu
       case FaultKind::OneByte:
         shaped.junkFirst = true;
         break;
+      case FaultKind::Renumber:
+        renumber += static_cast<std::uint32_t>(rule.amount);
+        break;
       case FaultKind::Error:
       case FaultKind::Stall:
         break;  // they act on the request, not on a reply
@@ -62,6 +66,7 @@ ShapedReply ShapeReply(unitcodec::AudioDatagram reply, const std::vector<FaultRu
   if (wrongFrames) ChangeFrames(reply, *wrongFrames);
   // The frames field wraps like the 16-bit field it is; the samples stay as they are.
   reply.frames = static_cast<std::uint16_t>(reply.frames + overClaim);
+  reply.head.sequence += renumber;
   shaped.bytes = unitcodec::EncodeAudio(reply);
   shaped.bytes.resize(shaped.bytes.size() - std::min(cut, shaped.bytes.size()));
   return shaped;
