@@ -86,7 +86,7 @@ const std::vector<Picture>& QuorvinPictures() {
       {10036, 190, 48, 2, Style::kMenuField, {}, {}},
       {10037, 88, 32, 2, Style::kLabel, {"Single patch", "~Single patch"}, {}},
       {10038, 190, 48, 2, Style::kMenuField, {}, {}},
-      {10039, 92, 16, 1, Style::kLabel, {"Connected to"}, {}},
+      {10039, 92, 32, 2, Style::kLabel, {"Connected to", "Waiting for"}, {}},
       {10040, 57, 32, 2, Style::kLabel, {"Latency", "~Latency"}, {}},
       {10041, 190, 48, 2, Style::kMenuField, {}, {}},
       {10042, 109, 26, 2, Style::kLabel, {">Buffer size mismatch", ">~Buffer size mismatch"}, {}},

@@ -187,6 +187,9 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   int timeMode() const { return timeMode_; }
   bool coalescing() const { return coalesce_; }
   bool connected() const { return hysteresis_.connected(); }
+  // The unit's audio plays, and has since the unit was chosen or the host resumed: what
+  // the editor needs before it claims a connection. Any thread.
+  bool unitReplying() const { return hysteresis_.replying(); }
   bool autoSelectArmed() const { return autoSelectArmed_; }
   int unitFailures() const { return unitFailures_; }
   win::UINT_PTR idleTimerId() const { return timerId_; }

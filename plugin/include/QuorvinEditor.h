@@ -114,6 +114,8 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   void refreshSinglePatchMenu() override;
 
   void refreshDropoutLed();
+  // The unit menu's caption and the lights that say whether the unit's audio plays.
+  void refreshReplies();
   void refreshLeds();
   void refreshPatchMenus();
   void setWaitCursor(bool wait);
@@ -173,6 +175,8 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   // A line over the window that says what a button could not do; "" takes it away. It
   // holds nothing up: the next action in the window takes it away too.
   void showNotice(const char* text);
+  // Shows, or takes away, the notice that says what to change for sound to come.
+  void refreshAdvice();
   // Tells the host about parameters that an editor action changed.
   void reportParameters(const std::array<float, 3>& before);
   void dispatch(VSTGUI::CControl* control);
@@ -186,8 +190,9 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   VSTGUI::CTextLabel* addressError = nullptr;
   // Kept by the editor, in the frame only while shown.
   VSTGUI::CTextLabel* notice = nullptr;
-  // The notice that says what to change for the unit's replies to fit; "" for none.
-  char bufferNotice[128] = {};
+  // The notice that says what to change for sound to come as last made, a line for each
+  // change; "" for none.
+  char adviceNotice[384] = {};
   bool opened = false;
   win::HCURSOR savedCursor = nullptr;
 };

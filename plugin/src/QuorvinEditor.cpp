@@ -210,6 +210,7 @@ void QuorvinEditor::idle() {
   // Changes made on other threads show now.
   plugin.runDeferredWork();
   refreshDropoutLed();
+  refreshReplies();
 }
 
 void QuorvinEditor::writeLatencyEntries() {

@@ -7,6 +7,7 @@
 #include "QuorvinClient.h"
 #include "QuorvinEditor.h"
 #include "Routing.h"
+#include "UnitBlocks.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CMovieMap.h"
 #include "vstgui/COptionMenu2.h"
@@ -20,6 +21,11 @@ constexpr int kNameBytes = 256;
 constexpr int kPatchesPerBank = 128;
 // Connection-state pictures of "toControl" start after the two mode pictures.
 constexpr int kToControlStates = 2;
+// The unit menu's caption while the unit's audio has not played.
+constexpr int kWaitingCaption = 1;
+// The audio strip's pictures: the master's, and the one with no strip lit.
+constexpr int kMasterStrip = 18;
+constexpr int kNoStrip = 19;
 
 enum class Mode { Normal, EntireUnit, NotReady };
 
@@ -57,24 +63,73 @@ void QuorvinEditor::refreshDropoutLed() {
 
 void QuorvinEditor::refreshBufferSizeLed() {
   if (!opened) return;
-  // The unit's replies do not fit what the system lets a socket hold: the light, and
-  // what to change, for as long as it lasts.
-  const std::uint32_t needed = plugin.receiveBufferNeeded();
-  const bool lit = plugin.getBufferSizeMismatch() || needed != 0;
+  // The unit refuses the block size, or its replies do not fit what the system lets a
+  // socket hold: the light, and what to change, for as long as it lasts.
+  const bool lit = plugin.getBufferSizeMismatch() || plugin.receiveBufferNeeded() != 0;
   show(kLed1, plugin.getRouting() == kRoutingNotReady ? 2 : lit ? 1 : 0);
-  if (needed != 0) {
-    std::snprintf(bufferNotice, sizeof bufferNotice,
-                  "Sound is lost: a network buffer is too small. Set net.core.rmem_max to %u.", needed);
-    showNotice(bufferNotice);
-  } else if (bufferNotice[0]) {
-    if (std::strcmp(noticeShown(), bufferNotice) == 0) showNotice("");
-    bufferNotice[0] = '\0';
-  }
+  refreshAdvice();
 }
 
 void QuorvinEditor::refreshSampleRateLed() {
   if (!opened) return;
   show(kLed2, plugin.getRouting() == kRoutingNotReady ? 2 : plugin.getSampleRateMismatch() ? 1 : 0);
+  refreshAdvice();
+}
+
+void QuorvinEditor::refreshAdvice() {
+  char advice[sizeof adviceNotice] = {};
+  std::size_t used = 0;
+  const auto line = [&](const char* text) {
+    if (used + 1 >= sizeof advice) return;
+    std::snprintf(advice + used, sizeof advice - used, "%s%s", used ? "\n" : "", text);
+    used = std::strlen(advice);
+  };
+  char text[128];
+  if (const std::uint32_t needed = plugin.receiveBufferNeeded(); needed != 0) {
+    std::snprintf(text, sizeof text, "Sound is lost: a network buffer is too small. Set net.core.rmem_max to %u.",
+                  needed);
+    line(text);
+  }
+  // A unit refuses what it is not set to: the value it must be set to is what this
+  // plug-in streams, the unit block (not always the block size the host announced) at
+  // the host's rate.
+  if (plugin.getRouting() != kRoutingNotReady) {
+    if (plugin.getBufferSizeMismatch()) {
+      std::snprintf(text, sizeof text, "No sound: buffer size mismatch. Set the unit's buffer size to %d samples.",
+                    QuorvinClient::UnitBlocksOf(plugin.getBufferFrames()).frames);
+      line(text);
+    }
+    if (plugin.getSampleRateMismatch()) {
+      std::snprintf(text, sizeof text, "No sound: sample rate mismatch. Set the unit's sample rate to %.0f Hz.",
+                    static_cast<double>(plugin.getSampleRate()));
+      line(text);
+    }
+  }
+  if (advice[0]) {
+    // Again after a click took it away, at the next refresh while it lasts.
+    if (std::strcmp(noticeShown(), advice) != 0) showNotice(advice);
+  } else if (adviceNotice[0] && std::strcmp(noticeShown(), adviceNotice) == 0) {
+    showNotice("");
+  }
+  std::memcpy(adviceNotice, advice, sizeof adviceNotice);
+}
+
+void QuorvinEditor::refreshReplies() {
+  if (!opened) return;
+  const int r = plugin.getRouting();
+  const Mode mode = ModeOf(r);
+  const bool e = plugin.getAudioEnabled();
+  // Before the unit's audio plays, nothing says connected: the unit's caption says the
+  // editor waits for it, and no light is green.
+  const bool replying = mode != Mode::NotReady && plugin.unitReplying();
+  show(kConnectedToLabel, plugin.getUnitIndex() != kUnitIndexNone && !replying ? kWaitingCaption : 0);
+
+  const bool audioPath = kBuild.sendsAudio && e && IsChannelRouting(r);
+  show(kAudioIconIn, audioPath ? (plugin.isChannelBusy() ? 2 : replying ? 0 : 1) : 1);
+  if (CView* icon = view(kAudioIconIn); icon && icon->isDirty())
+    if (CView* source = view(kSourceFx)) source->setDirty();
+  const bool lamp = mode != Mode::NotReady && e && replying;
+  show(kAudio, lamp ? (mode == Mode::Normal ? r : kMasterStrip) : kNoStrip);
 }
 
 void QuorvinEditor::refreshLeds() {
@@ -164,9 +219,7 @@ void QuorvinEditor::refreshControls() {
   if (sendMidiTo && sendMidiTo->getIndex() != sendMidiToBefore)
     if (CView* under = view(kMidiDestination)) under->setDirty();
 
-  show(kAudioIconIn, normal && audioPath ? (busy ? 2 : 0) : 1);
-  if (CView* icon = view(kAudioIconIn); icon && icon->isDirty())
-    if (CView* source = view(kSourceFx)) source->setDirty();
+  refreshReplies();
 
   if (normal)
     show(kToControl, audioPath ? (busy ? 7 : 6) : 0);
@@ -209,12 +262,9 @@ void QuorvinEditor::refreshControls() {
   }
 
   if (ready && e) {
-    const int strip = normal ? r : 18;
-    show(kAudio, strip);
     show(kReceiveAudioFrom, 0);
-    show(kAudioChannel, strip);
+    show(kAudioChannel, normal ? r : kMasterStrip);
   } else {
-    show(kAudio, 19);
     show(kReceiveAudioFrom, 1);
     show(kAudioChannel, 19);
   }

@@ -158,6 +158,9 @@ TEST_P(EditorModeTest, ShowsTheModesPictures) {
   EXPECT_EQ(h.DrawnImage(E::kRefreshButton), refreshImage) << "refreshed";
 }
 
+// No unit answers at these addresses: the unit's caption says the editor waits for it, and
+// the audio-in light and the strips' lamps stay unlit (lit where a unit answers:
+// editor_replies_test.cpp).
 INSTANTIATE_TEST_SUITE_P(
     Table, EditorModeTest,
     testing::Values(ModeCase{"normal, channel 5, FX B, audio on",
@@ -175,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {E::kAudioDropoutsLabel, 0},
                               {E::kMidiDestination, 5},
                               {E::kSendMidiTo, 1},
-                              {E::kAudioIconIn, 0},
+                              {E::kAudioIconIn, 1},
                               {E::kToControl, 6},
                               {E::kSourceFx, 2},
                               {E::kLeftSide, 2},
@@ -183,12 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                               {E::kTopMid, 5},
                               {E::kTopRight, 0},
                               {E::kBottom, 5},
-                              {E::kAudio, 5},
+                              {E::kAudio, 19},
                               {E::kReceiveAudioFrom, 0},
                               {E::kAudioChannel, 5},
                               {E::kEnableAudio, 0},
                               {E::kLed1, 0},
-                              {E::kLed2, 0}},
+                              {E::kLed2, 0},
+                              {E::kConnectedToLabel, 1}},
                              true,
                              {{E::kLeftSide, true},
                               {E::kTopLeft, true},
@@ -240,10 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
                               {E::kTopMid, 0},
                               {E::kTopRight, 1},
                               {E::kBottom, 38},
-                              {E::kAudio, 18},
+                              {E::kAudio, 19},
                               {E::kReceiveAudioFrom, 0},
                               {E::kAudioChannel, 18},
-                              {E::kEnableAudio, 0}},
+                              {E::kEnableAudio, 0},
+                              {E::kConnectedToLabel, 1}},
                              false,
                              {{E::kLeftSide, false},
                               {E::kTopLeft, false},
@@ -287,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
                               {E::kEnableAudio, 2},
                               {E::kLed1, 2},
                               {E::kLed2, 2},
-                              {E::kLed3, 2}},
+                              {E::kLed3, 2},
+                              {E::kConnectedToLabel, 0}},
                              false,
                              {{E::kLeftSide, false},
                               {E::kTopLeft, false},
@@ -331,7 +337,8 @@ TEST(EditorTest, BusyChannelAndMismatchLightsShow) {
   first->setRouting(3);
   EXPECT_FALSE(h.plugin().isChannelBusy());
   h.Idle();
-  EXPECT_EQ(h.Image(E::kAudioIconIn), 0);
+  // No longer "In use"; unlit while no unit answers.
+  EXPECT_EQ(h.Image(E::kAudioIconIn), 1);
   EXPECT_EQ(h.Image(E::kToControl), 6);
   h.plugin().setSampleRateMismatch(true);
   h.Idle();

@@ -461,4 +461,42 @@ TEST(DropoutHysteresisTest, TwentyPlayedBlocksConnectAndTwentyMissesDisconnect) 
   EXPECT_FALSE(hysteresis.connected());
 }
 
+// Whether the unit's replies play, for the editor: from the first played block until the
+// fall back to not connected, or twenty misses in a row.
+TEST(DropoutHysteresisTest, RepliesPlayFromTheFirstPlayedBlockUntilTheyStop) {
+  DropoutHysteresis hysteresis;
+  EXPECT_FALSE(hysteresis.replying());
+  hysteresis.update(false);
+  EXPECT_FALSE(hysteresis.replying());
+  hysteresis.update(true);
+  EXPECT_TRUE(hysteresis.replying());
+  // Not connected yet: misses leave the good blocks as they are, but twenty in a row say
+  // the replies stopped.
+  for (int miss = 1; miss < 20; ++miss) {
+    hysteresis.update(false);
+    EXPECT_TRUE(hysteresis.replying()) << miss;
+  }
+  hysteresis.update(false);
+  EXPECT_FALSE(hysteresis.replying());
+  EXPECT_EQ(hysteresis.goodBlocks(), 1);
+  hysteresis.update(true);
+  EXPECT_TRUE(hysteresis.replying());
+
+  // Connected: misses spread out until it falls back.
+  for (int i = 0; i < 18; ++i) hysteresis.update(true);
+  ASSERT_TRUE(hysteresis.connected());
+  for (int miss = 1; miss < 20; ++miss) {
+    hysteresis.update(false);
+    hysteresis.update(true);
+    EXPECT_TRUE(hysteresis.replying()) << miss;
+  }
+  hysteresis.update(false);
+  EXPECT_FALSE(hysteresis.connected());
+  EXPECT_FALSE(hysteresis.replying());
+  hysteresis.update(true);
+  EXPECT_TRUE(hysteresis.replying());
+  hysteresis.reset();
+  EXPECT_FALSE(hysteresis.replying());
+}
+
 }  // namespace

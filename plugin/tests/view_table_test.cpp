@@ -45,7 +45,7 @@ const ExpectedRow kExpected[] = {
     {"CMovieMap", "singlePatchLabel", {10037, 88, 32}, {0, 0, 0}, 17, 270, 88, 16, -1, 2, 16, 0, "frame"},
     {"COptionMenu", "singlePatchMenu", {10038, 190, 48}, {0, 0, 0}, 18, 286, 190, 24, 20, 0, -1, 0, "frame"},
     {"CPushButton", "refreshButton", {10032, 192, 60}, {0, 0, 0}, 17, 319, 192, 20, 17, 0, -1, 0, "frame"},
-    {"CMovieMap", "connectedToLabel", {10039, 92, 16}, {0, 0, 0}, 17, 361, 92, 16, -1, 2, 16, 0, "frame"},
+    {"CMovieMap", "connectedToLabel", {10039, 92, 32}, {0, 0, 0}, 17, 361, 92, 16, -1, 2, 16, 0, "frame"},
     {"CQuorvinServerMenu", "connectedToMenu", {10016, 190, 24}, {0, 0, 0}, 18, 377, 190, 24, 8, 0, -1, 0, "frame"},
     {"CMovieMap", "latencyLabel", {10040, 57, 32}, {0, 0, 0}, 17, 405, 57, 16, -1, 2, 16, 0, "frame"},
     {"COptionMenu", "latencyMenu", {10041, 190, 48}, {0, 0, 0}, 18, 421, 190, 24, 9, 0, -1, 0, "frame"},
@@ -207,9 +207,8 @@ TEST(ViewTableTest, ArtworkMatchesTheRows) {
       ASSERT_TRUE(bitmap->isLoaded()) << size.id;
       EXPECT_EQ(bitmap->getWidth(), size.width);
       EXPECT_EQ(bitmap->getHeight(), size.height);
-      // The connected-to label's picture holds one image although its row declares two.
       const int imageHeight = row.imageHeight > 0 ? row.imageHeight : row.height;
-      const int images = size.id == 10039 ? 1 : size.height / imageHeight;
+      const int images = size.height / imageHeight;
       EXPECT_EQ(size.height % imageHeight, 0);
       const quorvintest::Pixels file = quorvintest::ViewPicture(size.id);
       ASSERT_EQ(file.width, size.width) << size.id;
