@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -331,6 +333,81 @@ TEST_F(PluginUnits, LostUnitIsDroppedAndFoundAgainByName) {
   for (int n = 0; n < 20; ++n) RunBlock({plugin}, kUnitsFrames, &unit, ++answered);
   ExpectNegatedEcho(*plugin, backAt + kUnitsLatency, kUnitsLatency);
 }
+
+// A unit away for 75 seconds (a reboot: neither its stream nor its patch service
+// answers) is let go of after more than five failed checks; back at its address, it is
+// chosen again without the person and plays exact again within the latency. A listed
+// unit is back under its name without a new announcement, as after a power cut.
+struct UnitAway {
+  const char* name;
+  bool listed;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnitAway& away) { return out << away.name; }
+
+class PluginUnitComeback : public PluginHarness, public testing::WithParamInterface<UnitAway> {};
+
+TEST_P(PluginUnitComeback, UnitBackAfterSeventyFiveSecondsPlaysExactAgain) {
+  win::headless::UseVirtualClock(true);
+  QuorvinClient::NumInstances();
+  simunit::UnitConfig config;
+  config.name = "Unit A";
+  simunit::SimUnit& unit = StartUnit(config);
+  LoadedPlugin* plugin = Load(UnitsSettings());
+  ASSERT_TRUE(plugin);
+  PresetImage preset = PresetImage::Manual(unit.AddressValue());
+  if (GetParam().listed) {
+    win::dnssd::script::Announce("Unit A", unit.AddressValue());
+    ASSERT_TRUE(WaitForServers(1));
+    ASSERT_TRUE(DiscoveryDelivered());
+    preset = PresetImage{};
+    preset.unitName = "Unit A";
+    preset.unitNameValid = true;
+    preset.unitIndex = 0;
+  }
+  ASSERT_EQ(plugin->SetPreset(preset), 120);
+  QuorvinInstance* instance = plugin->Instance();
+  const int index = instance->getUnitIndex();
+  ASSERT_EQ(instance->getUnitAddress(), unit.AddressValue());
+  plugin->host->resume();
+  std::uint64_t answered = 0;
+  for (int n = 0; n < 20; ++n) RunBlock({plugin}, kUnitsFrames, &unit, ++answered);
+  ExpectNegatedEcho(*plugin, kUnitsLatency, kUnitsLatency);
+
+  // The host plays on while the unit is away; its checks run on the plug-in's own thread
+  // and count at the tick after they end, so the virtual seconds go on until the drop.
+  unit.Stop();
+  const std::uint64_t awayFrom = win::GetTickCount64();
+  const auto dropDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((win::GetTickCount64() - awayFrom < 75000 || instance->getUnitIndex() != -2) &&
+         std::chrono::steady_clock::now() < dropDeadline) {
+    plugin->host->pump(1000);
+    plugin->Process(kUnitsFrames);
+  }
+  ASSERT_EQ(instance->getUnitIndex(), -2);
+  ASSERT_GE(win::GetTickCount64() - awayFrom, 75000u);
+
+  std::string why;
+  ASSERT_TRUE(unit.Start(&why)) << why;
+  const auto backDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (instance->getUnitAddress() != unit.AddressValue() && std::chrono::steady_clock::now() < backDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    plugin->host->pump(1000);
+    plugin->Process(kUnitsFrames);
+  }
+  ASSERT_EQ(instance->getUnitAddress(), unit.AddressValue()) << "not chosen again";
+  EXPECT_EQ(instance->getUnitIndex(), index);
+  EXPECT_EQ(instance->getConnectionState(), 4);
+
+  answered = unit.Streaming().Recording().Counters().answered;
+  const std::size_t backAt = plugin->outLeft.size();
+  for (int n = 0; n < 20; ++n) RunBlock({plugin}, kUnitsFrames, &unit, ++answered);
+  ExpectNegatedEcho(*plugin, backAt + kUnitsLatency, kUnitsLatency);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, PluginUnitComeback,
+                         testing::Values(UnitAway{"GivenAddress", false}, UnitAway{"ListedName", true}),
+                         [](const testing::TestParamInfo<UnitAway>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -100,6 +100,8 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   bool getAudioEnabled() const override;
   void setAudioEnabled(bool enabled) override;
   int getUnitIndex() const override;
+  // The person's choice: no unit let go of comes back behind it, and a choice of no
+  // listed unit forgets the name, so that the unit list does not bring that unit back.
   void selectUnit(int index) override;
   bool isSuspended() const override;
   bool getBufferSizeMismatch() const override;
@@ -279,6 +281,26 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void startUnitCheck();
   void finishUnitCheck(std::uint32_t unit, bool answered);
 
+  // A unit the checks let go of comes back (QuorvinComeback.cpp): while no unit is
+  // chosen, it is asked again every tick at the address given for it or at the one the
+  // list shows for its name, and chosen again once it answers. Any choice of a unit, by
+  // the person, a program or the list, ends the wait; so does a change of the list for
+  // a listed unit, which the list then finds by its name when it lists it.
+  enum class AwayUnit : std::uint8_t { kNone, kGivenAddress, kListedName };
+  void letUnitGo();
+  void forgetAwayUnit() { awayUnit_ = AwayUnit::kNone; }
+  // The address to ask now; 0 when there is none (the name is not listed).
+  std::uint32_t awayUnitAddress() const;
+  void startAwayCheck();
+  void finishAwayCheck(std::uint64_t absence, bool answered);
+  void bringBackAwayUnit();
+  // selectUnit's steps, for the changes the person did not make: the name stays, so
+  // that the unit list can find the unit again.
+  void changeUnit(int index);
+  // resolveUnit's steps once the unit is settled: `oldAddress` and `oldValid` are the
+  // unit's address before the change.
+  void settleResolvedUnit(bool found, std::uint32_t oldAddress, std::uint8_t oldValid);
+
   // The editor.
   void requestRefresh(unsigned what);
   void runRefreshes(unsigned what);
@@ -306,6 +328,12 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   std::int64_t nextPatchCheck_ = 0;
   ExchangeWorker::Owner exchangeOwner_ = 0;
   int unitChecksRunning_ = 0;
+  AwayUnit awayUnit_ = AwayUnit::kNone;
+  std::uint32_t awayAddress_ = 0;
+  // Counts the units let go of, so that the answer to an earlier absence is not taken
+  // for the current one.
+  std::uint64_t absences_ = 0;
+  std::int64_t lastAwayCheck_ = 0;
   int patchChecksRunning_ = 0;
   win::UINT_PTR timerId_ = 0;
   int timeMode_ = 0;

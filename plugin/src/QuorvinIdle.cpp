@@ -48,9 +48,15 @@ void Quorvin::onIdleTimer() {
   if (serverListChanged_.exchange(false)) onServerListChanged();
 
   // A check still waiting for the unit holds the next one back, as a check that
-  // blocked the tick did.
+  // blocked the tick did. A unit let go of is asked at every tick instead, so that it
+  // plays again within a second or two of its return.
   const std::int64_t now = idleClockSeconds();
-  if (unitChecksRunning_ == 0 && now - lastUnitCheck_ > kUnitCheckSeconds) {
+  if (unitChecksRunning_ == 0 && awayUnit_ != AwayUnit::kNone) {
+    if (now != lastAwayCheck_) {
+      startAwayCheck();
+      lastAwayCheck_ = now;
+    }
+  } else if (unitChecksRunning_ == 0 && now - lastUnitCheck_ > kUnitCheckSeconds) {
     startUnitCheck();
     lastUnitCheck_ = now;
   }
@@ -87,7 +93,7 @@ void Quorvin::finishUnitCheck(std::uint32_t unit, bool answered) {
     setErrorFlags(false, false);
     unitFailures_ = 0;
   } else if (++unitFailures_ > kMaxUnitFailures) {
-    selectUnit(kUnitIndexNone);
+    letUnitGo();
   }
 }
 

@@ -115,6 +115,14 @@ void Quorvin::updateChannelBusy() {
 
 void Quorvin::selectUnit(int index) {
   auto lock = lockState();
+  forgetAwayUnit();
+  const bool listed = index >= 0 && static_cast<std::uint32_t>(index) < QuorvinServerList::GetNumberOfServers();
+  if (!listed) std::memset(working_.unitName, 0, sizeof working_.unitName);
+  changeUnit(index);
+}
+
+void Quorvin::changeUnit(int index) {
+  auto lock = lockState();
   resetDropoutState();
   const std::uint32_t oldAddress = working_.unitAddress;
   const std::uint8_t oldValid = working_.unitAddressValid;
@@ -141,6 +149,7 @@ void Quorvin::selectUnit(int index) {
     working_.unitAddressValid = 0;
     working_.unitIndex = static_cast<std::int8_t>(index);
   }
+  if (working_.unitIndex != kUnitIndexNone) forgetAwayUnit();
   publishSettings();
   checkChannelBusy();
   requestRefresh(kRefreshUnitMenu | kRefreshControls);
@@ -178,6 +187,11 @@ void Quorvin::resolveUnit() {
     working_.unitAddressValid = 0;
     working_.unitIndex = kUnitIndexNone;
   }
+  settleResolvedUnit(found, oldAddress, oldValid);
+}
+
+void Quorvin::settleResolvedUnit(bool found, std::uint32_t oldAddress, std::uint8_t oldValid) {
+  if (found) forgetAwayUnit();
   publishSettings();
   checkChannelBusy();
 
@@ -211,14 +225,16 @@ void Quorvin::resolveUnit() {
 
 void Quorvin::onServerListChanged() {
   auto lock = lockState();
+  // From now on the list brings a listed unit back by its name, when it lists it.
+  if (awayUnit_ == AwayUnit::kListedName) forgetAwayUnit();
   const bool listed = unitsKnown();
   if (working_.autoSelect && autoSelectArmed_ && listed) {
     working_.autoSelect = 0;
     autoSelectArmed_ = false;
-    selectUnit(0);
+    changeUnit(0);
   } else if (!listed) {
     autoSelectArmed_ = true;
-    selectUnit(kUnitIndexNone);
+    changeUnit(kUnitIndexNone);
   } else {
     resolveUnit();
   }

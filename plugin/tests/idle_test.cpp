@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -269,6 +270,217 @@ TEST_F(IdleTest, LoadedProgramFindsItsUnitByNameAndSendsItsPatchesAgain) {
   EXPECT_EQ(plugin->getUnitIndex(), -2);
   EXPECT_EQ(plugin->getUnitAddress(), 0u);
 }
+
+// A unit the checks let go of (a reboot of more than a minute) is chosen again once it
+// answers, with the patches it forgot sent to it again: a unit given by address is asked
+// at every tick, a listed one at the address the list shows for its name, and one that
+// the list shows again is found by its name.
+struct Comeback {
+  const char* name;
+  bool listed;
+  enum How { kPatchServiceBack, kBackWhileTheListChanged, kAnnouncedAtAnotherAddress } how;
+};
+
+std::ostream& operator<<(std::ostream& out, const Comeback& comeback) { return out << comeback.name; }
+
+class UnitAwayTest : public IdleTest {
+ protected:
+  // A unit given by address, not listed.
+  void StartGivenUnit() {
+    QuorvinClient::NumInstances();
+    simunit::UnitConfig config;
+    config.address = simunit::AllocateUnitAddress();
+    unit_ = std::make_unique<simunit::SimUnit>(config);
+    std::string why;
+    ASSERT_TRUE(unit_->Start(&why)) << why;
+  }
+
+  // A program on the unit with a multi and a single chosen.
+  void LoadProgramOnTheUnit(Quorvin& plugin, bool listed) {
+    ProgramRecord record = MakeInitRecord(2, 1);
+    if (listed) {
+      std::snprintf(record.unitName, sizeof record.unitName, "%s", "Unit A");
+      record.unitIndex = 0;
+    } else {
+      record.unitIndex = kUnitIndexManual;
+      record.unitAddress = unit_->AddressValue();
+      record.unitAddressValid = 1;
+      record.manualAddress = unit_->AddressValue();
+      record.manualAddressValid = 1;
+    }
+    record.multiMsb = 0;
+    record.multiLsb = 2;
+    record.multiProgram = 1;
+    ASSERT_EQ(plugin.setChunk(&record, 120, true), 120);
+    ASSERT_EQ(plugin.getUnitAddress(), unit_->AddressValue());
+  }
+
+  // Pumps whole seconds until `done` holds; the seconds it took, or -1 after `most`.
+  static int SecondsUntil(int most, const std::function<bool()>& done) {
+    for (int second = 0; second <= most; ++second) {
+      if (done()) return second;
+      PumpSecond();
+    }
+    return -1;
+  }
+
+  static void LetTheChecksDropIt(Quorvin& plugin) {
+    ASSERT_GE(SecondsUntil(80, [&] { return plugin.getUnitIndex() == kUnitIndexNone; }), 0);
+    EXPECT_EQ(plugin.getUnitAddress(), 0u);
+  }
+};
+
+class ComebackTest : public UnitAwayTest, public testing::WithParamInterface<Comeback> {};
+
+TEST_P(ComebackTest, UnitTheChecksLetGoOfIsChosenAgainWhenItAnswers) {
+  win::headless::UseVirtualClock(true);
+  const Comeback& comeback = GetParam();
+  if (comeback.listed) {
+    StartListedUnit();
+  } else {
+    StartGivenUnit();
+  }
+  if (HasFatalFailure()) return;
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  LoadProgramOnTheUnit(*plugin, comeback.listed);
+  if (HasFatalFailure()) return;
+  const int index = plugin->getUnitIndex();
+  // Patch checks now and then, so that a given address is in the patch cache.
+  for (int i = 0; i < 4; ++i) PumpSecond();
+
+  unit_->Patches().Stop();
+  LetTheChecksDropIt(*plugin);
+  if (HasFatalFailure()) return;
+  // Not chosen while it does not answer.
+  for (int i = 0; i < 5; ++i) PumpSecond();
+  EXPECT_EQ(plugin->getUnitIndex(), kUnitIndexNone);
+
+  std::unique_ptr<simunit::SimUnit> moved;
+  const simunit::SimUnit* back = unit_.get();
+  std::string why;
+  switch (comeback.how) {
+    case Comeback::kBackWhileTheListChanged:
+      // Another unit found meanwhile: the patch cache keeps only listed units.
+      win::dnssd::script::Announce("Other", quorvintest::Address("127.0.98.9"));
+      ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
+      PumpSecond();
+      ASSERT_EQ(plugin->getUnitIndex(), kUnitIndexNone);
+      [[fallthrough]];
+    case Comeback::kPatchServiceBack:
+      ASSERT_TRUE(unit_->Patches().Start(unit_->AddressValue(), &why)) << why;
+      break;
+    case Comeback::kAnnouncedAtAnotherAddress: {
+      simunit::UnitConfig config;
+      config.address = simunit::AllocateUnitAddress();
+      moved = std::make_unique<simunit::SimUnit>(config);
+      ASSERT_TRUE(moved->Start(&why)) << why;
+      back = moved.get();
+      win::dnssd::script::Announce("Unit A", back->AddressValue());
+      ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
+      break;
+    }
+  }
+  const std::size_t multisSent = back->Patches().Count("Quorvin::SetMulti");
+  EXPECT_GE(SecondsUntil(3, [&] { return plugin->getUnitAddress() == back->AddressValue(); }), 0) << "not chosen again";
+  EXPECT_EQ(plugin->getUnitIndex(), index);
+  EXPECT_EQ(plugin->getConnectionState(), 4);
+  Settle();
+  EXPECT_EQ(back->Patches().Count("Quorvin::SetMulti"), multisSent + 1);
+  EXPECT_EQ(plugin->unitFailures(), 0);
+
+  // Checked as any chosen unit again: let go of again when it goes again.
+  back = nullptr;
+  moved.reset();
+  unit_->Patches().Stop();
+  LetTheChecksDropIt(*plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, ComebackTest,
+    testing::Values(Comeback{"GivenAddress", false, Comeback::kPatchServiceBack},
+                    Comeback{"GivenAddressWhileTheListChanged", false, Comeback::kBackWhileTheListChanged},
+                    Comeback{"ListedName", true, Comeback::kPatchServiceBack},
+                    Comeback{"ListedNameAnnouncedAtAnotherAddress", true, Comeback::kAnnouncedAtAnotherAddress}),
+    [](const testing::TestParamInfo<Comeback>& info) { return std::string(info.param.name); });
+
+// What the person chose while the unit was away, or instead of it, holds: the unit that
+// comes back (answers again, and is listed again) is not chosen behind their back.
+struct PersonsChoice {
+  const char* name;
+  bool listed;
+  bool awayFirst;
+  enum Choice { kNoUnit, kAnotherListedUnit, kAnotherAddress } choice;
+};
+
+std::ostream& operator<<(std::ostream& out, const PersonsChoice& choice) { return out << choice.name; }
+
+class PersonsChoiceTest : public UnitAwayTest, public testing::WithParamInterface<PersonsChoice> {};
+
+TEST_P(PersonsChoiceTest, HoldsWhenTheUnitComesBack) {
+  win::headless::UseVirtualClock(true);
+  const PersonsChoice& person = GetParam();
+  if (person.listed) {
+    StartListedUnit();
+  } else {
+    StartGivenUnit();
+  }
+  if (HasFatalFailure()) return;
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  LoadProgramOnTheUnit(*plugin, person.listed);
+  if (HasFatalFailure()) return;
+  for (int i = 0; i < 4; ++i) PumpSecond();
+  if (person.awayFirst) {
+    unit_->Patches().Stop();
+    LetTheChecksDropIt(*plugin);
+    if (HasFatalFailure()) return;
+  }
+
+  const std::uint32_t other = quorvintest::Address("127.0.98.10");
+  int index = kUnitIndexNone;
+  std::uint32_t address = 0;
+  switch (person.choice) {
+    case PersonsChoice::kNoUnit:
+      plugin->selectUnit(kUnitIndexNone);
+      break;
+    case PersonsChoice::kAnotherListedUnit:
+      win::dnssd::script::Announce("Unit B", other);
+      ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
+      PumpSecond();
+      index = static_cast<int>(QuorvinServerList::GetNumberOfServers()) - 1;
+      address = other;
+      plugin->selectUnit(index);
+      break;
+    case PersonsChoice::kAnotherAddress:
+      plugin->setManualAddress(other);
+      plugin->selectUnit(kUnitIndexManual);
+      index = kUnitIndexManual;
+      address = other;
+      break;
+  }
+  ASSERT_EQ(plugin->getUnitIndex(), index);
+
+  std::string why;
+  if (person.awayFirst) {
+    ASSERT_TRUE(unit_->Patches().Start(unit_->AddressValue(), &why)) << why;
+  }
+  win::dnssd::script::Announce("Unit A", unit_->AddressValue());
+  ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
+  for (int i = 0; i < 5; ++i) PumpSecond();
+  EXPECT_EQ(plugin->getUnitIndex(), index);
+  EXPECT_EQ(plugin->getUnitAddress(), address);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, PersonsChoiceTest,
+    testing::Values(PersonsChoice{"ListedAwayThenNoUnit", true, true, PersonsChoice::kNoUnit},
+                    PersonsChoice{"ListedAwayThenAnotherListedUnit", true, true, PersonsChoice::kAnotherListedUnit},
+                    PersonsChoice{"ListedAwayThenAnotherAddress", true, true, PersonsChoice::kAnotherAddress},
+                    PersonsChoice{"ListedPresentThenNoUnit", true, false, PersonsChoice::kNoUnit},
+                    PersonsChoice{"GivenAwayThenNoUnit", false, true, PersonsChoice::kNoUnit},
+                    PersonsChoice{"GivenAwayThenAnotherAddress", false, true, PersonsChoice::kAnotherAddress}),
+    [](const testing::TestParamInfo<PersonsChoice>& info) { return std::string(info.param.name); });
 
 // A unit that accepted the unit check's exchange and does not finish it: every call a
 // host makes returns while the unit still holds the exchange, whether the host pumps
