@@ -572,6 +572,7 @@ QUORVIN_AUDIO_PATH UnitBlocks QuorvinClient::BlocksOf(const QuorvinInstance* ins
 QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, const VstTimeInfo& time,
                                                        std::uint32_t counter, std::uint32_t part, std::uint32_t span) {
   const std::uint32_t halfLatency = latency_.load(std::memory_order_relaxed) / 2;
+  requestedBlocks_[static_cast<std::size_t>(ReceiveSlotOf(counter))] = counter;
   const bool routesTaken = !routesStale_ && routesGeneration_ == roster.generation;
   roster.requests.clear();
   for (std::size_t position = 0; position < roster.instances.size(); ++position) {

@@ -47,6 +47,10 @@ class HostTime {
   // Answers the transport's position, beat and clock `steps` rounding steps (units in the
   // last place) above their values, as a host that computes them through a float.
   void setRoundingSteps(int steps) { roundingSteps_ = steps; }
+  // Advancing mode: the clock moves on by a block's duration divided by `speed`, as in a
+  // host that renders `speed` times faster than real time (an export); 1, the default,
+  // is playback.
+  void setRenderSpeed(double speed) { renderSpeed_ = speed > 0.0 ? speed : 1.0; }
 
   // The answer to one query; null in Null mode.
   VstTimeInfo* query(double sampleRate);
@@ -61,6 +65,7 @@ class HostTime {
   VstTimeInfo stepped_{};
   double loopStart_ = 0.0, loopEnd_ = 0.0;
   int roundingSteps_ = 0;
+  double renderSpeed_ = 1.0;
   double clockNanos_ = 0.0;
   std::shared_ptr<FreshClock> clock_ = std::make_shared<FreshClock>();
 };
