@@ -61,11 +61,11 @@
 #include "Client.h"
 #include "DatagramBuffers.h"
 #include "Lock.h"
+#include "QuorvinClient.h"
 #include "SendBuffers.h"
 #include "SendRoom.h"
 #include "StreamMutex.h"
 #include "StreamPacket.h"
-#include "QuorvinClient.h"
 #include "UnitBlocks.h"
 #include "vst/vst24.h"
 
