@@ -18,9 +18,10 @@
 namespace e2e {
 namespace {
 
-// Each reply leaves the unit only once it has answered this many later requests: well
-// after an offline render, which runs far ahead of the unit, has moved on.
-constexpr int kRepliesLate = 6;
+// Each reply leaves the unit only once it has answered the request of the block that
+// plays it, sent just before that block plays: after an offline render, which runs far
+// ahead of the unit, has played it, unless it waits.
+constexpr int kRepliesLate = 8;
 
 struct OfflineRow {
   std::string name;
