@@ -120,7 +120,8 @@ std::unique_ptr<bench::BlockSide> MakePluginSide(benchmark::State& state, const 
 }
 
 // A plug-in whose processReplacing does one instance's share of the floor. Like any
-// plug-in that stamps its datagrams, it asks its host for the time of the block.
+// plug-in that stamps its datagrams, it asks its host for the time of the block, and like
+// any that must wait for its unit in an export, for its process level.
 struct FloorInstance {
   AEffect effect{};
   audioMasterCallback master = nullptr;
@@ -132,6 +133,7 @@ void FloorProcessReplacing(AEffect* effect, float** inputs, float** outputs, Vst
   const auto* instance = static_cast<const FloorInstance*>(effect->object);
   const auto* time =
       reinterpret_cast<const VstTimeInfo*>(instance->master(effect, audioMasterGetTime, 0, kTimeFilter, nullptr, 0.0f));
+  instance->master(effect, audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0.0f);
   const bench::StreamingFloor::BlockTime block{
       instance->floor->FirstBlock() + static_cast<std::uint32_t>(time->samplePos / frames), time->samplePos,
       time->nanoSeconds, time->ppqPos};

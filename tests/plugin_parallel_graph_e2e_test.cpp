@@ -122,7 +122,9 @@ void ExpectOneRequestPerBlock(const simunit::SimUnit& unit, std::uint32_t first,
 // with silence. Each block it was processed in, from `latency` on, is therefore the
 // negated input of the cycle `latency` earlier, or exact silence when it was left out of
 // that cycle: with a stretch longer than the latency, the first `latency` blocks after it
-// rejoins are silent and every later one is its echo. The silent blocks it should not have.
+// rejoins are silent and every later one is its echo. Its first block back may be silent
+// too: away, it held no request back, so the host may run it after that block's request
+// left. The silent blocks it should not have.
 std::size_t ExpectEchoAroundSkip(const LoadedPlugin& plugin, const std::vector<std::uint64_t>& cycles,
                                  std::uint64_t latency) {
   std::map<std::uint64_t, std::size_t> blockOf;
@@ -137,6 +139,8 @@ std::size_t ExpectEchoAroundSkip(const LoadedPlugin& plugin, const std::vector<s
     bool exact = true;
     if (source >= kGraphSkip.from && source < kGraphSkip.to) {
       exact = GraphSilent(outL) && GraphSilent(outR);
+    } else if (source == kGraphSkip.to && GraphSilent(outL) && GraphSilent(outR)) {
+      exact = true;
     } else {
       const std::size_t sent = blockOf.at(source);
       for (std::size_t i = 0; i < outL.size() && exact; ++i)

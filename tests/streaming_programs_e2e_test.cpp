@@ -1,7 +1,8 @@
 // The product from the command line, as the README shows it: pelorin-sim-unit and Quorvin FX
 // in pelorin-vst-host, run from the built binaries. A unit announced over DNS-SD is found
 // through the test network's daemon and streamed to with no preset; host blocks of 8192
-// frames stream sample-exact; a unit that stops answering fails the run.
+// frames stream sample-exact; a render as fast as the host goes is exact through a unit
+// that answers late; a unit that stops answering fails the run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -71,6 +72,23 @@ TEST(StreamingPrograms, HostBlocksOf8192FramesStreamSampleExact) {
   const auto requests = unit.Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
   ASSERT_EQ(requests.size(), 24u);
   for (const auto& request : requests) EXPECT_EQ(request.request->frames, 4096);
+}
+
+// Without --realtime the host renders as fast as it can and says so (process level
+// offline), as a host's export does: the plug-in waits for every reply, and a unit that
+// answers each block only after several later requests still gives an exact output.
+TEST(StreamingPrograms, AnOfflineRenderIsSampleExactThroughAUnitThatAnswersLate) {
+  const auto started = StartLoopbackUnit();
+  simunit::SimUnit& unit = *started;
+  ASSERT_TRUE(unit.Running());
+  unit.Streaming().AddFault({.kind = simunit::FaultKind::Delay, .amount = 6});
+  const auto run = RunProgram(Host(),
+                              {Fx(), "--unit", unit.Address(), "--scripted-discovery", "--block", "1024", "--signal",
+                               "tones", "--frames", "88200", "--expect-gain", "-1"},
+                              150);
+  EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+  EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
+  EXPECT_GT(unit.Streaming().Recording().Counters().delayed, 0u);
 }
 
 TEST(StreamingPrograms, AUnitThatStopsAnsweringFailsTheRunInOneLine) {

@@ -135,4 +135,17 @@ QUORVIN_EXPORT void RequestAudio(const VstTimeInfo* timeInfo);
 // place of RequestAudio, so that no request leaves before a part of its block.
 QUORVIN_EXPORT void FinishBlock(QuorvinInstance* instance, const VstTimeInfo* timeInfo);
 
+// What AwaitReply found.
+enum class ReplyWait : std::uint8_t {
+  Held,      // the instance's slot holds the block's reply
+  NotAsked,  // the block's request never went out (or there is no client): nothing to wait for
+  TimedOut,  // the reply did not come within the time allowed
+};
+// The one wait of the audio path, for an offline render only (a host's export runs
+// faster than a unit can answer): until the reply to `block` is filed in the instance's
+// receive slot, at most timeoutMilliseconds. It waits on the unit sockets (poll) without
+// the stream mutex, and files what comes as ReceiveAudio does; a block whose request was
+// never sent answers NotAsked at once. Call it without the processing lock.
+QUORVIN_EXPORT ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::uint32_t timeoutMilliseconds);
+
 }  // namespace QuorvinClient

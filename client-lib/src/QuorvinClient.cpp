@@ -187,4 +187,11 @@ QUORVIN_AUDIO_PATH void FinishBlock(QuorvinInstance* instance, const VstTimeInfo
   if (QuorvinClient* client = ProcessClient()) client->FinishBlock(instance, timeInfo);
 }
 
+QUORVIN_AUDIO_PATH ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block,
+                                        std::uint32_t timeoutMilliseconds) {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->AwaitReply(instance, block, std::chrono::milliseconds(timeoutMilliseconds))
+                : ReplyWait::NotAsked;
+}
+
 }  // namespace QuorvinClient

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "QuorvinExport.h"
+#include "testing/ReplyWaits.h"
 
 namespace QuorvinClientTesting {
 
@@ -11,6 +12,7 @@ std::atomic<CalloutWaitHook> calloutWaitHook{nullptr};
 std::atomic<int> receiveBufferCap{0};
 std::atomic<int> sendRefusal{0};
 std::atomic<std::uint32_t> lastAskedBlock{0};
+std::atomic<std::uint64_t> replyWaits{0};
 }  // namespace
 
 void SetCalloutWaitHook(CalloutWaitHook hook) { calloutWaitHook.store(hook); }
@@ -29,6 +31,9 @@ QUORVIN_AUDIO_PATH int SendRefusal() { return sendRefusal.load(std::memory_order
 std::uint32_t LastAskedBlock() { return lastAskedBlock.load(); }
 
 QUORVIN_AUDIO_PATH void NoteAskedBlock(std::uint32_t block) { lastAskedBlock.store(block, std::memory_order_relaxed); }
+std::uint64_t ReplyWaits() { return replyWaits.load(); }
+
+QUORVIN_AUDIO_PATH void NoteReplyWait() { replyWaits.fetch_add(1, std::memory_order_relaxed); }
 
 void NoteCalloutWait(const QuorvinInstance* instance) {
   if (CalloutWaitHook hook = calloutWaitHook.load()) hook(instance);

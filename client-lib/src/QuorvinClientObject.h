@@ -44,6 +44,7 @@
 // plug-ins hold the processing lock it is hardly contended, and without it it keeps the
 // shared state and the slots being filed safe. The stream mutex is
 // taken after the processing lock and after the client mutex, never before them.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -61,6 +62,7 @@
 #include "Client.h"
 #include "DatagramBuffers.h"
 #include "Lock.h"
+#include "QuorvinClient.h"
 #include "SendBuffers.h"
 #include "SendRoom.h"
 #include "StreamMutex.h"
@@ -161,6 +163,9 @@ class QuorvinClient {
   // The instance has sent its audio and MIDI of its current block: the block's
   // request goes out once every part of it is out.
   void FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo);
+  // An offline render's wait for the reply to a block whose request went out
+  // (QuorvinReplyWait.cpp).
+  ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::chrono::milliseconds timeout);
 
  private:
   void ReadStoredLatency();
@@ -239,6 +244,11 @@ class QuorvinClient {
   // Whether an audio thread is in a drain, and the drains ended so far.
   bool draining_ = false;
   std::atomic<std::uint64_t> drainsEnded_{0};
+  // With the stream mutex held: whether the instance's slot holds the reply to block.
+  bool HoldsReply(QuorvinInstance* instance, std::uint32_t block);
+  // With the stream mutex held in stream: waits, at most `slice`, for a datagram on the
+  // roster's sockets, without the mutex while it waits.
+  void AwaitDatagram(const Roster& roster, std::chrono::nanoseconds slice, std::unique_lock<StreamMutex>& stream);
   // Handles received datagrams [from, to) of the batch; false when an unknown unit
   // error ended the call, the datagrams behind it kept for the next call.
   bool HandleReceived(const Roster& roster, int from, int to);
@@ -299,7 +309,7 @@ class QuorvinClient {
   // what filing them will read.
   void PrefetchFiling(const Roster& roster, int from, int to);
   // Whether an active instance has not reached the current block yet.
-  bool RequestHeldBack(const Roster& roster);
+  bool RequestHeldBack(const Roster& roster, bool unitlessToo);
   // What the stream knows of asking for one block: its parts that joined through
   // NextBlock and have not finished, whether a part finished or a caller asked for it
   // (and with which time), and whether its requests went out.
@@ -464,6 +474,15 @@ class QuorvinClient {
   // The current block, and the one the counter left while parts of it were open.
   BlockAsk current_;
   BlockAsk leaving_;
+  // The unit blocks whose requests went out, each in its receive slot's place: what an
+  // offline render's wait may wait for.
+  static constexpr std::uint64_t kNoBlock = ~std::uint64_t{0};
+  std::array<std::uint64_t, kReceiveSlots> requestedBlocks_ = MakeNoBlocks();
+  static constexpr std::array<std::uint64_t, kReceiveSlots> MakeNoBlocks() {
+    std::array<std::uint64_t, kReceiveSlots> blocks{};
+    blocks.fill(kNoBlock);
+    return blocks;
+  }
   // What an owed request that no part finished goes out with.
   VstTimeInfo lastAskTime_{};
   // What NextBlock learns of the host's clock: the calls of the current block, whether

@@ -548,20 +548,21 @@ void QuorvinClient::NoteRefusedReply(const AudioPacket* packet, std::uint32_t se
 }
 
 // Some active instance has not reached the current block yet: it is one block behind
-// (still to come in this host block) or ahead. One further behind, which the host left out
+// (still to come in this host block) or ahead; with `unitlessToo`, also one without a unit,
+// which has no part in any unit's request. One further behind, which the host left out
 // for a while, holds nothing back: were it to come back late in this block, it would lose
 // that one block, where holding every block's request for it would cost every other
 // instance the unit's time while it is away. The walk starts where the last held-back
 // request found one: the host runs the instances in a steady order, so it is usually still
 // there or just behind.
-QUORVIN_AUDIO_PATH bool QuorvinClient::RequestHeldBack(const Roster& roster) {
+QUORVIN_AUDIO_PATH bool QuorvinClient::RequestHeldBack(const Roster& roster, bool unitlessToo) {
   const std::size_t count = roster.instances.size();
   const std::uint32_t counter = Counter();
   const std::size_t start = holdGeneration_ == roster.generation && holdPosition_ < count ? holdPosition_ : 0;
   for (std::size_t step = 0; step < count; ++step) {
     const std::size_t position = start + step < count ? start + step : start + step - count;
     const QuorvinInstance* instance = roster.instances[position];
-    if (instance->isSuspended()) continue;
+    if (instance->isSuspended() || (!unitlessToo && instance->getUnitAddress() == 0)) continue;
     const std::uint32_t own = CountOf(roster, instance);
     if (OneBehind(own) || Ahead(own, counter)) {
       holdGeneration_ = roster.generation;
@@ -578,7 +579,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo)
   const Roster& roster = CurrentRoster();
   current_.asked = true;
   current_.time = lastAskTime_ = TimeInfoOrNone(timeInfo);
-  if (!RequestHeldBack(roster)) SendCurrentRequests(roster);
+  if (!RequestHeldBack(roster, true)) SendCurrentRequests(roster);
 }
 
 // Joining a block and sending to it are apart (processEvents and processReplacing,
@@ -605,7 +606,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlock(const QuorvinInstance* instan
   if (current_.sent) return;
   current_.asked = true;
   current_.time = lastAskTime_ = time;
-  if (current_.openParts == 0 && !RequestHeldBack(roster)) SendCurrentRequests(roster);
+  if (current_.openParts == 0 && !RequestHeldBack(roster, false)) SendCurrentRequests(roster);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::SendCurrentRequests(const Roster& roster) {
@@ -632,6 +633,7 @@ QUORVIN_AUDIO_PATH UnitBlocks QuorvinClient::BlocksOf(const QuorvinInstance* ins
 QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, const VstTimeInfo& time,
                                                        std::uint32_t counter, std::uint32_t part, std::uint32_t span) {
   const std::uint32_t halfLatency = latency_.load(std::memory_order_relaxed) / 2;
+  requestedBlocks_[static_cast<std::size_t>(ReceiveSlotOf(counter))] = counter;
   const bool routesTaken = !routesStale_ && routesGeneration_ == roster.generation;
   roster.requests.clear();
   for (std::size_t position = 0; position < roster.instances.size(); ++position) {

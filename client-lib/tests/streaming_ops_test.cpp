@@ -11,12 +11,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QuorvinClientObject.h"
 #include "codec/DatagramCodec.h"
 #include "support/FakeInstance.h"
 #include "support/FakeUnit.h"
+#include "test_support.h"
+#include "testing/ReplyWaits.h"
 #include "testing/UnitTime.h"
 
 namespace {
@@ -873,6 +876,44 @@ TEST_F(StreamingOps, FreshRepliesJustBeforeTheWrapAreNotStale) {
   client_.ReceiveAudio();
   EXPECT_EQ(instance.Slot(client_.ReceiveSlotOf(counter - 3))->header.sequence, counter - 3);
   EXPECT_NE(instance.Slot(client_.ReceiveSlotOf(counter - 17))->header.sequence, counter - 17);
+}
+
+// --- AwaitReply -------------------------------------------------------------
+
+// An offline render's wait: it sleeps until the reply to a block it asked for comes,
+// files it, and hands it over; the unit answers only once the wait has begun.
+TEST_F(StreamingOps, AwaitReplyFilesTheReplyThatComesWhileItWaits) {
+  StartUnit(120);
+  FakeInstance& instance = AddInstance(unit_->address(), 3);
+  Introduce();
+  const std::uint64_t waitsBefore = QuorvinClientTesting::ReplyWaits();
+  std::optional<QuorvinClient::ReplyWait> outcome;
+  std::thread waiter([&] { outcome = client_.AwaitReply(&instance, kCounter, std::chrono::seconds(60)); });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return QuorvinClientTesting::ReplyWaits() > waitsBefore; },
+                                     std::chrono::seconds(60)));
+  unit_->Deliver({AudioBytes(kCounter, 3, 64, 7.0f)});
+  waiter.join();
+  ASSERT_EQ(outcome, QuorvinClient::ReplyWait::Held);
+  const int slot = client_.ReceiveSlotOf(kCounter);
+  EXPECT_EQ(instance.Slot(slot)->header.sequence, kCounter);
+  EXPECT_EQ(instance.SlotSamples(slot, 0).at(0), 7.0f);
+}
+
+// Nothing comes for a block whose request never went out: no wait at all. One that
+// was asked for and never answered ends at the time-out.
+TEST_F(StreamingOps, AwaitReplyWaitsOnlyForABlockAskedForAndNoLongerThanItsTimeOut) {
+  StartUnit(121);
+  FakeInstance& instance = AddInstance(unit_->address(), 0);
+  const std::uint64_t waitsBefore = QuorvinClientTesting::ReplyWaits();
+  EXPECT_EQ(client_.AwaitReply(&instance, kCounter, std::chrono::hours(1)), QuorvinClient::ReplyWait::NotAsked);
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaits(), waitsBefore);
+  Introduce();
+  EXPECT_EQ(client_.AwaitReply(&instance, kCounter + 1, std::chrono::hours(1)), QuorvinClient::ReplyWait::NotAsked);
+  EXPECT_EQ(client_.AwaitReply(&instance, kCounter, std::chrono::milliseconds(20)), QuorvinClient::ReplyWait::TimedOut);
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaits(), waitsBefore + 1);
+  // A late reply still counts once it comes.
+  unit_->Deliver({AudioBytes(kCounter, 0, 64, 1.0f)});
+  EXPECT_EQ(client_.AwaitReply(&instance, kCounter, std::chrono::hours(1)), QuorvinClient::ReplyWait::Held);
 }
 
 // Where replies are filed follows the instances as they join, leave and move between

@@ -32,12 +32,14 @@
 #include "QuorvinBuild.h"
 #include "QuorvinInstance.h"
 #include "ReceiveRing.h"
+#include "RenderPace.h"
 #include "StreamSettings.h"
 #include "UnitBlocks.h"
 #include "vst/AudioEffectX.h"
 #include "win/types.h"
 
 class QuorvinEditorLink;
+class ProcessLockGuard;
 class ProcessTraces;
 
 class Quorvin : public AudioEffectX, public QuorvinInstance {
@@ -234,7 +236,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // Processing (QuorvinProcessing.cpp): every call is collected into unit blocks.
   const VstTimeInfo* timeFor(VstTimeInfo& fallback);
   void collect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
-               const VstTimeInfo& time);
+               const VstTimeInfo& time, ProcessLockGuard& lock);
   void applyCollectRestart();
   // Follows the host's cycle; a new unit block size ends the block in progress.
   void followCycle(const StreamSettingsValue& settings, VstInt32 frames);
@@ -245,12 +247,23 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // the collected input.
   void sendBlock(const StreamSettingsValue& settings, int frames, const float* const* source);
   // Drains the replies and takes the one this block plays, into `target` (the host's
-  // outputs, either may be null) or, when that is null, into the output buffers.
-  void fetchBlock(const StreamSettingsValue& settings, float* const* target);
+  // outputs, either may be null) or, when that is null, into the output buffers. In an
+  // offline render it first waits for them, without the processing lock.
+  void fetchBlock(const StreamSettingsValue& settings, float* const* target, ProcessLockGuard& lock);
+  // Offline renders (QuorvinOfflineRender.cpp): the unit blocks this instance asked for,
+  // and the wait for the replies to those from `first` on that the block plays.
+  void noteAsked(QuorvinClient::UnitBlocks parts, std::uint32_t last);
+  void awaitReplies(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first,
+                    ProcessLockGuard& lock);
+  // How long a wait for one reply may last: a second, or the latency's worth four times
+  // over where that is longer.
+  std::uint32_t replyTimeoutMilliseconds() const;
   void countBlock(bool played, bool audioEnabled);
   // Unit blocks and their parts (QuorvinBlockParts.cpp).
   QuorvinClient::UnitBlocks unitBlocks() const;
   void sendAudioParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first);
+  // How many unit blocks back the reply a unit block plays lies.
+  std::uint32_t replyBack(QuorvinClient::UnitBlocks parts) const;
   // Takes the replies to the unit blocks from `first` on, the latency earlier, into the
   // two channels of `target` (either may be null); false when one was missing (silence
   // in its place).
@@ -390,6 +403,18 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // page costs a TLB walk again where system calls flush it (QUORVIN_AUDIO_PATH).
   PublishedProgramNames programNames_;  // GUI side
   MidiEventList<256> forwardList_;      // audio thread
+  // Audio thread: whether the host renders offline; the unit blocks this instance asked
+  // for, each in the place of its block mod 17 (kNotAsked: none); and the block whose
+  // reply a wait gave up on, until a later one comes.
+  RenderPace pace_;
+  static constexpr std::uint64_t kNotAsked = ~std::uint64_t{0};
+  std::array<std::uint64_t, ReceiveRing::kSlots> askedBlocks_ = [] {
+    std::array<std::uint64_t, ReceiveRing::kSlots> blocks{};
+    blocks.fill(kNotAsked);
+    return blocks;
+  }();
+  bool waitsGivenUp_ = false;
+  std::uint32_t givenUpAt_ = 0;
 
   friend class ProcessTraces;
 };

@@ -36,11 +36,15 @@ QUORVIN_AUDIO_PATH void Quorvin::sendAudioParts(const StreamSettingsValue& setti
   }
 }
 
-QUORVIN_AUDIO_PATH bool Quorvin::fetchParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts,
-                                            std::uint32_t first, float* const* target) {
+QUORVIN_AUDIO_PATH std::uint32_t Quorvin::replyBack(QuorvinClient::UnitBlocks parts) const {
   const auto latency = static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed));
   // A split block plays the replies of the host block a whole number of host blocks back.
-  const std::uint32_t back = QuorvinClient::BlocksBack(latency, parts.span);
+  return QuorvinClient::BlocksBack(latency, parts.span);
+}
+
+QUORVIN_AUDIO_PATH bool Quorvin::fetchParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts,
+                                            std::uint32_t first, float* const* target) {
+  const std::uint32_t back = replyBack(parts);
   bool played = settings.audioEnabled;
   const std::size_t bytes = static_cast<std::size_t>(parts.frames) * sizeof(float);
   const StreamLockGuard filing;

@@ -65,14 +65,16 @@ QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** output
   // thread holds while it calls us for something that takes the processing lock.
   VstTimeInfo fallback;
   const VstTimeInfo* time = timeFor(fallback);
+  // Asked before the lock as the time is: an offline render waits for every reply.
+  pace_.observe(getCurrentProcessLevel(), *time, frames);
   ProcessLockGuard guard;
   traces_->beforeProcessing(*this, *time, frames);
-  collect(settings, inputs, outputs, frames, *time);
+  collect(settings, inputs, outputs, frames, *time, guard);
   traces_->afterProcessing(*this, settings, inputs, outputs, frames);
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, float** inputs, float** outputs,
-                                         VstInt32 frames, const VstTimeInfo& time) {
+                                         VstInt32 frames, const VstTimeInfo& time, ProcessLockGuard& lock) {
   applyCollectRestart();
   followCycle(settings, frames);
   const int blockFrames = unitFrames_.load(std::memory_order_relaxed);
@@ -110,7 +112,7 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
       const float* source[2] = {in[0] ? in[0] + done : nullptr, in[1] ? in[1] + done : nullptr};
       sendBlock(settings, blockFrames, source);
       float* target[2] = {outputs[0] ? outputs[0] + done : nullptr, outputs[1] ? outputs[1] + done : nullptr};
-      fetchBlock(settings, target);
+      fetchBlock(settings, target, lock);
       done += piece;
       continue;
     }
@@ -129,7 +131,7 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
     coalescePos_ += piece;
     const bool full = coalescePos_ >= blockFrames;
     if (full) sendBlock(settings, blockFrames, nullptr);
-    if (starts) fetchBlock(settings, nullptr);
+    if (starts) fetchBlock(settings, nullptr, lock);
     for (int channel = 0; channel < 2; ++channel) {
       float* out = outputs[channel];
       if (!out) continue;
@@ -234,16 +236,19 @@ QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, 
       }
     }
   }
+  if (unit && settings.audioEnabled) noteAsked(parts, last);
   // The block's request waits for this part and every other of the block.
   QuorvinClient::FinishBlock(this, &savedTimeInfo_);
 }
 
-QUORVIN_AUDIO_PATH void Quorvin::fetchBlock(const StreamSettingsValue& settings, float* const* target) {
+QUORVIN_AUDIO_PATH void Quorvin::fetchBlock(const StreamSettingsValue& settings, float* const* target,
+                                            ProcessLockGuard& lock) {
   QuorvinClient::ReceiveAudio();
   const QuorvinClient::UnitBlocks parts = unitBlocks();
   const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
-  float* const collected[2] = {coalesceOut_[0].data(), coalesceOut_[1].data()};
   const std::uint32_t first = last - static_cast<std::uint32_t>(parts.span - 1);
+  if (pace_.offline()) awaitReplies(settings, parts, first, lock);
+  float* const collected[2] = {coalesceOut_[0].data(), coalesceOut_[1].data()};
   float* const* into = target ? target : collected;
   bool played = fetchParts(settings, parts, first, into);
   if (!played && settings.audioEnabled) {

@@ -41,9 +41,11 @@ VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
   TestHost& host = Host();
   {
     std::lock_guard lock(host.mutex);
-    // Time queries come on every block and are not recorded, so the host allocates nothing there.
-    if (opcode != audioMasterGetTime) host.calls.push_back(opcode);
-    if (std::this_thread::get_id() == host.audioThread && opcode != audioMasterGetTime) ++host.callsOnAudioThread;
+    // Time and process-level queries come on every block and are not recorded, so the host
+    // allocates nothing there.
+    const bool everyBlock = opcode == audioMasterGetTime || opcode == audioMasterGetCurrentProcessLevel;
+    if (!everyBlock) host.calls.push_back(opcode);
+    if (std::this_thread::get_id() == host.audioThread && !everyBlock) ++host.callsOnAudioThread;
     if (opcode == audioMasterIOChanged && effect) host.reportedDelays.push_back(effect->initialDelay);
     if (opcode == audioMasterAutomate) host.automated.emplace_back(index, opt);
   }

@@ -16,6 +16,10 @@ struct HostSettings {
   VstInt32 blockSize = 512;
   VstInt32 inputLatency = 0;
   VstInt32 outputLatency = 0;
+  // The answer to audioMasterGetCurrentProcessLevel: kVstProcessLevelRealtime for a host
+  // playing to a device, kVstProcessLevelOffline for one rendering as fast as it can (an
+  // export); by default what a host answers on a thread that is not its audio thread.
+  VstInt32 processLevel = kVstProcessLevelUser;
   // audioMasterIdle pumps the platform's queue; off, the host stands for an outside host,
   // which knows nothing of that queue.
   bool pumpsQueue = true;

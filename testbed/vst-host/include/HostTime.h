@@ -1,6 +1,7 @@
 #pragma once
 // The time information the host answers to audioMasterGetTime, following a script.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -21,10 +22,21 @@ enum class TimeMode {
 // the host's threads.
 class FreshClock {
  public:
-  double next() { return static_cast<double>(nanos_.fetch_add(kStep) + kStep); }
+  // The system's monotonic clock, as a host reads it for each query, so that a host
+  // running in real time looks so and a render faster than real time does too.
+  double next() {
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    std::int64_t last = nanos_.load(std::memory_order_relaxed);
+    std::int64_t reading = 0;
+    do {
+      reading = now > last ? now : last + 1;
+    } while (!nanos_.compare_exchange_weak(last, reading, std::memory_order_relaxed));
+    return static_cast<double>(reading);
+  }
 
  private:
-  static constexpr std::int64_t kStep = 1000;
   std::atomic<std::int64_t> nanos_{0};
 };
 
@@ -52,6 +64,10 @@ class HostTime {
   void setSpeed(double speed) { speed_ = speed; }
   // The playhead moves `frames` on at once (a nudge while rolling).
   void jump(double frames);
+  // Advancing mode: the clock moves on by a block's duration divided by `speed`, as in a
+  // host that renders `speed` times faster than real time (an export); 1, the default,
+  // is playback.
+  void setRenderSpeed(double speed) { renderSpeed_ = speed > 0.0 ? speed : 1.0; }
 
   // The answer to one query; null in Null mode.
   VstTimeInfo* query(double sampleRate);
@@ -67,6 +83,7 @@ class HostTime {
   double loopStart_ = 0.0, loopEnd_ = 0.0;
   int roundingSteps_ = 0;
   double speed_ = 1.0;
+  double renderSpeed_ = 1.0;
   double clockNanos_ = 0.0;
   std::shared_ptr<FreshClock> clock_ = std::make_shared<FreshClock>();
 };

@@ -59,7 +59,7 @@ void HostTime::advance(std::int32_t frames, double sampleRate) {
   // Wraps as often as the block passes the loop's end (a skipped instance's whole cycle).
   while (beforeLoopEnd && info_.samplePos >= loopEnd_) info_.samplePos -= loopEnd_ - loopStart_;
   info_.ppqPos = ppqOf(info_.samplePos, sampleRate);
-  if (mode_ == TimeMode::Advancing) clockNanos_ += frames * 1e9 / sampleRate;
+  if (mode_ == TimeMode::Advancing) clockNanos_ += frames * 1e9 / sampleRate / renderSpeed_;
   info_.flags &= ~kVstTransportChanged;
 }
 

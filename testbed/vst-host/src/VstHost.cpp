@@ -368,7 +368,7 @@ VstIntPtr VstHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
     case audioMasterGetOutputLatency:
       return settings_.outputLatency;
     case audioMasterGetCurrentProcessLevel:
-      return kVstProcessLevelUser;
+      return settings_.processLevel;
     case audioMasterGetAutomationState:
       return kVstAutomationOff;
     case audioMasterGetVendorString:

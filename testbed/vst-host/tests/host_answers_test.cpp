@@ -21,6 +21,7 @@ TEST(HostAnswers, PoseAsTheConfiguredHost) {
   live.vendorVersion = 9000;
   live.sampleRate = 48000.0f;
   live.blockSize = 64;
+  live.processLevel = kVstProcessLevelOffline;
   VstHost host(live);
   ASSERT_TRUE(host.load(GainPath())) << host.error();
   AEffect* e = host.effect();
@@ -36,6 +37,7 @@ TEST(HostAnswers, PoseAsTheConfiguredHost) {
   EXPECT_EQ(ask(audioMasterGetVendorVersion), 9000);
   EXPECT_EQ(ask(audioMasterGetSampleRate), 48000);
   EXPECT_EQ(ask(audioMasterGetBlockSize), 64);
+  EXPECT_EQ(ask(audioMasterGetCurrentProcessLevel), kVstProcessLevelOffline);
   char sizeWindow[] = "sizeWindow";
   char capital[] = "SizeWindow";
   EXPECT_EQ(ask(audioMasterCanDo, 0, 0, sizeWindow), 1);

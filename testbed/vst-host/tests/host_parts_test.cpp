@@ -134,9 +134,16 @@ TEST(HostTime, ModesAsScripted) {
   EXPECT_EQ(time.query(48000.0)->samplePos, 480.0);
   EXPECT_DOUBLE_EQ(time.query(48000.0)->nanoSeconds, 1e7);
 
+  // An export ten times faster than real time: the clock moves a tenth of the block.
+  time.setRenderSpeed(10.0);
+  time.advance(480, 48000.0);
+  EXPECT_EQ(time.query(48000.0)->samplePos, 960.0);
+  EXPECT_DOUBLE_EQ(time.query(48000.0)->nanoSeconds, 1.1e7);
+  time.setRenderSpeed(1.0);
+
   time.setMode(TimeMode::Frozen);
   time.advance(480, 48000.0);
-  EXPECT_EQ(time.query(48000.0)->samplePos, 480.0);
+  EXPECT_EQ(time.query(48000.0)->samplePos, 960.0);
 
   time.setMode(TimeMode::NanosPerCall);
   double first = time.query(48000.0)->nanoSeconds;

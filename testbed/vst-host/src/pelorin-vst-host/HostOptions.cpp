@@ -96,7 +96,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& argu
                 return o.rate = static_cast<float>(number), o.rateGiven = true;
               });
   line.flag("--realtime", o.realtime,
-            "process one block per block's duration, as an audio device asks, instead of as fast as possible");
+            "process one block per block's duration, as an audio device asks, and say so to the plug-in "
+            "(process level real time); without it, as fast as possible, an export's offline render");
   line.option("--time", "M",
               "the host's time information: advancing (default, moves on by each block), frozen (never moves), "
               "nanos (a fresh clock on every query) or null (the host gives none)",

@@ -170,6 +170,7 @@ AudioData RenderWithEditor(VstHost& host, X11EditorWindow& window, const AudioDa
                            const RenderOptions& render, double seconds) {
   RenderOptions live = render;
   live.realtime = true;
+  host.settings().processLevel = kVstProcessLevelRealtime;
   std::atomic<int> halt{0};
   live.stop = &halt;
   AudioData output;
@@ -212,6 +213,9 @@ int Run(HostOptions& o) {
   if (!o.setChunk.empty() && !ChunkFile::read(o.setChunk, savedChunk, error)) return Fail("--set-chunk: " + error);
   o.settings.sampleRate = o.rate;
   o.settings.blockSize = o.block;
+  // What a host tells its plug-ins: a render as fast as it goes is offline (an export),
+  // and a streaming plug-in then waits for its unit's answers.
+  o.settings.processLevel = o.realtime ? kVstProcessLevelRealtime : kVstProcessLevelOffline;
   VstHost host(o.settings);
   host.time().setMode(o.time);
   if (!host.load(o.plugin)) return Fail(host.error());

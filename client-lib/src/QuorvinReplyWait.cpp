@@ -1,0 +1,93 @@
+// An offline render's wait for a reply: the one place the audio thread blocks. A host's
+// export runs faster than any unit answers, so a block played without its reply would be
+// silence; there, and only there, the plug-in waits for the reply to each block it plays.
+// The wait is bounded, holds no lock while it sleeps (poll on the unit sockets, sliced so
+// that a roster being replaced is never held up for long), and files what arrives as
+// ReceiveAudio does.
+#include <algorithm>
+#include <poll.h>
+#include <time.h>
+
+#include "QuorvinClientObject.h"
+#include "QuorvinInstance.h"
+#include "testing/ReplyWaits.h"
+
+namespace QuorvinClient {
+
+namespace {
+
+// The longest a wait sleeps before it looks again at which roster is current: the GUI
+// side, replacing it, waits at most this long for the sockets to be let go.
+constexpr std::chrono::milliseconds kWaitSlice{10};
+// Another thread's drain files what arrives: a short nap before looking again.
+constexpr std::chrono::microseconds kDrainNap{200};
+// Sockets one poll watches; with more, the slice shrinks to a nap and the drain reads
+// them all.
+constexpr std::size_t kSocketsWatched = 64;
+
+int PollMilliseconds(std::chrono::nanoseconds wait) {
+  // Rounded up, so that a short wait still sleeps rather than spins.
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+  return static_cast<int>(std::clamp<std::int64_t>(ms, 0, kWaitSlice.count()));
+}
+
+}  // namespace
+
+QUORVIN_AUDIO_PATH ReplyWait QuorvinClient::AwaitReply(QuorvinInstance* instance, std::uint32_t block,
+                                                       std::chrono::milliseconds timeout) {
+  std::unique_lock stream(streamMutex_);
+  if (Destroyed() || !packetBuffer_ || !instance) return ReplyWait::NotAsked;
+  if (HoldsReply(instance, block)) return ReplyWait::Held;
+  // Nothing comes for a block nobody asked for.
+  if (requestedBlocks_[static_cast<std::size_t>(ReceiveSlotOf(block))] != block) return ReplyWait::NotAsked;
+  QuorvinClientTesting::NoteReplyWait();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::nanoseconds::zero()) return ReplyWait::TimedOut;
+    const Roster& roster = CurrentRoster();
+    if (draining_) {
+      // Another thread's drain is under way and files what it receives.
+      const auto nap = std::min<std::chrono::nanoseconds>(left, kDrainNap);
+      const timespec pause{0, static_cast<long>(nap.count())};
+      stream.unlock();
+      ::nanosleep(&pause, nullptr);
+      stream.lock();
+    } else {
+      AwaitDatagram(roster, std::min<std::chrono::nanoseconds>(left, kWaitSlice), stream);
+      if (!draining_) {
+        Drainer drainer{*this, CurrentRoster(), stream};
+        drainer.Run();
+      }
+    }
+    if (Destroyed()) return ReplyWait::NotAsked;
+    if (HoldsReply(instance, block)) return ReplyWait::Held;
+  }
+}
+
+QUORVIN_AUDIO_PATH bool QuorvinClient::HoldsReply(QuorvinInstance* instance, std::uint32_t block) {
+  const AudioPacket* slot = instance->getReceiveSlot(ReceiveSlotOf(block));
+  return slot && slot->header.sequence == block && slot->frames == BlocksOf(instance).frames;
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::AwaitDatagram(const Roster& roster, std::chrono::nanoseconds slice,
+                                                     std::unique_lock<StreamMutex>& stream) {
+  pollfd looks[kSocketsWatched + 1];
+  std::size_t count = 0;
+  for (const auto& entry : roster.sockets) {
+    if (count == kSocketsWatched) break;
+    looks[count++] = pollfd{entry.second->Handle(), POLLIN, 0};
+  }
+  // Until the first socket sent, it has no port and nothing can come to it.
+  if (firstSocketSent_ && socket_) looks[count++] = pollfd{socket_->Handle(), POLLIN, 0};
+  const bool allWatched = roster.sockets.size() <= kSocketsWatched;
+  const int wait = allWatched ? PollMilliseconds(slice) : std::min(PollMilliseconds(slice), 1);
+  // The sockets stay open while the mutex is let go: the roster counts this wait as a user.
+  roster.socketUsers.fetch_add(1, std::memory_order_relaxed);
+  stream.unlock();
+  ::poll(looks, count, wait);
+  stream.lock();
+  roster.socketUsers.fetch_sub(1, std::memory_order_release);
+}
+
+}  // namespace QuorvinClient

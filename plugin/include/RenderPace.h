@@ -1,0 +1,57 @@
+#pragma once
+// Whether the host renders offline (an export, a freeze, a bounce): faster than real
+// time, so that a block must wait for the unit's reply to sound as it does in playback.
+// The host may say so (its process level is offline, as Carla's is), or only its clock
+// shows it (Ardour answers 0 to the question while it exports, its engine freewheeling).
+// The clock is judged over a window of calls: kWindowCalls or more and kWindowSeconds or
+// more of audio, both processed and moved on by the transport, in a third of their time
+// or less make the render offline; a window no faster than kLeavePace, or a host that
+// spends a window's time on less audio than that (a stopped transport), ends it at once.
+// A few blocks in a burst after a stall, or a device's buffer processed as a run of
+// small blocks, stay within real time. A host that says it processes in real time
+// never waits. Audio thread only.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "vst/vst24.h"
+
+class RenderPace {
+ public:
+  static constexpr double kEnterPace = 3.0;
+  static constexpr double kLeavePace = 1.5;
+  static constexpr double kWindowSeconds = 0.1;
+  static constexpr std::uint64_t kWindowCalls = 8;
+
+  // A call of `frames` frames starts, with the host's process level and time information
+  // as it answered them for this call.
+  void observe(VstInt32 processLevel, const VstTimeInfo& time, VstInt32 frames);
+  bool offline() const { return !saidRealtime_ && (saidOffline_ || clockFast_); }
+
+ private:
+  // Where a call started: the host's clock, the frames processed before it, the transport.
+  struct Mark {
+    double nanos;
+    double frames;
+    double position;
+  };
+  // Enough for a window of calls of 32 frames at 48 kHz.
+  static constexpr std::uint64_t kMarks = 256;
+
+  const Mark& mark(std::uint64_t index) const { return marks_[index % kMarks]; }
+  // Seconds of audio between two marks: what was processed and what the transport moved,
+  // whichever is less (a transport at twice the speed of the frames is not a render).
+  double audioBetween(std::uint64_t from, std::uint64_t to) const;
+  // The clock tells nothing (no time, or time that went back): the window starts anew.
+  void restartWindow() { taken_ = first_ = 0; }
+
+  bool saidOffline_ = false;
+  bool saidRealtime_ = false;
+  bool clockFast_ = false;
+  double rate_ = 0.0;
+  double processed_ = 0.0;
+  // Marks taken so far, and the window's first.
+  std::uint64_t taken_ = 0;
+  std::uint64_t first_ = 0;
+  std::array<Mark, kMarks> marks_{};
+};
