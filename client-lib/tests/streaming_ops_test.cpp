@@ -807,10 +807,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockParts,
                                          // processEvents of A joins the block before B and C run theirs whole.
                                          PartsCase{"EventsBeforeOthersBlocks", 102, "A+ B+ B. C+ C. A.=1"},
                                          PartsCase{"AskedForOnce", 103, "A+ A. B+ B. C+ C.=1 R C. B."},
-                                         // C is not processed: each held request goes out as the next block begins; C
-                                         // back, the block waits for its part.
+                                         // C is not processed: the first block it is left out of waits for it
+                                         // until the next begins; further behind it holds nothing back; C back,
+                                         // the block waits for its part.
                                          PartsCase{"SkippedInstance", 104,
-                                                   "A+ A. B+ B. A+=1 B+ B. A. A+=2 B+ B. C+ C. A.=3"},
+                                                   "A+ A. B+ B. A+=1 B+ B. A.=2 A+ B+ B. C+ C. A.=3"},
                                          // A began 1 and never finished it (its block returned early): 1 is
                                          // owed until 2 is asked for.
                                          PartsCase{"PartNeverFinished", 105, "A+ B+ B. C+ C. B+ B. A+ C+ A. C.=1,2"},
