@@ -37,6 +37,7 @@
 #include "vst/AudioEffectX.h"
 #include "win/types.h"
 
+class CycleLearner;
 class QuorvinEditorLink;
 class ProcessTraces;
 
@@ -218,6 +219,12 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // Buffers and reports.
   void allocateBuffers(int frames);
   void releaseBuffers();
+  // The module's learner of the host's cycle for blocks told as `announced`, its first
+  // guess asked of the host (null inside the adapter, or when none is left).
+  CycleLearner* attachLearner(int announced);
+  // The host may answer audioMasterGetBlockSize anew once the block size is set again or
+  // at a resume (its period changed): the learner of that answer.
+  void followHostAnswer();
   // Asks the audio thread to start a fresh block at its next call.
   void requestCollectRestart();
   void reportInitialDelay(VstInt32 delay);
@@ -231,8 +238,11 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void collect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
                const VstTimeInfo& time);
   void applyCollectRestart();
-  // Follows the host's cycle; a new unit block size ends the block in progress.
-  void followCycle(const StreamSettingsValue& settings, VstInt32 frames);
+  // Tells the host's cycle what this call shows.
+  void followCycle(VstInt32 frames, const VstTimeInfo& time);
+  // At the start of a block: the unit block it is collected into, changed from `frames`
+  // when the learner says so from this block on (true then).
+  bool followUnitBlock(int& frames);
   // The block begins `offset` frames into the call: it joins the shared counter.
   void startBlock(const VstTimeInfo& time, VstInt32 offset);
   // Host blocks the host left this instance out of before the block starting at `position`.
@@ -250,7 +260,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void sendAudioParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first);
   // Takes the replies to the unit blocks from `first` on, the latency earlier, into the
   // two channels of `target` (either may be null); false when one was missing (silence
-  // in its place).
+  // in its place, as for a block asked for before the unit block last changed).
   bool fetchParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first,
                   float* const* target);
   // Each event goes with the unit block its frame falls in; the events are stamped already.
@@ -309,6 +319,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   win::UINT_PTR timerId_ = 0;
   int timeMode_ = 0;
   bool coalesce_ = false;
+  CycleLearner* learner_ = nullptr;  // followed by cycle_, changed under the processing lock
 
   // Shared with the audio thread and the client library.
   StreamSettings settings_;
@@ -348,6 +359,12 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   double blockStartPosition_ = 0.0;
   bool blockStartKnown_ = false;
   CycleFrames cycle_;
+  // The unit block changed (GUI side under the processing lock, or this thread): the
+  // replies to blocks before the next one begun were asked for at another size, and one
+  // may come back at this size with another stretch of audio. None of them plays.
+  bool unitBlockResized_ = false;
+  bool olderRepliesSilent_ = false;
+  std::uint32_t firstBlockOfSize_ = 0;
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;
   // The events saveList_ holds, here so that a block without MIDI leaves the list's own
   // memory, far from this object, untouched.

@@ -42,9 +42,11 @@ class ParallelGraph {
     // Back from the skip, it is answered times a rounding step above the others'.
     bool returnsRoundingStepOff = false;
   };
-  // The loop range the transport plays, in samples.
+  // The loop range the transport plays, in samples, from the first cycle to cycle
+  // `leftAt` (0: to the end), after which the transport plays on.
   struct Loop {
     double start = 0.0, end = 0.0;
+    std::uint64_t leftAt = 0;
   };
   enum class UnitWait { NotNeeded, Waited, GaveUp };
   struct Plan {

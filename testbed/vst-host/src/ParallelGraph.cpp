@@ -89,6 +89,9 @@ ParallelGraph::Report ParallelGraph::run(const Process& process) {
       anchorFrames = timeline;
       anchor = Clock::now();
     }
+    if (plan_.loop && plan_.loop->leftAt == cycle && cycle > 0) {
+      for (VstHost* host : hosts_) host->time().clearLoop();
+    }
     cycleStart_ = timeline;
     cycleFrames_ = plan_.calls.cycleFrames(cycle);
     order_ = plan_.calls.order(hosts_.size(), cycle);
