@@ -12,8 +12,8 @@
 namespace {
 
 // One call; `wrap` where the host's loop wraps at its start or end.
-struct Call {
-  Call(int frames, bool wrap = false) : frames(frames), wrap(wrap) {}  // NOLINT: a table of sizes
+struct CycleCall {
+  CycleCall(int frames, bool wrap = false) : frames(frames), wrap(wrap) {}  // NOLINT: a table of sizes
   int frames;
   bool wrap;
 };
@@ -36,18 +36,18 @@ class CycleHost {
   CycleHost& operator=(const CycleHost&) = delete;
 
   // One cycle: instance i makes the calls calls[i] (the last list for the rest).
-  void Cycle(const std::vector<std::vector<Call>>& calls) {
+  void Cycle(const std::vector<std::vector<CycleCall>>& calls) {
     for (std::size_t i = 0; i < instances_.size(); ++i) {
       const int before = frames_[i];
       frames_[i] = instances_[i].unitBlockAfter(joined_, frames_[i]);
       changes_ += frames_[i] != before;
-      for (const Call& call : calls[std::min(i, calls.size() - 1)]) {
+      for (const CycleCall& call : calls[std::min(i, calls.size() - 1)]) {
         instances_[i].observe(call.frames, call.wrap, joined_);
       }
     }
     ++joined_;
   }
-  void Cycles(int count, const std::vector<std::vector<Call>>& calls) {
+  void Cycles(int count, const std::vector<std::vector<CycleCall>>& calls) {
     for (int n = 0; n < count; ++n) Cycle(calls);
   }
 
@@ -69,10 +69,10 @@ struct CycleCase {
   std::string name;
   int announced;
   int guess;
-  std::vector<Call> cycle;  // the calls of one cycle, repeated
+  std::vector<CycleCall> cycle;  // the calls of one cycle, repeated
   int cycles;
-  int expected;                 // the unit block after them
-  std::vector<Call> then = {};  // a cycle after that
+  int expected;                      // the unit block after them
+  std::vector<CycleCall> then = {};  // a cycle after that
   int thenCycles = 0;
   int finally = 0;  // the unit block after those (0: as expected)
 };
@@ -157,7 +157,7 @@ class SplitInstance : public testing::TestWithParam<std::size_t> {};
 TEST_P(SplitInstance, TakesTheCycleTheOthersSee) {
   const std::size_t split = GetParam();
   CycleHost host(1024, 0, 4);
-  std::vector<std::vector<Call>> calls(4, std::vector<Call>{256});
+  std::vector<std::vector<CycleCall>> calls(4, std::vector<CycleCall>{256});
   calls[split] = {128, 128};
   host.Cycles(20, calls);
   host.Cycle(calls);
