@@ -3,12 +3,15 @@
 // instance's cycle or every cycle, cycle sizes vary, the host processes less than the
 // block size it told (Qtractor: 256 of 1024; 1024 of 8192), a host block larger than a
 // datagram that does not divide evenly, an instance left out of one cycle or of ten and
-// back with times a rounding step off the others'; on 1 or 4 audio threads in any order,
+// back with times a rounding step off the others'; a host that answers audioMasterGetBlockSize
+// with what it processes, one longer cycle once, a loop shorter than the block from the
+// start; on 1 or 4 audio threads in any order,
 // the processing lock on or off, a note pair before every call. After a warm-up, every
 // sample every instance plays is what the unit made of its input (or of its notes) the
 // delay the plug-in reports earlier on the host's timeline, silent only where that source
-// lies in a cycle the instance was left out of; the reported delay holds still; and the
-// unit is asked once for each unit block, in order, for the frames of the block.
+// lies in a cycle the instance was left out of; during the warm-up, nothing plays at a
+// delay other than the one reported then (silence may); the reported delay holds still; and
+// the unit is asked once for each unit block, in order, for the frames of the block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,8 +83,16 @@ struct PatternRow {
   double speed = 1.0;  // the transport's moves against the frames processed
   std::optional<ParallelGraph::Nudge> nudge{};
   std::optional<ParallelGraph::Pause> pause{};
+  VstInt32 answered = 0;         // the host's answer to audioMasterGetBlockSize (0: the size told)
+  std::uint64_t loopLeftAt = 0;  // the cycle the transport leaves the loop at (0: never)
+  std::uint64_t oddCycle = 0;    // a cycle of oddFrames, in one call (0 frames: none)
+  VstInt32 oddFrames = 0;
 
   bool Learns() const { return processed < announced; }
+  // The host's answer tells the plug-in what it processes before the first call.
+  bool Answers() const { return answered > 0 && answered < announced; }
+  // Changes of the delay told the host: one, early, where it has to learn.
+  std::size_t DelayChanges() const { return Learns() && !Answers() ? 1 : 0; }
   // The frames of a unit block: what the host processes per cycle.
   VstInt32 UnitFrames() const { return Learns() ? processed : announced; }
 };
@@ -97,7 +108,10 @@ void PrintTo(const PatternRow& row, std::ostream* out) {
     for (VstInt32 cut : row.cuts) *out << " " << cut;
     *out << (row.splitInstance ? " for instance " + std::to_string(*row.splitInstance) : " for all");
   }
+  if (row.answered > 0) *out << ", answering " << row.answered;
   if (row.loopFrames > 0) *out << ", loop " << row.loopStart << "+" << row.loopFrames;
+  if (row.loopLeftAt > 0) *out << " left at cycle " << row.loopLeftAt;
+  if (row.oddFrames > 0) *out << ", cycle " << row.oddCycle << " of " << row.oddFrames;
   if (row.skip) {
     *out << ", instance " << row.skip->instance << " left out of cycles " << row.skip->from << ".." << row.skip->to - 1
          << (row.skip->returnsRoundingStepOff ? " and back a rounding step off" : "");
@@ -173,6 +187,24 @@ std::vector<PatternRow> PatternRows() {
                   .processed = 8192,
                   .skip = ParallelGraph::Skip{.instance = 1, .from = 8, .to = 18, .returnsRoundingStepOff = true},
                   .cycles = 30});
+  // Learning that holds and starts right: a host that answers what it processes is right
+  // from the start; a learnt size survives one longer cycle; an instance whose cycles are
+  // split in halves learns the cycle the others see; a loop shorter than the block playing
+  // at activation is no cycle of the host.
+  rows.push_back(qtractor({.name = "QtractorAnswersItsCycle_T4_Lock", .answered = 256}));
+  rows.push_back(qtractor({.name = "QtractorAnswersItsCycleInstrument_T1_NoLock",
+                           .threads = 1,
+                           .lock = false,
+                           .instrument = true,
+                           .answered = 256}));
+  rows.push_back(qtractor({.name = "LearntThenOneLongerCycle_T4_Lock", .oddCycle = 60, .oddFrames = 300}));
+  rows.push_back(qtractor(
+      {.name = "SplitInHalvesFromTheStartRunsFirst_T1_Lock", .threads = 1, .cuts = {128}, .splitInstance = 0}));
+  rows.push_back(
+      qtractor({.name = "SplitInHalvesFromTheStart_T4_NoLock", .lock = false, .cuts = {128}, .splitInstance = 3}));
+  rows.push_back({.name = "LoopShorterThanTheBlockAtTheStart_T4_Lock", .loopFrames = 100, .loopLeftAt = 40});
+  rows.push_back(
+      qtractor({.name = "QtractorLoopShorterThanItsCycleAtTheStart_T4_Lock", .loopFrames = 200, .loopLeftAt = 12}));
   return rows;
 }
 
@@ -223,6 +255,7 @@ vsthost::CallPattern PatternOf(const PatternRow& row) {
   if (row.smallest > 0) pattern.varying(row.smallest, 5);
   if (!row.cuts.empty()) pattern.split(row.cuts, row.splitInstance);
   if (row.shuffled) pattern.shuffled(3);
+  if (row.oddFrames > 0) pattern.once(row.oddCycle, row.oddFrames);
   return pattern;
 }
 
@@ -234,6 +267,7 @@ struct DelayWatch {
   VstInt32 last = 0;
   std::uint64_t reports = 0;  // audioMasterIOChanged calls
   std::vector<std::pair<std::uint64_t, VstInt32>> changes{};
+  VstInt32 first = 0;  // told before the run
 
   void Look(std::uint64_t timeline) {
     const std::vector<VstInt32> told = host->reportedDelays();
@@ -244,6 +278,33 @@ struct DelayWatch {
     }
   }
 };
+
+// The samples one instance played before `to`, each stretch against the delay the host
+// was told over it: silence may stand anywhere in the warm-up, another delay nowhere.
+SampleTally WarmUp(const TimelineRecord& record, bool instrument, const DelayWatch& watch, std::uint64_t to) {
+  SampleTally warmUp;
+  std::uint64_t at = 0;
+  VstInt32 delay = watch.first;
+  const auto judge = [&](std::uint64_t end) {
+    if (end <= at) return;
+    const SampleTally part = instrument ? record.CheckNotes(at, delay, end) : record.CheckEcho(at, delay, end);
+    warmUp.checked += part.checked;
+    warmUp.exact += part.exact + part.leftOut;
+    warmUp.silent += part.silent;
+    warmUp.wrong += part.wrong;
+    warmUp.misplaced += part.misplaced;
+    for (const auto& [away, count] : part.delays) warmUp.delays[away] += count;
+    if (warmUp.firstFault.empty() && part.wrong > 0)
+      warmUp.firstFault = part.firstFault + " (told " + std::to_string(delay) + ")";
+  };
+  for (const auto& [change, value] : watch.changes) {
+    judge(std::min(change, to));
+    at = std::max(at, std::min(change, to));
+    delay = value;
+  }
+  judge(to);
+  return warmUp;
+}
 
 // Waits, with a safety net, until the unit has answered unit block `sequence` (or a later one).
 ParallelGraph::UnitWait AwaitAnswered(const simunit::SimUnit& unit, std::uint32_t sequence) {
@@ -259,6 +320,7 @@ class PluginCallPatterns : public PluginHarness, public testing::WithParamInterf
     vsthost::HostSettings settings;
     settings.sampleRate = kPatternRate;
     settings.blockSize = row.announced;
+    settings.answeredBlockSize = row.answered;
     std::vector<LoadedPlugin*> plugins;
     const auto clock = std::make_shared<vsthost::FreshClock>();
     for (std::size_t i = 0; i < kPatternInstances; ++i) {
@@ -308,7 +370,10 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   for (std::size_t i = 0; i < plugins.size(); ++i) {
     records.emplace_back(i, total);
     const vsthost::VstHost& host = *plugins[i]->host;
-    watches.push_back({.host = &host, .seen = host.reportedDelays().size(), .last = host.effect()->initialDelay});
+    watches.push_back({.host = &host,
+                       .seen = host.reportedDelays().size(),
+                       .last = host.effect()->initialDelay,
+                       .first = host.effect()->initialDelay});
   }
   const VstInt32 delayBefore = plugins[0]->host->effect()->initialDelay;
   const std::uint32_t first = plugins[0]->Instance()->getBufferCount() + 1;
@@ -318,8 +383,8 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   plan.cycles = row.cycles;
   plan.calls = pattern;
   if (row.loopFrames > 0)
-    plan.loop =
-        ParallelGraph::Loop{static_cast<double>(row.loopStart), static_cast<double>(row.loopStart + row.loopFrames)};
+    plan.loop = ParallelGraph::Loop{static_cast<double>(row.loopStart),
+                                    static_cast<double>(row.loopStart + row.loopFrames), row.loopLeftAt};
   // The effect's note pair ends where it starts, so that the unit adds nothing to the echo.
   if (row.midi)
     plan.notes = row.instrument ? ParallelGraph::EveryCallNote{60, 10, 200} : ParallelGraph::EveryCallNote{60, 32, 32};
@@ -393,8 +458,10 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   // The unit blocks of the run, each asked for by its last instance.
   const std::uint64_t blocks =
       total / static_cast<std::uint64_t>(row.UnitFrames()) * static_cast<std::uint64_t>(parts.span);
-  const std::uint32_t last =
-      row.Learns() ? plugins[watched]->Instance()->getBufferCount() : static_cast<std::uint32_t>(first + blocks - 1);
+  // A learning host's last block is still open where the cycles ended inside it.
+  const std::uint32_t lastOpen = total % static_cast<std::uint64_t>(row.UnitFrames()) != 0 ? 1 : 0;
+  const std::uint32_t last = row.Learns() ? plugins[watched]->Instance()->getBufferCount() - lastOpen
+                                          : static_cast<std::uint32_t>(first + blocks - 1);
   EXPECT_TRUE(unit.WaitAnsweredThrough(last, kPatternUnitNet))
       << "the request for unit block " << last << " never came";
 
@@ -407,7 +474,7 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
     const DelayWatch& watch = watches[i];
     EXPECT_EQ(plugins[i]->host->effect()->initialDelay, delay) << "instance " << i;
     EXPECT_EQ(watch.last, plugins[i]->host->effect()->initialDelay) << "instance " << i << ": the delay told the host";
-    EXPECT_LE(watch.changes.size(), row.Learns() ? 1u : 0u) << "instance " << i << ": changes of the delay told";
+    EXPECT_LE(watch.changes.size(), row.DelayChanges()) << "instance " << i << ": changes of the delay told";
     for (const auto& [at, value] : watch.changes) {
       EXPECT_LE(at, learnWindow) << "instance " << i << " told " << value << " at frame " << at;
       lastChange = std::max(lastChange, at);
@@ -425,6 +492,9 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   // go out behind that block's request.
   const bool returnsLate =
       row.threads > 1 && (row.skip || (row.pause && row.pause->firstCallAt > row.pause->suspendAt));
+  if (row.Answers()) {
+    EXPECT_EQ(static_cast<std::uint64_t>(delayBefore), designDelay) << "the delay told before the first call";
+  }
   std::cout << "[ patterns ] " << row.name << ": delay " << delay << " (" << delayBefore << " before the run, latency "
             << latency << " x unit block " << parts.frames << " = " << designDelay << "), judged from frame " << from
             << " of " << total << std::endl;
@@ -440,6 +510,9 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
     EXPECT_TRUE(tally.wrong == 0 && tally.silent <= silentAllowed)
         << "instance " << i << ": " << tally << "; first: " << tally.firstFault;
     EXPECT_GT(tally.exact, 0u) << "instance " << i;
+    const SampleTally warmUp = WarmUp(records[i], row.instrument, watches[i], from);
+    EXPECT_EQ(warmUp.wrong, 0u) << "instance " << i << " in the warm-up: " << warmUp
+                                << "; first: " << warmUp.firstFault;
     std::cout << "[ patterns ]   instance " << i << ": " << tally;
     if (static_cast<std::uint64_t>(delay) != designDelay) {
       // For the record: the same samples at the latency's delay in unit blocks.

@@ -340,7 +340,8 @@ TEST_P(PluginInAdapter, EffectSendsEveryHostBlockWithItsMidiAndPlaysTheUnitsAudi
 
 // Without coalescing the plug-in follows what the adapter renders: pieces shorter than the
 // buffer are collected into it until they have shown for some cycles that they are what it
-// processes; then the block begun goes out padded and every piece after it on its own.
+// processes; then the block in progress and the one after it go out whole (all instances
+// change at the start of one block) and every piece after them on its own.
 TEST_P(PluginInAdapter, EffectWithTheSwitchSendsEveryPieceAsItsOwnBlock) {
   ASSERT_EQ(setenv("QUORVIN_NO_COALESCE_BUFFERS", "1", 1), 0);
   const RenderCase& c = GetParam();
@@ -348,19 +349,20 @@ TEST_P(PluginInAdapter, EffectWithTheSwitchSendsEveryPieceAsItsOwnBlock) {
   Track* track = StartEffectTrack(unit);
   ASSERT_TRUE(track);
 
-  // The piece that shows the cycle, and the blocks that have gone out by then.
-  const int learnt = c.piece < c.buffer ? CycleFrames::kCyclesToLearn : 1;
-  const int sentByThen = c.piece < c.buffer ? 2 : 1;
-  constexpr int kPieces = 30;
-  for (int n = 1; n <= kPieces; ++n) {
+  // The blocks of the buffer's size, and the first piece that is a block of its own.
+  const int wholeBlocks = c.piece < c.buffer ? (CycleFrames::kCyclesToLearn - 1) / c.Pieces() + 2 : 0;
+  const int firstOwn = wholeBlocks * c.Pieces() + 1;
+  const int pieces = firstOwn + 29;
+  for (int n = 1; n <= pieces; ++n) {
     RenderPiece(*track);
-    if (n >= learnt) WaitAnswered(unit, static_cast<std::uint64_t>(n - learnt + sentByThen));
+    const int sent = n < firstOwn ? n / c.Pieces() : wholeBlocks + n - firstOwn + 1;
+    if (sent > 0) WaitAnswered(unit, static_cast<std::uint64_t>(sent));
   }
   const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
-  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kPieces - learnt + sentByThen));
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(wholeBlocks + pieces - firstOwn + 1));
   for (std::size_t b = 0; b < audio.size(); ++b)
-    EXPECT_EQ(audio[b].audio->frames, b == 0 && learnt > 1 ? c.buffer : c.piece) << "block " << b;
-  ExpectNegatedEcho(track->played, static_cast<std::size_t>(learnt - 1) + kAdapterLatency, kAdapterLatency);
+    EXPECT_EQ(audio[b].audio->frames, static_cast<int>(b) < wholeBlocks ? c.buffer : c.piece) << "block " << b;
+  ExpectNegatedEcho(track->played, static_cast<std::size_t>(firstOwn - 1) + kAdapterLatency, kAdapterLatency);
   // Its latency follows the pieces, told the host from its one-second tick.
   PumpMainThread(1200);
   EXPECT_EQ(DelaySamples(*track), std::min(kAdapterLatency * c.piece, 32767));

@@ -159,33 +159,35 @@ TEST_F(PluginCoalescing, UnitThatNeverAnswersGivesNoConnectionAndNoDropouts) {
 }
 
 // Without coalescing the plug-in follows what the host processes: once the pieces have
-// shown that they are the host's cycle, the block it began goes out padded and every piece
-// after it is a block of its own, at the delay of such blocks.
+// shown that they are the host's cycle, the declared block in progress and the one after it
+// go out whole (all instances change at the start of one block) and every piece after them
+// is a block of its own, at the delay of such blocks.
 TEST_F(PluginCoalescing, SwitchMakesEveryPieceItsOwnBlockOnceTheHostShowedIt) {
   ASSERT_EQ(setenv("QUORVIN_NO_COALESCE_BUFFERS", "1", 1), 0);
   simunit::SimUnit& unit = StartUnit();
   LoadedPlugin* plugin = LoadOn(unit, 0, At48k(kDeclared, "Rendaro2"));
   ASSERT_TRUE(plugin);
   plugin->host->resume();
-  constexpr int kLearnt = CycleFrames::kCyclesToLearn;
-  constexpr int kCalls = 30;
+  constexpr int kWholeBlocks = (CycleFrames::kCyclesToLearn - 1) / kPieces + 2;
+  constexpr int kFirstOwn = kWholeBlocks * kPieces + 1;
+  constexpr int kCalls = kFirstOwn + 22;
   for (int n = 1; n <= kCalls; ++n) {
     plugin->host->queueMidi(0xb0, 7, 100, 5);
-    // The call that shows the cycle sends the declared block begun before it, then itself.
-    RunBlock({plugin}, kPiece, &unit, n >= kLearnt ? static_cast<std::uint64_t>(n - kLearnt + 2) : 0);
+    const int sent = n < kFirstOwn ? n / kPieces : kWholeBlocks + n - kFirstOwn + 1;
+    RunBlock({plugin}, kPiece, &unit, static_cast<std::uint64_t>(sent));
   }
   const auto audio = unit.Streaming().Recording().Received(DatagramKind::Audio);
   const auto midi = unit.Streaming().Recording().Received(DatagramKind::Midi);
-  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kCalls - kLearnt + 2));
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kWholeBlocks + kCalls - kFirstOwn + 1));
   ASSERT_EQ(midi.size(), audio.size());
-  EXPECT_EQ(audio[0].audio->frames, kDeclared);
-  EXPECT_EQ(midi[0].midi->events.size(), static_cast<std::size_t>(kLearnt - 1));
-  for (std::size_t b = 1; b < audio.size(); ++b) {
-    EXPECT_EQ(audio[b].audio->frames, kPiece);
-    EXPECT_EQ(midi[b].midi->events.at(0).deltaFrames, 5);
+  for (std::size_t b = 0; b < audio.size(); ++b) {
+    const bool whole = b < static_cast<std::size_t>(kWholeBlocks);
+    EXPECT_EQ(audio[b].audio->frames, whole ? kDeclared : kPiece) << "block " << b;
+    EXPECT_EQ(midi[b].midi->events.size(), whole ? static_cast<std::size_t>(kPieces) : 1u) << "block " << b;
+    EXPECT_EQ(midi[b].midi->events.at(whole ? kPieces - 1 : 0).deltaFrames, whole ? kDeclared - kPiece + 5 : 5);
     EXPECT_EQ(midi[b].midi->head.sequence, audio[b].audio->head.sequence);
   }
-  ExpectNegatedEcho(*plugin, kLearnt - 1 + kStreamingLatency, kStreamingLatency);
+  ExpectNegatedEcho(*plugin, kFirstOwn - 1 + kStreamingLatency, kStreamingLatency);
   // The delay follows the pieces once the host's side has run.
   plugin->host->pump(0);
   win::PumpMessages(1200);

@@ -39,6 +39,7 @@ QUORVIN_AUDIO_PATH BlockDecision ChooseBlock(std::uint32_t own, const BlockStart
     const std::uint32_t target = own + moved * span;
     if (target == block.counter) return {BlockChoice::Join, moved};
     if (target == block.counter + span) return {BlockChoice::Start, moved};
+    if (target + span == block.counter) return {BlockChoice::JoinPrevious, moved};
   }
   if (!RunsInRealTime(start, block)) return {};
   const double elapsed = start.now - block.startedAt;

@@ -26,7 +26,9 @@ struct BlockUnderWay {
   double interval = BlockStart::kUnknown;
 };
 
-enum class BlockChoice { Start, Join, Undecided };
+// JoinPrevious: the block before the one under way, which another instance left within one
+// call of its own (a call longer than a block) before this one came to it.
+enum class BlockChoice { Start, Join, JoinPrevious, Undecided };
 
 struct BlockDecision {
   BlockChoice choice = BlockChoice::Undecided;

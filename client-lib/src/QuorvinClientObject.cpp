@@ -219,18 +219,30 @@ void QuorvinClient::SetBufferCount(std::uint32_t count) {
   MoveCounter(CurrentRoster(), count);
 }
 
-QUORVIN_AUDIO_PATH void QuorvinClient::MoveCounter(const Roster& roster, std::uint64_t blocks) {
+QUORVIN_AUDIO_PATH void QuorvinClient::MoveCounter(const Roster& roster, std::uint64_t blocks, bool keepAsked) {
   if (leaving_.owed()) SendRequests(roster, leaving_);
   leaving_ = BlockAsk{};
   if (current_.openParts > 0 && !current_.sent) {
     leaving_ = current_;
   } else if (current_.owed()) {
-    SendRequests(roster, current_);
+    if (keepAsked) {
+      leaving_ = current_;
+    } else {
+      SendRequests(roster, current_);
+    }
   }
   blocks_.store(blocks, std::memory_order_relaxed);
   current_ = BlockAsk{};
   current_.block = Counter();
   current_.time = lastAskTime_;
+}
+
+QUORVIN_AUDIO_PATH bool QuorvinClient::LeavingHeldBack(const Roster& roster) const {
+  for (const QuorvinInstance* instance : roster.instances) {
+    if (instance->isSuspended() || instance->getUnitAddress() == 0) continue;
+    if (leaving_.block - CountOf(roster, instance) == leaving_.span) return true;
+  }
+  return false;
 }
 
 QUORVIN_AUDIO_PATH int QuorvinClient::ReceiveSlotOf(std::uint32_t sequence) const {
@@ -279,8 +291,15 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
   const std::uint32_t step = start.span > 0 ? start.span : 1;
   const BlockDecision decision =
       ChooseBlock(own, start, BlockUnderWay{counter, current_.span, blockAdvance_, blockStartedAt_, blockInterval_});
+  if (decision.choice == BlockChoice::JoinPrevious && leaving_.block + step == counter && !leaving_.sent) {
+    // Its part of the block left, whose request waits for it.
+    ++blockCallSerial_;
+    ++leaving_.openParts;
+    previousCallTime_ = start.timeValue;
+    return leaving_.block;
+  }
   bool starts = decision.choice == BlockChoice::Start;
-  if (decision.choice == BlockChoice::Undecided && !OneBehind(own)) {
+  if ((decision.choice == BlockChoice::Undecided || decision.choice == BlockChoice::JoinPrevious) && !OneBehind(own)) {
     starts = clockMarksBlocks_ ? !SameHostTime(start.timeValue, previousCallTime_)
                                : !CurrentBlockHasParticipants(roster, instance);
   }
@@ -288,7 +307,11 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
   if (starts) {
     drainedInBlock_ = false;
     if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
-    MoveCounter(roster, blocks_.load(std::memory_order_relaxed) + step);
+    // Left within a call of its starter's, half a block after it began: others still to
+    // come to it join it yet.
+    const bool sameCall = std::isfinite(start.now) && start.seconds > 0.0 &&
+                          start.now - blockStartedAt_ < 0.5 * start.seconds && own == counter;
+    MoveCounter(roster, blocks_.load(std::memory_order_relaxed) + step, sameCall && RequestHeldBack(roster, false));
     current_.span = step;
     blockCalls_ = 1;
     sameTimeInBlock_ = false;

@@ -342,7 +342,12 @@ class QuorvinClient {
   // its request owed until its open parts finish (an instance the host runs late in
   // one cycle, on another thread); one without open parts, that waited for an instance
   // the host skipped, gets it now, and so does a block left before that.
-  void MoveCounter(const Roster& roster, std::uint64_t blocks);
+  // keepAsked: the block left is kept open for the instances still one behind it, its
+  // request owed until they finish it or the counter moves again (an instance whose call
+  // ran past the block's end started the next before the others came to it).
+  void MoveCounter(const Roster& roster, std::uint64_t blocks, bool keepAsked = false);
+  // Whether an active instance with a unit has yet to come to the block left.
+  bool LeavingHeldBack(const Roster& roster) const;
   std::uint32_t Counter() const { return static_cast<std::uint32_t>(blocks_.load(std::memory_order_relaxed)); }
   // Whether own is one host block behind the current one (its span of blocks).
   bool OneBehind(std::uint32_t own) const { return Counter() - own == current_.span; }

@@ -597,7 +597,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlock(const QuorvinInstance* instan
     --leaving_.openParts;
     leaving_.asked = true;
     leaving_.time = time;
-    if (leaving_.openParts == 0 && !leaving_.sent) SendRequests(roster, leaving_);
+    if (leaving_.openParts == 0 && !leaving_.sent && !LeavingHeldBack(roster)) SendRequests(roster, leaving_);
     return;
   }
   // A part of a block left before that was settled when the counter moved again.

@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         MembershipCase{"NudgedWithTheOthersJoins", 99, 512, 512, 1, 0.9, 1, BlockChoice::Join, 1},
         MembershipCase{"LoopWrapAlikeJoins", 99, -2368, -2368, 1, 0.1, 1, BlockChoice::Join, 1},
         MembershipCase{"RoundingStepOffJoins", 99, 256.00000000001, 256, 1, 0.1, 1, BlockChoice::Join, 1},
+        // Another instance's call ran past its block's end and started the next: the one
+        // before the block under way.
+        MembershipCase{"AnotherRanPastTheBlockJoinsTheOneBefore", 98, 256, 256, 1, 0, 1, BlockChoice::JoinPrevious, 1},
         // Two blocks since its last, run first or late: the next block, or the one under way.
         MembershipCase{"SkippedOneRunFirstStarts", 99, 512, 256, 2, 1, 1, BlockChoice::Start, 2},
         MembershipCase{"SkippedOneAtTwiceTheSpeedStarts", 99, 1024, 512, 2, 1, 1, BlockChoice::Start, 2},

@@ -38,6 +38,7 @@
 #include "vst/AudioEffectX.h"
 #include "win/types.h"
 
+class CycleLearner;
 class QuorvinEditorLink;
 class ProcessLockGuard;
 class ProcessTraces;
@@ -225,6 +226,12 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // Buffers and reports.
   void allocateBuffers(int frames);
   void releaseBuffers();
+  // The module's learner of the host's cycle for blocks told as `announced`, its first
+  // guess asked of the host (null inside the adapter, or when none is left).
+  CycleLearner* attachLearner(int announced);
+  // The host may answer audioMasterGetBlockSize anew once the block size is set again or
+  // at a resume (its period changed): the learner of that answer.
+  void followHostAnswer();
   // Asks the audio thread to start a fresh block at its next call.
   void requestCollectRestart();
   void reportInitialDelay(VstInt32 delay);
@@ -238,8 +245,11 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void collect(const StreamSettingsValue& settings, float** inputs, float** outputs, VstInt32 frames,
                const VstTimeInfo& time, ProcessLockGuard& lock);
   void applyCollectRestart();
-  // Follows the host's cycle; a new unit block size ends the block in progress.
-  void followCycle(const StreamSettingsValue& settings, VstInt32 frames);
+  // Tells the host's cycle what this call shows.
+  void followCycle(VstInt32 frames, const VstTimeInfo& time);
+  // At the start of a block: the unit block it is collected into, changed from `frames`
+  // when the learner says so from this block on (true then).
+  bool followUnitBlock(int& frames);
   // The block begins `offset` frames into the call: it joins the shared counter.
   void startBlock(const VstTimeInfo& time, VstInt32 offset);
   // The block goes out, `frames` of it with the host's audio, and ends its part: from
@@ -266,7 +276,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   std::uint32_t replyBack(QuorvinClient::UnitBlocks parts) const;
   // Takes the replies to the unit blocks from `first` on, the latency earlier, into the
   // two channels of `target` (either may be null); false when one was missing (silence
-  // in its place).
+  // in its place, as for a block asked for before the unit block last changed).
   bool fetchParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first,
                   float* const* target);
   // Each event goes with the unit block its frame falls in; the events are stamped already.
@@ -351,6 +361,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   win::UINT_PTR timerId_ = 0;
   int timeMode_ = 0;
   bool coalesce_ = false;
+  CycleLearner* learner_ = nullptr;  // followed by cycle_, changed under the processing lock
 
   // Shared with the audio thread and the client library.
   StreamSettings settings_;
@@ -392,6 +403,12 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   double blockStartSeconds_ = 0.0;
   bool blockStartKnown_ = false;
   CycleFrames cycle_;
+  // The unit block changed (GUI side under the processing lock, or this thread): the
+  // replies to blocks before the next one begun were asked for at another size, and one
+  // may come back at this size with another stretch of audio. None of them plays.
+  bool unitBlockResized_ = false;
+  bool olderRepliesSilent_ = false;
+  std::uint32_t firstBlockOfSize_ = 0;
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;
   // The events saveList_ holds, here so that a block without MIDI leaves the list's own
   // memory, far from this object, untouched.

@@ -51,8 +51,13 @@ QUORVIN_AUDIO_PATH bool Quorvin::fetchParts(const StreamSettingsValue& settings,
   for (int part = 0; part < parts.span; ++part) {
     const std::size_t at = static_cast<std::size_t>(part) * static_cast<std::size_t>(parts.frames);
     const std::uint32_t wanted = first + static_cast<std::uint32_t>(part) - back;
-    const float* sources[2] = {settings.audioEnabled ? ring_.samplesOf(wanted, 0, parts.frames) : nullptr,
-                               settings.audioEnabled ? ring_.samplesOf(wanted, 1, parts.frames) : nullptr};
+    // A reply to a block asked for at another unit block size may have come back at this
+    // one, with audio of another stretch: silence instead.
+    const bool askedAtThisSize = !olderRepliesSilent_ || static_cast<std::int32_t>(wanted - firstBlockOfSize_) >= 0;
+    if (askedAtThisSize) olderRepliesSilent_ = false;
+    const bool playable = settings.audioEnabled && askedAtThisSize;
+    const float* sources[2] = {playable ? ring_.samplesOf(wanted, 0, parts.frames) : nullptr,
+                               playable ? ring_.samplesOf(wanted, 1, parts.frames) : nullptr};
     const bool whole = sources[0] && sources[1];
     played = played && whole;
     for (int channel = 0; channel < 2; ++channel) {

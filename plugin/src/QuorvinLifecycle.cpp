@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <strings.h>
 
+#include "CycleLearner.h"
 #include "DebugMessage.h"
 #include "ExchangeWorker.h"
 #include "IdleScheduler.h"
@@ -176,6 +177,7 @@ void Quorvin::suspend() {
 }
 
 void Quorvin::resume() {
+  followHostAnswer();
   reportInitialDelay(streamDelay(unitFrames_));
   resetDropoutState();
   // The host starts afresh: so does the block, on the host's new first frame.
@@ -202,6 +204,8 @@ void Quorvin::setBlockSize(VstInt32 frames) {
       // The editor's buffer-size light shows it.
       setBufferSizeMismatch(true);
     }
+  } else {
+    followHostAnswer();
   }
   reportInitialDelay(streamDelay(unitFrames_));
   requestRefresh(kRebuildLatencyMenu);
@@ -227,6 +231,9 @@ void Quorvin::allocateBuffers(int frames) {
     for (auto& buffer : in) buffer.assign(samples, 0.0f);
   }
   auto saveList = std::make_unique<MidiEventList<kSaveMidiEventLimit>>();
+  // Asked before the locks: the host may take a lock of its own to answer.
+  CycleLearner* learner = attachLearner(frames);
+  const int unitFrames = learner ? learner->unitBlock().frames : frames;
 
   {
     // The processing lock keeps this instance's own block out (while the switch is on);
@@ -237,19 +244,49 @@ void Quorvin::allocateBuffers(int frames) {
     QuorvinClient::RunBetweenStreamingOperations([&] {
       ring_.swap(ring);
       blockFrames_ = frames;
-      unitFrames_ = frames;
+      unitFrames_ = unitFrames;
     });
     coalesceIn_.swap(in);
     coalesceOut_.swap(out);
     saveList_.swap(saveList);
     savedEvents_ = 0;
     savedTimeInfo_ = VstTimeInfo{};
-    // Inside the adapter the announced block is the one to keep.
-    cycle_.reset(frames, !coalesce_);
+    cycle_.reset(frames, learner);
+    std::swap(learner_, learner);
+    unitBlockResized_ = true;
     QuorvinClient::ProcessUnlock();
   }
+  CycleLearner::Detach(learner);
   requestCollectRestart();
   // The old buffers are freed here, outside the locks.
+}
+
+CycleLearner* Quorvin::attachLearner(int announced) {
+  // Inside the adapter the announced block is the one to keep.
+  if (coalesce_ || announced <= 0) return nullptr;
+  // What the host really processes, as some hosts answer it (Qtractor: 256 where it told
+  // 1024), so that the delay reported before the first play is already right.
+  const int guess = CycleLearner::GuessOf(announced, callHost(audioMasterGetBlockSize));
+  return CycleLearner::Attach(announced, guess);
+}
+
+void Quorvin::followHostAnswer() {
+  const int announced = blockFrames_;
+  CycleLearner* learner = attachLearner(announced);
+  if (learner == learner_) {
+    CycleLearner::Detach(learner);
+    return;
+  }
+  const int unitFrames = learner ? learner->unitBlock().frames : announced;
+  QuorvinClient::ProcessLock();
+  QuorvinClient::RunBetweenStreamingOperations([&] { unitFrames_ = unitFrames; });
+  cycle_.reset(announced, learner);
+  std::swap(learner_, learner);
+  unitBlockResized_ = true;
+  QuorvinClient::ProcessUnlock();
+  CycleLearner::Detach(learner);
+  QuorvinClient::InstanceChanged(this);
+  requestCollectRestart();
 }
 
 void Quorvin::releaseBuffers() {
@@ -264,7 +301,11 @@ void Quorvin::releaseBuffers() {
   savedEvents_ = 0;
   coalescePos_ = 0;
   savedTimeInfo_ = VstTimeInfo{};
+  CycleLearner* learner = nullptr;
+  cycle_.reset(0, nullptr);
+  std::swap(learner_, learner);
   QuorvinClient::ProcessUnlock();
+  CycleLearner::Detach(learner);
 }
 
 void Quorvin::requestCollectRestart() { collectRestart_.store(true, std::memory_order_release); }

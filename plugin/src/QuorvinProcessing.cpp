@@ -76,8 +76,8 @@ QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** output
 QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, float** inputs, float** outputs,
                                          VstInt32 frames, const VstTimeInfo& time, ProcessLockGuard& lock) {
   applyCollectRestart();
-  followCycle(settings, frames);
-  const int blockFrames = unitFrames_.load(std::memory_order_relaxed);
+  followCycle(frames, time);
+  int blockFrames = unitFrames_.load(std::memory_order_relaxed);
   if (blockFrames <= 0) {
     SilenceOutputs(outputs, frames);
     return;
@@ -99,7 +99,17 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
   VstInt32 done = 0;
   while (done < frames) {
     const bool starts = coalescePos_ == 0;
-    if (starts) startBlock(time, done);
+    if (starts) {
+      // Every instance changes its unit block at the start of the same block.
+      if (followUnitBlock(blockFrames)) unitBlockResized_ = true;
+      startBlock(time, done);
+      if (unitBlockResized_) {
+        unitBlockResized_ = false;
+        olderRepliesSilent_ = true;
+        firstBlockOfSize_ = bufferCount_.load(std::memory_order_relaxed) -
+                            static_cast<std::uint32_t>(std::max(unitBlocks().span, 1) - 1);
+      }
+    }
     const VstInt32 piece = std::min(frames - done, blockFrames - coalescePos_);
     // A whole block in one piece, as most calls are, goes out from the host's buffers
     // and plays straight into them.
@@ -157,30 +167,25 @@ QUORVIN_AUDIO_PATH void Quorvin::applyCollectRestart() {
   coalescePos_ = 0;
 }
 
-QUORVIN_AUDIO_PATH void Quorvin::followCycle(const StreamSettingsValue& settings, VstInt32 frames) {
-  const int before = unitFrames_.load(std::memory_order_relaxed);
-  const int now = cycle_.observe(frames);
-  if (now == before || now <= 0) return;
-  // The block begun at the old size goes out as it is, padded; MIDI of this call that
-  // was saved behind it moves to the next block.
-  if (coalescePos_ > 0) {
-    const int collected = coalescePos_;
-    for (auto& buffer : coalesceIn_) {
-      if (static_cast<std::size_t>(collected) < buffer.size())
-        std::fill(buffer.begin() + collected, buffer.end(), 0.0f);
-    }
-    sendBlock(settings, collected, nullptr);
-    coalescePos_ = 0;
-  }
+QUORVIN_AUDIO_PATH void Quorvin::followCycle(VstInt32 frames, const VstTimeInfo& time) {
+  cycle_.observe(frames, CycleFrames::TouchesLoopWrap(time, frames), bufferCount_.load(std::memory_order_relaxed));
+}
+
+QUORVIN_AUDIO_PATH bool Quorvin::followUnitBlock(int& frames) {
+  const int now = cycle_.unitBlockAfter(bufferCount_.load(std::memory_order_relaxed), frames);
+  if (now == frames || now <= 0) return false;
   {
     // The client files replies by the unit block size.
     const StreamLockGuard filing;
     unitFrames_.store(now, std::memory_order_relaxed);
   }
+  frames = now;
   blockStartKnown_ = false;
-  // The GUI side tells the host: a host call from here would wait on the host.
+  // The GUI side tells the host: a host call from here would wait on the host. Until it
+  // has, the blocks play the silence of the replies asked for at the old size.
   pendingDelay_.store(delayOf(latency_.load(std::memory_order_relaxed), now));
   pendingRefreshes_.fetch_or(kRebuildLatencyMenu);
+  return true;
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 offset) {

@@ -1147,7 +1147,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EditorLatencyTest,
     testing::Values(
         ProcessedCase{"as announced", 256, {256}, "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
-        ProcessedCase{"announced 1024, processed 256", 1024, std::vector<VstInt32>(CycleFrames::kCyclesToLearn, 256),
+        // Learnt within kCyclesToLearn cycles, it holds from the start of a block after the one
+        // in progress, for all instances at once.
+        ProcessedCase{"announced 1024, processed 256", 1024,
+                      std::vector<VstInt32>(CycleFrames::kCyclesToLearn + 2 * 1024 / 256, 256),
                       "512 Samples (10.67 msec.)", "4096 Samples (85.33 msec.)"},
         ProcessedCase{"nothing processed yet", 1024, {}, "2048 Samples (42.67 msec.)", "16384 Samples (341.33 msec.)"},
         // A split cycle is gathered into the announced block, whose delay stays.

@@ -750,8 +750,8 @@ TEST(IdleFallbackTest, ATickThatThrowsOnTheFallbackThreadIsLoggedAndTheThreadGoe
   plugin->setBlockSize(64);
   plugin->resume();
   // A host that shows it processes half of what it announced leaves the new delay for
-  // the next tick to report.
-  for (int n = 0; n < CycleFrames::kCyclesToLearn; ++n) {
+  // the next tick to report (from the start of a block after the one in progress).
+  for (int n = 0; n < CycleFrames::kCyclesToLearn + 2 * 64 / 32; ++n) {
     quorvintest::Block block(32);
     block.Process(*plugin, 32);
   }

@@ -90,9 +90,9 @@ void TimelineRecord::Judge(SampleTally& tally, std::uint64_t frame, bool due, bo
   }
 }
 
-SampleTally TimelineRecord::CheckEcho(std::uint64_t from, std::int64_t delay) const {
+SampleTally TimelineRecord::CheckEcho(std::uint64_t from, std::int64_t delay, std::uint64_t to) const {
   SampleTally tally;
-  for (std::uint64_t frame = from; frame < frames_; ++frame) {
+  for (std::uint64_t frame = from; frame < std::min(to, frames_); ++frame) {
     if (!ran_[static_cast<std::size_t>(frame)]) continue;
     const std::int64_t source = static_cast<std::int64_t>(frame) - delay;
     const bool leftOut = !Ran(source);
@@ -106,10 +106,10 @@ SampleTally TimelineRecord::CheckEcho(std::uint64_t from, std::int64_t delay) co
   return tally;
 }
 
-SampleTally TimelineRecord::CheckNotes(std::uint64_t from, std::int64_t delay) const {
+SampleTally TimelineRecord::CheckNotes(std::uint64_t from, std::int64_t delay, std::uint64_t to) const {
   const std::vector<float> rendered = RenderedLevels(notes_, static_cast<int>(frames_));
   SampleTally tally;
-  for (std::uint64_t frame = from; frame < frames_; ++frame) {
+  for (std::uint64_t frame = from; frame < std::min(to, frames_); ++frame) {
     if (!ran_[static_cast<std::size_t>(frame)]) continue;
     const std::int64_t source = static_cast<std::int64_t>(frame) - delay;
     const float level = source >= 0 ? rendered[static_cast<std::size_t>(source)] : 0.0f;

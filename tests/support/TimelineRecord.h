@@ -49,11 +49,12 @@ class TimelineRecord {
   // A MIDI event sent at timeline frame `at`.
   void Sent(std::uint64_t at, unsigned char status, unsigned char note);
 
-  // Every sample played at or after `from`, against the negated input `delay` earlier.
-  SampleTally CheckEcho(std::uint64_t from, std::int64_t delay) const;
-  // Every sample played at or after `from`, against the unit's rendering of the notes sent
+  // Every sample played at or after `from` (and before `to`), against the negated input
   // `delay` earlier.
-  SampleTally CheckNotes(std::uint64_t from, std::int64_t delay) const;
+  SampleTally CheckEcho(std::uint64_t from, std::int64_t delay, std::uint64_t to = kTimelineFrames) const;
+  // Every sample played at or after `from` (and before `to`), against the unit's rendering
+  // of the notes sent `delay` earlier.
+  SampleTally CheckNotes(std::uint64_t from, std::int64_t delay, std::uint64_t to = kTimelineFrames) const;
   // The delay, in steps of `step` up to `most`, at which the notes sound best from `from`
   // on: the share of the samples where the notes or the output sound that match there.
   std::pair<std::int64_t, double> BestNoteDelay(std::uint64_t from, std::int64_t step, std::int64_t most) const;

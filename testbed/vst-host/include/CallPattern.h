@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "vst/vst24.h"
@@ -26,9 +27,12 @@ class CallPattern {
   // Each cycle starts its instances in an order of its own (else by index), so that on one
   // thread too an instance may run last in one cycle and first in the next.
   CallPattern& shuffled(std::uint32_t seed = 1);
+  // Cycle `cycle` alone processes `frames` (one call for every instance), as a host whose
+  // period hiccups once.
+  CallPattern& once(std::uint64_t cycle, VstInt32 frames);
 
   // The largest cycle.
-  VstInt32 largest() const { return frames_; }
+  VstInt32 largest() const { return odd_ && odd_->second > frames_ ? odd_->second : frames_; }
   VstInt32 cycleFrames(std::uint64_t cycle) const;
   // The calls of `instance` in `cycle`, in order; they add up to cycleFrames(cycle).
   std::vector<VstInt32> calls(std::size_t instance, std::uint64_t cycle) const;
@@ -42,6 +46,7 @@ class CallPattern {
   std::vector<VstInt32> cuts_;
   std::optional<std::size_t> splitInstance_;
   std::optional<std::uint32_t> orderSeed_;
+  std::optional<std::pair<std::uint64_t, VstInt32>> odd_;
 };
 
 }  // namespace vsthost

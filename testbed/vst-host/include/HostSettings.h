@@ -14,6 +14,9 @@ struct HostSettings {
   VstInt32 vendorVersion = 1000;
   float sampleRate = 44100.0f;
   VstInt32 blockSize = 512;
+  // Answer to audioMasterGetBlockSize; 0 answers blockSize. A host may tell a plug-in one
+  // size and answer the frames it really processes (Qtractor tells 1024, answers 256).
+  VstInt32 answeredBlockSize = 0;
   VstInt32 inputLatency = 0;
   VstInt32 outputLatency = 0;
   // The answer to audioMasterGetCurrentProcessLevel: kVstProcessLevelRealtime for a host

@@ -54,6 +54,8 @@ class HostTime {
   // A loop range on the transport, in samples: a position that reaches `end` goes on from
   // `start`, as in a host playing a loop (the cycle flags and positions say so).
   void setLoop(double start, double end, double sampleRate);
+  // The loop is left: the transport plays on from where it is.
+  void clearLoop();
   // Frames from the position to the loop's end; 0 without a loop or past its end.
   std::int32_t framesToLoopEnd() const;
   // Answers the transport's position, beat and clock `steps` rounding steps (units in the

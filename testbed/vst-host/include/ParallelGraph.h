@@ -56,9 +56,11 @@ class ParallelGraph {
     std::size_t instance = 0;
     std::uint64_t suspendAt = 0, resumeAt = 0, firstCallAt = 0;
   };
-  // The loop range the transport plays, in samples.
+  // The loop range the transport plays, in samples, from the first cycle to cycle
+  // `leftAt` (0: to the end), after which the transport plays on.
   struct Loop {
     double start = 0.0, end = 0.0;
+    std::uint64_t leftAt = 0;
   };
   enum class UnitWait { NotNeeded, Waited, GaveUp };
   struct Plan {

@@ -34,7 +34,13 @@ CallPattern& CallPattern::shuffled(std::uint32_t seed) {
   return *this;
 }
 
+CallPattern& CallPattern::once(std::uint64_t cycle, VstInt32 frames) {
+  odd_ = std::make_pair(cycle, frames);
+  return *this;
+}
+
 VstInt32 CallPattern::cycleFrames(std::uint64_t cycle) const {
+  if (odd_ && odd_->first == cycle) return odd_->second;
   if (smallest_ <= 0 || smallest_ >= frames_) return frames_;
   const auto sizes = static_cast<std::uint64_t>(frames_ - smallest_ + 1);
   return smallest_ + static_cast<VstInt32>(PatternMix((static_cast<std::uint64_t>(seed_) << 32) ^ cycle) % sizes);
@@ -44,7 +50,8 @@ std::vector<VstInt32> CallPattern::calls(std::size_t instance, std::uint64_t cyc
   const VstInt32 frames = cycleFrames(cycle);
   std::vector<VstInt32> calls;
   VstInt32 done = 0;
-  if (!splitInstance_ || *splitInstance_ == instance) {
+  const bool odd = odd_ && odd_->first == cycle;
+  if (!odd && (!splitInstance_ || *splitInstance_ == instance)) {
     for (VstInt32 cut : cuts_) {
       if (cut <= done || cut >= frames) continue;
       calls.push_back(cut - done);

@@ -30,6 +30,12 @@ void HostTime::setLoop(double start, double end, double sampleRate) {
   info_.flags |= kVstCyclePosValid | kVstTransportCycleActive;
 }
 
+void HostTime::clearLoop() {
+  loopStart_ = loopEnd_ = 0.0;
+  info_.cycleStartPos = info_.cycleEndPos = 0.0;
+  info_.flags &= ~(kVstCyclePosValid | kVstTransportCycleActive);
+}
+
 std::int32_t HostTime::framesToLoopEnd() const {
   if (loopEnd_ <= loopStart_ || info_.samplePos >= loopEnd_) return 0;
   return static_cast<std::int32_t>(std::ceil(loopEnd_ - info_.samplePos));

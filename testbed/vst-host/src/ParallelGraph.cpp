@@ -104,6 +104,9 @@ ParallelGraph::Report ParallelGraph::run(const Process& process) {
       anchor = Clock::now();
     }
     changeHosts(cycle);
+    if (plan_.loop && plan_.loop->leftAt == cycle && cycle > 0) {
+      for (VstHost* host : hosts_) host->time().clearLoop();
+    }
     cycleStart_ = timeline;
     cycleFrames_ = plan_.calls.cycleFrames(cycle);
     order_ = plan_.calls.order(hosts_.size(), cycle);

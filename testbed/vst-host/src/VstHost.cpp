@@ -362,7 +362,7 @@ VstIntPtr VstHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
     case audioMasterGetSampleRate:
       return static_cast<VstIntPtr>(settings_.sampleRate);
     case audioMasterGetBlockSize:
-      return settings_.blockSize;
+      return settings_.answeredBlockSize > 0 ? settings_.answeredBlockSize : settings_.blockSize;
     case audioMasterGetInputLatency:
       return settings_.inputLatency;
     case audioMasterGetOutputLatency:

@@ -38,6 +38,10 @@ TEST(HostAnswers, PoseAsTheConfiguredHost) {
   EXPECT_EQ(ask(audioMasterGetSampleRate), 48000);
   EXPECT_EQ(ask(audioMasterGetBlockSize), 64);
   EXPECT_EQ(ask(audioMasterGetCurrentProcessLevel), kVstProcessLevelOffline);
+  // As Qtractor: one size told, the frames processed answered.
+  host.settings().answeredBlockSize = 16;
+  EXPECT_EQ(ask(audioMasterGetBlockSize), 16);
+  host.settings().answeredBlockSize = 0;
   char sizeWindow[] = "sizeWindow";
   char capital[] = "SizeWindow";
   EXPECT_EQ(ask(audioMasterCanDo, 0, 0, sizeWindow), 1);

@@ -227,4 +227,39 @@ TEST_F(ParallelGraphTest, CutsCyclesIntoCallsAsThePatternAndTheLoopSayAndIdlesBe
   EXPECT_EQ(Trace().idleCalls - idles, 3 * expectedIdles);
 }
 
+// A host whose period hiccups once, and a loop left while playing: the transport plays on.
+TEST_F(ParallelGraphTest, ALoopLeftPlaysOnAndAnOddCycleComesInOneCallForEveryInstance) {
+  ParallelGraph::Plan plan;
+  plan.cycles = 12;
+  plan.calls = CallPattern(256).split({128}, 0).once(6, 300);
+  plan.loop = ParallelGraph::Loop{.start = 300.0, .end = 400.0, .leftAt = 4};
+  const std::vector<VstHost*> hosts = Hosts();
+  ParallelGraph graph(hosts, plan);
+  std::map<std::pair<std::uint64_t, std::size_t>, std::vector<VstInt32>> callsOf;
+  std::map<std::uint64_t, double> startOf;
+  std::map<std::uint64_t, bool> loopingIn;
+  const auto report = graph.run([&](const ParallelGraph::Call& call) {
+    const VstTimeInfo* time = hosts[call.instance]->time().query(kRate);
+    callsOf[{call.cycle, call.instance}].push_back(call.frames);
+    if (call.instance == 1 && !startOf.count(call.cycle)) startOf[call.cycle] = time->samplePos;
+    if (call.instance == 1) loopingIn[call.cycle] = (time->flags & kVstTransportCycleActive) != 0;
+    std::vector<std::vector<float>> outputs;
+    const std::vector<float> input(static_cast<std::size_t>(call.frames), 0.5f);
+    hosts[call.instance]->processBlock({input.data(), input.data()}, outputs, call.frames);
+  });
+  ASSERT_EQ(report.cycles, 12u);
+  EXPECT_EQ(report.frames, 11u * 256u + 300u);
+  for (std::size_t instance = 0; instance < 3; ++instance) {
+    EXPECT_EQ((callsOf[{6, instance}]), std::vector<VstInt32>{300}) << "instance " << instance;
+  }
+  EXPECT_EQ((callsOf[{7, 0}]), (std::vector<VstInt32>{128, 128}));
+  EXPECT_TRUE(loopingIn[3]);
+  for (std::uint64_t cycle = 4; cycle < 12; ++cycle) {
+    EXPECT_FALSE(loopingIn[cycle]) << "cycle " << cycle;
+    EXPECT_EQ((callsOf[{cycle, 1}].size()), 1u) << "no wrap cuts cycle " << cycle;
+  }
+  EXPECT_EQ(startOf[5], startOf[4] + 256.0) << "the transport plays on from where the loop left it";
+  EXPECT_EQ(startOf[7], startOf[6] + 300.0);
+}
+
 }  // namespace
