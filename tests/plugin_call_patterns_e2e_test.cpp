@@ -537,12 +537,8 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   UnitBlockExpectation expected{.first = first, .frames = static_cast<std::uint16_t>(parts.frames)};
   if (row.Learns()) expected.leadFrames = static_cast<std::uint16_t>(QuorvinClient::UnitBlocksOf(row.announced).frames);
   const UnitBlockFindings findings = CheckUnitBlocks(received, expected);
-  // An instance back from a stretch away holds no request back while it is away, so on
-  // several threads its first block back may go out behind that block's request.
-  const bool returnsFromAway =
-      (row.skip && row.skip->to - row.skip->from > 1) || (row.pause && row.pause->firstCallAt > row.pause->suspendAt);
   UnitBlockFindings judged = findings;
-  if (returnsFromAway && row.threads > 1) {
+  if (returnsLate) {
     judged.lateAudio -= std::min<std::uint64_t>(judged.lateAudio, 1);
     judged.lateMidi -= std::min<std::uint64_t>(judged.lateMidi, 1);
   }

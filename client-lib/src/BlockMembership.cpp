@@ -24,10 +24,12 @@ QUORVIN_AUDIO_PATH std::uint32_t BlocksMoved(double own, double perBlock) {
   return static_cast<std::uint32_t>(whole);
 }
 
-// The host calls the blocks at their time: the last two began about a block apart.
+// The host calls the blocks at their time: the last two began about a block apart. One
+// faster (an offline render) or slower (a host that waits, a stall) says nothing by the clock.
 QUORVIN_AUDIO_PATH bool RunsInRealTime(const BlockStart& start, const BlockUnderWay& block) {
   return start.seconds > 0.0 && std::isfinite(start.now) && std::isfinite(block.startedAt) &&
-         std::isfinite(block.interval) && block.interval >= 0.5 * start.seconds;
+         std::isfinite(block.interval) && block.interval >= 0.5 * start.seconds &&
+         block.interval <= 1.5 * start.seconds;
 }
 
 }  // namespace
@@ -44,10 +46,11 @@ QUORVIN_AUDIO_PATH BlockDecision ChooseBlock(std::uint32_t own, const BlockStart
   if (!RunsInRealTime(start, block)) return {};
   const double elapsed = start.now - block.startedAt;
   if (block.counter - own == span) {
-    // Its last block was the one before: it is late in this cycle unless it last ran two
-    // cycles ago and this one began well before it.
+    // Its last block was the one before: it is late in this cycle unless it last ran nearly
+    // two cycles ago and this one began most of a block before it (a host whose cycle takes
+    // most of its period may run an instance late in one cycle and early in the next).
     const bool skippedOne =
-        std::isfinite(start.sinceLast) && start.sinceLast >= 1.5 * start.seconds && elapsed >= 0.75 * start.seconds;
+        std::isfinite(start.sinceLast) && start.sinceLast >= 1.75 * start.seconds && elapsed >= 0.8 * start.seconds;
     return {skippedOne ? BlockChoice::Start : BlockChoice::Join, 0};
   }
   return {elapsed >= 0.5 * start.seconds ? BlockChoice::Start : BlockChoice::Join, 0};

@@ -4,11 +4,12 @@
 // part in the block under way (it starts the next). For any other, its cycle says it:
 // the transport moved as far since the instance's last block as the block under way
 // moved per block (joins) or one block more (starts), at any play rate and across a
-// moved playhead; where the transport tells nothing (stopped, a loop's wrap, no
-// position), a host running in real time does: an instance that ran a block ago joins,
-// one that last ran two blocks ago and comes a good part of a block after the block
-// began starts, and one back from further away starts when the block began half a
-// block ago or more. Left undecided, the caller counts heads.
+// moved playhead (one block less: another instance's call ran past its block and left it
+// before this one came to it); where the transport tells nothing (stopped, no position), a
+// host running in real time does: an instance that ran a block ago joins, one that last
+// ran nearly two blocks ago and comes most of a block after the block began starts, and
+// one back from further away starts when the block began half a block ago or more. Left
+// undecided, the caller counts heads.
 #include <cstdint>
 
 #include "BlockStart.h"

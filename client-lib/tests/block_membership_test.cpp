@@ -68,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         MembershipCase{"StoppedSkippedOneRunFirstStarts", 99, 0, 0, 2, 1, 1, BlockChoice::Start, 0},
         MembershipCase{"StoppedBackFromAwayEarlyJoins", 93, kNaN, kNaN, 7, 0.2, 1, BlockChoice::Join, 0},
         MembershipCase{"StoppedBackFromAwayFirstStarts", 93, kNaN, kNaN, 7, 0.9, 1, BlockChoice::Start, 0},
-        // Faster than real time (an offline render): nothing tells; the caller counts heads.
+        MembershipCase{"StoppedLateInAFullCycleJoins", 99, 0, 0, 1.7, 0.85, 1, BlockChoice::Join, 0},
+        // Faster than real time (an offline render), or slower (a host that waits for
+        // something): the clock tells nothing; the caller counts heads.
+        MembershipCase{"SlowerThanRealTimeUndecided", 99, 0, 0, 2, 1, 2, BlockChoice::Undecided, 0},
         MembershipCase{"OfflineUndecided", 99, kNaN, kNaN, 0.05, 0.05, 0.05, BlockChoice::Undecided, 0}),
     [](const auto& info) { return info.param.name; });
 
