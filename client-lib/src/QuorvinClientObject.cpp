@@ -333,6 +333,11 @@ void QuorvinClient::SetBufferLatency(unsigned blocks) {
     StoreHalfLatency(key, blocks / 2);
     win::RegCloseKey(key);
   }
+  {
+    // The unit sockets hold the replies that arrive within the latency.
+    std::lock_guard guard(mutex_);
+    if (!Destroyed()) PrepareUnitSockets();
+  }
   CallEach(nullptr, [blocks](QuorvinInstance* instance) { instance->setLatency(blocks); });
 }
 

@@ -355,7 +355,9 @@ class QuorvinClient {
   // buffer, and what their audio costs of a send buffer.
   struct UnitBytes {
     std::uint32_t unit;
+    // Per host block; its largest span of unit blocks.
     std::size_t replies;
+    std::size_t span;
     std::size_t replyBytes;
     std::size_t send;
     // Set when the system's limit cannot hold the replies even spread: the receive
@@ -363,8 +365,8 @@ class QuorvinClient {
     std::uint32_t needed = 0;
   };
   std::vector<UnitBytes> unitBytes_;
-  // With the mutex held: a unit's sockets, as many as its replies need and the
-  // system's limit allows, each with room for its share.
+  // With the mutex held: a unit's sockets, as many as its replies within the latency
+  // need and the system's limit allows, each with room for its share of them.
   void PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes);
   // With the mutex held: a new socket of a unit.
   std::unique_ptr<Client> MakeUnitSocket();

@@ -1,6 +1,6 @@
-// The streaming client's sockets: per unit in use, as many as a host block of its
-// replies needs under the system's limit, the first sized for a block of its
-// instances' datagrams too.
+// The streaming client's sockets: per unit in use, as many as the replies that arrive
+// within the latency need under the system's limit, the first sized for a block of
+// its instances' datagrams too.
 #include <algorithm>
 #include <sys/socket.h>
 
@@ -24,6 +24,14 @@ std::size_t ReplyBytes(int frames) {
   return AudioPacketBytes(static_cast<std::size_t>(std::max(frames, 0))) + kBookkeepingBytes;
 }
 
+// The host blocks of replies that arrive within the latency (in unit blocks), so
+// that a unit or a machine that stalls for less than that and then sends them in one
+// burst loses none; two at least, so that a drain late on a busy machine loses none.
+std::size_t HeldBlocks(unsigned latency, std::size_t span) {
+  const std::size_t unitBlocks = std::max<std::size_t>(span, 1);
+  return std::max<std::size_t>((latency + unitBlocks - 1) / unitBlocks, 2);
+}
+
 int AsBufferSize(std::size_t bytes) {
   return static_cast<int>(std::clamp<std::size_t>(bytes, QuorvinClient::kSocketBufferBytes, 0x7fffffff / 2));
 }
@@ -42,13 +50,14 @@ void QuorvinClient::PrepareUnitSockets() {
     const std::uint32_t unit = instance->getUnitAddress();
     if (unit == 0) continue;
     auto found = std::find_if(unitBytes_.begin(), unitBytes_.end(), [unit](const auto& e) { return e.unit == unit; });
-    if (found == unitBytes_.end()) found = unitBytes_.insert(unitBytes_.end(), UnitBytes{unit, 0, 0, 0, 0});
+    if (found == unitBytes_.end()) found = unitBytes_.insert(unitBytes_.end(), UnitBytes{unit, 0, 0, 0, 0, 0});
     // One reply per unit block of its host block; its audio goes out in datagrams as
     // large as those.
     const UnitBlocks blocks = UnitBlocksOf(instance->getBufferFrames());
     const std::size_t span = static_cast<std::size_t>(std::max(blocks.span, 0));
     const std::size_t datagram = AudioPacketBytes(static_cast<std::size_t>(std::max(blocks.frames, 0)));
     found->replies += span;
+    found->span = std::max(found->span, span);
     found->replyBytes = std::max(found->replyBytes, ReplyBytes(blocks.frames));
     found->send += span * static_cast<std::size_t>(SendRoom::CostOf(datagram));
   }
@@ -84,12 +93,12 @@ void QuorvinClient::PrepareUnitSockets() {
 }
 
 void QuorvinClient::PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes) {
-  // One socket would hold the whole host block of replies with this much.
+  // One socket would hold one host block of replies with this much.
   const std::size_t whole = kErrorReplyBytes + bytes.replies * bytes.replyBytes;
+  const std::size_t held = HeldBlocks(latency_.load(std::memory_order_relaxed), bytes.span);
   // Buffers never shrink; one the system granted less than asked is asked again, as
-  // its limit may have been raised since. Room for a second block where the system
-  // allows it: on a busy machine one block's replies may still wait when the next come.
-  sockets.receiveBytes = std::max(sockets.receiveBytes, AsBufferSize(2 * whole));
+  // its limit may have been raised since.
+  sockets.receiveBytes = std::max(sockets.receiveBytes, AsBufferSize(held * whole));
   for (auto& socket : sockets.sockets) {
     if (socket->IsValid() && socket->ReceiveBufferSize() / 2 < sockets.receiveBytes) {
       socket->SetReceiveBufferSize(sockets.receiveBytes);
@@ -98,25 +107,33 @@ void QuorvinClient::PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes) 
   // Linux grants twice what it was asked for, up to twice net.core.rmem_max; 0 when it
   // cannot be read, as for a socket the system would not make.
   const std::size_t granted = static_cast<std::size_t>(sockets.sockets.front()->ReceiveBufferSize() / 2);
-  std::size_t perSocket = std::max<std::size_t>(bytes.replies, 1);
-  std::size_t count = 1;
-  if (granted > 0 && granted < whole && bytes.replyBytes > 0) {
-    perSocket = granted > kErrorReplyBytes ? (granted - kErrorReplyBytes) / bytes.replyBytes : 0;
-    count = perSocket > 0 ? (bytes.replies + perSocket - 1) / perSocket : bytes.replies;
-  }
-  const bool fits = perSocket > 0 && count <= kMostUnitSockets;
+  // The replies of a host block one socket takes while it holds `blocks` host blocks.
+  const auto perSocket = [&](std::size_t blocks) {
+    if (granted == 0 || bytes.replyBytes == 0) return std::max<std::size_t>(bytes.replies, 1);
+    const std::size_t block = granted / blocks;
+    const std::size_t fits = block > kErrorReplyBytes ? (block - kErrorReplyBytes) / bytes.replyBytes : 0;
+    return std::min(fits, std::max<std::size_t>(bytes.replies, 1));
+  };
+  const auto socketsFor = [&](std::size_t per) { return per > 0 ? (bytes.replies + per - 1) / per : bytes.replies; };
+  // The latency's worth where the most sockets can hold it, else as many blocks as they
+  // can: a burst of replies shorter than that waits in them until the next drain.
+  std::size_t blocks = held;
+  while (blocks > 1 && (perSocket(blocks) == 0 || socketsFor(perSocket(blocks)) > kMostUnitSockets)) --blocks;
+  const std::size_t per = perSocket(blocks);
+  std::size_t count = std::max<std::size_t>(socketsFor(per), 1);
+  const bool fits = per > 0 && count <= kMostUnitSockets;
   count = std::min(count, kMostUnitSockets);
   while (sockets.sockets.size() < count) {
     sockets.sockets.push_back(MakeUnitSocket());
     if (sockets.sockets.back()->IsValid()) sockets.sockets.back()->SetReceiveBufferSize(sockets.receiveBytes);
   }
-  sockets.repliesPerSocket = static_cast<int>(std::clamp<std::size_t>(perSocket, 1, 0x7fffffff));
+  sockets.repliesPerSocket = static_cast<int>(std::clamp<std::size_t>(per, 1, 0x7fffffff));
   if (count > 1 && !spreadLogged_) {
     spreadLogged_ = true;
     PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
-                       "a unit's replies need a receive buffer of %zu bytes, the system grants %zu "
+                       "a unit's replies of %zu blocks need a receive buffer of %zu bytes, the system grants %zu "
                        "(net.core.rmem_max); they come back to %zu sockets\n",
-                       whole, granted, count);
+                       held, held * whole, granted, count);
   }
   if (fits) return;
   // What each of the most sockets must hold.

@@ -12,6 +12,8 @@
 
 #include "QuorvinClientObject.h"
 #include "UnitBlocks.h"
+#include "sim/FaultRule.h"
+#include "sim/UnitCounters.h"
 #include "support/FakeInstance.h"
 #include "support/PatchTestUnit.h"
 #include "testing/QuorvinClientHooks.h"
@@ -21,6 +23,8 @@ namespace {
 constexpr int kDefaultReceiveBufferMax = 212992;
 constexpr std::uint32_t kHostBlocks = 12;
 constexpr std::chrono::milliseconds kSocketWait{10000};
+// Replies already queued are filed by the first drain; a lost one never is.
+constexpr std::chrono::milliseconds kDrainWait{2000};
 
 struct SocketCase {
   const char* name;
@@ -149,6 +153,90 @@ TEST(UnitSocketsShortfall, EachInstanceIsToldTheLimitThatWouldHoldItsUnitsReplie
   client.RemoveInstance(&other);
   for (auto& instance : instances) client.RemoveInstance(instance.get());
 }
+
+struct BurstCase {
+  const char* name;
+  unsigned latency;    // unit blocks
+  std::uint32_t held;  // blocks whose replies the unit holds back, all shorter than the latency
+};
+
+void PrintTo(const BurstCase& c, std::ostream* out) { *out << c.name; }
+
+class ReplyBursts : public testing::TestWithParam<BurstCase> {};
+
+// The unit holds back the replies of several blocks in a row and sends them in one
+// burst with the answers of the next, as a unit or a machine that stalls for less than
+// the latency does: every reply of the burst waits in the client's sockets before a
+// drain, and none may be lost. 16 instances at 256 frames on one unit, the receive
+// buffers capped as on a stock Debian; the latency set after the instances registered.
+TEST_P(ReplyBursts, RepliesHeldForLessThanTheLatencyAreAllFiled) {
+  const BurstCase& c = GetParam();
+  constexpr int kInstances = 16;
+  constexpr int kFrames = 256;
+  constexpr std::uint32_t kFirstHeld = 3;
+  const std::uint32_t burst = kFirstHeld + c.held;
+  ASSERT_LT(c.held + 1, static_cast<std::uint32_t>(FakeInstance::kSlots));
+  const ReceiveBufferCap cap(kDefaultReceiveBufferMax);
+  QuorvinClient::QuorvinClient client;
+  const auto unit = StartPatchUnit();
+  ASSERT_TRUE(unit);
+  std::vector<std::unique_ptr<FakeInstance>> instances;
+  for (int channel = 0; channel < kInstances; ++channel) {
+    instances.push_back(std::make_unique<FakeInstance>(unit->AddressValue(), channel, kFrames));
+    client.AddInstance(instances.back().get());
+  }
+  client.SetBufferLatency(c.latency);
+  // Each held block's replies go out after the answers of block `burst`.
+  for (std::uint32_t sequence = kFirstHeld; sequence < burst; ++sequence) {
+    simunit::FaultRule delay;
+    delay.kind = simunit::FaultKind::Delay;
+    delay.sequence = sequence;
+    delay.amount = static_cast<int>(burst - sequence);
+    unit->Streaming().AddFault(delay);
+  }
+  const std::vector<float> left(kFrames, 0.25f), right(kFrames, -0.5f);
+  VstTimeInfo time{};
+  time.sampleRate = 48000.0;
+  for (std::uint32_t block = 1; block <= burst; ++block) {
+    time.samplePos = static_cast<double>(block) * kFrames;
+    time.nanoSeconds = time.samplePos * 1e9 / time.sampleRate;
+    for (auto& instance : instances) {
+      instance->bufferCount = client.NextBlock(instance.get(), time.nanoSeconds);
+      ASSERT_EQ(instance->bufferCount, block);
+      client.SendAudioAt(block, instance->unitAddress, static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
+                         left.data(), right.data(), kFrames);
+      // Drained while the replies come in time; from the first held block on, the
+      // burst is what the next drain finds.
+      if (block < kFirstHeld) client.ReceiveAudio();
+      client.RequestAudio(&time);
+    }
+  }
+  ASSERT_TRUE(unit->Streaming().Recording().WaitCounted(&simunit::UnitCounters::audioSent,
+                                                        std::uint64_t{burst} * kInstances, kSocketWait));
+  const auto lost = [&] {
+    int count = 0;
+    for (const auto& instance : instances) {
+      for (std::uint32_t sequence = kFirstHeld; sequence <= burst; ++sequence) {
+        if (instance->Slot(static_cast<int>(sequence % FakeInstance::kSlots))->header.sequence != sequence) ++count;
+      }
+    }
+    return count;
+  };
+  // Drained until each reply is filed; one the kernel dropped never is, and the
+  // time-out is only a safety net.
+  const auto deadline = std::chrono::steady_clock::now() + kDrainWait;
+  while (lost() > 0 && std::chrono::steady_clock::now() < deadline) {
+    client.ReceiveAudio();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(lost(), 0) << "instance-blocks lost of " << (c.held + 1) * kInstances;
+  for (auto& instance : instances) client.RemoveInstance(instance.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplyBursts,
+                         testing::Values(BurstCase{"Latency8Held4Blocks", 8, 4}, BurstCase{"Latency8Held6Blocks", 8, 6},
+                                         BurstCase{"Latency16Held12Blocks", 16, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Table, UnitSockets,
                          testing::Values(SocketCase{"FourUnitsOf16At1024", 4, 16, 1024, false},
