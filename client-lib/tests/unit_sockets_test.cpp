@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -123,11 +124,33 @@ TEST_P(UnitSockets, EveryInstancePlaysEveryBlock) {
   for (auto& instance : instances) client.RemoveInstance(instance.get());
 }
 
-// A limit too small for even one reply a socket: every instance on that unit is told
-// the limit that would hold its unit's replies, and that limit does.
-TEST(UnitSocketsShortfall, EachInstanceIsToldTheLimitThatWouldHoldItsUnitsReplies) {
-  constexpr int kTooSmall = 16384;
-  const ReceiveBufferCap cap(kTooSmall);
+// Lifts the cap whatever the test's outcome.
+struct SendBufferCap {
+  explicit SendBufferCap(int bytes) { QuorvinClientTesting::SetSendBufferCap(bytes); }
+  ~SendBufferCap() { QuorvinClientTesting::SetSendBufferCap(0); }
+};
+
+struct ShortfallCase {
+  const char* name;
+  int receiveCap;
+  int sendCap;
+  // What the instances are told, and of which limit.
+  std::atomic<std::uint32_t> FakeInstance::*told;
+  std::atomic<std::uint32_t> FakeInstance::*other;
+  const char* limit;
+};
+
+void PrintTo(const ShortfallCase& c, std::ostream* out) { *out << c.name; }
+
+class UnitSocketsShortfall : public testing::TestWithParam<ShortfallCase> {};
+
+// A limit too small for even one reply or one audio datagram a socket: every instance
+// on that unit is told the limit that would hold its unit's share, and that limit does;
+// a unit whose datagrams fit is told nothing.
+TEST_P(UnitSocketsShortfall, EachInstanceIsToldTheLimitThatWouldHoldItsUnitsShare) {
+  const ShortfallCase& c = GetParam();
+  const ReceiveBufferCap receiveCap(c.receiveCap);
+  const SendBufferCap sendCap(c.sendCap);
   QuorvinClient::QuorvinClient client;
   const auto large = StartPatchUnit(), small = StartPatchUnit();
   ASSERT_TRUE(large && small);
@@ -138,21 +161,32 @@ TEST(UnitSocketsShortfall, EachInstanceIsToldTheLimitThatWouldHoldItsUnitsReplie
       client.AddInstance(instances.back().get());
     }
   });
-  // A unit whose replies fit.
+  // A unit whose replies and datagrams fit.
   FakeInstance other(small->AddressValue(), 0, 64);
   client.AddInstance(&other);
-  const std::uint32_t needed = instances[0]->receiveBufferNeeded;
-  EXPECT_GT(needed, static_cast<std::uint32_t>(kTooSmall));
-  EXPECT_EQ(instances[1]->receiveBufferNeeded, needed);
-  EXPECT_EQ(other.receiveBufferNeeded, 0u);
-  EXPECT_NE(log.find("net.core.rmem_max is at least " + std::to_string(needed)), std::string::npos) << log;
+  const std::uint32_t needed = (*instances[0].*c.told).load();
+  EXPECT_GT(needed, static_cast<std::uint32_t>(std::max(c.receiveCap, c.sendCap)));
+  EXPECT_EQ((*instances[1].*c.told).load(), needed);
+  for (const auto& instance : instances) EXPECT_EQ((*instance.*c.other).load(), 0u);
+  EXPECT_EQ((other.*c.told).load(), 0u);
+  EXPECT_NE(log.find(std::string(c.limit) + " is at least " + std::to_string(needed)), std::string::npos) << log;
 
-  QuorvinClientTesting::SetReceiveBufferCap(static_cast<int>(needed));
+  if (c.receiveCap > 0) QuorvinClientTesting::SetReceiveBufferCap(static_cast<int>(needed));
+  if (c.sendCap > 0) QuorvinClientTesting::SetSendBufferCap(static_cast<int>(needed));
   client.InstanceChanged(instances[0].get());
-  for (const auto& instance : instances) EXPECT_EQ(instance->receiveBufferNeeded, 0u);
+  for (const auto& instance : instances) EXPECT_EQ((*instance.*c.told).load(), 0u);
   client.RemoveInstance(&other);
   for (auto& instance : instances) client.RemoveInstance(instance.get());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UnitSocketsShortfall,
+                         testing::Values(ShortfallCase{"ReceiveBuffer", 16384, 0, &FakeInstance::receiveBufferNeeded,
+                                                       &FakeInstance::sendBufferNeeded, "net.core.rmem_max"},
+                                         // Room for the small unit's datagrams beside the requests' reserve, not
+                                         // for one of 4096 frames.
+                                         ShortfallCase{"SendBuffer", 0, 32768, &FakeInstance::sendBufferNeeded,
+                                                       &FakeInstance::receiveBufferNeeded, "net.core.wmem_max"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BurstCase {
   const char* name;

@@ -57,14 +57,21 @@ void QuorvinEditor::refreshDropoutLed() {
 
 void QuorvinEditor::refreshBufferSizeLed() {
   if (!opened) return;
-  // The unit's replies do not fit what the system lets a socket hold: the light, and
-  // what to change, for as long as it lasts.
+  // The unit's replies or datagrams do not fit what the system lets a socket hold: the
+  // light, and what to change, for as long as it lasts.
   const std::uint32_t needed = plugin.receiveBufferNeeded();
-  const bool lit = plugin.getBufferSizeMismatch() || needed != 0;
+  const std::uint32_t sendNeeded = plugin.sendBufferNeeded();
+  const bool lit = plugin.getBufferSizeMismatch() || needed != 0 || sendNeeded != 0;
   show(kLed1, plugin.getRouting() == kRoutingNotReady ? 2 : lit ? 1 : 0);
-  if (needed != 0) {
+  if (needed != 0 && sendNeeded != 0) {
     std::snprintf(bufferNotice, sizeof bufferNotice,
-                  "Sound is lost: a network buffer is too small. Set net.core.rmem_max to %u.", needed);
+                  "Sound is lost: network buffers are too small. Set net.core.rmem_max to %u and "
+                  "net.core.wmem_max to %u.",
+                  needed, sendNeeded);
+    showNotice(bufferNotice);
+  } else if (needed != 0 || sendNeeded != 0) {
+    std::snprintf(bufferNotice, sizeof bufferNotice, "Sound is lost: a network buffer is too small. Set %s to %u.",
+                  needed != 0 ? "net.core.rmem_max" : "net.core.wmem_max", needed != 0 ? needed : sendNeeded);
     showNotice(bufferNotice);
   } else if (bufferNotice[0]) {
     if (std::strcmp(noticeShown(), bufferNotice) == 0) showNotice("");

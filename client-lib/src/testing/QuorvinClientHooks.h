@@ -1,8 +1,9 @@
 #pragma once
 // Interleaving hooks of the streaming client, for tests only. They are not exported
 // from the shared library; tests reach them through the static archive (but for the
-// receive buffer cap, which is).
+// buffer caps, which are).
 #include "testing/ReceiveBufferCap.h"
+#include "testing/SendBufferCap.h"
 
 class QuorvinInstance;
 
@@ -29,6 +30,7 @@ void WaitUntilDiscoveryStopped();
 // The client's side of the hooks.
 void NoteCalloutWait(const QuorvinInstance* instance);
 int CappedReceiveBuffer(int bytes);
+int CappedSendBuffer(int bytes);
 int SendRefusal();
 
 }  // namespace QuorvinClientTesting
