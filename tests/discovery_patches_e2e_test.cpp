@@ -68,6 +68,7 @@ class ListWatchingInstance final : public QuorvinInstance {
   bool isChannelFree(int) const override { return true; }
   void updateChannelBusy() override {}
   void setReceiveBufferShortfall(std::uint32_t) override {}
+  void setSendBufferShortfall(std::uint32_t) override {}
 };
 
 // The list index of the unit with that exact name; -1 when it is not listed.

@@ -1,7 +1,8 @@
-// The plug-in on a stock kernel: Debian's default net.core.rmem_max (212992 bytes) lets
-// no socket of an unprivileged process hold a host block of the replies of 16 channels
-// at 4096 frames (16 datagrams of 32884 bytes). The test caps the plug-ins' receive
-// buffers there, whatever the machine allows, and every instance plays every block.
+// The plug-in on a stock kernel: Debian's default net.core.rmem_max and wmem_max (212992
+// bytes) let no socket of an unprivileged process hold a host block of the replies of
+// 16 channels at 4096 frames (16 datagrams of 32884 bytes), nor queue their audio. The
+// test caps the plug-ins' socket buffers there, whatever the machine allows, and every
+// instance plays every block.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,11 +13,13 @@
 #include "QuorvinInstance.h"
 #include "sim/UnitCounters.h"
 #include "testing/ReceiveBufferCap.h"
+#include "testing/SendBufferCap.h"
 
 namespace e2e {
 namespace {
 
 constexpr int kDefaultReceiveBufferMax = 212992;
+constexpr int kDefaultSendBufferMax = 212992;
 constexpr int kFrames = 4096;
 constexpr int kStockKernelInstances = 16;
 constexpr std::size_t kLatency = 8;
@@ -27,11 +30,13 @@ class PluginStockKernel : public PluginHarness {
   void TearDown() override {
     PluginHarness::TearDown();
     QuorvinClientTesting::SetReceiveBufferCap(0);
+    QuorvinClientTesting::SetSendBufferCap(0);
   }
 };
 
 TEST_F(PluginStockKernel, SixteenInstancesAt4096FramesOnOneUnitPlayEveryBlock) {
   QuorvinClientTesting::SetReceiveBufferCap(kDefaultReceiveBufferMax);
+  QuorvinClientTesting::SetSendBufferCap(kDefaultSendBufferMax);
   simunit::SimUnit& unit = StartUnit();
   vsthost::HostSettings settings;
   settings.blockSize = kFrames;

@@ -13,7 +13,8 @@
 // getAudioEnabled and the two mismatch setters. The slots and their frame count change
 // together, only inside QuorvinClient::RunBetweenStreamingOperations. On the thread
 // that made the library call: setLatency, isChannelFree, updateChannelBusy, and, with
-// the library's mutex held, setReceiveBufferShortfall. On the discovery thread:
+// the library's mutex held, setReceiveBufferShortfall and setSendBufferShortfall. On the
+// discovery thread:
 // serverListChanged. Every other operation is for the plug-in and its editor.
 #include <cstdint>
 
@@ -74,6 +75,10 @@ class QuorvinInstance {
   // least `needed` bytes; 0 when they fit. Told whenever an instance registers or
   // changes; only sets what the editor shows.
   virtual void setReceiveBufferShortfall(std::uint32_t needed) = 0;
+  // The same for the send side: no socket of this instance's unit may queue its share
+  // of a block of the unit's datagrams; some will be dropped until net.core.wmem_max is
+  // at least `needed` bytes; 0 when they fit.
+  virtual void setSendBufferShortfall(std::uint32_t needed) = 0;
 
  protected:
   // The host owns instances; the library never deletes one through this interface.

@@ -157,7 +157,9 @@ int Client::ReceiveBufferSize() const { return BufferSize(SO_RCVBUF); }
 
 int Client::SendBufferSize() const { return BufferSize(SO_SNDBUF); }
 
-int Client::SetSendBufferSize(int bytes) { return SetBufferSize(SO_SNDBUF, bytes); }
+int Client::SetSendBufferSize(int bytes) {
+  return SetBufferSize(SO_SNDBUF, QuorvinClientTesting::CappedSendBuffer(bytes));
+}
 
 QUORVIN_AUDIO_PATH int Client::QueuedSendBytes() const {
   int bytes = 0;

@@ -10,6 +10,7 @@ namespace QuorvinClientTesting {
 namespace {
 std::atomic<CalloutWaitHook> calloutWaitHook{nullptr};
 std::atomic<int> receiveBufferCap{0};
+std::atomic<int> sendBufferCap{0};
 std::atomic<int> sendRefusal{0};
 std::atomic<std::uint32_t> lastAskedBlock{0};
 std::atomic<std::uint64_t> replyWaits{0};
@@ -21,6 +22,13 @@ void SetReceiveBufferCap(int bytes) { receiveBufferCap.store(bytes); }
 
 int CappedReceiveBuffer(int bytes) {
   const int cap = receiveBufferCap.load();
+  return cap > 0 && bytes > cap ? cap : bytes;
+}
+
+void SetSendBufferCap(int bytes) { sendBufferCap.store(bytes); }
+
+int CappedSendBuffer(int bytes) {
+  const int cap = sendBufferCap.load();
   return cap > 0 && bytes > cap ? cap : bytes;
 }
 

@@ -127,13 +127,15 @@ void QuorvinClient::PublishRoster() {
   roster.uncounted.clear();
   for (const auto& registration : uncounted_) roster.uncounted.push_back(registration.get());
   roster.sockets.clear();
+  roster.rooms.clear();
   roster.units.clear();
   for (const UnitSockets& unit : unitSockets_) {
-    Client* first = unit.sockets.front().get();
     roster.units.push_back({unit.unit, roster.sockets.size(), unit.sockets.size(),
-                            static_cast<std::uint32_t>(unit.repliesPerSocket),
-                            std::make_unique<SendRoom>(first, first->SendBufferSize())});
-    for (const auto& socket : unit.sockets) roster.sockets.emplace_back(unit.unit, socket.get());
+                            static_cast<std::uint32_t>(unit.repliesPerSocket), unit.shareOfChannel});
+    for (const auto& socket : unit.sockets) {
+      roster.sockets.emplace_back(unit.unit, socket.get());
+      roster.rooms.push_back(std::make_unique<SendRoom>(socket.get(), socket->SendBufferSize()));
+    }
   }
   roster.routes.clear();
   roster.routes.reserve(instances_.size());
@@ -364,6 +366,11 @@ void QuorvinClient::SetBufferLatency(unsigned blocks) {
   if (win::HKEY key = OpenSettingsKey(&disposition)) {
     StoreHalfLatency(key, blocks / 2);
     win::RegCloseKey(key);
+  }
+  {
+    // The unit sockets hold the replies that arrive within the latency.
+    std::lock_guard guard(mutex_);
+    if (!Destroyed()) PrepareUnitSockets();
   }
   CallEach(nullptr, [blocks](QuorvinInstance* instance) { instance->setLatency(blocks); });
 }

@@ -12,9 +12,12 @@
 // stock Debian; 16 channels at 4096 frames need more), the unit gets more sockets and
 // each unit block's request is sent as several, one from each, every one asking for a
 // share of the channels that its socket has room to take back; when even that cannot
-// hold them, every instance on the unit is told (setReceiveBufferShortfall). The
-// first socket also carries the audio and MIDI, and keeps room in its send queue for
-// the requests (SendRoom). The sockets and their buffers are made and grown when
+// hold them, every instance on the unit is told (setReceiveBufferShortfall). Each
+// socket also carries the audio of the channels whose replies come back to it, and
+// keeps room in its send queue for its requests (SendRoom); where the send buffer the
+// system grants cannot queue a socket's share, the unit gets more sockets, and where
+// even the most cannot, its instances are told (setSendBufferShortfall). The first
+// socket carries the MIDI. The sockets and their buffers are made and grown when
 // instances register or change unit or block size, never on the audio thread; a unit
 // that has none yet uses the first socket.
 //
@@ -89,6 +92,8 @@ class QuorvinClient {
   // channels of up to 32768 frames.
   static constexpr std::size_t kMostUnitSockets = 32;
   static constexpr std::uint32_t kReceiveSlots = 17;
+  // Channels a request's mask can ask for.
+  static constexpr std::size_t kMaskChannels = 64;
   // How often a block that finds the processing lock held looks again before it
   // sleeps, about 20 ns apart: some 170 us, the blocks of a few dozen instances. On a
   // host's parallel process graph the lock hands the instances' blocks from core to
@@ -187,8 +192,8 @@ class QuorvinClient {
   void WaitForCallouts(std::unique_lock<std::mutex>& lock, const QuorvinInstance* instance);
 
   // With the mutex held, off the audio thread: the sockets of every unit in use, with
-  // room for a block of replies of all its instances and for a block of their
-  // datagrams; then tells each instance whether its unit's replies fit, and publishes
+  // room for the replies of all its instances that arrive within the latency and for
+  // a block of their datagrams; then tells each instance whether its unit's replies fit, and publishes
   // the roster. Sockets of units no longer in use are closed once no audio thread can
   // reach them.
   void PrepareUnitSockets();
@@ -268,11 +273,13 @@ class QuorvinClient {
     std::int64_t cost = 0;
   };
   // With the stream mutex held in stream: takes what the datagrams must agree with (the
-  // counter, the unit's socket), room for `count` of them costing `cost` in all, and a
+  // counter, the socket), room for `count` of them costing `cost` in all, and a
   // buffer; lets go of the mutex when it got a send buffer. Without room it counts them
   // dropped and gives no buffer.
-  Outgoing StartOutgoing(const Roster& roster, std::uint32_t unit, std::uint32_t sequence, std::int64_t cost,
-                         std::size_t count, std::unique_lock<StreamMutex>& stream);
+  // The audio of a channel leaves through the socket its replies come back to; MIDI
+  // (channel -1) through the first.
+  Outgoing StartOutgoing(const Roster& roster, std::uint32_t unit, int channel, std::uint32_t sequence,
+                         std::int64_t cost, std::size_t count, std::unique_lock<StreamMutex>& stream);
   // Sends length bytes of the datagram to the unit without waiting; one that cannot be
   // queued at once is dropped and counted as a dropout.
   void SendOutgoing(const Outgoing& out, std::uint32_t unit, std::size_t length, std::unique_lock<StreamMutex>& stream);
@@ -371,37 +378,52 @@ class QuorvinClient {
   std::unique_ptr<Client> socket_;
   struct UnitSockets {
     std::uint32_t unit = 0;
-    // Each sends the requests of a share of the unit's channels and gets their
-    // replies; the first also sends the instances' audio and MIDI. They only grow in
-    // number while the unit is in use, so that no reply on its way is lost.
+    // Each sends the audio and the requests of a share of the unit's channels and gets
+    // their replies; the first also sends the instances' MIDI. They only grow in number
+    // while the unit is in use, so that no reply on its way is lost.
     std::vector<std::unique_ptr<Client>> sockets;
-    int sendBytes = 0;     // what the first was asked for
+    int sendBytes = 0;     // what each was asked for
     int receiveBytes = 0;  // what each was asked for
     // The replies of one host block a socket has room for.
     int repliesPerSocket = 1;
+    // The share (socket) of each channel's audio.
+    std::array<std::uint8_t, kMaskChannels> shareOfChannel{};
   };
   std::vector<UnitSockets> unitSockets_;
   // What one host block of a unit's instances takes, for PrepareUnitSockets: the
   // replies (unit blocks times instances), the largest reply's share of a receive
   // buffer, and what their audio costs of a send buffer.
   struct UnitBytes {
-    std::uint32_t unit;
-    std::size_t replies;
-    std::size_t replyBytes;
-    std::size_t send;
+    std::uint32_t unit = 0;
+    // Per host block; its largest span of unit blocks.
+    std::size_t replies = 0;
+    std::size_t span = 0;
+    std::size_t replyBytes = 0;
+    // The largest audio datagram's, and the whole host block's.
+    std::size_t datagramCost = 0;
+    std::size_t send = 0;
     // Set when the system's limit cannot hold the replies even spread: the receive
-    // buffer that would.
+    // buffer that would; and the send buffer that would queue a block's datagrams.
     std::uint32_t needed = 0;
+    std::uint32_t sendNeeded = 0;
   };
   std::vector<UnitBytes> unitBytes_;
-  // With the mutex held: a unit's sockets, as many as its replies need and the
-  // system's limit allows, each with room for its share.
+  // With the mutex held: a unit's sockets, as many as its replies within the latency
+  // need and the system's limit allows, each with room for its share of them.
   void PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes);
+  // With the mutex held: notes in bytes, and logs once, what the system's limits would
+  // have to be where even the most sockets cannot take a host block: receives and
+  // sends are what one socket takes of it, as granted.
+  void NoteShortfalls(UnitBytes& bytes, std::size_t granted, std::size_t sendGranted, std::size_t count,
+                      std::size_t receives, std::size_t sends);
+  // With the mutex held: the socket each channel's audio leaves through, until the
+  // audio thread's requests say where its replies come back.
+  void SpreadChannels(UnitSockets& sockets);
   // With the mutex held: a new socket of a unit.
   std::unique_ptr<Client> MakeUnitSocket();
-  // With the mutex held: grows the first socket's send buffer to a block's cost (never
-  // less than kSocketBufferBytes); it never shrinks.
-  void GrowSendBuffer(UnitSockets& sockets, std::size_t bytes);
+  // With the mutex held: grows every socket's send buffer to bytes (never less than
+  // kSocketBufferBytes); it never shrinks.
+  void GrowSendBuffers(UnitSockets& sockets, std::size_t bytes);
   bool spreadLogged_ = false;
   bool shortBufferLogged_ = false;
   bool shortSendBufferLogged_ = false;
@@ -444,8 +466,9 @@ class QuorvinClient {
     std::size_t firstSocket;
     std::size_t socketCount;
     std::uint32_t repliesPerSocket;
-    // The first socket's send queue.
-    std::unique_ptr<SendRoom> room;
+    // The share each channel's audio leaves through: as its last request asked, under
+    // the stream mutex.
+    mutable std::array<std::uint8_t, kMaskChannels> shareOfChannel;
   };
   struct Roster {
     std::uint64_t generation = 0;
@@ -454,6 +477,8 @@ class QuorvinClient {
     mutable std::vector<Registration*> uncounted;
     // Every unit socket, each with its unit: what a drain reads.
     std::vector<std::pair<std::uint32_t, Client*>> sockets;
+    // Each socket's send queue, as sockets.
+    std::vector<std::unique_ptr<SendRoom>> rooms;
     std::vector<RosterUnit> units;
     // Room the audio thread fills under the stream mutex, sized here so that it never
     // allocates: the routes sorted by unit and channel, each instance's route as it

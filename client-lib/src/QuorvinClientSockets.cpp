@@ -1,6 +1,6 @@
-// The streaming client's sockets: per unit in use, as many as a host block of its
-// replies needs under the system's limit, the first sized for a block of its
-// instances' datagrams too.
+// The streaming client's sockets: per unit in use, as many as the replies that arrive
+// within the latency need under the system's limit, the first sized for a block of
+// its instances' datagrams too.
 #include <algorithm>
 #include <sys/socket.h>
 
@@ -24,6 +24,21 @@ std::size_t ReplyBytes(int frames) {
   return AudioPacketBytes(static_cast<std::size_t>(std::max(frames, 0))) + kBookkeepingBytes;
 }
 
+// The host blocks of replies that arrive within the latency (in unit blocks), so
+// that a unit or a machine that stalls for less than that and then sends them in one
+// burst loses none; two at least, so that a drain late on a busy machine loses none.
+std::size_t HeldBlocks(unsigned latency, std::size_t span) {
+  const std::size_t unitBlocks = std::max<std::size_t>(span, 1);
+  return std::max<std::size_t>((latency + unitBlocks - 1) / unitBlocks, 2);
+}
+
+// The host blocks of the unit's datagrams that may wait in its send queues: what
+// leaves within half the latency, one at least.
+std::size_t QueuedBlocks(unsigned latency, std::size_t span) {
+  const std::size_t unitBlocks = std::max<std::size_t>(span, 1);
+  return std::max<std::size_t>(latency / 2 / unitBlocks, 1);
+}
+
 int AsBufferSize(std::size_t bytes) {
   return static_cast<int>(std::clamp<std::size_t>(bytes, QuorvinClient::kSocketBufferBytes, 0x7fffffff / 2));
 }
@@ -42,14 +57,16 @@ void QuorvinClient::PrepareUnitSockets() {
     const std::uint32_t unit = instance->getUnitAddress();
     if (unit == 0) continue;
     auto found = std::find_if(unitBytes_.begin(), unitBytes_.end(), [unit](const auto& e) { return e.unit == unit; });
-    if (found == unitBytes_.end()) found = unitBytes_.insert(unitBytes_.end(), UnitBytes{unit, 0, 0, 0, 0});
+    if (found == unitBytes_.end()) found = unitBytes_.insert(unitBytes_.end(), UnitBytes{unit});
     // One reply per unit block of its host block; its audio goes out in datagrams as
     // large as those.
     const UnitBlocks blocks = UnitBlocksOf(instance->getBufferFrames());
     const std::size_t span = static_cast<std::size_t>(std::max(blocks.span, 0));
     const std::size_t datagram = AudioPacketBytes(static_cast<std::size_t>(std::max(blocks.frames, 0)));
     found->replies += span;
+    found->span = std::max(found->span, span);
     found->replyBytes = std::max(found->replyBytes, ReplyBytes(blocks.frames));
+    found->datagramCost = std::max(found->datagramCost, static_cast<std::size_t>(SendRoom::CostOf(datagram)));
     found->send += span * static_cast<std::size_t>(SendRoom::CostOf(datagram));
   }
   // Replies still on their way from a unit that nobody streams to any more are lost
@@ -61,6 +78,7 @@ void QuorvinClient::PrepareUnitSockets() {
     }
   }
   std::erase_if(unitSockets_, [](const UnitSockets& s) { return s.sockets.empty(); });
+  const unsigned latency = latency_.load(std::memory_order_relaxed);
   for (UnitBytes& bytes : unitBytes_) {
     auto found = std::find_if(unitSockets_.begin(), unitSockets_.end(),
                               [target = bytes.unit](const UnitSockets& s) { return s.unit == target; });
@@ -70,26 +88,32 @@ void QuorvinClient::PrepareUnitSockets() {
       made.sockets.push_back(MakeUnitSocket());
       found = unitSockets_.insert(unitSockets_.end(), std::move(made));
     }
-    // Linux doubles what is asked for; the requests' room comes on top.
-    GrowSendBuffer(*found, (bytes.send + static_cast<std::size_t>(SendRoom::kRequestReserve) + 1) / 2);
+    // Half the latency's worth of the unit's datagrams, a block at least, may wait to
+    // leave; each socket asks for all of it, so that one socket takes them where the
+    // system allows it. Linux doubles what is asked for; the requests' room comes on top.
+    const std::size_t queued = bytes.send * QueuedBlocks(latency, bytes.span);
+    GrowSendBuffers(*found, (queued + static_cast<std::size_t>(SendRoom::kRequestReserve) + 1) / 2);
     PrepareReplySockets(*found, bytes);
+    SpreadChannels(*found);
   }
   for (QuorvinInstance* instance : instances_) {
     const std::uint32_t unit = instance->getUnitAddress();
     const auto found =
         std::find_if(unitBytes_.begin(), unitBytes_.end(), [unit](const auto& e) { return e.unit == unit; });
-    instance->setReceiveBufferShortfall(unit == 0 || found == unitBytes_.end() ? 0 : found->needed);
+    const bool known = unit != 0 && found != unitBytes_.end();
+    instance->setReceiveBufferShortfall(known ? found->needed : 0);
+    instance->setSendBufferShortfall(known ? found->sendNeeded : 0);
   }
   PublishRoster();
 }
 
 void QuorvinClient::PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes) {
-  // One socket would hold the whole host block of replies with this much.
+  // One socket would hold one host block of replies with this much.
   const std::size_t whole = kErrorReplyBytes + bytes.replies * bytes.replyBytes;
+  const std::size_t held = HeldBlocks(latency_.load(std::memory_order_relaxed), bytes.span);
   // Buffers never shrink; one the system granted less than asked is asked again, as
-  // its limit may have been raised since. Room for a second block where the system
-  // allows it: on a busy machine one block's replies may still wait when the next come.
-  sockets.receiveBytes = std::max(sockets.receiveBytes, AsBufferSize(2 * whole));
+  // its limit may have been raised since.
+  sockets.receiveBytes = std::max(sockets.receiveBytes, AsBufferSize(held * whole));
   for (auto& socket : sockets.sockets) {
     if (socket->IsValid() && socket->ReceiveBufferSize() / 2 < sockets.receiveBytes) {
       socket->SetReceiveBufferSize(sockets.receiveBytes);
@@ -98,63 +122,118 @@ void QuorvinClient::PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes) 
   // Linux grants twice what it was asked for, up to twice net.core.rmem_max; 0 when it
   // cannot be read, as for a socket the system would not make.
   const std::size_t granted = static_cast<std::size_t>(sockets.sockets.front()->ReceiveBufferSize() / 2);
-  std::size_t perSocket = std::max<std::size_t>(bytes.replies, 1);
-  std::size_t count = 1;
-  if (granted > 0 && granted < whole && bytes.replyBytes > 0) {
-    perSocket = granted > kErrorReplyBytes ? (granted - kErrorReplyBytes) / bytes.replyBytes : 0;
-    count = perSocket > 0 ? (bytes.replies + perSocket - 1) / perSocket : bytes.replies;
-  }
-  const bool fits = perSocket > 0 && count <= kMostUnitSockets;
+  const std::size_t all = std::max<std::size_t>(bytes.replies, 1);
+  // The replies of a host block one socket takes while it holds `blocks` host blocks.
+  const auto receives = [&](std::size_t blocks) {
+    if (granted == 0 || bytes.replyBytes == 0) return all;
+    const std::size_t block = granted / blocks;
+    return std::min(all, block > kErrorReplyBytes ? (block - kErrorReplyBytes) / bytes.replyBytes : 0);
+  };
+  // The datagrams of a host block one socket's send queue takes beside the requests'
+  // reserve: each socket sends the audio of the channels whose replies it gets.
+  const std::size_t sendGranted = static_cast<std::size_t>(std::max(sockets.sockets.front()->SendBufferSize(), 0));
+  const std::size_t reserve = static_cast<std::size_t>(SendRoom::kRequestReserve);
+  const std::size_t sends =
+      sendGranted == 0 || bytes.datagramCost == 0
+          ? all
+          : std::min(all, sendGranted > reserve ? (sendGranted - reserve) / bytes.datagramCost : 0);
+  const auto per = [&](std::size_t blocks) { return std::min(receives(blocks), sends); };
+  const auto socketsFor = [&](std::size_t each) {
+    return each > 0 ? (bytes.replies + each - 1) / each : bytes.replies;
+  };
+  // The latency's worth where the most sockets can hold it, else as many blocks as they
+  // can: a burst of replies shorter than that waits in them until the next drain.
+  std::size_t blocks = held;
+  while (blocks > 1 && (per(blocks) == 0 || socketsFor(per(blocks)) > kMostUnitSockets)) --blocks;
+  std::size_t each = per(blocks);
+  // A channel's unit blocks keep to one socket, as its audio does.
+  if (each >= bytes.span && bytes.span > 1) each -= each % bytes.span;
+  std::size_t count = std::max<std::size_t>(socketsFor(each), 1);
   count = std::min(count, kMostUnitSockets);
   while (sockets.sockets.size() < count) {
     sockets.sockets.push_back(MakeUnitSocket());
-    if (sockets.sockets.back()->IsValid()) sockets.sockets.back()->SetReceiveBufferSize(sockets.receiveBytes);
+    Client& made = *sockets.sockets.back();
+    if (!made.IsValid()) continue;
+    made.SetReceiveBufferSize(sockets.receiveBytes);
+    made.SetSendBufferSize(sockets.sendBytes);
   }
-  sockets.repliesPerSocket = static_cast<int>(std::clamp<std::size_t>(perSocket, 1, 0x7fffffff));
+  sockets.repliesPerSocket = static_cast<int>(std::clamp<std::size_t>(each, 1, 0x7fffffff));
   if (count > 1 && !spreadLogged_) {
     spreadLogged_ = true;
     PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
-                       "a unit's replies need a receive buffer of %zu bytes, the system grants %zu "
-                       "(net.core.rmem_max); they come back to %zu sockets\n",
-                       whole, granted, count);
+                       "a unit's replies of %zu blocks need a receive buffer of %zu bytes, the system grants %zu "
+                       "(net.core.rmem_max), and a block of its datagrams a send buffer of %zu, the system grants "
+                       "%zu (net.core.wmem_max); they go through %zu sockets\n",
+                       held, held * whole, granted, (bytes.send + reserve + 1) / 2, sendGranted / 2, count);
   }
-  if (fits) return;
-  // What each of the most sockets must hold.
+  NoteShortfalls(bytes, granted, sendGranted, count, receives(1), sends);
+}
+
+void QuorvinClient::NoteShortfalls(UnitBytes& bytes, std::size_t granted, std::size_t sendGranted, std::size_t count,
+                                   std::size_t receives, std::size_t sends) {
+  const auto fits = [&](std::size_t each) { return each > 0 && (bytes.replies + each - 1) / each <= kMostUnitSockets; };
+  // What each of the most sockets must hold of a host block.
   const std::size_t share = (bytes.replies + kMostUnitSockets - 1) / kMostUnitSockets;
-  bytes.needed = static_cast<std::uint32_t>(kErrorReplyBytes + share * bytes.replyBytes);
-  if (!shortBufferLogged_) {
-    shortBufferLogged_ = true;
-    PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
-                       "a unit's replies need a receive buffer of %u bytes on each of %zu sockets, the system grants "
-                       "%zu; replies will be lost until net.core.rmem_max is at least %u\n",
-                       bytes.needed, count, granted, bytes.needed);
+  if (!fits(receives)) {
+    bytes.needed = static_cast<std::uint32_t>(kErrorReplyBytes + share * bytes.replyBytes);
+    if (!shortBufferLogged_) {
+      shortBufferLogged_ = true;
+      PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
+                         "a unit's replies need a receive buffer of %u bytes on each of %zu sockets, the system grants "
+                         "%zu; replies will be lost until net.core.rmem_max is at least %u\n",
+                         bytes.needed, count, granted, bytes.needed);
+    }
+  }
+  if (!fits(sends)) {
+    // Linux grants twice what it was asked for.
+    const std::size_t wanted = share * bytes.datagramCost + static_cast<std::size_t>(SendRoom::kRequestReserve);
+    bytes.sendNeeded = static_cast<std::uint32_t>((wanted + 1) / 2);
+    if (!shortSendBufferLogged_) {
+      shortSendBufferLogged_ = true;
+      PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
+                         "a unit's datagrams need a send buffer of %u bytes on each of %zu sockets, the system grants "
+                         "%zu; datagrams will be dropped until net.core.wmem_max is at least %u\n",
+                         bytes.sendNeeded, count, sendGranted / 2, bytes.sendNeeded);
+    }
+  }
+}
+
+// Until the requests of a block tell otherwise, a channel's audio leaves through the
+// socket its replies will come back to if every instance on the unit streams.
+void QuorvinClient::SpreadChannels(UnitSockets& sockets) {
+  sockets.shareOfChannel.fill(0);
+  const std::size_t count = sockets.sockets.size();
+  const std::size_t per = static_cast<std::size_t>(std::max(sockets.repliesPerSocket, 1));
+  std::uint64_t seen = 0;
+  std::size_t index = 0;
+  for (const QuorvinInstance* instance : instances_) {
+    const int channel = instance->getAudioChannel();
+    if (instance->getUnitAddress() != sockets.unit || !instance->getAudioEnabled() || channel < 0 ||
+        channel >= static_cast<int>(kMaskChannels) || (seen & (std::uint64_t{1} << channel))) {
+      continue;
+    }
+    seen |= std::uint64_t{1} << channel;
+    const std::size_t span = static_cast<std::size_t>(std::max(UnitBlocksOf(instance->getBufferFrames()).span, 1));
+    sockets.shareOfChannel[static_cast<std::size_t>(channel)] =
+        static_cast<std::uint8_t>(std::min(index++ * span / per, count - 1));
   }
 }
 
 std::unique_ptr<Client> QuorvinClient::MakeUnitSocket() {
   auto socket = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);
   if (!socket->IsValid()) return socket;
-  // Only the first sends more than requests; its buffer grows with the block.
   socket->SetSendBufferSize(kSocketBufferBytes);
   return socket;
 }
 
-// The audio thread's sends never wait: a block of a unit's datagrams that does not
-// fit in the send queue loses its tail.
-void QuorvinClient::GrowSendBuffer(UnitSockets& sockets, std::size_t bytes) {
-  const int wanted = std::max(sockets.sendBytes, AsBufferSize(bytes));
-  Client& first = *sockets.sockets.front();
-  if (!first.IsValid() || first.SendBufferSize() / 2 >= wanted) return;
-  first.SetSendBufferSize(wanted);
-  sockets.sendBytes = wanted;
-  // Linux grants twice what it was asked for, up to twice net.core.wmem_max.
-  const int granted = first.SendBufferSize();
-  if (granted / 2 < wanted && !shortSendBufferLogged_) {
-    shortSendBufferLogged_ = true;
-    PrettyDebugMessage("QuorvinClient", "QuorvinClient::PrepareUnitSockets", __LINE__,
-                       "a unit's datagrams need a send buffer of %d bytes, the system grants %d; datagrams may be "
-                       "dropped (net.core.wmem_max)\n",
-                       wanted, granted / 2);
+// The audio thread's sends never wait: a datagram that does not fit in its socket's
+// send queue is dropped.
+void QuorvinClient::GrowSendBuffers(UnitSockets& sockets, std::size_t bytes) {
+  sockets.sendBytes = std::max(sockets.sendBytes, AsBufferSize(bytes));
+  for (auto& socket : sockets.sockets) {
+    if (socket->IsValid() && socket->SendBufferSize() / 2 < sockets.sendBytes) {
+      socket->SetSendBufferSize(sockets.sendBytes);
+    }
   }
 }
 

@@ -102,7 +102,8 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendMidiLocked(std::uint32_t sequence, st
   const std::int64_t cost =
       static_cast<std::int64_t>(full) * SendRoom::CostOf(MidiPacketBytes(kMaxMidiEventsPerPacket)) +
       (rest > 0 ? SendRoom::CostOf(MidiPacketBytes(rest)) : 0);
-  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, sequence, cost, full + (rest > 0 ? 1 : 0), stream);
+  const Outgoing out =
+      StartOutgoing(CurrentRoster(), unitAddress, -1, sequence, cost, full + (rest > 0 ? 1 : 0), stream);
   if (!out.buffer) return;
   const VstTimeInfo& time = TimeInfoOrNone(timeInfo);
   auto* packet = reinterpret_cast<MidiPacket*>(out.buffer);
@@ -160,7 +161,8 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioLocked(std::uint32_t sequence, s
     }
     return;
   }
-  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, sequence, SendRoom::CostOf(bytes), 1, stream);
+  const Outgoing out = StartOutgoing(CurrentRoster(), unitAddress, static_cast<int>(channel), sequence,
+                                     SendRoom::CostOf(bytes), 1, stream);
   if (!out.buffer) return;
   auto* packet = reinterpret_cast<AudioPacket*>(out.buffer);
   BuildAudioPacket(packet);
@@ -176,19 +178,24 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioLocked(std::uint32_t sequence, s
 }
 
 QUORVIN_AUDIO_PATH QuorvinClient::Outgoing QuorvinClient::StartOutgoing(const Roster& roster, std::uint32_t unit,
-                                                                        std::uint32_t sequence, std::int64_t cost,
-                                                                        std::size_t count,
+                                                                        int channel, std::uint32_t sequence,
+                                                                        std::int64_t cost, std::size_t count,
                                                                         std::unique_lock<StreamMutex>& stream) {
   Outgoing out;
   out.sequence = sequence;
   if (const RosterUnit* entry = UnitFor(roster, unit)) {
-    out.socket = roster.sockets[entry->firstSocket].second;
+    const std::size_t share =
+        channel >= 0 && static_cast<std::size_t>(channel) < kMaskChannels
+            ? std::min<std::size_t>(entry->shareOfChannel[static_cast<std::size_t>(channel)], entry->socketCount - 1)
+            : 0;
+    out.socket = roster.sockets[entry->firstSocket + share].second;
+    SendRoom& room = *roster.rooms[entry->firstSocket + share];
     // The block's request is to find room behind it.
-    if (!entry->room->Claim(cost)) {
+    if (!room.Claim(cost)) {
       for (std::size_t i = 0; i < count; ++i) NoteDroppedSend(unit, EAGAIN);
       return out;
     }
-    out.room = entry->room.get();
+    out.room = &room;
     out.cost = cost;
   } else {
     firstSocketSent_ = true;
@@ -659,11 +666,16 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, con
     }
     // Channels outside the 64-bit mask cannot be asked for and are left out; a channel
     // asked for once is answered once.
-    if (!instance->getAudioEnabled() || channel < 0 || channel >= 64) continue;
+    if (!instance->getAudioEnabled() || channel < 0 || channel >= static_cast<int>(kMaskChannels)) continue;
     const std::uint64_t bit = std::uint64_t{1} << channel;
     if (first->channels & bit) continue;
     first->channels |= bit;
     const std::uint32_t share = ShareOf(roster, first->unitIndex, first->channelCount++, part, span);
+    // The channel's next audio leaves through the socket its replies come back to.
+    if (part == 0 && first->unitIndex != kNoUnit) {
+      roster.units[first->unitIndex].shareOfChannel[static_cast<std::size_t>(channel)] =
+          static_cast<std::uint8_t>(share);
+    }
     auto target = first;
     if (share != 0) {
       target = std::find_if(roster.requests.begin(), roster.requests.end(),
@@ -679,9 +691,11 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, con
   }
   for (UnitRequest& request : roster.requests) {
     AudioRequestPacketToNetwork(&request.packet);
-    // The first socket's audio left room for it.
-    if (request.share == 0 && request.unitIndex != kNoUnit) {
-      roster.units[request.unitIndex].room->Spend(SendRoom::CostOf(sizeof request.packet));
+    // Its socket's audio left room for it.
+    if (request.unitIndex != kNoUnit) {
+      const RosterUnit& entry = roster.units[request.unitIndex];
+      roster.rooms[entry.firstSocket + std::min<std::size_t>(request.share, entry.socketCount - 1)]->Spend(
+          SendRoom::CostOf(sizeof request.packet));
     }
     SendToUnit(ShareSocket(roster, request.unitIndex, request.share), request.unit, &request.packet,
                sizeof request.packet);

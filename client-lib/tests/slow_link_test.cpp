@@ -19,6 +19,7 @@
 #include "sim/UnitCounters.h"
 #include "support/FakeInstance.h"
 #include "support/PatchTestUnit.h"
+#include "testing/QuorvinClientHooks.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ namespace {
 // what the sockets' send buffers hold, so the queue never drops; the send buffers fill.
 constexpr char kStalledLink[] = "tbf rate 1kbit burst 4kb limit 64mb";
 constexpr char kOpenLink[] = "tbf rate 10gbit burst 4mb limit 64mb";
+// Twice the rate of 16 channels at 4096 frames, 48 kHz.
+constexpr char kFastLinkRate[] = "100mbit";
 constexpr int kSlowLinkFrames = 64;
 // Safety nets only: the tests wait for events.
 constexpr std::chrono::milliseconds kWait{20000};
@@ -197,6 +200,66 @@ TEST_F(SlowLink, TheSendQueueHoldsOneBlockOfAUnitsInstances) {
   EXPECT_EQ(client_.DroppedSends(), 0u) << "a block of the unit's instances did not fit in the send queue";
   for (int i = 0; i < 100 && client_.DroppedSends() == 0; ++i) block();
   EXPECT_GT(client_.DroppedSends(), 0u);
+  for (auto& instance : instances) client_.RemoveInstance(instance.get());
+  Unshape();
+}
+
+// 16 instances at 4096 frames on one unit over a link that carries twice the stream,
+// with both socket limits at a stock Debian's (net.core.rmem_max and wmem_max 212992):
+// a block's datagrams (16 of 32884 bytes) take some 40 ms to leave, so all of them wait
+// in the send queues at once, as on a gigabit link behind a host that sends a block's
+// instances in a burst. They fit the queues the system grants, spread over the unit's
+// sockets: none is refused, and no instance is told of a shortfall.
+TEST_F(SlowLink, SixteenInstancesAt4096FramesFitTheSendQueuesOfAStockKernel) {
+  constexpr int kStockLimit = 212992;
+  constexpr int kInstances = 16;
+  constexpr int kLargeFrames = 4096;
+  constexpr std::uint64_t kBlocks = 8;
+  struct StockLimits {
+    StockLimits() {
+      QuorvinClientTesting::SetReceiveBufferCap(kStockLimit);
+      QuorvinClientTesting::SetSendBufferCap(kStockLimit);
+    }
+    ~StockLimits() {
+      QuorvinClientTesting::SetReceiveBufferCap(0);
+      QuorvinClientTesting::SetSendBufferCap(0);
+    }
+  } limits;
+  client_.RemoveInstance(instance_.get());
+  instance_.reset();
+  std::vector<std::unique_ptr<FakeInstance>> instances;
+  for (int channel = 0; channel < kInstances; ++channel) {
+    instances.push_back(std::make_unique<FakeInstance>(unit_->AddressValue(), channel, kLargeFrames));
+    client_.AddInstance(instances.back().get());
+  }
+  for (const auto& instance : instances) EXPECT_EQ(instance->sendBufferNeeded.load(), 0u);
+  const std::vector<float> samples(2 * kLargeFrames, 0.25f);
+  std::string why;
+  ASSERT_TRUE(simunit::ShapeLoopbackTo(unit_->AddressValue(), kFastLinkRate, &why)) << why;
+  shaped_ = true;
+  for (std::uint64_t block = 1; block <= kBlocks; ++block) {
+    VstTimeInfo time{};
+    time.sampleRate = 48000.0;
+    time.samplePos = static_cast<double>(block) * kLargeFrames;
+    time.nanoSeconds = time.samplePos * 1e9 / time.sampleRate;
+    for (auto& instance : instances) {
+      instance->bufferCount = client_.NextBlock(instance.get(), time.nanoSeconds);
+      client_.SendAudio(unit_->AddressValue(), static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
+                        samples.data(), samples.data() + kLargeFrames, kLargeFrames);
+      client_.ReceiveAudio();
+      client_.RequestAudio(&time);
+    }
+    // Every channel answered: the block's audio all reached the unit.
+    ASSERT_TRUE(
+        unit_->Streaming().Recording().WaitCounted(&simunit::UnitCounters::audioSent, block * kInstances, kWait))
+        << "block " << block << ": " << client_.DroppedSends() << " datagrams refused; unit: "
+        << unit_->Streaming().Recording().Counters().audio << " audio, "
+        << unit_->Streaming().Recording().Counters().requests << " requests, "
+        << unit_->Streaming().Recording().Counters().audioSent << " replies, "
+        << unit_->Streaming().Recording().Counters().sendFailures << " failed";
+  }
+  EXPECT_EQ(client_.DroppedSends(), 0u);
+  EXPECT_FALSE(client_.AudioDropouts());
   for (auto& instance : instances) client_.RemoveInstance(instance.get());
   Unshape();
 }

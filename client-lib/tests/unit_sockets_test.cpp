@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "QuorvinClientObject.h"
 #include "UnitBlocks.h"
+#include "sim/FaultRule.h"
+#include "sim/UnitCounters.h"
 #include "support/FakeInstance.h"
 #include "support/PatchTestUnit.h"
 #include "testing/QuorvinClientHooks.h"
@@ -21,6 +24,8 @@ namespace {
 constexpr int kDefaultReceiveBufferMax = 212992;
 constexpr std::uint32_t kHostBlocks = 12;
 constexpr std::chrono::milliseconds kSocketWait{10000};
+// Replies already queued are filed by the first drain; a lost one never is.
+constexpr std::chrono::milliseconds kDrainWait{2000};
 
 struct SocketCase {
   const char* name;
@@ -119,11 +124,33 @@ TEST_P(UnitSockets, EveryInstancePlaysEveryBlock) {
   for (auto& instance : instances) client.RemoveInstance(instance.get());
 }
 
-// A limit too small for even one reply a socket: every instance on that unit is told
-// the limit that would hold its unit's replies, and that limit does.
-TEST(UnitSocketsShortfall, EachInstanceIsToldTheLimitThatWouldHoldItsUnitsReplies) {
-  constexpr int kTooSmall = 16384;
-  const ReceiveBufferCap cap(kTooSmall);
+// Lifts the cap whatever the test's outcome.
+struct SendBufferCap {
+  explicit SendBufferCap(int bytes) { QuorvinClientTesting::SetSendBufferCap(bytes); }
+  ~SendBufferCap() { QuorvinClientTesting::SetSendBufferCap(0); }
+};
+
+struct ShortfallCase {
+  const char* name;
+  int receiveCap;
+  int sendCap;
+  // What the instances are told, and of which limit.
+  std::atomic<std::uint32_t> FakeInstance::*told;
+  std::atomic<std::uint32_t> FakeInstance::*other;
+  const char* limit;
+};
+
+void PrintTo(const ShortfallCase& c, std::ostream* out) { *out << c.name; }
+
+class UnitSocketsShortfall : public testing::TestWithParam<ShortfallCase> {};
+
+// A limit too small for even one reply or one audio datagram a socket: every instance
+// on that unit is told the limit that would hold its unit's share, and that limit does;
+// a unit whose datagrams fit is told nothing.
+TEST_P(UnitSocketsShortfall, EachInstanceIsToldTheLimitThatWouldHoldItsUnitsShare) {
+  const ShortfallCase& c = GetParam();
+  const ReceiveBufferCap receiveCap(c.receiveCap);
+  const SendBufferCap sendCap(c.sendCap);
   QuorvinClient::QuorvinClient client;
   const auto large = StartPatchUnit(), small = StartPatchUnit();
   ASSERT_TRUE(large && small);
@@ -134,21 +161,116 @@ TEST(UnitSocketsShortfall, EachInstanceIsToldTheLimitThatWouldHoldItsUnitsReplie
       client.AddInstance(instances.back().get());
     }
   });
-  // A unit whose replies fit.
+  // A unit whose replies and datagrams fit.
   FakeInstance other(small->AddressValue(), 0, 64);
   client.AddInstance(&other);
-  const std::uint32_t needed = instances[0]->receiveBufferNeeded;
-  EXPECT_GT(needed, static_cast<std::uint32_t>(kTooSmall));
-  EXPECT_EQ(instances[1]->receiveBufferNeeded, needed);
-  EXPECT_EQ(other.receiveBufferNeeded, 0u);
-  EXPECT_NE(log.find("net.core.rmem_max is at least " + std::to_string(needed)), std::string::npos) << log;
+  const std::uint32_t needed = (*instances[0].*c.told).load();
+  EXPECT_GT(needed, static_cast<std::uint32_t>(std::max(c.receiveCap, c.sendCap)));
+  EXPECT_EQ((*instances[1].*c.told).load(), needed);
+  for (const auto& instance : instances) EXPECT_EQ((*instance.*c.other).load(), 0u);
+  EXPECT_EQ((other.*c.told).load(), 0u);
+  EXPECT_NE(log.find(std::string(c.limit) + " is at least " + std::to_string(needed)), std::string::npos) << log;
 
-  QuorvinClientTesting::SetReceiveBufferCap(static_cast<int>(needed));
+  if (c.receiveCap > 0) QuorvinClientTesting::SetReceiveBufferCap(static_cast<int>(needed));
+  if (c.sendCap > 0) QuorvinClientTesting::SetSendBufferCap(static_cast<int>(needed));
   client.InstanceChanged(instances[0].get());
-  for (const auto& instance : instances) EXPECT_EQ(instance->receiveBufferNeeded, 0u);
+  for (const auto& instance : instances) EXPECT_EQ((*instance.*c.told).load(), 0u);
   client.RemoveInstance(&other);
   for (auto& instance : instances) client.RemoveInstance(instance.get());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UnitSocketsShortfall,
+                         testing::Values(ShortfallCase{"ReceiveBuffer", 16384, 0, &FakeInstance::receiveBufferNeeded,
+                                                       &FakeInstance::sendBufferNeeded, "net.core.rmem_max"},
+                                         // Room for the small unit's datagrams beside the requests' reserve, not
+                                         // for one of 4096 frames.
+                                         ShortfallCase{"SendBuffer", 0, 32768, &FakeInstance::sendBufferNeeded,
+                                                       &FakeInstance::receiveBufferNeeded, "net.core.wmem_max"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BurstCase {
+  const char* name;
+  unsigned latency;    // unit blocks
+  std::uint32_t held;  // blocks whose replies the unit holds back, all shorter than the latency
+};
+
+void PrintTo(const BurstCase& c, std::ostream* out) { *out << c.name; }
+
+class ReplyBursts : public testing::TestWithParam<BurstCase> {};
+
+// The unit holds back the replies of several blocks in a row and sends them in one
+// burst with the answers of the next, as a unit or a machine that stalls for less than
+// the latency does: every reply of the burst waits in the client's sockets before a
+// drain, and none may be lost. 16 instances at 256 frames on one unit, the receive
+// buffers capped as on a stock Debian; the latency set after the instances registered.
+TEST_P(ReplyBursts, RepliesHeldForLessThanTheLatencyAreAllFiled) {
+  const BurstCase& c = GetParam();
+  constexpr int kInstances = 16;
+  constexpr int kFrames = 256;
+  constexpr std::uint32_t kFirstHeld = 3;
+  const std::uint32_t burst = kFirstHeld + c.held;
+  ASSERT_LT(c.held + 1, static_cast<std::uint32_t>(FakeInstance::kSlots));
+  const ReceiveBufferCap cap(kDefaultReceiveBufferMax);
+  QuorvinClient::QuorvinClient client;
+  const auto unit = StartPatchUnit();
+  ASSERT_TRUE(unit);
+  std::vector<std::unique_ptr<FakeInstance>> instances;
+  for (int channel = 0; channel < kInstances; ++channel) {
+    instances.push_back(std::make_unique<FakeInstance>(unit->AddressValue(), channel, kFrames));
+    client.AddInstance(instances.back().get());
+  }
+  client.SetBufferLatency(c.latency);
+  // Each held block's replies go out after the answers of block `burst`.
+  for (std::uint32_t sequence = kFirstHeld; sequence < burst; ++sequence) {
+    simunit::FaultRule delay;
+    delay.kind = simunit::FaultKind::Delay;
+    delay.sequence = sequence;
+    delay.amount = static_cast<int>(burst - sequence);
+    unit->Streaming().AddFault(delay);
+  }
+  const std::vector<float> left(kFrames, 0.25f), right(kFrames, -0.5f);
+  VstTimeInfo time{};
+  time.sampleRate = 48000.0;
+  for (std::uint32_t block = 1; block <= burst; ++block) {
+    time.samplePos = static_cast<double>(block) * kFrames;
+    time.nanoSeconds = time.samplePos * 1e9 / time.sampleRate;
+    for (auto& instance : instances) {
+      instance->bufferCount = client.NextBlock(instance.get(), time.nanoSeconds);
+      ASSERT_EQ(instance->bufferCount, block);
+      client.SendAudioAt(block, instance->unitAddress, static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
+                         left.data(), right.data(), kFrames);
+      // Drained while the replies come in time; from the first held block on, the
+      // burst is what the next drain finds.
+      if (block < kFirstHeld) client.ReceiveAudio();
+      client.RequestAudio(&time);
+    }
+  }
+  ASSERT_TRUE(unit->Streaming().Recording().WaitCounted(&simunit::UnitCounters::audioSent,
+                                                        std::uint64_t{burst} * kInstances, kSocketWait));
+  const auto lost = [&] {
+    int count = 0;
+    for (const auto& instance : instances) {
+      for (std::uint32_t sequence = kFirstHeld; sequence <= burst; ++sequence) {
+        if (instance->Slot(static_cast<int>(sequence % FakeInstance::kSlots))->header.sequence != sequence) ++count;
+      }
+    }
+    return count;
+  };
+  // Drained until each reply is filed; one the kernel dropped never is, and the
+  // time-out is only a safety net.
+  const auto deadline = std::chrono::steady_clock::now() + kDrainWait;
+  while (lost() > 0 && std::chrono::steady_clock::now() < deadline) {
+    client.ReceiveAudio();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(lost(), 0) << "instance-blocks lost of " << (c.held + 1) * kInstances;
+  for (auto& instance : instances) client.RemoveInstance(instance.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplyBursts,
+                         testing::Values(BurstCase{"Latency8Held4Blocks", 8, 4}, BurstCase{"Latency8Held6Blocks", 8, 6},
+                                         BurstCase{"Latency16Held12Blocks", 16, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Table, UnitSockets,
                          testing::Values(SocketCase{"FourUnitsOf16At1024", 4, 16, 1024, false},

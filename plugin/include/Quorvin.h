@@ -135,6 +135,10 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // The net.core.rmem_max that would hold the replies of this instance's unit; 0 when
   // they fit. Any thread.
   std::uint32_t receiveBufferNeeded() const { return receiveBufferNeeded_; }
+  void setSendBufferShortfall(std::uint32_t needed) override;
+  // The net.core.wmem_max that would queue this instance's unit's datagrams; 0 when
+  // they fit. Any thread.
+  std::uint32_t sendBufferNeeded() const { return sendBufferNeeded_; }
 
   // --- Unit selection ---
   bool isChannelBusy() const { return settings_.load().channelBusy; }
@@ -376,6 +380,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   std::atomic<bool> sampleRateMismatch_{false};
   std::atomic<bool> serverListChanged_{false};
   std::atomic<std::uint32_t> receiveBufferNeeded_{0};
+  std::atomic<std::uint32_t> sendBufferNeeded_{0};
   DropoutHysteresis hysteresis_;
 
   // Work collected on other threads for the creating thread.

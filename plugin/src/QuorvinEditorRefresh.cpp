@@ -63,9 +63,10 @@ void QuorvinEditor::refreshDropoutLed() {
 
 void QuorvinEditor::refreshBufferSizeLed() {
   if (!opened) return;
-  // The unit refuses the block size, or its replies do not fit what the system lets a
-  // socket hold: the light, and what to change, for as long as it lasts.
-  const bool lit = plugin.getBufferSizeMismatch() || plugin.receiveBufferNeeded() != 0;
+  // The unit refuses the block size, or its replies or datagrams do not fit what the
+  // system lets a socket hold: the light, and what to change, for as long as it lasts.
+  const bool lit =
+      plugin.getBufferSizeMismatch() || plugin.receiveBufferNeeded() != 0 || plugin.sendBufferNeeded() != 0;
   show(kLed1, plugin.getRouting() == kRoutingNotReady ? 2 : lit ? 1 : 0);
   refreshAdvice();
 }
@@ -84,10 +85,18 @@ void QuorvinEditor::refreshAdvice() {
     std::snprintf(advice + used, sizeof advice - used, "%s%s", used ? "\n" : "", text);
     used = std::strlen(advice);
   };
-  char text[128];
-  if (const std::uint32_t needed = plugin.receiveBufferNeeded(); needed != 0) {
-    std::snprintf(text, sizeof text, "Sound is lost: a network buffer is too small. Set net.core.rmem_max to %u.",
-                  needed);
+  char text[160];
+  const std::uint32_t needed = plugin.receiveBufferNeeded();
+  const std::uint32_t sendNeeded = plugin.sendBufferNeeded();
+  if (needed != 0 && sendNeeded != 0) {
+    std::snprintf(text, sizeof text,
+                  "Sound is lost: network buffers are too small. Set net.core.rmem_max to %u and "
+                  "net.core.wmem_max to %u.",
+                  needed, sendNeeded);
+    line(text);
+  } else if (needed != 0 || sendNeeded != 0) {
+    std::snprintf(text, sizeof text, "Sound is lost: a network buffer is too small. Set %s to %u.",
+                  needed != 0 ? "net.core.rmem_max" : "net.core.wmem_max", needed != 0 ? needed : sendNeeded);
     line(text);
   }
   // A unit refuses what it is not set to: the value it must be set to is what this

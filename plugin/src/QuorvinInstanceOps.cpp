@@ -19,6 +19,10 @@ void Quorvin::setReceiveBufferShortfall(std::uint32_t needed) {
   if (receiveBufferNeeded_.exchange(needed) != needed) pendingRefreshes_.fetch_or(kRefreshBufferSizeLed);
 }
 
+void Quorvin::setSendBufferShortfall(std::uint32_t needed) {
+  if (sendBufferNeeded_.exchange(needed) != needed) pendingRefreshes_.fetch_or(kRefreshBufferSizeLed);
+}
+
 bool Quorvin::getSampleRateMismatch() const { return sampleRateMismatch_; }
 
 QUORVIN_AUDIO_PATH void Quorvin::setSampleRateMismatch(bool mismatch) {

@@ -369,6 +369,39 @@ TEST(EditorTest, AShortReceiveBufferLightsTheBufferLightAndSaysWhatToChange) {
   EXPECT_STREQ(h.editor().noticeShown(), "");
 }
 
+// The same for the unit's datagrams, which no send queue the system grants can hold,
+// alone and with the replies: the light, and every limit to change, with its value.
+TEST(EditorTest, AShortSendBufferSaysWhatToChangeAloneAndWithTheReceiveBuffer) {
+  struct Row {
+    std::uint32_t receive;
+    std::uint32_t send;
+    const char* notice;
+  };
+  const Row rows[] = {
+      {0, 487424, "Sound is lost: a network buffer is too small. Set net.core.wmem_max to 487424."},
+      {409600, 487424,
+       "Sound is lost: network buffers are too small. Set net.core.rmem_max to 409600 and net.core.wmem_max to "
+       "487424."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.notice);
+    EditorHarness h;
+    h.SelectManualUnit("127.0.96.14");
+    ASSERT_TRUE(h.Open());
+    h.plugin().setReceiveBufferShortfall(row.receive);
+    h.plugin().setSendBufferShortfall(row.send);
+    h.Idle();
+    EXPECT_EQ(h.Image(E::kLed1), 1);
+    EXPECT_STREQ(h.editor().noticeShown(), row.notice);
+
+    h.plugin().setReceiveBufferShortfall(0);
+    h.plugin().setSendBufferShortfall(0);
+    h.Idle();
+    EXPECT_EQ(h.Image(E::kLed1), 0);
+    EXPECT_STREQ(h.editor().noticeShown(), "");
+  }
+}
+
 TEST(EditorTest, DropoutLightFollowsTheFlagAtIdleAndItsButtonClearsIt) {
   EditorHarness h;
   h.SelectManualUnit("127.0.96.14");

@@ -83,6 +83,7 @@ class StreamingTestInstance final : public QuorvinInstance {
   void resolveUnit() override {}
   void resetDropoutState() override {}
   void setReceiveBufferShortfall(std::uint32_t) override {}
+  void setSendBufferShortfall(std::uint32_t) override {}
 
  private:
   bool PlayReceived(float* output0, float* output1);

@@ -1,11 +1,12 @@
 #pragma once
 // Interleaving hooks of the streaming client, for tests only. They are not exported
 // from the shared library; tests reach them through the static archive (but for the
-// receive buffer cap and the last block asked for, which are).
+// buffer caps and the last block asked for, which are).
 #include <cstdint>
 
 #include "testing/AskedBlocks.h"
 #include "testing/ReceiveBufferCap.h"
+#include "testing/SendBufferCap.h"
 
 class QuorvinInstance;
 
@@ -32,6 +33,7 @@ void WaitUntilDiscoveryStopped();
 // The client's side of the hooks.
 void NoteCalloutWait(const QuorvinInstance* instance);
 int CappedReceiveBuffer(int bytes);
+int CappedSendBuffer(int bytes);
 int SendRefusal();
 void NoteAskedBlock(std::uint32_t block);
 

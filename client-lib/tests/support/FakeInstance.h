@@ -43,6 +43,8 @@ class FakeInstance final : public QuorvinInstance {
   std::atomic<int> serverListChangedCalls{0};
   // setReceiveBufferShortfall, last told.
   std::atomic<std::uint32_t> receiveBufferNeeded{0};
+  // setSendBufferShortfall, last told.
+  std::atomic<std::uint32_t> sendBufferNeeded{0};
   std::vector<std::uint32_t> latencies;   // setLatency, on the caller's thread
   std::atomic<std::uint32_t> latency{0};  // the last of them, for the audio thread
   // Runs inside setLatency and updateChannelBusy, the call-outs made without the
@@ -81,6 +83,7 @@ class FakeInstance final : public QuorvinInstance {
   bool isChannelFree(int channel) const override { return channel != claimedChannel; }
   void updateChannelBusy() override;
   void setReceiveBufferShortfall(std::uint32_t needed) override { receiveBufferNeeded = needed; }
+  void setSendBufferShortfall(std::uint32_t needed) override { sendBufferNeeded = needed; }
 
  private:
   int frames_ = 0;

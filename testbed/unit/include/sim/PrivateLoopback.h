@@ -5,6 +5,7 @@
 // the stream is. Everything started on the calling thread afterwards (threads,
 // sockets, child processes) lives in it; nothing outside sees it, and it goes with
 // the process.
+#include <cstdint>
 #include <string>
 
 namespace simunit {
@@ -18,6 +19,13 @@ bool EnterPrivateLoopback(std::string* why);
 // example "tbf rate 2mbit burst 4kb limit 4mb"). False, with the reason, when tc
 // does not take it.
 bool ShapeLoopback(const std::string& qdisc, std::string* why);
+
+// Slows down only what goes to `address` (host byte order) to `rate` (in tc's words,
+// for example "13mbit"), as a unit's slower link does, and leaves the way back as
+// fast as loopback. Matched by the address, which every fragment of a large datagram
+// carries, not by the port, which only the first does. False, with the reason, when
+// tc does not take it.
+bool ShapeLoopbackTo(std::uint32_t address, const std::string& rate, std::string* why);
 
 // Takes the shaping away again; what its queue still held is dropped.
 bool UnshapeLoopback(std::string* why);

@@ -126,6 +126,15 @@ bool ShapeLoopback(const std::string& qdisc, std::string* why) {
   return RunTc(words, why);
 }
 
+bool ShapeLoopbackTo(std::uint32_t address, const std::string& rate, std::string* why) {
+  const std::string target = std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xffu) + "." +
+                             std::to_string((address >> 8) & 0xffu) + "." + std::to_string(address & 0xffu) + "/32";
+  return RunTc(Words("qdisc replace dev lo root handle 1: htb default 2"), why) &&
+         RunTc(Words("class add dev lo parent 1: classid 1:1 htb rate " + rate + " ceil " + rate), why) &&
+         RunTc(Words("class add dev lo parent 1: classid 1:2 htb rate 10gbit"), why) &&
+         RunTc(Words("filter add dev lo parent 1: protocol ip u32 match ip dst " + target + " flowid 1:1"), why);
+}
+
 bool UnshapeLoopback(std::string* why) { return RunTc({"qdisc", "del", "dev", "lo", "root"}, why); }
 
 }  // namespace simunit
