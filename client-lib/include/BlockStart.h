@@ -19,10 +19,8 @@ struct BlockStart {
   // samples; unknown for its first block or when the host gives no position. A host at
   // any play rate, or with the playhead moved, moves every instance alike in one cycle.
   double advance = kUnknown;
-  // The steady clock, in seconds, when the block begins, and since the instance's last
-  // block began; unknown where not read.
+  // The steady clock, in seconds, when the block begins; unknown where not read.
   double now = kUnknown;
-  double sinceLast = kUnknown;
   // The host block's length in seconds at the sample rate; 0: unknown.
   double seconds = 0.0;
 };

@@ -44,15 +44,10 @@ QUORVIN_AUDIO_PATH BlockDecision ChooseBlock(std::uint32_t own, const BlockStart
     if (target + span == block.counter) return {BlockChoice::JoinPrevious, moved};
   }
   if (!RunsInRealTime(start, block)) return {};
+  // One a block behind is left to the count (it joins): by the clock alone, an instance late
+  // in a cycle that takes most of its period looks like one back after a cycle away.
+  if (block.counter - own == span) return {};
   const double elapsed = start.now - block.startedAt;
-  if (block.counter - own == span) {
-    // Its last block was the one before: it is late in this cycle unless it last ran nearly
-    // two cycles ago and this one began most of a block before it (a host whose cycle takes
-    // most of its period may run an instance late in one cycle and early in the next).
-    const bool skippedOne =
-        std::isfinite(start.sinceLast) && start.sinceLast >= 1.75 * start.seconds && elapsed >= 0.8 * start.seconds;
-    return {skippedOne ? BlockChoice::Start : BlockChoice::Join, 0};
-  }
   return {elapsed >= 0.5 * start.seconds ? BlockChoice::Start : BlockChoice::Join, 0};
 }
 

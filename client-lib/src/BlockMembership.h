@@ -6,10 +6,10 @@
 // moved per block (joins) or one block more (starts), at any play rate and across a
 // moved playhead (one block less: another instance's call ran past its block and left it
 // before this one came to it); where the transport tells nothing (stopped, no position), a
-// host running in real time does: an instance that ran a block ago joins, one that last
-// ran nearly two blocks ago and comes most of a block after the block began starts, and
-// one back from further away starts when the block began half a block ago or more. Left
-// undecided, the caller counts heads.
+// host running in real time does for an instance back from further away than a block: it
+// starts when the block under way began half a block ago or more, and joins it otherwise.
+// Left undecided (an instance a block behind, whose lateness in a full cycle the clock
+// cannot tell from a cycle away), the caller counts heads.
 #include <cstdint>
 
 #include "BlockStart.h"

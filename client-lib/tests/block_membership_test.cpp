@@ -20,8 +20,8 @@ constexpr double kBlock = 256.0 / 48000.0;
 struct MembershipCase {
   std::string name;
   std::uint32_t own;
-  double advance, blockAdvance;         // the instance's transport move, the block's per block
-  double sinceLast, elapsed, interval;  // steady clock, in blocks
+  double advance, blockAdvance;  // the instance's transport move, the block's per block
+  double elapsed, interval;      // steady clock, in blocks
   BlockChoice choice;
   std::uint32_t blocks = 0;
   friend void PrintTo(const MembershipCase& c, std::ostream* os) { *os << c.name; }
@@ -35,7 +35,6 @@ TEST_P(BlockMembership, TheCycleTellsTheBlock) {
   start.advance = c.advance;
   start.seconds = kBlock;
   start.now = 100.0;
-  start.sinceLast = c.sinceLast * kBlock;
   BlockUnderWay block{.counter = 100, .span = 1, .advance = c.blockAdvance};
   block.startedAt = start.now - c.elapsed * kBlock;
   block.interval = c.interval * kBlock;
@@ -48,31 +47,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cycles, BlockMembership,
     testing::Values(
         // Took part in the block under way: the next one, whatever else.
-        MembershipCase{"AgainStartsTheNext", 100, 256, 256, 1, 0.1, 1, BlockChoice::Start, 1},
+        MembershipCase{"AgainStartsTheNext", 100, 256, 256, 0.1, 1, BlockChoice::Start, 1},
         // The transport moved one block: the block under way, at any play rate or after a nudge.
-        MembershipCase{"OneBlockJoins", 99, 256, 256, 1, 0.1, 1, BlockChoice::Join, 1},
-        MembershipCase{"TwiceTheSpeedJoins", 99, 512, 512, 1, 0.1, 1, BlockChoice::Join, 1},
-        MembershipCase{"NudgedWithTheOthersJoins", 99, 512, 512, 1, 0.9, 1, BlockChoice::Join, 1},
-        MembershipCase{"LoopWrapAlikeJoins", 99, -2368, -2368, 1, 0.1, 1, BlockChoice::Join, 1},
-        MembershipCase{"RoundingStepOffJoins", 99, 256.00000000001, 256, 1, 0.1, 1, BlockChoice::Join, 1},
+        MembershipCase{"OneBlockJoins", 99, 256, 256, 0.1, 1, BlockChoice::Join, 1},
+        MembershipCase{"TwiceTheSpeedJoins", 99, 512, 512, 0.1, 1, BlockChoice::Join, 1},
+        MembershipCase{"NudgedWithTheOthersJoins", 99, 512, 512, 0.9, 1, BlockChoice::Join, 1},
+        MembershipCase{"LoopWrapAlikeJoins", 99, -2368, -2368, 0.1, 1, BlockChoice::Join, 1},
+        MembershipCase{"RoundingStepOffJoins", 99, 256.00000000001, 256, 0.1, 1, BlockChoice::Join, 1},
         // Another instance's call ran past its block's end and started the next: the one
         // before the block under way.
-        MembershipCase{"AnotherRanPastTheBlockJoinsTheOneBefore", 98, 256, 256, 1, 0, 1, BlockChoice::JoinPrevious, 1},
+        MembershipCase{"AnotherRanPastTheBlockJoinsTheOneBefore", 98, 256, 256, 0, 1, BlockChoice::JoinPrevious, 1},
         // Two blocks since its last, run first or late: the next block, or the one under way.
-        MembershipCase{"SkippedOneRunFirstStarts", 99, 512, 256, 2, 1, 1, BlockChoice::Start, 2},
-        MembershipCase{"SkippedOneAtTwiceTheSpeedStarts", 99, 1024, 512, 2, 1, 1, BlockChoice::Start, 2},
-        MembershipCase{"AwayFiftyBackLateJoins", 50, 50 * 256, 256, 50, 0.2, 1, BlockChoice::Join, 50},
-        MembershipCase{"AwayFiftyBackFirstStarts", 50, 51 * 256, 256, 51, 1, 1, BlockChoice::Start, 51},
+        MembershipCase{"SkippedOneRunFirstStarts", 99, 512, 256, 1, 1, BlockChoice::Start, 2},
+        MembershipCase{"SkippedOneAtTwiceTheSpeedStarts", 99, 1024, 512, 1, 1, BlockChoice::Start, 2},
+        MembershipCase{"AwayFiftyBackLateJoins", 50, 50 * 256, 256, 0.2, 1, BlockChoice::Join, 50},
+        MembershipCase{"AwayFiftyBackFirstStarts", 50, 51 * 256, 256, 1, 1, BlockChoice::Start, 51},
         // The transport tells nothing (stopped, unknown): a host in real time does.
-        MembershipCase{"StoppedLateInTheCycleJoins", 99, 0, 0, 1, 0.3, 1, BlockChoice::Join, 0},
-        MembershipCase{"StoppedSkippedOneRunFirstStarts", 99, 0, 0, 2, 1, 1, BlockChoice::Start, 0},
-        MembershipCase{"StoppedBackFromAwayEarlyJoins", 93, kNaN, kNaN, 7, 0.2, 1, BlockChoice::Join, 0},
-        MembershipCase{"StoppedBackFromAwayFirstStarts", 93, kNaN, kNaN, 7, 0.9, 1, BlockChoice::Start, 0},
-        MembershipCase{"StoppedLateInAFullCycleJoins", 99, 0, 0, 1.7, 0.85, 1, BlockChoice::Join, 0},
+        MembershipCase{"StoppedOneBehindIsLeftToTheCount", 99, 0, 0, 0.3, 1, BlockChoice::Undecided, 0},
+        MembershipCase{"StoppedBackFromAwayEarlyJoins", 93, kNaN, kNaN, 0.2, 1, BlockChoice::Join, 0},
+        MembershipCase{"StoppedBackFromAwayFirstStarts", 93, kNaN, kNaN, 0.9, 1, BlockChoice::Start, 0},
         // Faster than real time (an offline render), or slower (a host that waits for
         // something): the clock tells nothing; the caller counts heads.
-        MembershipCase{"SlowerThanRealTimeUndecided", 99, 0, 0, 2, 1, 2, BlockChoice::Undecided, 0},
-        MembershipCase{"OfflineUndecided", 99, kNaN, kNaN, 0.05, 0.05, 0.05, BlockChoice::Undecided, 0}),
+        MembershipCase{"SlowerThanRealTimeUndecided", 99, 0, 0, 1, 2, BlockChoice::Undecided, 0},
+        MembershipCase{"OfflineUndecided", 99, kNaN, kNaN, 0.05, 0.05, BlockChoice::Undecided, 0}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

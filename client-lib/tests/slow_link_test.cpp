@@ -252,8 +252,8 @@ TEST_F(SlowLink, SixteenInstancesAt4096FramesFitTheSendQueuesOfAStockKernel) {
     // Every channel answered: the block's audio all reached the unit.
     ASSERT_TRUE(
         unit_->Streaming().Recording().WaitCounted(&simunit::UnitCounters::audioSent, block * kInstances, kWait))
-        << "block " << block << ": " << client_.DroppedSends() << " datagrams refused; unit: "
-        << unit_->Streaming().Recording().Counters().audio << " audio, "
+        << "block " << block << ": " << client_.DroppedSends()
+        << " datagrams refused; unit: " << unit_->Streaming().Recording().Counters().audio << " audio, "
         << unit_->Streaming().Recording().Counters().requests << " requests, "
         << unit_->Streaming().Recording().Counters().audioSent << " replies, "
         << unit_->Streaming().Recording().Counters().sendFailures << " failed";

@@ -398,14 +398,13 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   ReceiveRing ring_;
   bool lastBlockPlayed_ = false;
   // The unit block being collected: its input, the reply it plays, the frames so far, its
-  // time, and where on the host's transport and the steady clock it began (what its cycle
+  // time, and where on the host's transport it began (what its cycle
   // shows of the host's block it belongs to).
   std::array<std::vector<float>, 2> coalesceIn_;
   std::array<std::vector<float>, 2> coalesceOut_;
   int coalescePos_ = 0;
   VstTimeInfo savedTimeInfo_{};
   double blockStartPosition_ = 0.0;
-  double blockStartSeconds_ = 0.0;
   bool blockStartKnown_ = false;
   CycleFrames cycle_;
   // The unit block changed (GUI side under the processing lock, or this thread): the

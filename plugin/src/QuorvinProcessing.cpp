@@ -196,18 +196,14 @@ QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 of
                                      : savedTimeInfo_.nanoSeconds;
   const int span = unitBlocks().span;
   start.span = static_cast<std::uint32_t>(span > 1 ? span : 1);
-  // What this instance's cycle shows: how far its transport and the steady clock moved
-  // since its last block began (a restart keeps them: the host's cycles went on).
+  // What this instance's cycle shows: how far its transport moved since its last block
+  // began (a restart keeps that: the host's cycles went on), and when it begins.
   const double position = savedTimeInfo_.samplePos;
   start.now = SteadySeconds();
-  if (blockStartKnown_ && std::isfinite(position)) {
-    start.advance = position - blockStartPosition_;
-    start.sinceLast = start.now - blockStartSeconds_;
-  }
+  if (blockStartKnown_ && std::isfinite(position)) start.advance = position - blockStartPosition_;
   const double rate = savedTimeInfo_.sampleRate > 0.0 ? savedTimeInfo_.sampleRate : sampleRate;
   if (rate > 0.0) start.seconds = unitFrames_.load(std::memory_order_relaxed) / rate;
   blockStartPosition_ = position;
-  blockStartSeconds_ = start.now;
   blockStartKnown_ = std::isfinite(position);
   bufferCount_.store(QuorvinClient::JoinBlock(this, start), std::memory_order_relaxed);
 }

@@ -633,10 +633,13 @@ TEST_P(EditorMenusX11, LatencyEntriesAreTheFramesProcessed) {
   X11EditorWindow window(host, name_.c_str(), Manners());
   OpenStreamingEditor(host, window, ManualUnitProgram(), 100, 100);
   if (HasFatalFailure()) return;
+  const VstInt32 delayTold = host.effect()->initialDelay;
   AudioRun audio(host, 256);
-  ASSERT_TRUE(window.runUntil([&] { return audio.blocks() > 0; }, kDeadline));
-  // The editor hears of the frames processed at its next idle.
-  ASSERT_TRUE(window.runFrames(3, kDeadline));
+  // The plug-in learns the frames processed from some cycles of them, and tells the host
+  // the delay they make; the editor hears of them at the same idle.
+  ASSERT_TRUE(window.runUntil([&] { return host.effect()->initialDelay == delayTold / 4; }, kDeadline))
+      << "the delay told stayed " << host.effect()->initialDelay;
+  ASSERT_TRUE(window.runFrames(1, kDeadline));
   const auto menu = OpenMenu(window, kLatencyMenuX, kLatencyMenuY);
   ASSERT_TRUE(menu.has_value());
   EXPECT_EQ(menu->texts, LatencyTexts(256));
