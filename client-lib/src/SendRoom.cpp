@@ -34,7 +34,7 @@ std::int64_t SystemChargeOf(std::int64_t bytes) {
 SendRoom::SendRoom(int handle, std::int64_t capacity, unsigned latency)
     : handle_(handle),
       capacity_(capacity),
-      halfBlocksQueued_(2 * std::max<std::int64_t>(latency / 2, 1) + 1),
+      blocksQueued_(std::max<std::int64_t>(latency / 2, 1)),
       measuredBlocks_(std::max(latency, 4u)) {}
 
 QUORVIN_AUDIO_PATH bool SendRoom::ClaimSlowly(std::int64_t cost, std::uint32_t block) {
@@ -58,6 +58,8 @@ QUORVIN_AUDIO_PATH void SendRoom::StartBlock(std::int64_t cost, std::uint32_t bl
     left_ = parkedLeft_ + (left_ - kParkedRoom);
     refusing_ = false;
   }
+  // The room known before the stream's rate was is bounded by the buffer alone.
+  const bool rateFirstKnown = blockCost_ <= 0 && offered_ > 0;
   if (started_) blockCost_ = offered_;
   offered_ = 0;
   block_ = block;
@@ -66,7 +68,7 @@ QUORVIN_AUDIO_PATH void SendRoom::StartBlock(std::int64_t cost, std::uint32_t bl
   costPerCharge_ = cost * 1024 / SystemChargeOf(bytes);
   // The whole block, as large as the last, or nothing of it.
   const std::int64_t whole = std::max(blockCost_, cost);
-  if (left_ < whole) Look(block);
+  if (left_ < whole || rateFirstKnown) Look(block);
   if (left_ >= whole) return;
   refusing_ = true;
   parkedLeft_ = left_;
@@ -85,12 +87,13 @@ QUORVIN_AUDIO_PATH void SendRoom::Look(std::uint32_t block) {
     return;
   }
   const std::int64_t ahead = queued * costPerCharge_ / 1024 + sending;
-  MeasureDrain(ahead, block);
+  MeasureDrain(queued, ahead, block);
   const std::int64_t buffered = capacity_ - kRequestReserve - queued - sending;
   // The stream's own rate until the drain is measured; the buffer alone until the
-  // stream's is known.
+  // stream's is known. A block into an empty queue waits for nothing but itself.
   const std::int64_t drain = drainPerBlock_ > 0 ? drainPerBlock_ : blockCost_;
-  const std::int64_t timely = drain > 0 ? std::min(halfBlocksQueued_ * drain / 2 - ahead, buffered) : buffered;
+  const std::int64_t timely =
+      drain > 0 ? std::min(std::max(blocksQueued_ * drain, blockCost_) - ahead, buffered) : buffered;
   left_ = timely;
   slack_ = buffered - timely;
   looked_ = true;
@@ -99,20 +102,27 @@ QUORVIN_AUDIO_PATH void SendRoom::Look(std::uint32_t block) {
   queuedAtLook_ = ahead;
 }
 
-// Between two looks that both found at least a block queued, the link was busy
-// throughout: what left is what it carries. A queue that ran lower says only that the
-// link keeps up with what was offered, and the stream's rate stands in again.
-QUORVIN_AUDIO_PATH void SendRoom::MeasureDrain(std::int64_t ahead, std::uint32_t block) {
-  if (!looked_ || blockCost_ <= 0 || ahead < blockCost_ || queuedAtLook_ < blockCost_) {
-    if (ahead < blockCost_) drainPerBlock_ = 0;
+// A look that finds datagrams still queued tells that the link was busy since the last
+// look (what was claimed since went out right after it, and the queue is served in
+// order): what left is what it carries. One that finds the queue empty tells only that
+// the link took all it was given; once the looks of a whole measurement found it so,
+// the link keeps up, and the stream's rate stands in again.
+QUORVIN_AUDIO_PATH void SendRoom::MeasureDrain(std::int64_t queued, std::int64_t ahead, std::uint32_t block) {
+  if (!looked_) return;
+  const std::uint32_t elapsed = block - lookBlock_;
+  if (queued <= 0) {
+    emptyBlocks_ += elapsed;
+    if (emptyBlocks_ < measuredBlocks_) return;
+    drainPerBlock_ = 0;
     drained_ = 0;
     drainedBlocks_ = 0;
     return;
   }
+  emptyBlocks_ = 0;
   // Claimed since, the requests included.
   const std::int64_t claimed = leftAtLook_ - left_;
   drained_ += std::max<std::int64_t>(queuedAtLook_ + claimed - ahead, 0);
-  drainedBlocks_ += block - lookBlock_;
+  drainedBlocks_ += elapsed;
   if (drainedBlocks_ < measuredBlocks_) return;
   drainPerBlock_ = std::max<std::int64_t>(drained_ / drainedBlocks_, 1);
   drained_ = 0;

@@ -65,16 +65,16 @@ class SendRoom {
   bool ClaimSlowly(std::int64_t cost, std::uint32_t block);
   void StartBlock(std::int64_t cost, std::uint32_t block);
   void Look(std::uint32_t block);
-  // From what the look found (queued, in the system's count; sending, in costs): the
-  // room under the time bound and the room under the buffer.
-  void MeasureDrain(std::int64_t queuedCost, std::uint32_t block);
+  // How fast the queue drained since the last look, from what this one found queued
+  // (in the system's count) and ahead of the next datagram (queued and leaving, in costs).
+  void MeasureDrain(std::int64_t queued, std::int64_t ahead, std::uint32_t block);
 
   const int handle_;
   const std::int64_t capacity_;
-  // What may wait, in blocks of drain (half the latency, and half a block for what is
-  // still leaving), and the blocks a measurement of the drain covers at least, so that
-  // a host that runs its blocks in bursts does not skew it.
-  const std::int64_t halfBlocksQueued_;
+  // What may wait, in blocks of drain (half the latency), and the blocks a measurement
+  // of the drain covers at least, so that a host that runs its blocks in bursts does
+  // not skew it.
+  const std::int64_t blocksQueued_;
   const std::uint32_t measuredBlocks_;
 
   // All under the stream mutex. The room known, in costs: below any cost until the
@@ -99,9 +99,11 @@ class SendRoom {
   std::uint32_t lookBlock_ = 0;
   std::int64_t leftAtLook_ = 0;
   std::int64_t queuedAtLook_ = 0;
-  // The drain measured so far in this measurement, and the last measured (0: none).
+  // The drain measured so far in this measurement, the blocks since the looks last
+  // found the queue busy, and the last drain measured (0: none).
   std::int64_t drained_ = 0;
   std::uint32_t drainedBlocks_ = 0;
+  std::uint32_t emptyBlocks_ = 0;
   std::int64_t drainPerBlock_ = 0;
 
   // Claimed and not yet handed to the system, so not yet in the queue a look sees.
