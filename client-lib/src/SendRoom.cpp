@@ -41,7 +41,7 @@ QUORVIN_AUDIO_PATH bool SendRoom::ClaimSlowly(std::int64_t cost, std::uint32_t b
   // A datagram of an earlier block (an instance one behind) follows what was decided
   // for the block under way.
   if (!started_ || static_cast<std::int32_t>(block - block_) > 0) StartBlock(cost, block);
-  if (!refusing_ && left_ < cost && left_ + slack_ < cost) Look(block);
+  if (!refusing_ && left_ < cost && left_ + slack_ < cost) Look(block_);
   if (refusing_ || left_ + slack_ < cost) {
     offered_ += cost;
     return false;
