@@ -6,9 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
-#include <linux/sockios.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "DebugLogError.h"
@@ -159,12 +157,6 @@ int Client::SendBufferSize() const { return BufferSize(SO_SNDBUF); }
 
 int Client::SetSendBufferSize(int bytes) {
   return SetBufferSize(SO_SNDBUF, QuorvinClientTesting::CappedSendBuffer(bytes));
-}
-
-QUORVIN_AUDIO_PATH int Client::QueuedSendBytes() const {
-  int bytes = 0;
-  if (!IsValid() || ::ioctl(Handle(), SIOCOUTQ, &bytes) != 0) return -1;
-  return bytes;
 }
 
 int Client::Receive(void* buffer, std::size_t size, sockaddr_in* from, socklen_t* fromLength,

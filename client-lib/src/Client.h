@@ -62,9 +62,6 @@ class Client : public Socket {
   // What the system grants for queued outgoing datagrams, bookkeeping included (Linux
   // doubles the size asked for); 0 when it cannot be read.
   int SendBufferSize() const;
-  // What the datagrams still queued for sending take of that now, without waiting; -1
-  // when it cannot be read.
-  int QueuedSendBytes() const;
 
  private:
   enum class Wait { Ready, TimedOut, Failed };

@@ -134,7 +134,8 @@ void QuorvinClient::PublishRoster() {
                             static_cast<std::uint32_t>(unit.repliesPerSocket), unit.shareOfChannel});
     for (const auto& socket : unit.sockets) {
       roster.sockets.emplace_back(unit.unit, socket.get());
-      roster.rooms.push_back(std::make_unique<SendRoom>(socket.get(), socket->SendBufferSize()));
+      roster.rooms.push_back(std::make_unique<SendRoom>(socket->Handle(), socket->SendBufferSize(),
+                                                        latency_.load(std::memory_order_relaxed)));
     }
   }
   roster.routes.clear();

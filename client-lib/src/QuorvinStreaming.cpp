@@ -190,8 +190,8 @@ QUORVIN_AUDIO_PATH QuorvinClient::Outgoing QuorvinClient::StartOutgoing(const Ro
             : 0;
     out.socket = roster.sockets[entry->firstSocket + share].second;
     SendRoom& room = *roster.rooms[entry->firstSocket + share];
-    // The block's request is to find room behind it.
-    if (!room.Claim(cost)) {
+    // The block's request is to find room behind it, and the block to arrive in time.
+    if (!room.Claim(cost, sequence)) {
       for (std::size_t i = 0; i < count; ++i) NoteDroppedSend(unit, EAGAIN);
       return out;
     }

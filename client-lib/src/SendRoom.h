@@ -1,24 +1,31 @@
 #pragma once
-// What a unit socket's send queue surely still takes, so that a block's request is
-// never the datagram a full queue refuses: the audio and MIDI that leave through the
-// socket take room only while some is left beside a reserve kept for the requests,
-// and yield (dropped and counted by the caller) when none is; a request always goes.
+// What a unit socket's send queue may still take: no more than leaves within about half
+// the latency, so that what is sent arrives in time, and never so much that a block's
+// request is the datagram a full queue refuses. The audio and MIDI that leave through
+// the socket take room only while some is left, whole blocks at a time, and yield
+// (dropped and counted by the caller) when none is; a request always goes, from a
+// reserve kept for the requests.
 //
 // Why this rather than requests through a socket of their own: a socket is a flow of
 // its own, and a queueing discipline that serves flows apart (fq_codel, Debian's
 // default) would pass each request ahead of a backlog of the audio it asks for, which
 // the unit has then not received. In one flow the request stays behind its audio.
 //
+// Why time and not bytes: on a link a little slower than the stream, a queue bounded
+// only by its buffer fills and stays full, and then every block waits longer than the
+// latency: everything arrives late. Bounded by what leaves in half the latency, the
+// blocks the link cannot carry are dropped at once and the others arrive in time.
+//
 // The system counts every datagram queued against the socket's send buffer until it
 // leaves the host, bookkeeping included, and refuses a datagram only once the count
 // reaches the buffer. The room known is what a look at the queue (one system call)
-// found, less what each datagram may cost at most since; a datagram the room known
-// cannot take looks again first, so on a link that keeps up the look is rare.
+// found, less what each datagram may cost at most since; a block the room known
+// cannot take looks again first, so on a link that keeps up the look is rare. How fast
+// the queue drains is measured between looks, the block counter as the clock, while
+// it stays full; until then, or once it empties, the stream's own rate stands in.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-
-class Client;
 
 class SendRoom {
  public:
@@ -30,26 +37,75 @@ class SendRoom {
   // blocks of them while the link takes nothing.
   static constexpr std::int64_t kRequestReserve = 32 * (7 * 120 / 4 + 1024);
 
-  // capacity: the send buffer the system granted (SendBufferSize).
-  SendRoom(Client* socket, std::int64_t capacity) : socket_(socket), capacity_(capacity) {}
+  // handle: the socket whose queue is looked at (-1: none; the system then decides).
+  // capacity: the send buffer the system granted (SendBufferSize). latency: in blocks.
+  SendRoom(int handle, std::int64_t capacity, unsigned latency);
   SendRoom(const SendRoom&) = delete;
   SendRoom& operator=(const SendRoom&) = delete;
 
-  // With the stream mutex held: takes room for datagrams that cost `cost`; false when
-  // the queue has none for them beside the reserve.
-  bool Claim(std::int64_t cost);
+  // With the stream mutex held: takes room for datagrams of `block` that cost `cost`;
+  // false when the queue has none for them. A block's first datagram is let in only
+  // when the whole block fits (as large as the last one was); the rest of a block
+  // turned away are turned away too, so that whole blocks are lost, not some channels
+  // of every block.
+  bool Claim(std::int64_t cost, std::uint32_t block) {
+    if (block != block_ || left_ < cost) [[unlikely]]
+      return ClaimSlowly(cost, block);
+    left_ -= cost;
+    offered_ += cost;
+    sending_.fetch_add(cost, std::memory_order_relaxed);
+    return true;
+  }
   // Any thread, once the claimed datagrams were handed to the system (or not sent).
   void Release(std::int64_t cost) { sending_.fetch_sub(cost, std::memory_order_release); }
   // With the stream mutex held: a request went out; it takes room, never refused.
   void Spend(std::int64_t cost) { left_ -= cost; }
 
  private:
-  void Look();
+  bool ClaimSlowly(std::int64_t cost, std::uint32_t block);
+  void StartBlock(std::int64_t cost, std::uint32_t block);
+  void Look(std::uint32_t block);
+  // How fast the queue drained since the last look, from what this one found queued
+  // (in the system's count) and ahead of the next datagram (queued and leaving, in costs).
+  void MeasureDrain(std::int64_t queued, std::int64_t ahead, std::uint32_t block);
 
-  Client* const socket_;
+  const int handle_;
   const std::int64_t capacity_;
-  // Under the stream mutex. Below any cost until the first look.
+  // What may wait, in blocks of drain (half the latency), and the blocks a measurement
+  // of the drain covers at least, so that a host that runs its blocks in bursts does
+  // not skew it.
+  const std::int64_t blocksQueued_;
+  const std::uint32_t measuredBlocks_;
+
+  // All under the stream mutex. The room known, in costs: below any cost until the
+  // first look.
   std::int64_t left_ = -1;
+  // Room under the buffer beyond the time bound, for the rest of a block let in while
+  // it turns out larger than the last.
+  std::int64_t slack_ = 0;
+  // The block the datagrams are of, and what they cost so far; the last block's cost.
+  std::uint32_t block_ = 0;
+  bool started_ = false;
+  std::int64_t offered_ = 0;
+  std::int64_t blockCost_ = 0;
+  // The block is turned away: left_ is parked far below any cost meanwhile.
+  bool refusing_ = false;
+  std::int64_t parkedLeft_ = 0;
+  // Costs over the system's count, from the last block's first datagram (x1024).
+  std::int64_t costPerCharge_ = 1024;
+
+  // The last look: its block, left_ after it, and what was queued or leaving then.
+  bool looked_ = false;
+  std::uint32_t lookBlock_ = 0;
+  std::int64_t leftAtLook_ = 0;
+  std::int64_t queuedAtLook_ = 0;
+  // The drain measured so far in this measurement, the blocks since the looks last
+  // found the queue busy, and the last drain measured (0: none).
+  std::int64_t drained_ = 0;
+  std::uint32_t drainedBlocks_ = 0;
+  std::uint32_t emptyBlocks_ = 0;
+  std::int64_t drainPerBlock_ = 0;
+
   // Claimed and not yet handed to the system, so not yet in the queue a look sees.
   std::atomic<std::int64_t> sending_{0};
 };

@@ -264,4 +264,67 @@ TEST_F(SlowLink, SixteenInstancesAt4096FramesFitTheSendQueuesOfAStockKernel) {
   Unshape();
 }
 
+// A link a little slower than the stream (13 Mbit/s for the 13.4 of 4 instances at 256
+// frames, 48 kHz), the host paced in real time: the blocks the link cannot carry are
+// lost, and the others arrive within the latency. A send queue that held more than
+// leaves in time would make every block late, so that all of them played silence.
+TEST_F(SlowLink, ALinkALittleSlowerThanTheStreamLosesOnlyTheShareItCannotCarry) {
+  constexpr int kInstances = 4;
+  constexpr int kFrames = 256;
+  constexpr double kRate = 48000.0;
+  constexpr char kLinkRate[] = "13mbit";
+  // Judged after the first second, once the queue has filled and the drain is known.
+  constexpr int kWarmUpBlocks = 188;
+  constexpr int kJudgedBlocks = 375;
+  constexpr double kMostSilent = 0.15;
+  client_.RemoveInstance(instance_.get());
+  instance_.reset();
+  std::vector<std::unique_ptr<FakeInstance>> instances;
+  for (int channel = 0; channel < kInstances; ++channel) {
+    instances.push_back(std::make_unique<FakeInstance>(unit_->AddressValue(), channel, kFrames));
+    client_.AddInstance(instances.back().get());
+  }
+  const std::uint32_t latency = client_.BufferLatency();
+  const std::vector<float> samples(2 * kFrames, 0.25f);
+  std::string why;
+  ASSERT_TRUE(simunit::ShapeLoopbackTo(unit_->AddressValue(), kLinkRate, &why)) << why;
+  shaped_ = true;
+
+  // Each instance plays, at its block, the reply to the block the latency before.
+  const auto played = [&](FakeInstance& instance, std::uint32_t block) {
+    const std::uint32_t asked = block - latency;
+    const int slot = static_cast<int>(asked % FakeInstance::kSlots);
+    return instance.Slot(slot)->header.sequence == asked && instance.SlotSamples(slot, 0)[0] != 0.0f;
+  };
+  const auto period =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrames / kRate));
+  const auto start = std::chrono::steady_clock::now();
+  int silent = 0;
+  for (int block = 1; block <= kWarmUpBlocks + kJudgedBlocks; ++block) {
+    // The host's audio thread wakes once a period.
+    std::this_thread::sleep_until(start + block * period);
+    VstTimeInfo time{};
+    time.sampleRate = kRate;
+    time.samplePos = static_cast<double>(block) * kFrames;
+    time.nanoSeconds = time.samplePos * 1e9 / kRate;
+    for (auto& instance : instances) {
+      instance->bufferCount = client_.NextBlock(instance.get(), time.nanoSeconds);
+      client_.SendAudio(unit_->AddressValue(), static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
+                        samples.data(), samples.data() + kFrames, kFrames);
+      client_.ReceiveAudio();
+      client_.RequestAudio(&time);
+    }
+    if (block <= kWarmUpBlocks) continue;
+    for (auto& instance : instances) silent += played(*instance, instance->bufferCount) ? 0 : 1;
+  }
+  const double share = static_cast<double>(silent) / (kJudgedBlocks * kInstances);
+  EXPECT_LE(share, kMostSilent) << silent << " of " << kJudgedBlocks * kInstances << " instance-blocks silent; "
+                                << client_.DroppedSends() << " datagrams dropped";
+  // What could not leave in time was dropped and shows as a dropout.
+  EXPECT_GT(client_.DroppedSends(), 0u);
+  EXPECT_TRUE(client_.AudioDropouts());
+  for (auto& instance : instances) client_.RemoveInstance(instance.get());
+  Unshape();
+}
+
 }  // namespace
