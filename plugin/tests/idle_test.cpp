@@ -315,6 +315,25 @@ class UnitAwayTest : public IdleTest {
     ASSERT_EQ(plugin.getUnitAddress(), unit_->AddressValue());
   }
 
+  // On the virtual clock, a plug-in playing a program on a unit listed as "Unit A" or
+  // given by address, that has run a few seconds of checks; null on a failure.
+  std::unique_ptr<Quorvin> PluginOnTheUnit(bool listed) {
+    win::headless::UseVirtualClock(true);
+    if (listed) {
+      StartListedUnit();
+    } else {
+      StartGivenUnit();
+    }
+    if (HasFatalFailure()) return nullptr;
+    auto plugin = quorvintest::MakePlugin();
+    if (!plugin) return nullptr;
+    LoadProgramOnTheUnit(*plugin, listed);
+    if (HasFatalFailure()) return nullptr;
+    // Patch checks now and then, so that a given address is in the patch cache.
+    for (int i = 0; i < 4; ++i) PumpSecond();
+    return plugin;
+  }
+
   // Pumps whole seconds until `done` holds; the seconds it took, or -1 after `most`.
   static int SecondsUntil(int most, const std::function<bool()>& done) {
     for (int second = 0; second <= most; ++second) {
@@ -333,21 +352,10 @@ class UnitAwayTest : public IdleTest {
 class ComebackTest : public UnitAwayTest, public testing::WithParamInterface<Comeback> {};
 
 TEST_P(ComebackTest, UnitTheChecksLetGoOfIsChosenAgainWhenItAnswers) {
-  win::headless::UseVirtualClock(true);
   const Comeback& comeback = GetParam();
-  if (comeback.listed) {
-    StartListedUnit();
-  } else {
-    StartGivenUnit();
-  }
-  if (HasFatalFailure()) return;
-  auto plugin = quorvintest::MakePlugin();
+  auto plugin = PluginOnTheUnit(comeback.listed);
   ASSERT_TRUE(plugin);
-  LoadProgramOnTheUnit(*plugin, comeback.listed);
-  if (HasFatalFailure()) return;
   const int index = plugin->getUnitIndex();
-  // Patch checks now and then, so that a given address is in the patch cache.
-  for (int i = 0; i < 4; ++i) PumpSecond();
 
   unit_->Patches().Stop();
   LetTheChecksDropIt(*plugin);
@@ -418,19 +426,9 @@ std::ostream& operator<<(std::ostream& out, const PersonsChoice& choice) { retur
 class PersonsChoiceTest : public UnitAwayTest, public testing::WithParamInterface<PersonsChoice> {};
 
 TEST_P(PersonsChoiceTest, HoldsWhenTheUnitComesBack) {
-  win::headless::UseVirtualClock(true);
   const PersonsChoice& person = GetParam();
-  if (person.listed) {
-    StartListedUnit();
-  } else {
-    StartGivenUnit();
-  }
-  if (HasFatalFailure()) return;
-  auto plugin = quorvintest::MakePlugin();
+  auto plugin = PluginOnTheUnit(person.listed);
   ASSERT_TRUE(plugin);
-  LoadProgramOnTheUnit(*plugin, person.listed);
-  if (HasFatalFailure()) return;
-  for (int i = 0; i < 4; ++i) PumpSecond();
   if (person.awayFirst) {
     unit_->Patches().Stop();
     LetTheChecksDropIt(*plugin);
