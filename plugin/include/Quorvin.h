@@ -413,18 +413,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   bool unitBlockResized_ = false;
   bool olderRepliesSilent_ = false;
   std::uint32_t firstBlockOfSize_ = 0;
-  std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;
-  // The events saveList_ holds, here so that a block without MIDI leaves the list's own
-  // memory, far from this object, untouched.
-  int savedEvents_ = 0;
-  std::unique_ptr<ProcessTraces> traces_;
-
-  // The large tables last, so that what a block reads lies within a page or two of the
-  // object's start rather than on both sides of them: after every datagram sent, each
-  // page costs a TLB walk again where system calls flush it (QUORVIN_AUDIO_PATH).
-  PublishedProgramNames programNames_;  // GUI side
-  MidiEventList<256> forwardList_;      // audio thread
-  // Audio thread: whether the host renders offline; the unit blocks this instance asked
+  // Whether the host renders offline; the unit blocks this instance asked
   // for, each in the place of its block mod 17 (kNotAsked: none); and the block whose
   // reply a wait gave up on, until a later one comes.
   RenderPace pace_;
@@ -436,6 +425,17 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   }();
   bool waitsGivenUp_ = false;
   std::uint32_t givenUpAt_ = 0;
+  std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;
+  // The events saveList_ holds, here so that a block without MIDI leaves the list's own
+  // memory, far from this object, untouched.
+  int savedEvents_ = 0;
+  std::unique_ptr<ProcessTraces> traces_;
+
+  // The large tables last, so that what a block reads lies within a page or two of the
+  // object's start rather than on both sides of them: after every datagram sent, each
+  // page costs a TLB walk again where system calls flush it (QUORVIN_AUDIO_PATH).
+  PublishedProgramNames programNames_;  // GUI side
+  MidiEventList<256> forwardList_;      // audio thread
 
   friend class ProcessTraces;
 };

@@ -29,27 +29,36 @@ class RenderPace {
   bool offline() const { return !saidRealtime_ && (saidOffline_ || clockFast_); }
 
  private:
-  // Where a call started: the host's clock, the frames processed before it, the transport.
+  // Where a call started: the host's clock, the frames processed before it, the transport,
+  // and the calls before it.
   struct Mark {
     double nanos;
     double frames;
     double position;
+    std::uint64_t calls;
   };
-  // Enough for a window of calls of 32 frames at 48 kHz.
-  static constexpr std::uint64_t kMarks = 256;
+  // A mark is kept once a segment of a window's share of audio passed since the last, so
+  // that a window of short calls needs no more marks than one of long calls; a few kept
+  // lines, which every call touches, on the pages its block reads anyway.
+  static constexpr double kSegmentSeconds = kWindowSeconds / static_cast<double>(kWindowCalls);
+  static constexpr std::uint64_t kMarks = 16;
 
   const Mark& mark(std::uint64_t index) const { return marks_[index % kMarks]; }
   // Seconds of audio between two marks: what was processed and what the transport moved,
   // whichever is less (a transport at twice the speed of the frames is not a render).
-  double audioBetween(std::uint64_t from, std::uint64_t to) const;
+  double audioBetween(const Mark& a, const Mark& b) const;
   // The clock tells nothing (no time, or time that went back): the window starts anew.
   void restartWindow() { taken_ = first_ = 0; }
 
+  // Where the last call started.
+  double lastNanos_ = 0.0;
+  double lastPosition_ = 0.0;
   bool saidOffline_ = false;
   bool saidRealtime_ = false;
   bool clockFast_ = false;
   double rate_ = 0.0;
   double processed_ = 0.0;
+  std::uint64_t calls_ = 0;
   // Marks taken so far, and the window's first.
   std::uint64_t taken_ = 0;
   std::uint64_t first_ = 0;

@@ -20,29 +20,31 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, const VstTime
     restartWindow();
   }
   if (taken_ > 0) {
-    const Mark& last = mark(taken_ - 1);
     // A clock that went back tells nothing; a transport that went back (a locate, a loop)
     // starts a window of its own.
-    if (time.nanoSeconds < last.nanos) clockFast_ = false;
-    if (time.nanoSeconds < last.nanos || time.samplePos < last.position) restartWindow();
+    if (time.nanoSeconds < lastNanos_) clockFast_ = false;
+    if (time.nanoSeconds < lastNanos_ || time.samplePos < lastPosition_) restartWindow();
   }
-  marks_[taken_ % kMarks] = Mark{time.nanoSeconds, processed_, time.samplePos};
-  const std::uint64_t newest = taken_++;
+  lastNanos_ = time.nanoSeconds;
+  lastPosition_ = time.samplePos;
+  const Mark now{time.nanoSeconds, processed_, time.samplePos, calls_++};
   processed_ += std::max(frames, 0);
-  // The window keeps to the latest calls that still hold enough of them and of audio.
-  while (first_ + 1 + kWindowCalls <= newest && audioBetween(first_ + 1, newest) >= kWindowSeconds) ++first_;
+  if (taken_ == 0 || audioBetween(mark(taken_ - 1), now) >= kSegmentSeconds) marks_[taken_++ % kMarks] = now;
+  // The window keeps to the latest marks that still hold enough calls and audio.
+  while (first_ + 1 < taken_ && now.calls - mark(first_ + 1).calls >= kWindowCalls &&
+         audioBetween(mark(first_ + 1), now) >= kWindowSeconds)
+    ++first_;
   if (taken_ - first_ > kMarks) first_ = taken_ - kMarks;
 
-  const double audio = audioBetween(first_, newest);
-  const double host = (time.nanoSeconds - mark(first_).nanos) * 1e-9;
-  if (newest - first_ >= kWindowCalls && audio >= kWindowSeconds && host > 0.0 && audio >= kEnterPace * host)
+  const Mark& start = mark(first_);
+  const double audio = audioBetween(start, now);
+  const double host = (time.nanoSeconds - start.nanos) * 1e-9;
+  if (now.calls - start.calls >= kWindowCalls && audio >= kWindowSeconds && host > 0.0 && audio >= kEnterPace * host)
     clockFast_ = true;
   else if (clockFast_ && host * kLeavePace >= std::max(audio, kWindowSeconds))
     clockFast_ = false;
 }
 
-QUORVIN_AUDIO_PATH double RenderPace::audioBetween(std::uint64_t from, std::uint64_t to) const {
-  const Mark& a = mark(from);
-  const Mark& b = mark(to);
+QUORVIN_AUDIO_PATH double RenderPace::audioBetween(const Mark& a, const Mark& b) const {
   return std::min(b.frames - a.frames, b.position - a.position) / rate_;
 }
