@@ -80,6 +80,30 @@ class SlowLink : public testing::Test {
     return instance_->bufferCount;
   }
 
+  // In place of the one instance: `count` instances on the unit, on channels 0 and up.
+  std::vector<std::unique_ptr<FakeInstance>> InstancesOnTheUnit(int count, int frames) {
+    client_.RemoveInstance(instance_.get());
+    instance_.reset();
+    std::vector<std::unique_ptr<FakeInstance>> instances;
+    for (int channel = 0; channel < count; ++channel) {
+      instances.push_back(std::make_unique<FakeInstance>(unit_->AddressValue(), channel, frames));
+      client_.AddInstance(instances.back().get());
+    }
+    return instances;
+  }
+
+  // One host block of every instance, each with `samples` (two channels of `frames`).
+  void StreamBlock(const std::vector<std::unique_ptr<FakeInstance>>& instances, const VstTimeInfo& time,
+                   const std::vector<float>& samples, int frames) {
+    for (const auto& instance : instances) {
+      instance->bufferCount = client_.NextBlock(instance.get(), time.nanoSeconds);
+      client_.SendAudio(unit_->AddressValue(), static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
+                        samples.data(), samples.data() + frames, frames);
+      client_.ReceiveAudio();
+      client_.RequestAudio(&time);
+    }
+  }
+
   // Runs blocks, each answered by the unit, until one block's reply is filed into the
   // instance's ring; false when none is within the safety net.
   bool StreamUntilFiled() {
@@ -172,13 +196,7 @@ TEST_F(SlowLink, EveryRequestReachesTheUnitBehindAFullSendQueue) {
 TEST_F(SlowLink, TheSendQueueHoldsOneBlockOfAUnitsInstances) {
   constexpr int kInstances = 12;
   constexpr int kLargeFrames = 2048;
-  client_.RemoveInstance(instance_.get());
-  instance_.reset();
-  std::vector<std::unique_ptr<FakeInstance>> instances;
-  for (int channel = 0; channel < kInstances; ++channel) {
-    instances.push_back(std::make_unique<FakeInstance>(unit_->AddressValue(), channel, kLargeFrames));
-    client_.AddInstance(instances.back().get());
-  }
+  const auto instances = InstancesOnTheUnit(kInstances, kLargeFrames);
   const std::vector<float> samples(2 * kLargeFrames, 0.25f);
   auto block = [&] {
     ++time_;
@@ -186,13 +204,7 @@ TEST_F(SlowLink, TheSendQueueHoldsOneBlockOfAUnitsInstances) {
     time.sampleRate = 44100.0;
     time.samplePos = time_ * kLargeFrames;
     time.nanoSeconds = time_ * 1.0e6;
-    for (auto& instance : instances) {
-      instance->bufferCount = client_.NextBlock(instance.get(), time.nanoSeconds);
-      client_.SendAudio(unit_->AddressValue(), static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
-                        samples.data(), samples.data() + kLargeFrames, kLargeFrames);
-      client_.ReceiveAudio();
-      client_.RequestAudio(&time);
-    }
+    StreamBlock(instances, time, samples, kLargeFrames);
   };
 
   Shape(kStalledLink);
@@ -225,13 +237,7 @@ TEST_F(SlowLink, SixteenInstancesAt4096FramesFitTheSendQueuesOfAStockKernel) {
       QuorvinClientTesting::SetSendBufferCap(0);
     }
   } limits;
-  client_.RemoveInstance(instance_.get());
-  instance_.reset();
-  std::vector<std::unique_ptr<FakeInstance>> instances;
-  for (int channel = 0; channel < kInstances; ++channel) {
-    instances.push_back(std::make_unique<FakeInstance>(unit_->AddressValue(), channel, kLargeFrames));
-    client_.AddInstance(instances.back().get());
-  }
+  const auto instances = InstancesOnTheUnit(kInstances, kLargeFrames);
   for (const auto& instance : instances) EXPECT_EQ(instance->sendBufferNeeded.load(), 0u);
   const std::vector<float> samples(2 * kLargeFrames, 0.25f);
   std::string why;
@@ -242,13 +248,7 @@ TEST_F(SlowLink, SixteenInstancesAt4096FramesFitTheSendQueuesOfAStockKernel) {
     time.sampleRate = 48000.0;
     time.samplePos = static_cast<double>(block) * kLargeFrames;
     time.nanoSeconds = time.samplePos * 1e9 / time.sampleRate;
-    for (auto& instance : instances) {
-      instance->bufferCount = client_.NextBlock(instance.get(), time.nanoSeconds);
-      client_.SendAudio(unit_->AddressValue(), static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
-                        samples.data(), samples.data() + kLargeFrames, kLargeFrames);
-      client_.ReceiveAudio();
-      client_.RequestAudio(&time);
-    }
+    StreamBlock(instances, time, samples, kLargeFrames);
     // Every channel answered: the block's audio all reached the unit.
     ASSERT_TRUE(
         unit_->Streaming().Recording().WaitCounted(&simunit::UnitCounters::audioSent, block * kInstances, kWait))
@@ -280,13 +280,7 @@ TEST_F(SlowLink, ALinkALittleSlowerThanTheStreamLosesOnlyTheShareItCannotCarry) 
   constexpr int kWarmUpBlocks = 188;
   constexpr int kJudgedBlocks = 375;
   constexpr double kMostSilent = 0.5;
-  client_.RemoveInstance(instance_.get());
-  instance_.reset();
-  std::vector<std::unique_ptr<FakeInstance>> instances;
-  for (int channel = 0; channel < kInstances; ++channel) {
-    instances.push_back(std::make_unique<FakeInstance>(unit_->AddressValue(), channel, kFrames));
-    client_.AddInstance(instances.back().get());
-  }
+  const auto instances = InstancesOnTheUnit(kInstances, kFrames);
   const std::uint32_t latency = client_.BufferLatency();
   const std::vector<float> samples(2 * kFrames, 0.25f);
   std::string why;
@@ -310,13 +304,7 @@ TEST_F(SlowLink, ALinkALittleSlowerThanTheStreamLosesOnlyTheShareItCannotCarry) 
     time.sampleRate = kRate;
     time.samplePos = static_cast<double>(block) * kFrames;
     time.nanoSeconds = time.samplePos * 1e9 / kRate;
-    for (auto& instance : instances) {
-      instance->bufferCount = client_.NextBlock(instance.get(), time.nanoSeconds);
-      client_.SendAudio(unit_->AddressValue(), static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
-                        samples.data(), samples.data() + kFrames, kFrames);
-      client_.ReceiveAudio();
-      client_.RequestAudio(&time);
-    }
+    StreamBlock(instances, time, samples, kFrames);
     if (block <= kWarmUpBlocks) continue;
     for (auto& instance : instances) silent += played(*instance, instance->bufferCount) ? 0 : 1;
   }
