@@ -43,8 +43,10 @@ ScriptClone::ScriptClone() {
 }
 
 std::string ScriptClone::LoggingScript(const std::string& name, const std::string& body) const {
-  return "#!/bin/bash\n{ printf '%s' " + Quoted(name) + "; printf ' %s' \"$@\"; echo; } >>" + Quoted(log_) + "\n" +
-         body + "\nexit 0\n";
+  // One write per call: stages run at once and append to the same log.
+  return "#!/bin/bash\nline=" + Quoted(name) +
+         "\nfor a in \"$@\"; do line+=\" $a\"; done\nprintf '%s\\n' \"$line\" >>" + Quoted(log_) + "\n" + body +
+         "\nexit 0\n";
 }
 
 void ScriptClone::Record(const std::string& command, const std::string& body) {
