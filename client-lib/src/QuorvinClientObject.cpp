@@ -344,8 +344,9 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::CurrentBlockHasParticipants(const Roster&
   return false;
 }
 
-QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::CountOf(const Roster& roster, const QuorvinInstance* instance) const {
-  const std::uint32_t own = instance->getBufferCount();
+QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::RegisteredCountOf(const Roster& roster,
+                                                                  const QuorvinInstance* instance,
+                                                                  std::uint32_t own) const {
   for (const Registration* registration : roster.uncounted) {
     if (registration->instance == instance && registration->ownCount == own &&
         !registration->counted.load(std::memory_order_relaxed)) {

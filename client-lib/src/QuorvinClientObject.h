@@ -66,6 +66,7 @@
 #include "DatagramBuffers.h"
 #include "Lock.h"
 #include "QuorvinClient.h"
+#include "QuorvinInstance.h"
 #include "SendBuffers.h"
 #include "SendRoom.h"
 #include "StreamMutex.h"
@@ -216,7 +217,11 @@ class QuorvinClient {
   // block, the counter when it registered, so that the instances of a session opened
   // while the counter stands at n take part in block n + 1 together and hold its
   // request back until all have sent it.
-  std::uint32_t CountOf(const Roster& roster, const QuorvinInstance* instance) const;
+  std::uint32_t CountOf(const Roster& roster, const QuorvinInstance* instance) const {
+    const std::uint32_t own = instance->getBufferCount();
+    return roster.uncounted.empty() ? own : RegisteredCountOf(roster, instance, own);
+  }
+  std::uint32_t RegisteredCountOf(const Roster& roster, const QuorvinInstance* instance, std::uint32_t own) const;
   // Whether an active instance other than caller has taken part in the current block
   // or is one block behind it, still to join.
   bool CurrentBlockHasParticipants(const Roster& roster, const QuorvinInstance* caller) const;

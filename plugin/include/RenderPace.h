@@ -44,9 +44,15 @@ class RenderPace {
   static constexpr std::uint64_t kMarks = 16;
 
   const Mark& mark(std::uint64_t index) const { return marks_[index % kMarks]; }
-  // Seconds of audio between two marks: what was processed and what the transport moved,
+  // Frames of audio between two marks: what was processed and what the transport moved,
   // whichever is less (a transport at twice the speed of the frames is not a render).
-  double audioBetween(const Mark& a, const Mark& b) const;
+  static double audioBetween(const Mark& a, const Mark& b) {
+    const double processed = b.frames - a.frames, moved = b.position - a.position;
+    return processed < moved ? processed : moved;
+  }
+  // The thresholds in frames and the host's nanoseconds a frame takes in real time, for
+  // `rate`: every call compares against them, so none divides.
+  void setRate(double rate);
   // The clock tells nothing (no time, or time that went back): the window starts anew.
   void restartWindow() { taken_ = first_ = 0; }
 
@@ -57,6 +63,9 @@ class RenderPace {
   bool saidRealtime_ = false;
   bool clockFast_ = false;
   double rate_ = 0.0;
+  double segmentFrames_ = 0.0;
+  double windowFrames_ = 0.0;
+  double nanosPerFrame_ = 0.0;
   double processed_ = 0.0;
   std::uint64_t calls_ = 0;
   // Marks taken so far, and the window's first.

@@ -16,7 +16,7 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, const VstTime
     return;
   }
   if (time.sampleRate != rate_) {
-    rate_ = time.sampleRate;
+    setRate(time.sampleRate);
     restartWindow();
   }
   if (taken_ > 0) {
@@ -29,22 +29,28 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, const VstTime
   lastPosition_ = time.samplePos;
   const Mark now{time.nanoSeconds, processed_, time.samplePos, calls_++};
   processed_ += std::max(frames, 0);
-  if (taken_ == 0 || audioBetween(mark(taken_ - 1), now) >= kSegmentSeconds) marks_[taken_++ % kMarks] = now;
+  if (taken_ == 0 || audioBetween(mark(taken_ - 1), now) >= segmentFrames_) marks_[taken_++ % kMarks] = now;
   // The window keeps to the latest marks that still hold enough calls and audio.
   while (first_ + 1 < taken_ && now.calls - mark(first_ + 1).calls >= kWindowCalls &&
-         audioBetween(mark(first_ + 1), now) >= kWindowSeconds)
+         audioBetween(mark(first_ + 1), now) >= windowFrames_)
     ++first_;
   if (taken_ - first_ > kMarks) first_ = taken_ - kMarks;
 
+  // Audio and the host's time compared as the nanoseconds the audio lasts in real time.
   const Mark& start = mark(first_);
   const double audio = audioBetween(start, now);
-  const double host = (time.nanoSeconds - start.nanos) * 1e-9;
-  if (now.calls - start.calls >= kWindowCalls && audio >= kWindowSeconds && host > 0.0 && audio >= kEnterPace * host)
+  const double audioNanos = audio * nanosPerFrame_;
+  const double host = time.nanoSeconds - start.nanos;
+  if (now.calls - start.calls >= kWindowCalls && audio >= windowFrames_ && host > 0.0 &&
+      audioNanos >= kEnterPace * host)
     clockFast_ = true;
-  else if (clockFast_ && host * kLeavePace >= std::max(audio, kWindowSeconds))
+  else if (clockFast_ && host * kLeavePace >= std::max(audioNanos, kWindowSeconds * 1e9))
     clockFast_ = false;
 }
 
-QUORVIN_AUDIO_PATH double RenderPace::audioBetween(const Mark& a, const Mark& b) const {
-  return std::min(b.frames - a.frames, b.position - a.position) / rate_;
+QUORVIN_AUDIO_PATH void RenderPace::setRate(double rate) {
+  rate_ = rate;
+  segmentFrames_ = kSegmentSeconds * rate;
+  windowFrames_ = kWindowSeconds * rate;
+  nanosPerFrame_ = 1e9 / rate;
 }
