@@ -21,8 +21,13 @@ struct BlockStart {
   double advance = kUnknown;
   // The steady clock, in seconds, when the block begins; unknown where not read.
   double now = kUnknown;
+  // Where `now` is unknown, reads the steady clock in seconds when the block's place
+  // needs it (most blocks do not: one clock read per instance and block is worth saving).
+  double (*clock)() = nullptr;
   // The host block's length in seconds at the sample rate; 0: unknown.
   double seconds = 0.0;
+
+  double Now() const { return std::isfinite(now) || !clock ? now : clock(); }
 };
 
 }  // namespace QuorvinClient

@@ -27,9 +27,8 @@ QUORVIN_AUDIO_PATH std::uint32_t BlocksMoved(double own, double perBlock) {
 // The host calls the blocks at their time: the last two began about a block apart. One
 // faster (an offline render) or slower (a host that waits, a stall) says nothing by the clock.
 QUORVIN_AUDIO_PATH bool RunsInRealTime(const BlockStart& start, const BlockUnderWay& block) {
-  return start.seconds > 0.0 && std::isfinite(start.now) && std::isfinite(block.startedAt) &&
-         std::isfinite(block.interval) && block.interval >= 0.5 * start.seconds &&
-         block.interval <= 1.5 * start.seconds;
+  return start.seconds > 0.0 && std::isfinite(block.startedAt) && std::isfinite(block.interval) &&
+         block.interval >= 0.5 * start.seconds && block.interval <= 1.5 * start.seconds;
 }
 
 }  // namespace
@@ -47,7 +46,9 @@ QUORVIN_AUDIO_PATH BlockDecision ChooseBlock(std::uint32_t own, const BlockStart
   // One a block behind is left to the count (it joins): by the clock alone, an instance late
   // in a cycle that takes most of its period looks like one back after a cycle away.
   if (block.counter - own == span) return {};
-  const double elapsed = start.now - block.startedAt;
+  const double now = start.Now();
+  if (!std::isfinite(now)) return {};
+  const double elapsed = now - block.startedAt;
   return {elapsed >= 0.5 * start.seconds ? BlockChoice::Start : BlockChoice::Join, 0};
 }
 

@@ -312,15 +312,16 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
     if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
     // Left within a call of its starter's, half a block after it began: others still to
     // come to it join it yet.
-    const bool sameCall = std::isfinite(start.now) && start.seconds > 0.0 &&
-                          start.now - blockStartedAt_ < 0.5 * start.seconds && own == counter;
+    const double now = start.Now();
+    const bool sameCall =
+        std::isfinite(now) && start.seconds > 0.0 && now - blockStartedAt_ < 0.5 * start.seconds && own == counter;
     MoveCounter(roster, blocks_.load(std::memory_order_relaxed) + step, sameCall && RequestHeldBack(roster, false));
     current_.span = step;
     blockCalls_ = 1;
     sameTimeInBlock_ = false;
     blockAdvance_ = decision.blocks > 0 ? start.advance / decision.blocks : BlockStart::kUnknown;
-    blockInterval_ = start.now - blockStartedAt_;
-    blockStartedAt_ = start.now;
+    blockInterval_ = now - blockStartedAt_;
+    blockStartedAt_ = now;
   } else {
     ++blockCalls_;
     if (SameHostTime(start.timeValue, previousCallTime_)) sameTimeInBlock_ = true;
@@ -344,8 +345,7 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::CurrentBlockHasParticipants(const Roster&
   return false;
 }
 
-QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::RegisteredCountOf(const Roster& roster,
-                                                                  const QuorvinInstance* instance,
+QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::RegisteredCountOf(const Roster& roster, const QuorvinInstance* instance,
                                                                   std::uint32_t own) const {
   for (const Registration* registration : roster.uncounted) {
     if (registration->instance == instance && registration->ownCount == own &&

@@ -72,4 +72,31 @@ INSTANTIATE_TEST_SUITE_P(
         MembershipCase{"OfflineUndecided", 99, kNaN, kNaN, 0.05, 0.05, BlockChoice::Undecided, 0}),
     [](const auto& info) { return info.param.name; });
 
+// A plug-in leaves the clock to be read where it decides: an instance the transport
+// places costs no clock read, one back from away with the transport stopped does.
+int clockReads = 0;
+double CountedClock() {
+  ++clockReads;
+  return 100.0;
+}
+
+TEST(BlockMembershipClock, ReadOnlyWhereItDecides) {
+  BlockStart start;
+  start.seconds = kBlock;
+  start.clock = CountedClock;
+  BlockUnderWay block{.counter = 100, .span = 1, .advance = 256};
+  block.startedAt = 100.0 - 0.9 * kBlock;
+  block.interval = kBlock;
+
+  clockReads = 0;
+  start.advance = 256;
+  EXPECT_EQ(QuorvinClient::ChooseBlock(99, start, block).choice, BlockChoice::Join);
+  EXPECT_EQ(clockReads, 0);
+
+  start.advance = kNaN;
+  block.advance = kNaN;
+  EXPECT_EQ(QuorvinClient::ChooseBlock(93, start, block).choice, BlockChoice::Start);
+  EXPECT_EQ(clockReads, 1);
+}
+
 }  // namespace

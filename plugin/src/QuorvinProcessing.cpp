@@ -39,7 +39,7 @@ std::size_t CarriedFrames(int frames) {
   return static_cast<std::size_t>(std::max(carried, 1));
 }
 
-double SteadySeconds() {
+QUORVIN_AUDIO_PATH double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -199,7 +199,7 @@ QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 of
   // What this instance's cycle shows: how far its transport moved since its last block
   // began (a restart keeps that: the host's cycles went on), and when it begins.
   const double position = savedTimeInfo_.samplePos;
-  start.now = SteadySeconds();
+  start.clock = SteadySeconds;
   if (blockStartKnown_ && std::isfinite(position)) start.advance = position - blockStartPosition_;
   const double rate = savedTimeInfo_.sampleRate > 0.0 ? savedTimeInfo_.sampleRate : sampleRate;
   if (rate > 0.0) start.seconds = unitFrames_.load(std::memory_order_relaxed) / rate;
