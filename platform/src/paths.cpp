@@ -51,16 +51,25 @@ std::optional<std::string> LookupVariable(std::string_view name) {
   return std::nullopt;
 }
 
+// The root's path; WinRoot() makes it.
+std::string RootPath() {
+  if (const char* env = std::getenv("WIN_ROOT"); env && *env) return WithoutTrailingSlash(env);
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : HomeDir() + "/.local/share";
+  return WithoutTrailingSlash(base) + "/pelorin/winroot";
+}
+
+// Below the root; whoever makes the folder makes the root with it.
 std::string RootFolder(KnownFolderId id) {
   switch (id) {
     case KnownFolderId::ProgramFiles:
-      return WinRoot() + "/Program Files";
+      return RootPath() + "/Program Files";
     case KnownFolderId::CommonProgramFiles:
-      return WinRoot() + "/Program Files/Common Files";
+      return RootPath() + "/Program Files/Common Files";
     case KnownFolderId::Temp:
       break;
   }
-  return WinRoot() + "/Temp";
+  return RootPath() + "/Temp";
 }
 
 // The value of a variable, or the known folder below the root that stands in for it.
@@ -115,18 +124,16 @@ std::string FullPath(const std::string& path) {
 }
 
 std::string WinRoot() {
-  std::string root;
-  if (const char* env = std::getenv("WIN_ROOT"); env && *env) {
-    root = WithoutTrailingSlash(env);
-  } else {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : HomeDir() + "/.local/share";
-    root = WithoutTrailingSlash(base) + "/pelorin/winroot";
-  }
+  const std::string root = RootPath();
   return EnsureFolder(root);
 }
 
 std::string KnownFolder(KnownFolderId id) {
+  const std::string folder = KnownFolderPath(id);
+  return EnsureFolder(folder);
+}
+
+std::string KnownFolderPath(KnownFolderId id) {
   std::optional<std::string> set;
   switch (id) {
     case KnownFolderId::ProgramFiles:
@@ -140,8 +147,7 @@ std::string KnownFolder(KnownFolderId id) {
       if (!set) set = LookupVariable("TEMP");
       break;
   }
-  std::string folder = set && !set->empty() ? WithoutTrailingSlash(*set) : RootFolder(id);
-  return EnsureFolder(folder);
+  return set && !set->empty() ? WithoutTrailingSlash(*set) : RootFolder(id);
 }
 
 DWORD ExpandEnvironmentStrings(const char* src, char* dst, DWORD size) {

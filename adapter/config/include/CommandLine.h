@@ -17,6 +17,8 @@ struct RunOptions {
   int exitCode = 0;
   // Where an unattended run reports its progress and what it wrapped; none when null.
   std::FILE* report = nullptr;
+  // Where an unattended run that wrapped nothing says why; none when null.
+  std::FILE* failures = nullptr;
 };
 
 inline constexpr std::size_t kMaxTokens = 64;

@@ -35,10 +35,12 @@ class PluginDetection {
 
   // One detection run; wrapFlag 1 wraps every valid plug-in found. An unattended run prints
   // its lines and what it wrapped on the options' report stream; one that wrapped nothing
-  // says why there and ends with kExitNothingWrapped. Files that are no VST plug-ins are
-  // passed over; in an unattended run so are other vendors' plug-ins, whose records stay
-  // as they were. A missing probe (or, when wrapping, template) is said once and stops the
-  // run before any candidate, with kExitCannotRun.
+  // says why on the failures stream and ends with kExitNothingWrapped. Files that are no
+  // VST plug-ins are passed over; in an unattended run so are other vendors' plug-ins
+  // (the vendor compared as VendorMatches does), whose records stay as they were. A file
+  // the probe examined before and that has not changed since is not probed again
+  // (ProbeFindings), except in a single-plug run. A missing probe (or, when wrapping,
+  // template) is said once and stops the run before any candidate, with kExitCannotRun.
   void DetectPlugins(int wrapFlag);
   void DetectAndWrap() { DetectPlugins(1); }
 

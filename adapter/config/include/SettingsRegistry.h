@@ -35,5 +35,6 @@ std::vector<std::string> ListStringSettings(const SettingsKey& key);
 // The keys the program uses.
 inline constexpr SettingsKey kDatabaseKey{"Brantis", "Rendaro20", "PluginDatabase"};
 inline constexpr SettingsKey kSearchPathsKey{"Brantis", "Rendaro20", "SearchPaths"};
+inline constexpr SettingsKey kProbedFilesKey{"Brantis", "Rendaro20", "ProbedFiles"};
 inline constexpr SettingsKey kProgramKey{"Brantis", "Rendaro20"};
 inline constexpr SettingsKey kVstKey{"VST"};

@@ -35,6 +35,10 @@ std::string CVstWrapperPluginMaker::PluginFolderOf(const char* variable) {
   return expanded.empty() ? expanded : expanded + kPluginSubfolder;
 }
 
+std::string CVstWrapperPluginMaker::NamedPluginFolder() {
+  return win::KnownFolderPath(win::KnownFolderId::CommonProgramFiles) + kPluginSubfolder;
+}
+
 bool CVstWrapperPluginMaker::CanWritePluginFolder(const char* variable, std::string* folder, std::string* why) {
   const std::string pluginFolder = PluginFolderOf(variable);
   if (pluginFolder.empty()) {

@@ -24,6 +24,8 @@ class CVstWrapperPluginMaker {
   static std::string WritablePluginFolder();
   // "<expansion of variable>/Velmar/DAE/Plug-Ins"; empty when the variable names nothing.
   static std::string PluginFolderOf(const char* variable);
+  // The folder under %CommonProgramFiles%, named with nothing made: for the help text.
+  static std::string NamedPluginFolder();
   // Whether that folder, made when missing, takes the file "test.bin"; `why` says why not.
   static bool CanWritePluginFolder(const char* variable, std::string* folder = nullptr, std::string* why = nullptr);
   static std::string TemplatePath();

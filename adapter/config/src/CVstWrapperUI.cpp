@@ -13,6 +13,7 @@
 #include "CtrlTableViewStyle.h"
 #include "FileKinds.h"
 #include "MessageBoxes.h"
+#include "ProbeFindings.h"
 #include "ProbeRunner.h"
 #include "VApplication.h"
 #include "VColour.h"
@@ -383,8 +384,14 @@ void CVstWrapperUI::RedetectSelected() {
   const std::string selectedName = copy.originalName;
   AddMessage(copy.friendlyName);
   AddMessage("...");
-  RunProbe(path, kRedetectProbeTimeoutMs, !m_detection.Options().singleFile.empty());
+  const bool noStream = !m_detection.Options().singleFile.empty();
+  const int probeCode = RunProbe(path, kRedetectProbeTimeoutMs, noStream);
   AddMessage("...");
+  // Asked for because something changed that the file does not show (a library it needs,
+  // say): later runs take these findings, not the earlier ones.
+  CVstPluginInfo found;
+  found.Load(true);
+  ProbeFindings::Remember(path, noStream, probeCode, found);
   copy.Load(true);
   // Findings for some other path are not this plug-in's.
   if (copy.pathOnDisk != path) copy.isValidPlugin = 0;

@@ -10,9 +10,11 @@
 #include "FileKinds.h"
 #include "FindFiles.h"
 #include "MessageBoxes.h"
+#include "ProbeFindings.h"
 #include "ProbeRunner.h"
 #include "ProgramFolder.h"
 #include "SettingsRegistry.h"
+#include "VendorMatch.h"
 
 namespace {
 
@@ -214,7 +216,8 @@ void PluginDetection::DetectPlugins(int wrapFlag) {
   // Nothing else tells the caller of an unattended run what it came to.
   if (tally_.Wrapped() == 0) {
     if (options_.exitCode == kExitDone) options_.exitCode = kExitNothingWrapped;
-    if (options_.report) std::fprintf(options_.report, "%s\n", tally_.NothingWrappedReport(options_.vendor).c_str());
+    if (options_.failures)
+      std::fprintf(options_.failures, "%s\n", tally_.NothingWrappedReport(options_.vendor).c_str());
   } else if (options_.report) {
     std::fprintf(options_.report, "%s\n", tally_.WrappedReport(CVstWrapperPluginMaker::WritablePluginFolder()).c_str());
   }
@@ -233,18 +236,28 @@ void PluginDetection::ExamineCandidate(const std::string& candidate, int number,
     if (listener_) listener_->CandidateDone(interactive);
     return;
   }
-  std::string probingLine = Format("[ %d / %d ] Probing file: %s.", number, total, candidate);
+  CVstPluginInfo record;
+  int probeCode = 0;
+  // A file that has not changed since the probe examined it gives the same findings
+  // again; one named on the command line is examined anew, as the person asks.
+  const bool recalled = !singlePlug && ProbeFindings::Recall(candidate, false, &probeCode, &record);
+  std::string probingLine = Format(recalled ? "[ %d / %d ] %s has not changed since it was examined: not probed again."
+                                            : "[ %d / %d ] Probing file: %s.",
+                                   number, total, candidate);
   AddMessage(probingLine);
+  if (!recalled) {
+    probeCode = RunProbe(candidate, probeTimeoutMs_, singlePlug);
+    if (probeCode != kProbeNotAPlugIn) record.Load(true);
+    ProbeFindings::Remember(candidate, singlePlug, probeCode, record);
+  }
   // A file without a VST entry point (an ordinary library) is no plug-in: it is neither
   // listed nor recorded, so the table shows plug-ins only.
-  if (RunProbe(candidate, probeTimeoutMs_, singlePlug) == kProbeNotAPlugIn) {
+  if (probeCode == kProbeNotAPlugIn) {
     AddMessage(Format("[ %d / %d ] %s is not a VST plug-in; passed over.", number, total, candidate));
     if (singlePlug) options_.exitCode = kExitNothingWrapped;
     if (listener_) listener_->CandidateDone(interactive);
     return;
   }
-  CVstPluginInfo record;
-  record.Load(true);
   // Findings for some other path are not this plug-in's.
   if (record.pathOnDisk != candidate) record.isValidPlugin = 0;
   if (record.uniqueIdentifier == 0) record.isValidPlugin = 0;
@@ -259,8 +272,7 @@ void PluginDetection::ExamineCandidate(const std::string& candidate, int number,
     if (singlePlug) options_.exitCode = kExitNothingWrapped;
   }
   if (record.vendorName.size() < 2) record.vendorName = kUnknownVendor;
-  // The probe cut and cleaned the vendor it saw; compare the -vendor: text in that form too.
-  const bool vendorMatches = EqualIgnoringCase(record.vendorName, ProbeFormOfText(options_.vendor));
+  const bool vendorMatches = VendorMatches(record.vendorName, options_.vendor);
   if (record.isValidPlugin) tally_.CountLoaded(record.vendorName, vendorMatches);
   std::string resultLine;
   if (interactive) {

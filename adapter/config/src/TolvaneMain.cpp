@@ -61,7 +61,9 @@ int Run(win::HINSTANCE module, RunOptions& options) {
   VFoundation::VImage::SetResourceInstance(module);
   VApplication::SetInstanceHandle(module);
   VApplication::SetApplicationName("Tolvane.exe", "Brantis");
-  options.report = options.unattended ? stderr : nullptr;
+  // What was done is the run's result; why nothing was done is its error.
+  options.report = options.unattended ? stdout : nullptr;
+  options.failures = options.unattended ? stderr : nullptr;
   SetUnattendedPrompts(options.unattended);
   if (!options.unattended && !ChooseWindowDriver()) return kExitCannotRun;
   if (!options.noSplash) {
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.help) {
-    std::fputs(CommandLineHelp(CVstWrapperPluginMaker::PluginFolderOf("%CommonProgramFiles%")).c_str(), stdout);
+    // A person reading the help has not run anything yet: nothing is made for it.
+    std::fputs(CommandLineHelp(CVstWrapperPluginMaker::NamedPluginFolder()).c_str(), stdout);
     return kExitDone;
   }
   // Held until the process ends; the kernel frees it however the process ends.

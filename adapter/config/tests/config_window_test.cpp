@@ -16,6 +16,7 @@
 #include "ConfigTestSupport.h"
 #include "CZanSplash.h"
 #include "ConfigWindow.h"
+#include "PluginDetection.h"
 #include "CtrlButton.h"
 #include "CtrlComboBox.h"
 #include "CtrlSlider.h"
@@ -30,6 +31,7 @@
 #include "SettingsRegistry.h"
 #include "VImage.h"
 #include "VText.h"
+#include "scoped_variable.h"
 #include "test_support.h"
 #include "win/gdi.h"
 #include "win/input.h"
@@ -524,6 +526,37 @@ TEST_F(ConfigWindowTest, RedetectingAPlugInThatNowFailsKeepsTheRowGreyAndNamedAf
   EXPECT_EQ(w.Messages().back(), "Done.");
   EXPECT_EQ(configtest::LoadRecord("Delay").isValidPlugin, 0);
   EXPECT_FALSE(configtest::HasValue("delay_v2.originalName"));
+}
+
+// A person has a plug-in examined again because something changed that its file does not
+// show (a library it needs was installed, say): later runs take what that examination
+// found, without probing the unchanged file, not what an earlier one found.
+TEST_F(ConfigWindowTest, ReDetectionRenewsWhatLaterRunsTakeForAnUnchangedFile) {
+  const std::string scan = testsupport::WinRoot() + "/scan";
+  fs::create_directories(scan);
+  testsupport::WriteFile(scan + "/delay.so", "x");
+  setenv("FAKE_PROBE_UID", "77", 1);
+  RunOptions unattended;
+  unattended.unattended = true;
+  unattended.vendor = "FakeVendor";
+  unattended.scanFolder = scan;
+  PluginDetection(unattended).DetectPlugins(1);
+  ASSERT_EQ(configtest::LoadRecord("delay").isValidPlugin, 1);
+  ASSERT_TRUE(fs::exists(Wrapper("delay")));
+  // Now the plug-in fails to load.
+  unsetenv("FAKE_PROBE_UID");
+  {
+    ConfigWindow w(options_);
+    w.ui->RedetectSelected();
+    ASSERT_EQ(w.ui->Database().size(), 1u);
+    EXPECT_EQ(w.ui->Database()[0].isValidPlugin, 0);
+  }
+  const std::string started = testsupport::WinRoot() + "/probe-started";
+  testsupport::ScopedVariable probeArguments("FAKE_PROBE_ARGS", started.c_str());
+  PluginDetection(unattended).DetectPlugins(1);
+  EXPECT_FALSE(fs::exists(started)) << "the unchanged file was probed again";
+  EXPECT_EQ(configtest::LoadRecord("delay").isValidPlugin, 0);
+  EXPECT_FALSE(fs::exists(Wrapper("delay")));
 }
 
 // Two copies of one plug-in in two folders hold the records Reverb and Reverb_. The second

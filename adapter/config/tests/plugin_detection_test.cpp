@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -199,19 +200,33 @@ TEST_F(Detection, SinglePlugRunsSetTheExitCode) {
   }
 }
 
-// The last line an unattended run writes to its report stream, without its line end.
-std::string ReportOfRun(PluginDetection& run) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = open_memstream(&text, &size);
-  run.Options().report = stream;
+// What an unattended run writes to its report stream (what it did) and to its failures
+// stream (why it did nothing).
+struct RunStreams {
+  std::string report, failures;
+};
+
+RunStreams StreamsOfRun(PluginDetection& run) {
+  char* texts[2] = {};
+  std::size_t sizes[2] = {};
+  std::FILE* report = open_memstream(&texts[0], &sizes[0]);
+  std::FILE* failures = open_memstream(&texts[1], &sizes[1]);
+  run.Options().report = report;
+  run.Options().failures = failures;
   run.DetectPlugins(1);
-  run.Options().report = nullptr;
-  std::fclose(stream);
-  std::string report(text, size);
-  std::free(text);
-  if (!report.empty() && report.back() == '\n') report.pop_back();
-  return report.substr(report.rfind('\n') + 1);
+  run.Options().report = run.Options().failures = nullptr;
+  std::fclose(report);
+  std::fclose(failures);
+  RunStreams streams{std::string(texts[0], sizes[0]), std::string(texts[1], sizes[1])};
+  std::free(texts[0]);
+  std::free(texts[1]);
+  return streams;
+}
+
+// The last line of `text`, without its line end.
+std::string LastLine(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
 }
 
 TEST_F(Detection, UnattendedRunsThatWrapNothingSaySoAndFail) {
@@ -255,12 +270,99 @@ TEST_F(Detection, UnattendedRunsThatWrapNothingSaySoAndFail) {
     options.scanFolder = folder;
     options.vendor = c.vendor;
     PluginDetection run(options);
-    const std::string last = ReportOfRun(run);
-    if (c.report.empty())
-      EXPECT_EQ(last, "");
-    else
+    const RunStreams streams = StreamsOfRun(run);
+    // What was done is the run's result; why nothing was, its failure.
+    const std::string last = LastLine(c.exitCode == kExitDone ? streams.report : streams.failures);
+    if (c.report.empty()) {
+      EXPECT_EQ(streams.report + streams.failures, "");
+    } else {
       EXPECT_EQ(last.substr(0, c.report.size()), c.report) << last;
+      EXPECT_EQ((c.exitCode == kExitDone ? streams.failures : streams.report).find(c.report), std::string::npos);
+    }
     EXPECT_EQ(options.exitCode, c.exitCode);
+  }
+}
+
+// The line of a run that ends with `ending`, or none.
+std::string LineEndingWith(const Lines& lines, const std::string& ending) {
+  for (const std::string& line : lines.lines)
+    if (line.ends_with(ending)) return line;
+  return {};
+}
+
+// Examining a plug-in means loading untrusted code in a process of its own, for up to
+// 15 s: a file that has not changed since is not probed again, in a run with the window or
+// without, and its findings come to the same records and wrappers. A changed file is
+// probed again, and so is a file named on its own.
+TEST_F(Detection, FilesThatHaveNotChangedAreNotProbedAgain) {
+  Touch("one.so");
+  Touch("two.so");
+  const std::string started = testsupport::WinRoot() + "/probe-started";
+  ScopedVariable probeArguments("FAKE_PROBE_ARGS", started.c_str());
+  RunOptions options;
+  options.unattended = true;
+  options.vendor = "FakeVendor";
+  options.scanFolder = scan_;
+  PluginDetection(options).DetectPlugins(1);
+  ASSERT_TRUE(fs::exists(started));
+  fs::remove(started);
+  const std::string notProbed = " has not changed since it was examined: not probed again.";
+  for (const bool unattended : {true, false}) {
+    SCOPED_TRACE(unattended ? "unattended" : "with the window");
+    options.unattended = unattended;
+    Lines lines;
+    PluginDetection again(options, &lines);
+    again.DetectPlugins(1);
+    EXPECT_FALSE(fs::exists(started)) << "the probe was started";
+    for (const char* name : {"one", "two"}) {
+      EXPECT_NE(LineEndingWith(lines, scan_ + "/" + name + ".so" + notProbed), "") << name;
+      EXPECT_NE(LineEndingWith(lines, "] Found effect plug-in " + std::string(name) + "."), "") << name;
+      const CVstPluginInfo record = configtest::LoadRecord(name);
+      EXPECT_EQ(record.isValidPlugin, 1) << name;
+      EXPECT_EQ(record.uniqueIdentifier, 77) << name;
+      EXPECT_TRUE(fs::exists(plugins_ + "/VW" + std::string(name) + ".dpm")) << name;
+    }
+    EXPECT_EQ(LineEndingWith(lines, "Probing file: " + scan_ + "/one.so."), "");
+  }
+  options.unattended = true;
+  fs::last_write_time(scan_ + "/one.so", fs::last_write_time(scan_ + "/one.so") + std::chrono::seconds(3));
+  Lines changed;
+  PluginDetection(options, &changed).DetectPlugins(1);
+  EXPECT_TRUE(fs::exists(started));
+  EXPECT_NE(LineEndingWith(changed, "Probing file: " + scan_ + "/one.so."), "");
+  EXPECT_NE(LineEndingWith(changed, scan_ + "/two.so" + notProbed), "");
+  fs::remove(started);
+  options.scanFolder.clear();
+  options.singleFile = scan_ + "/two.so";
+  Lines named;
+  PluginDetection(options, &named).DetectPlugins(1);
+  EXPECT_TRUE(fs::exists(started));
+  EXPECT_TRUE(named.Has("[ 1 / 1 ] Probing file: " + scan_ + "/two.so."));
+  EXPECT_EQ(options.exitCode, kExitDone);
+}
+
+// A person names the vendor as the plug-in's editor or web page shows it.
+TEST_F(Detection, TheVendorIsMatchedAsAPersonWritesIt) {
+  Touch("synth.so");
+  setenv("FAKE_PROBE_VENDOR", "Oramel Research, Inc.", 1);
+  struct Case {
+    const char* asked;
+    int exitCode;
+  };
+  for (const Case& c : {Case{"Oramel Research", kExitDone}, Case{"oramel research inc", kExitDone},
+                        Case{"ORAMEL RESEARCH, INC.", kExitDone}, Case{"Oramel", kExitNothingWrapped}}) {
+    SCOPED_TRACE(c.asked);
+    RunOptions options;
+    options.unattended = true;
+    options.vendor = c.asked;
+    options.scanFolder = scan_;
+    PluginDetection run(options);
+    run.DetectPlugins(1);
+    EXPECT_EQ(options.exitCode, c.exitCode);
+    EXPECT_EQ(fs::exists(plugins_ + "/VWsynth.dpm"), c.exitCode == kExitDone);
+    CVstPluginInfo record = configtest::LoadRecord("synth");
+    record.doWrapping = 0;
+    CVstWrapperPluginMaker remover(record);
   }
 }
 

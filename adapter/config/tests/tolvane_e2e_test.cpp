@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -73,19 +74,18 @@ TEST_F(TolvaneRun, UnattendedScanRecordsWrapsAndSurvivesBadPlugIns) {
   testsupport::WriteFile(scan_ + "/x.so", "not a plug-in");
   auto result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_}, 120);
   ASSERT_EQ(result.status, 0) << result.errorOutput;
-  EXPECT_NE(result.errorOutput.find("Tolvane: -vendor: TestVendor\n"), std::string::npos);
-  EXPECT_EQ(result.errorOutput.find("nothing was wrapped"), std::string::npos) << result.errorOutput;
-  // Progress, plug-in by plug-in, and what was wrapped.
-  EXPECT_NE(result.errorOutput.find("Tolvane: Preparing to scan 12 candidate plug-ins.\n"), std::string::npos);
-  EXPECT_NE(result.errorOutput.find("Tolvane: [ 12 / 12 ] Probing file: "), std::string::npos);
-  EXPECT_NE(result.errorOutput.find("Tolvane: wrapped 4 plug-ins of 12 files into " + plugins_ + ": "),
-            std::string::npos)
-      << result.errorOutput;
+  // A run that went well has no errors: standard error holds the options it took, no more.
+  EXPECT_EQ(result.errorOutput, "Tolvane: -vendor: TestVendor\nTolvane: -path: " + scan_ + "\n");
+  // Progress, plug-in by plug-in, and what was wrapped: the run's result, on standard output.
+  EXPECT_NE(result.output.find("Tolvane: Preparing to scan 12 candidate plug-ins.\n"), std::string::npos);
+  EXPECT_NE(result.output.find("Tolvane: [ 12 / 12 ] Probing file: "), std::string::npos);
+  EXPECT_NE(result.output.find("Tolvane: wrapped 4 plug-ins of 12 files into " + plugins_ + ": "), std::string::npos)
+      << result.output;
   for (const char* name : {"TestSynth", "TestMidiFx", "TestSixOut", "TestIdleCaller"})
-    EXPECT_NE(result.errorOutput.find("VW" + std::string(name) + ".dpm"), std::string::npos) << name;
+    EXPECT_NE(result.output.find("VW" + std::string(name) + ".dpm"), std::string::npos) << name;
   // One name for the program in all its lines.
   for (const char* other : {"Rendaro:", "Alert:"})
-    EXPECT_EQ(result.errorOutput.find(other), std::string::npos) << result.errorOutput;
+    EXPECT_EQ((result.output + result.errorOutput).find(other), std::string::npos) << result.output;
 
   struct Expected {
     const char* record;
@@ -203,7 +203,7 @@ TEST_F(TolvaneRun, RunsForDifferentVendorsKeepTheDatabaseInAgreementWithTheDisk)
     SCOPED_TRACE(vendor);
     result = Tolvane({"-auto", "-nosplash", "-vendor:" + vendor, "-path:" + scan_}, 120);
     EXPECT_EQ(result.status, kExitDone) << result.errorOutput;
-    EXPECT_NE(result.errorOutput.find("libz.so is not a VST plug-in; passed over."), std::string::npos);
+    EXPECT_NE(result.output.find("libz.so is not a VST plug-in; passed over."), std::string::npos);
     for (const CVstPluginInfo& record : ReadPluginDatabase()) {
       EXPECT_EQ(record.isValidPlugin, 1) << record.originalName;
       wrappedSoFar.insert(record.originalName);
@@ -245,8 +245,10 @@ TEST_F(TolvaneRun, AnUnattendedRunThatWrapsNothingSaysWhyAndFails) {
     SCOPED_TRACE(args.back());
     auto result = Tolvane(args, 120);
     EXPECT_EQ(result.status, c.status) << result.errorOutput;
-    for (const std::string& said : c.said)
+    for (const std::string& said : c.said) {
       EXPECT_NE(result.errorOutput.find(said), std::string::npos) << said << "\n" << result.errorOutput;
+      EXPECT_EQ(result.output.find(said), std::string::npos) << said << "\n" << result.output;
+    }
   }
   for (const auto& entry : fs::directory_iterator(plugins_))
     EXPECT_FALSE(entry.path().filename().string().starts_with("VW")) << entry.path();
@@ -319,7 +321,7 @@ TEST_F(TolvaneRun, AMissingProbeOrTemplateIsSaidOnceAndEndsTheRun) {
     EXPECT_NE(at, std::string::npos) << result.errorOutput;
     EXPECT_EQ(result.errorOutput.find(said, at + 1), std::string::npos) << "said once: " << result.errorOutput;
     EXPECT_EQ(result.errorOutput.find("Couldn't run"), std::string::npos) << result.errorOutput;
-    EXPECT_EQ(result.errorOutput.find("Probing file"), std::string::npos) << result.errorOutput;
+    EXPECT_EQ(result.output.find("Probing file"), std::string::npos) << result.output;
     fs::rename(programs_ + "/away", programs_ + "/" + missing);
   }
 }
@@ -406,14 +408,127 @@ TEST_F(TolvaneRun, FromAnEmptyHomeToAWrapper) {
   const std::string folder = home + "/.local/share/pelorin/winroot/Program Files/Common Files/Velmar/DAE/Plug-Ins";
   EXPECT_TRUE(fs::exists(folder + "/VWTestSynth.dpm")) << result.errorOutput;
   EXPECT_TRUE(fs::exists(folder + "/VWTestSynth.dpm.rsr"));
-  EXPECT_NE(result.errorOutput.find("Tolvane: wrapped 1 plug-in of 1 file into " + folder + ": VWTestSynth.dpm"),
+  EXPECT_NE(result.output.find("Tolvane: wrapped 1 plug-in of 1 file into " + folder + ": VWTestSynth.dpm"),
             std::string::npos)
-      << result.errorOutput;
+      << result.output;
   // The help names the same folder, and needs no display.
   ScopedVariable display("DISPLAY", nullptr);
   result = Tolvane({"--help"});
   EXPECT_EQ(result.status, kExitDone);
   EXPECT_NE(result.output.find("Wrappers go to: " + folder + "\n"), std::string::npos) << result.output;
+}
+
+// How often the probe ran: each run writes its start line to the log beside it.
+int ProbeRuns(const std::string& programs) {
+  const std::string log = testsupport::ReadFile(programs + "/sondrel.log");
+  int runs = 0;
+  for (std::size_t at = log.find("Sondrel.exe  -- "); at != std::string::npos;
+       at = log.find("Sondrel.exe  -- ", at + 1))
+    ++runs;
+  return runs;
+}
+
+// An installer runs Tolvane -auto on every install: on a machine with many plug-ins each
+// run probed every one again. A second run probes none that has not changed and comes to
+// the same wrappers; a changed file is probed, and so is one named with -plug:.
+TEST_F(TolvaneRun, ASecondRunProbesOnlyTheFilesThatChanged) {
+  for (const char* variant : {"gain", "instrument", "midi_effect", "no_id"}) configtest::LinkVariant(scan_, variant);
+  testsupport::WriteFile(scan_ + "/x.so", "not a plug-in");
+  const std::vector<std::string> args{"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_};
+  const auto first = Tolvane(args, 120);
+  ASSERT_EQ(first.status, kExitDone) << first.errorOutput;
+  ASSERT_EQ(ProbeRuns(programs_), 5);
+  std::vector<std::string> wrappers;
+  for (const auto& entry : fs::directory_iterator(plugins_)) wrappers.push_back(entry.path().filename().string());
+  std::sort(wrappers.begin(), wrappers.end());
+
+  const auto second = Tolvane(args, 120);
+  EXPECT_EQ(second.status, kExitDone) << second.errorOutput;
+  EXPECT_EQ(ProbeRuns(programs_), 5) << second.output;
+  EXPECT_EQ(second.output.find("Probing file"), std::string::npos) << second.output;
+  for (const char* file : {"gain.so", "instrument.so", "midi_effect.so", "no_id.so", "x.so"})
+    EXPECT_NE(second.output.find(scan_ + "/" + file + " has not changed since it was examined: not probed again.\n"),
+              std::string::npos)
+        << file << "\n"
+        << second.output;
+  EXPECT_NE(second.output.find("x.so is not a VST plug-in; passed over."), std::string::npos);
+  const auto lastLine = [](const std::string& text) { return text.substr(text.rfind('\n', text.size() - 2) + 1); };
+  EXPECT_EQ(lastLine(second.output), lastLine(first.output));
+  std::vector<std::string> after;
+  for (const auto& entry : fs::directory_iterator(plugins_)) after.push_back(entry.path().filename().string());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, wrappers);
+
+  // The link now leads to another plug-in: that file is examined again, the others not.
+  fs::remove(scan_ + "/gain.so");
+  configtest::LinkVariant(scan_, "many_outputs", "gain.so");
+  const auto third = Tolvane(args, 120);
+  EXPECT_EQ(third.status, kExitDone) << third.errorOutput;
+  EXPECT_EQ(ProbeRuns(programs_), 6);
+  EXPECT_NE(third.output.find("Probing file: " + scan_ + "/gain.so.\n"), std::string::npos) << third.output;
+  EXPECT_NE(third.output.find("VWTestSixOut.dpm"), std::string::npos) << third.output;
+  const auto named = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-plug:" + scan_ + "/instrument.so"});
+  EXPECT_EQ(named.status, kExitDone) << named.errorOutput;
+  EXPECT_EQ(ProbeRuns(programs_), 7);
+}
+
+// The streaming plug-ins give their vendor as "Oramel Research, Inc."; their editor, and a
+// person, write "Oramel Research". A name that matches no plug-in is answered with the
+// vendors there were.
+TEST_F(TolvaneRun, TheVendorIsTakenAsAPersonWritesIt) {
+  for (const char* file : {"QuorvinFX.so", "QuorvinInstrument.so", "libQuorvinClientLib.so.1"})
+    fs::create_symlink(testsupport::BinDir() + "/" + file, scan_ + "/" + file);
+  struct Case {
+    const char* vendor;
+    int status;
+  };
+  for (const Case& c : {Case{"Oramel Research", kExitDone}, Case{"oramel research, inc", kExitDone},
+                        Case{"Oramel", kExitNothingWrapped}}) {
+    SCOPED_TRACE(c.vendor);
+    const auto result = Tolvane({"-auto", "-nosplash", std::string("-vendor:") + c.vendor, "-path:" + scan_}, 120);
+    EXPECT_EQ(result.status, c.status) << result.errorOutput;
+    if (c.status == kExitDone) {
+      EXPECT_NE(result.output.find("Tolvane: wrapped 2 plug-ins of 2 files into " + plugins_), std::string::npos)
+          << result.output;
+    } else {
+      EXPECT_NE(result.errorOutput.find("Tolvane: nothing was wrapped: 2 plug-in files found, 2 loaded, 0 made by "
+                                        "\"Oramel\"; vendors found: \"Oramel Research, Inc.\"\n"),
+                std::string::npos)
+          << result.errorOutput;
+    }
+  }
+}
+
+// Reading the help is no run: nothing is made, not even the machine-state folder.
+TEST_F(TolvaneRun, TheHelpMakesNothing) {
+  const std::string home = testsupport::WinRoot() + "/home";
+  const std::string unmade = testsupport::WinRoot() + "/unmade";
+  fs::create_directories(home);
+  ScopedVariable homeVariable("HOME", home.c_str());
+  ScopedVariable data("XDG_DATA_HOME", nullptr);
+  ScopedVariable common("CommonProgramFiles", nullptr);
+  ScopedVariable program("ProgramFiles", nullptr);
+  ScopedVariable display("DISPLAY", nullptr);
+  struct Case {
+    std::string root;  // the machine-state folder given to Tolvane; empty: none
+    std::string folder;
+  };
+  for (const Case& c : {Case{"", home + "/.local/share/pelorin/winroot"}, Case{unmade, unmade}}) {
+    SCOPED_TRACE(c.folder);
+    for (const char* help : {"--help", "-h"}) {
+      // The test's own machine-state folder stays its own: only Tolvane's changes.
+      const auto result = configtest::RunProgram("/usr/bin/env",
+                                                 {c.root.empty() ? "--unset=WIN_ROOT" : "WIN_ROOT=" + c.root,
+                                                  programs_ + "/Tolvane", "-auto", "-vendor:A", help},
+                                                 60);
+      EXPECT_EQ(result.status, kExitDone) << result.errorOutput;
+      EXPECT_NE(result.output.find("Wrappers go to: " + c.folder + "/Program Files/Common Files/Velmar/DAE/Plug-Ins\n"),
+                std::string::npos)
+          << result.output;
+      EXPECT_TRUE(fs::is_empty(home)) << fs::directory_iterator(home)->path();
+      EXPECT_FALSE(fs::exists(unmade));
+    }
+  }
 }
 
 TEST_F(TolvaneRun, HelpAndBadInputFollowTheProgramsConvention) {

@@ -26,6 +26,8 @@ enum class KnownFolderId {
 
 // The folder's path without a trailing '/'; the folder is created when missing.
 std::string KnownFolder(KnownFolderId id);
+// The same path, with nothing created: for a text that only names the folder.
+std::string KnownFolderPath(KnownFolderId id);
 
 // Replaces every %NAME% by the variable's value (names compared ignoring case);
 // %ProgramFiles%, %CommonProgramFiles%, %TEMP% and %TMP% fall back to the folders
