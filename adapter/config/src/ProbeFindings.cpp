@@ -150,7 +150,9 @@ bool ProbeFindings::Recall(const std::string& path, bool noStream, int* exitCode
 }
 
 void ProbeFindings::Remember(const std::string& path, bool noStream, int exitCode, const CVstPluginInfo& findings) {
-  if (exitCode == -1 || exitCode == static_cast<int>(win::STILL_ACTIVE)) return;
+  // A probe ended at its time-out may only have met a busy machine: the next run tries
+  // again rather than passing the plug-in over until its file changes.
+  if (exitCode == -1 || exitCode == static_cast<int>(win::STILL_ACTIVE) || exitCode == kProbeKilledExitCode) return;
   std::string text = FindingsHeader(path, noStream);
   if (text.empty()) return;
   text += "exit " + std::to_string(exitCode) + "\n";

@@ -14,7 +14,7 @@ class ProbeFindings {
   // The finding of an earlier probe of `path` in the same mode ("-nostream" or not), when
   // neither the file nor the probe changed since; false when there is none.
   static bool Recall(const std::string& path, bool noStream, int* exitCode, CVstPluginInfo* findings);
-  // Keeps what a probe of `path` answered. A probe that could not be started, or that
-  // could not be ended, found nothing and is not kept.
+  // Keeps what a probe of `path` answered. A probe that could not be started, could not
+  // be ended, or was ended at its time-out found nothing and is not kept.
   static void Remember(const std::string& path, bool noStream, int exitCode, const CVstPluginInfo& findings);
 };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "ProbeRunner.h"
 #include "ProgramFolder.h"
 #include "SettingsRegistry.h"
 #include "test_support.h"
@@ -114,20 +115,15 @@ TEST_F(ProbeFindingsTest, AChangeOfTheFileTheProbeOrTheWayItRanGivesNone) {
   }
 }
 
-TEST_F(ProbeFindingsTest, AProbeThatNeverRanOrNeverEndedFoundNothingToKeep) {
-  for (int exitCode : {-1, static_cast<int>(win::STILL_ACTIVE)}) {
+TEST_F(ProbeFindingsTest, AProbeThatNeverRanNeverEndedOrTimedOutFoundNothingToKeep) {
+  // A probe killed at its time-out may only have met a busy machine: the next run tries again.
+  for (int exitCode : {-1, static_cast<int>(win::STILL_ACTIVE), kProbeKilledExitCode}) {
     SCOPED_TRACE(exitCode);
     ProbeFindings::Remember(plugIn_, false, exitCode, Findings());
     int read = 0;
     CVstPluginInfo findings;
     EXPECT_FALSE(ProbeFindings::Recall(plugIn_, false, &read, &findings));
   }
-  // A probe killed after its time-out did run: a plug-in that hangs it hangs it again.
-  ProbeFindings::Remember(plugIn_, false, -100, CVstPluginInfo());
-  int read = 0;
-  CVstPluginInfo findings;
-  EXPECT_TRUE(ProbeFindings::Recall(plugIn_, false, &read, &findings));
-  EXPECT_EQ(read, -100);
 }
 
 TEST_F(ProbeFindingsTest, AKeptValueThatIsDamagedGivesNone) {
