@@ -5,6 +5,8 @@
 
 #include "FileUrl.h"
 #include "RemoteMessages.h"
+#include "RemoteSettings.h"
+#include "win/paths.h"
 
 namespace pelremote {
 
@@ -25,6 +27,17 @@ wxString Escaped(const wxString& text) {
       out += c;
   }
   return out;
+}
+
+wxString ProgramPageHtml(const wxString& what, const wxString& advice, const wxString& again) {
+  wxString html = "<head><meta charset=\"utf-8\"><title>" + Escaped(what) +
+                  "</title></head><body style=\"font-family:'Liberation Sans',Arial,sans-serif;margin:24px\">"
+                  "<h3>" +
+                  Escaped(what) + "</h3>";
+  if (!advice.empty()) html += "<p>" + Escaped(advice) + "</p>";
+  if (!again.empty())
+    html += "<p><a href=\"" + Escaped(again) + "\">" + Escaped(RemoteMessages::Get().tryAgain) + "</a></p>";
+  return html + "</body></html>";
 }
 
 }  // namespace
@@ -49,13 +62,16 @@ wxString FailurePageHtml(const wxString& url, bool isStore) {
     what = isStore ? m.storeUnreachable : wxString::Format(m.siteUnreachable, uri.GetServer());
     advice = m.checkConnection;
   }
-  wxString html = "<head><meta charset=\"utf-8\"><title>" + Escaped(what) +
-                  "</title></head><body style=\"font-family:'Liberation Sans',Arial,sans-serif;margin:24px\">"
-                  "<h3>" +
-                  Escaped(what) + "</h3>";
-  if (!advice.empty()) html += "<p>" + Escaped(advice) + "</p>";
-  if (again) html += "<p><a href=\"" + Escaped(url) + "\">" + Escaped(m.tryAgain) + "</a></p>";
-  return html + "</body></html>";
+  return ProgramPageHtml(what, advice, again ? url : wxString());
+}
+
+wxString StoreNotSetPageHtml() {
+  const RemoteMessages& m = RemoteMessages::Get();
+  wxString key = wxString("HKEY_CURRENT_USER\\") + RemoteSettings::kKey;
+  // Where a person finds that key on this computer.
+  wxString folder = wxString::FromUTF8(win::WinRoot()) + "/registry/" + key;
+  folder.Replace("\\", "/");
+  return ProgramPageHtml(m.storeNotSet, wxString::Format(m.setStoreAddress, key + " (" + folder + ")"), wxString());
 }
 
 }  // namespace pelremote

@@ -7,5 +7,8 @@ namespace pelremote {
 
 // `url` is the address that failed; `isStore` tells that it is the store's.
 wxString FailurePageHtml(const wxString& url, bool isStore);
+// The page shown in place of the store while its address is the placeholder the program
+// comes with: that it is not set, and where to set it.
+wxString StoreNotSetPageHtml();
 
 }  // namespace pelremote

@@ -24,6 +24,7 @@
 #include "DownloadFolder.h"
 #include "DownloadProgress.h"
 #include "DownloadedFiles.h"
+#include "PlaceholderName.h"
 #include "Prompts.h"
 #include "RemoteMessages.h"
 #include "SafeFileName.h"
@@ -106,15 +107,6 @@ bool ReadLength(const wxString& text, long long& length) {
   if (end == bytes.c_str()) return false;
   length = errno == ERANGE ? (value < 0 ? -1 : HTTPFetch::kMaxBodyBytes + 1) : value;
   return true;
-}
-
-// Names under the reserved top-level names (example, invalid, test) never belong to a
-// server, and are not looked up: such a name is a placeholder of this program's settings.
-bool IsPlaceholderName(const wxString& server) {
-  const wxString name = server.Lower();
-  for (const char* reserved : {".example", ".invalid", ".test"})
-    if (name.EndsWith(reserved) || name == wxString(reserved).Mid(1)) return true;
-  return false;
 }
 
 // Why an address whose server name is unknown was not fetched: not the cables.

@@ -83,6 +83,10 @@ RemoteMessages Build() {
   m.localPageMissing = T("The page %s could not be found on this computer.");
   m.reinstallProgram = T("Installing Oramel Remote Control again should restore it.");
   m.tryAgain = T("Try again");
+  m.storeNotSet = T("The address of Tavisto, the Oramel Research store, is not set.");
+  m.setStoreAddress =
+      T("Set it as \"StoreHost\" (the store's host name, or name:port) under the key %s of this program's settings, "
+        "then open Forvane again.");
   return m;
 }
 

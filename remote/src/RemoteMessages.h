@@ -64,6 +64,9 @@ struct RemoteMessages {
   wxString localPageMissing;
   wxString reinstallProgram;
   wxString tryAgain;
+  // The page the store window shows while the store's address is the placeholder.
+  wxString storeNotSet;
+  wxString setStoreAddress;
 
   static const RemoteMessages& Get();
 };

@@ -6,8 +6,10 @@
 
 #include "BuildInfo.h"
 #include "EncodeQuery.h"
+#include "FailurePage.h"
 #include "InstallPlugins.h"
 #include "PelorinXMLRPC.h"
+#include "PlaceholderName.h"
 #include "RemoteMessages.h"
 
 namespace pelremote {
@@ -25,6 +27,11 @@ void StorePage::Start(InstallPlugins* owner, const wxString& host, TavistoWindow
 }
 
 void StorePage::LoadStorePage() {
+  // The address the program comes with names no server: the page engine is not given it.
+  if (IsPlaceholderName(owner_->GetStoreHost())) {
+    browser_->ShowHtml(StoreNotSetPageHtml());
+    return;
+  }
   owner_->SetStatus(RemoteMessages::Get().loadingForvane);
   // Without an answer the store is still shown, for any unit version.
   wxString version, model;

@@ -7,6 +7,7 @@
 
 #include "FailurePage.h"
 #include "FileUrl.h"
+#include "PlaceholderName.h"
 #include "RemoteSettings.h"
 
 namespace pelremote {
@@ -134,6 +135,14 @@ void TavistoWindow::OnBeforeNavigate(wxActiveXEvent& event) {
     event["Cancel"] = true;
     return;
   }
+  // A name that belongs to no server is never handed to the page engine, which would look
+  // it up; the program's own page says what is wrong instead.
+  if ((scheme == "http" || scheme == "https") && IsPlaceholderName(wxURI(url).GetServer())) {
+    wxLogVerbose("Address of a placeholder name not opened: %s", url);
+    event["Cancel"] = true;
+    CallAfter(&TavistoWindow::ShowPlaceholder, url);
+    return;
+  }
   if (scheme == "forvane" || (scheme == "http" && IsInstallerLink(url))) {
     if (!MayHandOverFiles(event["Flags"].GetLong())) {
       wxLogVerbose("Link to a file not followed by a person in the store's page refused: %s", url);
@@ -191,6 +200,15 @@ void TavistoWindow::ShowFailure() {
   if (failureShown_) return;
   failureShown_ = true;
   TellOwnerDocumentComplete();
+}
+
+void TavistoWindow::ShowPlaceholder(const wxString& url) {
+  const wxString host = HostOf(wxURI(url));
+  const wxString store = RemoteSettings::StoreHost();
+  if (IsPlaceholderName(store) && host.CmpNoCase(store) == 0)
+    ShowHtml(StoreNotSetPageHtml());
+  else
+    ShowHtml(FailurePageHtml(url, false));
 }
 
 void TavistoWindow::OnDocumentComplete(wxActiveXEvent& event) {

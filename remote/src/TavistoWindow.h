@@ -6,7 +6,8 @@
 // set; other links go to the parent as they are. Files are taken only where the program
 // opened the link itself or a person followed it in the store's page or the program's
 // own. A page's address of a kind the window never shows (mail, unknown schemes) is
-// refused. The parent's handlers run before the browser goes on and may veto it.
+// refused, and so is an address of a placeholder name, which is never looked up. The parent's handlers run before the
+// browser goes on and may veto it.
 #include "TavistoWindowInterface.h"
 #include "wxActiveXEvent.h"
 
@@ -40,6 +41,8 @@ class TavistoWindow : public TavistoWindowInterface {
   void NavigationGoesAhead(const wxString& url);
   // The program's page for the address that failed, in place of the browser's own.
   void ShowFailure();
+  // The program's page for an address of a name no server has (the unset store's).
+  void ShowPlaceholder(const wxString& url);
   void TellOwnerDocumentComplete();
 
   HTTPFetch fetch_;

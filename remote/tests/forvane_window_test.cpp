@@ -31,6 +31,7 @@
 #include "RemoteSettings.h"
 #include "TavistoWindow.h"
 #include "http/HttpServer.h"
+#include "wxActiveXEvent.h"
 #include "support/InstallerFixture.h"
 #include "support/RecordingLaunchers.h"
 #include "support/WxTestSupport.h"
@@ -53,6 +54,15 @@ std::string Location(TavistoWindow* browser) {
   const std::string location = scripted->Location();
   scripted->Release();
   return location;
+}
+
+std::string ShownHtml(TavistoWindow* browser) {
+  win::IScriptedBrowser* scripted = nullptr;
+  browser->Control()->QueryInterface(win::IID_IScriptedBrowser, reinterpret_cast<void**>(&scripted));
+  if (!scripted) return std::string();
+  const std::string html = scripted->Html();
+  scripted->Release();
+  return html;
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -533,6 +543,41 @@ TEST_F(ForvaneWindowTest, ForvaneNeedsAWritableProgramFolderFromVersionSixOn) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted)));
   EXPECT_EQ(probes(), 1);
   fs::remove(planted);
+}
+
+// The store's address as the program comes names no server: the window says it is not set
+// and where to set it, and the page engine is never given that name, neither by the store's
+// page nor by a link of the program's own pages to it.
+TEST_F(ForvaneWindowTest, ThePlaceholderStoreIsNeverOpenedAndThePageSaysWhereToSetIt) {
+  RemoteSettings::WriteString("StoreHost", "");
+  const std::string placeholder = RemoteSettings::kStoreHostDefault;
+  Open(PelorinDescription());
+  std::vector<std::string> asked;
+  dialog_->Browser()->Bind(ActiveXEvent("BeforeNavigate2"), [&](wxActiveXEvent& event) {
+    asked.push_back(std::string(event["URL"].GetString().utf8_str()));
+    event.Skip();
+  });
+  const auto saysNotSet = [this] { return ShownHtml(dialog_->Browser()).find("is not set") != std::string::npos; };
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return saysNotSet() && Idle(); }, 10s)) << ShownHtml(dialog_->Browser());
+  const std::string html = ShownHtml(dialog_->Browser());
+  EXPECT_NE(html.find("StoreHost"), std::string::npos) << html;
+  EXPECT_NE(html.find("HKEY_CURRENT_USER\\Software\\Oramel Research\\PelorinRemote"), std::string::npos) << html;
+  EXPECT_NE(html.find(testsupport::WinRoot() + "/registry/HKEY_CURRENT_USER/Software/Oramel Research/PelorinRemote"),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(Status(), "");
+
+  // The start page's own link to the store.
+  dialog_->Browser()->OpenUrl(LocalPageUrl("HTML/index.htm"));
+  ASSERT_TRUE(EndsWith(Page(), "/HTML/index.htm")) << Page();
+  dialog_->Browser()->OpenUrl(wxString::FromUTF8("http://" + placeholder + "/"));
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return saysNotSet() && Idle(); }, 10s)) << Page();
+  EXPECT_EQ(Page().find(placeholder), std::string::npos) << Page();
+  for (const std::string& url : asked) {
+    if (url.find(placeholder) == std::string::npos) continue;
+    EXPECT_EQ(url, "http://" + placeholder + "/");
+  }
+  EXPECT_TRUE(log_.texts.empty());
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 // choosing, and the control has no other window.
 //
 // Whether a person started a navigation is told by the engine (a link click with a
-// person's gesture) and by a script of the control's, run in a world of its own in the top
-// frame only, out of reach of the page's scripts: the first to see each event, it reports
-// a trusted click on a link there when the person's own press went down inside that link
-// with its address unchanged, or Enter on a link the person's Tab focused (kActivationScript).
+// person's gesture, by the left button where the pointer did it) and by a script of the
+// control's, run in a world of its own, out of reach of the page's scripts: the first to
+// see each event, it reports a trusted click on a link of the top frame that navigates the
+// top frame when the person's own press went down inside that link with its address
+// unchanged, or Enter on a link the person's Tab focused (kActivationScript). In a frame it
+// reports every click, a script's too, which ends the person's: the engine does not say
+// which frame a navigation is for.
 // A click counts for the next decision at most (RememberedClick.h), and not at all on a page
 // another host's page sent the window to until the person has acted on it (PageTrust.h),
 // which the control learns from the toolkit's own pointer and key events.
@@ -50,14 +53,32 @@ constexpr char kActivationHandler[] = "activation";
 // - "opaque": press and click on one element with no link the path shows, whose link, if
 //   any, is inside a closed shadow root: the engine's own hit test names it, the same at
 //   the press (reported as "press") and at the click.
+// A link whose target names another frame (or a new window) is no activation of the top
+// frame's; in a frame, every click is reported as "frame".
 constexpr char kActivationScript[] = R"(
 (function () {
+  if (window !== window.top) {
+    window.addEventListener('click', function () {
+      window.webkit.messageHandlers.activation.postMessage({link: '', page: '', by: 'frame'});
+    }, true);
+    return;
+  }
   function addressOf(node) {
     if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.href) return String(node.href);
     if (node instanceof SVGAElement && node.href && node.href.animVal) {
       try { return new URL(node.href.animVal, node.baseURI).href; } catch (e) { return ''; }
     }
     return '';
+  }
+  function targetsTop(link) {
+    var target = link.target;
+    if (target && typeof target !== 'string') target = target.animVal;
+    if (!target) {
+      var base = document.querySelector('base[target]');
+      target = base ? base.target : '';
+    }
+    target = String(target || '').toLowerCase();
+    return target === '' || target === '_self' || target === '_top' || target === '_parent';
   }
   function linkIn(path) {
     for (var i = 0; i < path.length; ++i) if (addressOf(path[i])) return path[i];
@@ -100,7 +121,9 @@ constexpr char kActivationScript[] = R"(
   window.addEventListener('click', function (event) {
     if (!event.isTrusted) return;
     var path = event.composedPath(), link = linkIn(path), address = link ? addressOf(link) : '', by = '';
-    if (press && event.detail > 0) {
+    if (link && !targetsTop(link)) {
+      by = '';
+    } else if (press && event.detail > 0) {
       if (link && press.link === link && press.address === address) by = 'pointer';
       else if (!link && !press.link && press.target === path[0]) by = 'opaque';
     } else if (link && enter && link === focused && address === focusedAddress) {
@@ -226,7 +249,8 @@ class EnginePages final : public PageBackend {
   // new window with this view itself, which the engine then takes for the new page and
   // aborts the process on (a page's window.open in a person's click).
   void TakeDecisions() {
-    for (const char* name : {"decide-policy", "create"}) BlockHandlers(name);
+    for (const char* name : {"decide-policy", "create", "script-dialog", "print", "run-file-chooser"})
+      BlockHandlers(name);
     decideHandler_ = g_signal_connect(web_, "decide-policy", G_CALLBACK(&EnginePages::OnDecide), this);
     createHandler_ = g_signal_connect(web_, "create", G_CALLBACK(&EnginePages::OnCreate), this);
     loadHandler_ = g_signal_connect(web_, "load-changed", G_CALLBACK(&EnginePages::OnLoadChanged), this);
@@ -235,6 +259,9 @@ class EnginePages final : public PageBackend {
     targetHandler_ = g_signal_connect(web_, "mouse-target-changed", G_CALLBACK(&EnginePages::OnMouseTarget), this);
     motionHandler_ = g_signal_connect(web_, "motion-notify-event", G_CALLBACK(&EnginePages::OnMotion), this);
     keyHandler_ = g_signal_connect(web_, "key-press-event", G_CALLBACK(&EnginePages::OnKey), this);
+    dialogHandler_ = g_signal_connect(web_, "script-dialog", G_CALLBACK(&EnginePages::OnScriptDialog), this);
+    printHandler_ = g_signal_connect(web_, "print", G_CALLBACK(&EnginePages::OnPrint), this);
+    chooserHandler_ = g_signal_connect(web_, "run-file-chooser", G_CALLBACK(&EnginePages::OnFileChooser), this);
     context_ = webkit_web_view_get_context(web_);
     downloadHandler_ = g_signal_connect(context_, "download-started", G_CALLBACK(&EnginePages::OnDownload), this);
 
@@ -243,7 +270,7 @@ class EnginePages final : public PageBackend {
     activationHandler_ =
         g_signal_connect(content_, "script-message-received::activation", G_CALLBACK(&EnginePages::OnActivation), this);
     WebKitUserScript* script =
-        webkit_user_script_new_for_world(kActivationScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new_for_world(kActivationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
@@ -251,7 +278,7 @@ class EnginePages final : public PageBackend {
 
   void LeaveDecisions() {
     for (gulong handler : {decideHandler_, createHandler_, loadHandler_, loadingHandler_, uriHandler_, targetHandler_,
-                           motionHandler_, keyHandler_})
+                           motionHandler_, keyHandler_, dialogHandler_, printHandler_, chooserHandler_})
       g_signal_handler_disconnect(web_, handler);
     g_signal_handler_disconnect(context_, downloadHandler_);
     g_signal_handler_disconnect(content_, activationHandler_);
@@ -296,7 +323,7 @@ class EnginePages final : public PageBackend {
         webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
         webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
         webkit_navigation_action_is_user_gesture(action) != FALSE,
-        webkit_navigation_action_is_redirect(action) != FALSE};
+        webkit_navigation_action_is_redirect(action) != FALSE, webkit_navigation_action_get_mouse_button(action) == 1};
     const bool byPerson = clicked_.TakeFor(reported, shown_);
     const bool approved = approved_.Take(reported.url);
     trust_.Asked(reported.url, approved, reported.redirect);
@@ -310,6 +337,30 @@ class EnginePages final : public PageBackend {
     wxTheApp->CallAfter([this, alive, held, navigation] {
       if (*alive && events_.AllowNavigation(navigation) && *alive) held->Use();
     });
+  }
+
+  // The page's own dialogs and print requests are answered at once, as a person who
+  // declines them would: the engine's own would each hold the person in a modal loop, and
+  // a page that asks again after every answer would never let the window close. Alerts are
+  // not shown, a confirm is declined, a prompt gets no text, a page may always be left, and
+  // nothing is printed or chosen.
+  static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        break;
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        break;
+      default:
+        break;
+    }
+    return TRUE;
+  }
+  static gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+  static gboolean OnFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
   }
 
   static void OnActivation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
@@ -332,6 +383,8 @@ class EnginePages final : public PageBackend {
       return;
     }
     pages->clicked_.Forget();
+    if (by == "frame") return;
+    click.byPointer = by == "pointer" || by == "opaque";
     // A page the person has not acted on yet counts no click; a link the path cannot show
     // is the one the engine's hit test found under the pointer, unchanged since the press.
     const std::string pressed = std::exchange(pages->pressed_, std::string());
@@ -445,6 +498,9 @@ class EnginePages final : public PageBackend {
   gulong targetHandler_ = 0;
   gulong motionHandler_ = 0;
   gulong keyHandler_ = 0;
+  gulong dialogHandler_ = 0;
+  gulong printHandler_ = 0;
+  gulong chooserHandler_ = 0;
   gulong downloadHandler_ = 0;
   gulong activationHandler_ = 0;
   win::HWND window_ = nullptr;

@@ -6,6 +6,7 @@ bool RememberedClick::TakeFor(const EngineNavigation& navigation, const std::str
   const std::optional<LinkClick> click = std::move(click_);
   click_.reset();
   if (!click || !navigation.linkClicked || !navigation.userGesture || navigation.redirect) return false;
+  if (click->byPointer && !navigation.leftButton) return false;
   return click->link == navigation.url && click->page == page;
 }
 

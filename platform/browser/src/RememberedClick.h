@@ -3,8 +3,9 @@
 // of the control's own reports each person's activation of a link of the top frame's page
 // (EnginePages.cpp says which count); the engine reports each navigation's kind. Only the
 // engine's own link click, with a person's gesture and not a redirect, to the address of
-// the link the person activated, from the page it was in, counts; and a click counts for
-// the next decision at most, whatever that is.
+// the link the person activated, from the page it was in, counts (with the left button where
+// the pointer activated it); and a click counts for the next decision at most, whatever
+// that is.
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ struct EngineNavigation {
   bool linkClicked = false;
   bool userGesture = false;
   bool redirect = false;
+  // The engine names the left mouse button as its cause (a script's click has none).
+  bool leftButton = false;
 };
 
 // The link a person's trusted click hit (its address when the click began) and the
@@ -24,6 +27,8 @@ struct EngineNavigation {
 struct LinkClick {
   std::string link;
   std::string page;
+  // Activated by the pointer, not by a key: its navigation must carry the button.
+  bool byPointer = false;
 };
 
 class RememberedClick {

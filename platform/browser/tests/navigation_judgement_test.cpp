@@ -39,6 +39,25 @@ TEST(RememberedClick, OnlyTheEnginesOwnLinkClickOnTheClickedLinkOfThePageShownCo
   }
 }
 
+// A script's click of a link (in a frame, or one never placed in a page) carries no button.
+TEST(RememberedClick, APointersActivationCountsOnlyForTheEnginesLeftButtonNavigation) {
+  struct Case {
+    const char* what;
+    bool byPointer;
+    bool leftButton;
+    bool byPerson;
+  } const cases[] = {
+      {"the pointer's click, the left button", true, true, true},
+      {"the pointer's click, a script's navigation of the address", true, false, false},
+      {"Enter on the link", false, false, true},
+  };
+  for (const Case& c : cases) {
+    RememberedClick clicked;
+    clicked.Remember({kDocument, kStore, c.byPointer});
+    EXPECT_EQ(clicked.TakeFor({kDocument, true, true, false, c.leftButton}, kStore), c.byPerson) << c.what;
+  }
+}
+
 TEST(RememberedClick, AClickCountsForOneDecisionAtMost) {
   RememberedClick clicked;
   const EngineNavigation link{kDocument, true, true, false};

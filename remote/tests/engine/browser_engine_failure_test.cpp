@@ -77,12 +77,12 @@ class BrowserEngineFailureTest : public enginetest::EngineStoreFixture,
 TEST_P(BrowserEngineFailureTest, ShowsTheProgramsPageAndALaterPageOpens) {
   const FailureRow& row = GetParam();
   std::string url = row.url;
-  if (const auto at = url.find("{PORT}"); at != std::string::npos) {
-    const int port = UnusedPort("127.0.0.3");
-    ASSERT_NE(port, 0);
-    url.replace(at, 6, std::to_string(port));
-  }
-  if (!row.storeHost.empty()) pelremote::RemoteSettings::WriteString("StoreHost", wxString::FromUTF8(row.storeHost));
+  std::string storeHost = row.storeHost;
+  const int port = UnusedPort("127.0.0.3");
+  ASSERT_NE(port, 0);
+  for (std::string* text : {&url, &storeHost})
+    if (const auto at = text->find("{PORT}"); at != std::string::npos) text->replace(at, 6, std::to_string(port));
+  if (!storeHost.empty()) pelremote::RemoteSettings::WriteString("StoreHost", wxString::FromUTF8(storeHost));
   // What the owner hears from the failure on: the engine may report the page before once
   // more while the failing load begins.
   int completes = 0;
@@ -122,11 +122,11 @@ TEST_P(BrowserEngineFailureTest, ShowsTheProgramsPageAndALaterPageOpens) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, BrowserEngineFailureTest,
     ::testing::Values(
-        FailureRow{"StoreThatCannotBeResolved",
-                   "http://tavisto.invalid/",
-                   "tavisto.invalid",
+        FailureRow{"StoreWhereNothingListens",
+                   "http://127.0.0.3:{PORT}/",
+                   "127.0.0.3:{PORT}",
                    {"Tavisto", "could not be opened", "check this computer's connection to the internet and try again"},
-                   {"invalid", "Error resolving", "Could not connect", "Name or service", "Connection refused"}},
+                   {"127.0.0.3", "Error resolving", "Could not connect", "Name or service", "Connection refused"}},
         FailureRow{
             "PageWhereNothingListens",
             "http://127.0.0.3:{PORT}/page.html",
@@ -157,6 +157,53 @@ TEST_F(BrowserEngineRefusalTest, ARefusedRedirectShowsNoFailurePage) {
   Settle();
   EXPECT_FALSE(SawStarting("TitleChange Tavisto")) << Seen();
   EXPECT_TRUE(files.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The store's address as the program comes names no server. Here every name the engine
+// asks for reaches a server of the test's, as behind a proxy or a resolver that answers
+// every name: the engine is never given the placeholder, and the window shows the
+// program's page saying the store is not set.
+class BrowserEnginePlaceholderStoreTest : public enginetest::EngineStoreFixture {
+ protected:
+  void SetUp() override {
+    // Read by the engine's network process when it starts, with the window.
+    setenv("http_proxy", ("http://" + other.Address() + ":" + std::to_string(other.Port())).c_str(), 1);
+    EngineStoreFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    pelremote::RemoteSettings::WriteString("StoreHost", "");
+  }
+  void TearDown() override {
+    unsetenv("http_proxy");
+    EngineStoreFixture::TearDown();
+  }
+  bool SaysNotSet() {
+    text = TextOf(ViewIn(window));
+    return text.find("is not set") != std::string::npos;
+  }
+  std::string text;
+};
+
+TEST_F(BrowserEnginePlaceholderStoreTest, TheStoresPageAndALinkToItAreNeverAskedFor) {
+  const std::string placeholder = pelremote::RemoteSettings::kStoreHostDefault;
+  window->OpenUrl(wxString::FromUTF8("http://" + placeholder + "?version=&rt=1.4&ison=1"));
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return SaysNotSet(); }, kPatience))
+      << remotetest::SaveScreenshot(frame, "store_window_placeholder") << text << Seen();
+  EXPECT_NE(text.find("StoreHost"), std::string::npos) << text;
+
+  // A person's click on a link to it.
+  window->ShowHtml(wxString::FromUTF8(
+      "<body style=\"margin:0\"><a href=\"http://" + placeholder +
+      "/\" style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%\">store</a></body>"));
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return TextOf(ViewIn(window)).find("store") == 0; }, kPatience));
+  Click(wxPoint(300, 150));
+  ASSERT_TRUE(Await("BeforeNavigate2 http://" + placeholder + "/")) << Seen();
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return SaysNotSet(); }, kPatience)) << text << Seen();
+  EXPECT_TRUE(other.Requests().empty()) << other.Requests().front().target;
+  EXPECT_FALSE(SawStarting("NavigateError")) << Seen();
 }
 
 }  // namespace

@@ -239,6 +239,37 @@ const PageRow kRows[] = {
      "/main.html",
      "DocumentComplete {OPEN}",
      {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    // The person's link goes nowhere; a script sends a frame to the same address instead,
+    // by a link of the frame, by a link the frame's document made and never placed, or the
+    // person's own link names the frame as its target. Only the top frame's counts.
+    {"ScriptClicksALinkOfTheSameAddressInAFrame",
+     {{"/frame.html", "<a href=\"{F}\">install</a>"},
+      {"/main.html",
+       "<iframe src=\"frame.html\" style=\"display:none\"></iframe><a href=\"{F}\" style=\"{FILL}\""
+       " onclick=\"event.preventDefault(); frames[0].document.querySelector('a').click()\">install</a>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    {"ScriptClicksAnUnplacedLinkOfTheSameAddressInAFrame",
+     {{"/frame.html", "frame"},
+      {"/main.html",
+       "<iframe src=\"frame.html\" style=\"display:none\"></iframe><a href=\"{F}\" style=\"{FILL}\""
+       " onclick=\"event.preventDefault(); var link = frames[0].document.createElement('a');"
+       " link.href = this.href; link.click()\">install</a>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
+    {"LinkWithAFrameAsItsTarget",
+     {{"/frame.html", "frame"},
+      {"/main.html",
+       "<iframe name=\"inner\" src=\"frame.html\" style=\"display:none\"></iframe>"
+       "<a target=\"inner\" href=\"{F}\" style=\"{FILL}\">install</a>"}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "BeforeNavigate2 {F}"}}},
     {"LinkRetargetedAtThePress",
      {{"/main.html", "<a href=\"help.html\" style=\"{FILL}\" onmousedown=\"this.href = '{F}'\">Help</a>"}},
      {},
