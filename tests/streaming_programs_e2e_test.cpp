@@ -2,17 +2,24 @@
 // in pelorin-vst-host, run from the built binaries. A unit announced over DNS-SD is found
 // through the test network's daemon and streamed to with no preset; host blocks of 8192
 // frames stream sample-exact; a render as fast as the host goes is exact through a unit
-// that answers late; a unit that stops answering fails the run.
+// that answers late; a unit that stops answering, replies that are lost, a block larger
+// than the plug-in streams and a unit that refuses a file's rate each fail the run with
+// their own cause. Tolvane's wrappers of the streaming plug-ins in pelorin-rtas-host stream
+// in real time, and never end in a false success.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ConfigTestSupport.h"
+#include "PluginHarness.h"
 #include "ProgramProcess.h"
+#include "WavFile.h"
 #include "sim/SimUnit.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
@@ -105,8 +112,53 @@ TEST(StreamingPrograms, AUnitThatStopsAnsweringFailsTheRunInOneLine) {
   unit.Stop();
   EXPECT_EQ(host.Wait(120s), 1) << host.Output();
   const std::string output = host.Output();
-  EXPECT_NE(output.find("pelorin-vst-host: the output is not -1 x the input"), std::string::npos) << output;
+  EXPECT_NE(output.find("pelorin-vst-host: the output is not -1 x the input: the last "), std::string::npos) << output;
+  EXPECT_NE(output.find("came back silent: the unit stopped answering"), std::string::npos) << output;
   EXPECT_EQ(output.find("sample-exact"), std::string::npos) << output;
+}
+
+// Replies lost here and there while the others come back are dropouts, told as such with
+// what gives each reply more time, not a unit that is not answering.
+TEST(StreamingPrograms, RepliesLostWhileLaterOnesComeBackAreToldAsDropouts) {
+  const auto started = StartLoopbackUnit();
+  simunit::SimUnit& unit = *started;
+  ASSERT_TRUE(unit.Running());
+  unit.Streaming().AddFault({.kind = simunit::FaultKind::Drop, .every = 9});
+  const auto run = RunProgram(Host(),
+                              {Fx(), "--unit", unit.Address(), "--scripted-discovery", "--block", "512", "--realtime",
+                               "--signal", "tones", "--frames", "44100", "--expect-gain", "-1"},
+                              150);
+  EXPECT_EQ(run.status, 1) << run.output << run.errorOutput;
+  EXPECT_NE(run.errorOutput.find("blocks after the latency came back silent, in part or whole, while later ones came "
+                                 "back right: dropouts, their replies lost or too late to be played"),
+            std::string::npos)
+      << run.errorOutput;
+  EXPECT_NE(run.errorOutput.find("(--block 1024, say)"), std::string::npos) << run.errorOutput;
+  EXPECT_EQ(run.errorOutput.find("not answering"), std::string::npos) << run.errorOutput;
+  EXPECT_GT(unit.Streaming().Recording().Counters().dropped, 0u);
+}
+
+// A host block larger than Quorvin FX streams is the plug-in's own limit: it asks the unit
+// nothing, and the run names the limit and the block to give, not a refusal by the unit.
+TEST(StreamingPrograms, ABlockLargerThanThePlugInStreamsIsNamedAsItsOwnLimit) {
+  const auto started = StartLoopbackUnit();
+  simunit::SimUnit& unit = *started;
+  ASSERT_TRUE(unit.Running());
+  for (const bool compare : {true, false}) {
+    SCOPED_TRACE(compare ? "compared" : "not compared");
+    std::vector<std::string> args = {Fx(),       "--unit", unit.Address(), "--scripted-discovery",
+                                     "--block",  "65536",  "--signal",     "tones",
+                                     "--frames", "196608"};
+    if (compare) args.insert(args.end(), {"--expect-gain", "-1"});
+    const auto run = RunProgram(Host(), args, 150);
+    EXPECT_EQ(run.status, 1) << run.output << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find("Quorvin FX streams blocks of at most 65384 frames, not the host's 65536: it "
+                                   "played silence; give --block 65384 or less"),
+              std::string::npos)
+        << run.errorOutput;
+    EXPECT_EQ(run.errorOutput.find("refused"), std::string::npos) << run.errorOutput;
+  }
+  EXPECT_EQ(unit.Streaming().Recording().Counters().errorsSent, 0u);
 }
 
 // A unit set to another rate or block size answers every request with its error: the run
@@ -142,9 +194,156 @@ TEST(StreamingPrograms, AUnitThatRefusesTheHostsRateOrBlockSizeIsNamed) {
                                "the unit at " + unit->Address() + " " + row.says),
           std::string::npos)
           << run.errorOutput;
-      EXPECT_EQ(run.errorOutput.find("dropouts, or"), std::string::npos) << run.errorOutput;
+      EXPECT_EQ(run.errorOutput.find("dropouts"), std::string::npos) << run.errorOutput;
     }
   }
+}
+
+// The rate a unit refuses is a sound file's: the run says what to do with the file, since
+// the host cannot run at another rate than its input's.
+TEST(StreamingPrograms, AUnitThatRefusesAFilesRateNamesWhatToDoWithTheFile) {
+  simunit::UnitConfig config;
+  config.streaming.expectedSampleRate = 44100.0;
+  const auto unit = StartLoopbackUnit(config);
+  ASSERT_TRUE(unit->Running());
+  const std::string in = testsupport::WinRoot() + "/take48.wav";
+  vsthost::AudioData take;
+  take.sampleRate = 48000;
+  take.channels.assign(2, std::vector<float>(48000, 0.25f));
+  std::string error;
+  ASSERT_TRUE(vsthost::WavFile::write(in, take, vsthost::WavFormat::Pcm16, error)) << error;
+  const auto run = RunProgram(Host(), {Fx(), "--unit", unit->Address(), "--scripted-discovery", "--in", in}, 150);
+  EXPECT_EQ(run.status, 1) << run.output << run.errorOutput;
+  EXPECT_NE(run.errorOutput.find("the unit at " + unit->Address() +
+                                 " refused the host's sample rate of 48000 Hz (the "
+                                 "rate of " +
+                                 in + ")"),
+            std::string::npos)
+      << run.errorOutput;
+  EXPECT_NE(run.errorOutput.find("set the unit to 48000 Hz, or convert " + in + " to the unit's rate"),
+            std::string::npos)
+      << run.errorOutput;
+  EXPECT_EQ(run.errorOutput.find("(--rate"), std::string::npos) << run.errorOutput;
+}
+
+// pelorin-rtas-host on the wrappers Tolvane writes of the streaming plug-ins, as a person
+// runs it on them.
+class StreamingRtasHost : public testing::Test {
+ protected:
+  static std::string RtasHost() { return testsupport::BinDir() + "/pelorin-rtas-host"; }
+
+  // Tolvane run once, as the installer runs it, on a folder holding both streaming plug-ins
+  // and the client library; answers the wrapper of `effectName`.
+  std::string Wrap(const std::string& effectName) {
+    if (folder_.empty()) {
+      std::vector<std::pair<std::string, std::string>> plugins;
+      for (const char* file : {"QuorvinFX.so", "QuorvinInstrument.so", "libQuorvinClientLib.so.1"})
+        plugins.emplace_back(file, testsupport::BinDir() + "/" + file);
+      folder_ = configtest::WrapFolder("Oramel Research, Inc.", plugins);
+    }
+    return configtest::WrapperOf(folder_, effectName);
+  }
+
+  static std::string File(const std::string& name) { return testsupport::WinRoot() + "/" + name; }
+
+  // The wrapper's own settings chunk with the plug-in's current program streaming to the
+  // unit at `address`, as a saved session holds it; its file.
+  static std::string ChunkStreamingTo(const std::string& wrapper, std::uint32_t address) {
+    const std::string path = File("streaming.chunk");
+    const auto saved = RunProgram(RtasHost(), {wrapper, "--scripted-discovery", "--get-chunk", path}, 150);
+    EXPECT_EQ(saved.status, 0) << saved.errorOutput;
+    std::string chunk = testsupport::ReadFile(path);
+    // The wrapper's header, then the plug-in's bank, its current program first.
+    constexpr std::size_t kHeader = 56;
+    const std::vector<unsigned char> record = e2e::PresetImage::Manual(address).Bytes();
+    EXPECT_GE(chunk.size(), kHeader + record.size());
+    if (chunk.size() < kHeader + record.size()) return path;
+    chunk.replace(kHeader, record.size(), reinterpret_cast<const char*>(record.data()), record.size());
+    EXPECT_TRUE(testsupport::WriteFile(path, chunk));
+    return path;
+  }
+
+ private:
+  std::string folder_;
+};
+
+// Without a unit the plug-ins play silence: the run says no audio came back and fails, for
+// the effect's audio and the instrument's notes alike.
+TEST_F(StreamingRtasHost, AWrapperThatGotNoAudioBackSaysSoAndFails) {
+  const struct {
+    const char* plugIn;
+    std::vector<std::string> input;
+  } rows[] = {{"Quorvin FX", {"--signal", "tones"}}, {"Quorvin Instrument", {"--note", "0:60:100:0.3"}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.plugIn);
+    const std::string wrapper = Wrap(row.plugIn);
+    std::vector<std::string> args = {wrapper, "--scripted-discovery", "--realtime", "--frames", "22050",
+                                     "--out", File("out.wav")};
+    args.insert(args.end(), row.input.begin(), row.input.end());
+    const auto run = RunProgram(RtasHost(), args, 150);
+    EXPECT_EQ(run.status, 1) << run.output << run.errorOutput;
+    EXPECT_NE(run.output.find("running 22050 frames in blocks of 512 in real time"), std::string::npos) << run.output;
+    EXPECT_NE(run.errorOutput.find("pelorin-rtas-host: no audio came back from the unit of the streaming plug-in in " +
+                                   wrapper),
+              std::string::npos)
+        << run.errorOutput;
+  }
+}
+
+// Rendered faster than real time, a streaming plug-in would play what little of its unit's
+// replies came back by then: the run is refused before anything is rendered, naming
+// --realtime.
+TEST_F(StreamingRtasHost, AWrapperIsRenderedOnlyInRealTime) {
+  const std::string wrapper = Wrap("Quorvin FX");
+  const auto run = RunProgram(
+      RtasHost(), {wrapper, "--scripted-discovery", "--signal", "tones", "--frames", "22050", "--out", File("out.wav")},
+      150);
+  EXPECT_EQ(run.status, 1) << run.output << run.errorOutput;
+  EXPECT_NE(run.errorOutput.find("pelorin-rtas-host: " + wrapper + " wraps a streaming plug-in"), std::string::npos)
+      << run.errorOutput;
+  EXPECT_NE(run.errorOutput.find("(give --realtime)"), std::string::npos) << run.errorOutput;
+  EXPECT_EQ(run.output.find("running"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(File("out.wav")));
+}
+
+// In real time, with the unit named in its settings chunk, the wrapper plays the unit's
+// processing of the file, sample-exact at the plug-in's latency; the wrapper is named by
+// its bare file name from its own folder.
+TEST_F(StreamingRtasHost, AWrapperStreamsInRealTimeSampleExact) {
+  const auto started = StartLoopbackUnit();
+  simunit::SimUnit& unit = *started;
+  ASSERT_TRUE(unit.Running());
+  const std::string wrapper = Wrap("Quorvin FX");
+  const std::string chunk = ChunkStreamingTo(wrapper, unit.AddressValue());
+  vsthost::AudioData input;
+  input.sampleRate = 48000;
+  input.channels.assign(2, std::vector<float>(48000));
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t i = 0; i < input.frames(); ++i)
+      input.channels[c][i] = static_cast<float>(static_cast<int>(i % 97) - 48) / 64.0f + static_cast<float>(c) / 8.0f;
+  std::string error;
+  ASSERT_TRUE(vsthost::WavFile::write(File("in.wav"), input, vsthost::WavFormat::Float32, error)) << error;
+  // Blocks of 1024 frames: a latency of 170 ms holds on a machine busy with other tests.
+  const auto run =
+      RunProgram(RtasHost(),
+                 {std::filesystem::path(wrapper).filename().string(), "--scripted-discovery", "--set-chunk", chunk,
+                  "--realtime", "--block", "1024", "--in", File("in.wav"), "--out", File("out.wav")},
+                 150, std::filesystem::path(wrapper).parent_path().string());
+  ASSERT_EQ(run.status, 0) << run.output << run.errorOutput;
+  vsthost::AudioData output;
+  ASSERT_TRUE(vsthost::WavFile::read(File("out.wav"), output, error)) << error;
+  ASSERT_EQ(output.frames(), input.frames());
+  // The plug-in's latency, eight blocks, then the unit's negation of every sample.
+  constexpr std::size_t kDelay = 8 * 1024;
+  for (std::size_t c = 0; c < 2; ++c) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < output.frames(); ++i) {
+      const float expected = i < kDelay ? 0.0f : -input.channels[c][i - kDelay];
+      if (output.channels[c][i] != expected) ++differing;
+    }
+    EXPECT_EQ(differing, 0u) << "channel " << c;
+  }
+  EXPECT_GT(unit.Streaming().Recording().Counters().answered, 0u);
 }
 
 }  // namespace

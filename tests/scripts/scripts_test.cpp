@@ -101,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCall{"scripts/demo", {"--rate", "44100"}, 2, "unknown option --rate"},
                     ScriptCall{"scripts/demo", {"a.wav", "b.wav"}, 2, "not also b.wav"},
                     ScriptCall{"scripts/demo", {"--block", "0"}, 2, "--block takes a number of frames, not 0"},
-                    ScriptCall{"scripts/demo", {"--block=65537"}, 2, "--block takes at most 65536 frames, not 65537"},
+                    ScriptCall{"scripts/demo",
+                               {"--block=65385"},
+                               2,
+                               "--block takes at most 65384 frames (the most Quorvin FX streams), not 65385"},
                     ScriptCall{"scripts/demo", {"missing take.wav"}, 2, "cannot read missing take.wav: no such file"},
                     ScriptCall{"scripts/fuzz", {"--seconds"}, 2, "unknown option --seconds"},
                     ScriptCall{"scripts/fuzz", {"--ci", "0"}, 2, "not 0"},
@@ -233,6 +236,28 @@ TEST_F(DemoRuns, TwoAtOnceEachWorkInAFolderOfItsOwn) {
     EXPECT_TRUE(std::filesystem::is_regular_file(output)) << output;
   EXPECT_THAT(clone_.Calls(), testing::Each("scripts/setup release pelorin-sim-unit quorvin_fx QuorvinClientLib "
                                             "pelorin-vst-host"));
+}
+
+// On a busy machine the demo's own unit answers every request, some too late to be played:
+// the demo says the machine was busy and which block to run with, not that a unit is not
+// answering. A unit that takes longer than the latency to answer stands in for the machine.
+TEST_F(DemoRuns, RepliesTooLateOnABusyMachineAreToldWithALargerBlock) {
+  const std::string bin = clone_.Root() + "/build/release/bin";
+  std::filesystem::remove(bin);
+  std::filesystem::create_directory(bin);
+  for (const auto& entry : std::filesystem::directory_iterator(testsupport::BinDir()))
+    if (entry.path().filename() != "pelorin-sim-unit")
+      std::filesystem::create_symlink(entry.path(), bin + "/" + entry.path().filename().string());
+  // The latency at the demo's 256 frames is 43 ms: every reply comes after it.
+  ASSERT_TRUE(testsupport::WriteFile(bin + "/pelorin-sim-unit", "#!/bin/sh\nexec '" + testsupport::BinDir() +
+                                                                    "/pelorin-sim-unit' --answer-after 250 \"$@\"\n"));
+  std::filesystem::permissions(bin + "/pelorin-sim-unit", std::filesystem::perms::owner_all);
+  auto run = clone_.Start("scripts/demo", {});
+  ASSERT_TRUE(run->Started());
+  EXPECT_EQ(run->Wait(kDemo), 1) << run->Out() << run->Err();
+  EXPECT_THAT(run->Err(), HasSubstr("demo: the unit answered every request, but too late for those blocks: the "
+                                    "machine was busy"));
+  EXPECT_THAT(run->Err(), HasSubstr("scripts/demo --block 1024"));
 }
 
 TEST_F(DemoRuns, AFileItCannotPlayIsNamedAsGiven) {

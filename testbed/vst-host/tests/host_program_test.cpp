@@ -168,6 +168,38 @@ TEST(HostProgram, AStreamingRunWithNoUnitFails) {
   EXPECT_THAT(output, testing::HasSubstr("pelorin-vst-host: nothing was compared"));
 }
 
+// A plug-in named by its bare file name is that file in the current folder, as a person
+// means it: never a library the loader finds elsewhere, such as the build's own Quorvin FX
+// beside the program.
+TEST(HostProgram, APlugInNamedByItsFileNameIsTheFileInTheCurrentFolder) {
+  const std::string here = Root() + "/here";
+  ASSERT_EQ(::mkdir(here.c_str(), 0755), 0);
+  const std::string gain = testsupport::ReadFile(GainPath());
+  ASSERT_FALSE(gain.empty());
+  const struct {
+    std::string named;
+    int status;
+    std::string says;
+  } rows[] = {
+      {"mygain.so", 0, "effect \"Pelorin Test Gain\""},
+      {"QuorvinFX.so", 0, "effect \"Pelorin Test Gain\""},
+      {"./mygain.so", 0, "effect \"Pelorin Test Gain\""},
+      {"missing.so", 1, "pelorin-vst-host: missing.so: no such file"},
+      {"folder.so", 1, "pelorin-vst-host: folder.so: is a folder, not a file"},
+  };
+  ASSERT_TRUE(testsupport::WriteFile(here + "/mygain.so", gain));
+  ASSERT_TRUE(testsupport::WriteFile(here + "/QuorvinFX.so", gain));
+  ASSERT_EQ(::mkdir((here + "/folder.so").c_str(), 0755), 0);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.named);
+    int status = -1;
+    const std::string output = RunHost(row.named + " --list", status, "cd '" + here + "' && ");
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), row.status) << output;
+    EXPECT_THAT(output, testing::HasSubstr(row.says));
+  }
+}
+
 // Ctrl-C in the middle of a run ends it with its summary and, in a valid file, the output
 // of what it processed; the status is the shell's for SIGINT.
 TEST(HostProgram, CtrlCEndsARunWithItsSummaryAndWhatItWrote) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <signal.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <mutex>
@@ -962,6 +964,52 @@ TEST_F(HostProgramX11, ClosingTheWindowWhileAudioPlaysEndsTheRunAtOnce) {
   std::string error;
   ASSERT_TRUE(WavFile::read(out, written, error)) << error;
   EXPECT_EQ(written.frames(), std::stoul(processed[1]));
+}
+
+// Whether `window` is still one of the screen's top-level windows.
+bool OnTheScreen(Display* display, ::Window window) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
+  const bool found = std::find(children, children + count, window) != children + count;
+  if (children) XFree(children);
+  return found;
+}
+
+// The editor's time is up while the audio plays on: its window goes rather than stay
+// frozen on the screen, and Ctrl-C or SIGTERM still ends the run with its summary, the
+// file of what it processed and the shell's status for the signal.
+TEST_F(HostProgramX11, AStopSignalAfterTheEditorsTimeEndsTheRun) {
+  const struct {
+    int signal;
+    const char* name;
+  } rows[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string out = testsupport::WinRoot() + "/out-" + row.name + ".wav";
+    testsupport::ProgramProcess host("pelorin-vst-host",
+                                     {testsupport::BinDir() + "/vst_gui_editor.so", "--x11-editor", "0", "--signal",
+                                      "sine", "--frames", "16777216", "--out", out},
+                                     testsupport::WinRoot() + "/host-" + row.name + ".out");
+    ASSERT_TRUE(host.WaitForOutput("editor time is up", kDeadline)) << host.Output();
+    std::smatch opened;
+    const std::string shown = host.Output();
+    ASSERT_TRUE(std::regex_search(shown, opened, std::regex("editor open in X window 0x([0-9a-f]+)"))) << shown;
+    const ::Window window = std::stoul(opened[1], nullptr, 16);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !OnTheScreen(person_, window); }, kDeadline));
+    host.Signal(row.signal);
+    EXPECT_EQ(host.Wait(kDeadline), 128 + row.signal) << host.Output();
+    const std::string output = host.Output();
+    EXPECT_THAT(output, ::testing::HasSubstr(std::string("pelorin-vst-host: stopped by ") + row.name));
+    std::smatch processed;
+    ASSERT_TRUE(
+        std::regex_search(output, processed, std::regex("processed (\\d+) frames? in blocks of 512, then stopped")))
+        << output;
+    AudioData written;
+    std::string error;
+    ASSERT_TRUE(WavFile::read(out, written, error)) << error;
+    EXPECT_EQ(written.frames(), std::stoul(processed[1]));
+  }
 }
 
 // LSP's editors answer their size only once they are open: the host asks again then, and

@@ -366,6 +366,8 @@ TEST_F(RtasHostProgram, HelpPrintsTheUsage) {
     EXPECT_EQ(result.status, 0);
     EXPECT_THAT(result.output, testing::StartsWith("usage: pelorin-rtas-host MODULE [options]"));
     EXPECT_THAT(result.output, testing::HasSubstr("--control I=V"));
+    EXPECT_THAT(result.output, testing::HasSubstr("--realtime"));
+    EXPECT_THAT(result.output, testing::HasSubstr("--scripted-discovery"));
     EXPECT_EQ(result.errorOutput, "");
   }
 }

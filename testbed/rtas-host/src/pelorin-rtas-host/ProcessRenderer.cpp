@@ -1,8 +1,10 @@
 #include "ProcessRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "win/message.h"
 
@@ -64,6 +66,15 @@ void ProcessRenderer::Preroll() {
   g_prerollTimer = 0;
 }
 
+void ProcessRenderer::AwaitBlock(std::chrono::steady_clock::time_point start, std::size_t frame, int sampleRate) {
+  const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(static_cast<double>(frame) / sampleRate));
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+  // The host's main loop runs while it waits: the adapter's idle timer among it.
+  if (left.count() > 0) win::PumpMessages(static_cast<win::DWORD>(left.count()));
+  std::this_thread::sleep_until(due);
+}
+
 bool ProcessRenderer::Render(const vsthost::AudioData& input, const std::vector<vsthost::MidiMessage>& midi,
                              vsthost::AudioData& output, std::string& error, const std::atomic<int>* stop) {
   RenderHost& render = m_process.Render();
@@ -82,7 +93,9 @@ bool ProcessRenderer::Render(const vsthost::AudioData& input, const std::vector<
   output.channels.assign(static_cast<std::size_t>(written), std::vector<float>(total));
   auto next = midi.begin();
   std::vector<std::uint8_t> records;
+  const auto start = std::chrono::steady_clock::now();
   for (std::size_t pos = 0; pos < total; pos += block) {
+    if (m_realtime) AwaitBlock(start, pos, input.sampleRate);
     if (stop && stop->load(std::memory_order_relaxed) != 0) {
       for (auto& channel : output.channels) channel.resize(pos);
       break;

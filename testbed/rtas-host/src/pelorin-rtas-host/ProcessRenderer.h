@@ -9,7 +9,12 @@
 // Before the signal starts, the engine runs one block of silence at the chosen size and
 // the main thread idles: a process that applies a new block size on its idle tick (the
 // adapter) is then ready for the signal's first sample.
+//
+// As fast as it goes by default; in real time, each block is due when the one before it
+// would have played, as an audio device asks, the main thread's queue pumped meanwhile.
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +29,8 @@ class ProcessRenderer {
  public:
   // `outputs` is the number of outputs of the process's type: its aux output ports (a
   // plug-in with more outputs than the type has) are rendered, not written.
-  ProcessRenderer(HostedProcess& process, std::int32_t blockFrames, std::int32_t outputs)
-      : m_process(process), m_block(blockFrames), m_outputs(outputs) {}
+  ProcessRenderer(HostedProcess& process, std::int32_t blockFrames, std::int32_t outputs, bool realtime = false)
+      : m_process(process), m_block(blockFrames), m_outputs(outputs), m_realtime(realtime) {}
 
   // Output has one channel per output of the type and the input's length; input channels beyond
   // the input ports are left out and missing ones are silent. A `stop` that turns non-zero
@@ -36,11 +41,14 @@ class ProcessRenderer {
 
  private:
   void Preroll();
+  // Returns when the block at `frame` is due: when the audio before it would have played.
+  static void AwaitBlock(std::chrono::steady_clock::time_point start, std::size_t frame, int sampleRate);
   bool QueueMidi(const std::vector<std::uint8_t>& records, std::string& error);
 
   HostedProcess& m_process;
   std::int32_t m_block;
   std::int32_t m_outputs;
+  bool m_realtime;
 };
 
 }  // namespace rtashost

@@ -24,12 +24,14 @@
 #include "ModuleHost.h"
 #include "ProcessRenderer.h"
 #include "OptionValues.h"
+#include "QuorvinBuild.h"
 #include "RenderHost.h"
 #include "SignalGenerator.h"
 #include "StopSignal.h"
 #include "WavFile.h"
 #include "win/prompt.h"
 #include "win/testing/debug.h"
+#include "win/testing/dnssd.h"
 
 namespace {
 
@@ -57,6 +59,8 @@ struct Options {
   bool list = false;
   bool run = false;
   bool rateGiven = false;
+  bool realtime = false;           // one block per block's duration, as an audio device asks
+  bool scriptedDiscovery = false;  // units found on an empty scripted network, not by Avahi
   long type = 1;
   long block = 512;
   long rate = 44100;
@@ -127,6 +131,14 @@ std::optional<Options> Parse(const std::vector<std::string>& arguments, int& sta
               [&](const std::string& v) { return o.midiFile = v, o.run = true, !v.empty(); });
   line.section("How the host runs");
   line.flag("--list", o.list, "print the module's types and the controls of the process");
+  line.flag("--realtime", o.realtime,
+            "render one block per block's duration, as an audio device asks and an RTAS host plays; without it, "
+            "as fast as it goes. A streaming plug-in's wrapper (Quorvin FX, Quorvin Instrument) is rendered only "
+            "with it: the plug-in plays what its unit sends back, in real time, and an RTAS host gives it no "
+            "offline render to wait in");
+  line.flag("--scripted-discovery", o.scriptedDiscovery,
+            "a streaming plug-in discovers units on an empty scripted network instead of through Avahi: no "
+            "network is browsed, and it streams only to the unit its settings chunk names (--set-chunk)");
   line.option("--type", "N", "make the process of the N-th type listed, 1 to 32767 (default 1)",
               "a whole number from 1 to 32767",
               [&](const std::string& v) { return testbedcli::WholeNumber(v, 1, 32767, o.type); });
@@ -165,6 +177,20 @@ std::optional<Options> Parse(const std::vector<std::string>& arguments, int& sta
     return std::nullopt;
   }
   return o;
+}
+
+// A wrapper of a streaming plug-in (Tolvane gives its type the plug-in's unique ID): the
+// plug-in plays what its unit sends back.
+bool Streaming(const TypeListing& type) {
+  return type.type == static_cast<std::uint32_t>(kEffectBuild.uniqueId) ||
+         type.type == static_cast<std::uint32_t>(kInstrumentBuild.uniqueId);
+}
+
+bool Silent(const AudioData& audio) {
+  for (const auto& channel : audio.channels)
+    for (float sample : channel)
+      if (sample != 0.0f) return false;
+  return true;
 }
 
 // Whether the render began: only then does a stop leave a summary and files to speak of.
@@ -246,6 +272,7 @@ bool MakeInput(const Options& o, const TypeListing& type, std::int32_t inputSlot
 }
 
 int Run(Options& o) {
+  if (o.scriptedDiscovery) win::dnssd::UseDriverFromStart(win::dnssd::Driver::kScripted);
   std::string error;
   // Every file read is checked first, so that a failure names the file and why.
   for (const std::string* file : {&o.midiFile, &o.inFile, &o.setChunk})
@@ -285,15 +312,20 @@ int Run(Options& o) {
     PrintControls(process.Controls());
   }
 
+  if (o.run && Streaming(type) && !o.realtime)
+    return Fail(o.module +
+                " wraps a streaming plug-in, which plays what its unit sends back as the blocks play: "
+                "an RTAS host renders it in real time only (give --realtime)");
   if (o.run) {
     // The type's inputs, as a host routes them: ports beyond them (a wide plug-in's) stay silent.
     if (!o.inFile.empty() && !vsthost::AudioInputRule::fit(input, o.inFile, type.inputs, error))
       return Fail("--in: " + error);
     if (!MakeInput(o, type, process.Render().InputSlots(), midi, input, error)) return Fail(error);
     AudioData output;
-    ProcessRenderer renderer(process, static_cast<std::int32_t>(o.block), type.outputs);
+    ProcessRenderer renderer(process, static_cast<std::int32_t>(o.block), type.outputs, o.realtime);
     // A line as the run starts, for a person (or a test) who stops it with Ctrl-C.
-    std::printf("running %zu %s in blocks of %ld\n", input.frames(), input.frames() == 1 ? "frame" : "frames", o.block);
+    std::printf("running %zu %s in blocks of %ld%s\n", input.frames(), input.frames() == 1 ? "frame" : "frames",
+                o.block, o.realtime ? " in real time" : "");
     std::fflush(stdout);
     g_rendering = true;
     if (!renderer.Render(input, midi, output, error, &testbedcli::StopSignal::flag())) return Fail(error);
@@ -302,6 +334,11 @@ int Run(Options& o) {
                 input.sampleRate, rendered < input.frames() ? ", then stopped" : "");
     if (!o.outFile.empty() && !vsthost::WavFile::write(o.outFile, output, o.outFormat, error))
       return Fail("--out: " + error);
+    // Silence for what was played or sounded: the unit never answered (or none was chosen).
+    if (Streaming(type) && rendered == input.frames() && Silent(output) && (!Silent(input) || !midi.empty()))
+      return Fail("no audio came back from the unit of the streaming plug-in in " + o.module +
+                  ": is a unit running, and chosen in the plug-in (the one its settings chunk names, or one it "
+                  "found on the network)?");
   }
   if (!o.getChunk.empty()) {
     std::vector<std::uint8_t> image;

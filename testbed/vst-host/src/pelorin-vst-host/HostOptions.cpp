@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "MidiScript.h"
 #include "OptionValues.h"
+#include "UnitBlocks.h"
 
 namespace vsthost {
 
@@ -34,7 +35,9 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& argu
   double decimal = 0.0;
   const std::string frames = "a whole number of frames from 1 to ";
   testbedcli::CommandLine line("pelorin-vst-host", "pelorin-vst-host PLUGIN.so [options]", kAbout, kClosing);
-  line.positional("PLUGIN.so", o.plugin, "the VST 2.4 plug-in module to load");
+  line.positional("PLUGIN.so", o.plugin,
+                  "the VST 2.4 plug-in module to load: a file, from the current folder unless the path says "
+                  "otherwise (a bare name too: no library search)");
 
   line.section("Input and output");
   line.option("--in", "F",
@@ -75,8 +78,10 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& argu
 
   line.section("How the host runs");
   line.option("--block,--block-size", "N",
-              "frames per block the host announces and processes, 1 to 65536 (default 512); --block-size is "
-              "another spelling",
+              "frames per block the host announces and processes, 1 to 65536 (default 512); a streaming plug-in "
+              "(Quorvin FX, Quorvin Instrument) streams blocks of at most " +
+                  std::to_string(QuorvinClient::kMaxStreamedHostFrames) +
+                  " and plays silence for larger ones; --block-size is another spelling",
               frames + std::to_string(kMaxBlock), [&](const std::string& v) {
                 if (!WholeNumber(v, 1, kMaxBlock, number)) return false;
                 return o.block = static_cast<VstInt32>(number), true;
@@ -165,7 +170,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& argu
               "only, the platform's queue never pumped), until the window is closed or S seconds (0 to 86400) "
               "passed; with audio to run, the audio plays in real time on an audio thread of its own meanwhile, "
               "so the editor's lights and meters move, and the window closes when it is done or when the person "
-              "closes it",
+              "closes it (the audio then stops); when the S seconds pass first, the window closes and the audio "
+              "plays on to its end",
               "seconds, from 0 to 86400", [&](const std::string& v) {
                 if (!FiniteNumber(v, decimal) || decimal < 0.0 || decimal > kMaxSeconds) return false;
                 return o.x11Editor = decimal, true;

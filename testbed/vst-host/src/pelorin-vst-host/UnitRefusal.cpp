@@ -2,6 +2,7 @@
 
 #include "Quorvin.h"
 #include "QuorvinBuild.h"
+#include "UnitBlocks.h"
 #include "UnitChoice.h"
 
 namespace vsthost {
@@ -21,25 +22,50 @@ __attribute__((no_sanitize("vptr"))) const QuorvinInstance* StreamingInstance(Vs
   return static_cast<Quorvin*>(static_cast<AudioEffect*>(effect->object));
 }
 
+// What to change so that the unit takes the blocks.
+std::string Advice(bool blockSize, bool sampleRate, const std::string& rate, const std::string& block,
+                   const std::string& inputFile) {
+  std::string advice;
+  if (sampleRate)
+    advice = inputFile.empty()
+                 ? "set the unit to " + rate + ", or the host to the unit's rate (--rate)"
+                 : "set the unit to " + rate + ", or convert " + inputFile + " to the unit's rate (sox " + inputFile +
+                       " -r RATE converted.wav, say) and "
+                       "give that file";
+  if (blockSize)
+    advice += (advice.empty() ? "" : "; ") + std::string("set the unit to ") + block +
+              ", or the host to the unit's block size (--block)";
+  return advice;
+}
+
 }  // namespace
 
-__attribute__((no_sanitize("vptr"))) std::optional<std::string> UnitRefusal(VstHost& host, std::uint32_t unit) {
+__attribute__((no_sanitize("vptr"))) std::optional<std::string> UnitRefusal(VstHost& host, std::uint32_t unit,
+                                                                            const std::string& inputFile) {
   const QuorvinInstance* instance = StreamingInstance(host);
   if (!instance) return std::nullopt;
+  const VstInt32 hostBlock = host.settings().blockSize;
+  if (hostBlock > QuorvinClient::kMaxStreamedHostFrames)
+    return host.fetchText(effGetEffectName) + " streams blocks of at most " +
+           std::to_string(QuorvinClient::kMaxStreamedHostFrames) + " frames, not the host's " +
+           std::to_string(hostBlock) + ": it played silence; give --block " +
+           std::to_string(QuorvinClient::kMaxStreamedHostFrames) + " or less";
+  if (unit == 0) return std::nullopt;
   const bool blockSize = instance->getBufferSizeMismatch();
   const bool sampleRate = instance->getSampleRateMismatch();
   if (!blockSize && !sampleRate) return std::nullopt;
   const std::string rate = std::to_string(static_cast<long>(host.settings().sampleRate)) + " Hz";
   const std::string block = std::to_string(instance->getBufferFrames()) + " frames";
-  std::string what = blockSize && sampleRate ? "the host's sample rate of " + rate + " and block size of " + block
-                     : sampleRate            ? "the host's sample rate of " + rate
-                                             : "the host's block size of " + block;
+  const std::string ofFile = inputFile.empty() ? "" : " (the rate of " + inputFile + ")";
+  std::string what = blockSize && sampleRate
+                         ? "the host's sample rate of " + rate + ofFile + " and block size of " + block
+                     : sampleRate ? "the host's sample rate of " + rate + ofFile
+                                  : "the host's block size of " + block;
   return "the unit at " + AddressText(unit) + " refused " + what + ": it answered with its error (" +
          (blockSize && sampleRate ? "both differ"
           : sampleRate            ? "the sample rate differs"
                                   : "the block size differs") +
-         "), not audio, and does not say its own; set the unit to the host's, or the host to the unit's (--rate, "
-         "--block)";
+         "), not audio, and does not say its own; " + Advice(blockSize, sampleRate, rate, block, inputFile);
 }
 
 }  // namespace vsthost

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "EditorParent.h"
 #include "HostOptions.h"
 #include "MidiScript.h"
+#include "PluginFile.h"
 #include "Renderer.h"
 #include "SignalGenerator.h"
 #include "StopSignal.h"
@@ -93,7 +96,9 @@ const char* opcodeName(VstInt32 opcode) {
 struct Comparison {
   std::size_t compared = 0;
   std::size_t differing = 0;
-  std::size_t nans = 0;  // samples that were NaN, in or out
+  std::size_t nans = 0;      // samples that were NaN, in or out
+  std::size_t missing = 0;   // differing blocks with a channel silent where audio was due: no reply
+  std::size_t trailing = 0;  // differing blocks in a row at the end
   double largest = 0.0;
 };
 
@@ -107,15 +112,20 @@ Comparison compareWithInput(const AudioData& input, const AudioData& output, flo
   for (std::size_t pos = 0; pos < total; pos += static_cast<std::size_t>(blockFrames)) {
     const std::size_t end = std::min(total, pos + static_cast<std::size_t>(blockFrames));
     double blockLargest = 0.0;
+    bool blockMissing = false;
     for (std::size_t c = 0; c < output.channels.size(); ++c) {
       const std::vector<float>* source = c < input.channels.size() ? &input.channels[c] : nullptr;
+      bool silent = true, due = false;
       for (std::size_t f = pos; f < end; ++f) {
         const double expected = f >= shift && source ? static_cast<double>(gain) * (*source)[f - shift] : 0.0;
         const double difference = std::fabs(static_cast<double>(output.channels[c][f]) - expected);
+        silent = silent && output.channels[c][f] == 0.0f;
+        due = due || expected != 0.0;
         // A NaN, in or out, is a difference: std::max would keep the old value over it.
         blockLargest = std::isnan(difference) ? difference : std::max(blockLargest, difference);
         if (std::isnan(difference)) ++result.nans;
       }
+      blockMissing = blockMissing || (silent && due);
     }
     if (std::isnan(blockLargest) || std::isnan(result.largest))
       result.largest = std::numeric_limits<double>::quiet_NaN();
@@ -123,7 +133,10 @@ Comparison compareWithInput(const AudioData& input, const AudioData& output, flo
       result.largest = std::max(result.largest, blockLargest);
     if (pos >= shift) {
       ++result.compared;
-      if (!(blockLargest == 0.0)) ++result.differing;
+      const bool differs = !(blockLargest == 0.0);
+      if (differs) ++result.differing;
+      if (differs && blockMissing) ++result.missing;
+      result.trailing = differs ? result.trailing + 1 : 0;
     }
   }
   std::printf("latency: %d samples = %.2f blocks of %d (%.2f ms)\n", delay, static_cast<double>(delay) / blockFrames,
@@ -136,8 +149,29 @@ Comparison compareWithInput(const AudioData& input, const AudioData& output, flo
   return result;
 }
 
+// Why the blocks of a run streamed to a unit differ, from where the silent ones fell:
+// before blocks that came back right, their replies were lost or came too late to be
+// played; silence to the end is a unit that stopped answering in time.
+std::string StreamedDifference(const Comparison& c, VstInt32 blockFrames) {
+  const std::string counted = std::to_string(c.differing) + " of " + std::to_string(c.compared);
+  if (c.missing < c.differing) return counted + " blocks after the latency differ";
+  if (c.trailing == c.compared)
+    return "none of the " + std::to_string(c.compared) +
+           " blocks after the latency came back from the unit in time: it is not answering, or its replies take "
+           "longer than the latency";
+  if (c.trailing == c.differing)
+    return "the last " + counted +
+           " blocks after the latency came back silent: the unit stopped answering, or answering in time";
+  return counted +
+         " blocks after the latency came back silent, in part or whole, while later ones came back right: "
+         "dropouts, their replies lost or too late to be played, as on a busy machine or a slow link; a larger "
+         "block gives each reply more time (--block " +
+         std::to_string(std::max(1024, 2 * blockFrames)) + ", say)";
+}
+
 // The one line a comparison that showed nothing, or a difference, ends the run with.
 std::optional<std::string> ComparisonFailure(const Comparison& c, const AudioData& input, float gain, VstInt32 delay,
+                                             VstInt32 blockFrames, bool streamed,
                                              const std::optional<std::string>& refusal) {
   if (c.compared == 0)
     return "nothing was compared: the input's " + std::to_string(input.frames()) +
@@ -151,8 +185,9 @@ std::optional<std::string> ComparisonFailure(const Comparison& c, const AudioDat
       return head + std::to_string(c.nans) + (c.nans == 1 ? " sample is" : " samples are") +
              " not a number (NaN), in " + std::to_string(c.differing) + " of " + std::to_string(c.compared) +
              " blocks after the latency";
+    if (streamed) return head + StreamedDifference(c, blockFrames);
     return head + std::to_string(c.differing) + " of " + std::to_string(c.compared) +
-           " blocks after the latency differ (dropouts, or a unit that is not answering)";
+           " blocks after the latency differ";
   }
   return std::nullopt;
 }
@@ -174,10 +209,14 @@ AudioData RenderWithEditor(VstHost& host, X11EditorWindow& window, const AudioDa
   std::atomic<int> halt{0};
   live.stop = &halt;
   AudioData output;
+  std::mutex doneMutex;
+  std::condition_variable doneChanged;
   std::atomic<bool> done{false};
   std::thread audio([&] {
     output = Renderer::render(host, input, frames, live);
+    std::lock_guard<std::mutex> lock(doneMutex);
     done = true;
+    doneChanged.notify_all();
   });
   // The person's close and Ctrl-C end the audio at once, at its next block.
   const auto ended = [&] {
@@ -186,11 +225,28 @@ AudioData RenderWithEditor(VstHost& host, X11EditorWindow& window, const AudioDa
     return done.load() || halt.load() != 0;
   };
   window.runUntil(ended, std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0))));
-  std::printf("editor %s\n", done.load()                   ? "closed when the audio ended"
+  const bool finished = done.load();
+  const bool timeUp = !finished && halt.load() == 0;
+  std::printf("editor %s\n", finished                      ? "closed when the audio ended"
                              : window.closeRequested()     ? "window closed: the audio stops"
                              : StopSignal::received() != 0 ? "closed: stopped"
-                                                           : "time is up");
+                                                           : "time is up: closed, the audio plays on to its end");
   std::fflush(stdout);
+  if (timeUp) {
+    // No window is left on the screen that nobody idles; Ctrl-C still ends the audio at its
+    // next block, as in a run without the editor.
+    window.closeEditor();
+    window.destroyWindow();
+    std::unique_lock<std::mutex> lock(doneMutex);
+    while (!done.load()) {
+      if (const int signal = StopSignal::received()) {
+        halt = signal;
+        break;
+      }
+      // A signal cannot wake the wait: it is looked for once an editor frame's time.
+      doneChanged.wait_for(lock, X11EditorWindow::kFramePeriod);
+    }
+  }
   audio.join();
   return output;
 }
@@ -218,7 +274,8 @@ int Run(HostOptions& o) {
   o.settings.processLevel = o.realtime ? kVstProcessLevelRealtime : kVstProcessLevelOffline;
   VstHost host(o.settings);
   host.time().setMode(o.time);
-  if (!host.load(o.plugin)) return Fail(host.error());
+  if (const auto problem = PluginFileProblem(o.plugin)) return Fail(*problem);
+  if (!host.load(PluginPath(o.plugin))) return Fail(host.error());
   host.open();
   AEffect* e = host.effect();
   std::printf(
@@ -312,7 +369,7 @@ int Run(HostOptions& o) {
       window.reset();
     }
     // The flags stand for the unit's last answers: read before the plug-in is suspended.
-    const std::optional<std::string> refusal = unit != 0 ? UnitRefusal(host, unit) : std::nullopt;
+    const std::optional<std::string> refusal = UnitRefusal(host, unit, o.inFile);
     host.suspend();
     // A run that was stopped compares and keeps what it processed.
     const bool stopped = output.frames() < input.frames();
@@ -322,8 +379,9 @@ int Run(HostOptions& o) {
                 frames, stopped ? ", then stopped" : "");
     if (o.expectedGain) {
       const Comparison comparison = compareWithInput(input, output, *o.expectedGain, delay, frames);
-      if (auto failure = ComparisonFailure(comparison, input, *o.expectedGain, delay, refusal)) status = Fail(*failure);
-    } else if (refusal) {
+      if (auto failure = ComparisonFailure(comparison, input, *o.expectedGain, delay, frames, unit != 0, refusal))
+        status = Fail(*failure);
+    } else if (refusal && unit != 0) {
       status = Fail(*refusal);
     } else if (unit != 0 && !Silent(input, 0) && Silent(output, 0)) {
       status = Fail("no audio came back from the unit at " + AddressText(unit) + ": is it running?");
