@@ -70,9 +70,10 @@ TEST(StreamingPrograms, HostBlocksOf8192FramesStreamSampleExact) {
   // The input's 12 blocks, the last 4 played out after its end.
   EXPECT_NE(run.output.find("dropouts: 0 of 12 blocks"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
-  // The unit heard unit blocks of 4096 frames, two a host block.
+  // The unit heard unit blocks of 4096 frames, two a host block: the input's 12 and the 4
+  // that play its end out.
   const auto requests = unit.Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
-  ASSERT_EQ(requests.size(), 24u);
+  ASSERT_EQ(requests.size(), 32u);
   for (const auto& request : requests) EXPECT_EQ(request.request->frames, 4096);
 }
 

@@ -200,6 +200,7 @@ int Run(HostOptions& o) {
   // and a streaming plug-in then waits for its unit's answers.
   o.settings.processLevel = o.realtime ? kVstProcessLevelRealtime : kVstProcessLevelOffline;
   VstHost host(o.settings);
+  host.setRecordingTimeQueries(false);
   host.time().setMode(o.time);
   if (!host.load(o.plugin)) return Fail(host.error());
   host.open();
@@ -369,12 +370,11 @@ int Run(HostOptions& o) {
 
   for (VstInt32 reported : host.reportedDelays()) std::printf("initial delay reported: %d\n", reported);
   for (const auto& call : host.calls()) {
-    if (call.opcode == audioMasterGetTime) continue;  // once per block: too many to list
     std::printf("asked %s (%d) index %d value %lld opt %g%s%s\n", opcodeName(call.opcode), call.opcode, call.index,
                 static_cast<long long>(call.value), static_cast<double>(call.opt), call.text.empty() ? "" : " text ",
                 call.text.c_str());
   }
-  std::printf("asked GetTime %zu times\n", host.callsOf(audioMasterGetTime).size());
+  std::printf("asked GetTime %zu times\n", host.timeQueries());
   std::fflush(stdout);
   host.unload();
   for (const auto& label : host.guardDamage())
