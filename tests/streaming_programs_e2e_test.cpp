@@ -73,11 +73,13 @@ TEST(StreamingPrograms, HostBlocksOf8192FramesStreamSampleExact) {
                               150);
   EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
   EXPECT_NE(run.output.find("latency: 32768 samples = 4.00 blocks of 8192"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("dropouts: 0 of 8 blocks"), std::string::npos) << run.output;
+  // The input's 12 blocks, the last 4 played out after its end.
+  EXPECT_NE(run.output.find("dropouts: 0 of 12 blocks"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
-  // The unit heard unit blocks of 4096 frames, two a host block.
+  // The unit heard unit blocks of 4096 frames, two a host block: the input's 12 and the 4
+  // that play its end out.
   const auto requests = unit.Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
-  ASSERT_EQ(requests.size(), 24u);
+  ASSERT_EQ(requests.size(), 32u);
   for (const auto& request : requests) EXPECT_EQ(request.request->frames, 4096);
 }
 
@@ -96,6 +98,48 @@ TEST(StreamingPrograms, AnOfflineRenderIsSampleExactThroughAUnitThatAnswersLate)
   EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
   EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
   EXPECT_GT(unit.Streaming().Recording().Counters().delayed, 0u);
+}
+
+// A tenth of a second through the unit, as the demo streams it: the output holds all of it,
+// the unit's processing of every frame at its own place, in real time and offline.
+TEST(StreamingPrograms, AShortInputComesBackWholeThroughTheUnit) {
+  const auto started = StartLoopbackUnit();
+  simunit::SimUnit& unit = *started;
+  ASSERT_TRUE(unit.Running());
+  for (const bool realtime : {true, false}) {
+    SCOPED_TRACE(realtime ? "real time" : "offline");
+    const std::string in = testsupport::WinRoot() + "/in.wav", out = testsupport::WinRoot() + "/out.wav";
+    std::vector<std::string> args = {Fx(),
+                                     "--unit",
+                                     unit.Address(),
+                                     "--scripted-discovery",
+                                     "--block",
+                                     "256",
+                                     "--rate",
+                                     "48000",
+                                     "--signal",
+                                     "tones",
+                                     "--frames",
+                                     "4800",
+                                     "--write-input",
+                                     in,
+                                     "--out",
+                                     out,
+                                     "--expect-gain",
+                                     "-1"};
+    if (realtime) args.push_back("--realtime");
+    const auto run = RunProgram(Host(), args, 150);
+    EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+    EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
+    vsthost::AudioData input, output;
+    std::string error;
+    ASSERT_TRUE(vsthost::WavFile::read(in, input, error)) << error;
+    ASSERT_TRUE(vsthost::WavFile::read(out, output, error)) << error;
+    ASSERT_EQ(output.frames(), 4800u);
+    ASSERT_EQ(output.channels.size(), input.channels.size());
+    for (std::size_t c = 0; c < input.channels.size(); ++c)
+      for (std::size_t f = 0; f < 4800; ++f) ASSERT_EQ(output.channels[c][f], -input.channels[c][f]) << c << " " << f;
+  }
 }
 
 TEST(StreamingPrograms, AUnitThatStopsAnsweringFailsTheRunInOneLine) {

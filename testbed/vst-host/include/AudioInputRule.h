@@ -21,8 +21,11 @@ class AudioInputRule {
   static std::string clash(bool file, bool signal, bool rate, bool frames);
   // The rate and length of a file's audio as read; false with the reason, naming `path`.
   static bool check(const AudioData& audio, const std::string& path, std::string& error);
+  static bool check(int sampleRate, std::size_t frames, const std::string& path, std::string& error);
   // check, then the file's channels made the plug-in's `inputs`.
   static bool fit(AudioData& audio, const std::string& path, int inputs, std::string& error);
+  // Whether a file of `channels` channels feeds `inputs` inputs: as many, or one for all.
+  static bool fits(std::size_t channels, const std::string& path, int inputs, std::string& error);
 };
 
 }  // namespace vsthost

@@ -7,6 +7,9 @@
 
 namespace vsthost {
 
+// "PATH: no such file", "PATH: is a folder, not a file", ... for an errno of open or read.
+std::string FileReadProblem(const std::string& path, int error);
+
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
 
 }  // namespace vsthost

@@ -3,6 +3,7 @@
 // answers its audioMaster calls from HostSettings, records them, and drives the
 // plug-in with guarded buffers so that writes out of bounds are reported.
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ class VstHost {
   // On by default. Off, the host answers without recording, so a timed loop of
   // processReplacing neither allocates nor takes the host's lock for its calls.
   void setRecordingCalls(bool recording) { recordingCalls_ = recording; }
+  // On by default. Off, time queries (a few a block) are only counted, so that a long run's
+  // record does not grow with its length.
+  void setRecordingTimeQueries(bool recording) { recordingTimeQueries_ = recording; }
+  std::size_t timeQueries() const { return timeQueries_.load(std::memory_order_relaxed); }
   bool wantsMidi() const { return wantsMidi_; }
   // The effect's initialDelay as read at each audioMasterIOChanged.
   std::vector<VstInt32> reportedDelays() const;
@@ -107,6 +112,8 @@ class VstHost {
   ERect editorRect_{};
   std::atomic<bool> wantsMidi_{false};
   std::atomic<bool> recordingCalls_{true};
+  std::atomic<bool> recordingTimeQueries_{true};
+  std::atomic<std::size_t> timeQueries_{0};
   bool inIdle_ = false;
 
   std::vector<GuardedBuffer> inputBuffers_, outputBuffers_;

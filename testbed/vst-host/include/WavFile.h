@@ -1,7 +1,8 @@
 #pragma once
-// Sound files through libsndfile: WAV of any PCM depth or float, and every other kind the
-// library reads (AIFF, FLAC, ...). Written files are WAV unless the name's extension asks
-// for another kind the library writes.
+// Whole sound files through libsndfile: WAV of any PCM depth or float, and every other kind
+// the library reads (AIFF, FLAC, ...). Written files are WAV unless the name's extension asks
+// for another kind the library writes. SoundFileReader and SoundFileWriter do the same a
+// piece at a time.
 #include <string>
 
 #include "AudioData.h"

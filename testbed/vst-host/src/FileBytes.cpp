@@ -8,9 +8,7 @@
 
 namespace vsthost {
 
-namespace {
-
-std::string Why(const std::string& path, int error) {
+std::string FileReadProblem(const std::string& path, int error) {
   switch (error) {
     case ENOENT:
       return path + ": no such file";
@@ -24,19 +22,17 @@ std::string Why(const std::string& path, int error) {
   }
 }
 
-}  // namespace
-
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
   bytes.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = Why(path, errno);
+    error = FileReadProblem(path, errno);
     return false;
   }
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    error = Why(path, EISDIR);
+    error = FileReadProblem(path, EISDIR);
     return false;
   }
   unsigned char piece[65536];
@@ -46,7 +42,7 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes, s
     if (got < 0) {
       const int why = errno;
       ::close(fd);
-      error = Why(path, why);
+      error = FileReadProblem(path, why);
       return false;
     }
     if (got == 0) break;

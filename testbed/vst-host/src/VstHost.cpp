@@ -323,7 +323,9 @@ VstIntPtr VstHost::audioMaster(AEffect* effect, VstInt32 opcode, VstInt32 index,
 }
 
 VstIntPtr VstHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-  if (recordingCalls_) record(HostCall{opcode, index, value, opt, opcode == audioMasterCanDo ? canDoText(ptr) : ""});
+  if (opcode == audioMasterGetTime) timeQueries_.fetch_add(1, std::memory_order_relaxed);
+  if (recordingCalls_ && (opcode != audioMasterGetTime || recordingTimeQueries_))
+    record(HostCall{opcode, index, value, opt, opcode == audioMasterCanDo ? canDoText(ptr) : ""});
 
   switch (opcode) {
     case audioMasterVersion:

@@ -67,7 +67,7 @@ TEST(WavFile, SaysWhichSamplesAKindCannotHold) {
   AudioData audio = SignalGenerator::generate(Signal::Sine, 1, 10, 48000);
   std::string error;
   EXPECT_FALSE(WavFile::write(testsupport::WinRoot() + "/a.flac", audio, WavFormat::Float32, error));
-  EXPECT_THAT(error, testing::HasSubstr("a.flac: that kind of file does not hold 1 channels of float samples"));
+  EXPECT_THAT(error, testing::HasSubstr("a.flac: a FLAC file holds no float samples (pcm8, pcm16 or pcm24)"));
 }
 
 TEST(WavFile, RefusesWhatItCannotRead) {

@@ -163,7 +163,8 @@ TEST(HostProgram, AStreamingRunWithNoUnitFails) {
   output = RunHost(fx + "--unit 127.0.254.254", status);
   EXPECT_EQ(WEXITSTATUS(status), 1) << output;
   EXPECT_THAT(output, testing::HasSubstr("pelorin-vst-host: no audio came back from the unit at 127.0.254.254"));
-  output = RunHost(fx + "--frames 2000 --expect-gain -1", status);
+  // As played, an input shorter than the delay never comes out.
+  output = RunHost(fx + "--frames 2000 --expect-gain -1 --raw-timing", status);
   EXPECT_EQ(WEXITSTATUS(status), 1) << output;
   EXPECT_THAT(output, testing::HasSubstr("pelorin-vst-host: nothing was compared"));
 }
@@ -265,6 +266,7 @@ TEST(HostProgram, HelpExplainsEveryOption) {
                              "--signal S",
                              "--frames N",
                              "--out F",
+                             "--raw-timing",
                              "--write-input F",
                              "--note T:K:V:L",
                              "--midi F",

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <stdexcept>
 #include <thread>
 
@@ -113,6 +114,10 @@ TestPlugin::TestPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMast
     const auto frames = static_cast<std::size_t>(std::clamp<VstIntPtr>(callHost(audioMasterGetBlockSize), 1, kLargest));
     buffer_.assign(kVariant.numInputs, std::vector<float>(frames, 0.0f));
     bufferSums_.assign(kVariant.numInputs, 0.0);
+  }
+  if constexpr (kVariant.delayFrames > 0) {
+    setInitialDelay(kVariant.delayFrames);
+    delayLine_.assign(kVariant.numOutputs, std::vector<float>(kVariant.delayFrames, 0.0f));
   }
   if constexpr (kVariant.badMagic) cEffect.magic = CCONST('N', 'o', 'p', 'e');
   g_trace.lastEffect = &cEffect;
@@ -384,7 +389,9 @@ void TestPlugin::processReplacing(float** inputs, float** outputs, VstInt32 samp
     for (VstInt32 c = 0; c < kVariant.numOutputs; ++c) {
       outputs[c][i] = sample(c < kVariant.numInputs ? in[c] : 0.0f, c, i);
       if constexpr (kVariant.crossfeed) outputs[c][i] += in[(c + 1) % std::max(kVariant.numInputs, 1)];
+      if constexpr (kVariant.delayFrames > 0) std::swap(outputs[c][i], delayLine_[c][delayAt_]);
     }
+    if constexpr (kVariant.delayFrames > 0) delayAt_ = (delayAt_ + 1) % kVariant.delayFrames;
   }
   if (kVariant.numInputs > 2 && extraPeak > g_trace.extraInputPeak.load()) g_trace.extraInputPeak.store(extraPeak);
   if constexpr (kVariant.fixedBlock) takeBufferMeanOff(outputs, sampleFrames);

@@ -116,6 +116,9 @@ class TestPlugin : public AudioEffectX {
   std::vector<std::vector<float>> buffer_;
   std::vector<double> bufferSums_;
   std::size_t bufferAt_ = 0;
+  // The delaying variant's outputs still to play, per channel: frame i at i mod its length.
+  std::vector<std::vector<float>> delayLine_;
+  std::size_t delayAt_ = 0;
   VstMidiEvent sentEvents_[kMaxSentEvents] = {};
   SentEvents sent_ = {};
   // A byte written to the pipe releases a waiting processing call.

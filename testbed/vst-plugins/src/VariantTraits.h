@@ -48,6 +48,9 @@ struct VariantTraits {
   // Selects a program on its own when asked (kTestProgramIndex) and says so with a display
   // update, as plug-ins whose editors have a program menu do.
   bool selfProgram = false;
+  // Plays its output this many frames late and reports it as its initial delay, as a
+  // look-ahead limiter or a linear-phase filter does.
+  int delayFrames = 0;
 };
 
 #if defined(TEST_PLUGIN_VARIANT_GAIN)
@@ -225,6 +228,13 @@ inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'S', 'p'),
                                         .numOutputs = 2,
                                         .chunks = false,
                                         .selfProgram = true};
+#elif defined(TEST_PLUGIN_VARIANT_DELAY)
+inline constexpr VariantTraits kVariant{.uniqueId = CCONST('P', 'g', 'D', 'l'),
+                                        .effectName = "TestDelay",
+                                        .productName = "Test Delay",
+                                        .numInputs = 2,
+                                        .numOutputs = 2,
+                                        .delayFrames = 1000};
 #else
 #error "define one TEST_PLUGIN_VARIANT_<NAME>"
 #endif

@@ -1,10 +1,13 @@
 #include "HostOptions.h"
 
+#include <utility>
+
 #include "AudioInputRule.h"
 #include "CommandLine.h"
 #include "MidiScript.h"
 #include "OptionValues.h"
 #include "UnitBlocks.h"
+#include "SoundFileKind.h"
 
 namespace vsthost {
 
@@ -61,13 +64,21 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& argu
               });
   line.option("--out", "F",
               "write the output to the sound file F (WAV unless its name ends in another kind's extension: "
-              ".flac, .aiff, .au, .caf, .w64)",
+              ".flac, .aiff, .au, .caf, .w64), checked before the run; it holds the whole input, compensated for "
+              "the delay the plug-in reports and played out past the input's end, as a DAW's export is",
               "a file name", [&](const std::string& v) { return o.outFile = v, o.run = true, !v.empty(); });
+  line.flag("--raw-timing", o.rawTiming,
+            "write the output as the plug-in played it instead: its delay at the start, the input's length, the "
+            "last delay's worth of the input never heard");
   line.option("--write-input", "F", "write the input that was fed (a generated signal, say) to F, as --out writes",
               "a file name", [&](const std::string& v) { return o.inputCopy = v, o.run = true, !v.empty(); });
   line.option("--out-format", "K",
-              "the samples --out and --write-input write: float (32-bit, the default), pcm8, pcm16, pcm24 or pcm32",
-              WavFile::formatNames(), [&](const std::string& v) { return WavFile::parseFormat(v, o.outFormat); });
+              "the samples --out and --write-input write: float (32-bit), pcm8, pcm16, pcm24 or pcm32; by default "
+              "the best the file's kind holds: float, or pcm24 in FLAC",
+              WavFile::formatNames(), [&](const std::string& v) {
+                WavFormat format{};
+                return WavFile::parseFormat(v, format) && (o.outFormat = format, true);
+              });
   line.option("--note", "T:K:V:L",
               "play key K (0-127, 60 is middle C) on MIDI channel 1 at T seconds from the start, velocity V "
               "(1-127, default 100), for L seconds (default 0.5); may be given many times",
@@ -186,6 +197,12 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& argu
   if (o.piece > o.block)
     problem = "bad value for --piece: \"" + std::to_string(o.piece) + "\" (" + frames + "the block, " +
               std::to_string(o.block) + ")";
+  for (const auto& [option, file] : {std::pair{"--out", o.outFile}, std::pair{"--write-input", o.inputCopy}}) {
+    const SoundFileKind kind(file);
+    if (!file.empty() && o.outFormat && !kind.holds(*o.outFormat))
+      problem = std::string("--out-format ") + SoundFileKind::formatName(*o.outFormat) + " and " + option + " " + file +
+                " exclude each other: a " + kind.name() + " file holds " + kind.formatsHeld() + " samples";
+  }
   if (o.unit && o.waitForUnit)
     problem = "--unit and --wait-for-unit exclude each other: one names the unit, the other waits for one found";
   if (o.plugin.empty()) problem = "no plug-in module given: the first argument is the plug-in (PLUGIN.so)";

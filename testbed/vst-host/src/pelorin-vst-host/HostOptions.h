@@ -31,7 +31,8 @@ struct HostOptions {
   VstInt32 piece = 0;  // frames per processing call when smaller than the declared block
   float rate = 44100.0f;
   bool rateGiven = false;
-  WavFormat outFormat = WavFormat::Float32;  // of --out and --write-input
+  std::optional<WavFormat> outFormat;  // of --out and --write-input; none: each file's kind's own
+  bool rawTiming = false;              // the output as played: the plug-in's delay kept, no tail
   std::size_t frames = 44100;
   bool framesGiven = false;
   HostSettings settings;

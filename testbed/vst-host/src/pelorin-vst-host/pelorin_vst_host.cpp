@@ -16,14 +16,23 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "AudioInputRule.h"
 #include "ChunkFile.h"
 #include "EditorParent.h"
 #include "HostOptions.h"
 #include "MidiScript.h"
 #include "PluginFile.h"
+#include "OutputComparison.h"
+#include "ProgressLine.h"
 #include "Renderer.h"
-#include "SignalGenerator.h"
+#include "RunOutput.h"
+#include "SignalSource.h"
+#include "SoundFileKind.h"
+#include "SoundFileReader.h"
+#include "SoundFileWriter.h"
 #include "StopSignal.h"
 #include "UnitChoice.h"
 #include "UnitRefusal.h"
@@ -93,62 +102,6 @@ const char* opcodeName(VstInt32 opcode) {
   }
 }
 
-struct Comparison {
-  std::size_t compared = 0;
-  std::size_t differing = 0;
-  std::size_t nans = 0;      // samples that were NaN, in or out
-  std::size_t missing = 0;   // differing blocks with a channel silent where audio was due: no reply
-  std::size_t trailing = 0;  // differing blocks in a row at the end
-  double largest = 0.0;
-};
-
-// How far the output is from gain x the input `delay` frames earlier (silence before).
-// A block that differs after the delay is counted as dropped.
-Comparison compareWithInput(const AudioData& input, const AudioData& output, float gain, VstInt32 delay,
-                            VstInt32 blockFrames) {
-  Comparison result;
-  const std::size_t total = std::min(input.frames(), output.frames());
-  const std::size_t shift = static_cast<std::size_t>(std::max(delay, 0));
-  for (std::size_t pos = 0; pos < total; pos += static_cast<std::size_t>(blockFrames)) {
-    const std::size_t end = std::min(total, pos + static_cast<std::size_t>(blockFrames));
-    double blockLargest = 0.0;
-    bool blockMissing = false;
-    for (std::size_t c = 0; c < output.channels.size(); ++c) {
-      const std::vector<float>* source = c < input.channels.size() ? &input.channels[c] : nullptr;
-      bool silent = true, due = false;
-      for (std::size_t f = pos; f < end; ++f) {
-        const double expected = f >= shift && source ? static_cast<double>(gain) * (*source)[f - shift] : 0.0;
-        const double difference = std::fabs(static_cast<double>(output.channels[c][f]) - expected);
-        silent = silent && output.channels[c][f] == 0.0f;
-        due = due || expected != 0.0;
-        // A NaN, in or out, is a difference: std::max would keep the old value over it.
-        blockLargest = std::isnan(difference) ? difference : std::max(blockLargest, difference);
-        if (std::isnan(difference)) ++result.nans;
-      }
-      blockMissing = blockMissing || (silent && due);
-    }
-    if (std::isnan(blockLargest) || std::isnan(result.largest))
-      result.largest = std::numeric_limits<double>::quiet_NaN();
-    else
-      result.largest = std::max(result.largest, blockLargest);
-    if (pos >= shift) {
-      ++result.compared;
-      const bool differs = !(blockLargest == 0.0);
-      if (differs) ++result.differing;
-      if (differs && blockMissing) ++result.missing;
-      result.trailing = differs ? result.trailing + 1 : 0;
-    }
-  }
-  std::printf("latency: %d samples = %.2f blocks of %d (%.2f ms)\n", delay, static_cast<double>(delay) / blockFrames,
-              blockFrames, 1000.0 * delay / input.sampleRate);
-  std::printf("dropouts: %zu of %zu blocks after the latency\n", result.differing, result.compared);
-  std::printf("max abs difference from %g x input: %g%s\n", static_cast<double>(gain), result.largest,
-              result.largest == 0.0 && result.compared > 0 ? " (sample-exact)" : "");
-  if (result.nans > 0)
-    std::printf("not a number (NaN): %zu %s, in or out\n", result.nans, result.nans == 1 ? "sample" : "samples");
-  return result;
-}
-
 // Why the blocks of a run streamed to a unit differ, from where the silent ones fell:
 // before blocks that came back right, their replies were lost or came too late to be
 // played; silence to the end is a unit that stopped answering in time.
@@ -170,11 +123,11 @@ std::string StreamedDifference(const Comparison& c, VstInt32 blockFrames) {
 }
 
 // The one line a comparison that showed nothing, or a difference, ends the run with.
-std::optional<std::string> ComparisonFailure(const Comparison& c, const AudioData& input, float gain, VstInt32 delay,
+std::optional<std::string> ComparisonFailure(const Comparison& c, std::size_t inputFrames, float gain, VstInt32 delay,
                                              VstInt32 blockFrames, bool streamed,
                                              const std::optional<std::string>& refusal) {
   if (c.compared == 0)
-    return "nothing was compared: the input's " + std::to_string(input.frames()) +
+    return "nothing was compared: the input's " + std::to_string(inputFrames) +
            " frames end before the plug-in's delay of " + std::to_string(delay) + " frames; give a longer input";
   if (c.differing > 0) {
     char factor[32];
@@ -192,28 +145,46 @@ std::optional<std::string> ComparisonFailure(const Comparison& c, const AudioDat
   return std::nullopt;
 }
 
-bool Silent(const AudioData& audio, std::size_t from) {
-  for (const auto& channel : audio.channels)
-    for (std::size_t f = from; f < channel.size(); ++f)
-      if (channel[f] != 0.0f) return false;
-  return true;
+// The samples a file named by `option` is written with: the ones asked for, or its kind's own.
+WavFormat SamplesFor(const HostOptions& o, const std::string& file) {
+  return o.outFormat ? *o.outFormat : SoundFileKind(file).defaultFormat();
+}
+
+// Whether `written` names the file `read` (a link, another spelling): writing it would
+// destroy the input before it is read.
+bool IsTheInputFile(const std::string& written, const std::string& read) {
+  struct stat a {
+  }, b{};
+  return !read.empty() && ::stat(written.c_str(), &a) == 0 && ::stat(read.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// The line that tells what --out holds.
+void TellOutput(const std::string& path, std::size_t frames, WavFormat format, VstInt32 delay, bool raw) {
+  std::printf("output: %zu %s to %s (%s, %s)", frames, frames == 1 ? "frame" : "frames", path.c_str(),
+              SoundFileKind(path).name(), SoundFileKind::formatName(format));
+  if (delay > 0 && raw)
+    std::printf(", as played: the plug-in's delay of %d frames at its start", delay);
+  else if (delay > 0)
+    std::printf(", compensated for the plug-in's delay of %d frames", delay);
+  std::printf("\n");
 }
 
 // Renders the input while the editor is open in an X window: the audio on a thread of
 // its own in real time, the editor idled on this one, as a Linux host does.
-AudioData RenderWithEditor(VstHost& host, X11EditorWindow& window, const AudioData& input, VstInt32 frames,
-                           const RenderOptions& render, double seconds) {
+std::size_t RenderWithEditor(VstHost& host, X11EditorWindow& window, AudioSource& input, VstInt32 frames,
+                             const RenderOptions& render, double seconds, BlockListener& listener) {
   RenderOptions live = render;
   live.realtime = true;
   host.settings().processLevel = kVstProcessLevelRealtime;
   std::atomic<int> halt{0};
   live.stop = &halt;
-  AudioData output;
+  std::size_t processed = 0;
   std::mutex doneMutex;
   std::condition_variable doneChanged;
   std::atomic<bool> done{false};
   std::thread audio([&] {
-    output = Renderer::render(host, input, frames, live);
+    processed = Renderer::stream(host, input, frames, live, listener);
     std::lock_guard<std::mutex> lock(doneMutex);
     done = true;
     doneChanged.notify_all();
@@ -248,7 +219,7 @@ AudioData RenderWithEditor(VstHost& host, X11EditorWindow& window, const AudioDa
     }
   }
   audio.join();
-  return output;
+  return processed;
 }
 
 int Run(HostOptions& o) {
@@ -259,11 +230,13 @@ int Run(HostOptions& o) {
   std::string error;
   if (!MidiScript::gather(o.midiFile, o.notes, render.midi, error)) return Fail("--midi: " + error);
   // Plug-ins ask the host's rate while they are made: an input file's rate is read first.
-  AudioData fileInput;
+  // The file is read as the run goes, a piece at a time.
+  SoundFileReader fileInput;
   if (o.run && !o.inFile.empty()) {
-    if (!WavFile::read(o.inFile, fileInput, error) || !AudioInputRule::check(fileInput, o.inFile, error))
+    if (!fileInput.open(o.inFile, error) ||
+        !AudioInputRule::check(fileInput.sampleRate(), fileInput.frames(), o.inFile, error))
       return Fail("--in: " + error);
-    o.rate = static_cast<float>(fileInput.sampleRate);
+    o.rate = static_cast<float>(fileInput.sampleRate());
   }
   std::vector<unsigned char> savedChunk;
   if (!o.setChunk.empty() && !ChunkFile::read(o.setChunk, savedChunk, error)) return Fail("--set-chunk: " + error);
@@ -273,6 +246,7 @@ int Run(HostOptions& o) {
   // and a streaming plug-in then waits for its unit's answers.
   o.settings.processLevel = o.realtime ? kVstProcessLevelRealtime : kVstProcessLevelOffline;
   VstHost host(o.settings);
+  host.setRecordingTimeQueries(false);
   host.time().setMode(o.time);
   if (const auto problem = PluginFileProblem(o.plugin)) return Fail(*problem);
   if (!host.load(PluginPath(o.plugin))) return Fail(host.error());
@@ -288,6 +262,23 @@ int Run(HostOptions& o) {
   int status = 0;
   if (!o.setChunk.empty() && host.setChunk(savedChunk, o.preset) == 0) {
     status = Fail("--set-chunk: " + o.setChunk + ": the plug-in refused it as its " + (o.preset ? "preset" : "bank"));
+  }
+  // The files of the run are checked before any work: no wait for a unit and no long run
+  // is lost to an input the plug-in cannot take or an output that cannot be written.
+  const int inputChannels = o.inFile.empty() ? std::max(e->numInputs, 1) : e->numInputs;
+  if (o.run) {
+    const int rate = static_cast<int>(o.rate);
+    if (!o.inFile.empty() &&
+        !AudioInputRule::fits(static_cast<std::size_t>(fileInput.fileChannels()), o.inFile, e->numInputs, error))
+      return Fail("--in: " + error);
+    for (const auto& [option, file] : {std::pair{"--out", o.outFile}, std::pair{"--write-input", o.inputCopy}}) {
+      if (file.empty()) continue;
+      if (IsTheInputFile(file, o.inFile))
+        return Fail(std::string(option) + ": " + file + " is the input file (--in): give the output another name");
+      const int channels = file == o.outFile ? e->numOutputs : inputChannels;
+      if (!SoundFileWriter::check(file, channels, rate, SamplesFor(o, file), error))
+        return Fail(std::string(option) + ": " + error);
+    }
   }
   std::uint32_t unit = 0;
   if (o.unit) {
@@ -341,29 +332,46 @@ int Run(HostOptions& o) {
     }
   }
   if (o.run) {
-    AudioData input;
+    std::optional<SignalSource> generated;
+    AudioSource* input = &fileInput;
     if (!o.inFile.empty()) {
-      input = std::move(fileInput);
-      if (!AudioInputRule::fit(input, o.inFile, e->numInputs, error)) return Fail("--in: " + error);
+      fileInput.spreadTo(e->numInputs);
     } else {
       std::size_t frames = o.frames;
       if (!o.framesGiven && !render.midi.empty()) frames = MidiScript::framesToHear(render.midi, o.rate);
       if (frames > (std::size_t{1} << 24)) return Fail("the MIDI lasts longer than 16777216 frames: give --frames");
-      input = SignalGenerator::generate(o.signal, std::max(e->numInputs, 1), frames, static_cast<int>(o.rate));
+      input = &generated.emplace(o.signal, inputChannels, frames, static_cast<int>(o.rate));
     }
-    if (!o.inputCopy.empty() && !WavFile::write(o.inputCopy, input, o.outFormat, error))
-      status = Fail("--write-input: " + error);
+    const int rate = input->sampleRate();
+    SoundFileWriter outFile, inputCopy;
+    if (!o.outFile.empty() && !outFile.open(o.outFile, e->numOutputs, rate, SamplesFor(o, o.outFile), error))
+      return Fail("--out: " + error);
+    if (!o.inputCopy.empty() && !inputCopy.open(o.inputCopy, inputChannels, rate, SamplesFor(o, o.inputCopy), error))
+      return Fail("--write-input: " + error);
     host.resume();
     // The delay the plug-in announces for the blocks it is about to get.
     const VstInt32 delay = e->initialDelay;
+    const std::size_t delaysBefore = host.reportedDelays().size();
     // A host may declare one block size and process in smaller pieces, as the adapter does.
     VstInt32 frames = o.piece > 0 ? o.piece : o.block;
+    // As a DAW's export: the delay taken off the start, and as much silence fed after the
+    // input so that its end plays out.
+    const std::size_t compensation = o.rawTiming ? 0 : static_cast<std::size_t>(std::max(delay, 0));
+    render.tailFrames = compensation;
+    const std::size_t inputFrames = input->frames();
+    std::optional<OutputComparison> comparison;
+    if (o.expectedGain) comparison.emplace(*o.expectedGain, delay, static_cast<std::size_t>(inputChannels), frames);
+    ProgressLine progress(inputFrames, rate, ::isatty(STDERR_FILENO) != 0);
+    RunOutput heard(inputFrames, compensation,
+                    {outFile.isOpen() ? &outFile : nullptr, inputCopy.isOpen() ? &inputCopy : nullptr,
+                     comparison ? &*comparison : nullptr, &progress});
     // A line as the run starts, for a person (or a test) who stops it with Ctrl-C.
-    std::printf("running %zu %s in blocks of %d\n", input.frames(), input.frames() == 1 ? "frame" : "frames", frames);
+    std::printf("running %zu %s in blocks of %d\n", inputFrames, inputFrames == 1 ? "frame" : "frames", frames);
     std::fflush(stdout);
     g_stopped = ": the summary and files above hold what was processed";
-    AudioData output = window ? RenderWithEditor(host, *window, input, frames, render, *o.x11Editor)
-                              : Renderer::render(host, input, frames, render);
+    const std::size_t processed = window ? RenderWithEditor(host, *window, *input, frames, render, *o.x11Editor, heard)
+                                         : Renderer::stream(host, *input, frames, render, heard);
+    progress.finish();
     if (window) {
       window->closeEditor();
       window.reset();
@@ -372,33 +380,49 @@ int Run(HostOptions& o) {
     const std::optional<std::string> refusal = UnitRefusal(host, unit, o.inFile);
     host.suspend();
     // A run that was stopped compares and keeps what it processed.
-    const bool stopped = output.frames() < input.frames();
-    if (stopped)
-      for (auto& channel : input.channels) channel.resize(output.frames());
-    std::printf("processed %zu %s in blocks of %d%s\n", input.frames(), input.frames() == 1 ? "frame" : "frames",
-                frames, stopped ? ", then stopped" : "");
-    if (o.expectedGain) {
-      const Comparison comparison = compareWithInput(input, output, *o.expectedGain, delay, frames);
-      if (auto failure = ComparisonFailure(comparison, input, *o.expectedGain, delay, frames, unit != 0, refusal))
+    const bool stopped = processed < inputFrames + compensation;
+    const std::size_t fed = std::min(processed, inputFrames);
+    std::printf("processed %zu %s in blocks of %d%s\n", fed, fed == 1 ? "frame" : "frames", frames,
+                stopped ? ", then stopped" : "");
+    const std::vector<VstInt32> delays = host.reportedDelays();
+    for (std::size_t i = delaysBefore; i < delays.size() && compensation > 0; ++i)
+      if (delays[i] != delay) {
+        std::printf(
+            "the plug-in changed its delay to %d frames during the run: the output is compensated for the %d "
+            "it reported at the start\n",
+            delays[i], delay);
+        break;
+      }
+    if (comparison) {
+      comparison->print(rate);
+      if (auto failure =
+              ComparisonFailure(comparison->result(), fed, *o.expectedGain, delay, frames, unit != 0, refusal))
         status = Fail(*failure);
     } else if (refusal && unit != 0) {
       status = Fail(*refusal);
-    } else if (unit != 0 && !Silent(input, 0) && Silent(output, 0)) {
+    } else if (unit != 0 && heard.inputSounded() && !heard.outputSounded()) {
       status = Fail("no audio came back from the unit at " + AddressText(unit) + ": is it running?");
     }
-    if (!o.outFile.empty() && !WavFile::write(o.outFile, output, o.outFormat, error)) status = Fail("--out: " + error);
+    std::string written = heard.outputError();
+    if (outFile.isOpen() && !outFile.close(written) && written.empty()) written = "the file could not be completed";
+    if (!written.empty())
+      status = Fail("--out: " + written);
+    else if (!o.outFile.empty())
+      TellOutput(o.outFile, outFile.framesWritten(), SamplesFor(o, o.outFile), delay, o.rawTiming);
+    std::string copied = heard.inputCopyError();
+    if (inputCopy.isOpen() && !inputCopy.close(copied) && copied.empty()) copied = "the file could not be completed";
+    if (!copied.empty()) status = Fail("--write-input: " + copied);
   }
   if (!o.getChunk.empty() && !ChunkFile::save(host, o.getChunk, o.preset, error))
     status = Fail("--get-chunk: " + error);
 
   for (VstInt32 reported : host.reportedDelays()) std::printf("initial delay reported: %d\n", reported);
   for (const auto& call : host.calls()) {
-    if (call.opcode == audioMasterGetTime) continue;  // once per block: too many to list
     std::printf("asked %s (%d) index %d value %lld opt %g%s%s\n", opcodeName(call.opcode), call.opcode, call.index,
                 static_cast<long long>(call.value), static_cast<double>(call.opt), call.text.empty() ? "" : " text ",
                 call.text.c_str());
   }
-  std::printf("asked GetTime %zu times\n", host.callsOf(audioMasterGetTime).size());
+  std::printf("asked GetTime %zu times\n", host.timeQueries());
   std::fflush(stdout);
   host.unload();
   for (const auto& label : host.guardDamage())
