@@ -1,5 +1,7 @@
 #include "PelorinDescriptionList.h"
 
+#include <wx/evtloop.h>
+
 #include <algorithm>
 
 #include "PelorinXMLRPC.h"
@@ -150,7 +152,10 @@ void PelorinDescriptionList::Record(const PelorinDescription& asked, bool answer
 }
 
 void PelorinDescriptionList::PollInfo() {
-  if (polling || PelorinXMLRPC::Busy()) return;
+  // Nor inside another wait's dispatching (a download's): the poll's own waits could not
+  // dispatch there, and would hold that wait up.
+  const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (polling || PelorinXMLRPC::Busy() || (loop && loop->IsYielding())) return;
   polling = true;
   ++tick_;
   // Every unit due is asked at once, and each answer is taken as it comes: a unit that

@@ -58,8 +58,8 @@ class PelorinDescriptionList {
   void StartInfoTimer();
   // Also ends a running poll at its next wait; the calls it made are given up.
   void StopInfoTimer();
-  // One tick: asks the units that are due. Skipped while a person's call is in progress,
-  // which it must not delay.
+  // One tick: asks the units that are due. Skipped while a person's call or another wait
+  // is in progress, which it must not delay.
   void PollInfo();
   // True while a poll walks the list (process-wide).
   static bool Polling();

@@ -472,7 +472,7 @@ TEST_F(MainFrameButtonsTest, AGivenAddressIsThatAddress) {
       picked.SetEventObject(Combo());
       Combo()->GetEventHandler()->ProcessEvent(picked);
     }
-    EXPECT_EQ(Combo()->GetValue(), c.boxShowsName ? wxString("Studio") : wxString(address));
+    EXPECT_EQ(Combo()->GetValue().utf8_string(), c.boxShowsName ? "Studio" : address);
     Shot("given_address_" + std::to_string(&c - cases));
     dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
 
@@ -510,8 +510,7 @@ TEST_F(MainFrameButtonsTest, AGivenAddressIsThatAddress) {
         },
         kEventWait));
     frame_ = nullptr;
-    EXPECT_EQ(RemoteSettings::ReadString("Pelorin").value_or(""),
-              c.boxShowsName ? wxString("Studio") : wxString(address));
+    EXPECT_EQ(RemoteSettings::ReadString("Pelorin").value_or("").utf8_string(), c.boxShowsName ? "Studio" : address);
     win::dnssd::script::Withdraw(address.c_str());
     win::dnssd::script::Withdraw("Studio");
   }
@@ -526,8 +525,8 @@ TEST_F(MainFrameButtonsTest, AGivenAddressIsThatAddress) {
   ASSERT_TRUE(remotetest::PumpUntil([&] { return Listed(studio->Address()); }, kEventWait));
   Announce("Studio", studio->Address());
   ASSERT_TRUE(remotetest::PumpUntil([&] { return Listed("Studio"); }, kEventWait));
-  EXPECT_EQ(Combo()->GetValue(), "Studio");
-  EXPECT_EQ(frame_->GetPreselect(), "");
+  EXPECT_EQ(Combo()->GetValue().utf8_string(), "Studio");
+  EXPECT_EQ(frame_->GetPreselect().utf8_string(), "");
   win::dnssd::script::Withdraw(studio->Address().c_str());
   ASSERT_TRUE(EndCase());
 }
@@ -593,30 +592,33 @@ TEST_F(MainFrameButtonsTest, TheBoxsHintIsNoText) {
     const char* hint;
   } cases[] = {
       {"scanning", Network::kNoUnit, false, "Scanning for Devices..."},
-      {"nothing found", Network::kNoUnit, true, "No Pelorin found"},
-      {"no daemon", Network::kNoDaemon, false, "Type an IP address"},
+      {"nothing_found", Network::kNoUnit, true, "No Pelorin found"},
+      {"no_daemon", Network::kNoDaemon, false, "Type an IP address"},
   };
   const std::string typed = "127.0.0.3";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Start(c.network);
     if (c.scanEnded) AwaitReason();
-    EXPECT_EQ(Combo()->GetHint(), c.hint);
-    EXPECT_EQ(Combo()->GetValue(), "");
+    EXPECT_EQ(Combo()->GetHint().utf8_string(), c.hint);
+    EXPECT_EQ(Combo()->GetValue().utf8_string(), "");
     EXPECT_FALSE(Button(ID_OPEN_VIEWER)->IsEnabled());
-    Shot(std::string("hint_") + (c.scanEnded ? "nothing_found" : NetworkName(c.network)));
+    // The pointer away from the box, whose tip would cover the window in the picture.
+    wxUIActionSimulator person;
+    person.MouseMove(0, 0);
+    Shot(std::string("hint_") + c.what);
     // A click a third into the box, where the hint's words are, then the address typed.
     frame_->Raise();
     const wxRect box = Combo()->GetScreenRect();
-    wxUIActionSimulator person;
     person.MouseMove(box.x + box.width / 3, box.y + box.height / 2);
     person.MouseClick();
     EXPECT_TRUE(
         remotetest::PumpUntil([&] { return Combo()->HasFocus() || wxWindow::FindFocus() == Combo(); }, kEventWait));
     person.Text(typed.c_str());
     EXPECT_TRUE(remotetest::PumpUntil([&] { return Combo()->GetValue().Contains(typed); }, kEventWait));
-    EXPECT_EQ(Combo()->GetValue(), typed);
+    EXPECT_EQ(Combo()->GetValue().utf8_string(), typed);
     EXPECT_TRUE(Button(ID_OPEN_VIEWER)->IsEnabled());
+    Shot(std::string("hint_") + c.what + "_typed");
     ASSERT_TRUE(EndCase());
   }
 }

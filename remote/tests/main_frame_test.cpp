@@ -170,8 +170,8 @@ TEST_F(MainFrameTest, UnitsAppearWhenReadyAndLeaveWhenRemoved) {
   ASSERT_TRUE(frame_->Created());
   // What the box waits for is its hint: no entry, no text.
   EXPECT_TRUE(Entries().empty());
-  EXPECT_EQ(frame_->DeviceCombo()->GetHint(), "Scanning for Devices...");
-  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "");
+  EXPECT_EQ(frame_->DeviceCombo()->GetHint().utf8_string(), "Scanning for Devices...");
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue().utf8_string(), "");
   EXPECT_FALSE(Find<wxButton>(ID_OPEN_VIEWER)->IsEnabled());
   EXPECT_FALSE(Find<wxButton>(ID_SHOW_DRIVE)->IsEnabled());
   EXPECT_FALSE(Find<wxButton>(ID_FORVANE)->IsEnabled());
@@ -205,8 +205,8 @@ TEST_F(MainFrameTest, UnitsAppearWhenReadyAndLeaveWhenRemoved) {
   EXPECT_EQ(frame_->DeviceCombo()->GetSelection(), 0);
   frame_->HandleUnitRemoved("Stage");
   EXPECT_TRUE(Entries().empty());
-  EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "");
-  EXPECT_EQ(frame_->DeviceCombo()->GetHint(), "Scanning for Devices...");
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue().utf8_string(), "");
+  EXPECT_EQ(frame_->DeviceCombo()->GetHint().utf8_string(), "Scanning for Devices...");
   EXPECT_FALSE(Find<wxButton>(ID_OPEN_VIEWER)->IsEnabled());
   EXPECT_EQ(Default(), Find<wxButton>(ID_HELP));
   EXPECT_TRUE(frame_->Units().Snapshot().empty());
