@@ -121,14 +121,13 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
   Bind(wxEVT_TIMER, &MainFrame::OnScanTimer, this, ID_SCAN_TIMER);
 
   if (!device_ || !gauge_ || !showDrive_ || !openViewer_) return false;
-  placeholder_ = device_->GetValue();
   ReadSettings();
   wxSocketBase::Initialize();
   // No unit yet: Help is the default button until one is chosen.
   if (GetDeviceText().empty()) help_->SetDefault();
   if (!browser_->Start()) {
     // The box must not claim to scan: nothing will ever be listed. Typed addresses work.
-    ReplacePlaceholder(_("Type an IP address"));
+    ShowHint(_("Type an IP address"));
     daemonReason_ =
         _("Pelorins on the network cannot be listed: this computer's DNS-SD service (avahi-daemon) "
           "is not running. Type the IP address of a Pelorin in the box.");
@@ -159,9 +158,10 @@ void MainFrame::CreateControls() {
   auto* deviceRow = new wxBoxSizer(wxHORIZONTAL);
   connect->Add(deviceRow);
   deviceRow->Add(new wxStaticText(panel, wxID_STATIC, _("&Device:")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  const wxString scanning = _("Scanning for Devices...");
-  device_ = new wxComboBox(panel, ID_DEVICE, scanning, wxDefaultPosition, wxSize(200, -1), 1, &scanning, wxCB_DROPDOWN);
-  device_->SetSelection(0);
+  // What the box waits for is its hint, never text of its own: what a person types is all
+  // the box then holds, and no entry of the list chooses it.
+  device_ = new wxComboBox(panel, ID_DEVICE, wxString(), wxDefaultPosition, wxSize(200, -1), 0, nullptr, wxCB_DROPDOWN);
+  device_->SetHint(_("Scanning for Devices..."));
   device_->SetToolTip(_("Choose a Pelorin from the list or type in an IP address"));
   deviceRow->Add(device_, 1, wxEXPAND | wxALL, 5);
 
@@ -241,9 +241,11 @@ void MainFrame::WriteSettings() {
   RemoteSettings::WriteBool("LastUnitWasOramelBox", smallBox_);
   RemoteSettings::WriteInt("RemoteSize", editorOpens_->GetSelection() == 1 ? 1 : 0);
   RemoteSettings::WriteInt("UseIP", locateBy_->GetSelection() == 1 ? 1 : 0);
+  // The unit the person chose, as the box names it: an entry's text, or an address a listed
+  // unit answered at. Read back, an address names the unit at it alone.
   const wxString text = device_->GetValue();
-  RemoteSettings::WriteString(
-      "Pelorin", device_->FindString(text, true) != wxNOT_FOUND && text != placeholder_ ? text : wxString());
+  const bool listed = ListedChoice() || device_->FindString(text, true) != wxNOT_FOUND;
+  RemoteSettings::WriteString("Pelorin", listed ? text : wxString());
 }
 
 void MainFrame::ApplyModelButtons() {
@@ -287,26 +289,15 @@ void MainFrame::Relayout() {
   Refresh();
 }
 
-void MainFrame::ReplacePlaceholder(const wxString& text) {
-  const wxString old = placeholder_;
-  const bool showing = device_->GetValue() == old;
-  placeholder_ = text;
-  if (device_->GetCount() == 1 && device_->GetString(0) == old) {
-    device_->SetString(0, text);
-    device_->SetClientData(0, IdData(0));
-  }
-  if (showing) {
-    device_->SetSelection(0);
-    device_->ChangeValue(text);
-  }
+void MainFrame::ShowHint(const wxString& text) {
+  device_->SetHint(text);
   UpdateControls();
 }
 
 void MainFrame::OnScanTimer(wxTimerEvent& event) {
   event.Skip();
-  const bool listed = !(device_->GetCount() == 1 && device_->GetString(0) == placeholder_);
-  if (listed) return;
-  ReplacePlaceholder(_("No Pelorin found"));
+  if (device_->GetCount() > 0) return;
+  ShowHint(_("No Pelorin found"));
   scanReason_ = ScanReason();
   ShowReason(scanReason_);
 }
@@ -356,18 +347,34 @@ void MainFrame::ReportNoUnit() {
                               device_->GetValue()));
 }
 
-wxString MainFrame::GetDeviceText() const {
-  if (!device_) return wxString();
-  if (device_->GetCount() == 1 && device_->GetString(0) == placeholder_ && device_->GetValue() == placeholder_)
-    return wxString();
-  return device_->GetValue();
+wxString MainFrame::GetDeviceText() const { return device_ ? device_->GetValue() : wxString(); }
+
+std::optional<PelorinDescription> MainFrame::ListedUnitAt(const wxString& ip) {
+  for (const PelorinDescription& unit : list_.Snapshot())
+    if (unit.GetIP() == ip && !unit.GetVersion().empty()) return unit;
+  return std::nullopt;
+}
+
+std::optional<PelorinDescription> MainFrame::ListedChoice() {
+  const wxString typed = device_->GetValue().Strip(wxString::both);
+  // A dotted address is that address, whatever a listed unit calls itself: the unit listed
+  // at it, if any, else none.
+  if (IsTypedDottedAddress(typed)) {
+    const wxString address = TypedUnitAddress(typed);
+    if (address.empty()) return std::nullopt;
+    const auto [ip, display] = SplitDisplay(address);
+    auto unit = ListedUnitAt(ip);
+    if (unit && !display.empty()) unit->SetIP(address);
+    return unit;
+  }
+  const int selection = device_->GetSelection();
+  if (selection == wxNOT_FOUND || device_->GetString(static_cast<unsigned>(selection)) != device_->GetValue())
+    return std::nullopt;
+  return list_.FindById(DataId(device_->GetClientData(static_cast<unsigned>(selection))));
 }
 
 std::optional<PelorinDescription> MainFrame::SelectedDescription() {
-  const int selection = device_->GetSelection();
-  if (selection != wxNOT_FOUND && device_->GetString(static_cast<unsigned>(selection)) == device_->GetValue()) {
-    if (auto found = list_.FindById(DataId(device_->GetClientData(static_cast<unsigned>(selection))))) return found;
-  }
+  if (auto listed = ListedChoice()) return listed;
   const wxString typed = device_->GetValue().Strip(wxString::both);
   if (!IsTypedDottedAddress(typed) && !IsTypedHostName(typed)) return std::nullopt;
   // Resolved once: every call of the action goes to this address.
@@ -378,16 +385,13 @@ std::optional<PelorinDescription> MainFrame::SelectedDescription() {
 
 void MainFrame::UpdateControls() {
   if (!device_) return;
-  std::optional<PelorinDescription> unit;
-  const int selection = device_->GetSelection();
-  if (selection != wxNOT_FOUND) unit = list_.FindById(DataId(device_->GetClientData(static_cast<unsigned>(selection))));
+  const std::optional<PelorinDescription> unit = ListedChoice();
   const bool small = unit && unit->GetModel().Lower().Contains("oramelbox");
   showDrive_->Show(!small);
   forvane_->Show(!small);
   buttonColumn_->Layout();
   smallBox_ = small;
-  const wxString text = GetDeviceText();
-  const bool none = text.empty() || text == placeholder_;
+  const bool none = GetDeviceText().empty();
   openViewer_->Enable(!none);
   showDrive_->Enable(!none);
   forvane_->Enable(!none);
@@ -658,18 +662,25 @@ void MainFrame::HandleUnitRemoved(const wxString& name) {
   }
   // Discovery names are exact: two units may differ only in case.
   const int entry = device_->FindString(name, true);
+  const wxString shown = device_->GetValue();
+  const bool showedIt = entry != wxNOT_FOUND && shown == name;
   if (entry != wxNOT_FOUND) {
     list_.RemoveById(DataId(device_->GetClientData(static_cast<unsigned>(entry))));
     device_->Delete(static_cast<unsigned>(entry));
   }
   // A unit that never answered is not polled for ever.
   list_.RemoveUnreadyByName(name);
-  if (device_->GetCount() == 0) {
-    device_->Append(placeholder_, IdData(0));
-    device_->SetSelection(0);
+  // An address in the box stays that address; other text picks its entry again, and only a
+  // box that showed the unit that left moves to another unit, or back to its hint.
+  if (!IsTypedDottedAddress(shown)) {
+    const int current = device_->FindString(shown, false);
+    if (current != wxNOT_FOUND)
+      device_->SetSelection(current);
+    else if (showedIt && device_->GetCount() > 0)
+      device_->SetSelection(0);
+    else if (showedIt)
+      device_->ChangeValue(wxString());
   }
-  const int current = device_->FindString(device_->GetValue(), false);
-  device_->SetSelection(current != wxNOT_FOUND ? current : 0);
   UpdateControls();
   // A scan's reason that named the unit that left is said again without it.
   if (!scanReason_.empty() && GetReason() == ReasonUnwrapped(scanReason_) && !scanTimer_.IsRunning()) {
@@ -686,33 +697,31 @@ void MainFrame::ApplyDeferredRemovals() {
   }
 }
 
+bool MainFrame::PreselectNames(const PelorinDescription& unit) const {
+  // An address names the unit at that address alone, and only one whose name shows no other
+  // address: selected, the box then shows a name the buttons take for that unit.
+  if (IsTypedDottedAddress(preselect_))
+    return TypedUnitAddress(preselect_) == unit.GetIP() && !NameClaimsAnotherAddress(unit.GetName(), unit.GetIP());
+  return preselect_ == unit.GetName();
+}
+
 void MainFrame::UnitReadyCallback(std::int32_t id, void* userData) {
   auto* frame = static_cast<MainFrame*>(userData);
   if (const auto unit = frame->list_.FindById(id)) frame->OnUnitReady(unit->GetName(), id);
 }
 
 void MainFrame::OnUnitReady(const wxString& name, std::int32_t id) {
-  const bool onlyPlaceholder = device_->GetCount() == 1 && device_->GetString(0) == placeholder_;
-  if (onlyPlaceholder && device_->GetValue() == placeholder_) {
-    device_->Clear();
-    device_->Append(name, IdData(id));
-    device_->SetSelection(0);
-  } else if (onlyPlaceholder) {
-    // A typed host stays in the box; the placeholder is no choice once a unit is listed.
-    const wxString typed = device_->GetValue();
-    device_->Clear();
-    device_->Append(name, IdData(id));
-    device_->ChangeValue(typed);
-  } else {
-    device_->Append(name, IdData(id));
-  }
+  // The first unit fills an empty box; text in the box (typed, or given) stays.
+  const bool first = device_->GetCount() == 0 && device_->GetValue().empty();
+  const int entry = device_->Append(name, IdData(id));
+  if (first) device_->SetSelection(entry);
   if (!scanReason_.empty() && GetReason() == ReasonUnwrapped(scanReason_)) ShowReason(wxString());
   UpdateControls();
   if (preselect_.empty()) return;
   const auto unit = list_.FindById(id);
-  if (preselect_ == name || (unit && !unit->GetIP().empty() && preselect_ == unit->GetIP())) {
-    const int entry = device_->FindString(name, true);
-    if (entry != wxNOT_FOUND) device_->SetSelection(entry);
+  if (unit && PreselectNames(*unit)) {
+    // This unit's own entry, whatever other entries read.
+    device_->SetSelection(entry);
     preselect_.clear();
     UpdateControls();
   }

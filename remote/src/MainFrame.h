@@ -72,11 +72,13 @@ class MainFrame : public wxFrame, public UnitReports {
   // Replaces the launchers (tests give stand-ins).
   void SetLaunchers(std::unique_ptr<OpenEditorInterface> viewer, std::unique_ptr<DiskSharingInterface> drive);
 
-  // The host from the command line: selected when that unit becomes ready, and in the
-  // box at once so that the buttons use it meanwhile.
+  // The host from the command line: in the box at once, so that the buttons use it
+  // meanwhile, and the unit it names selected by its name when ready (a dotted address
+  // names the unit at that address only).
   void SetPreselect(const wxString& name);
   const wxString& GetPreselect() const { return preselect_; }
   void ApplyModelButtons();
+  // The box's text; empty while it shows its hint alone.
   wxString GetDeviceText() const;
   // The line under the unit box that says why something did not happen (or what did);
   // empty hides it.
@@ -123,8 +125,16 @@ class MainFrame : public wxFrame, public UnitReports {
   void CreateControls();
   void ReadSettings();
   void WriteSettings();
-  // The selected unit; a typed dotted address stands for a unit not yet listed.
+  // The listed unit the box names: for a dotted address the unit listed at that address
+  // (whatever any unit calls itself), else the selected entry while the box shows it.
+  std::optional<PelorinDescription> ListedChoice();
+  // The first unit that answered at this address.
+  std::optional<PelorinDescription> ListedUnitAt(const wxString& ip);
+  // The unit the buttons act on: the listed one the box names, else one at the address the
+  // box's text names.
   std::optional<PelorinDescription> SelectedDescription();
+  // Whether the preselect names this unit.
+  bool PreselectNames(const PelorinDescription& unit) const;
   void FinishProgress();
   // The launch being waited for ended without its window: says why, in the status line.
   void ReportLaunchEnd(int viewerState, int driveState, bool timedOut);
@@ -133,8 +143,8 @@ class MainFrame : public wxFrame, public UnitReports {
   void OnScanTimer(wxTimerEvent& event);
   // What the scan's end says, for the units listed and the text in the box now.
   wxString ScanReason();
-  // Replaces the box's placeholder (while it shows) with another text.
-  void ReplacePlaceholder(const wxString& text);
+  // What the box says while it is empty.
+  void ShowHint(const wxString& text);
   // Lays the window out again and fits it to what it now shows.
   void Relayout();
   void ApplyDeferredRemovals();
@@ -178,7 +188,6 @@ class MainFrame : public wxFrame, public UnitReports {
   wxButton* showDrive_ = nullptr;
   wxButton* openViewer_ = nullptr;
 
-  wxString placeholder_;
   wxString preselect_;
   std::unique_ptr<wxTimer> progressTimer_;
   wxTimer preselectTimer_;

@@ -1,8 +1,11 @@
 #include "PelorinDescriptionList.h"
 
+#include <wx/evtloop.h>
+
 #include <algorithm>
 
 #include "PelorinXMLRPC.h"
+#include "VersionCalls.h"
 
 namespace pelremote {
 
@@ -149,34 +152,41 @@ void PelorinDescriptionList::Record(const PelorinDescription& asked, bool answer
 }
 
 void PelorinDescriptionList::PollInfo() {
-  if (polling || PelorinXMLRPC::Busy()) return;
+  // Nor inside another wait's dispatching (a download's): the poll's own waits could not
+  // dispatch there, and would hold that wait up.
+  const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (polling || PelorinXMLRPC::Busy() || (loop && loop->IsYielding())) return;
   polling = true;
   ++tick_;
-  // The lock is held only to pick the next unit and to store its answer, never across
-  // the network call: discovery keeps adding and re-addressing units meanwhile, and
-  // units it adds during the poll are asked in this same poll (ids grow in list order).
-  // Removals on this thread are deferred to afterPoll_.
-  std::int32_t last = 0;
-  while (!stopped_) {
-    std::optional<PelorinDescription> unit = NextDue(last);
-    if (!unit) break;
-    last = unit->GetId();
-    PelorinXMLRPC client(PelorinXMLRPC::Caller::Poll);
-    wxString version;
-    wxString model;
-    const bool answered = client.GetVersionInfo(unit->GetHost(), version, model) && !version.empty();
-    // A poll abandoned for a close says nothing about the unit.
-    if (stopped_) break;
-    bool ready = false;
-    Record(*unit, answered, version, model, ready);
-    ReadyCallback callback = nullptr;
-    void* userData = nullptr;
-    {
-      std::lock_guard guard(lock_);
-      callback = ready_;
-      userData = userData_;
+  // Every unit due is asked at once, and each answer is taken as it comes: a unit that
+  // says nothing delays no other's listing. The lock is held only to pick the units and to
+  // store an answer, never across a wait: discovery keeps adding and re-addressing units
+  // meanwhile, and units it adds during the poll are asked in this same poll (ids grow in
+  // list order). Removals on this thread are deferred to afterPoll_.
+  {
+    VersionCalls calls;
+    std::int32_t last = 0;
+    while (!stopped_) {
+      while (const std::optional<PelorinDescription> unit = NextDue(last)) {
+        last = unit->GetId();
+        calls.Ask(*unit);
+      }
+      if (calls.Idle()) break;
+      for (const VersionCalls::Outcome& ended : calls.Wait()) {
+        // A poll abandoned for a close says nothing about the units it asked.
+        if (stopped_) break;
+        bool ready = false;
+        Record(ended.unit, ended.answered, ended.version, ended.model, ready);
+        ReadyCallback callback = nullptr;
+        void* userData = nullptr;
+        {
+          std::lock_guard guard(lock_);
+          callback = ready_;
+          userData = userData_;
+        }
+        if (ready && callback) callback(ended.unit.GetId(), userData);
+      }
     }
-    if (ready && callback) callback(unit->GetId(), userData);
   }
   polling = false;
   if (afterPoll_) afterPoll_();

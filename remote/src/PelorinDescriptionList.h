@@ -2,7 +2,8 @@
 // The units found so far, in the order they were first resolved. Every operation
 // holds one recursive lock for its own run: the discovery thread adds and re-addresses
 // units while the GUI thread polls new ones for their version every 2040 ms, and no
-// network call is made with the lock held.
+// network call is made with the lock held. A poll asks all the units due at once
+// (VersionCalls) and lists each as it answers, so silent units cost the others nothing.
 //
 // A unit that does not answer is polled less and less often (every 2, 4, 8 ... ticks,
 // at most every 32), and at once again when it answers or gets a new address. A unit
@@ -55,10 +56,10 @@ class PelorinDescriptionList {
   // Runs on the GUI thread after every poll that ran, once the poll flag is clear.
   void SetAfterPoll(std::function<void()> afterPoll) { afterPoll_ = std::move(afterPoll); }
   void StartInfoTimer();
-  // Also ends a running poll once its call in progress has returned.
+  // Also ends a running poll at its next wait; the calls it made are given up.
   void StopInfoTimer();
-  // One tick: asks the units that are due. Skipped while a person's call is in progress,
-  // which it must not delay.
+  // One tick: asks the units that are due. Skipped while a person's call or another wait
+  // is in progress, which it must not delay.
   void PollInfo();
   // True while a poll walks the list (process-wide).
   static bool Polling();

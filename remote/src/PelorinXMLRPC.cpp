@@ -19,38 +19,27 @@ namespace pelremote {
 namespace {
 
 bool busy = false;
-// The calls in progress (at most one of each: neither nests), and whether each was
-// abandoned.
+// The call in progress (calls never nest), and whether it was abandoned.
 struct CallInProgress {
   wxSocketClient* socket = nullptr;
   bool abandoned = false;
 };
-CallInProgress pollCall;
 CallInProgress personCall;
 
-// Marks a call in progress, for a person's call also the busy flag, and clears the mark
-// on every way out of the call.
+// Marks a call in progress with the busy flag, and clears both on every way out of it.
 class CallScope {
  public:
-  CallScope(PelorinXMLRPC::Caller caller, wxSocketClient* socket)
-      : call_(caller == PelorinXMLRPC::Caller::Poll ? pollCall : personCall), person_(&call_ == &personCall) {
-    call_ = CallInProgress{socket, false};
-    if (person_) busy = true;
+  explicit CallScope(wxSocketClient* socket) {
+    personCall = CallInProgress{socket, false};
+    busy = true;
   }
   ~CallScope() {
-    call_.socket = nullptr;
-    if (person_) busy = false;
+    personCall.socket = nullptr;
+    busy = false;
   }
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
-
- private:
-  CallInProgress& call_;
-  const bool person_;
 };
-
-long Seconds(std::chrono::milliseconds wait) { return static_cast<long>(wait.count() / 1000); }
-long Milliseconds(std::chrono::milliseconds wait) { return static_cast<long>(wait.count() % 1000); }
 
 wxXmlNode* FirstChildNamed(wxXmlNode* node, const char* name = nullptr) {
   if (!node) return nullptr;
@@ -109,14 +98,12 @@ PelorinXMLRPC::Timing& PelorinXMLRPC::Timeouts() {
 bool PelorinXMLRPC::Busy() { return busy; }
 
 void PelorinXMLRPC::AbandonCalls() {
-  for (CallInProgress* call : {&pollCall, &personCall}) {
-    if (!call->socket) continue;
-    call->abandoned = true;
-    call->socket->InterruptWait();
-  }
+  if (!personCall.socket) return;
+  personCall.abandoned = true;
+  personCall.socket->InterruptWait();
 }
 
-bool PelorinXMLRPC::Abandoned() const { return (caller_ == Caller::Poll ? pollCall : personCall).abandoned; }
+bool PelorinXMLRPC::Abandoned() const { return personCall.abandoned; }
 
 wxString PelorinXMLRPC::GetLastErrorForPerson() const {
   static const struct {
@@ -181,12 +168,8 @@ bool PelorinXMLRPC::Connect(wxSocketClient& socket, const wxString& host) {
   // A connection refused at once (no route, a multicast or broadcast address) leaves no
   // socket to wait on: the toolkit would stop at its check.
   if (!socket.Connect(address, false) && socket.LastError() != wxSOCKET_WOULDBLOCK) return false;
-  if (caller_ == Caller::Poll) {
-    socket.WaitOnConnect(Seconds(Timeouts().pollWait), Milliseconds(Timeouts().pollWait));
-  } else {
-    for (int i = 0; i < Timeouts().connectWaits && !Abandoned(); ++i) {
-      if (socket.WaitOnConnect(1, 0)) break;
-    }
+  for (int i = 0; i < Timeouts().connectWaits && !Abandoned(); ++i) {
+    if (socket.WaitOnConnect(1, 0)) break;
   }
   if (Abandoned() || !socket.IsConnected()) return false;
   socket.GetLocal(local_);
@@ -194,9 +177,7 @@ bool PelorinXMLRPC::Connect(wxSocketClient& socket, const wxString& host) {
 }
 
 bool PelorinXMLRPC::ReadReply(wxSocketClient& socket, std::string& reply) {
-  const auto limit =
-      caller_ == Caller::Poll ? std::min(Timeouts().replyLimit, Timeouts().pollWait) : Timeouts().replyLimit;
-  const TransferWait wait(limit);
+  const TransferWait wait(Timeouts().replyLimit);
   const std::chrono::milliseconds silence = std::chrono::seconds(Timeouts().ioTimeoutSeconds);
   char block[1024];
   for (;;) {
@@ -215,19 +196,16 @@ bool PelorinXMLRPC::ReadReply(wxSocketClient& socket, std::string& reply) {
 }
 
 bool PelorinXMLRPC::WaitForReply(wxSocketClient& socket) {
-  const bool ready = caller_ == Caller::Poll
-                         ? socket.WaitForRead(Seconds(Timeouts().pollWait), Milliseconds(Timeouts().pollWait))
-                         : socket.WaitForRead(Timeouts().responseWaitSeconds, 0);
-  return ready && !Abandoned();
+  return socket.WaitForRead(Timeouts().responseWaitSeconds, 0) && !Abandoned();
 }
 
 bool PelorinXMLRPC::Execute(const wxString& host, const wxString& method, const XmlRpcParams& params, wxString* result1,
                             wxString* result2) {
-  if (caller_ == Caller::Person && busy) return Fail("PelorinXMLRPC: XMLRPC already running");
+  if (busy) return Fail("PelorinXMLRPC: XMLRPC already running");
   // Destroyed on every way out, which closes the connection.
   std::unique_ptr<wxSocketClient, void (*)(wxSocketClient*)> socket(new wxSocketClient(wxSOCKET_NONE),
                                                                     [](wxSocketClient* s) { s->Destroy(); });
-  CallScope scope(caller_, socket.get());
+  CallScope scope(socket.get());
   if (!Connect(*socket, host)) return Fail("PelorinXMLRPC: Open failed");
 
   const wxCharBuffer request = BuildRequest(method, params);

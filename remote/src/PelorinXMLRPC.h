@@ -1,10 +1,11 @@
 #pragma once
 // The client of a unit's control service (TCP 52000): one XML-RPC call per
 // connection, each document ended by a NUL byte. Calls block the GUI thread while the
-// socket layer keeps dispatching events. A person's call holds one process-wide busy
-// flag that refuses another person's call started from inside its wait. A background
-// poll neither takes nor heeds that flag: it waits briefly and can be abandoned, so a
-// silent unit never stands between a person and another unit, nor holds up a close.
+// socket layer keeps dispatching events. A call holds one process-wide busy flag that
+// refuses another call started from inside its wait. The unit list's background polls are
+// made apart (VersionCalls, with this class's request and reading of the reply): they
+// neither take nor heed that flag, wait briefly and can be given up, so a silent unit
+// never stands between a person and another unit, nor holds up a close.
 #include <wx/socket.h>
 #include <wx/string.h>
 
@@ -30,12 +31,10 @@ class PelorinXMLRPC {
     // The whole reply, from its first byte: a peer that drips bytes must not hold the
     // call (and the GUI thread's nested waits) for ever.
     std::chrono::milliseconds replyLimit{60'000};
-    // A poll's whole wait for the connection and for the first byte of the reply: a
-    // version poll is repeated anyway, so a unit is not waited for long.
+    // A version poll's whole call, from its connection to the reply's end: a poll is
+    // repeated anyway, so a unit is not waited for long.
     std::chrono::milliseconds pollWait{3'000};
   };
-  // Who makes the call: a person's action, or the unit list's background poll.
-  enum class Caller { Person, Poll };
   static Timing& Timeouts();
   // A reply longer than this is refused: a peer must not make memory grow without end.
   static constexpr std::size_t kMaxReplyBytes = 1 << 20;
@@ -43,8 +42,6 @@ class PelorinXMLRPC {
   // tree by recursion. The protocol's documents need seven levels.
   static constexpr int kMaxReplyDepth = 64;
   static constexpr unsigned short kControlPort = 52000;
-
-  explicit PelorinXMLRPC(Caller caller = Caller::Person) : caller_(caller) {}
 
   bool Execute(const wxString& host, const wxString& method, const XmlRpcParams& params, wxString* result1,
                wxString* result2);
@@ -62,10 +59,10 @@ class PelorinXMLRPC {
   // unit, without the client's own name.
   wxString GetLastErrorForPerson() const;
   wxIPV4address GetLocalAddress() const { return local_; }
-  // True while a person's call is in progress (polls do not count).
+  // True while a call is in progress (the unit list's polls do not count).
   static bool Busy();
-  // Ends the calls in progress, a poll's and a person's, at their next wait (they fail as
-  // unanswered). Called from inside a call's wait, e.g. by a close.
+  // Ends the call in progress at its next wait (it fails as unanswered). Called from inside
+  // the call's wait, e.g. by a close.
   static void AbandonCalls();
 
   // The request's bytes without the NUL, as they go on the wire.
@@ -83,7 +80,6 @@ class PelorinXMLRPC {
   bool ReadReply(wxSocketClient& socket, std::string& reply);
   bool ParseFault(wxXmlNode* fault);
 
-  Caller caller_;
   wxString lastError_;
   wxIPV4address local_;
 };

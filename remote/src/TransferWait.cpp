@@ -7,18 +7,14 @@
 
 namespace pelremote {
 
-namespace {
+TransferWait::TransferWait(std::chrono::milliseconds limit) : deadline_(std::chrono::steady_clock::now() + limit) {}
 
-void DispatchPendingEvents() {
+void TransferWait::DispatchPendingEvents() {
   // Only the GUI thread's events are ours to dispatch; a wait inside a yield leaves the
   // dispatching to that yield.
   wxAppConsole* app = wxAppConsole::GetInstance();
   if (app && wxIsMainThread()) app->Yield(true);
 }
-
-}  // namespace
-
-TransferWait::TransferWait(std::chrono::milliseconds limit) : deadline_(std::chrono::steady_clock::now() + limit) {}
 
 TransferWait::Outcome TransferWait::ForRead(wxSocketBase& socket, std::chrono::milliseconds silence) const {
   return Until([&socket](long ms) { return socket.WaitForRead(ms / 1000, ms % 1000); }, silence);

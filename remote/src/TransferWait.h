@@ -32,6 +32,8 @@ class TransferWait {
   Outcome ForRead(wxSocketBase& socket, std::chrono::milliseconds silence) const;
   // For a connection started without waiting; IsConnected() then tells how it went.
   Outcome ForConnect(wxSocketClient& socket, std::chrono::milliseconds silence) const;
+  // What a wait does between its slices: the GUI thread's pending events are dispatched.
+  static void DispatchPendingEvents();
 
  private:
   Outcome Until(const std::function<bool(long ms)>& ready, std::chrono::milliseconds silence) const;

@@ -75,6 +75,10 @@ bool IsRefusedDottedAddress(const wxString& typed) {
   return address && !IsUnitAddress(*address);
 }
 
+bool NameClaimsAnotherAddress(const wxString& name, const wxString& ip) {
+  return IsTypedDottedAddress(name) && TypedUnitAddress(name) != ip;
+}
+
 wxString TypedUnitAddress(const wxString& typed) {
   const auto [text, display] = SplitDisplay(typed);
   if (const auto address = DottedValue(text)) return IsUnitAddress(*address) ? Dotted(*address) + display : wxString();

@@ -28,4 +28,9 @@ bool IsTypedDottedAddress(const wxString& typed);
 // can have: the person is told so, not that the unit is missing.
 bool IsRefusedDottedAddress(const wxString& typed);
 
+// Whether a unit's announced name reads as a dotted address other than its own address
+// `ip`: anyone on the network may announce such a name, which never stands for the address
+// it reads as.
+bool NameClaimsAnotherAddress(const wxString& name, const wxString& ip);
+
 }  // namespace pelremote

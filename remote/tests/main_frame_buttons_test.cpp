@@ -20,6 +20,8 @@
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -34,7 +36,9 @@
 #include "FindAndRaiseWindow.h"
 #include "MainFrame.h"
 #include "OpenEditor.h"
+#include "PelorinXMLRPC.h"
 #include "Prompts.h"
+#include "RemoteSettings.h"
 #include "sim/SimUnit.h"
 #include "support/LogTextRecorder.h"
 #include "support/ProgramsOnPath.h"
@@ -154,6 +158,21 @@ class MainFrameButtonsTest : public ::testing::Test {
     if (unit_) win::dnssd::script::Withdraw("Studio");
     unit_.reset();
     return gone;
+  }
+  // Announces a unit on the scripted network, as the unit itself would.
+  static void Announce(const std::string& name, const std::string& address) {
+    in_addr a{};
+    inet_pton(AF_INET, address.c_str(), &a);
+    win::dnssd::script::Announce(name.c_str(), ntohl(a.s_addr));
+  }
+  bool Listed(const std::string& name) { return Combo()->FindString(name, true) != wxNOT_FOUND; }
+  std::unique_ptr<simunit::SimUnit> StartUnit() {
+    simunit::UnitConfig config;
+    config.address = simunit::AllocateUnitAddress();
+    auto unit = std::make_unique<simunit::SimUnit>(config);
+    std::string why;
+    EXPECT_TRUE(unit->Start(&why)) << why;
+    return unit;
   }
   // An address where nothing answers, typed into the box as a person would.
   void TypeAbsentAddress() {
@@ -400,6 +419,208 @@ TEST_F(MainFrameButtonsTest, AViewerWithATitleOfItsOwnEndsTheWait) {
   ::kill(static_cast<pid_t>(viewer), SIGTERM);
   EXPECT_TRUE(
       remotetest::PumpUntil([&] { return !std::filesystem::exists("/proc/" + std::to_string(viewer)); }, kEventWait));
+}
+
+// A peer on the network announces itself under the dotted address of the person's unit
+// ("Studio"). Whether that address came from the command line (as the plug-in gives it) or
+// was typed, whichever unit is ready first, and also when the person picks the peer's entry
+// (which reads as the address), every button goes to that address, never to the peer. The
+// window keeps what the person chose, and its next start selects that unit again.
+TEST_F(MainFrameButtonsTest, AGivenAddressIsThatAddress) {
+  ASSERT_EQ(win::RegisterWebBrowser(testsupport::BinDir() + "/libpelorin-browser.so", "scripted"), 0);
+  OnPath({{"vncviewer", "pelremote-fake-viewer"}, {"xdg-open", "pelremote-fake-opener"}});
+  remotetest::LogTextRecorder log;
+  wxLog* previous = wxLog::SetActiveTarget(&log);
+  enum class Given { kNothing, kCommandLine, kTyped, kPeersEntryPicked };
+  const struct {
+    const char* what;
+    Given given;
+    bool peerFirst;
+    bool unitAnnounced;
+    bool boxShowsName;  // else the address stays in the box
+  } cases[] = {
+      {"command line, the peer ready first", Given::kCommandLine, true, true, true},
+      {"command line, only the peer announced", Given::kCommandLine, true, false, false},
+      {"typed over the unit's name", Given::kTyped, false, true, false},
+      {"the peer's entry picked", Given::kPeersEntryPicked, false, true, false},
+      {"nothing given, the peer's entry listed first", Given::kNothing, true, true, false},
+  };
+  const std::string viewerRecord = testsupport::WinRoot() + "/fake_viewer.txt";
+  const std::string openerRecord = testsupport::WinRoot() + "/fake_opener.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto studio = StartUnit();
+    auto peer = StartUnit();
+    const std::string address = studio->Address();
+    Start(Network::kNoUnit);
+    if (c.given == Given::kCommandLine) frame_->SetPreselect(address);
+    const auto announce = [&](bool thePeer) {
+      if (thePeer) {
+        Announce(address, peer->Address());
+        ASSERT_TRUE(remotetest::PumpUntil([&] { return Listed(address); }, kEventWait));
+      } else if (c.unitAnnounced) {
+        Announce("Studio", address);
+        ASSERT_TRUE(remotetest::PumpUntil([&] { return Listed("Studio"); }, kEventWait));
+      }
+    };
+    announce(c.peerFirst);
+    announce(!c.peerFirst);
+    if (c.given == Given::kTyped) Combo()->SetValue(address);
+    if (c.given == Given::kPeersEntryPicked) {
+      Combo()->SetSelection(Combo()->FindString(address, true));
+      wxCommandEvent picked(wxEVT_COMBOBOX, ID_DEVICE);
+      picked.SetEventObject(Combo());
+      Combo()->GetEventHandler()->ProcessEvent(picked);
+    }
+    EXPECT_EQ(Combo()->GetValue().utf8_string(), c.boxShowsName ? "Studio" : address);
+    Shot("given_address_" + std::to_string(&c - cases));
+    dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
+
+    std::remove(viewerRecord.c_str());
+    Click(ID_OPEN_VIEWER);
+    EXPECT_TRUE(
+        remotetest::PumpUntil([&] { return std::filesystem::exists(viewerRecord) && !Searching(); }, kEventWait));
+    const std::string viewer = testsupport::ReadFile(viewerRecord);
+    EXPECT_NE(viewer.find("arg=" + address + "::590"), std::string::npos) << viewer;
+    EXPECT_EQ(viewer.find(peer->Address()), std::string::npos) << viewer;
+
+    std::remove(openerRecord.c_str());
+    Click(ID_SHOW_DRIVE);
+    EXPECT_TRUE(
+        remotetest::PumpUntil([&] { return std::filesystem::exists(openerRecord) && !Searching(); }, kEventWait));
+    const std::string opener = testsupport::ReadFile(openerRecord);
+    EXPECT_NE(opener.find("smb://" + address + "/"), std::string::npos) << opener;
+    EXPECT_EQ(opener.find(peer->Address()), std::string::npos) << opener;
+
+    // Forvane's first act is to ask the unit whether it is installing already.
+    Click(ID_FORVANE);
+    EXPECT_TRUE(
+        remotetest::PumpUntil([&] { return studio->Control().Count("Pelorin::IsUtilityMode") > 0; }, kEventWait));
+    EXPECT_EQ(peer->Control().Count("Pelorin::IsUtilityMode"), 0u);
+    EXPECT_EQ(peer->Control().Calls().size(), peer->Control().Count("Pelorin::GetVersionInfo"));
+
+    // Closed, the window keeps the unit as the box names it. The Forvane dialog may still
+    // be busy with its start: the person closes again, as at a window that stayed.
+    wxWindow* const closing = frame_;
+    ASSERT_TRUE(remotetest::PumpUntil(
+        [&] {
+          if (!wxTopLevelWindows.Find(closing)) return true;
+          if (!closing->IsBeingDeleted()) closing->Close(false);
+          return false;
+        },
+        kEventWait));
+    frame_ = nullptr;
+    EXPECT_EQ(RemoteSettings::ReadString("Pelorin").value_or("").utf8_string(), c.boxShowsName ? "Studio" : address);
+    win::dnssd::script::Withdraw(address.c_str());
+    win::dnssd::script::Withdraw("Studio");
+  }
+  wxLog::SetActiveTarget(previous);
+
+  // The next start, with the peer ready first again: the unit at the kept address is chosen.
+  auto studio = StartUnit();
+  auto peer = StartUnit();
+  RemoteSettings::WriteString("Pelorin", studio->Address());
+  Start(Network::kNoUnit);
+  Announce(studio->Address(), peer->Address());
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return Listed(studio->Address()); }, kEventWait));
+  Announce("Studio", studio->Address());
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return Listed("Studio"); }, kEventWait));
+  EXPECT_EQ(Combo()->GetValue().utf8_string(), "Studio");
+  EXPECT_EQ(frame_->GetPreselect().utf8_string(), "");
+  win::dnssd::script::Withdraw(studio->Address().c_str());
+  ASSERT_TRUE(EndCase());
+}
+
+// Ten units that accept and never answer are announced ahead of the person's: the window
+// lists the person's unit at the first poll, once every silent unit has been asked and while
+// each still keeps its call waiting. The polls' wait is made far longer than the safety net,
+// so a poll that asked the units in turn would never come to the person's unit in time.
+TEST_F(MainFrameButtonsTest, SilentUnitsHoldUpNoListing) {
+  std::vector<std::unique_ptr<simunit::SimUnit>> silent;
+  for (int i = 0; i < 10; ++i) {
+    silent.push_back(StartUnit());
+    silent.back()->Control().Script("", simunit::ControlReply::Stall(), 0);
+  }
+  unit_ = StartUnit();
+  PelorinXMLRPC::Timeouts().pollWait = 10min;
+  Start(Network::kNoUnit);
+  for (std::size_t i = 0; i < silent.size(); ++i) Announce("Silent " + std::to_string(i), silent[i]->Address());
+  Announce("Studio", unit_->Address());
+
+  // Both the watch and the safety net run inside the poll's wait, and end the poll.
+  bool listed = false;
+  bool netPassed = false;
+  std::vector<std::size_t> asked;
+  const auto endPoll = [&] {
+    frame_->Units().StopInfoTimer();
+    PelorinXMLRPC::AbandonCalls();
+  };
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!Listed("Studio")) return;
+    watch.Stop();
+    listed = true;
+    for (const auto& unit : silent) asked.push_back(unit->Control().Count("Pelorin::GetVersionInfo"));
+    endPoll();
+  });
+  wxTimer net;
+  net.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    netPassed = true;
+    endPoll();
+  });
+  watch.Start(10);
+  net.StartOnce(static_cast<int>(std::chrono::milliseconds(kEventWait).count()));
+  remotetest::PumpUntil([&] { return listed || netPassed; }, kEventWait + 30s);
+  watch.Stop();
+  net.Stop();
+  EXPECT_TRUE(listed) << "the answering unit was not listed while the silent ones were asked";
+  EXPECT_EQ(asked, std::vector<std::size_t>(silent.size(), 1));
+  Shot("silent_units");
+  for (std::size_t i = 0; i < silent.size(); ++i) win::dnssd::script::Withdraw(("Silent " + std::to_string(i)).c_str());
+  ASSERT_TRUE(EndCase());
+  PelorinXMLRPC::Timeouts() = {};
+}
+
+// What the box says while it has no unit is a hint, not text: a person who clicks into it
+// and types an address gets that address alone, whether the box still scans, found nothing,
+// or has no daemon to ask.
+TEST_F(MainFrameButtonsTest, TheBoxsHintIsNoText) {
+  const struct {
+    const char* what;
+    Network network;
+    bool scanEnded;
+    const char* hint;
+  } cases[] = {
+      {"scanning", Network::kNoUnit, false, "Scanning for Devices..."},
+      {"nothing_found", Network::kNoUnit, true, "No Pelorin found"},
+      {"no_daemon", Network::kNoDaemon, false, "Type an IP address"},
+  };
+  const std::string typed = "127.0.0.3";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.network);
+    if (c.scanEnded) AwaitReason();
+    EXPECT_EQ(Combo()->GetHint().utf8_string(), c.hint);
+    EXPECT_EQ(Combo()->GetValue().utf8_string(), "");
+    EXPECT_FALSE(Button(ID_OPEN_VIEWER)->IsEnabled());
+    // The pointer away from the box, whose tip would cover the window in the picture.
+    wxUIActionSimulator person;
+    person.MouseMove(0, 0);
+    Shot(std::string("hint_") + c.what);
+    // A click a third into the box, where the hint's words are, then the address typed.
+    frame_->Raise();
+    const wxRect box = Combo()->GetScreenRect();
+    person.MouseMove(box.x + box.width / 3, box.y + box.height / 2);
+    person.MouseClick();
+    EXPECT_TRUE(
+        remotetest::PumpUntil([&] { return Combo()->HasFocus() || wxWindow::FindFocus() == Combo(); }, kEventWait));
+    person.Text(typed.c_str());
+    EXPECT_TRUE(remotetest::PumpUntil([&] { return Combo()->GetValue().Contains(typed); }, kEventWait));
+    EXPECT_EQ(Combo()->GetValue().utf8_string(), typed);
+    EXPECT_TRUE(Button(ID_OPEN_VIEWER)->IsEnabled());
+    Shot(std::string("hint_") + c.what + "_typed");
+    ASSERT_TRUE(EndCase());
+  }
 }
 
 // With an address given on the command line the scan's end does not ask for one; a reason

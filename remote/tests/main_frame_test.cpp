@@ -168,8 +168,10 @@ class MainFrameTest : public ::testing::Test {
 TEST_F(MainFrameTest, UnitsAppearWhenReadyAndLeaveWhenRemoved) {
   MakeFrame();
   ASSERT_TRUE(frame_->Created());
-  EXPECT_EQ(Entries(), std::vector<wxString>{"Scanning for Devices..."});
-  EXPECT_EQ(frame_->DeviceCombo()->GetSelection(), 0);
+  // What the box waits for is its hint: no entry, no text.
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(frame_->DeviceCombo()->GetHint().utf8_string(), "Scanning for Devices...");
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue().utf8_string(), "");
   EXPECT_FALSE(Find<wxButton>(ID_OPEN_VIEWER)->IsEnabled());
   EXPECT_FALSE(Find<wxButton>(ID_SHOW_DRIVE)->IsEnabled());
   EXPECT_FALSE(Find<wxButton>(ID_FORVANE)->IsEnabled());
@@ -180,7 +182,7 @@ TEST_F(MainFrameTest, UnitsAppearWhenReadyAndLeaveWhenRemoved) {
   auto stage = StartUnit();
   const std::string ghost = simunit::AllocateUnitAddress();
   Arrive("Ghost", ghost);
-  EXPECT_EQ(Entries(), std::vector<wxString>{"Scanning for Devices..."});
+  EXPECT_TRUE(Entries().empty());
   Arrive("Studio", studio->Address());
   EXPECT_EQ(Entries(), std::vector<wxString>{"Studio"});
   EXPECT_EQ(frame_->DeviceCombo()->GetValue(), "Studio");
@@ -202,7 +204,9 @@ TEST_F(MainFrameTest, UnitsAppearWhenReadyAndLeaveWhenRemoved) {
   EXPECT_EQ(Entries(), std::vector<wxString>{"Stage"});
   EXPECT_EQ(frame_->DeviceCombo()->GetSelection(), 0);
   frame_->HandleUnitRemoved("Stage");
-  EXPECT_EQ(Entries(), std::vector<wxString>{"Scanning for Devices..."});
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(frame_->DeviceCombo()->GetValue().utf8_string(), "");
+  EXPECT_EQ(frame_->DeviceCombo()->GetHint().utf8_string(), "Scanning for Devices...");
   EXPECT_FALSE(Find<wxButton>(ID_OPEN_VIEWER)->IsEnabled());
   EXPECT_EQ(Default(), Find<wxButton>(ID_HELP));
   EXPECT_TRUE(frame_->Units().Snapshot().empty());
@@ -214,7 +218,7 @@ TEST_F(MainFrameTest, ARemovalFromTheDiscoveryThreadWaitsForTheGuiThread) {
   Arrive("Studio", studio->Address());
   std::thread([&] { frame_->OnUnitRemoved("Studio"); }).join();
   EXPECT_EQ(Entries(), std::vector<wxString>{"Studio"});
-  EXPECT_TRUE(remotetest::PumpUntil([&] { return Entries() == std::vector<wxString>{"Scanning for Devices..."}; }, 5s));
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return Entries().empty(); }, 5s));
 }
 
 TEST_F(MainFrameTest, ThePreselectedUnitIsChosenWhenItBecomesReady) {
@@ -388,14 +392,14 @@ TEST_F(MainFrameTest, ANestedControlCallIsRefused) {
 }
 
 // A close asked for while a version call waits goes ahead once the call has ended, and
-// the poll asks no further unit. The unit holds its answer until the close was asked.
+// the poll asks no further unit: one that discovery reports after the close is not asked.
+// The unit holds its answer until the close was asked.
 TEST_F(MainFrameTest, ACloseAskedForDuringACallGoesAheadOnceTheCallHasEnded) {
   MakeFrame();
   auto holder = StartUnit();
   auto next = StartUnit();
   holder->Control().Script("Pelorin::GetVersionInfo", simunit::ControlReply::Stall());
   Resolve("Holder", holder->Address());
-  Resolve("Next", next->Address());
 
   wxGUIEventLoop loop;
   wxTimer closer;
@@ -403,6 +407,7 @@ TEST_F(MainFrameTest, ACloseAskedForDuringACallGoesAheadOnceTheCallHasEnded) {
     if (holder->Control().Count("Pelorin::GetVersionInfo") == 0) return;
     closer.Stop();
     frame_->Close(false);
+    Resolve("Next", next->Address());
     holder->Control().Stop();
   });
   EXPECT_TRUE(PollUntilClosed(loop, closer, 15000));

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -197,7 +198,7 @@ TEST_F(PollTest, DiscoveryGoesOnWhileAPollWaitsForAnAnswer) {
 // accepted right after a poll are exactly those that poll made.
 class SilentPeer {
  public:
-  explicit SilentPeer(const std::string& address) {
+  explicit SilentPeer(const std::string& address) : address_(address) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const int on = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -212,14 +213,28 @@ class SilentPeer {
     ::close(fd_);
   }
   bool Listening() const { return listening_; }
+  const std::string& Address() const { return address_; }
   // The connections made since the last call; they stay open, unanswered.
   std::size_t Accept() {
     std::size_t count = 0;
     for (int fd; (fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++count) accepted_.push_back(fd);
     return count;
   }
+  // Of the connections accepted, those the client has not closed (what it sent is read).
+  std::size_t StillOpen() {
+    std::size_t open = 0;
+    for (const int fd : accepted_) {
+      char bytes[4096];
+      ssize_t count = 0;
+      while ((count = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT)) > 0) {
+      }
+      if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ++open;
+    }
+    return open;
+  }
 
  private:
+  std::string address_;
   int fd_ = -1;
   bool listening_ = false;
   std::vector<int> accepted_;
@@ -255,6 +270,51 @@ TEST_F(PollTest, ASilentUnitIsAskedLessAndLessOften) {
   for (int tick = 41; tick <= 63; ++tick) list.PollInfo();
   EXPECT_EQ(ready, std::vector<std::int32_t>{id});
   EXPECT_EQ(unit.Control().Count("Pelorin::GetVersionInfo"), 1u);
+}
+
+// Ten units that accept and never answer are listed ahead of one that answers: the poll
+// asks them all at once, and the answering unit is ready while every silent call still
+// waits. Asked in turn, each silent unit would have held it up for the poll's whole wait.
+TEST_F(PollTest, SilentUnitsHoldUpNoAnsweringUnit) {
+  using namespace std::chrono_literals;
+  struct Seen {
+    PelorinDescriptionList list;
+    std::vector<std::unique_ptr<SilentPeer>> silent;
+    std::vector<std::int32_t> ready;
+    std::vector<std::size_t> asked;
+    std::vector<std::size_t> waiting;
+  } seen;
+  for (int i = 0; i < 10; ++i) {
+    seen.silent.push_back(std::make_unique<SilentPeer>(simunit::AllocateUnitAddress()));
+    ASSERT_TRUE(seen.silent.back()->Listening());
+    seen.list.Add(wxString::Format("Silent %d", i), seen.silent.back()->Address());
+  }
+  simunit::UnitConfig config;
+  config.address = simunit::AllocateUnitAddress();
+  simunit::SimUnit unit(config);
+  ASSERT_TRUE(unit.Start());
+  const auto studioId = seen.list.Add("Studio", config.address);
+  // A safety net only: no silent call may end before the answering unit is ready.
+  PelorinXMLRPC::Timeouts().pollWait = 10s;
+
+  seen.list.SetReadyCallback(
+      [](std::int32_t id, void* user) {
+        auto& seen = *static_cast<Seen*>(user);
+        seen.ready.push_back(id);
+        for (const auto& peer : seen.silent) {
+          seen.asked.push_back(peer->Accept());
+          seen.waiting.push_back(peer->StillOpen());
+        }
+        // What was to be seen is seen: the poll gives the silent calls up.
+        seen.list.StopInfoTimer();
+      },
+      &seen);
+  seen.list.PollInfo();
+  EXPECT_EQ(seen.ready, std::vector<std::int32_t>{studioId});
+  EXPECT_EQ(seen.asked, std::vector<std::size_t>(10, 1));
+  EXPECT_EQ(seen.waiting, std::vector<std::size_t>(10, 1));
+  // The calls given up leave no connection open.
+  for (const auto& peer : seen.silent) EXPECT_EQ(peer->StillOpen(), 0u);
 }
 
 // Who answers for a unit's name: a unit that has answered keeps the address it answered
