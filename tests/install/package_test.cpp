@@ -51,7 +51,7 @@ std::vector<std::string> DependedOn(const std::string& field) {
   return names;
 }
 
-TEST(Package, HoldsTheInstalledFilesDependsOnWhatItsBinariesLinkAndPassesLintian) {
+TEST(DebianPackage, HoldsTheInstalledFilesDependsOnWhatItsBinariesLinkAndPassesLintian) {
   const std::string out = testsupport::WinRoot() + "/package";
   const auto made = RunProgram(
       PELORIN_CPACK, {"-G", "DEB", "--config", std::string(PELORIN_BINARY_DIR) + "/CPackConfig.cmake", "-B", out}, 280);
@@ -79,7 +79,7 @@ TEST(Package, HoldsTheInstalledFilesDependsOnWhatItsBinariesLinkAndPassesLintian
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected << " in " << depends.output;
   for (const std::string& name : names) EXPECT_EQ(name.find("pelorin"), std::string::npos) << depends.output;
 
-  const auto lint = RunProgram("/usr/bin/lintian", {"--no-tag-display-limit", deb}, 280);
+  const auto lint = RunProgram("/usr/bin/lintian", {"--tag-display-limit", "0", deb}, 200);
   EXPECT_EQ(lint.status, 0) << lint.output << lint.errorOutput;
   std::istringstream lines(lint.output);
   std::string line;

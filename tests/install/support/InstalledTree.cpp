@@ -14,7 +14,7 @@ InstalledTree::InstalledTree(const std::string& prefix) {
   const std::string destdir = testsupport::WinRoot() + "/destdir";
   root_ = destdir + prefix;
   const auto run = configtest::RunProgram(
-      "/usr/bin/env", {"DESTDIR=" + destdir, PELORIN_CMAKE, "--install", PELORIN_BINARY_DIR, "--prefix", prefix}, 240);
+      "/usr/bin/env", {"DESTDIR=" + destdir, PELORIN_CMAKE, "--install", PELORIN_BINARY_DIR, "--prefix", prefix}, 120);
   status_ = run.status;
   output_ = run.output + run.errorOutput;
 }
