@@ -83,3 +83,8 @@ bool WriteTga(Painter& picture, const std::string& path) {
   tga += '\0';
   return Save(path, tga);
 }
+
+bool WritePng(Painter& picture, const std::string& path) {
+  cairo_surface_flush(picture.Surface());
+  return cairo_surface_write_to_png(picture.Surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}

@@ -25,11 +25,13 @@ void RoundPath(cairo_t* cr, double x, double y, double w, double h, double r) {
 
 }  // namespace
 
-Painter::Painter(int width, int height)
+Painter::Painter(int width, int height, double scale)
     : width_(width),
       height_(height),
-      surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(width * scale)),
+                                          static_cast<int>(std::lround(height * scale)))),
       cr_(cairo_create(surface_)) {
+  cairo_scale(cr_, scale, scale);
   cairo_font_options_t* options = cairo_font_options_create();
   // Grey antialiasing and full hinting: crisp small text on any background.
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);

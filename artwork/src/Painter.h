@@ -18,7 +18,9 @@ enum class Align { kLeft, kCentre, kRight };
 
 class Painter {
  public:
-  Painter(int width, int height);
+  // A picture of width x height drawn `scale` times as large (a desktop icon's sizes from
+  // one table row); every coordinate the drawing uses stays the table's.
+  Painter(int width, int height, double scale = 1);
   ~Painter();
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
@@ -26,6 +28,7 @@ class Painter {
   int Width() const { return width_; }
   int Height() const { return height_; }
   cairo_t* Cairo() { return cr_; }
+  cairo_surface_t* Surface() { return surface_; }
 
   void Fill(double x, double y, double w, double h, Rgb colour);
   void RoundFill(double x, double y, double w, double h, double radius, Rgb colour);

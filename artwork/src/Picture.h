@@ -36,7 +36,7 @@ enum class Style {
   kAddressBox,    // the manual-address box
   kWindow,        // the configuration program's window background
   kSplash,        // its splash picture
-  kIcon,          // its icon
+  kIcon,          // a program's icon
 };
 
 struct Picture {

@@ -94,6 +94,14 @@ void Panel(Painter& p, const std::string& product) {
   p.Text("Routing on the unit", 292, 12, 300, 20, 12, true, Align::kLeft, kUnitInk);
 }
 
+// The logo's box and colours around one heavy letter, readable at 16 x 16 too.
+void RemoteIcon(Painter& p, const Picture& picture) {
+  p.Fill(0, 0, p.Width(), p.Height(), kPanel);
+  p.Box(0, 0, p.Width(), p.Height(), 6, Hex(0x34446A), kUnit, Hex(0x18203A));
+  p.Fill(4, p.Height() - 7, p.Width() - 8, 3, kAccent);
+  p.Text(picture.captions[0], 0, 0, p.Width(), p.Height() - 7, 25, true, Align::kCentre, kUnitInk);
+}
+
 void Label(Painter& p, const Picture& picture, int image, int top) {
   const Caption c = CaptionOf(picture, image);
   const int h = picture.height / picture.images;
@@ -418,6 +426,9 @@ void DrawQuorvinImage(Painter& p, const Picture& picture, const std::string& pro
       break;
     case Style::kAddressBox:
       AddressBox(p, picture);
+      break;
+    case Style::kIcon:
+      RemoteIcon(p, picture);
       break;
     default:
       break;

@@ -1,5 +1,6 @@
 // The plug-in editor's 49 pictures: sizes and stacking as the editor's view table lays
-// them out, and the words a person reads on each.
+// them out, and the words a person reads on each; then the remote-control program's
+// menu icon, in the editor's logo colours.
 #include <string>
 #include <vector>
 
@@ -97,6 +98,7 @@ const std::vector<Picture>& QuorvinPictures() {
       {10047, 220, 106, 1, Style::kAddressBox, {"Unit address", "Type the unit's IP address:"}, {}},
       {10048, 68, 40, 2, Style::kButton, {"Cancel"}, {}},
       {10049, 68, 40, 2, Style::kButton, {"OK"}, {}},
+      {10050, 32, 32, 1, Style::kIcon, {"P"}, {}},
   };
   return table;
 }

@@ -30,7 +30,7 @@ constexpr std::chrono::seconds kDemo{150};
 // refuse their arguments.
 void RecordWhatScriptsStart(ScriptClone& clone) {
   for (const char* command : {"cmake", "ninja", "ctest", "apt-get", "dpkg-query", "ip", "Xvfb", "unshare",
-                              "dbus-daemon", "avahi-daemon", "git", "clang-format", "flock", "nice"})
+                              "dbus-daemon", "avahi-daemon", "git", "clang-format", "flock", "nice", "cpack"})
     clone.Record(command);
 }
 
@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCall{"scripts/demo", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
                     ScriptCall{"scripts/demo", {"my24bit.wav", "-h"}, 0, "WAV"},
                     ScriptCall{"scripts/fuzz", {"--help"}, 0, "PELORIN_FUZZ_JOBS"},
-                    ScriptCall{"scripts/fuzz", {"--ci", "-h"}, 0, "--list"}),
+                    ScriptCall{"scripts/fuzz", {"--ci", "-h"}, 0, "--list"},
+                    ScriptCall{"scripts/package", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
+                    ScriptCall{"scripts/package", {"release", "-h"}, 0, "build/package"}),
     CallIndex);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,8 +110,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCall{"scripts/demo", {"missing take.wav"}, 2, "cannot read missing take.wav: no such file"},
                     ScriptCall{"scripts/fuzz", {"--seconds"}, 2, "unknown option --seconds"},
                     ScriptCall{"scripts/fuzz", {"--ci", "0"}, 2, "not 0"},
-                    ScriptCall{"scripts/fuzz", {"--list", "all"}, 2, "no other argument: all"}),
+                    ScriptCall{"scripts/fuzz", {"--list", "all"}, 2, "no other argument: all"},
+                    ScriptCall{"scripts/package", {"release"}, 2, "unknown argument release"}),
     CallIndex);
+
+// scripts/package builds only what the package holds, in the optimised build, and has
+// CPack's DEB generator put the package into build/package.
+TEST(ScriptPackage, BuildsOnlyTheInstalledFilesAndMakesTheDebianPackageInBuildPackage) {
+  ScriptClone clone;
+  clone.StandIn("scripts/setup");
+  clone.Record("cpack", R"(while (($#)); do [ "$1" = -B ] && : >"$2/pelorin_1.0_amd64.deb"; shift; done)");
+  auto run = clone.Start("scripts/package", {});
+  ASSERT_TRUE(run->Started());
+  EXPECT_EQ(run->Wait(kShortScript), 0) << run->Out() << run->Err();
+  const std::string build = clone.Root() + "/build";
+  EXPECT_EQ(clone.Calls(), (std::vector<std::string>{"scripts/setup release installed_files",
+                                                     "cpack -G DEB --config " + build +
+                                                         "/release/CPackConfig.cmake -B " + build + "/package"}));
+  EXPECT_THAT(run->Out(), HasSubstr("package: " + build + "/package/pelorin_1.0_amd64.deb"));
+}
 
 // A bare scripts/setup builds debug and says so; a named variant is built without that line.
 struct SetupCase {

@@ -1,0 +1,195 @@
+// The build installed with cmake --install into a DESTDIR, as a person installs it under a
+// prefix: every file in its place and nothing else (nothing of the tests), desktop entries
+// the desktop accepts with their icons, no path of the build in any file, and the installed
+// programs and plug-ins running from where they lie, each finding its libraries, pages,
+// probe and template there.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ConfigTestSupport.h"
+#include "InstalledTree.h"
+#include "sim/SimUnit.h"
+#include "test_support.h"
+#include "testing/AllocateUnitAddress.h"
+
+namespace installtest {
+namespace {
+
+namespace fs = std::filesystem;
+using configtest::RunProgram;
+
+constexpr const char* kVendor = "Oramel Research, Inc.";
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A file's bytes as they are loaded: an ELF file without its debug information, which a
+// debug build keeps for its debugger with the folders it was compiled in. The sanitizers
+// keep each source file's path for their reports in the code itself: there only what the
+// loader reads (the dynamic section) is looked at.
+std::string LoadedBytes(const std::string& file) {
+  const std::string bytes = testsupport::ReadFile(file);
+  const std::string elfMagic =
+      "\x7f"
+      "ELF";
+  if (bytes.compare(0, elfMagic.size(), elfMagic) != 0) return bytes;
+  if (kSanitized) {
+    const auto run = RunProgram("/usr/bin/readelf", {"--dynamic", file}, 60);
+    EXPECT_EQ(run.status, 0) << file << ": " << run.errorOutput;
+    return run.output;
+  }
+  const std::string stripped = testsupport::WinRoot() + "/stripped";
+  const auto run = RunProgram("/usr/bin/objcopy", {"--strip-debug", file, stripped}, 60);
+  EXPECT_EQ(run.status, 0) << file << ": " << run.errorOutput;
+  return testsupport::ReadFile(stripped);
+}
+
+// The width and height a PNG file's header gives, or {0, 0}.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
+  const std::string bytes = testsupport::ReadFile(path);
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return {0, 0};
+  auto word = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+  };
+  return {word(16), word(20)};
+}
+
+TEST(InstallTree, PutsEveryFileInItsPlaceUnderAnyPrefixAndNothingElse) {
+  for (const std::string prefix : {"/usr", "/opt/pelorin"}) {
+    SCOPED_TRACE(prefix);
+    const InstalledTree tree(prefix);
+    ASSERT_TRUE(tree.Installed()) << tree.Output();
+    EXPECT_EQ(tree.Entries(), ExpectedEntries());
+    for (const std::string& entry : tree.Entries()) {
+      const std::size_t arrow = entry.find(" -> ");
+      if (arrow != std::string::npos) {
+        EXPECT_TRUE(fs::exists(tree.Path(entry.substr(0, arrow)))) << entry << " leads nowhere";
+      }
+    }
+  }
+}
+
+TEST(InstallTree, DesktopEntriesPassTheValidatorAndNameInstalledProgramsAndIcons) {
+  const InstalledTree tree;
+  ASSERT_TRUE(tree.Installed()) << tree.Output();
+  for (const std::string program : {"PelorinRemoteControl", "Tolvane"}) {
+    SCOPED_TRACE(program);
+    const std::string entry = tree.Path("share/applications/" + program + ".desktop");
+    const auto check = RunProgram("/usr/bin/desktop-file-validate", {entry}, 60);
+    EXPECT_EQ(check.status, 0) << check.output << check.errorOutput;
+    EXPECT_EQ((check.output + check.errorOutput).find("error"), std::string::npos) << check.output << check.errorOutput;
+    const std::string text = testsupport::ReadFile(entry);
+    EXPECT_NE(text.find("\nExec=" + program + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=" + program + "\n"), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_regular_file(tree.Path("bin/" + program)));
+    for (const int size : IconSizes()) {
+      const std::string icon = tree.Path("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                                         "/apps/" + program + ".png");
+      const auto drawn = PngSize(icon);
+      EXPECT_EQ(drawn.first, static_cast<std::uint32_t>(size)) << icon;
+      EXPECT_EQ(drawn.second, static_cast<std::uint32_t>(size)) << icon;
+    }
+  }
+}
+
+TEST(InstallTree, NoInstalledFileHoldsAPathOfTheBuild) {
+  const InstalledTree tree;
+  ASSERT_TRUE(tree.Installed()) << tree.Output();
+  const std::vector<std::string> builds = {PELORIN_SOURCE_ROOT, PELORIN_BINARY_DIR};
+  const std::vector<std::string> files = tree.Files();
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    const std::string bytes = LoadedBytes(file);
+    for (const std::string& build : builds)
+      EXPECT_EQ(bytes.find(build), std::string::npos) << file << " holds " << build;
+  }
+  for (const std::string& entry : tree.Entries()) {
+    const std::size_t arrow = entry.find(" -> ");
+    if (arrow != std::string::npos) {
+      EXPECT_NE(entry[arrow + 4], '/') << entry;
+    }
+  }
+}
+
+// Each binary's own libraries resolve inside the installed tree, as the loader finds them.
+TEST(InstallTree, EveryInstalledBinaryFindsItsLibrariesWhereTheyAreInstalled) {
+  const InstalledTree tree;
+  ASSERT_TRUE(tree.Installed()) << tree.Output();
+  for (const std::string binary :
+       {"lib/vst/QuorvinFX.so", "lib/vst/QuorvinInstrument.so", "lib/pelorin/PelorinRemoteControl",
+        "lib/pelorin/Tolvane", "lib/pelorin/Sondrel", "lib/pelorin/template.dpm", "lib/pelorin/libpelorin-browser.so",
+        "lib/pelorin/libQuorvinClientLib.so.1", "lib/pelorin/libZanShared.so"}) {
+    SCOPED_TRACE(binary);
+    const auto run = RunProgram("/usr/bin/ldd", {tree.Path(binary)}, 60);
+    ASSERT_EQ(run.status, 0) << run.output << run.errorOutput;
+    EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
+    for (const std::string own : {"libpelorin-platform.so.1", "libQuorvinClientLib.so.1"}) {
+      const std::size_t named = run.output.find(own + " => ");
+      if (named == std::string::npos) continue;
+      const std::size_t start = named + own.size() + 4;
+      const fs::path found = fs::weakly_canonical(run.output.substr(start, run.output.find(" (", start) - start));
+      EXPECT_EQ(found, fs::weakly_canonical(tree.Path("lib/pelorin/" + own))) << run.output;
+    }
+  }
+}
+
+TEST(InstallTree, TheInstalledProgramsExplainThemselvesThroughTheirLinks) {
+  const InstalledTree tree;
+  ASSERT_TRUE(tree.Installed()) << tree.Output();
+  for (const std::string program : {"bin/PelorinRemoteControl", "bin/Tolvane", "lib/pelorin/Sondrel"}) {
+    SCOPED_TRACE(program);
+    const auto run = RunProgram(tree.Path(program), {"--help"}, 60);
+    EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+    EXPECT_NE(run.output.find(fs::path(program).filename().string()), std::string::npos) << run.output;
+  }
+}
+
+TEST(InstallTree, TheInstalledPlugInStreamsSampleExactThroughTheCommandLineHost) {
+  const InstalledTree tree;
+  ASSERT_TRUE(tree.Installed()) << tree.Output();
+  simunit::UnitConfig config;
+  config.address = simunit::AllocateUnitAddress();
+  simunit::SimUnit unit(config);
+  std::string why;
+  ASSERT_TRUE(unit.Start(&why)) << why;
+  const auto run = RunProgram(testsupport::BinDir() + "/pelorin-vst-host",
+                              {tree.Path("lib/vst/QuorvinFX.so"), "--unit", unit.Address(), "--scripted-discovery",
+                               "--realtime", "--signal", "tones", "--frames", "96000", "--expect-gain", "-1"},
+                              150);
+  EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+  EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
+}
+
+// Tolvane started from its link scans the installed plug-in folder as it scans a host's:
+// the installed probe examines Quorvin FX (its log lies beside it) and the wrapper is a
+// patched copy of the installed template, with the installed shared-services library
+// put beside it.
+TEST(InstallTree, TheInstalledTolvaneWrapsAPlugInWithTheInstalledProbeAndTemplate) {
+  const InstalledTree tree;
+  ASSERT_TRUE(tree.Installed()) << tree.Output();
+  const std::string folder = configtest::MakePluginFolder();
+  const auto run =
+      RunProgram(tree.Path("bin/Tolvane"),
+                 {"-auto", "-nosplash", std::string("-vendor:") + kVendor, "-path:" + tree.Path("lib/vst")}, 150);
+  EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+  const std::string wrapper = configtest::WrapperOf(folder, "Quorvin FX");
+  ASSERT_TRUE(fs::exists(wrapper));
+  EXPECT_EQ(fs::file_size(wrapper), fs::file_size(tree.Path("lib/pelorin/template.dpm")));
+  EXPECT_EQ(testsupport::ReadFile(folder + "/libZanShared.so"),
+            testsupport::ReadFile(tree.Path("lib/pelorin/libZanShared.so")));
+  const std::string log = testsupport::ReadFile(tree.Path("lib/pelorin/sondrel.log"));
+  EXPECT_NE(log.find("QuorvinFX.so"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace installtest
