@@ -2,7 +2,8 @@
 # plug-ins and programs:
 #   lib/vst/                     the two plug-ins, where Linux hosts look with no setting;
 #                                they load their libraries from lib/pelorin (RUNPATH
-#                                $ORIGIN/../pelorin), so no other file lies where hosts scan
+#                                $ORIGIN/../pelorin), so no other file lies where hosts scan;
+#                                a copy elsewhere with the libraries beside it still loads them
 #   lib/pelorin/                 the libraries the plug-ins and programs share (one platform
 #                                library a process), the web-browser module beside the platform
 #                                library, and the programs with what each finds beside itself:
@@ -22,7 +23,7 @@ set(PELORIN_DESKTOP_PROGRAMS PelorinRemoteControl Tolvane)
 set(PELORIN_LIBRARY_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 install(TARGETS quorvin_fx quorvin_instrument LIBRARY DESTINATION lib/vst PERMISSIONS ${PELORIN_LIBRARY_PERMISSIONS})
-set_target_properties(quorvin_fx quorvin_instrument PROPERTIES INSTALL_RPATH "$ORIGIN/../${PELORIN_PACKAGE}")
+set_target_properties(quorvin_fx quorvin_instrument PROPERTIES INSTALL_RPATH "$ORIGIN:$ORIGIN/../${PELORIN_PACKAGE}")
 # Loaded by soname only: no development link.
 install(TARGETS platform QuorvinClientLib ZanShared LIBRARY DESTINATION ${PELORIN_PRIVATE_DIR} NAMELINK_SKIP
         PERMISSIONS ${PELORIN_LIBRARY_PERMISSIONS})
