@@ -38,6 +38,7 @@ struct ExecPlan {
   int nullFd = -1;
   int reportFd = -1;
   pid_t parent = 0;
+  bool endsWithCaller = true;
 };
 
 class Fd {
@@ -97,9 +98,14 @@ void CloseOtherDescriptors(int keep) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);  // the forking thread blocks everything
-  if (setpgid(0, 0) != 0) Fail(plan.reportFd, Stage::Setup, errno);
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != plan.parent) _exit(127);  // the parent died before the signal was armed
+  if (plan.endsWithCaller) {
+    if (setpgid(0, 0) != 0) Fail(plan.reportFd, Stage::Setup, errno);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != plan.parent) _exit(127);  // the parent died before the signal was armed
+  } else if (setsid() < 0) {
+    // A session of its own: neither our end nor a hang-up of our terminal reaches it.
+    Fail(plan.reportFd, Stage::Setup, errno);
+  }
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   if (plan.nullFd >= 0) {
@@ -186,6 +192,7 @@ LaunchResult LaunchChild(const std::string& path, const std::vector<std::string>
   plan.argv.push_back(nullptr);
   plan.directory = options.workingDirectory;
   plan.parent = getpid();
+  plan.endsWithCaller = options.endsWithCaller;
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -224,7 +231,9 @@ LaunchResult LaunchChild(const std::string& path, const std::vector<std::string>
   }
   reportWrite.Reset();
   nullDevice.Reset();
-  setpgid(result.pid, result.pid);  // also set here so the group exists before we return
+  // Also set here so the group exists before we return; a session leader makes its own,
+  // and would fail its setsid if we made it a group leader first.
+  if (options.endsWithCaller) setpgid(result.pid, result.pid);
 
   FailureReport report{};
   ssize_t got;

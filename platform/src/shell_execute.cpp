@@ -1,13 +1,9 @@
 #include <strings.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "win/error.h"
 #include "win/process.h"
-#include "win/registry.h"
+#include "win/program_search.h"
 
 namespace win {
 
@@ -41,46 +37,12 @@ BOOL FailExecute(SHELLEXECUTEINFO* info, DWORD error) {
   return FALSE;
 }
 
-// The default value of a program's App Paths entry under `root`, or empty.
-std::string AppPath(HKEY root, const std::string& name) {
-  std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name;
-  if (key.size() < 4 || strcasecmp(key.c_str() + key.size() - 4, ".exe") != 0) key += ".exe";
-  HKEY opened = nullptr;
-  if (RegOpenKeyEx(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return {};
-  char data[4096] = {};
-  DWORD size = sizeof data - 1;
-  DWORD type = 0;
-  std::string path;
-  if (RegQueryValueEx(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS &&
-      (type == REG_SZ || type == REG_EXPAND_SZ))
-    path.assign(data, strnlen(data, size));
-  RegCloseKey(opened);
-  return path;
-}
-
-// Where a bare program name leads: its App Paths entry, the working folder, then PATH.
+// Where a bare program name leads: its App Paths entry, then PATH; never the working folder.
 std::string FindProgram(const char* file) {
   const std::string name(file);
   if (name.find('/') != std::string::npos) return name;
-  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    std::string path = AppPath(root, name);
-    if (!path.empty()) return path;
-  }
-  if (access(name.c_str(), X_OK) == 0) return name;
-  const char* search = std::getenv("PATH");
-  std::string folders = search ? search : "";
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const std::string folder = folders.substr(start, end - start);
-    if (!folder.empty()) {
-      const std::string candidate = folder + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    start = end + 1;
-  }
-  return name;
+  if (std::string registered = AppPathsProgram(name); !registered.empty()) return registered;
+  return FindOnSearchPath(name);
 }
 
 }  // namespace
@@ -112,6 +74,8 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
 
   SpawnOptions options;
   options.hidden = info->nShow == SW_HIDE;
+  // A program opened to be seen is the person's and outlives us; a hidden one is our helper.
+  options.endsWithCaller = options.hidden;
   if (info->lpDirectory) options.workingDirectory = info->lpDirectory;
   HANDLE process =
       SpawnProcess(FindProgram(info->lpFile), SplitCommandLine(info->lpParameters ? info->lpParameters : ""), options);

@@ -521,3 +521,147 @@ TEST(ShellExecute, BareNamesAreFoundThroughAppPathsThenAlongThePath) {
             SE_ERR_FNF);
   EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "open", "argvprobe", "x", folder.c_str(), SW_HIDE)), 32);
 }
+
+namespace {
+
+// The search path and the working folder a case sets, put back when it ends.
+class SearchPlaces {
+ public:
+  SearchPlaces() {
+    const char* path = std::getenv("PATH");
+    hadPath_ = path != nullptr;
+    if (path) path_ = path;
+    folder_ = std::filesystem::current_path().string();
+  }
+  ~SearchPlaces() {
+    if (hadPath_)
+      setenv("PATH", path_.c_str(), 1);
+    else
+      unsetenv("PATH");
+    std::error_code ignored;
+    std::filesystem::current_path(folder_, ignored);
+  }
+  SearchPlaces(const SearchPlaces&) = delete;
+  SearchPlaces& operator=(const SearchPlaces&) = delete;
+
+ private:
+  std::string path_;
+  bool hadPath_ = false;
+  std::string folder_;
+};
+
+// What can lie where a program is looked for.
+enum class Entry { None, Program, Folder, PlainFile };
+
+void Place(Entry entry, const std::string& path) {
+  switch (entry) {
+    case Entry::None:
+      return;
+    case Entry::Program:
+      // Says where it lies, in the folder it was started in.
+      testsupport::WriteFile(path, "#!/bin/sh\necho " + path + " > ran.part && /bin/mv ran.part ran\n");
+      chmod(path.c_str(), 0755);
+      return;
+    case Entry::Folder:
+      std::filesystem::create_directories(path);
+      return;
+    case Entry::PlainFile:
+      testsupport::WriteFile(path, "#!/bin/sh\nexit 0\n");
+      chmod(path.c_str(), 0644);
+      return;
+  }
+}
+
+}  // namespace
+
+// A bare name is looked for in its App Paths entry, then along PATH, and never in the
+// working folder; what cannot run on the way is passed over, not taken as the program.
+TEST(ShellExecute, BareNamesNeverComeFromTheWorkingFolderAndPassOverWhatCannotRun) {
+  struct Case {
+    const char* name;
+    Entry working;       // in the caller's working folder
+    Entry registered;    // what the App Paths entry names
+    bool relativeEntry;  // the entry names the file by a path relative to the working folder
+    Entry first;         // in the first folder of PATH
+    const char* before;  // PATH entries ahead of the folders (relative ones name the working folder)
+    Entry second;        // in the second folder of PATH
+    const char* runs;    // where the program that ran lies; null: none ran, SE_ERR_FNF
+  } const cases[] = {
+      {"working folder only", Entry::Program, Entry::None, false, Entry::None, "", Entry::None, nullptr},
+      {"working folder on PATH", Entry::Program, Entry::None, false, Entry::None, ".::", Entry::None, nullptr},
+      {"working folder before PATH", Entry::Program, Entry::None, false, Entry::None, "", Entry::Program, "second"},
+      {"a folder of the name", Entry::None, Entry::None, false, Entry::Folder, "", Entry::Program, "second"},
+      {"a file that cannot run", Entry::None, Entry::None, false, Entry::PlainFile, "", Entry::Program, "second"},
+      {"registered", Entry::None, Entry::Program, false, Entry::Program, "", Entry::None, "registered"},
+      {"registered folder", Entry::None, Entry::Folder, false, Entry::Program, "", Entry::None, "first"},
+      {"registered file that cannot run", Entry::None, Entry::PlainFile, false, Entry::None, "", Entry::Program,
+       "second"},
+      {"registered by a relative path", Entry::Program, Entry::None, true, Entry::None, "", Entry::None, nullptr},
+  };
+  const std::string name = "placedprogram";
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SearchPlaces restored;
+    const std::string root = FreshFolder("search-" + std::to_string(round++));
+    const std::string working = root + "/working", registered = root + "/registered";
+    const std::string first = root + "/first", second = root + "/second";
+    for (const std::string& folder : {working, registered, first, second}) std::filesystem::create_directories(folder);
+    Place(c.working, working + "/" + name);
+    Place(c.registered, registered + "/" + name);
+    Place(c.first, first + "/" + name);
+    Place(c.second, second + "/" + name);
+    SetAppPath(HKEY_CURRENT_USER, (name + ".exe").c_str(),
+               c.relativeEntry               ? name
+               : c.registered == Entry::None ? root + "/nothing"
+                                             : registered + "/" + name);
+    setenv("PATH", (std::string(c.before) + first + ":" + second).c_str(), 1);
+    ASSERT_EQ(chdir(working.c_str()), 0);
+
+    const std::string output = FreshFolder("search-output-" + std::to_string(round));
+    SHELLEXECUTEINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpFile = name.c_str();
+    info.lpDirectory = output.c_str();
+    info.nShow = SW_HIDE;
+    const BOOL opened = ShellExecuteEx(&info);
+    if (!c.runs) {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), SE_ERR_FNF);
+      continue;
+    }
+    ASSERT_TRUE(opened) << GetLastError();
+    ASSERT_NE(info.hProcess, nullptr);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, kChildDeadlineMs), WAIT_OBJECT_0);
+    EXPECT_EQ(ExitCodeOf(info.hProcess), 0u);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(testsupport::ReadFile(output + "/ran"), root + "/" + c.runs + "/" + name + "\n");
+  }
+}
+
+// A program the person sees goes on when its starter ends, in a session of its own, out of
+// reach of the starter's terminal; a hidden helper ends with its starter.
+TEST(ShellExecute, ShownProgramsOutliveTheirStarterAndHiddenHelpersDoNot) {
+  // Orphans come to us, so that we see how they end and leave none behind.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const struct {
+    const char* show;
+    bool outlives;
+  } cases[] = {{"shown", true}, {"hidden", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.show);
+    const std::string pidFile = FreshFolder(std::string("starter-") + c.show) + "/started";
+    ASSERT_EQ(RunToEnd(Helper("child_starter"), {c.show, Helper("child_sleep"), pidFile}), 0u);
+    const pid_t started = std::stoi(testsupport::ReadFile(pidFile));
+    int status = 0;
+    if (c.outlives) {
+      const std::string state = ProcessState(static_cast<DWORD>(started));
+      EXPECT_TRUE(!state.empty() && state != "Z") << "it ended with its starter";
+      EXPECT_EQ(getsid(started), started) << "it shares its starter's session";
+      kill(started, SIGKILL);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(started, &status, WNOHANG) == started; }));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  }
+}

@@ -27,14 +27,10 @@ bool NotFound(win::INT_PTR answer) { return answer == win::SE_ERR_FNF || answer 
 void QuorvinEditor::launchRemote(const char*, const char* addressText) {
   const win::HWND owner = frame ? frame->getSystemWindow() : nullptr;
   // The registered program first; then where a build or a copy into a VST folder leaves
-  // it, and PATH, under either of its names.
-  win::INT_PTR answer = ShellOpen(owner, "pelremote", addressText);
-  std::vector<std::string> folders;
-  if (NotFound(answer)) {
-    folders = RemoteProgram::FoldersBesideModules();
-    const std::string found = RemoteProgram::Find(folders);
-    if (!found.empty()) answer = ShellOpen(owner, found.c_str(), addressText);
-  }
+  // it, and PATH, under either of its names; never the host's working folder.
+  const std::vector<std::string> folders = RemoteProgram::FoldersBesideModules();
+  const std::string found = RemoteProgram::Find(folders);
+  const win::INT_PTR answer = found.empty() ? win::SE_ERR_FNF : ShellOpen(owner, found.c_str(), addressText);
   if (answer > 32) return;
   // Said in the window, which holds nothing up: a box or a chooser here would hold the
   // host's idle of every editor until answered.

@@ -1,14 +1,13 @@
 #include "RemoteProgram.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <string_view>
 
 #include "QuorvinServerList.h"
 #include "testing/RemoteProgramFolders.h"
+#include "win/program_search.h"
 
 namespace {
 
@@ -24,6 +23,7 @@ void AddModuleFolders(const void* address, std::vector<std::string>& folders) {
   if (!dladdr(address, &info) || !info.dli_fname || !*info.dli_fname) return;
   const std::string file = info.dli_fname;
   const auto add = [&folders](const std::string& folder) {
+    if (folder.front() != '/') return;  // relative to the host's working folder
     for (const std::string& known : folders)
       if (known == folder) return;
     folders.push_back(folder);
@@ -31,22 +31,6 @@ void AddModuleFolders(const void* address, std::vector<std::string>& folders) {
   add(FolderOf(file));
   char resolved[PATH_MAX];
   if (realpath(file.c_str(), resolved)) add(FolderOf(resolved));
-}
-
-bool Runs(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
-
-std::vector<std::string> PathFolders() {
-  std::vector<std::string> folders;
-  const char* search = std::getenv("PATH");
-  std::string_view rest = search ? search : "";
-  while (true) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    if (!folder.empty()) folders.emplace_back(folder);
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return folders;
 }
 
 }  // namespace
@@ -67,10 +51,11 @@ std::vector<std::string> RemoteProgram::FoldersBesideModules() {
 }
 
 std::string RemoteProgram::Find(const std::vector<std::string>& folders) {
-  for (const std::vector<std::string>& list : {folders, PathFolders()})
+  if (std::string registered = win::AppPathsProgram("pelremote"); !registered.empty()) return registered;
+  for (const std::vector<std::string>& list : {folders, win::SearchPathFolders()})
     for (const std::string& folder : list)
       for (const char* name : kNames)
-        if (const std::string path = folder + "/" + name; Runs(path)) return path;
+        if (std::string path = folder + "/" + name; win::IsRunnableFile(path)) return path;
   return {};
 }
 

@@ -1033,9 +1033,10 @@ TEST_P(EditorLaunchFailureTest, TheWindowSaysWhy) {
   EditorHarness h;
   RemoteFolder nothingThere(std::string(std::getenv("TMPDIR")) + "/plug-in folder");
   if (c.registered) {
-    // A file that is there but cannot run.
+    // A file that may run but is no program; one that may not is passed over.
     const std::string path = std::string(std::getenv("TMPDIR")) + "/" + c.registered;
     std::ofstream(path) << "not a program\n";
+    chmod(path.c_str(), 0755);
     win::HKEY key = nullptr;
     ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
                                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe", 0, nullptr,

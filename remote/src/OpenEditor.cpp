@@ -133,7 +133,8 @@ wxString OpenEditor::FindViewer() {
   if (path.empty())
     path = wxString::FromUTF8(win::KnownFolder(win::KnownFolderId::ProgramFiles).c_str()) +
            wxGetTranslation("/Oramel Research/Pelorin/vncviewer");
-  return wxFileExists(path) ? path : wxString();
+  // A relative path would be found in whatever folder the program was started from.
+  return wxIsAbsolutePath(path) && wxFileExists(path) ? path : wxString();
 }
 
 wxString OpenEditor::FindViewerOnPath() { return ProgramOnPath(kViewerName); }

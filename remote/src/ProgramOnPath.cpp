@@ -1,17 +1,15 @@
+// The layer's header first: the toolkit's GTK headers define TRUE and FALSE as macros.
+#include "win/program_search.h"
+
 #include "ProgramOnPath.h"
 
 #include <wx/filename.h>
-#include <wx/tokenzr.h>
-#include <wx/utils.h>
 
 namespace pelremote {
 
 wxString ProgramOnPath(const wxString& name) {
-  wxString search;
-  if (!wxGetEnv("PATH", &search)) return wxString();
-  wxStringTokenizer folders(search, ":", wxTOKEN_STRTOK);
-  while (folders.HasMoreTokens()) {
-    const wxString candidate = folders.GetNextToken() + "/" + name;
+  for (const std::string& folder : win::SearchPathFolders()) {
+    const wxString candidate = wxString::FromUTF8(folder) + "/" + name;
     if (wxFileName::FileExists(candidate)) return candidate;
   }
   return wxString();

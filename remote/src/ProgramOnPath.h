@@ -4,8 +4,10 @@
 
 namespace pelremote {
 
-// The first file `name` in the folders of PATH; empty when none. One that cannot run is
-// still the one the system has: starting it fails, and the person is told so.
+// The first file `name` in PATH's absolute folders; empty when none. Relative entries,
+// which name the working folder, are passed over, and so are folders of that name. A
+// file that cannot run is still the one the system has: starting it fails, and the
+// person is told so.
 wxString ProgramOnPath(const wxString& name);
 
 }  // namespace pelremote

@@ -1,6 +1,7 @@
 #pragma once
 // Child processes: started by path with an argument vector (never through a shell),
-// in their own process group, without core files, killed when this process dies.
+// in their own process group, without core files. A helper is killed when this process
+// dies; a program the person uses is not, and runs in a session of its own.
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ inline constexpr DWORD kUnknownExitCode = static_cast<DWORD>(-256);
 struct SpawnOptions {
   bool hidden = false;           // stdin, stdout and stderr on the null device
   std::string workingDirectory;  // empty: the caller's
+  bool endsWithCaller = true;    // false: outlives this process, apart from its terminal
 };
 
 // Starts `path` with argv[0] = path and then `args`. A relative path is taken from the
@@ -75,9 +77,10 @@ struct SHELLEXECUTEINFO {
 };
 
 // Starts lpFile with the "open" verb. Other verbs fail with ERROR_NO_ASSOCIATION.
-// A bare program name (no '/') is found through its App Paths entry ("<name>.exe" under
-// SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths, the user's key before the
-// machine's), then in the working folder, then along PATH.
+// A bare program name (no '/') is found through its App Paths entry, then along PATH,
+// never in the working folder (win/program_search.h). A program shown (any nShow but
+// SW_HIDE) is one the person uses and outlives the caller; a hidden one is the caller's
+// helper and ends with it.
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
 // The same, answering hInstApp: above 32 on success, else an SE_ERR_* value.
 HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const char* parameters, const char* directory,

@@ -17,7 +17,9 @@
 #include <optional>
 #include <regex>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tuple>
 #include <mutex>
 #include <ostream>
@@ -31,6 +33,7 @@
 #include "X11EditorWindow.h"
 #include "test_support.h"
 #include "win/driver.h"
+#include "win/registry.h"
 #include "win/testing/headless.h"
 #include "win/testing/input.h"
 #include "win/testing/clock.h"
@@ -767,28 +770,60 @@ INSTANTIATE_TEST_SUITE_P(Manners, EditorMenusX11, ::testing::ValuesIn(kManners),
 
 // --- The editor's launch of the remote-control program, as a person installs it ---
 
-// Where the program is on this system, and what the editor then does.
+// What lies under the program's name in one place.
+enum class Placed { Nothing, Program, Folder, PlainFile };
+
+// Where the program is on this system, and what the editor then does. Each program
+// that runs writes the name of its place and then its arguments.
 struct LaunchCase {
   const char* name;
-  const char* beside;  // the program's name in the plug-in's folder, or null
-  const char* onPath;  // its name in a folder on PATH, or null
+  Placed beside;      // "PelorinRemoteControl" in the plug-in's folder
+  Placed onPath;      // "pelremote" in a folder on PATH
+  Placed working;     // "pelremote" in the host's working folder
+  Placed registered;  // what the App Paths entry names
   bool unitChosen;
-  const char* arguments;  // what the program is started with; null: not started, a notice instead
+  const char* arguments;  // what the program writes; null: not started, a notice instead
 };
 
 void PrintTo(const LaunchCase& row, std::ostream* out) { *out << row.name; }
 
+constexpr Placed kNo = Placed::Nothing, kRuns = Placed::Program;
 const LaunchCase kLaunches[] = {
-    {"Beside", "PelorinRemoteControl", nullptr, true, "127.0.96.40\n"},
-    {"OnPath", nullptr, "pelremote", true, "127.0.96.40\n"},
-    {"NoUnitChosen", "PelorinRemoteControl", nullptr, false, "\n"},
-    {"Absent", nullptr, nullptr, true, nullptr},
+    {"Beside", kRuns, kNo, kNo, kNo, true, "vst 127.0.96.40\n"},
+    {"OnPath", kNo, kRuns, kNo, kNo, true, "path 127.0.96.40\n"},
+    {"NoUnitChosen", kRuns, kNo, kNo, kNo, false, "vst\n"},
+    {"Absent", kNo, kNo, kNo, kNo, true, nullptr},
+    {"BesideBeforePath", kRuns, kRuns, kNo, kNo, true, "vst 127.0.96.40\n"},
+    {"RegisteredFirst", kRuns, kRuns, kNo, kRuns, true, "registered 127.0.96.40\n"},
+    {"WorkingFolderNever", kNo, kNo, kRuns, kNo, true, nullptr},
+    {"WorkingFolderBeforePath", kNo, kRuns, kRuns, kNo, true, "path 127.0.96.40\n"},
+    {"FolderInWorkingFolder", kRuns, kNo, Placed::Folder, kNo, true, "vst 127.0.96.40\n"},
+    {"FolderOnPath", kRuns, Placed::Folder, kNo, kNo, true, "vst 127.0.96.40\n"},
+    {"RegisteredFolder", kRuns, kNo, kNo, Placed::Folder, true, "vst 127.0.96.40\n"},
+    {"RegisteredCannotRun", kNo, kRuns, kNo, Placed::PlainFile, true, "path 127.0.96.40\n"},
+    {"BesideCannotRun", Placed::PlainFile, kRuns, kNo, kNo, true, "path 127.0.96.40\n"},
 };
 
 // The launch button's middle, and a place of the editor where no control lies.
 constexpr int kLaunchX = 113, kLaunchY = 104;
 constexpr int kNowhereX = 40, kNowhereY = 470;
 constexpr std::uint32_t kNoticeBack = 0xFFF7D6u;
+
+// The plug-in as a person copies it into a VST folder, with what it loads; the build's
+// folder, which holds the real program, is not beside it.
+void CopyPluginInto(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  for (const char* file : {"QuorvinFX.so", "libQuorvinClientLib.so.1", "libpelorin-platform.so.1"})
+    std::filesystem::copy_file(testsupport::BinDir() + "/" + file, folder + "/" + file);
+}
+
+// A stand-in for the program that writes `place` and the arguments it was started with
+// to `arguments`.
+void WriteProgram(const std::string& file, const std::string& place, const std::string& arguments) {
+  std::ofstream(file) << "#!/bin/sh\necho " << place << " \"$@\" > \"" << arguments << ".part\" && /bin/mv \""
+                      << arguments << ".part\" \"" << arguments << "\"\n";
+  chmod(file.c_str(), 0755);
+}
 
 class EditorLaunchX11 : public XDisplayTest, public ::testing::WithParamInterface<LaunchCase> {
  protected:
@@ -798,25 +833,53 @@ class EditorLaunchX11 : public XDisplayTest, public ::testing::WithParamInterfac
     const std::string tmp = std::getenv("TMPDIR");
     plugins_ = tmp + "/vst";
     path_ = tmp + "/path";
-    std::filesystem::create_directories(plugins_);
-    std::filesystem::create_directories(path_);
-    // The plug-in as a person copies it into a VST folder, with what it loads; the build's
-    // folder, which holds the real program, is not beside it.
-    for (const char* file : {"QuorvinFX.so", "libQuorvinClientLib.so.1", "libpelorin-platform.so.1"})
-      std::filesystem::copy_file(testsupport::BinDir() + "/" + file, plugins_ + "/" + file);
+    working_ = tmp + "/session";
+    registered_ = tmp + "/registered";
+    CopyPluginInto(plugins_);
+    for (const std::string& folder : {path_, working_, registered_}) std::filesystem::create_directories(folder);
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
     setenv("PATH", path_.c_str(), 1);
+    // The pointer away from where the window will open: the last case's click left it on
+    // the launch button.
+    XTestFakeMotionEvent(person_, -1, 0, 0, CurrentTime);
+    XSync(person_, False);
+    // The host runs in a folder of the person's sessions, which anything may have filled.
+    savedWorking_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(working_);
   }
   void TearDown() override {
+    if (!savedWorking_.empty()) std::filesystem::current_path(savedWorking_);
     setenv("PATH", savedPath_.c_str(), 1);
     XDisplayTest::TearDown();
   }
-  // A stand-in program that writes the arguments it was started with to `arguments_`.
-  void WriteProgram(const std::string& file) {
-    std::ofstream(file) << "#!/bin/sh\necho \"$@\" > \"" << arguments_ << ".part\" && /bin/mv \"" << arguments_
-                        << ".part\" \"" << arguments_ << "\"\n";
-    chmod(file.c_str(), 0755);
+  // Puts `what` under `file`; a program says `place` when it runs.
+  void Place(Placed what, const std::string& file, const std::string& place) {
+    switch (what) {
+      case Placed::Nothing:
+        return;
+      case Placed::Program:
+        WriteProgram(file, place, arguments_);
+        return;
+      case Placed::Folder:
+        std::filesystem::create_directories(file);
+        return;
+      case Placed::PlainFile:
+        WriteProgram(file, place, arguments_);
+        chmod(file.c_str(), 0644);
+        return;
+    }
+  }
+  void Register(const std::string& program) {
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\pelremote.exe", 0, nullptr,
+                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    ASSERT_EQ(win::RegSetValueEx(key, nullptr, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(program.c_str()),
+                                 static_cast<win::DWORD>(program.size() + 1)),
+              0);
+    win::RegCloseKey(key);
   }
   bool NoticeShown(X11EditorWindow& window) {
     const std::vector<std::uint32_t> pixels = window.capture();
@@ -829,14 +892,17 @@ class EditorLaunchX11 : public XDisplayTest, public ::testing::WithParamInterfac
     return false;
   }
 
-  std::string plugins_, path_, savedPath_;
+  std::string plugins_, path_, working_, registered_, savedPath_, savedWorking_;
   std::string arguments_ = std::string(std::getenv("TMPDIR")) + "/arguments";
 };
 
 TEST_P(EditorLaunchX11, TheRemoteProgramIsFoundWhereAPersonHasIt) {
   const LaunchCase& row = GetParam();
-  if (row.beside) WriteProgram(plugins_ + "/" + row.beside);
-  if (row.onPath) WriteProgram(path_ + "/" + row.onPath);
+  Place(row.beside, plugins_ + "/PelorinRemoteControl", "vst");
+  Place(row.onPath, path_ + "/pelremote", "path");
+  Place(row.working, working_ + "/pelremote", "session");
+  Place(row.registered, registered_ + "/PelorinRemoteControl", "registered");
+  if (row.registered != Placed::Nothing) Register(registered_ + "/PelorinRemoteControl");
   VstHost host;
   X11EditorWindow window(host, name_.c_str());
   ASSERT_TRUE(host.load(plugins_ + "/QuorvinFX.so")) << host.error();
@@ -854,7 +920,7 @@ TEST_P(EditorLaunchX11, TheRemoteProgramIsFoundWhereAPersonHasIt) {
   if (row.arguments) {
     done = window.runUntil([&] { return std::filesystem::exists(arguments_); }, kDeadline);
   } else {
-    done = window.runUntil([&] { return NoticeShown(window); }, kDeadline);
+    done = window.runUntil([&] { return NoticeShown(window) || std::filesystem::exists(arguments_); }, kDeadline);
   }
   person.join();
   ASSERT_TRUE(done) << (row.arguments ? "the program was not started" : "no notice");
@@ -863,6 +929,7 @@ TEST_P(EditorLaunchX11, TheRemoteProgramIsFoundWhereAPersonHasIt) {
     EXPECT_FALSE(NoticeShown(window));
     return;
   }
+  ASSERT_FALSE(std::filesystem::exists(arguments_)) << "started: " << testsupport::ReadFile(arguments_);
   EXPECT_TRUE(window.savePng(testsupport::BinDir() + "/editor_remote_absent_notice.png"));
   // A click where no control lies takes the notice away, as a passing message goes.
   std::thread again([&] { Click(window.screenX() + kNowhereX, window.screenY() + kNowhereY); });
@@ -1010,6 +1077,71 @@ TEST_F(HostProgramX11, AStopSignalAfterTheEditorsTimeEndsTheRun) {
     ASSERT_TRUE(WavFile::read(out, written, error)) << error;
     EXPECT_EQ(written.frames(), std::stoul(processed[1]));
   }
+}
+
+// The person opens the remote-control program from the editor and then quits the host:
+// the program stays, as every program the person started does.
+TEST_F(HostProgramX11, TheRemoteProgramOutlivesTheHostThatStartedIt) {
+  // The program comes to this process when its host ends, to be reaped here.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::string plugins = testsupport::WinRoot() + "/vst";
+  CopyPluginInto(plugins);
+  const std::string pidFile = testsupport::WinRoot() + "/remote.pid";
+  const std::string program = plugins + "/PelorinRemoteControl";
+  std::ofstream(program) << "#!/bin/sh\necho $$ > \"" << pidFile << ".part\" && /bin/mv \"" << pidFile << ".part\" \""
+                         << pidFile << "\"\nexec /bin/sleep 600\n";
+  chmod(program.c_str(), 0755);
+  testsupport::ProgramProcess host("pelorin-vst-host", {plugins + "/QuorvinFX.so", "--x11-editor", "3600"},
+                                   testsupport::WinRoot() + "/host.out");
+  ASSERT_TRUE(host.WaitForOutput("editor open in X window", kDeadline)) << host.Output();
+  std::smatch opened;
+  const std::string shown = host.Output();
+  ASSERT_TRUE(std::regex_search(shown, opened, std::regex("editor open in X window 0x([0-9a-f]+)"))) << shown;
+  const ::Window window = std::stoul(opened[1], nullptr, 16);
+  int left = 0, top = 0;
+  ::Window ignored = 0;
+  ASSERT_TRUE(XTranslateCoordinates(person_, window, DefaultRootWindow(person_), 0, 0, &left, &top, &ignored));
+
+  // A click on the launch button, press and release at once as a quick person's: the
+  // host's editor reads both.
+  XTestFakeMotionEvent(person_, -1, left + kLaunchX, top + kLaunchY, CurrentTime);
+  XTestFakeButtonEvent(person_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(person_, 1, False, CurrentTime);
+  XFlush(person_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(pidFile); }, kDeadline)) << host.Output();
+  const pid_t remote = std::stoi(testsupport::ReadFile(pidFile));
+  // Nothing of the case is left running, however it ends.
+  struct Reaped {
+    pid_t pid;
+    ~Reaped() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } const reaped{remote};
+  // "S" while it sleeps; a process once killed never sleeps again.
+  const auto state = [remote] {
+    const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(remote) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? std::string() : stat.substr(end + 2, 1);
+  };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return state() == "S"; }, kDeadline)) << state();
+
+  // The person closes the host's window, which ends the host.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(person_, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(person_, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(person_, window, False, NoEventMask, &close);
+  XFlush(person_);
+  EXPECT_EQ(host.Wait(kDeadline), 0) << host.Output();
+
+  // The host has ended and its children are ours; a death signal would have reached the
+  // program before the host's end did.
+  EXPECT_EQ(state(), "S") << "the program died with its host";
+  EXPECT_EQ(getsid(remote), remote) << "the program shares the host's session and its terminal";
 }
 
 // LSP's editors answer their size only once they are open: the host asks again then, and
