@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ArdourScanner.h"
 #include "ConfigTestSupport.h"
 #include "InstalledTree.h"
 #include "sim/SimUnit.h"
@@ -168,6 +170,25 @@ TEST(InstallTree, TheInstalledPlugInStreamsSampleExactThroughTheCommandLineHost)
                               150);
   EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
   EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
+}
+
+// A real host's scanner finds both plug-ins where the install put them, each loading its
+// libraries from the package's own folder: nothing lies beside them in lib/vst.
+TEST(InstallTree, ArdoursScannerListsTheInstalledPlugIns) {
+  const std::string scanner = ardourtest::FindScanner();
+  ASSERT_FALSE(scanner.empty()) << "Ardour's VST scanner is not installed (scripts/setup installs it)";
+  const InstalledTree tree;
+  ASSERT_TRUE(tree.Installed()) << tree.Output();
+  for (const auto& [module, name] :
+       {std::pair{"QuorvinFX.so", "Quorvin FX"}, std::pair{"QuorvinInstrument.so", "Quorvin Instrument"}}) {
+    SCOPED_TRACE(module);
+    const std::string home = testsupport::WinRoot() + "/scan-home-" + module;
+    fs::create_directories(home);
+    const ardourtest::Scan scan = ardourtest::RunScanner(scanner, tree.Path(std::string("lib/vst/") + module), home);
+    EXPECT_NE(scan.output.find(ardourtest::kListingEnd), std::string::npos) << scan.output;
+    EXPECT_NE(scan.output.find(std::string("name=\"") + name + "\" creator=\"" + kVendor + "\""), std::string::npos)
+        << scan.output;
+  }
 }
 
 // Tolvane started from its link scans the installed plug-in folder as it scans a host's:
