@@ -1,5 +1,14 @@
 # Shared build helpers.
 
+# pelorin_demo_part_ends(): in a module scripts/demo builds, after what the demo's programs
+# need. A configure with PELORIN_DEMO_ONLY reads no further in that file, so the tests
+# there need none of their packages for the demo.
+macro(pelorin_demo_part_ends)
+  if(PELORIN_DEMO_ONLY)
+    return()
+  endif()
+endmacro()
+
 # pelorin_add_tests(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
 #                   [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
 #                   [THREADED_SUITES <suites...>])

@@ -4,12 +4,8 @@
 # lib/pelorin, resolved there).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PELORIN_PACKAGE})
-# The project's version once it has one.
-if(PROJECT_VERSION)
-  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-else()
-  set(CPACK_PACKAGE_VERSION 1.0)
-endif()
+# The version the programs' --version prints.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Oramel Research")
 set(CPACK_PACKAGE_CONTACT "Oramel Research <support@oramel-research.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VST plug-ins and remote control for the Pelorin network audio unit")

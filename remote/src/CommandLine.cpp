@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "PelorinVersion.h"
+
 namespace pelremote {
 
 const char* CommandLine::Help() {
@@ -14,11 +16,14 @@ const char* CommandLine::Help() {
          "                       when it is found.\n"
          "  --display=DISPLAY    the X display to show the window on (default: $DISPLAY)\n"
          "  --verbose            also write the toolkit's detailed log messages\n"
+         "  --version            print the program's name and version and exit\n"
          "  -h, --help, /?       show this help and exit\n"
          "\n"
-         "Exit status: 0 when the window was closed or help was shown; 1 when the window could\n"
-         "not be shown; 2 for a usage error.\n";
+         "Exit status: 0 when the window was closed or help or the version was shown; 1 when the\n"
+         "window could not be shown; 2 for a usage error.\n";
 }
+
+std::string CommandLine::VersionLine() { return std::string("PelorinRemoteControl ") + pelorin::kVersion + "\n"; }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
   CommandLine line;
@@ -28,13 +33,17 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
     return line;
   };
   bool hostGiven = false;
+  // Help wins wherever it stands; the version is asked for alone or beside other options.
+  bool versionAsked = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "-h" || a == "--help" || a == "/?" || a == "-?") {
       line.outcome_ = Outcome::kHelp;
       return line;
     }
-    if (a == "--verbose") {
+    if (a == "--version") {
+      versionAsked = true;
+    } else if (a == "--verbose") {
       line.verbose_ = true;
     } else if (a == "--display" || a.rfind("--display=", 0) == 0) {
       std::string value;
@@ -57,6 +66,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
       hostGiven = true;
     }
   }
+  if (versionAsked) line.outcome_ = Outcome::kVersion;
   return line;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The program's command line, read before the toolkit starts: help and usage errors
-// end the program with their status (0 and 2) before any window or display is needed,
+// The program's command line, read before the toolkit starts: help, the version and usage
+// errors end the program with their status (0, 0 and 2) before any window or display is needed,
 // and what the toolkit is given is only what it should see.
 #include <string>
 #include <vector>
@@ -9,7 +9,7 @@ namespace pelremote {
 
 class CommandLine {
  public:
-  enum class Outcome { kRun, kHelp, kUsageError };
+  enum class Outcome { kRun, kHelp, kVersion, kUsageError };
 
   static CommandLine Parse(const std::vector<std::string>& arguments);
 
@@ -22,6 +22,8 @@ class CommandLine {
   bool Verbose() const { return verbose_; }
 
   static const char* Help();
+  // kVersion: the program's name and the product's version, one line.
+  static std::string VersionLine();
 
  private:
   Outcome outcome_ = Outcome::kRun;

@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
     case CommandLine::Outcome::kHelp:
       std::fputs(CommandLine::Help(), stdout);
       return 0;
+    case CommandLine::Outcome::kVersion:
+      std::fputs(CommandLine::VersionLine().c_str(), stdout);
+      return 0;
     case CommandLine::Outcome::kUsageError:
       std::fprintf(stderr, "PelorinRemoteControl: %s\nTry 'PelorinRemoteControl --help'.\n", line.Error().c_str());
       return 2;

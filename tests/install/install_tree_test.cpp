@@ -13,6 +13,7 @@
 
 #include "ArdourScanner.h"
 #include "ConfigTestSupport.h"
+#include "EmptyHome.h"
 #include "InstalledTree.h"
 #include "sim/SimUnit.h"
 #include "test_support.h"
@@ -154,6 +155,22 @@ TEST(InstallTree, TheInstalledProgramsExplainThemselvesThroughTheirLinks) {
     EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
     EXPECT_NE(run.output.find(fs::path(program).filename().string()), std::string::npos) << run.output;
   }
+}
+
+// As a person or a package tool asks an installed program which version it is: the build's,
+// on one line, with nothing made in the person's folders nor beside the program.
+TEST(InstallTree, TheInstalledProgramsTellTheirVersionAndMakeNothing) {
+  const InstalledTree tree;
+  ASSERT_TRUE(tree.Installed()) << tree.Output();
+  const testsupport::EmptyHome person;
+  for (const std::string program : {"bin/PelorinRemoteControl", "bin/Tolvane", "lib/pelorin/Sondrel"}) {
+    SCOPED_TRACE(program);
+    const auto run = person.Run(tree.Path(program), {"--version"}, std::chrono::seconds(60));
+    EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+    EXPECT_EQ(run.output, fs::path(program).filename().string() + " " + PELORIN_PROJECT_VERSION + "\n");
+  }
+  EXPECT_EQ(person.Made(), std::vector<std::string>{});
+  EXPECT_EQ(tree.Entries(), ExpectedEntries());
 }
 
 TEST(InstallTree, TheInstalledPlugInStreamsSampleExactThroughTheCommandLineHost) {

@@ -1,6 +1,8 @@
 // The scripts a person runs, as a person runs them: --help explains and starts nothing, a
 // bad argument ends with status 2 and names it, CI's call of scripts/test runs every
-// stage with ctest's usual arguments, and two demos from one clone at once both work.
+// stage with ctest's usual arguments, the demo asks only for its own packages and a
+// second demo neither checks them nor configures again, and two demos from one clone at
+// once both work.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ScriptCall{"scripts/setup", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
                     ScriptCall{"scripts/setup", {"-h"}, 0, "Without a variant it builds debug"},
                     ScriptCall{"scripts/setup", {"--build", "asan", "pelorin-vst-host", "--help"}, 0, "--build"},
+                    ScriptCall{"scripts/setup", {"--demo", "quorvin_fx", "-h"}, 0, "only what scripts/demo builds"},
                     ScriptCall{"scripts/test", {"--help"}, 0, "PELORIN_FUZZ_SECONDS"},
                     ScriptCall{"scripts/test", {"-h"}, 0, "-- CTEST_ARGUMENT"},
                     ScriptCall{"scripts/bench", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
@@ -96,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCall{"scripts/setup", {"--configure"}, 2, "--configure needs a variant"},
                     ScriptCall{"scripts/setup", {"pelorin-vst-host"}, 2, "unknown variant pelorin-vst-host"},
                     ScriptCall{"scripts/setup", {"--build", "asan", "-j4"}, 2, "unknown option -j4"},
+                    ScriptCall{"scripts/setup", {"--demo", "--packages"}, 2, "unknown option --packages"},
                     ScriptCall{"scripts/test", {"-R", "Suite"}, 2, "unknown argument -R"},
                     ScriptCall{"scripts/test", {"asan"}, 2, "unknown argument asan"},
                     ScriptCall{"scripts/bench", {"--filter=x"}, 2, "unknown option --filter=x"},
@@ -164,6 +169,118 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupVariant,
                                          SetupCase{{"release", "pelorin-vst-host"}, "release", "Release", false},
                                          SetupCase{{"--build", "asan"}, "asan", "Debug -DPELORIN_SANITIZE=ON", false}),
                          [](const testing::TestParamInfo<SetupCase>& info) { return std::to_string(info.index); });
+
+// CMake as scripts/setup sees it: a configure leaves the build file and the cache with the
+// build type it was given; a build does nothing.
+void RecordCmake(ScriptClone& clone) {
+  clone.Record("cmake", R"(type=""; folder=""
+while (($#)); do
+  case "$1" in -B) folder=$2 ;; -DCMAKE_BUILD_TYPE=*) type=${1#-DCMAKE_BUILD_TYPE=} ;; esac
+  shift
+done
+if [ -n "$folder" ]; then
+  mkdir -p "$folder" && : >"$folder/build.ninja" && echo "CMAKE_BUILD_TYPE:STRING=$type" >"$folder/CMakeCache.txt"
+fi)");
+}
+
+// The calls from the `from`th on whose command is one of `commands`.
+std::vector<std::string> CallsOf(const ScriptClone& clone, std::size_t from, const std::vector<std::string>& commands) {
+  const std::vector<std::string> all = clone.Calls();
+  std::vector<std::string> found;
+  for (std::size_t i = from; i < all.size(); ++i)
+    for (const std::string& command : commands)
+      if (all[i].rfind(command + " ", 0) == 0) found.push_back(all[i]);
+  return found;
+}
+
+// The packages scripts/setup would install on a machine that has none, as it names them
+// to a person who is not root.
+std::vector<std::string> PackagesAskedFor(const std::string& err) {
+  const std::string intro = "installing them needs root: ";
+  const std::size_t at = err.find(intro);
+  if (at == std::string::npos) return {};
+  std::istringstream names(err.substr(at + intro.size(), err.find('\n', at) - at - intro.size()));
+  std::vector<std::string> packages;
+  for (std::string name; names >> name;) packages.push_back(name);
+  return packages;
+}
+
+const std::vector<std::string> kDemoPackages = {
+    "build-essential", "cmake",         "ninja-build",       "pkg-config",      "libavahi-client-dev",
+    "libcrypt-dev",    "libcairo2-dev", "libfontconfig-dev", "libfreetype-dev", "libx11-dev",
+    "libtinyxml-dev",  "libcli11-dev",  "libsndfile1-dev"};
+
+// On a machine with no package installed, the demo asks for the compiler, CMake, Ninja and
+// the libraries of the programs it builds, and nothing else; the whole set holds those once
+// each, and the suites, hosts, toolkits and test tools beside them.
+TEST(ScriptPackages, TheDemoAsksOnlyForWhatItBuildsAndRunsTheWholeSetForEverything) {
+  ScriptClone clone;
+  clone.Record("dpkg-query");
+  clone.Record("id", "echo 1000");
+  for (const char* command : {"apt-get", "cmake"}) clone.Record(command);
+  auto demo = clone.Start("scripts/demo", {});
+  ASSERT_TRUE(demo->Started());
+  EXPECT_EQ(demo->Wait(kShortScript), 1) << demo->Out() << demo->Err();
+  EXPECT_THAT(PackagesAskedFor(demo->Err()), testing::UnorderedElementsAreArray(kDemoPackages)) << demo->Err();
+
+  auto whole = clone.Start("scripts/setup", {"--packages"});
+  ASSERT_TRUE(whole->Started());
+  EXPECT_EQ(whole->Wait(kShortScript), 1) << whole->Out() << whole->Err();
+  std::vector<std::string> all = PackagesAskedFor(whole->Err());
+  for (const std::string& name : kDemoPackages) EXPECT_THAT(all, testing::Contains(name));
+  for (const char* name : {"googletest", "ardour", "lsp-plugins-vst", "libwxgtk3.2-dev", "libwebkit2gtk-4.0-dev",
+                           "clang", "xvfb", "avahi-daemon", "lintian"})
+    EXPECT_THAT(all, testing::Contains(name));
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a package named twice";
+  EXPECT_THAT(CallsOf(clone, 0, {"apt-get", "cmake"}), IsEmpty());
+}
+
+// A folder is configured again only when it was configured otherwise: the demo takes any
+// optimised build, whole or its own; everything else wants the whole build as it asks for it.
+struct ConfigureCase {
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  bool configuresAgain;
+};
+
+void PrintTo(const ConfigureCase& c, std::ostream* out) {
+  for (const std::string& argument : c.first) *out << argument << " ";
+  *out << "then";
+  for (const std::string& argument : c.second) *out << " " << argument;
+}
+
+class ScriptSetupConfigure : public testing::TestWithParam<ConfigureCase> {};
+
+TEST_P(ScriptSetupConfigure, OnlyWhenTheFolderWasConfiguredOtherwise) {
+  const ConfigureCase& c = GetParam();
+  ScriptClone clone;
+  clone.Record("dpkg-query", "printf 'install ok installed'");
+  RecordCmake(clone);
+  auto first = clone.Start("scripts/setup", c.first);
+  ASSERT_TRUE(first->Started());
+  ASSERT_EQ(first->Wait(kShortScript), 0) << first->Out() << first->Err();
+  const std::size_t before = clone.Calls().size();
+  auto second = clone.Start("scripts/setup", c.second);
+  ASSERT_TRUE(second->Started());
+  ASSERT_EQ(second->Wait(kShortScript), 0) << second->Out() << second->Err();
+  std::vector<std::string> configures;
+  for (const std::string& call : CallsOf(clone, before, {"cmake"}))
+    if (call.rfind("cmake -S ", 0) == 0) configures.push_back(call);
+  ASSERT_EQ(configures.size(), c.configuresAgain ? 1u : 0u) << testing::PrintToString(clone.Calls());
+  if (c.configuresAgain) {
+    EXPECT_THAT(configures[0], HasSubstr("-DPELORIN_DEMO_ONLY=OFF"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupConfigure,
+                         testing::Values(ConfigureCase{{"--demo", "quorvin_fx"}, {"--demo", "pelorin-vst-host"}, false},
+                                         ConfigureCase{{"release"}, {"--demo", "quorvin_fx"}, false},
+                                         ConfigureCase{{"release"}, {"release", "quorvin_fx"}, false},
+                                         ConfigureCase{{"asan"}, {"--build", "asan"}, false},
+                                         ConfigureCase{{"--demo", "quorvin_fx"}, {"release"}, true},
+                                         ConfigureCase{{"--demo", "quorvin_fx"}, {"--build", "release"}, true}),
+                         [](const testing::TestParamInfo<ConfigureCase>& info) { return std::to_string(info.index); });
 
 // scripts/test as CI calls it (.ci/run) and with ctest's arguments after --, with the
 // other scripts, ctest and the test network's tools standing in: every stage runs, and
@@ -253,8 +370,32 @@ TEST_F(DemoRuns, TwoAtOnceEachWorkInAFolderOfItsOwn) {
   EXPECT_NE(firstOutput, secondOutput);
   for (const std::string& output : {firstOutput, secondOutput})
     EXPECT_TRUE(std::filesystem::is_regular_file(output)) << output;
-  EXPECT_THAT(clone_.Calls(), testing::Each("scripts/setup release pelorin-sim-unit quorvin_fx QuorvinClientLib "
+  EXPECT_THAT(clone_.Calls(), testing::Each("scripts/setup --demo pelorin-sim-unit quorvin_fx QuorvinClientLib "
                                             "pelorin-vst-host"));
+}
+
+// A demo with nothing changed since the last one checks no package and configures nothing:
+// Ninja's own check is all before it streams.
+TEST(DemoAgain, ChecksNoPackageAndConfiguresNothing) {
+  ScriptClone clone;
+  clone.Record("dpkg-query", "printf 'install ok installed'");
+  clone.Record("apt-get");
+  RecordCmake(clone);
+  std::filesystem::create_directories(clone.Root() + "/build/release");
+  std::filesystem::create_directory_symlink(testsupport::BinDir(), clone.Root() + "/build/release/bin");
+  auto first = clone.Start("scripts/demo", {"--block", "2048"});
+  ASSERT_TRUE(first->Started());
+  EXPECT_EQ(first->Wait(kDemo), 0) << first->Out() << first->Err();
+  EXPECT_THAT(CallsOf(clone, 0, {"dpkg-query"}), Not(IsEmpty()));
+  EXPECT_THAT(CallsOf(clone, 0, {"cmake"}), testing::Contains(HasSubstr("-DPELORIN_DEMO_ONLY=ON")));
+  const std::size_t before = clone.Calls().size();
+  auto second = clone.Start("scripts/demo", {"--block", "2048"});
+  ASSERT_TRUE(second->Started());
+  EXPECT_EQ(second->Wait(kDemo), 0) << second->Out() << second->Err();
+  EXPECT_THAT(second->Out(), HasSubstr("(sample-exact)"));
+  const std::vector<std::string> again = CallsOf(clone, before, {"dpkg-query", "apt-get", "cmake"});
+  ASSERT_EQ(again.size(), 1u) << testing::PrintToString(again);
+  EXPECT_THAT(again[0], testing::StartsWith("cmake --build " + clone.Root() + "/build/release "));
 }
 
 // On a busy machine the demo's own unit answers every request, some too late to be played:

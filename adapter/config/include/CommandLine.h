@@ -11,6 +11,7 @@ struct RunOptions {
   bool unattended = false;  // -auto, --auto
   bool noSplash = false;    // -nosplash, --nosplash
   bool help = false;        // --help, -help, -h, -?
+  bool version = false;     // --version, -version
   std::string vendor;       // -vendor:NAME, --vendor=NAME
   std::string scanFolder;   // -path:FOLDER, --path=FOLDER, absolute
   std::string singleFile;   // -plug:FILE, --plug=FILE, absolute
@@ -40,6 +41,8 @@ bool ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options
 bool RawCommandLine(int argc, const char* const* argv, std::string& raw, std::string& refusal);
 // What --help prints: every option, where the wrappers go and the exit statuses.
 std::string CommandLineHelp(const std::string& pluginFolder);
+// What --version prints: the program's name and the product's version, one line.
+std::string CommandLineVersion();
 
 // Exit statuses of the program.
 inline constexpr int kExitDone = 0;

@@ -4,11 +4,12 @@
 
 #include <cstring>
 #include "FileKinds.h"
+#include "PelorinVersion.h"
 #include "win/paths.h"
 
 namespace {
 
-enum class Flag { Auto, NoSplash, Help };
+enum class Flag { Auto, NoSplash, Help, Version };
 enum class Value { Vendor, Path, Plug };
 
 struct FlagSpelling {
@@ -26,7 +27,9 @@ constexpr FlagSpelling kFlags[] = {{"-auto", Flag::Auto},
                                    {"--help", Flag::Help},
                                    {"-help", Flag::Help},
                                    {"-h", Flag::Help},
-                                   {"-?", Flag::Help}};
+                                   {"-?", Flag::Help},
+                                   {"--version", Flag::Version},
+                                   {"-version", Flag::Version}};
 
 struct ValueSpelling {
   const char* colonForm;  // "-vendor:NAME"
@@ -97,6 +100,7 @@ bool ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options
       if (spelling.flag == Flag::Auto) options.unattended = true;
       if (spelling.flag == Flag::NoSplash) options.noSplash = true;
       if (spelling.flag == Flag::Help) options.help = true;
+      if (spelling.flag == Flag::Version) options.version = true;
     }
     for (const ValueSpelling& spelling : kValues) {
       if (known) break;
@@ -125,7 +129,7 @@ bool ReadCommandLine(const std::vector<std::string>& tokens, RunOptions& options
   }
   // Only plug-ins of the vendor asked for are wrapped: without one a run would probe every
   // plug-in and wrap none.
-  if (options.unattended && options.vendor.empty() && !options.help) {
+  if (options.unattended && options.vendor.empty() && !options.help && !options.version) {
     refusal = "-auto needs -vendor:NAME, the vendor whose plug-ins are to be wrapped";
     return false;
   }
@@ -167,7 +171,7 @@ bool RawCommandLine(int argc, const char* const* argv, std::string& raw, std::st
 std::string CommandLineHelp(const std::string& pluginFolder) {
   return "usage: Tolvane [-nosplash] [-path:FOLDER | -plug:FILE]\n"
          "       Tolvane -auto -vendor:NAME [-nosplash] [-path:FOLDER | -plug:FILE]\n"
-         "       Tolvane --help\n"
+         "       Tolvane --help | --version\n"
          "\n"
          "Tolvane finds VST plug-ins (.so files), has each examined by its probe Sondrel in a\n"
          "process of its own, keeps what it learns in its plug-in database and writes one RTAS\n"
@@ -192,6 +196,7 @@ std::string CommandLineHelp(const std::string& pluginFolder) {
          "  -nosplash           start without the splash picture and its one-second pause\n"
          "                      (--nosplash, --no-splash)\n"
          "  --help              print this text and end   (-help, -h, -?)\n"
+         "  --version           print the program's name and version and end   (-version)\n"
          "\n"
          "The search paths are listed in the window (\"+\" and \"-\" change them). At first they are\n"
          "those of these folders that exist: Vstplugins beside the program, then the folders of\n"
@@ -208,3 +213,5 @@ std::string CommandLineHelp(const std::string& pluginFolder) {
          "program could not run (the plug-in folder cannot be written, its probe or template is\n"
          "missing, no display for the window, or another copy runs).\n";
 }
+
+std::string CommandLineVersion() { return std::string("Tolvane ") + pelorin::kVersion + "\n"; }

@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
     std::fputs(CommandLineHelp(CVstWrapperPluginMaker::NamedPluginFolder()).c_str(), stdout);
     return kExitDone;
   }
+  if (options.version) {
+    std::fputs(CommandLineVersion().c_str(), stdout);
+    return kExitDone;
+  }
   // Held until the process ends; the kernel frees it however the process ends.
   win::HANDLE instance = win::CreateMutex(nullptr, win::TRUE, "TOLVANE");
   if (instance && win::GetLastError() == win::ERROR_ALREADY_EXISTS) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CVstPluginInfo.h"
+#include "PelorinVersion.h"
 #include "ProbeLog.h"
 #include "ProbeRoutine.h"
 #include "SettingsRegistry.h"
@@ -28,7 +29,7 @@ std::string ExecutableFolder() {
 
 constexpr const char* kHelp =
     "usage: Sondrel [-nostream]\n"
-    "       Sondrel --help\n"
+    "       Sondrel --help | --version\n"
     "\n"
     "Sondrel is the probe of the adapter's configuration program Tolvane, which starts it once\n"
     "for every plug-in file it examines. It loads the one VST plug-in named in the exchange\n"
@@ -40,12 +41,13 @@ constexpr const char* kHelp =
     "Options:\n"
     "  -nostream   do not switch the plug-in's processing on and off   (--nostream)\n"
     "  --help      print this text and end   (-help, -h, -?)\n"
+    "  --version   print the program's name and version and end   (-version)\n"
     "\n"
     "Exit status: 0 the plug-in was examined; 2 a usage error; 16 the plug-in did not load, or\n"
     "no plug-in was named; 17 the file is no VST plug-in.\n";
 
 // False after saying what was wrong.
-bool ReadArguments(int argc, char** argv, bool& noStream, bool& help) {
+bool ReadArguments(int argc, char** argv, bool& noStream, bool& help, bool& version) {
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (strcasecmp(argument, "-nostream") == 0 || strcasecmp(argument, "--nostream") == 0) {
@@ -53,6 +55,8 @@ bool ReadArguments(int argc, char** argv, bool& noStream, bool& help) {
     } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-help") == 0 ||
                std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-?") == 0) {
       help = true;
+    } else if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-version") == 0) {
+      version = true;
     } else {
       std::fprintf(stderr, "Sondrel: unknown argument \"%s\" (Sondrel --help lists the options)\n", argument);
       return false;
@@ -66,9 +70,15 @@ bool ReadArguments(int argc, char** argv, bool& noStream, bool& help) {
 int main(int argc, char** argv) {
   bool noStream = false;
   bool help = false;
-  if (!ReadArguments(argc, argv, noStream, help)) return 2;
+  bool version = false;
+  if (!ReadArguments(argc, argv, noStream, help, version)) return 2;
   if (help) {
     std::fputs(kHelp, stdout);
+    return 0;
+  }
+  // Before the log or the exchange record is touched: asking costs nothing.
+  if (version) {
+    std::printf("Sondrel %s\n", pelorin::kVersion);
     return 0;
   }
   // The application layer with its font list; the foundation library itself is not

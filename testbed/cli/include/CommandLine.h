@@ -1,6 +1,7 @@
 #pragma once
 // The command line of a testbed program, on CLI11, with the one convention all of them
-// share: --help or -h anywhere prints every option and ends with 0; a value follows its
+// share: --help or -h anywhere prints every option and ends with 0, --version the program's
+// name and version (help wins when both are asked for); a value follows its
 // option as the next argument or after '='; older spellings are aliases; a bad command
 // line ends with 2 and one line that names the option and what it takes.
 #include <functional>
@@ -39,10 +40,11 @@ class CommandLine {
   // A positional argument: the first one given that is not an option's.
   void positional(const std::string& name, std::string& target, const std::string& help);
 
-  enum class Outcome { Run, Help, Refused };
-  // Help goes to standard output; a refusal's one line to standard error.
+  enum class Outcome { Run, Help, Version, Refused };
+  // Help and the version go to standard output; a refusal's one line to standard error.
   Outcome parse(const std::vector<std::string>& arguments);
-  // parse, as a program ends: none to run, else its status (0 after the help, 2 refused).
+  // parse, as a program ends: none to run, else its status (0 after the help or the
+  // version, 2 refused).
   std::optional<int> read(const std::vector<std::string>& arguments);
   // A refusal found after parsing (options that exclude each other): the same line.
   int refuse(const std::string& problem) const;
@@ -56,6 +58,7 @@ class CommandLine {
   std::set<std::string> flags_, valued_;
   std::string problem_;
   bool helpAsked_ = false;
+  bool versionAsked_ = false;
   // Each option's values as given, in order, for the option's `accept`.
   std::vector<std::unique_ptr<std::vector<std::string>>> values_;
   std::unique_ptr<CLI::App> app_;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "PelorinVersion.h"
+
 namespace testbedcli {
 
 namespace {
@@ -59,6 +61,7 @@ CommandLine::CommandLine(std::string program, std::string synopsis, std::string 
   app_->allow_extras(false);
   // Listed with the others; parse takes it before CLI11 sees the line.
   app_->add_flag("-h,--help", helpAsked_, "print this text and end with 0, wherever it stands on the line");
+  app_->add_flag("--version", versionAsked_, "print the program's name and version on one line and end with 0");
 }
 
 CommandLine::~CommandLine() = default;
@@ -133,6 +136,11 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& argument
     std::fputs(help().c_str(), stdout);
     return Outcome::Help;
   }
+  // Like help, before anything is checked: a script asking which build it has gets its answer.
+  if (std::find(arguments.begin(), arguments.end(), "--version") != arguments.end()) {
+    std::printf("%s %s\n", program_.c_str(), pelorin::kVersion);
+    return Outcome::Version;
+  }
   if (!prescan(arguments)) return refuse(problem_), Outcome::Refused;
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
@@ -156,6 +164,7 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& argument
 std::optional<int> CommandLine::read(const std::vector<std::string>& arguments) {
   switch (parse(arguments)) {
     case Outcome::Help:
+    case Outcome::Version:
       return 0;
     case Outcome::Refused:
       return kUsage;

@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"--help", 0, "usage: @ "}, Row{"-h", 0, "usage: @ "}, Row{"--block=256 --help", 0, "usage: @ "},
         Row{"--bogus --help", 0, "usage: @ "}, Row{"--block 0 -h", 0, "  -h,--help "},
         Row{"--help", 0, "  --block,--block-size N "}, Row{"--help", 0, "  --rate,--sample-rate HZ "},
+        Row{"--help", 0, "  --version "}, Row{"--version --help", 0, "usage: @ "},
         // The same words for the same mistakes.
         Row{"--bogus", 2, "unknown option --bogus"}, Row{"--bogus=3", 2, "unknown option --bogus"},
         Row{"--block 0", 2, "bad value for --block: \"0\" (a whole number of frames from 1 to %)"},
