@@ -41,6 +41,18 @@ class CVstPluginInfo {
   static std::string CleanName(const std::string& name);
   // "__Temp_Plugin__" in any case: the exchange record's, never a plug-in's.
   static bool IsReservedName(const std::string& name);
+
+  // The record's fields by their value names, in their stored order.
+  struct NumberField {
+    const char* name;
+    std::int32_t CVstPluginInfo::*member;
+  };
+  struct TextField {
+    const char* name;
+    std::string CVstPluginInfo::*member;
+  };
+  static const NumberField kNumberFields[11];
+  static const TextField kTextFields[4];
 };
 
 // Every record of the database except the exchange record, sorted. A record whose name

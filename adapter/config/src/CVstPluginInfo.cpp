@@ -7,35 +7,31 @@
 
 #include "SettingsRegistry.h"
 
+// The stored order of the number values.
+const CVstPluginInfo::NumberField CVstPluginInfo::kNumberFields[11] = {
+    {"isValidPlugin", &CVstPluginInfo::isValidPlugin},
+    {"vendorVersion", &CVstPluginInfo::vendorVersion},
+    {"forceValidation", &CVstPluginInfo::forceValidation},
+    {"pluginCategory", &CVstPluginInfo::pluginCategory},
+    {"doWrapping", &CVstPluginInfo::doWrapping},
+    {"isSynth", &CVstPluginInfo::isSynth},
+    {"isMidiFx", &CVstPluginInfo::isMidiFx},
+    {"numInputs", &CVstPluginInfo::numInputs},
+    {"numOutputs", &CVstPluginInfo::numOutputs},
+    {"uniqueIdentifier", &CVstPluginInfo::uniqueIdentifier},
+    {"canMono", &CVstPluginInfo::canMono}};
+
+const CVstPluginInfo::TextField CVstPluginInfo::kTextFields[4] = {{"pathOnDisk", &CVstPluginInfo::pathOnDisk},
+                                                                  {"friendlyName", &CVstPluginInfo::friendlyName},
+                                                                  {"vendorName", &CVstPluginInfo::vendorName},
+                                                                  {"originalName", &CVstPluginInfo::originalName}};
+
 namespace {
 
-struct NumberField {
-  const char* name;
-  std::int32_t CVstPluginInfo::*member;
-};
-
-// The stored order of the number values.
-constexpr NumberField kNumbers[] = {{"isValidPlugin", &CVstPluginInfo::isValidPlugin},
-                                    {"vendorVersion", &CVstPluginInfo::vendorVersion},
-                                    {"forceValidation", &CVstPluginInfo::forceValidation},
-                                    {"pluginCategory", &CVstPluginInfo::pluginCategory},
-                                    {"doWrapping", &CVstPluginInfo::doWrapping},
-                                    {"isSynth", &CVstPluginInfo::isSynth},
-                                    {"isMidiFx", &CVstPluginInfo::isMidiFx},
-                                    {"numInputs", &CVstPluginInfo::numInputs},
-                                    {"numOutputs", &CVstPluginInfo::numOutputs},
-                                    {"uniqueIdentifier", &CVstPluginInfo::uniqueIdentifier},
-                                    {"canMono", &CVstPluginInfo::canMono}};
-
-struct TextField {
-  const char* name;
-  std::string CVstPluginInfo::*member;
-};
-
-constexpr TextField kTexts[] = {{"pathOnDisk", &CVstPluginInfo::pathOnDisk},
-                                {"friendlyName", &CVstPluginInfo::friendlyName},
-                                {"vendorName", &CVstPluginInfo::vendorName},
-                                {"originalName", &CVstPluginInfo::originalName}};
+using NumberField = CVstPluginInfo::NumberField;
+using TextField = CVstPluginInfo::TextField;
+const auto& kNumbers = CVstPluginInfo::kNumberFields;
+const auto& kTexts = CVstPluginInfo::kTextFields;
 
 constexpr std::string_view kOriginalNameSuffix = ".originalName";
 

@@ -15,32 +15,10 @@ namespace {
 
 constexpr std::string_view kFindingsVersion = "findings 1\n";
 
-struct FindingNumber {
-  const char* name;
-  std::int32_t CVstPluginInfo::*member;
-};
-
-constexpr FindingNumber kFindingNumbers[] = {{"isValidPlugin", &CVstPluginInfo::isValidPlugin},
-                                             {"vendorVersion", &CVstPluginInfo::vendorVersion},
-                                             {"forceValidation", &CVstPluginInfo::forceValidation},
-                                             {"pluginCategory", &CVstPluginInfo::pluginCategory},
-                                             {"doWrapping", &CVstPluginInfo::doWrapping},
-                                             {"isSynth", &CVstPluginInfo::isSynth},
-                                             {"isMidiFx", &CVstPluginInfo::isMidiFx},
-                                             {"numInputs", &CVstPluginInfo::numInputs},
-                                             {"numOutputs", &CVstPluginInfo::numOutputs},
-                                             {"uniqueIdentifier", &CVstPluginInfo::uniqueIdentifier},
-                                             {"canMono", &CVstPluginInfo::canMono}};
-
-struct FindingText {
-  const char* name;
-  std::string CVstPluginInfo::*member;
-};
-
-constexpr FindingText kFindingTexts[] = {{"pathOnDisk", &CVstPluginInfo::pathOnDisk},
-                                         {"originalName", &CVstPluginInfo::originalName},
-                                         {"friendlyName", &CVstPluginInfo::friendlyName},
-                                         {"vendorName", &CVstPluginInfo::vendorName}};
+using FindingNumber = CVstPluginInfo::NumberField;
+using FindingText = CVstPluginInfo::TextField;
+const auto& kFindingNumbers = CVstPluginInfo::kNumberFields;
+const auto& kFindingTexts = CVstPluginInfo::kTextFields;
 
 // Device, inode, size, modification and change times: a file replaced, rewritten or
 // touched reads differently. Empty when the file cannot be read.
