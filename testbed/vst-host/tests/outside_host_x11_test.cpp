@@ -995,7 +995,21 @@ TEST(OutsideHostWithoutDisplay, OpeningTheEditorFailsCleanly) {
 }
 
 // The command-line host's editor window as a person uses it.
-class HostProgramX11 : public XDisplayTest {};
+class HostProgramX11 : public XDisplayTest {
+ protected:
+  // What a window manager sends when the person clicks the window's close button.
+  void CloseAsAPerson(::Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(person_, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(person_, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(person_, window, False, NoEventMask, &close);
+    XFlush(person_);
+  }
+};
 
 // The person closes the window while the audio plays: the run ends at once with what it
 // processed, not when the audio would have ended.
@@ -1010,16 +1024,7 @@ TEST_F(HostProgramX11, ClosingTheWindowWhileAudioPlaysEndsTheRunAtOnce) {
   const std::string shown = host.Output();
   ASSERT_TRUE(std::regex_search(shown, opened, std::regex("editor open in X window 0x([0-9a-f]+)"))) << shown;
   const ::Window window = std::stoul(opened[1], nullptr, 16);
-  // What a window manager sends when the person clicks the close button.
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window;
-  close.xclient.message_type = XInternAtom(person_, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(person_, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(person_, window, False, NoEventMask, &close);
-  XFlush(person_);
+  CloseAsAPerson(window);
   EXPECT_EQ(host.Wait(kDeadline), 0) << host.Output();
   const std::string output = host.Output();
   EXPECT_THAT(output, ::testing::HasSubstr("editor window closed: the audio stops"));
@@ -1127,15 +1132,7 @@ TEST_F(HostProgramX11, TheRemoteProgramOutlivesTheHostThatStartedIt) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return state() == "S"; }, kDeadline)) << state();
 
   // The person closes the host's window, which ends the host.
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window;
-  close.xclient.message_type = XInternAtom(person_, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(person_, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(person_, window, False, NoEventMask, &close);
-  XFlush(person_);
+  CloseAsAPerson(window);
   EXPECT_EQ(host.Wait(kDeadline), 0) << host.Output();
 
   // The host has ended and its children are ours; a death signal would have reached the
