@@ -234,7 +234,9 @@ void Quorvin::onServerListChanged() {
     changeUnit(0);
   } else if (!listed) {
     autoSelectArmed_ = true;
-    changeUnit(kUnitIndexNone);
+    // A unit given by its address never came from the list: the last announced unit
+    // leaving says nothing about it.
+    if (!(working_.manualAddressValid && working_.unitIndex == kUnitIndexManual)) changeUnit(kUnitIndexNone);
   } else {
     resolveUnit();
   }

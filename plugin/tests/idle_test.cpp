@@ -233,6 +233,29 @@ TEST_F(IdleTest, LostUnitIsDeselectedAndTheFirstReturningOneIsPickedOnlyWithAuto
   EXPECT_EQ(plugin->getUnitAddress(), address);
 }
 
+// A unit given by its address stays chosen when the last announced unit leaves the list.
+TEST_F(IdleTest, AUnitGivenByAddressOutlivesTheListEmptying) {
+  win::headless::UseVirtualClock(true);
+  auto plugin = quorvintest::MakePlugin();
+  ASSERT_TRUE(plugin);
+  win::dnssd::script::Announce("Far", quorvintest::Address("127.0.98.7"));
+  ASSERT_TRUE(WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    PumpSecond();
+    return plugin->getUnitIndex() == 0;
+  }));
+  const std::uint32_t given = quorvintest::Address("127.0.98.9");
+  plugin->setManualAddress(given);
+  plugin->selectUnit(-1);
+  ASSERT_EQ(plugin->getUnitAddress(), given);
+
+  win::dnssd::script::Withdraw("Far");
+  ASSERT_TRUE(WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 0; }));
+  for (int i = 0; i < 3; ++i) PumpSecond();
+  EXPECT_EQ(plugin->getUnitIndex(), -1);
+  EXPECT_EQ(plugin->getUnitAddress(), given);
+}
+
 TEST_F(IdleTest, LoadedProgramFindsItsUnitByNameAndSendsItsPatchesAgain) {
   StartListedUnit();
   auto plugin = quorvintest::MakePlugin();
