@@ -997,6 +997,25 @@ TEST(OutsideHostWithoutDisplay, OpeningTheEditorFailsCleanly) {
 // The command-line host's editor window as a person uses it.
 class HostProgramX11 : public XDisplayTest {
  protected:
+  // The editor's window the host program says it opened; 0 when it said none.
+  static ::Window EditorWindowOf(const std::string& output) {
+    std::smatch opened;
+    if (!std::regex_search(output, opened, std::regex("editor open in X window 0x([0-9a-f]+)"))) return 0;
+    return std::stoul(opened[1], nullptr, 16);
+  }
+
+  // A stopped run's output file holds the frames it says it processed.
+  static void ExpectTheFileHoldsWhatWasProcessed(const std::string& output, const std::string& file) {
+    std::smatch processed;
+    ASSERT_TRUE(
+        std::regex_search(output, processed, std::regex("processed (\\d+) frames? in blocks of 512, then stopped")))
+        << output;
+    AudioData written;
+    std::string error;
+    ASSERT_TRUE(WavFile::read(file, written, error)) << error;
+    EXPECT_EQ(written.frames(), std::stoul(processed[1]));
+  }
+
   // What a window manager sends when the person clicks the window's close button.
   void CloseAsAPerson(::Window window) {
     XEvent close{};
@@ -1020,22 +1039,13 @@ TEST_F(HostProgramX11, ClosingTheWindowWhileAudioPlaysEndsTheRunAtOnce) {
                                     "sine", "--frames", "16777216", "--out", out},
                                    testsupport::WinRoot() + "/host.out");
   ASSERT_TRUE(host.WaitForOutput("running 16777216 frames", kDeadline)) << host.Output();
-  std::smatch opened;
-  const std::string shown = host.Output();
-  ASSERT_TRUE(std::regex_search(shown, opened, std::regex("editor open in X window 0x([0-9a-f]+)"))) << shown;
-  const ::Window window = std::stoul(opened[1], nullptr, 16);
+  const ::Window window = EditorWindowOf(host.Output());
+  ASSERT_NE(window, 0u) << host.Output();
   CloseAsAPerson(window);
   EXPECT_EQ(host.Wait(kDeadline), 0) << host.Output();
   const std::string output = host.Output();
   EXPECT_THAT(output, ::testing::HasSubstr("editor window closed: the audio stops"));
-  std::smatch processed;
-  ASSERT_TRUE(
-      std::regex_search(output, processed, std::regex("processed (\\d+) frames? in blocks of 512, then stopped")))
-      << output;
-  AudioData written;
-  std::string error;
-  ASSERT_TRUE(WavFile::read(out, written, error)) << error;
-  EXPECT_EQ(written.frames(), std::stoul(processed[1]));
+  ExpectTheFileHoldsWhatWasProcessed(output, out);
 }
 
 // Whether `window` is still one of the screen's top-level windows.
@@ -1064,23 +1074,14 @@ TEST_F(HostProgramX11, AStopSignalAfterTheEditorsTimeEndsTheRun) {
                                       "sine", "--frames", "16777216", "--out", out},
                                      testsupport::WinRoot() + "/host-" + row.name + ".out");
     ASSERT_TRUE(host.WaitForOutput("editor time is up", kDeadline)) << host.Output();
-    std::smatch opened;
-    const std::string shown = host.Output();
-    ASSERT_TRUE(std::regex_search(shown, opened, std::regex("editor open in X window 0x([0-9a-f]+)"))) << shown;
-    const ::Window window = std::stoul(opened[1], nullptr, 16);
+    const ::Window window = EditorWindowOf(host.Output());
+    ASSERT_NE(window, 0u) << host.Output();
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !OnTheScreen(person_, window); }, kDeadline));
     host.Signal(row.signal);
     EXPECT_EQ(host.Wait(kDeadline), 128 + row.signal) << host.Output();
     const std::string output = host.Output();
     EXPECT_THAT(output, ::testing::HasSubstr(std::string("pelorin-vst-host: stopped by ") + row.name));
-    std::smatch processed;
-    ASSERT_TRUE(
-        std::regex_search(output, processed, std::regex("processed (\\d+) frames? in blocks of 512, then stopped")))
-        << output;
-    AudioData written;
-    std::string error;
-    ASSERT_TRUE(WavFile::read(out, written, error)) << error;
-    EXPECT_EQ(written.frames(), std::stoul(processed[1]));
+    ExpectTheFileHoldsWhatWasProcessed(output, out);
   }
 }
 
@@ -1099,10 +1100,8 @@ TEST_F(HostProgramX11, TheRemoteProgramOutlivesTheHostThatStartedIt) {
   testsupport::ProgramProcess host("pelorin-vst-host", {plugins + "/QuorvinFX.so", "--x11-editor", "3600"},
                                    testsupport::WinRoot() + "/host.out");
   ASSERT_TRUE(host.WaitForOutput("editor open in X window", kDeadline)) << host.Output();
-  std::smatch opened;
-  const std::string shown = host.Output();
-  ASSERT_TRUE(std::regex_search(shown, opened, std::regex("editor open in X window 0x([0-9a-f]+)"))) << shown;
-  const ::Window window = std::stoul(opened[1], nullptr, 16);
+  const ::Window window = EditorWindowOf(host.Output());
+  ASSERT_NE(window, 0u) << host.Output();
   int left = 0, top = 0;
   ::Window ignored = 0;
   ASSERT_TRUE(XTranslateCoordinates(person_, window, DefaultRootWindow(person_), 0, 0, &left, &top, &ignored));
