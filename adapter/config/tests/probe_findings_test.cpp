@@ -59,15 +59,9 @@ TEST_F(ProbeFindingsTest, AnUnchangedFileGivesItsFindingsBackWhole) {
   ASSERT_TRUE(ProbeFindings::Recall(plugIn_, false, &exitCode, &read));
   EXPECT_EQ(exitCode, 0);
   const CVstPluginInfo kept = Findings();
-  EXPECT_EQ(read.isValidPlugin, kept.isValidPlugin);
-  EXPECT_EQ(read.pathOnDisk, kept.pathOnDisk);
-  EXPECT_EQ(read.originalName, kept.originalName);
-  EXPECT_EQ(read.friendlyName, kept.friendlyName);
-  EXPECT_EQ(read.vendorName, kept.vendorName);
-  EXPECT_EQ(read.isSynth, kept.isSynth);
-  EXPECT_EQ(read.numOutputs, kept.numOutputs);
-  EXPECT_EQ(read.uniqueIdentifier, kept.uniqueIdentifier);
-  EXPECT_EQ(read.canMono, kept.canMono);
+  for (const auto& field : CVstPluginInfo::kNumberFields)
+    EXPECT_EQ(read.*field.member, kept.*field.member) << field.name;
+  for (const auto& field : CVstPluginInfo::kTextFields) EXPECT_EQ(read.*field.member, kept.*field.member) << field.name;
   // A probe that ended the file's examination on its own, whatever it answered, counts.
   ProbeFindings::Remember(plugIn_, false, 17, CVstPluginInfo());
   ASSERT_TRUE(ProbeFindings::Recall(plugIn_, false, &exitCode, &read));
