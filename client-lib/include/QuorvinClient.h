@@ -117,6 +117,9 @@ QUORVIN_EXPORT void SendAudioAt(std::uint32_t sequence, std::uint32_t unitAddres
 // Reads every waiting datagram and files each returned block into the receive ring
 // of the instances on the sender's unit and the block's channel.
 QUORVIN_EXPORT void ReceiveAudio();
+// ReceiveAudio, returning with the stream lock held for the caller to read its ring
+// before anything else is filed into it; the caller leaves the lock with StreamUnlock.
+QUORVIN_EXPORT void ReceiveAudioHoldingStream();
 // ReceiveAudio leaves the filing to a drain another audio thread has under way; a block
 // that found its reply missing after it waits here, a few hundred microseconds at most,
 // for that drain to end, and looks again: replies that came just before the block are

@@ -175,6 +175,10 @@ QUORVIN_AUDIO_PATH void ReceiveAudio() {
   if (QuorvinClient* client = ProcessClient()) client->ReceiveAudio();
 }
 
+QUORVIN_AUDIO_PATH void ReceiveAudioHoldingStream() {
+  if (QuorvinClient* client = ProcessClient()) client->ReceiveAudioHoldingStream();
+}
+
 QUORVIN_AUDIO_PATH void AwaitDrainUnderWay() {
   if (QuorvinClient* client = ProcessClient()) client->AwaitDrainUnderWay();
 }

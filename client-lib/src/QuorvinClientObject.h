@@ -163,6 +163,8 @@ class QuorvinClient {
   void SendAudioAt(std::uint32_t sequence, std::uint32_t unitAddress, std::uint32_t channel,
                    const VstTimeInfo* timeInfo, const float* first, const float* second, std::int32_t frames);
   void ReceiveAudio();
+  // As ReceiveAudio; returns with the stream mutex held.
+  void ReceiveAudioHoldingStream();
   // Waits a bounded while for a drain another thread has under way to end.
   void AwaitDrainUnderWay();
   void RequestAudio(const VstTimeInfo* timeInfo);
@@ -309,7 +311,10 @@ class QuorvinClient {
   // (ReceivedPacketHeadToHost), goes to every instance that asked for it and has not
   // played it; each copy converts the samples on the way into the slot. A reply that no
   // instance takes is refused.
-  void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender);
+  // `found` is where the routes to its unit and channel start, as the batch's look ahead
+  // found them, or kRouteUnknown.
+  void ReceiveAudioLocked(std::unique_lock<StreamMutex>& stream);
+  void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender, std::size_t found);
   // False when the instance does not wait for the reply's block.
   bool FileInto(const Roster& roster, QuorvinInstance* instance, const AudioPacket* packet);
   // Whether the instance may still play block `sequence`: it is not older than the first
@@ -318,7 +323,7 @@ class QuorvinClient {
   bool Awaits(const Roster& roster, const QuorvinInstance* instance, UnitBlocks blocks, std::uint32_t sequence) const;
   void RebuildRoutes(const Roster& roster);
   // Before received datagrams [from, to) of the batch are filed: asks the memory for
-  // what filing them will read.
+  // what filing them will read, and notes in receivedRoutes_ where each one's routes start.
   void PrefetchFiling(const Roster& roster, int from, int to);
   // Whether an active instance has not reached the current block yet.
   bool RequestHeldBack(const Roster& roster, bool unitlessToo);
@@ -563,6 +568,12 @@ class QuorvinClient {
   // seen on another unit or channel.
   std::uint64_t routesGeneration_ = 0;
   bool routesStale_ = true;
+  // Per datagram of the batch: where its routes start, found once for the look ahead and
+  // the filing; kRouteUnknown when the routes were not taken or were taken anew since.
+  static constexpr std::size_t kRouteUnknown = static_cast<std::size_t>(-1);
+  std::size_t receivedRoutes_[kReceiveBatch]{};
+  std::uint64_t routesTaken_ = 0;
+  std::uint64_t receivedRoutesTaken_ = 0;
   // Where the last held-back request found an instance still to come.
   std::uint64_t holdGeneration_ = 0;
   std::size_t holdPosition_ = 0;

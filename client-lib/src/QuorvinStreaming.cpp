@@ -236,6 +236,17 @@ QUORVIN_AUDIO_PATH void QuorvinClient::EndOutgoing(const Outgoing& out) {
 
 QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
   std::unique_lock stream(streamMutex_);
+  ReceiveAudioLocked(stream);
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudioHoldingStream() {
+  std::unique_lock stream(streamMutex_);
+  ReceiveAudioLocked(stream);
+  if (!stream.owns_lock()) stream.lock();
+  stream.release();
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudioLocked(std::unique_lock<StreamMutex>& stream) {
   if (Destroyed() || !packetBuffer_) return;
   // Another audio thread drains for this block: what it receives is filed before its
   // drain ends, and what comes after it by the next block's, well within the latency.
@@ -386,7 +397,7 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::HandleReceived(const Roster& roster, int 
           NoteRefusedReply(audio, sender, why);
           break;
         }
-        FileAudio(roster, audio, sender);
+        FileAudio(roster, audio, sender, receivedRoutes_[i]);
         break;
       }
       case ReceivedPacket::Ignored:
@@ -422,50 +433,66 @@ void QuorvinClient::RebuildRoutes(const Roster& roster) {
   });
   routesGeneration_ = roster.generation;
   routesStale_ = false;
+  ++routesTaken_;
 }
 
 // Filing a reply reads its instance and the head of its slot, which the block's other
 // instances have pushed far from the processor since. One reply after another, each
 // waited for memory twice; asked for all at once here, they arrive together. Only the
 // routes already taken are followed (the datagrams are still as received), and only
-// hints are given: a datagram that turns out not to be filed costs a wasted fetch.
+// hints are given: a datagram that turns out not to be filed costs a wasted fetch. Where
+// each datagram's routes start is kept for its filing, so that they are sought once.
 QUORVIN_AUDIO_PATH void QuorvinClient::PrefetchFiling(const Roster& roster, int from, int to) {
-  if (routesStale_ || routesGeneration_ != roster.generation) return;
-  const auto each = [&](auto&& instanceOf) {
-    for (int i = from; i < to; ++i) {
-      const auto* bytes = static_cast<const unsigned char*>(receiveVectors_[i].iov_base);
-      if (receiveMessages_[i].msg_len < kAudioPacketHeadBytes ||
-          std::memcmp(bytes + offsetof(StreamPacketHeader, type), kAudioPacketType, 4) != 0)
-        continue;
-      const std::uint32_t sender = ntohl(receiveSenders_[i].sin_addr.s_addr);
-      const int channel = streambytes::ReadBig16(bytes + offsetof(AudioPacket, channel));
-      const std::uint32_t sequence = streambytes::ReadBig32(bytes + offsetof(StreamPacketHeader, sequence));
-      for (auto route = FirstRoute(roster.routes, sender, channel);
-           route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {
-        instanceOf(roster.instances[route->position], sequence);
-      }
-    }
+  receivedRoutesTaken_ = routesTaken_;
+  const bool taken = !routesStale_ && routesGeneration_ == roster.generation;
+  const auto bytesOf = [this](int i) { return static_cast<const unsigned char*>(receiveVectors_[i].iov_base); };
+  const auto senderOf = [this](int i) { return ntohl(receiveSenders_[i].sin_addr.s_addr); };
+  const auto channelOf = [](const unsigned char* bytes) -> int {
+    return streambytes::ReadBig16(bytes + offsetof(AudioPacket, channel));
   };
   // The instances first, then, once they are on their way, the slots they give.
-  each([](const QuorvinInstance* instance, std::uint32_t) { __builtin_prefetch(instance); });
-  each([this](QuorvinInstance* instance, std::uint32_t sequence) {
-    // The head the reply's is written over: its start, and its sequence, read first.
-    if (const AudioPacket* slot = instance->getReceiveSlot(ReceiveSlotOf(sequence))) {
-      __builtin_prefetch(slot, 1);
-      __builtin_prefetch(&slot->header.sequence, 1);
+  for (int i = from; i < to; ++i) {
+    receivedRoutes_[i] = kRouteUnknown;
+    const unsigned char* bytes = bytesOf(i);
+    if (!taken || receiveMessages_[i].msg_len < kAudioPacketHeadBytes ||
+        std::memcmp(bytes + offsetof(StreamPacketHeader, type), kAudioPacketType, 4) != 0)
+      continue;
+    const std::uint32_t sender = senderOf(i);
+    const int channel = channelOf(bytes);
+    auto route = FirstRoute(roster.routes, sender, channel);
+    receivedRoutes_[i] = static_cast<std::size_t>(route - roster.routes.begin());
+    for (; route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {
+      __builtin_prefetch(roster.instances[route->position]);
     }
-  });
+  }
+  for (int i = from; i < to; ++i) {
+    if (receivedRoutes_[i] == kRouteUnknown) continue;
+    const unsigned char* bytes = bytesOf(i);
+    const std::uint32_t sender = senderOf(i);
+    const int channel = channelOf(bytes);
+    const std::uint32_t sequence = streambytes::ReadBig32(bytes + offsetof(StreamPacketHeader, sequence));
+    for (auto route = roster.routes.begin() + static_cast<std::ptrdiff_t>(receivedRoutes_[i]);
+         route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {
+      // The head the reply's is written over: its start, and its sequence, read first.
+      if (const AudioPacket* slot = roster.instances[route->position]->getReceiveSlot(ReceiveSlotOf(sequence))) {
+        __builtin_prefetch(slot, 1);
+        __builtin_prefetch(&slot->header.sequence, 1);
+      }
+    }
+  }
 }
 
 // Every registered instance on the sender's unit and the datagram's channel gets
 // it, in registry order. The routes find them at once; an instance that moved to
 // another unit or channel since they were taken is found by a walk, as is a datagram
 // nobody asked for.
-QUORVIN_AUDIO_PATH void QuorvinClient::FileAudio(const Roster& roster, const AudioPacket* packet,
-                                                 std::uint32_t sender) {
+QUORVIN_AUDIO_PATH void QuorvinClient::FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender,
+                                                 std::size_t found) {
   if (routesStale_ || routesGeneration_ != roster.generation) RebuildRoutes(roster);
   const int channel = packet->channel;
-  auto route = FirstRoute(roster.routes, sender, channel);
+  auto route = found != kRouteUnknown && receivedRoutesTaken_ == routesTaken_
+                   ? roster.routes.begin() + static_cast<std::ptrdiff_t>(found)
+                   : FirstRoute(roster.routes, sender, channel);
   bool reached = false;
   bool filed = false;
   for (; route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {

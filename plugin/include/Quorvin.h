@@ -280,7 +280,8 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   std::uint32_t replyBack(QuorvinClient::UnitBlocks parts) const;
   // Takes the replies to the unit blocks from `first` on, the latency earlier, into the
   // two channels of `target` (either may be null); false when one was missing (silence
-  // in its place, as for a block asked for before the unit block last changed).
+  // in its place, as for a block asked for before the unit block last changed). With the
+  // stream lock held: any instance's receive may be filing into the ring.
   bool fetchParts(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first,
                   float* const* target);
   // Each event goes with the unit block its frame falls in; the events are stamped already.

@@ -6,7 +6,11 @@
 
 class StreamLockGuard {
  public:
+  // Takes over a stream lock the caller holds already (QuorvinClient::ReceiveAudioHoldingStream).
+  enum Held { kHeld };
+
   StreamLockGuard() { QuorvinClient::StreamLock(); }
+  explicit StreamLockGuard(Held) {}
   ~StreamLockGuard() { QuorvinClient::StreamUnlock(); }
   StreamLockGuard(const StreamLockGuard&) = delete;
   StreamLockGuard& operator=(const StreamLockGuard&) = delete;

@@ -47,7 +47,6 @@ QUORVIN_AUDIO_PATH bool Quorvin::fetchParts(const StreamSettingsValue& settings,
   const std::uint32_t back = replyBack(parts);
   bool played = settings.audioEnabled;
   const std::size_t bytes = static_cast<std::size_t>(parts.frames) * sizeof(float);
-  const StreamLockGuard filing;
   for (int part = 0; part < parts.span; ++part) {
     const std::size_t at = static_cast<std::size_t>(part) * static_cast<std::size_t>(parts.frames);
     const std::uint32_t wanted = first + static_cast<std::uint32_t>(part) - back;
@@ -56,9 +55,10 @@ QUORVIN_AUDIO_PATH bool Quorvin::fetchParts(const StreamSettingsValue& settings,
     const bool askedAtThisSize = !olderRepliesSilent_ || static_cast<std::int32_t>(wanted - firstBlockOfSize_) >= 0;
     if (askedAtThisSize) olderRepliesSilent_ = false;
     const bool playable = settings.audioEnabled && askedAtThisSize;
-    const float* sources[2] = {playable ? ring_.samplesOf(wanted, 0, parts.frames) : nullptr,
-                               playable ? ring_.samplesOf(wanted, 1, parts.frames) : nullptr};
-    const bool whole = sources[0] && sources[1];
+    // The second channel follows the first in the slot.
+    const float* samples = playable ? ring_.samplesOf(wanted, 0, parts.frames) : nullptr;
+    const float* sources[2] = {samples, samples ? samples + parts.frames : nullptr};
+    const bool whole = samples != nullptr;
     played = played && whole;
     for (int channel = 0; channel < 2; ++channel) {
       if (!target[channel]) continue;

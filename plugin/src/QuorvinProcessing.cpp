@@ -244,17 +244,27 @@ QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, 
 
 QUORVIN_AUDIO_PATH void Quorvin::fetchBlock(const StreamSettingsValue& settings, float* const* target,
                                             ProcessLockGuard& lock) {
-  QuorvinClient::ReceiveAudio();
   const QuorvinClient::UnitBlocks parts = unitBlocks();
   const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
   const std::uint32_t first = last - static_cast<std::uint32_t>(parts.span - 1);
-  if (pace_.offline()) awaitReplies(settings, parts, first, lock);
   float* const collected[2] = {coalesceOut_[0].data(), coalesceOut_[1].data()};
   float* const* into = target ? target : collected;
-  bool played = fetchParts(settings, parts, first, into);
+  bool played = false;
+  if (pace_.offline()) {
+    QuorvinClient::ReceiveAudio();
+    awaitReplies(settings, parts, first, lock);
+    const StreamLockGuard filing;
+    played = fetchParts(settings, parts, first, into);
+  } else {
+    // The ring is read under the lock the drain ends with.
+    QuorvinClient::ReceiveAudioHoldingStream();
+    const StreamLockGuard filing{StreamLockGuard::kHeld};
+    played = fetchParts(settings, parts, first, into);
+  }
   if (!played && settings.audioEnabled) {
     // Its reply may have come just before the block, into a drain another thread has under way.
     QuorvinClient::AwaitDrainUnderWay();
+    const StreamLockGuard filing;
     played = fetchParts(settings, parts, first, into);
   }
   countBlock(played, settings.audioEnabled);
