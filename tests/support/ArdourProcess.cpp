@@ -46,6 +46,10 @@ bool ArdourProcess::Running() {
   return false;
 }
 
+void ArdourProcess::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
 void ArdourProcess::Stop() {
   if (group_ > 0) killpg(group_, SIGKILL);
   if (pid_ > 0) waitpid(pid_, &status_, 0);

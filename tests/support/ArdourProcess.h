@@ -21,6 +21,10 @@ class ArdourProcess {
              const std::string& output, const std::string& folder);
   // False once the program has ended; whatever it left in its group is ended with it.
   bool Running();
+  // Sends `signal` to the program alone (a server that cleans up after itself on SIGTERM).
+  void Signal(int signal);
+  // The program's process id; -1 once it has ended.
+  pid_t Pid() const { return pid_; }
   void Stop();
 
  private:
