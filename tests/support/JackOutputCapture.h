@@ -5,7 +5,6 @@
 // recorder would stamp it. The process callback only fills room made beforehand.
 #include <jack/jack.h>
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -44,8 +43,6 @@ class JackOutputCapture {
   // Samples that found no room.
   long Lost() const { return lost_.load(std::memory_order_acquire); }
   std::vector<Sample> Kept() const;
-  // The transport frames of the first cycles seen rolling.
-  std::vector<long> FirstCycles() const;
 
  private:
   static int ProcessCallback(jack_nframes_t frames, void* self);
@@ -56,9 +53,6 @@ class JackOutputCapture {
   jack_port_t* right_ = nullptr;
   std::vector<Sample> kept_;
   std::atomic<std::size_t> count_{0};
-  static constexpr std::size_t kCyclesKept = 32;
-  std::array<long, kCyclesKept> cycles_{};
-  std::atomic<std::size_t> cycleCount_{0};
   std::atomic<long> first_{-1}, end_{-1}, jumps_{0}, lost_{0};
 };
 

@@ -63,7 +63,8 @@ std::vector<std::string> QtractorHome::Environment(const std::string& jackServer
   list.push_back("XDG_RUNTIME_DIR=" + home_ + "/runtime");
   list.push_back("QT_QPA_PLATFORM=offscreen");
   list.push_back("JACK_DEFAULT_SERVER=" + jackServer);
-  list.push_back("LD_PRELOAD=" + testsupport::BinDir() + "/" + kSequencerModule);
+  // Only a kernel without ALSA's sequencer needs the empty one.
+  if (access("/dev/snd/seq", F_OK) != 0) list.push_back("LD_PRELOAD=" + testsupport::BinDir() + "/" + kSequencerModule);
   return list;
 }
 
