@@ -137,6 +137,9 @@ QUORVIN_EXPORT void RequestAudio(const VstTimeInfo* timeInfo);
 // processReplacing), or whose instances run on several audio threads, calls this in
 // place of RequestAudio, so that no request leaves before a part of its block.
 QUORVIN_EXPORT void FinishBlock(QuorvinInstance* instance, const VstTimeInfo* timeInfo);
+// FinishBlock, then ReceiveAudioHoldingStream, in one hold of the stream lock: for a
+// block that plays its reply right after it is sent. Returns with the lock held.
+QUORVIN_EXPORT void FinishBlockThenReceive(QuorvinInstance* instance, const VstTimeInfo* timeInfo);
 
 // What AwaitReply found.
 enum class ReplyWait : std::uint8_t {

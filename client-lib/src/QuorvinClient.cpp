@@ -191,6 +191,10 @@ QUORVIN_AUDIO_PATH void FinishBlock(QuorvinInstance* instance, const VstTimeInfo
   if (QuorvinClient* client = ProcessClient()) client->FinishBlock(instance, timeInfo);
 }
 
+QUORVIN_AUDIO_PATH void FinishBlockThenReceive(QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
+  if (QuorvinClient* client = ProcessClient()) client->FinishBlockThenReceive(instance, timeInfo);
+}
+
 QUORVIN_AUDIO_PATH ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block,
                                         std::uint32_t timeoutMilliseconds) {
   QuorvinClient* client = ProcessClient();

@@ -171,6 +171,8 @@ class QuorvinClient {
   // The instance has sent its audio and MIDI of its current block: the block's
   // request goes out once every part of it is out.
   void FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo);
+  // FinishBlock, then ReceiveAudioHoldingStream, under one hold of the stream mutex.
+  void FinishBlockThenReceive(const QuorvinInstance* instance, const VstTimeInfo* timeInfo);
   // An offline render's wait for the reply to a block whose request went out
   // (QuorvinReplyWait.cpp).
   ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::chrono::milliseconds timeout);
@@ -314,6 +316,7 @@ class QuorvinClient {
   // `found` is where the routes to its unit and channel start, as the batch's look ahead
   // found them, or kRouteUnknown.
   void ReceiveAudioLocked(std::unique_lock<StreamMutex>& stream);
+  void FinishBlockLocked(const QuorvinInstance* instance, const VstTimeInfo* timeInfo);
   void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender, std::size_t found);
   // False when the instance does not wait for the reply's block.
   bool FileInto(const Roster& roster, QuorvinInstance* instance, const AudioPacket* packet);

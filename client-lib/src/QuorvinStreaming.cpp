@@ -623,6 +623,19 @@ QUORVIN_AUDIO_PATH void QuorvinClient::RequestAudio(const VstTimeInfo* timeInfo)
 // this one holds it at most until the next block starts, which sends it.
 QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
   std::lock_guard stream(streamMutex_);
+  FinishBlockLocked(instance, timeInfo);
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlockThenReceive(const QuorvinInstance* instance,
+                                                              const VstTimeInfo* timeInfo) {
+  std::unique_lock stream(streamMutex_);
+  FinishBlockLocked(instance, timeInfo);
+  ReceiveAudioLocked(stream);
+  if (!stream.owns_lock()) stream.lock();
+  stream.release();
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlockLocked(const QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
   if (Destroyed() || !instance) return;
   const Roster& roster = CurrentRoster();
   const std::uint32_t own = CountOf(roster, instance);

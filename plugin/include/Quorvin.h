@@ -258,12 +258,15 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void startBlock(const VstTimeInfo& time, VstInt32 offset);
   // The block goes out, `frames` of it with the host's audio, and ends its part: from
   // `source` (the host's two channels, either may be null) or, when that is null, from
-  // the collected input.
-  void sendBlock(const StreamSettingsValue& settings, int frames, const float* const* source);
-  // Drains the replies and takes the one this block plays, into `target` (the host's
-  // outputs, either may be null) or, when that is null, into the output buffers. In an
-  // offline render it first waits for them, without the processing lock.
-  void fetchBlock(const StreamSettingsValue& settings, float* const* target, ProcessLockGuard& lock);
+  // the collected input. With `thenReceive` it drains the replies too and leaves the
+  // stream lock held for fetchBlock's `received`.
+  void sendBlock(const StreamSettingsValue& settings, int frames, const float* const* source, bool thenReceive = false);
+  // Drains the replies (unless `received`: sendBlock did, and the stream lock is held) and
+  // takes the one this block plays, into `target` (the host's outputs, either may be null)
+  // or, when that is null, into the output buffers. In an offline render it first waits
+  // for them, without the processing lock.
+  void fetchBlock(const StreamSettingsValue& settings, float* const* target, ProcessLockGuard& lock,
+                  bool received = false);
   // Offline renders (QuorvinOfflineRender.cpp): the unit blocks this instance asked for,
   // and the wait for the replies to those from `first` on that the block plays.
   void noteAsked(QuorvinClient::UnitBlocks parts, std::uint32_t last);

@@ -120,9 +120,12 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
                          static_cast<std::uint32_t>(latency_.load(std::memory_order_relaxed)),
                      blockFrames);
       const float* source[2] = {in[0] ? in[0] + done : nullptr, in[1] ? in[1] + done : nullptr};
-      sendBlock(settings, blockFrames, source);
+      // Its reply plays right after it is sent: one hold of the stream lock ends the block,
+      // drains and reads the ring, unless an offline render waits between.
+      const bool thenReceive = !pace_.offline();
+      sendBlock(settings, blockFrames, source, thenReceive);
       float* target[2] = {outputs[0] ? outputs[0] + done : nullptr, outputs[1] ? outputs[1] + done : nullptr};
-      fetchBlock(settings, target, lock);
+      fetchBlock(settings, target, lock, thenReceive);
       done += piece;
       continue;
     }
@@ -208,8 +211,8 @@ QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 of
   bufferCount_.store(QuorvinClient::JoinBlock(this, start), std::memory_order_relaxed);
 }
 
-QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, int frames,
-                                           const float* const* source) {
+QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, int frames, const float* const* source,
+                                           bool thenReceive) {
   const QuorvinClient::UnitBlocks parts = unitBlocks();
   const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
   const std::uint32_t unit = settings.address();
@@ -239,25 +242,29 @@ QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, 
   }
   if (unit && settings.audioEnabled) noteAsked(parts, last);
   // The block's request waits for this part and every other of the block.
-  QuorvinClient::FinishBlock(this, &savedTimeInfo_);
+  if (thenReceive) {
+    QuorvinClient::FinishBlockThenReceive(this, &savedTimeInfo_);
+  } else {
+    QuorvinClient::FinishBlock(this, &savedTimeInfo_);
+  }
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::fetchBlock(const StreamSettingsValue& settings, float* const* target,
-                                            ProcessLockGuard& lock) {
+                                            ProcessLockGuard& lock, bool received) {
   const QuorvinClient::UnitBlocks parts = unitBlocks();
   const std::uint32_t last = bufferCount_.load(std::memory_order_relaxed);
   const std::uint32_t first = last - static_cast<std::uint32_t>(parts.span - 1);
   float* const collected[2] = {coalesceOut_[0].data(), coalesceOut_[1].data()};
   float* const* into = target ? target : collected;
   bool played = false;
-  if (pace_.offline()) {
+  if (!received && pace_.offline()) {
     QuorvinClient::ReceiveAudio();
     awaitReplies(settings, parts, first, lock);
     const StreamLockGuard filing;
     played = fetchParts(settings, parts, first, into);
   } else {
     // The ring is read under the lock the drain ends with.
-    QuorvinClient::ReceiveAudioHoldingStream();
+    if (!received) QuorvinClient::ReceiveAudioHoldingStream();
     const StreamLockGuard filing{StreamLockGuard::kHeld};
     played = fetchParts(settings, parts, first, into);
   }
