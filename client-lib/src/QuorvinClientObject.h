@@ -454,11 +454,18 @@ class QuorvinClient {
   std::vector<std::unique_ptr<Registration>> retiredRegistrations_;
   std::vector<std::unique_ptr<Client>> retiredSockets_;
 
-  // Where the audio thread files a reply: by unit, channel and registry position.
+  // Where the audio thread files a reply: by unit, channel and registry position. The
+  // key holds unit and channel in one word, which the search for a reply's routes
+  // compares.
   struct Route {
     std::uint32_t unit;
     int channel;
     std::size_t position;
+    std::uint64_t key;
+
+    static std::uint64_t KeyOf(std::uint32_t unit, int channel) {
+      return (std::uint64_t{unit} << 32) | static_cast<std::uint32_t>(channel);
+    }
   };
   // One request of a unit block: to a unit, for one share of its channels.
   struct UnitRequest {

@@ -58,18 +58,23 @@ const char* OutsideAsked(std::uint32_t sequence, std::uint32_t counter) {
 // Whether own is ahead of the counter, modulo 2^32.
 bool Ahead(std::uint32_t own, std::uint32_t counter) { return static_cast<std::int32_t>(own - counter) > 0; }
 
-bool RouteBefore(std::uint32_t unitA, int channelA, std::size_t positionA, std::uint32_t unitB, int channelB,
-                 std::size_t positionB) {
-  return std::tie(unitA, channelA, positionA) < std::tie(unitB, channelB, positionB);
-}
-
 // The first of the sorted routes to the unit's channel, if any.
 template <class Routes>
 auto FirstRoute(const Routes& routes, std::uint32_t unit, int channel) {
   using Route = typename Routes::value_type;
-  return std::lower_bound(routes.begin(), routes.end(), Route{unit, channel, 0}, [](const Route& a, const Route& b) {
-    return RouteBefore(a.unit, a.channel, a.position, b.unit, b.channel, b.position);
-  });
+  return std::lower_bound(routes.begin(), routes.end(), Route::KeyOf(unit, channel),
+                          [](const Route& route, std::uint64_t key) { return route.key < key; });
+}
+
+// As FirstRoute, trying `guess` first: a unit answers its channels in the order they were
+// asked for, so a reply's routes usually start where the last one's ended.
+template <class Routes>
+auto FirstRouteFrom(const Routes& routes, std::size_t guess, std::uint32_t unit, int channel) {
+  using Route = typename Routes::value_type;
+  const std::uint64_t key = Route::KeyOf(unit, channel);
+  if (guess < routes.size() && routes[guess].key == key && (guess == 0 || routes[guess - 1].key != key))
+    return routes.begin() + static_cast<std::ptrdiff_t>(guess);
+  return FirstRoute(routes, unit, channel);
 }
 
 }  // namespace
@@ -424,13 +429,15 @@ void QuorvinClient::RebuildRoutes(const Roster& roster) {
   roster.routes.clear();
   for (std::size_t position = 0; position < roster.instances.size(); ++position) {
     const QuorvinInstance* instance = roster.instances[position];
-    const Route route{instance->getUnitAddress(), instance->getAudioChannel(), position};
+    const std::uint32_t unit = instance->getUnitAddress();
+    const int channel = instance->getAudioChannel();
+    const Route route{unit, channel, position, Route::KeyOf(unit, channel)};
     roster.routeOf[position] = route;
     roster.routes.push_back(route);
   }
-  std::sort(roster.routes.begin(), roster.routes.end(), [](const Route& a, const Route& b) {
-    return RouteBefore(a.unit, a.channel, a.position, b.unit, b.channel, b.position);
-  });
+  // By unit and channel, each's in registry order.
+  std::sort(roster.routes.begin(), roster.routes.end(),
+            [](const Route& a, const Route& b) { return std::tie(a.key, a.position) < std::tie(b.key, b.position); });
   routesGeneration_ = roster.generation;
   routesStale_ = false;
   ++routesTaken_;
@@ -451,6 +458,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::PrefetchFiling(const Roster& roster, int 
     return streambytes::ReadBig16(bytes + offsetof(AudioPacket, channel));
   };
   // The instances first, then, once they are on their way, the slots they give.
+  std::size_t next = 0;
   for (int i = from; i < to; ++i) {
     receivedRoutes_[i] = kRouteUnknown;
     const unsigned char* bytes = bytesOf(i);
@@ -459,11 +467,12 @@ QUORVIN_AUDIO_PATH void QuorvinClient::PrefetchFiling(const Roster& roster, int 
       continue;
     const std::uint32_t sender = senderOf(i);
     const int channel = channelOf(bytes);
-    auto route = FirstRoute(roster.routes, sender, channel);
+    auto route = FirstRouteFrom(roster.routes, next, sender, channel);
     receivedRoutes_[i] = static_cast<std::size_t>(route - roster.routes.begin());
     for (; route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {
       __builtin_prefetch(roster.instances[route->position]);
     }
+    next = static_cast<std::size_t>(route - roster.routes.begin());
   }
   for (int i = from; i < to; ++i) {
     if (receivedRoutes_[i] == kRouteUnknown) continue;

@@ -25,7 +25,8 @@ class ReceiveRing {
   const float* samplesOf(std::uint32_t block, int channel, int frames) const;
   // Asks the memory for the slot of block `block`, a reply of `frames`, ahead of
   // samplesOf: the replies are written long before they play, and are far from the
-  // processor by then. Only a hint; it changes nothing.
+  // processor by then. Only a hint, but samplesOf finds the block's slot without asking
+  // the client library again.
   void prefetch(std::uint32_t block, int frames) const;
   // Whether a slot holds a reply to a block later than `block` (modulo 2^32). Audio
   // thread, inside the stream lock.
@@ -36,6 +37,12 @@ class ReceiveRing {
   void swap(ReceiveRing& other) noexcept;
 
  private:
+  int slotOf(std::uint32_t block) const;
+
   std::array<std::unique_ptr<unsigned char[]>, kSlots> slots_{};
   int frames_ = 0;
+  // The slot prefetch found last, for its block (audio thread only). samplesOf checks
+  // the slot's sequence whichever slot it reads.
+  mutable std::uint32_t knownBlock_ = 0;
+  mutable int knownSlot_ = -1;
 };

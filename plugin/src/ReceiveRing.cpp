@@ -34,9 +34,14 @@ QUORVIN_AUDIO_PATH AudioPacket* ReceiveRing::slot(int index) const {
   return reinterpret_cast<AudioPacket*>(slots_[static_cast<std::size_t>(index)].get());
 }
 
+QUORVIN_AUDIO_PATH int ReceiveRing::slotOf(std::uint32_t block) const {
+  if (knownSlot_ >= 0 && knownBlock_ == block) return knownSlot_;
+  return QuorvinClient::ReceiveSlotOf(block);
+}
+
 QUORVIN_AUDIO_PATH const float* ReceiveRing::samplesOf(std::uint32_t block, int channel, int frames) const {
   if (frames <= 0 || frames > frames_) return nullptr;
-  const int slot = QuorvinClient::ReceiveSlotOf(block);
+  const int slot = slotOf(block);
   if (slot < 0 || slot >= kSlots) return nullptr;
   const unsigned char* bytes = slots_[static_cast<std::size_t>(slot)].get();
   if (!bytes) return nullptr;
@@ -51,6 +56,8 @@ QUORVIN_AUDIO_PATH void ReceiveRing::prefetch(std::uint32_t block, int frames) c
   if (frames <= 0 || frames > frames_) return;
   const int slot = QuorvinClient::ReceiveSlotOf(block);
   if (slot < 0 || slot >= kSlots) return;
+  knownBlock_ = block;
+  knownSlot_ = slot;
   const unsigned char* bytes = slots_[static_cast<std::size_t>(slot)].get();
   if (!bytes) return;
   const std::size_t end = kAudioPacketHeadBytes + 2 * sizeof(float) * static_cast<std::size_t>(frames);
@@ -74,4 +81,6 @@ std::int64_t ReceiveRing::sequenceAt(int index) const {
 void ReceiveRing::swap(ReceiveRing& other) noexcept {
   slots_.swap(other.slots_);
   std::swap(frames_, other.frames_);
+  std::swap(knownBlock_, other.knownBlock_);
+  std::swap(knownSlot_, other.knownSlot_);
 }
