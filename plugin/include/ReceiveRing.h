@@ -38,8 +38,14 @@ class ReceiveRing {
 
  private:
   int slotOf(std::uint32_t block) const;
+  unsigned char* bytesOf(std::size_t index) const {
+    unsigned char* storage = storage_[index].get();
+    return storage ? storage + leads_[index] : nullptr;
+  }
 
-  std::array<std::unique_ptr<unsigned char[]>, kSlots> slots_{};
+  // Each slot's memory, and how far into it the slot starts.
+  std::array<std::unique_ptr<unsigned char[]>, kSlots> storage_{};
+  std::array<std::uint8_t, kSlots> leads_{};
   int frames_ = 0;
   // The slot prefetch found last, for its block (audio thread only). samplesOf checks
   // the slot's sequence whichever slot it reads.
