@@ -1,5 +1,6 @@
 #include "SendBuffers.h"
 
+#include <cstdint>
 #include <new>
 #include <pthread.h>
 
@@ -20,7 +21,9 @@ QUORVIN_AUDIO_PATH int SendBuffers::Claim() {
   // The thread's identity is the address of its control block, which is neither
   // thread-local storage nor a system call; pages apart, so its low bits say little.
   const auto self = static_cast<std::size_t>(::pthread_self());
-  const std::size_t start = ((self >> 12) ^ (self >> 20)) % count_;
+  // Mixed into the high bits, then scaled into [0, count_) by a multiplication, not a division.
+  const auto hash = static_cast<std::uint32_t>((std::uint64_t{self >> 12} * 0x9e3779b97f4a7c15u) >> 32);
+  const std::size_t start = static_cast<std::size_t>((std::uint64_t{hash} * count_) >> 32);
   for (std::size_t step = 0; step < count_; ++step) {
     const std::size_t index = start + step < count_ ? start + step : start + step - count_;
     std::atomic<bool>& taken = flags_[index].taken;
