@@ -441,9 +441,22 @@ void QuorvinClient::WaitForCallouts(std::unique_lock<std::mutex>& lock, const Qu
 
 // The processing lock outlives Shutdown, so a block that entered it before the
 // teardown can still leave it and no other thread waits on it forever.
-QUORVIN_AUDIO_PATH void QuorvinClient::ProcessLock() { processLock_.Enter(); }
+QUORVIN_AUDIO_PATH void QuorvinClient::ProcessLock() {
+  if (processLock_.Enter() != Lock::kUsable) return;
+  if (processDepth_++ == 0) processOwner_.store(::pthread_self(), std::memory_order_relaxed);
+}
 
-QUORVIN_AUDIO_PATH void QuorvinClient::ProcessUnlock() { processLock_.Leave(); }
+QUORVIN_AUDIO_PATH void QuorvinClient::ProcessUnlock() {
+  if (processLock_.State() == Lock::kUsable && processDepth_ > 0 && --processDepth_ == 0) {
+    processOwner_.store(kNoOwner, std::memory_order_relaxed);
+  }
+  processLock_.Leave();
+}
+
+// Only the owner ever finds its own identity there.
+QUORVIN_AUDIO_PATH bool QuorvinClient::ProcessLockHeldByCaller() const {
+  return processOwner_.load(std::memory_order_relaxed) == ::pthread_self();
+}
 
 void QuorvinClient::RunBetweenStreamingOperations(const std::function<void()>& change) {
   std::lock_guard stream(streamMutex_);

@@ -56,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <thread>
 #include <utility>
@@ -141,6 +142,8 @@ class QuorvinClient {
 
   void ProcessLock();
   void ProcessUnlock();
+  // Whether the calling thread is in the processing lock.
+  bool ProcessLockHeldByCaller() const;
   void StreamLock() { streamMutex_.lock(); }
   void StreamUnlock() { streamMutex_.unlock(); }
   // Runs change under the stream mutex (also after Shutdown, which leaves the mutex).
@@ -589,6 +592,10 @@ class QuorvinClient {
   std::size_t holdPosition_ = 0;
   std::atomic<std::uint32_t> latency_{kDefaultLatency};
   Lock processLock_{kProcessLockSpins};
+  // The thread in the processing lock and how often it entered it (only it changes them).
+  static constexpr pthread_t kNoOwner = 0;
+  std::atomic<pthread_t> processOwner_{kNoOwner};
+  unsigned processDepth_ = 0;
   std::atomic<bool> dropouts_{false};
 
   bool oversizeLogged_ = false;

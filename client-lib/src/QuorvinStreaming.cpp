@@ -206,7 +206,9 @@ QUORVIN_AUDIO_PATH QuorvinClient::Outgoing QuorvinClient::StartOutgoing(const Ro
     firstSocketSent_ = true;
     out.socket = socket_.get();
   }
-  out.sendBuffer = sendBuffers_.Claim();
+  // In the processing lock no other block can go meanwhile: the send keeps the stream
+  // mutex and the packet buffer, as when every send buffer is taken.
+  out.sendBuffer = ProcessLockHeldByCaller() ? -1 : sendBuffers_.Claim();
   if (out.sendBuffer < 0) {
     out.buffer = packetBuffer_.get();
     return out;
