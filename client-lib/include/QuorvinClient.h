@@ -140,6 +140,13 @@ QUORVIN_EXPORT void FinishBlock(QuorvinInstance* instance, const VstTimeInfo* ti
 // FinishBlock, then ReceiveAudioHoldingStream, in one hold of the stream lock: for a
 // block that plays its reply right after it is sent. Returns with the lock held.
 QUORVIN_EXPORT void FinishBlockThenReceive(QuorvinInstance* instance, const VstTimeInfo* timeInfo);
+// SendAudioAt, then FinishBlockThenReceive: the block's audio is its instance's last part of
+// it. In the processing lock all three take one hold of the stream lock. Returns with the
+// lock held.
+QUORVIN_EXPORT void SendAudioFinishThenReceive(QuorvinInstance* instance, std::uint32_t sequence,
+                                               std::uint32_t unitAddress, std::uint32_t channel,
+                                               const VstTimeInfo* timeInfo, const float* first, const float* second,
+                                               std::int32_t frames);
 
 // What AwaitReply found.
 enum class ReplyWait : std::uint8_t {

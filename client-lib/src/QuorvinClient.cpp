@@ -195,6 +195,15 @@ QUORVIN_AUDIO_PATH void FinishBlockThenReceive(QuorvinInstance* instance, const 
   if (QuorvinClient* client = ProcessClient()) client->FinishBlockThenReceive(instance, timeInfo);
 }
 
+QUORVIN_AUDIO_PATH void SendAudioFinishThenReceive(QuorvinInstance* instance, std::uint32_t sequence,
+                                                   std::uint32_t unitAddress, std::uint32_t channel,
+                                                   const VstTimeInfo* timeInfo, const float* first, const float* second,
+                                                   std::int32_t frames) {
+  if (QuorvinClient* client = ProcessClient()) {
+    client->SendAudioFinishThenReceive(instance, sequence, unitAddress, channel, timeInfo, first, second, frames);
+  }
+}
+
 QUORVIN_AUDIO_PATH ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block,
                                         std::uint32_t timeoutMilliseconds) {
   QuorvinClient* client = ProcessClient();

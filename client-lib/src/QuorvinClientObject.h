@@ -176,6 +176,10 @@ class QuorvinClient {
   void FinishBlock(const QuorvinInstance* instance, const VstTimeInfo* timeInfo);
   // FinishBlock, then ReceiveAudioHoldingStream, under one hold of the stream mutex.
   void FinishBlockThenReceive(const QuorvinInstance* instance, const VstTimeInfo* timeInfo);
+  // SendAudioAt, then FinishBlockThenReceive.
+  void SendAudioFinishThenReceive(const QuorvinInstance* instance, std::uint32_t sequence, std::uint32_t unitAddress,
+                                  std::uint32_t channel, const VstTimeInfo* timeInfo, const float* first,
+                                  const float* second, std::int32_t frames);
   // An offline render's wait for the reply to a block whose request went out
   // (QuorvinReplyWait.cpp).
   ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::chrono::milliseconds timeout);

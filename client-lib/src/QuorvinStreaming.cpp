@@ -646,6 +646,21 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlockThenReceive(const QuorvinInsta
   stream.release();
 }
 
+QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioFinishThenReceive(const QuorvinInstance* instance,
+                                                                  std::uint32_t sequence, std::uint32_t unitAddress,
+                                                                  std::uint32_t channel, const VstTimeInfo* timeInfo,
+                                                                  const float* first, const float* second,
+                                                                  std::int32_t frames) {
+  std::unique_lock stream(streamMutex_);
+  SendAudioLocked(sequence, unitAddress, channel, timeInfo, first, second, frames, stream);
+  // A send from a buffer of its own let the mutex go.
+  if (!stream.owns_lock()) stream.lock();
+  FinishBlockLocked(instance, timeInfo);
+  ReceiveAudioLocked(stream);
+  if (!stream.owns_lock()) stream.lock();
+  stream.release();
+}
+
 QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlockLocked(const QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
   if (Destroyed() || !instance) return;
   const Roster& roster = CurrentRoster();

@@ -228,19 +228,24 @@ QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, 
     });
     savedEvents_ = saveList_->size();
   }
+  if (unit && settings.audioEnabled) noteAsked(parts, last);
   if constexpr (kBuild.sendsAudio) {
     if (unit && settings.audioEnabled && !settings.channelBusy) {
       const float* first = source ? source[0] : coalesceIn_[0].data();
       const float* second = source ? source[1] : coalesceIn_[1].data();
+      const auto channel = static_cast<std::uint32_t>(settings.audioChannel());
       if (parts.span > 1) {
         sendAudioParts(settings, parts, last - static_cast<std::uint32_t>(parts.span - 1));
+      } else if (first && second && thenReceive) {
+        // The audio is this part's last: it, the block's end and the drain in one call.
+        QuorvinClient::SendAudioFinishThenReceive(this, last, unit, channel, &savedTimeInfo_, first, second,
+                                                  parts.frames);
+        return;
       } else if (first && second) {
-        QuorvinClient::SendAudioAt(last, unit, static_cast<std::uint32_t>(settings.audioChannel()), &savedTimeInfo_,
-                                   first, second, parts.frames);
+        QuorvinClient::SendAudioAt(last, unit, channel, &savedTimeInfo_, first, second, parts.frames);
       }
     }
   }
-  if (unit && settings.audioEnabled) noteAsked(parts, last);
   // The block's request waits for this part and every other of the block.
   if (thenReceive) {
     QuorvinClient::FinishBlockThenReceive(this, &savedTimeInfo_);
