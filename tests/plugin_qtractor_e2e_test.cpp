@@ -32,11 +32,11 @@
 #include "PluginHarness.h"
 #include "QtractorHome.h"
 #include "QtractorSessionFile.h"
+#include "QuorvinLatencySetting.h"
 #include "codec/Datagrams.h"
 #include "sim/SimUnit.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
-#include "win/registry.h"
 
 namespace {
 
@@ -72,17 +72,6 @@ bool WriteImpulseClip(const std::string& path, float level) {
   for (long at : kImpulseFrames) frames[2 * at] = frames[2 * at + 1] = level;
   const sf_count_t written = sf_writef_float(file, frames.data(), kClipFrames);
   return sf_close(file) == 0 && written == kClipFrames;
-}
-
-void StoreHalfLatencyForQtractor() {
-  win::HKEY key = nullptr;
-  ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Oramel Research\\Quorvin", 0, nullptr,
-                                win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            0);
-  const win::DWORD half = kHalfLatency;
-  EXPECT_EQ(
-      win::RegSetValueEx(key, "Latency", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&half), sizeof half), 0);
-  win::RegCloseKey(key);
 }
 
 class QtractorPlayE2E : public testing::Test {
@@ -175,7 +164,7 @@ std::string FrameList(const std::vector<long>& frames) {
 }
 
 TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
-  StoreHalfLatencyForQtractor();
+  ASSERT_TRUE(realhosts::StoreQuorvinHalfLatency(kHalfLatency));
   StartUnit();
   std::string why;
   ASSERT_TRUE(home_->Prepare(&why)) << why;

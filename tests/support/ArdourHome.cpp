@@ -10,8 +10,6 @@
 #include "ArdourProcess.h"
 #include "test_support.h"
 
-extern char** environ;
-
 namespace ardourtest {
 
 bool ArdourHome::Installed() {
@@ -63,15 +61,9 @@ bool ArdourHome::InstallAndScan(const std::string& module, const std::vector<std
 }
 
 std::vector<std::string> ArdourHome::Environment(const std::string& display) const {
-  std::vector<std::string> list;
-  for (char** e = environ; *e; ++e) {
-    const std::string variable = *e;
-    bool replaced = false;
-    for (const char* name : {"HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "LD_LIBRARY_PATH=",
-                             "LD_PRELOAD=", "DISPLAY=", "ARDOUR_"})
-      replaced = replaced || variable.rfind(name, 0) == 0;
-    if (!replaced) list.push_back(variable);
-  }
+  std::vector<std::string> list =
+      testsupport::EnvironmentWithout({"HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+                                       "LD_LIBRARY_PATH=", "LD_PRELOAD=", "DISPLAY=", "ARDOUR_"});
   list.push_back("HOME=" + home_);
   list.push_back("XDG_CONFIG_HOME=" + home_ + "/.config");
   list.push_back("XDG_CACHE_HOME=" + home_ + "/.cache");

@@ -12,8 +12,6 @@
 
 #include "test_support.h"
 
-extern char** environ;
-
 namespace ardourtest {
 
 // Ardour installs its scanner in a folder named after its major version.
@@ -36,15 +34,8 @@ std::string FindScanner() {
 // does so with any plug-in), so once it has printed the listing it is ended.
 Scan RunScanner(const std::string& scanner, const std::string& module, const std::string& home) {
   Scan scan;
-  std::vector<std::string> variables;
-  for (char** e = environ; *e; ++e) {
-    const std::string variable = *e;
-    for (const char* replaced : {"HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "LD_LIBRARY_PATH=", "LD_PRELOAD=",
-                                 "ASAN_OPTIONS=", "DISPLAY="})
-      if (variable.rfind(replaced, 0) == 0) goto skip;
-    variables.push_back(variable);
-  skip:;
-  }
+  std::vector<std::string> variables = testsupport::EnvironmentWithout(
+      {"HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "LD_LIBRARY_PATH=", "LD_PRELOAD=", "ASAN_OPTIONS=", "DISPLAY="});
   const std::string runtimes = testsupport::SanitizerRuntimes();
   variables.push_back("HOME=" + home);
   variables.push_back("XDG_CACHE_HOME=" + home + "/cache");

@@ -9,10 +9,10 @@
 #include "ArdourSessionChunk.h"
 #include "ArdourSessionFile.h"
 #include "ArdourSessionScripts.h"
+#include "QuorvinLatencySetting.h"
 #include "codec/Datagrams.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
-#include "win/registry.h"
 
 namespace ardourtest {
 namespace {
@@ -66,16 +66,7 @@ void ArdourSessionTest::StartUnit() {
   ASSERT_TRUE(unit_->Start(&why)) << why;
 }
 
-void ArdourSessionTest::StoreHalfLatency() {
-  win::HKEY key = nullptr;
-  ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Oramel Research\\Quorvin", 0, nullptr,
-                                win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            0);
-  const win::DWORD half = kHalfLatency;
-  EXPECT_EQ(
-      win::RegSetValueEx(key, "Latency", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&half), sizeof half), 0);
-  win::RegCloseKey(key);
-}
+void ArdourSessionTest::StoreHalfLatency() { ASSERT_TRUE(realhosts::StoreQuorvinHalfLatency(kHalfLatency)); }
 
 void ArdourSessionTest::MakeSession(const SessionPlan& plan) {
   sessionName_ = plan.name;

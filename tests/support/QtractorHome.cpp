@@ -6,8 +6,6 @@
 
 #include "test_support.h"
 
-extern char** environ;
-
 namespace qtractortest {
 namespace {
 
@@ -47,15 +45,8 @@ bool QtractorHome::Prepare(std::string* why) const {
 }
 
 std::vector<std::string> QtractorHome::Environment(const std::string& jackServer) const {
-  std::vector<std::string> list;
-  for (char** e = environ; *e; ++e) {
-    const std::string variable = *e;
-    bool replaced = false;
-    for (const char* name :
-         {"HOME=", "XDG_", "LD_LIBRARY_PATH=", "LD_PRELOAD=", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_", "JACK_"})
-      replaced = replaced || variable.rfind(name, 0) == 0;
-    if (!replaced) list.push_back(variable);
-  }
+  std::vector<std::string> list = testsupport::EnvironmentWithout(
+      {"HOME=", "XDG_", "LD_LIBRARY_PATH=", "LD_PRELOAD=", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_", "JACK_"});
   list.push_back("HOME=" + home_);
   list.push_back("XDG_CONFIG_HOME=" + home_ + "/.config");
   list.push_back("XDG_CACHE_HOME=" + home_ + "/.cache");

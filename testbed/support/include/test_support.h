@@ -2,7 +2,9 @@
 // Helpers every test program shares.
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -26,6 +28,10 @@ std::string ReadFile(const std::string& path);
 
 // Writes a whole file, creating missing parent folders.
 bool WriteFile(const std::string& path, const std::string& bytes);
+
+// This process's environment ("NAME=value" each) but the variables whose text starts with
+// one of `prefixes`: the start of a child's, which sets those itself.
+std::vector<std::string> EnvironmentWithout(std::initializer_list<const char*> prefixes);
 
 // Whether the thread of this process with the kernel id `thread` sleeps in the kernel
 // (its state S or D), as one waiting for a lock does once it stops looking; false for 0.

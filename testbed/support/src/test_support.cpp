@@ -52,6 +52,17 @@ std::string SanitizerRuntimes() {
   return list;
 }
 
+std::vector<std::string> EnvironmentWithout(std::initializer_list<const char*> prefixes) {
+  std::vector<std::string> list;
+  for (char** e = environ; *e; ++e) {
+    const std::string variable = *e;
+    bool left = false;
+    for (const char* prefix : prefixes) left = left || variable.rfind(prefix, 0) == 0;
+    if (!left) list.push_back(variable);
+  }
+  return list;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
