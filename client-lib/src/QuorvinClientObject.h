@@ -322,8 +322,6 @@ class QuorvinClient {
   // instance takes is refused.
   // `found` is where the routes to its unit and channel start, as the batch's look ahead
   // found them, or kRouteUnknown.
-  void ReceiveAudioLocked(std::unique_lock<StreamMutex>& stream);
-  void FinishBlockLocked(const QuorvinInstance* instance, const VstTimeInfo* timeInfo);
   void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender, std::size_t found);
   // False when the instance does not wait for the reply's block.
   bool FileInto(const Roster& roster, QuorvinInstance* instance, const AudioPacket* packet);
@@ -332,6 +330,13 @@ class QuorvinClient {
   // runs before its instance plays.
   bool Awaits(const Roster& roster, const QuorvinInstance* instance, UnitBlocks blocks, std::uint32_t sequence) const;
   void RebuildRoutes(const Roster& roster);
+  // ReceiveAudio and FinishBlock with the stream mutex held in `stream` (the drain lets it
+  // go for its receives).
+  void ReceiveAudioLocked(std::unique_lock<StreamMutex>& stream);
+  void FinishBlockLocked(const QuorvinInstance* instance, const VstTimeInfo* timeInfo);
+  // Ends a streaming operation with the stream mutex held for the caller, taken again if
+  // `stream` let it go.
+  static void LeaveHeld(std::unique_lock<StreamMutex>& stream);
   // Before received datagrams [from, to) of the batch are filed: asks the memory for
   // what filing them will read, and notes in receivedRoutes_ where each one's routes start.
   void PrefetchFiling(const Roster& roster, int from, int to);

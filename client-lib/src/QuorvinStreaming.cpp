@@ -249,6 +249,11 @@ QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudio() {
 QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudioHoldingStream() {
   std::unique_lock stream(streamMutex_);
   ReceiveAudioLocked(stream);
+  LeaveHeld(stream);
+}
+
+// The drain and a send from a buffer of its own let the mutex go for their system calls.
+QUORVIN_AUDIO_PATH void QuorvinClient::LeaveHeld(std::unique_lock<StreamMutex>& stream) {
   if (!stream.owns_lock()) stream.lock();
   stream.release();
 }
@@ -642,8 +647,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlockThenReceive(const QuorvinInsta
   std::unique_lock stream(streamMutex_);
   FinishBlockLocked(instance, timeInfo);
   ReceiveAudioLocked(stream);
-  if (!stream.owns_lock()) stream.lock();
-  stream.release();
+  LeaveHeld(stream);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioFinishThenReceive(const QuorvinInstance* instance,
@@ -653,12 +657,10 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendAudioFinishThenReceive(const QuorvinI
                                                                   std::int32_t frames) {
   std::unique_lock stream(streamMutex_);
   SendAudioLocked(sequence, unitAddress, channel, timeInfo, first, second, frames, stream);
-  // A send from a buffer of its own let the mutex go.
   if (!stream.owns_lock()) stream.lock();
   FinishBlockLocked(instance, timeInfo);
   ReceiveAudioLocked(stream);
-  if (!stream.owns_lock()) stream.lock();
-  stream.release();
+  LeaveHeld(stream);
 }
 
 QUORVIN_AUDIO_PATH void QuorvinClient::FinishBlockLocked(const QuorvinInstance* instance, const VstTimeInfo* timeInfo) {
