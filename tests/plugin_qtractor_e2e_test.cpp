@@ -7,9 +7,9 @@
 // Qtractor runs headless here: Qt's offscreen platform, a JACK server of the test's own
 // (jackd's dummy driver), its own HOME. Where the kernel has no ALSA, Qtractor refuses to
 // start a session ("The audio/MIDI engine could not be started"): its MIDI engine needs the
-// ALSA sequencer, so an empty one is preloaded (EmptyAlsaSequencer.cpp). Qtractor follows the
-// JACK transport; a session file names a VST plug-in by its module path, so no scan is needed
-// to load it. Qtractor compensates a track's plug-in latency only where the track says so
+// ALSA sequencer, so an empty one is preloaded (tests/programs/empty_alsa_sequencer.cpp).
+// Qtractor follows the JACK transport; a session file names a VST plug-in by its module path,
+// so no scan is needed to load it. Qtractor compensates a track's plug-in latency only where the track says so
 // (plugin-list-latency): it then feeds the plug-in the clip that much ahead, so the first
 // latency of the clip never reaches it. Qtractor plays its timeline 512 frames before the
 // JACK transport frame of the cycle at this period: a track with no plug-in shows where.

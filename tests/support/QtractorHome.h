@@ -3,7 +3,7 @@
 // $HOME/.config/rncbc.org/Qtractor.conf, with the plug-in folder as its only VST path),
 // copies of Quorvin FX and the libraries it finds beside it, and the environment to run it
 // headless with: Qt's offscreen platform (no display), the test's JACK server, and the empty
-// ALSA sequencer preloaded where the kernel has none (EmptyAlsaSequencer.cpp).
+// ALSA sequencer preloaded where the kernel has none (tests/programs/empty_alsa_sequencer.cpp).
 #include <string>
 #include <vector>
 
