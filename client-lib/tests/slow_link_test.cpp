@@ -5,12 +5,15 @@
 // the link is back the stream recovers by itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "QuorvinClientObject.h"
@@ -266,20 +269,26 @@ TEST_F(SlowLink, SixteenInstancesAt4096FramesFitTheSendQueuesOfAStockKernel) {
 
 // A link a little slower than the stream (13 Mbit/s for the 13.4 of 4 instances at 256
 // frames, 48 kHz), the host paced in real time: the blocks the link cannot carry are
-// lost, and the others arrive within the latency. A send queue that held more than
-// leaves in time would make every block late, so that all of them played silence.
+// dropped, and the others reach the unit in time to be answered within the latency. A
+// send queue that held more than leaves in time made every block wait longer than the
+// latency, so that all of them played silence.
+//
+// Judged by the wait on the way: from the send to when the kernel queued the audio on
+// the unit's socket. What a busy machine adds on its own (a unit's thread or a reply
+// that runs late) is not the link's, and shows only in the silent share, which the
+// failure message gives.
 TEST_F(SlowLink, ALinkALittleSlowerThanTheStreamLosesOnlyTheShareItCannotCarry) {
   constexpr int kInstances = 4;
   constexpr int kFrames = 256;
   constexpr double kRate = 48000.0;
   constexpr char kLinkRate[] = "13mbit";
   // Judged after the first second, once the queue has filled and the drain is known. The
-  // link's share is some 3 % and a quiet machine loses about 5 %; a busy one makes more of
-  // the unit's replies late on its own (a quarter was seen while the whole suite ran). A
-  // queue that held more than leaves in time made every block late: all of them silent.
+  // link's share is some 3 %; a quiet machine loses about 5 % in all. A host that falls
+  // behind and catches up sends a burst that is dropped in part, so a busy machine loses
+  // more. A queue that held more than leaves in time lost every block.
   constexpr int kWarmUpBlocks = 188;
   constexpr int kJudgedBlocks = 375;
-  constexpr double kMostSilent = 0.5;
+  constexpr double kMostLost = 0.25;
   const auto instances = InstancesOnTheUnit(kInstances, kFrames);
   const std::uint32_t latency = client_.BufferLatency();
   const std::vector<float> samples(2 * kFrames, 0.25f);
@@ -287,30 +296,65 @@ TEST_F(SlowLink, ALinkALittleSlowerThanTheStreamLosesOnlyTheShareItCannotCarry) 
   ASSERT_TRUE(simunit::ShapeLoopbackTo(unit_->AddressValue(), kLinkRate, &why)) << why;
   shaped_ = true;
 
+  const std::chrono::duration<double> period(kFrames / kRate);
+  // Reached in time: with at least a period left to answer it before it is played.
+  const auto mostWait = std::chrono::duration_cast<std::chrono::system_clock::duration>(period * (latency - 1));
+  // When each judged instance-block's audio was sent, by block and channel.
+  std::map<std::pair<std::uint32_t, std::uint16_t>, std::chrono::system_clock::time_point> sent;
   // Each instance plays, at its block, the reply to the block the latency before.
   const auto played = [&](FakeInstance& instance, std::uint32_t block) {
     const std::uint32_t asked = block - latency;
     const int slot = static_cast<int>(asked % FakeInstance::kSlots);
     return instance.Slot(slot)->header.sequence == asked && instance.SlotSamples(slot, 0)[0] != 0.0f;
   };
-  const auto period =
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrames / kRate));
   const auto start = std::chrono::steady_clock::now();
   int silent = 0;
   for (int block = 1; block <= kWarmUpBlocks + kJudgedBlocks; ++block) {
     // The host's audio thread wakes once a period.
-    std::this_thread::sleep_until(start + block * period);
+    std::this_thread::sleep_until(start +
+                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(block * period));
     VstTimeInfo time{};
     time.sampleRate = kRate;
     time.samplePos = static_cast<double>(block) * kFrames;
     time.nanoSeconds = time.samplePos * 1e9 / kRate;
-    StreamBlock(instances, time, samples, kFrames);
-    if (block <= kWarmUpBlocks) continue;
-    for (auto& instance : instances) silent += played(*instance, instance->bufferCount) ? 0 : 1;
+    for (const auto& instance : instances) {
+      instance->bufferCount = client_.NextBlock(instance.get(), time.nanoSeconds);
+      const auto channel = static_cast<std::uint16_t>(instance->audioChannel.load());
+      if (block > kWarmUpBlocks) sent[{instance->bufferCount, channel}] = std::chrono::system_clock::now();
+      client_.SendAudio(unit_->AddressValue(), channel, &time, samples.data(), samples.data() + kFrames, kFrames);
+      client_.ReceiveAudio();
+      client_.RequestAudio(&time);
+      if (block > kWarmUpBlocks && !played(*instance, instance->bufferCount)) ++silent;
+    }
   }
-  const double share = static_cast<double>(silent) / (kJudgedBlocks * kInstances);
-  EXPECT_LE(share, kMostSilent) << silent << " of " << kJudgedBlocks * kInstances << " instance-blocks silent; "
-                                << client_.DroppedSends() << " datagrams dropped";
+  // Until the unit has read what was sent and not dropped: what reaches it later was late.
+  const simunit::Recorder& recording = unit_->Streaming().Recording();
+  const std::uint64_t audioSends = static_cast<std::uint64_t>(kWarmUpBlocks + kJudgedBlocks) * kInstances;
+  recording.WaitCounted(&simunit::UnitCounters::audio, audioSends - client_.DroppedSends(), kWait);
+
+  std::size_t inTime = 0;
+  std::size_t unstamped = 0;
+  std::chrono::system_clock::duration longest{};
+  for (const simunit::ReceivedDatagram& datagram : recording.Received(unitcodec::DatagramKind::Audio)) {
+    const auto found = sent.find({datagram.audio->head.sequence, datagram.audio->channel});
+    if (found == sent.end()) continue;
+    if (datagram.arrived == std::chrono::system_clock::time_point{}) {
+      ++unstamped;
+      continue;
+    }
+    const auto wait = datagram.arrived - found->second;
+    longest = std::max(longest, wait);
+    if (wait <= mostWait) ++inTime;
+  }
+  const std::size_t judged = sent.size();
+  const double lost = static_cast<double>(judged - inTime) / static_cast<double>(judged);
+  EXPECT_LE(lost, kMostLost) << judged - inTime << " of " << judged
+                             << " instance-blocks dropped or late on the link (the longest wait "
+                             << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms, "
+                             << std::chrono::duration_cast<std::chrono::milliseconds>(mostWait).count()
+                             << " ms allowed); " << silent << " silent; " << client_.DroppedSends()
+                             << " datagrams dropped";
+  EXPECT_EQ(unstamped, 0u) << "datagrams the kernel stamped no arrival on";
   // What could not leave in time was dropped and shows as a dropout.
   EXPECT_GT(client_.DroppedSends(), 0u);
   EXPECT_TRUE(client_.AudioDropouts());

@@ -2,6 +2,7 @@
 // One datagram as the unit received it: where it came from, its bytes, and what
 // it decodes to (nothing, with the reason, when it does not decode).
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,6 +18,8 @@ struct ReceivedDatagram {
   std::string sourceAddress;
   std::uint16_t sourcePort = 0;
   unitcodec::Bytes bytes;
+  // When it reached the unit's socket, as the kernel stamped it (none when it did not).
+  std::chrono::system_clock::time_point arrived{};
 
   std::optional<unitcodec::DatagramKind> kind;  // set when the datagram decoded
   std::string problem;                          // why it did not decode

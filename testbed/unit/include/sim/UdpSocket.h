@@ -1,6 +1,7 @@
 #pragma once
 // A bound, non-blocking IPv4 UDP socket. Addresses are host-order values.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,9 @@ class UdpSocket {
     std::size_t size = 0;
     std::uint32_t address = 0;
     std::uint16_t port = 0;
+    // When the kernel queued it on the socket: how long it waited on its way does not
+    // depend on when the unit's thread got round to reading it.
+    std::chrono::system_clock::time_point arrived{};
   };
   // One waiting datagram, without waiting; none when nothing is queued.
   std::optional<Datagram> ReceiveNow(std::span<std::uint8_t> buffer);

@@ -71,7 +71,7 @@ class UdpStreamingService {
   void RunBusy();
   // Handles every datagram queued.
   void HandleQueued(std::vector<std::uint8_t>& buffer);
-  void Handle(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port);
+  void Handle(std::span<const std::uint8_t> bytes, const UdpSocket::Datagram& from);
   // Answers the requests whose time has come; the time until the next one is due.
   std::optional<std::chrono::steady_clock::duration> AnswerDue();
   // Takes the host clock asked for, once the datagrams queued before were handled (and

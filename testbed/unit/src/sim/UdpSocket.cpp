@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <utility>
 
 namespace simunit {
@@ -48,6 +50,8 @@ int UdpSocket::Bind(std::uint32_t address, std::uint16_t port) {
   // No SO_REUSEADDR: a second unit on the same address must fail to bind.
   const int size = kReceiveBufferBytes;
   ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  const int stamp = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &stamp, sizeof stamp);
   const sockaddr_in socketAddress = SocketAddress(address, port);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&socketAddress), sizeof socketAddress) != 0) {
     const int error = errno;
@@ -61,14 +65,30 @@ int UdpSocket::Bind(std::uint32_t address, std::uint16_t port) {
 std::optional<UdpSocket::Datagram> UdpSocket::ReceiveNow(std::span<std::uint8_t> buffer) {
   if (fd_ < 0) return std::nullopt;
   sockaddr_in from{};
-  socklen_t fromLength = sizeof from;
+  iovec bytes{buffer.data(), buffer.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+  msghdr message{};
+  message.msg_name = &from;
+  message.msg_namelen = sizeof from;
+  message.msg_iov = &bytes;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
   ssize_t received;
   do {
-    received =
-        ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    received = ::recvmsg(fd_, &message, MSG_DONTWAIT);
   } while (received < 0 && errno == EINTR);
   if (received < 0) return std::nullopt;
-  return Datagram{static_cast<std::size_t>(received), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+  Datagram datagram{static_cast<std::size_t>(received), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+  for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
+    if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec stamp{};
+    std::memcpy(&stamp, CMSG_DATA(part), sizeof stamp);
+    datagram.arrived =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+  }
+  return datagram;
 }
 
 int UdpSocket::SendTo(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port) {

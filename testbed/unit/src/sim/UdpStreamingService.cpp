@@ -206,7 +206,7 @@ void UdpStreamingService::HandleQueued(std::vector<std::uint8_t>& buffer) {
     const auto datagram = socket_.ReceiveNow(buffer);
     if (!datagram) break;
     try {
-      Handle(std::span(buffer.data(), datagram->size), datagram->address, datagram->port);
+      Handle(std::span(buffer.data(), datagram->size), *datagram);
     } catch (const std::exception& e) {
       const std::string line =
           std::string("datagram from ") + FormatIPv4(datagram->address) + " not handled: " + e.what();
@@ -218,8 +218,11 @@ void UdpStreamingService::HandleQueued(std::vector<std::uint8_t>& buffer) {
   }
 }
 
-void UdpStreamingService::Handle(std::span<const std::uint8_t> bytes, std::uint32_t address, std::uint16_t port) {
+void UdpStreamingService::Handle(std::span<const std::uint8_t> bytes, const UdpSocket::Datagram& from) {
+  const std::uint32_t address = from.address;
+  const std::uint16_t port = from.port;
   ReceivedDatagram datagram = DecodeReceived(bytes, FormatIPv4(address), port);
+  datagram.arrived = from.arrived;
   if (log_) Log("recv " + DescribeDatagram(datagram));
   if (datagram.midi) renderer_.TakeMidi(*datagram.midi);
   if (datagram.audio) renderer_.TakeAudio(*datagram.audio);
