@@ -150,15 +150,20 @@ QUORVIN_EXPORT void SendAudioFinishThenReceive(QuorvinInstance* instance, std::u
 
 // What AwaitReply found.
 enum class ReplyWait : std::uint8_t {
-  Held,      // the instance's slot holds the block's reply
-  NotAsked,  // the block's request never went out (or there is no client): nothing to wait for
-  TimedOut,  // the reply did not come within the time allowed
+  Held,       // the instance's slot holds the block's reply
+  NotAsked,   // the block's request never went out (or there is no client): nothing to wait for
+  TimedOut,   // the reply was due and did not come: the unit is late, or lost it
+  OutOfTime,  // the caller's limit came first
 };
-// The one wait of the audio path, for an offline render only (a host's export runs
-// faster than a unit can answer): until the reply to `block` is filed in the instance's
-// receive slot, at most timeoutMilliseconds. It waits on the unit sockets (poll) without
-// the stream mutex, and files what comes as ReceiveAudio does; a block whose request was
-// never sent answers NotAsked at once. Call it without the processing lock.
-QUORVIN_EXPORT ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::uint32_t timeoutMilliseconds);
+// The one wait of the audio path, for a render ahead of real time only (a host's export
+// runs faster than a unit can answer): until the reply to `block` is filed in the
+// instance's receive slot, while a unit answering within the latency may still answer
+// (until dueAfterMicroseconds after the block's request went out), and never past
+// `notAfterSeconds` (the steady clock in seconds; infinity: no limit of the caller's). It
+// waits on the unit sockets (poll) without the stream mutex, and files what comes as
+// ReceiveAudio does; a block whose request was never sent answers NotAsked at once. Call
+// it without the processing lock.
+QUORVIN_EXPORT ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::uint32_t dueAfterMicroseconds,
+                                    double notAfterSeconds);
 
 }  // namespace QuorvinClient

@@ -205,10 +205,17 @@ QUORVIN_AUDIO_PATH void SendAudioFinishThenReceive(QuorvinInstance* instance, st
 }
 
 QUORVIN_AUDIO_PATH ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block,
-                                        std::uint32_t timeoutMilliseconds) {
+                                        std::uint32_t dueAfterMicroseconds, double notAfterSeconds) {
   QuorvinClient* client = ProcessClient();
-  return client ? client->AwaitReply(instance, block, std::chrono::milliseconds(timeoutMilliseconds))
-                : ReplyWait::NotAsked;
+  if (!client) return ReplyWait::NotAsked;
+  using Clock = std::chrono::steady_clock;
+  // A limit beyond what the clock holds is no limit.
+  const double latest = std::chrono::duration<double>(Clock::time_point::max().time_since_epoch()).count() / 2.0;
+  const Clock::time_point notAfter = notAfterSeconds < latest
+                                         ? Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(notAfterSeconds)))
+                                         : Clock::time_point::max();
+  return client->AwaitReply(instance, block, std::chrono::microseconds(dueAfterMicroseconds), notAfter);
 }
 
 }  // namespace QuorvinClient

@@ -14,6 +14,8 @@ std::atomic<int> sendBufferCap{0};
 std::atomic<int> sendRefusal{0};
 std::atomic<std::uint32_t> lastAskedBlock{0};
 std::atomic<std::uint64_t> replyWaits{0};
+std::atomic<std::uint64_t> replyWaitsTimedOut{0};
+std::atomic<std::uint64_t> longestReplyWaitBound{0};
 }  // namespace
 
 void SetCalloutWaitHook(CalloutWaitHook hook) { calloutWaitHook.store(hook); }
@@ -41,7 +43,21 @@ std::uint32_t LastAskedBlock() { return lastAskedBlock.load(); }
 QUORVIN_AUDIO_PATH void NoteAskedBlock(std::uint32_t block) { lastAskedBlock.store(block, std::memory_order_relaxed); }
 std::uint64_t ReplyWaits() { return replyWaits.load(); }
 
-QUORVIN_AUDIO_PATH void NoteReplyWait() { replyWaits.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t ReplyWaitsTimedOut() { return replyWaitsTimedOut.load(); }
+
+std::uint64_t LongestReplyWaitBoundMicroseconds() { return longestReplyWaitBound.load(); }
+
+void ResetReplyWaitRecord() { longestReplyWaitBound.store(0); }
+
+QUORVIN_AUDIO_PATH void NoteReplyWait(std::uint64_t boundMicroseconds) {
+  replyWaits.fetch_add(1, std::memory_order_relaxed);
+  std::uint64_t longest = longestReplyWaitBound.load(std::memory_order_relaxed);
+  while (boundMicroseconds > longest &&
+         !longestReplyWaitBound.compare_exchange_weak(longest, boundMicroseconds, std::memory_order_relaxed)) {
+  }
+}
+
+QUORVIN_AUDIO_PATH void NoteReplyWaitTimedOut() { replyWaitsTimedOut.fetch_add(1, std::memory_order_relaxed); }
 
 void NoteCalloutWait(const QuorvinInstance* instance) {
   if (CalloutWaitHook hook = calloutWaitHook.load()) hook(instance);

@@ -65,6 +65,7 @@
 #include "BlockStart.h"
 #include "Client.h"
 #include "DatagramBuffers.h"
+#include "EventCount.h"
 #include "Lock.h"
 #include "QuorvinClient.h"
 #include "QuorvinInstance.h"
@@ -168,8 +169,9 @@ class QuorvinClient {
   void ReceiveAudio();
   // As ReceiveAudio; returns with the stream mutex held.
   void ReceiveAudioHoldingStream();
-  // Waits a bounded while for a drain another thread has under way to end.
-  void AwaitDrainUnderWay();
+  // Waits a bounded while, asleep, for a drain another thread has under way to end; true
+  // when one ended meanwhile, false when none was under way or the bound passed first.
+  bool AwaitDrainUnderWay();
   void RequestAudio(const VstTimeInfo* timeInfo);
   // The instance has sent its audio and MIDI of its current block: the block's
   // request goes out once every part of it is out.
@@ -182,7 +184,9 @@ class QuorvinClient {
                                   const float* second, std::int32_t frames);
   // An offline render's wait for the reply to a block whose request went out
   // (QuorvinReplyWait.cpp).
-  ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::chrono::milliseconds timeout);
+  // It waits until the reply is `dueAfter` its request, and never past `notAfter`.
+  ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::chrono::microseconds dueAfter,
+                       std::chrono::steady_clock::time_point notAfter = std::chrono::steady_clock::time_point::max());
 
  private:
   void ReadStoredLatency();
@@ -262,9 +266,10 @@ class QuorvinClient {
     std::unique_lock<StreamMutex>& stream_;
     int budget_ = kMaxDatagrams;
   };
-  // Whether an audio thread is in a drain, and the drains ended so far.
+  // Whether an audio thread is in a drain, and the drains ended so far: a block that
+  // waits for the drain under way sleeps on the count (AwaitDrainUnderWay).
   bool draining_ = false;
-  std::atomic<std::uint64_t> drainsEnded_{0};
+  EventCount drainsEnded_;
   // With the stream mutex held: whether the instance's slot holds the reply to block.
   bool HoldsReply(QuorvinInstance* instance, std::uint32_t block);
   // With the stream mutex held in stream: waits, at most `slice`, for a datagram on the
@@ -540,6 +545,7 @@ class QuorvinClient {
   // offline render's wait may wait for.
   static constexpr std::uint64_t kNoBlock = ~std::uint64_t{0};
   std::array<std::uint64_t, kReceiveSlots> requestedBlocks_ = MakeNoBlocks();
+  std::array<std::chrono::steady_clock::time_point, kReceiveSlots> requestedAt_{};
   static constexpr std::array<std::uint64_t, kReceiveSlots> MakeNoBlocks() {
     std::array<std::uint64_t, kReceiveSlots> blocks{};
     blocks.fill(kNoBlock);

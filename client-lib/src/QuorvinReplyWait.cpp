@@ -19,39 +19,46 @@ namespace {
 // The longest a wait sleeps before it looks again at which roster is current: the GUI
 // side, replacing it, waits at most this long for the sockets to be let go.
 constexpr std::chrono::milliseconds kWaitSlice{10};
-// Another thread's drain files what arrives: a short nap before looking again.
+// With more sockets than one poll watches, a nap before the drain reads them all.
 constexpr std::chrono::microseconds kDrainNap{200};
 // Sockets one poll watches; with more, the slice shrinks to a nap and the drain reads
 // them all.
 constexpr std::size_t kSocketsWatched = 64;
 
-int PollMilliseconds(std::chrono::nanoseconds wait) {
-  // Rounded up, so that a short wait still sleeps rather than spins.
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-  return static_cast<int>(std::clamp<std::int64_t>(ms, 0, kWaitSlice.count()));
+timespec PollTime(std::chrono::nanoseconds wait) {
+  const auto nanos = std::clamp<std::int64_t>(wait.count(), 0, std::chrono::nanoseconds(kWaitSlice).count());
+  return timespec{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
 }
 
 }  // namespace
 
 QUORVIN_AUDIO_PATH ReplyWait QuorvinClient::AwaitReply(QuorvinInstance* instance, std::uint32_t block,
-                                                       std::chrono::milliseconds timeout) {
+                                                       std::chrono::microseconds dueAfter,
+                                                       std::chrono::steady_clock::time_point notAfter) {
   std::unique_lock stream(streamMutex_);
   if (Destroyed() || !packetBuffer_ || !instance) return ReplyWait::NotAsked;
   if (HoldsReply(instance, block)) return ReplyWait::Held;
   // Nothing comes for a block nobody asked for.
-  if (requestedBlocks_[static_cast<std::size_t>(ReceiveSlotOf(block))] != block) return ReplyWait::NotAsked;
-  QuorvinClientTesting::NoteReplyWait();
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto slot = static_cast<std::size_t>(ReceiveSlotOf(block));
+  if (requestedBlocks_[slot] != block) return ReplyWait::NotAsked;
+  // A unit answering within the latency has answered by then, counted from the request.
+  const auto due = requestedAt_[slot] + dueAfter;
+  const bool dueFirst = due <= notAfter;
+  const auto deadline = dueFirst ? due : notAfter;
+  QuorvinClientTesting::NoteReplyWait(static_cast<std::uint64_t>(std::max<std::int64_t>(dueAfter.count(), 0)));
   for (;;) {
     const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::nanoseconds::zero()) return ReplyWait::TimedOut;
+    if (left <= std::chrono::nanoseconds::zero()) {
+      if (!dueFirst) return ReplyWait::OutOfTime;
+      QuorvinClientTesting::NoteReplyWaitTimedOut();
+      return ReplyWait::TimedOut;
+    }
     const Roster& roster = CurrentRoster();
     if (draining_) {
-      // Another thread's drain is under way and files what it receives.
-      const auto nap = std::min<std::chrono::nanoseconds>(left, kDrainNap);
-      const timespec pause{0, static_cast<long>(nap.count())};
+      // Another thread's drain is under way and files what it receives: until it ends.
+      const std::uint32_t under = drainsEnded_.Count();
       stream.unlock();
-      ::nanosleep(&pause, nullptr);
+      drainsEnded_.AwaitPast(under, std::min<std::chrono::nanoseconds>(left, kWaitSlice));
       stream.lock();
     } else {
       AwaitDatagram(roster, std::min<std::chrono::nanoseconds>(left, kWaitSlice), stream);
@@ -81,11 +88,11 @@ QUORVIN_AUDIO_PATH void QuorvinClient::AwaitDatagram(const Roster& roster, std::
   // Until the first socket sent, it has no port and nothing can come to it.
   if (firstSocketSent_ && socket_) looks[count++] = pollfd{socket_->Handle(), POLLIN, 0};
   const bool allWatched = roster.sockets.size() <= kSocketsWatched;
-  const int wait = allWatched ? PollMilliseconds(slice) : std::min(PollMilliseconds(slice), 1);
+  const timespec wait = PollTime(allWatched ? slice : std::min<std::chrono::nanoseconds>(slice, kDrainNap));
   // The sockets stay open while the mutex is let go: the roster counts this wait as a user.
   roster.socketUsers.fetch_add(1, std::memory_order_relaxed);
   stream.unlock();
-  ::poll(looks, count, wait);
+  ::ppoll(looks, count, &wait, nullptr);
   stream.lock();
   roster.socketUsers.fetch_sub(1, std::memory_order_release);
 }

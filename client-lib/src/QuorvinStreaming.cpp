@@ -12,6 +12,7 @@
 #include "QuorvinClientObject.h"
 #include "QuorvinInstance.h"
 #include "StreamPacketBytes.h"
+#include "testing/DrainWaits.h"
 #include "testing/QuorvinClientHooks.h"
 
 namespace QuorvinClient {
@@ -282,16 +283,16 @@ QUORVIN_AUDIO_PATH void QuorvinClient::ReceiveAudioLocked(std::unique_lock<Strea
 }
 
 // A drain takes some tens of microseconds; one that takes far longer was preempted, and its
-// block's replies are lost to the blocks that wait for it.
-QUORVIN_AUDIO_PATH void QuorvinClient::AwaitDrainUnderWay() {
+// block's replies are lost to the blocks that wait for it. After a short look the wait
+// sleeps in the kernel, leaving the core to the draining thread, until the drain's end
+// wakes it: it holds no lock, and waits only on another audio thread.
+QUORVIN_AUDIO_PATH bool QuorvinClient::AwaitDrainUnderWay() {
   std::unique_lock stream(streamMutex_);
-  if (Destroyed() || !draining_) return;
-  const std::uint64_t under = drainsEnded_.load(std::memory_order_relaxed);
+  if (Destroyed() || !draining_) return false;
+  const std::uint32_t under = drainsEnded_.Count();
   stream.unlock();
-  const auto deadline = std::chrono::steady_clock::now() + kLongestDrainWait;
-  while (drainsEnded_.load(std::memory_order_acquire) == under && std::chrono::steady_clock::now() < deadline) {
-    for (int i = 0; i < 64; ++i) __builtin_ia32_pause();
-  }
+  QuorvinClientTesting::NoteDrainWait();
+  return drainsEnded_.AwaitPast(under, QuorvinClientTesting::LongestDrainWait(kLongestDrainWait));
 }
 
 QUORVIN_AUDIO_PATH QuorvinClient::Drainer::Drainer(QuorvinClient& client, const Roster& roster,
@@ -303,11 +304,18 @@ QUORVIN_AUDIO_PATH QuorvinClient::Drainer::Drainer(QuorvinClient& client, const 
 
 QUORVIN_AUDIO_PATH QuorvinClient::Drainer::~Drainer() {
   client_.draining_ = false;
-  client_.drainsEnded_.fetch_add(1, std::memory_order_release);
+  // A system call only when a block sleeps on the drain: the common drain pays nothing.
+  client_.drainsEnded_.Add();
   roster_.socketUsers.fetch_sub(1, std::memory_order_release);
 }
 
 QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Run() {
+  // A test may hold the drain open here.
+  if (const QuorvinClientTesting::DrainHook hook = QuorvinClientTesting::CurrentDrainHook()) {
+    stream_.unlock();
+    hook();
+    stream_.lock();
+  }
   // What an unknown unit error left behind is handled first, as if still queued.
   if (client_.leftoverFrom_ < client_.leftoverTo_ &&
       !client_.HandleReceived(roster_, client_.leftoverFrom_, client_.leftoverTo_)) {
@@ -708,7 +716,9 @@ QUORVIN_AUDIO_PATH UnitBlocks QuorvinClient::BlocksOf(const QuorvinInstance* ins
 QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, const VstTimeInfo& time,
                                                        std::uint32_t counter, std::uint32_t part, std::uint32_t span) {
   const std::uint32_t halfLatency = latency_.load(std::memory_order_relaxed) / 2;
-  requestedBlocks_[static_cast<std::size_t>(ReceiveSlotOf(counter))] = counter;
+  const auto askedSlot = static_cast<std::size_t>(ReceiveSlotOf(counter));
+  requestedBlocks_[askedSlot] = counter;
+  requestedAt_[askedSlot] = std::chrono::steady_clock::now();
   const bool routesTaken = !routesStale_ && routesGeneration_ == roster.generation;
   roster.requests.clear();
   for (std::size_t position = 0; position < roster.instances.size(); ++position) {

@@ -901,7 +901,8 @@ TEST_F(StreamingOps, AwaitReplyFilesTheReplyThatComesWhileItWaits) {
 }
 
 // Nothing comes for a block whose request never went out: no wait at all. One that
-// was asked for and never answered ends at the time-out.
+// was asked for and never answered ends when it was due, counted from its request, or at
+// the caller's own limit where that comes first; only the first is the unit's failure.
 TEST_F(StreamingOps, AwaitReplyWaitsOnlyForABlockAskedForAndNoLongerThanItsTimeOut) {
   StartUnit(121);
   FakeInstance& instance = AddInstance(unit_->address(), 0);
@@ -910,8 +911,14 @@ TEST_F(StreamingOps, AwaitReplyWaitsOnlyForABlockAskedForAndNoLongerThanItsTimeO
   EXPECT_EQ(QuorvinClientTesting::ReplyWaits(), waitsBefore);
   Introduce();
   EXPECT_EQ(client_.AwaitReply(&instance, kCounter + 1, std::chrono::hours(1)), QuorvinClient::ReplyWait::NotAsked);
+  const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
+  EXPECT_EQ(client_.AwaitReply(&instance, kCounter, std::chrono::hours(1),
+                               std::chrono::steady_clock::now() + std::chrono::milliseconds(20)),
+            QuorvinClient::ReplyWait::OutOfTime);
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut(), timedOutBefore);
   EXPECT_EQ(client_.AwaitReply(&instance, kCounter, std::chrono::milliseconds(20)), QuorvinClient::ReplyWait::TimedOut);
-  EXPECT_EQ(QuorvinClientTesting::ReplyWaits(), waitsBefore + 1);
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaits(), waitsBefore + 2);
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut(), timedOutBefore + 1);
   // A late reply still counts once it comes.
   unit_->Deliver({AudioBytes(kCounter, 0, 64, 1.0f)});
   EXPECT_EQ(client_.AwaitReply(&instance, kCounter, std::chrono::hours(1)), QuorvinClient::ReplyWait::Held);

@@ -272,9 +272,8 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void noteAsked(QuorvinClient::UnitBlocks parts, std::uint32_t last);
   void awaitReplies(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts, std::uint32_t first,
                     ProcessLockGuard& lock);
-  // How long a wait for one reply may last: a second, or the latency's worth four times
-  // over where that is longer.
-  std::uint32_t replyTimeoutMilliseconds() const;
+  // How long after its request a unit answering within the latency has answered, in seconds.
+  double replyDueAfter(QuorvinClient::UnitBlocks parts) const;
   void countBlock(bool played, bool audioEnabled);
   // Unit blocks and their parts (QuorvinBlockParts.cpp).
   QuorvinClient::UnitBlocks unitBlocks() const;
@@ -417,9 +416,8 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   bool unitBlockResized_ = false;
   bool olderRepliesSilent_ = false;
   std::uint32_t firstBlockOfSize_ = 0;
-  // Whether the host renders offline; the unit blocks this instance asked
-  // for, each in the place of its block mod 17 (kNotAsked: none); and the block whose
-  // reply a wait gave up on, until a later one comes.
+  // Whether the host renders ahead of real time; the unit blocks this instance asked for,
+  // each in its receive slot (kNotAsked: none), and when it asked.
   RenderPace pace_;
   static constexpr std::uint64_t kNotAsked = ~std::uint64_t{0};
   std::array<std::uint64_t, ReceiveRing::kSlots> askedBlocks_ = [] {
@@ -427,8 +425,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
     blocks.fill(kNotAsked);
     return blocks;
   }();
-  bool waitsGivenUp_ = false;
-  std::uint32_t givenUpAt_ = 0;
+  std::array<double, ReceiveRing::kSlots> askedAt_{};
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;
   // The events saveList_ holds, here so that a block without MIDI leaves the list's own
   // memory, far from this object, untouched.

@@ -1,75 +1,76 @@
 #pragma once
-// Whether the host renders offline (an export, a freeze, a bounce): faster than real
-// time, so that a block must wait for the unit's reply to sound as it does in playback.
-// The host may say so (its process level is offline, as Carla's is), or only its clock
-// shows it (Ardour answers 0 to the question while it exports, its engine freewheeling).
-// The clock is judged over a window of calls: kWindowCalls or more and kWindowSeconds or
-// more of audio, both processed and moved on by the transport, in a third of their time
-// or less make the render offline; a window no faster than kLeavePace, or a host that
-// spends a window's time on less audio than that (a stopped transport), ends it at once.
-// A few blocks in a burst after a stall, or a device's buffer processed as a run of
-// small blocks, stay within real time. A host that says it processes in real time
-// never waits. Audio thread only.
-#include <array>
-#include <cstddef>
+// Whether, and until when, a block may wait for the unit's reply it plays. An export runs
+// faster than real time, faster than any unit answers: there a block waits for its reply,
+// or it plays silence. A host playing in real time must never wait, whatever it answers
+// and however its calls come. The host may say which it is (process level offline or
+// real time); otherwise only the plug-in's own steady clock tells, never the host's
+// clock, which some hosts do not give and others give fresh on every query.
+//
+// The lead is the audio the host processed beyond the time gone by. Time a host spent
+// behind (a stall) is owed, and its catch-up pays it first, so a host catching up is
+// never ahead; a gap longer than kLongestStall is a pause, after which nothing is owed.
+// What a host shows while it keeps real time (a burst of calls, a device period processed
+// as several small calls, an on-time call after a late one) comes back down: that reach
+// is remembered for a while, and only a lead beyond it (by a margin) may be waited for,
+// never longer than that lead lasts. A host that runs at real-time pace by its own time,
+// the plug-in's waits left out, loses the lead a render left it. Audio thread only.
 #include <cstdint>
 
 #include "vst/vst24.h"
 
 class RenderPace {
  public:
-  static constexpr double kEnterPace = 3.0;
-  static constexpr double kLeavePace = 1.5;
-  static constexpr double kWindowSeconds = 0.1;
-  static constexpr std::uint64_t kWindowCalls = 8;
+  // A gap between two calls longer than this is a pause, not a stall a host catches up.
+  static constexpr double kLongestStall = 1.0;
+  // Of the time a host in debt spends keeping real time, this share is forgiven: a host that
+  // dropped what it missed rather than catching up owes nothing a few seconds later.
+  static constexpr double kDebtForgiven = 0.05;
+  // A reach is forgotten this long after the host last showed it.
+  static constexpr double kReachMemory = 4.0;
+  // The own-time window over which a host no faster than kRealTimePace plays in real time.
+  static constexpr double kPaceWindow = 0.5;
+  static constexpr double kRealTimePace = 1.25;
+  // A lead must pass the reach by a whole cycle of the host's, or by this where that is
+  // less: a cycle split into several calls (at a loop's wrap, an automation event), a call
+  // that comes early after one that came late. A lead this small is back at real time.
+  static constexpr double kMargin = 0.001;
 
-  // A call of `frames` frames starts, with the host's process level and time information
-  // as it answered them for this call.
-  void observe(VstInt32 processLevel, const VstTimeInfo& time, VstInt32 frames);
-  bool offline() const { return !saidRealtime_ && (saidOffline_ || clockFast_); }
+  // The plug-in's steady clock, in seconds.
+  static double Now();
+
+  // A call of `frames` frames at `rate` begins at `now`, the host answering `processLevel`,
+  // its cycles of `cycleFrames`.
+  void observe(VstInt32 processLevel, double now, VstInt32 frames, double rate, int cycleFrames);
+  // This call may wait for a reply it asked for.
+  bool offline() const;
+  // Until when this call may wait by the host's pace (steady seconds); with the host saying
+  // it renders offline, without limit.
+  double waitUntil() const;
+  // When the call under way began.
+  double callStarted() const { return last_; }
+  // The plug-in waited `seconds` for replies in this call.
+  void noteWaited(double seconds) { waited_ += seconds; }
+  // The host starts again (a resume): nothing is owed or ahead; its reach stays.
+  void restart() { started_ = false; }
 
  private:
-  // Where a call started: the host's clock, the frames processed before it, the transport,
-  // and the calls before it.
-  struct Mark {
-    double nanos;
-    double frames;
-    double position;
-    std::uint64_t calls;
-  };
-  // A mark is kept once a segment of a window's share of audio passed since the last, so
-  // that a window of short calls needs no more marks than one of long calls; a few kept
-  // lines, which every call touches, on the pages its block reads anyway.
-  static constexpr double kSegmentSeconds = kWindowSeconds / static_cast<double>(kWindowCalls);
-  static constexpr std::uint64_t kMarks = 16;
+  void noteReach(double peak, double now);
 
-  const Mark& mark(std::uint64_t index) const { return marks_[index % kMarks]; }
-  // Frames of audio between two marks: what was processed and what the transport moved,
-  // whichever is less (a transport at twice the speed of the frames is not a render).
-  static double audioBetween(const Mark& a, const Mark& b) {
-    const double processed = b.frames - a.frames, moved = b.position - a.position;
-    return processed < moved ? processed : moved;
-  }
-  // The thresholds in frames and the host's nanoseconds a frame takes in real time, for
-  // `rate`: every call compares against them, so none divides.
-  void setRate(double rate);
-  // The clock tells nothing (no time, or time that went back): the window starts anew.
-  void restartWindow() { taken_ = first_ = 0; }
-
-  // Where the last call started.
-  double lastNanos_ = 0.0;
-  double lastPosition_ = 0.0;
+  bool started_ = false;
   bool saidOffline_ = false;
   bool saidRealtime_ = false;
-  bool clockFast_ = false;
-  double rate_ = 0.0;
-  double segmentFrames_ = 0.0;
-  double windowFrames_ = 0.0;
-  double nanosPerFrame_ = 0.0;
-  double processed_ = 0.0;
-  std::uint64_t calls_ = 0;
-  // Marks taken so far, and the window's first.
-  std::uint64_t taken_ = 0;
-  std::uint64_t first_ = 0;
-  std::array<Mark, kMarks> marks_{};
+  double last_ = 0.0;       // when the last call began
+  double lastAudio_ = 0.0;  // the seconds of audio it carried
+  double lead_ = 0.0;       // negative: owed
+  double margin_ = 0.0;
+  // The current excursion above real time: its highest lead, the plug-in's waits added
+  // back (they take from the lead, not the host), and those waits.
+  double peak_ = 0.0;
+  double excursionWaited_ = 0.0;
+  double waited_ = 0.0;  // since the last call began
+  double reach_ = 0.0;
+  double reachShown_ = 0.0;
+  // The own-time window: the host's time (waits left out) and the audio in it.
+  double ownTime_ = 0.0;
+  double ownAudio_ = 0.0;
 };

@@ -1,9 +1,11 @@
-// Offline renders: a host's export runs faster than real time, faster than any unit
-// answers, so there a block waits for the unit's reply to what it plays (RenderPace
-// tells when). The wait is the one place the audio thread blocks: bounded, only for
-// blocks this instance asked for and whose request went out, and without the processing
-// lock, so that the other instances' blocks go on meanwhile.
+// Renders ahead of real time: a host's export runs faster than real time, faster than any
+// unit answers, so there a block waits for the unit's reply to what it plays (RenderPace
+// tells when, and for how long the host's lead allows). The wait is the one place the
+// audio thread blocks: only for blocks this instance asked for, only while a unit
+// answering within the latency may still answer, and without the processing lock, so that
+// the other instances' blocks go on meanwhile.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "ProcessLockGuard.h"
@@ -13,35 +15,46 @@
 
 namespace {
 
-constexpr double kShortestReplyWaitMs = 1000.0;
-constexpr double kLongestReplyWaitMs = 10000.0;
-constexpr double kLatenciesToWait = 4.0;
+// Beyond the latency, a reply may come this much later (the unit's and the machine's
+// scheduling) and still count as in time.
+constexpr double kOfflineReplySlack = 0.002;
+
+// A unit that let a wait run out (gone, or stalled): no instance on it waits again until
+// it has answered a later block, so that it costs one wait, not one an instance. Shared by
+// the module's instances, on any audio thread.
+struct OfflineGivenUpUnit {
+  std::atomic<std::uint32_t> unit{0};
+  std::atomic<std::uint32_t> block{0};
+};
+OfflineGivenUpUnit offlineGivenUp;
 
 }  // namespace
 
 QUORVIN_AUDIO_PATH void Quorvin::noteAsked(QuorvinClient::UnitBlocks parts, std::uint32_t last) {
   for (int part = 0; part < parts.span; ++part) {
     const std::uint32_t block = last - static_cast<std::uint32_t>(part);
-    askedBlocks_[block % ReceiveRing::kSlots] = block;
+    // The slot the client keeps the block's request and reply in, across the counter's wrap too.
+    askedBlocks_[static_cast<std::size_t>(QuorvinClient::ReceiveSlotOf(block))] = block;
   }
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::awaitReplies(const StreamSettingsValue& settings, QuorvinClient::UnitBlocks parts,
                                               std::uint32_t first, ProcessLockGuard& lock) {
   if (!settings.audioEnabled || parts.span <= 0) return;
+  const std::uint32_t unit = settings.address();
   {
     const StreamLockGuard filing;
-    // A unit that let a wait run out (gone, or stalled) costs one time-out, not one a
-    // block: the waits resume once it answers a later block.
-    if (waitsGivenUp_ && !ring_.holdsAfter(givenUpAt_)) return;
-    waitsGivenUp_ = false;
+    if (offlineGivenUp.unit.load(std::memory_order_relaxed) == unit &&
+        !ring_.holdsAfter(offlineGivenUp.block.load(std::memory_order_relaxed)))
+      return;
   }
   const std::uint32_t back = replyBack(parts);
+  const auto dueAfter = static_cast<std::uint32_t>(std::lround(replyDueAfter(parts) * 1e6));
   bool released = false;
   for (int part = 0; part < parts.span; ++part) {
     const std::uint32_t wanted = first + static_cast<std::uint32_t>(part) - back;
     // Not a block of this instance's (the first ones after a start): nothing comes.
-    if (askedBlocks_[wanted % ReceiveRing::kSlots] != wanted) continue;
+    if (askedBlocks_[static_cast<std::size_t>(QuorvinClient::ReceiveSlotOf(wanted))] != wanted) continue;
     {
       const StreamLockGuard filing;
       if (ring_.samplesOf(wanted, 0, parts.frames)) continue;
@@ -50,19 +63,24 @@ QUORVIN_AUDIO_PATH void Quorvin::awaitReplies(const StreamSettingsValue& setting
       lock.release();
       released = true;
     }
-    if (QuorvinClient::AwaitReply(this, wanted, replyTimeoutMilliseconds()) == QuorvinClient::ReplyWait::TimedOut) {
-      waitsGivenUp_ = true;
-      givenUpAt_ = wanted;
+    const double began = RenderPace::Now();
+    const QuorvinClient::ReplyWait outcome = QuorvinClient::AwaitReply(this, wanted, dueAfter, pace_.waitUntil());
+    pace_.noteWaited(RenderPace::Now() - began);
+    if (outcome == QuorvinClient::ReplyWait::TimedOut) {
+      offlineGivenUp.block.store(wanted, std::memory_order_relaxed);
+      offlineGivenUp.unit.store(unit, std::memory_order_relaxed);
       break;
     }
+    // The host's lead is spent: the other parts play what has come.
+    if (outcome == QuorvinClient::ReplyWait::OutOfTime) break;
   }
   if (released) lock.retake();
 }
 
-QUORVIN_AUDIO_PATH std::uint32_t Quorvin::replyTimeoutMilliseconds() const {
-  const double frames = unitFrames_.load(std::memory_order_relaxed);
-  const double latency = latency_.load(std::memory_order_relaxed);
-  const double latencyMs = sampleRate > 0.0f ? latency * frames * 1000.0 / sampleRate : 0.0;
-  const double wait = std::clamp(kLatenciesToWait * latencyMs, kShortestReplyWaitMs, kLongestReplyWaitMs);
-  return static_cast<std::uint32_t>(std::lround(wait));
+QUORVIN_AUDIO_PATH double Quorvin::replyDueAfter(QuorvinClient::UnitBlocks parts) const {
+  const double rate = sampleRate > 0.0f ? static_cast<double>(sampleRate) : 44100.0;
+  const double unitBlock = parts.frames / rate;
+  // The request leaves `back` unit blocks before the block that plays its reply; a host
+  // block of slack besides.
+  return (replyBack(parts) + std::max(parts.span, 1)) * unitBlock + kOfflineReplySlack;
 }

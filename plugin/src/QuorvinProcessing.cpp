@@ -8,7 +8,6 @@
 // to the unit with its MIDI once full. So the counter moves once per unit block, every
 // datagram carries the block it belongs to, and every sample plays one fixed delay late.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -39,10 +38,6 @@ std::size_t CarriedFrames(int frames) {
   return static_cast<std::size_t>(std::max(carried, 1));
 }
 
-QUORVIN_AUDIO_PATH double SteadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 QUORVIN_AUDIO_PATH const VstTimeInfo* Quorvin::timeFor(VstTimeInfo& fallback) {
@@ -66,7 +61,8 @@ QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** output
   VstTimeInfo fallback;
   const VstTimeInfo* time = timeFor(fallback);
   // Asked before the lock as the time is: an offline render waits for every reply.
-  pace_.observe(getCurrentProcessLevel(), *time, frames);
+  const double rate = time->sampleRate > 0.0 ? time->sampleRate : sampleRate;
+  pace_.observe(getCurrentProcessLevel(), RenderPace::Now(), frames, rate, unitFrames_.load(std::memory_order_relaxed));
   ProcessLockGuard guard;
   traces_->beforeProcessing(*this, *time, frames);
   collect(settings, inputs, outputs, frames, *time, guard);
@@ -165,6 +161,8 @@ QUORVIN_AUDIO_PATH void Quorvin::applyCollectRestart() {
   if (!collectRestart_.exchange(false, std::memory_order_acquire)) return;
   // The block in progress never goes out; its part of the shared block ends here.
   if (coalescePos_ > 0) QuorvinClient::FinishBlock(this, &savedTimeInfo_);
+  // A resume or a new size: the host's pace is judged afresh.
+  pace_.restart();
   for (auto& buffer : coalesceIn_) std::fill(buffer.begin(), buffer.end(), 0.0f);
   for (auto& buffer : coalesceOut_) std::fill(buffer.begin(), buffer.end(), 0.0f);
   coalescePos_ = 0;
@@ -202,7 +200,7 @@ QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 of
   // What this instance's cycle shows: how far its transport moved since its last block
   // began (a restart keeps that: the host's cycles went on), and when it begins.
   const double position = savedTimeInfo_.samplePos;
-  start.clock = SteadySeconds;
+  start.clock = RenderPace::Now;
   if (blockStartKnown_ && std::isfinite(position)) start.advance = position - blockStartPosition_;
   const double rate = savedTimeInfo_.sampleRate > 0.0 ? savedTimeInfo_.sampleRate : sampleRate;
   if (rate > 0.0) start.seconds = unitFrames_.load(std::memory_order_relaxed) / rate;

@@ -1,7 +1,12 @@
-// Telling an offline render from playback, call by call, as hosts call: what the host
-// says, or what its clock shows against the frames and the transport.
+// Telling a render ahead of real time from playback, call by call, as hosts call: what the
+// host says, or what the plug-in's own clock shows against the audio processed. The clock
+// here is a model: hosts paced by a device (each cycle due a period after the last, late
+// ones caught up or dropped, cycles in bursts), and hosts rendering as fast as they can,
+// with the plug-in's own waits taking their time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,15 +20,25 @@ constexpr double kRate = 48000.0;
 // A run of calls of one kind, and what the plug-in must make of it.
 struct Phase {
   int calls;
-  VstInt32 frames = 1024;
-  double speed = 1.0;        // how much faster than real time the host's clock shows it
-  double transport = 1.0;    // the transport's move per frame (2: varispeed; 0: stopped)
-  int burst = 1;             // the clock moves only once for this many calls, all at once
-  double clockStepNs = 0.0;  // instead: the clock moves this much per call (a fresh clock)
+  VstInt32 frames = 256;
+  int cycle = 256;  // the host's cycle, which a call may be part of
+  // Paced by a device: call i is due i periods after the phase began (a burst of `burst`
+  // calls all at its first call's time); a call that comes late is followed by the ones
+  // due at once. Otherwise the host takes 1/speed of each call's audio and calls again.
+  bool paced = true;
+  double speed = 40.0;
+  int burst = 1;
+  // Before the phase the host stops calling this long; with `dropsMissed` a paced host
+  // skips the cycles it missed (a JACK host after an xrun) instead of catching up.
+  double gap = 0.0;
+  bool dropsMissed = false;
+  // A paced call comes up to this late, varying from call to call.
+  double jitter = 0.0;
   VstInt32 level = kVstProcessLevelUnknown;
-  bool nanosValid = true;
-  int wrapEvery = 0;  // the transport goes back to 0 every this many calls (a loop)
-  // From this call of the phase on, every call is offline (1) or real time (0); -1: any.
+  // Where the plug-in may wait, it waits this share of each call's audio (a unit that
+  // answers late), within what it is allowed.
+  double waitShare = 0.0;
+  // From this call of the phase on, every call may wait (1) or may not (0); -1: either.
   int settlesBy = 0;
   int offline = 0;
 };
@@ -37,59 +52,88 @@ void PrintTo(const PaceCase& c, std::ostream* out) { *out << c.name; }
 
 class RenderPaceTable : public testing::TestWithParam<PaceCase> {};
 
-TEST_P(RenderPaceTable, WaitsOnlyWhereTheHostRendersFasterThanRealTime) {
+TEST_P(RenderPaceTable, WaitsOnlyWhereTheHostIsAheadOfRealTimeAndNoLonger) {
   RenderPace pace;
-  VstTimeInfo time{};
-  time.sampleRate = kRate;
-  time.nanoSeconds = 1e9;
+  double now = 100.0;
   int index = 0;
   for (const Phase& phase : GetParam().phases) {
     SCOPED_TRACE("phase " + std::to_string(index++));
-    double pendingNs = 0.0;
+    const double period = phase.frames / kRate;
+    now += phase.gap;
+    double start = phase.dropsMissed ? now : now - phase.gap;
     for (int call = 0; call < phase.calls; ++call) {
-      time.flags = phase.nanosValid ? kVstNanosValid : 0;
-      if (phase.wrapEvery > 0 && call % phase.wrapEvery == 0) time.samplePos = 0.0;
-      pace.observe(phase.level, time, phase.frames);
+      if (phase.paced) {
+        const double due = start + (call / phase.burst) * phase.burst * period;
+        now = std::max(now + 1e-5, due + phase.jitter * ((call * 7) % 10) / 10.0);
+      }
+      pace.observe(phase.level, now, phase.frames, kRate, phase.cycle);
+      const bool offline = pace.offline();
       if (phase.offline >= 0 && call >= phase.settlesBy) {
-        ASSERT_EQ(pace.offline(), phase.offline == 1) << "call " << call;
+        ASSERT_EQ(offline, phase.offline == 1) << "call " << call;
       }
-      const double duration = phase.frames * 1e9 / kRate;
-      pendingNs += phase.clockStepNs > 0.0 ? phase.clockStepNs : duration / phase.speed;
-      if ((call + 1) % phase.burst == 0) {
-        time.nanoSeconds += pendingNs;
-        pendingNs = 0.0;
+      double spent = phase.paced ? 1e-5 : period / phase.speed;
+      if (offline && phase.waitShare > 0.0) {
+        // Never past what the host's lead allows.
+        const double until = pace.waitUntil();
+        ASSERT_GE(until, now);
+        const double wait = std::min(phase.waitShare * period, until - now);
+        pace.noteWaited(wait);
+        spent += wait;
       }
-      time.samplePos += phase.frames * phase.transport;
+      now += spent;
     }
+    if (phase.paced) now = std::max(now, start + phase.calls * period);
   }
 }
 
 std::vector<PaceCase> PaceCases() {
-  const Phase realTime{.calls = 200};
-  const Phase export10{.calls = 200, .speed = 10.0, .settlesBy = 8, .offline = 1};
+  const Phase playback{.calls = 400};
+  const Phase exportFast{.calls = 400, .paced = false, .settlesBy = 2, .offline = 1};
   return {
-      {"PlaybackNeverWaits", {realTime}},
-      {"AnExportShownByTheClockWaitsFromItsNinthCall", {export10}},
-      {"TheHostSaysOfflineWhateverItsClock", {{.calls = 50, .level = kVstProcessLevelOffline, .offline = 1}}},
-      {"TheHostSaysRealTimeWhateverItsClock", {{.calls = 200, .speed = 10.0, .level = kVstProcessLevelRealtime}}},
-      {"NoClockNoWait", {{.calls = 200, .speed = 10.0, .nanosValid = false}}},
-      // A stall, then the blocks it held back at once: a few fast calls are playback.
-      {"ABurstAfterAStallIsPlayback",
-       {{.calls = 30}, {.calls = 5, .speed = 1e6}, {.calls = 200}, {.calls = 4, .speed = 1e6}, {.calls = 100}}},
-      // A device's period of 1024 processed as 16 calls of 64 in a row.
-      {"ADevicePeriodInSmallCallsIsPlayback", {{.calls = 2000, .frames = 64, .burst = 16}}},
-      {"AFastTransportIsNoRender", {{.calls = 200, .transport = 2.5}}},
-      // Ardour's clock is fresh on every query: standing, its transport shows nothing.
-      {"AStoppedTransportIsNoRender", {{.calls = 500, .transport = 0.0, .clockStepNs = 1000.0}}},
-      {"BackToPlaybackWithinAWindow", {export10, {.calls = 100, .settlesBy = 7, .offline = 0}}},
-      {"AStopEndsTheRenderWithinAWindow", {export10, {.calls = 100, .transport = 0.0, .settlesBy = 4, .offline = 0}}},
-      {"ALoopInTheRenderKeepsItOffline",
-       {export10, {.calls = 200, .speed = 10.0, .wrapEvery = 20, .settlesBy = 0, .offline = 1}}},
-      {"SlowerThanTheLeavingPaceIsPlaybackAgain", {export10, {.calls = 100, .speed = 1.4, .settlesBy = 12}}},
+      {"PlaybackNeverWaits", {{.calls = 2000, .jitter = 0.002, .level = kVstProcessLevelUser}}},
+      // A unit's latency is two blocks or more: the third is the first that may wait.
+      {"AnExportWaitsFromItsThirdCall", {exportFast}},
+      {"AnExportAfterPlaybackWaitsAtOnce", {playback, exportFast}},
+      {"AnExportWithoutAClockOfTheHostsAfterAPause",
+       {playback, {.calls = 400, .paced = false, .gap = 3.0, .settlesBy = 2, .offline = 1}}},
+      // The plug-in's own waits bring the render down to 1.1 times real time: it stays one.
+      {"ItsOwnWaitsDoNotEndARender", {{.calls = 2000, .paced = false, .waitShare = 0.9, .settlesBy = 2, .offline = 1}}},
+      {"ARenderTooSlowToNeedWaitsIsNone", {{.calls = 400, .paced = false, .speed = 0.9, .offline = 0}}},
+      {"TheHostSaysOfflineWhateverItsPace", {{.calls = 100, .level = kVstProcessLevelOffline, .offline = 1}}},
+      {"TheHostSaysRealTimeWhateverItsPace", {{.calls = 400, .paced = false, .level = kVstProcessLevelRealtime}}},
+      // A stall, then the cycles it held back at once, the deadlines kept: no lead.
+      {"AStallCaughtUpIsNoLead", {playback, {.calls = 400, .gap = 0.3}, {.calls = 400, .gap = 0.3, .level = 1}}},
+      // Bursts: the first is as an export's start; the host's reach is known after it.
+      {"BurstsAreNoRender",
+       {{.calls = 32, .burst = 32, .offline = -1}, {.calls = 640, .burst = 32}, {.calls = 640, .burst = 16}}},
+      // A loop's wrap or an automation event cuts the cycle in two calls.
+      {"ACycleInTwoCalls", {{.calls = 2000, .frames = 128, .cycle = 256, .burst = 2, .jitter = 0.001}}},
+      {"ADevicePeriodInSmallCalls", {{.calls = 4, .burst = 4, .offline = -1}, {.calls = 4000, .burst = 4}}},
+      {"BackToPlaybackLosesTheRendersLead", {exportFast, {.calls = 400, .settlesBy = 200}}},
+      // A host that dropped what a stall missed owes nothing a few seconds later.
+      {"ADroppedStallIsForgiven",
+       {playback,
+        {.calls = 2000, .gap = 0.3, .dropsMissed = true},
+        {.calls = 400, .paced = false, .settlesBy = 2, .offline = 1}}},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderPaceTable, testing::ValuesIn(PaceCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A render's waits never take the host behind real time: the time allowed is the lead.
+TEST(RenderPace, AWaitIsBoundedByTheLead) {
+  RenderPace pace;
+  double now = 10.0;
+  const double period = 256 / kRate;
+  for (int call = 0; call < 10; ++call) {
+    pace.observe(kVstProcessLevelUnknown, now, 256, kRate, 256);
+    now += period / 40.0;
+  }
+  pace.observe(kVstProcessLevelUnknown, now, 256, kRate, 256);
+  ASSERT_TRUE(pace.offline());
+  // Ten calls' audio in a quarter of one call's time: the lead is the difference.
+  EXPECT_NEAR(pace.waitUntil() - now, 10 * period - 10 * period / 40.0, 1e-9);
+}
 
 }  // namespace
