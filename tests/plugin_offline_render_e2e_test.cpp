@@ -1,84 +1,257 @@
-// The streaming plug-in in a host that renders offline (an export), faster than real time,
-// through a unit that answers late, as one that takes its time does: told by the host's
-// process level (Carla) or by nothing but its clock (Ardour, its engine freewheeling), the
-// plug-in waits for each reply it plays, so every block after the latency is exact. In
-// real time it never waits: a late reply is silence and a dropout, and the call returns
-// while the unit still holds the reply.
+// The streaming plug-in in a host that renders offline (an export) as fast as it goes,
+// through a unit that answers each request most of the latency after it came, as a real
+// unit that processes a whole block first: whether the host says so (process level 4, as
+// Carla and pelorin-vst-host) or not (level 0: Ardour, its clock fresh on every query;
+// Qtractor, with no time information at all), every block from the first after the
+// latency to the last is exact. A lost reply costs one wait of about the latency's time
+// and plays silence; a unit gone costs one such wait for all its instances; the block
+// counter's 32-bit wrap changes nothing. A host paced by a real clock never waits: a late
+// reply is silence and a dropout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "ParallelGraph.h"
 #include "PluginHarness.h"
 #include "QuorvinClient.h"
 #include "QuorvinInstance.h"
+#include "test_support.h"
 #include "testing/ReplyWaits.h"
 
 namespace e2e {
 namespace {
 
-// Each reply leaves the unit only once it has answered the request of the block that
-// plays it, sent just before that block plays: after an offline render, which runs far
-// ahead of the unit, has played it, unless it waits.
-constexpr int kRepliesLate = 8;
+constexpr double kExportRate = 48000.0;
+// Only a safety net for waits on the unit: a busy machine may take seconds.
+constexpr std::chrono::milliseconds kExportUnitNet{30000};
 
-struct OfflineRow {
-  std::string name;
-  VstInt32 processLevel;
-  double clockSpeed;  // how much faster than real time the host's clock shows it running
-  VstInt32 frames;
-  std::size_t latencyBlocks;  // the delay the plug-in reports, in host blocks
-  int blocks;
+// The longest any wait may be given: until a unit answering within the latency must have
+// answered, the latency's time after the request, with two unit blocks of slack at most.
+std::uint64_t ExportWaitBoundLimit(std::uint32_t latency, VstInt32 frames) {
+  return static_cast<std::uint64_t>((latency + 2.0) * frames * 1e6 / kExportRate);
+}
+
+std::chrono::microseconds ExportAnswerAfter(double unitBlocks, VstInt32 frames) {
+  return std::chrono::microseconds(static_cast<std::int64_t>(unitBlocks * frames * 1e6 / kExportRate));
+}
+
+bool ExportSilent(const LoadedPlugin& plugin, std::size_t block) {
+  const auto silent = [](const std::vector<float>& samples) {
+    return std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; });
+  };
+  return silent(plugin.outLeft[block]) && silent(plugin.outRight[block]);
+}
+
+// Notes that start and end off block boundaries, some overlapping, all through the render.
+std::vector<TimedNote> ExportNotes(VstInt32 frames, int blocks) {
+  std::vector<TimedNote> notes;
+  for (int block = 1, i = 0; block + 5 < blocks; block += 4, ++i) {
+    const auto note = static_cast<unsigned char>(24 + i % 80);
+    notes.push_back({block * frames + 37 + (i % 5) * 41, 0x90, note});
+    notes.push_back({(block + 5) * frames + frames / 3 + i % 7, 0x80, note});
+  }
+  std::sort(notes.begin(), notes.end(), [](const TimedNote& a, const TimedNote& b) { return a.frame < b.frame; });
+  return notes;
+}
+
+class PluginExport : public PluginHarness {
+ protected:
+  // `count` instances of the effect (or one instrument) on unit channels 0, 1, ..., in a
+  // host that answers `level` and keeps time as `mode` says, resumed and reporting a delay
+  // of `latency` unit blocks (the latency is the process's: set anew for every case).
+  std::vector<LoadedPlugin*> LoadInstances(simunit::SimUnit& unit, std::size_t count, bool instrument, VstInt32 level,
+                                           vsthost::TimeMode mode, VstInt32 frames, std::uint32_t latency) {
+    vsthost::HostSettings settings;
+    settings.sampleRate = static_cast<float>(kExportRate);
+    settings.blockSize = frames;
+    settings.processLevel = level;
+    const auto clock = std::make_shared<vsthost::FreshClock>();
+    std::vector<LoadedPlugin*> plugins;
+    for (std::size_t i = 0; i < count; ++i) {
+      LoadedPlugin* plugin = LoadOnChannel(unit, static_cast<std::uint8_t>(i), instrument, settings);
+      if (!plugin) return {};
+      plugin->host->time().setMode(mode);
+      plugin->host->time().shareClock(clock);
+      plugin->host->time().setPlaying(true);
+      plugin->host->resume();
+      plugins.push_back(plugin);
+    }
+    QuorvinClient::SetBufferLatency(latency);
+    for (LoadedPlugin* plugin : plugins) {
+      // The new delay reaches the host from the GUI side.
+      plugin->host->dispatch(effIdle);
+      EXPECT_EQ(plugin->host->effect()->initialDelay, static_cast<VstInt32>(latency) * frames);
+    }
+    return plugins;
+  }
+
+  // As fast as the host goes: nothing here waits for the unit. Each note goes to the
+  // instance it names, in the block it falls in.
+  void Render(const std::vector<LoadedPlugin*>& plugins, VstInt32 frames, int blocks,
+              const std::vector<TimedNote>& notes = {}) {
+    for (int block = 0; block < blocks; ++block) {
+      const auto start = static_cast<int>(plugins[0]->outLeft.size()) * frames;
+      for (const TimedNote& note : notes)
+        if (note.frame >= start && note.frame < start + frames)
+          plugins[note.from]->host->queueMidi(note.status, note.note, 100, note.frame - start);
+      RunBlock(plugins, frames);
+    }
+  }
 };
 
-void PrintTo(const OfflineRow& row, std::ostream* out) {
-  *out << row.name << ": process level " << row.processLevel << ", the clock at " << row.clockSpeed << "x, "
-       << row.blocks << " blocks of " << row.frames;
+struct ExportRow {
+  std::string name;
+  VstInt32 processLevel;
+  vsthost::TimeMode mode;
+  VstInt32 frames;
+  std::uint32_t latency;     // unit blocks
+  double answerAfterBlocks;  // how long after a request the unit answers it, in unit blocks
+  bool instrument;
+  int blocks;
+  std::optional<std::uint32_t> counterBefore{};  // the block counter as the render starts
+};
+
+void PrintTo(const ExportRow& row, std::ostream* out) {
+  *out << row.name << ": process level " << row.processLevel << ", " << row.blocks << " blocks of " << row.frames
+       << ", latency " << row.latency << ", the unit answering " << row.answerAfterBlocks << " blocks after a request"
+       << (row.instrument ? ", the instrument" : "");
 }
 
-vsthost::HostSettings HostOf(VstInt32 processLevel, VstInt32 frames) {
-  vsthost::HostSettings settings;
-  settings.sampleRate = 48000.0f;
-  settings.blockSize = frames;
-  settings.processLevel = processLevel;
-  return settings;
-}
+class PluginExportRows : public PluginExport, public testing::WithParamInterface<ExportRow> {};
 
-class PluginOfflineRender : public PluginHarness, public testing::WithParamInterface<OfflineRow> {};
-
-TEST_P(PluginOfflineRender, EveryBlockAfterTheLatencyIsExactThroughAUnitThatAnswersLate) {
-  const OfflineRow& row = GetParam();
-  simunit::SimUnit& unit = StartUnit();
-  unit.Streaming().AddFault({.kind = simunit::FaultKind::Delay, .amount = kRepliesLate});
-  LoadedPlugin* plugin = LoadOn(unit, 0, HostOf(row.processLevel, row.frames));
-  ASSERT_TRUE(plugin);
-  plugin->host->time().setRenderSpeed(row.clockSpeed);
-  plugin->host->resume();
-  ASSERT_EQ(plugin->host->effect()->initialDelay, static_cast<VstInt32>(row.latencyBlocks) * row.frames);
+TEST_P(PluginExportRows, EveryBlockFromTheFirstAfterTheLatencyToTheLastIsExact) {
+  const ExportRow& row = GetParam();
+  if (row.counterBefore) QuorvinClient::SetBufferCount(*row.counterBefore);
+  simunit::UnitConfig config;
+  config.streaming.answerAfter = ExportAnswerAfter(row.answerAfterBlocks, row.frames);
+  simunit::SimUnit& unit = StartUnit(config);
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, 1, row.instrument, row.processLevel, row.mode, row.frames, row.latency);
+  ASSERT_EQ(plugins.size(), 1u);
+  LoadedPlugin& plugin = *plugins[0];
+  QuorvinClientTesting::ResetReplyWaitRecord();
   const std::uint64_t waitsBefore = QuorvinClientTesting::ReplyWaits();
+  const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
 
-  // As fast as the host goes: nothing here waits for the unit.
-  for (int block = 0; block < row.blocks; ++block) plugin->Process(row.frames);
+  const std::vector<TimedNote> notes = row.instrument ? ExportNotes(row.frames, row.blocks) : std::vector<TimedNote>{};
+  Render(plugins, row.frames, row.blocks, notes);
 
-  ExpectNegatedEcho(*plugin, row.latencyBlocks, row.latencyBlocks);
-  // The unit was late: the plug-in waited, at most once for each block it played.
+  if (row.instrument) {
+    ExpectPlayedLate(plugin, RenderedLevels(notes, row.blocks * row.frames),
+                     static_cast<int>(row.latency) * row.frames);
+  } else {
+    ExpectNegatedEcho(plugin, row.latency, row.latency);
+  }
   const std::uint64_t waits = QuorvinClientTesting::ReplyWaits() - waitsBefore;
-  EXPECT_GT(waits, 0u);
-  EXPECT_LE(waits, static_cast<std::uint64_t>(row.blocks) * 2);
-  EXPECT_GT(unit.Streaming().Recording().Counters().delayed, 0u);
+  RecordProperty("waits", std::to_string(waits));
+  // At most once for each block it played, and never in vain.
+  EXPECT_LE(waits, static_cast<std::uint64_t>(row.blocks));
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut(), timedOutBefore) << "a wait ran out";
+  EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(), ExportWaitBoundLimit(row.latency, row.frames));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PluginOfflineRender,
-                         testing::Values(OfflineRow{"TheHostSaysOffline", kVstProcessLevelOffline, 1.0, 1024, 8, 40},
-                                         OfflineRow{"OnlyTheClockShowsIt", kVstProcessLevelUnknown, 10.0, 1024, 8, 40},
-                                         OfflineRow{"BlocksSplitInTwo", kVstProcessLevelOffline, 1.0, 8192, 4, 16}),
-                         [](const auto& info) { return info.param.name; });
+constexpr VstInt32 kLevelOffline = kVstProcessLevelOffline;
+constexpr VstInt32 kLevelUnknown = kVstProcessLevelUnknown;
+constexpr auto kFreshClock = vsthost::TimeMode::AdvancingNanosPerCall;  // as Ardour
+constexpr auto kNoTime = vsthost::TimeMode::Null;                       // as Qtractor, which gives no nanoseconds
+constexpr auto kBlockClock = vsthost::TimeMode::Advancing;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PluginExportRows,
+    testing::Values(ExportRow{"ArdourExport", kLevelUnknown, kFreshClock, 256, 8, 0.5 * 8, false, 300},
+                    ExportRow{"ArdourExportLatency2", kLevelUnknown, kFreshClock, 1024, 2, 0.9 * 2, false, 120},
+                    ExportRow{"ArdourExportUnitWithinABlock", kLevelUnknown, kFreshClock, 256, 8, 0.9, false, 300},
+                    ExportRow{"ArdourExportInstrument", kLevelUnknown, kFreshClock, 1024, 2, 0.9 * 2, true, 120},
+                    ExportRow{"QtractorExport", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, false, 120},
+                    ExportRow{"QtractorExportLatency2", kLevelUnknown, kNoTime, 1024, 2, 0.9 * 2, false, 120},
+                    ExportRow{"QtractorExportInstrument", kLevelUnknown, kNoTime, 256, 8, 0.5 * 8, true, 300},
+                    ExportRow{"TheHostSaysOffline", kLevelOffline, kBlockClock, 1024, 8, 0.5 * 8, false, 120},
+                    ExportRow{"TheHostSaysOfflineLatency2", kLevelOffline, kBlockClock, 1024, 2, 0.9 * 2, false, 120},
+                    // A few blocks before the 32-bit block counter wraps.
+                    ExportRow{"AcrossTheCounterWrap", kLevelOffline, kBlockClock, 256, 8, 0.5 * 8, false, 120,
+                              0xFFFFFFFFu - 20}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(PluginExport, ALostReplyIsSilenceAfterAWaitOfAboutTheLatencyAndEveryOtherBlockIsExact) {
+  constexpr VstInt32 kFrames = 256;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr int kBlocks = 400;
+  constexpr std::uint32_t kLostEvery = 150;
+  simunit::UnitConfig config;
+  // Half the latency, as a unit four periods late at a latency of eight: the other blocks
+  // must stay exact on a busy machine too, which delays the unit's answers now and then.
+  config.streaming.answerAfter = ExportAnswerAfter(0.5 * kLatency, kFrames);
+  simunit::SimUnit& unit = StartUnit(config);
+  unit.Streaming().AddFault({.kind = simunit::FaultKind::Drop, .every = kLostEvery});
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, 1, false, kLevelOffline, kBlockClock, kFrames, kLatency);
+  ASSERT_EQ(plugins.size(), 1u);
+  QuorvinClientTesting::ResetReplyWaitRecord();
+  const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
+
+  Render(plugins, kFrames, kBlocks);
+
+  // One reply a request, answered in the order they came: the replies lost are those to
+  // the requests of blocks 149, 299, ..., played the latency later.
+  std::vector<std::size_t> lost;
+  for (std::size_t asked = kLostEvery - 1; asked + kLatency < kBlocks; asked += kLostEvery)
+    lost.push_back(asked + kLatency);
+  ASSERT_EQ(lost.size(), 2u);
+  ExpectNegatedEcho(*plugins[0], kLatency, kLatency, lost);
+  for (std::size_t block : lost) EXPECT_TRUE(ExportSilent(*plugins[0], block)) << "block " << block;
+  EXPECT_EQ(unit.Streaming().Recording().Counters().dropped, lost.size());
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut() - timedOutBefore, lost.size());
+  EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(), ExportWaitBoundLimit(kLatency, kFrames));
+}
+
+TEST_F(PluginExport, AUnitGoneCostsOneBoundedWaitForAllItsInstancesAndTheRestIsSilence) {
+  constexpr VstInt32 kFrames = 256;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr std::size_t kInstances = 4;
+  constexpr int kBlocksBefore = 60, kBlocksAfter = 40;
+  simunit::UnitConfig config;
+  // Half the latency, as a unit four periods late at a latency of eight: the other blocks
+  // must stay exact on a busy machine too, which delays the unit's answers now and then.
+  config.streaming.answerAfter = ExportAnswerAfter(0.5 * kLatency, kFrames);
+  simunit::SimUnit& unit = StartUnit(config);
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, kInstances, false, kLevelOffline, kBlockClock, kFrames, kLatency);
+  ASSERT_EQ(plugins.size(), kInstances);
+  QuorvinClientTesting::ResetReplyWaitRecord();
+  const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
+
+  Render(plugins, kFrames, kBlocksBefore);
+  unit.Stop();
+  Render(plugins, kFrames, kBlocksAfter);
+
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut() - timedOutBefore, 1u);
+  EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(), ExportWaitBoundLimit(kLatency, kFrames));
+  for (const LoadedPlugin* plugin : plugins) {
+    // Exact up to the replies the unit sent before it went (all those played before), then
+    // silent to the end.
+    std::size_t firstSilent = kLatency;
+    while (firstSilent < plugin->outLeft.size() && !ExportSilent(*plugin, firstSilent)) ++firstSilent;
+    EXPECT_GE(firstSilent, static_cast<std::size_t>(kBlocksBefore)) << "stream " << plugin->stream;
+    std::vector<std::size_t> rest;
+    for (std::size_t block = firstSilent; block < plugin->outLeft.size() && ExportSilent(*plugin, block); ++block)
+      rest.push_back(block);
+    EXPECT_EQ(firstSilent + rest.size(), plugin->outLeft.size())
+        << "stream " << plugin->stream << " plays again after silence";
+    ExpectNegatedEcho(*plugin, kLatency, kLatency, rest);
+  }
+}
 
 struct RealTimeRow {
   std::string name;
   VstInt32 processLevel;
-  double clockSpeed;
+  double clockSpeed;  // how much faster than real time the host's clock shows it running
   vsthost::TimeMode mode;
 };
 
@@ -86,47 +259,73 @@ void PrintTo(const RealTimeRow& row, std::ostream* out) {
   *out << row.name << ": process level " << row.processLevel << ", the clock at " << row.clockSpeed << "x";
 }
 
-class PluginRealTimeRender : public PluginHarness, public testing::WithParamInterface<RealTimeRow> {};
+class PluginRealTimePlay : public PluginExport, public testing::WithParamInterface<RealTimeRow> {};
 
-TEST_P(PluginRealTimeRender, ALateReplyIsSilenceAndADropoutAndNothingWaitsForIt) {
+TEST_P(PluginRealTimePlay, ALateReplyIsSilenceAndADropoutAndNothingWaitsForIt) {
   const RealTimeRow& row = GetParam();
-  constexpr int kFrames = 256;
-  constexpr std::size_t kLatency = 8;
+  constexpr VstInt32 kFrames = 256;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr std::uint64_t kCycles = 42, kLateAt = 30;
+  testsupport::CheckSafetyNet(kExportUnitNet);
   simunit::SimUnit& unit = StartUnit();
-  LoadedPlugin* plugin = LoadOn(unit, 0, HostOf(row.processLevel, kFrames));
-  ASSERT_TRUE(plugin);
-  plugin->host->time().setMode(row.mode);
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, 1, false, row.processLevel, row.mode, kFrames, kLatency);
+  ASSERT_EQ(plugins.size(), 1u);
+  LoadedPlugin* plugin = plugins[0];
   plugin->host->time().setRenderSpeed(row.clockSpeed);
-  plugin->host->resume();
   QuorvinInstance* instance = plugin->Instance();
 
-  // In lock-step with the unit, as a device's clock paces a host; connected after 20 blocks.
-  std::uint64_t answered = 0;
-  for (int block = 0; block < 30; ++block) RunBlock({plugin}, kFrames, &unit, ++answered);
-  ASSERT_FALSE(QuorvinClient::AudioDropouts());
-
-  // The unit holds the next block's reply until long after the run.
-  const std::uint32_t late = instance->getBufferCount() + 1;
-  unit.Streaming().AddFault({.kind = simunit::FaultKind::Delay, .sequence = late, .amount = 1000});
+  // Each cycle due a period after the one before, by the steady clock, as a device paces a
+  // host. The unit keeps pace: when a cycle is due, it has answered the block asked half the
+  // latency before, or the machine is busy and the host waits for it, then goes on from
+  // there. Connected after 20 blocks.
+  constexpr std::uint64_t kBehind = kLatency / 2;
+  std::vector<std::uint32_t> asked;
+  std::size_t lateCall = 0;
   const std::uint64_t waitsBefore = QuorvinClientTesting::ReplyWaits();
-  const std::size_t lateCall = plugin->outLeft.size() + kLatency;
-  for (int block = 0; block < 12; ++block) RunBlock({plugin}, kFrames, &unit, ++answered);
+  vsthost::ParallelGraph::Plan plan;
+  plan.cycles = kCycles;
+  plan.calls = vsthost::CallPattern(kFrames);
+  std::optional<std::uint64_t> waitedBy;  // the first cycle by whose end a block had waited
+  plan.awaitUnit = [&](std::uint64_t cycle) {
+    using vsthost::ParallelGraph;
+    if (!waitedBy && QuorvinClientTesting::ReplyWaits() != waitsBefore) waitedBy = cycle - 1;
+    asked.push_back(instance->getBufferCount());
+    ParallelGraph::UnitWait wait = ParallelGraph::UnitWait::NotNeeded;
+    if (cycle >= kBehind && !unit.WaitAnsweredThrough(asked[cycle - kBehind], std::chrono::milliseconds(0)))
+      wait = unit.WaitAnsweredThrough(asked[cycle - kBehind], kExportUnitNet) ? ParallelGraph::UnitWait::Waited
+                                                                              : ParallelGraph::UnitWait::GaveUp;
+    if (cycle == kLateAt) {
+      EXPECT_FALSE(QuorvinClient::AudioDropouts());
+      // The unit holds this cycle's reply until long after the run.
+      unit.Streaming().AddFault({.kind = simunit::FaultKind::Delay, .sequence = asked.back() + 1, .amount = 1000});
+      lateCall = plugin->outLeft.size() + kLatency;
+    }
+    return wait;
+  };
+  vsthost::ParallelGraph graph({plugin->host.get()}, plan);
+  const vsthost::ParallelGraph::Report report =
+      graph.run([&](const vsthost::ParallelGraph::Call& call) { plugin->Process(call.frames); });
+  ASSERT_EQ(report.cycles, kCycles) << "the unit fell behind";
+  RecordProperty("unitWaits", std::to_string(report.unitWaits));
 
-  EXPECT_EQ(plugin->outLeft[lateCall], std::vector<float>(kFrames, 0.0f)) << "the late block plays silence";
+  ASSERT_EQ(plugin->outLeft.size(), kCycles);
+  EXPECT_TRUE(ExportSilent(*plugin, lateCall)) << "the late block plays silence";
   ExpectNegatedEcho(*plugin, 20, kLatency, {lateCall});
   EXPECT_TRUE(QuorvinClient::AudioDropouts());
-  EXPECT_EQ(QuorvinClientTesting::ReplyWaits(), waitsBefore) << "a block waited in real time";
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaits(), waitsBefore)
+      << "a block waited in real time, first by the end of cycle " << waitedBy.value_or(kCycles - 1);
   // The calls returned while the unit still held the reply.
   EXPECT_EQ(unit.Streaming().Recording().Counters().delayed, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, PluginRealTimeRender,
-    testing::Values(RealTimeRow{"ARealTimeClock", kVstProcessLevelUnknown, 1.0, vsthost::TimeMode::Advancing},
-                    RealTimeRow{"TheHostSaysRealTimeWhateverItsClock", kVstProcessLevelRealtime, 10.0,
-                                vsthost::TimeMode::Advancing},
-                    RealTimeRow{"NoTimeInformation", kVstProcessLevelUser, 1.0, vsthost::TimeMode::Null}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, PluginRealTimePlay,
+                         testing::Values(RealTimeRow{"ARealTimeClock", kLevelUnknown, 1.0, kBlockClock},
+                                         RealTimeRow{"AClockFreshOnEveryQuery", kLevelUnknown, 1.0, kFreshClock},
+                                         RealTimeRow{"TheHostSaysRealTimeWhateverItsClock", kVstProcessLevelRealtime,
+                                                     10.0, kBlockClock},
+                                         RealTimeRow{"NoTimeInformation", kVstProcessLevelUser, 1.0, kNoTime}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace e2e

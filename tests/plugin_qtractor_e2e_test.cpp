@@ -111,11 +111,7 @@ class QtractorPlayE2E : public testing::Test {
   void WriteSession() {
     ASSERT_TRUE(WriteImpulseClip(root_ + "/session/impulses.wav", kImpulse));
     ASSERT_TRUE(WriteImpulseClip(root_ + "/session/dry.wav", kDryImpulse));
-    std::vector<unsigned char> bank = e2e::PresetImage::Manual(unit_->AddressValue()).Bytes();
-    for (int program = 1; program < 128; ++program) {
-      const std::vector<unsigned char> empty = e2e::PresetImage{}.Bytes();
-      bank.insert(bank.end(), empty.begin(), empty.end());
-    }
+    const std::vector<unsigned char> bank = e2e::PresetImage::Manual(unit_->AddressValue()).BankBytes();
     qtractortest::QtractorSessionPlan plan;
     plan.name = "impulses";
     plan.folder = root_ + "/session";

@@ -100,6 +100,28 @@ TEST(StreamingPrograms, AnOfflineRenderIsSampleExactThroughAUnitThatAnswersLate)
   EXPECT_GT(unit.Streaming().Recording().Counters().delayed, 0u);
 }
 
+// The same through the unit program taking its time as a real unit does, answering each
+// request nine tenths of the latency after it came: the render waits for every reply it
+// plays, the first ones too.
+TEST(StreamingPrograms, AnOfflineRenderIsSampleExactThroughAUnitProgramThatAnswersLate) {
+  const std::string address = simunit::AllocateUnitAddress();
+  ASSERT_FALSE(address.empty());
+  // The host's latency, 8 blocks of 256 frames at 48 kHz, is 42.67 ms.
+  ProgramProcess unit("pelorin-sim-unit", {"--address", address, "--answer-after", "38.4"},
+                      testsupport::WinRoot() + "/unit.out");
+  ASSERT_TRUE(unit.WaitForOutput("pelorin-sim-unit: listening on", 60s)) << unit.Output();
+  const auto run = RunProgram(Host(),
+                              {Fx(), "--unit", address, "--scripted-discovery", "--block", "256", "--rate", "48000",
+                               "--signal", "tones", "--frames", "48000", "--expect-gain", "-1"},
+                              150);
+  EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+  EXPECT_NE(run.output.find("latency: 2048 samples"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("dropouts: 0 of"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
+  unit.Signal(SIGTERM);
+  EXPECT_EQ(unit.Wait(30s), 128 + SIGTERM) << unit.Output();
+}
+
 // A tenth of a second through the unit, as the demo streams it: the output holds all of it,
 // the unit's processing of every frame at its own place, in real time and offline.
 TEST(StreamingPrograms, AShortInputComesBackWholeThroughTheUnit) {

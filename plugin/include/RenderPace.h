@@ -7,13 +7,17 @@
 // clock, which some hosts do not give and others give fresh on every query.
 //
 // The lead is the audio the host processed beyond the time gone by. Time a host spent
-// behind (a stall) is owed, and its catch-up pays it first, so a host catching up is
-// never ahead; a gap longer than kLongestStall is a pause, after which nothing is owed.
+// behind (a stall, a busy machine) is owed, and its catch-up pays it first, so a host
+// catching up is never ahead; a gap longer than kLongestStall is a pause, after which
+// nothing is owed, and so is a debt kept longer than kDebtKept.
 // What a host shows while it keeps real time (a burst of calls, a device period processed
 // as several small calls, an on-time call after a late one) comes back down: that reach
-// is remembered for a while, and only a lead beyond it (by a margin) may be waited for,
-// never longer than that lead lasts. A host that runs at real-time pace by its own time,
-// the plug-in's waits left out, loses the lead a render left it. Audio thread only.
+// is remembered for a while, and only a lead beyond it by a whole cycle makes a render.
+// A render may wait while its lead lasts and one cycle more, so that a unit answering
+// at the end of its latency still plays: a render falls behind real time by at most a
+// cycle, which only a render can. It lasts until the host itself (the plug-in's waits
+// given back) is back at real time, or runs at real-time pace by its own time, and loses
+// the lead it left. Audio thread only.
 #include <cstdint>
 
 #include "vst/vst24.h"
@@ -22,9 +26,11 @@ class RenderPace {
  public:
   // A gap between two calls longer than this is a pause, not a stall a host catches up.
   static constexpr double kLongestStall = 1.0;
-  // Of the time a host in debt spends keeping real time, this share is forgiven: a host that
-  // dropped what it missed rather than catching up owes nothing a few seconds later.
-  static constexpr double kDebtForgiven = 0.05;
+  // A host still behind this long after it fell behind owes nothing.
+  static constexpr double kDebtKept = 5.0;
+  // A busy machine slows some bursts more than others: a lead counts as beyond the reach
+  // only past this share of it.
+  static constexpr double kReachShare = 2.0;
   // A reach is forgotten this long after the host last showed it.
   static constexpr double kReachMemory = 4.0;
   // The own-time window over which a host no faster than kRealTimePace plays in real time.
@@ -50,8 +56,6 @@ class RenderPace {
   double callStarted() const { return last_; }
   // The plug-in waited `seconds` for replies in this call.
   void noteWaited(double seconds) { waited_ += seconds; }
-  // The host starts again (a resume): nothing is owed or ahead; its reach stays.
-  void restart() { started_ = false; }
 
  private:
   void noteReach(double peak, double now);
@@ -59,18 +63,22 @@ class RenderPace {
   bool started_ = false;
   bool saidOffline_ = false;
   bool saidRealtime_ = false;
-  double last_ = 0.0;       // when the last call began
-  double lastAudio_ = 0.0;  // the seconds of audio it carried
-  double lead_ = 0.0;       // negative: owed
+  bool rendering_ = false;
+  double last_ = 0.0;         // when the last call began
+  double lastAudio_ = 0.0;    // the seconds of audio it carried
+  double lead_ = 0.0;         // negative: owed
+  double owingSince_ = -1.0;  // when the host fell behind; negative: it is not
   double margin_ = 0.0;
   // The current excursion above real time: its highest lead, the plug-in's waits added
   // back (they take from the lead, not the host), and those waits.
   double peak_ = 0.0;
   double excursionWaited_ = 0.0;
-  double waited_ = 0.0;  // since the last call began
+  double burstAudio_ = 0.0;  // the audio of the calls of a burst so far
+  double waited_ = 0.0;      // since the last call began
   double reach_ = 0.0;
   double reachShown_ = 0.0;
   // The own-time window: the host's time (waits left out) and the audio in it.
   double ownTime_ = 0.0;
   double ownAudio_ = 0.0;
+  double lowestLead_ = 0.0;
 };

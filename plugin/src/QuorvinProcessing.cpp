@@ -161,8 +161,6 @@ QUORVIN_AUDIO_PATH void Quorvin::applyCollectRestart() {
   if (!collectRestart_.exchange(false, std::memory_order_acquire)) return;
   // The block in progress never goes out; its part of the shared block ends here.
   if (coalescePos_ > 0) QuorvinClient::FinishBlock(this, &savedTimeInfo_);
-  // A resume or a new size: the host's pace is judged afresh.
-  pace_.restart();
   for (auto& buffer : coalesceIn_) std::fill(buffer.begin(), buffer.end(), 0.0f);
   for (auto& buffer : coalesceOut_) std::fill(buffer.begin(), buffer.end(), 0.0f);
   coalescePos_ = 0;

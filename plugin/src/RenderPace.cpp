@@ -20,29 +20,55 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, double now, V
   if (!started_ || elapsed > kLongestStall || elapsed < 0.0) {
     // A first call, or one after a pause: nothing owed, nothing ahead.
     started_ = true;
-    lead_ = peak_ = excursionWaited_ = waited_ = ownTime_ = ownAudio_ = 0.0;
+    rendering_ = false;
+    owingSince_ = -1.0;
+    lead_ = peak_ = excursionWaited_ = waited_ = ownTime_ = ownAudio_ = burstAudio_ = 0.0;
   } else {
-    lead_ += lastAudio_ - elapsed;
-    if (lead_ < 0.0) {
-      // Only the time the host keeps real time forgives debt, never a stall's own gap.
-      lead_ = std::min(0.0, lead_ + kDebtForgiven * std::min(elapsed, lastAudio_));
-      lead_ = std::max(lead_, -kLongestStall);
+    lead_ = std::max(lead_ + lastAudio_ - elapsed, -kLongestStall);
+    // A host still behind a while after it fell behind dropped what it missed rather than
+    // catching up (a JACK host after an xrun): it owes nothing. A host that catches up
+    // does so as soon as it can, however long a busy machine keeps it behind meanwhile.
+    if (lead_ >= -kMargin) {
+      owingSince_ = -1.0;
+    } else if (owingSince_ < 0.0) {
+      owingSince_ = now;
+    } else if (now - owingSince_ > kDebtKept) {
+      lead_ = 0.0;
+      owingSince_ = -1.0;
     }
     excursionWaited_ += waited_;
     // The host's own pace: a render that ended leaves a lead a real-time host never spends.
-    ownTime_ += std::max(0.0, elapsed - waited_);
+    const double ownStep = std::max(0.0, elapsed - waited_);
+    ownTime_ += ownStep;
     ownAudio_ += lastAudio_;
     waited_ = 0.0;
+    lowestLead_ = std::min(lowestLead_, lead_);
     if (ownTime_ >= kPaceWindow) {
-      if (ownAudio_ <= kRealTimePace * ownTime_ && lead_ > 0.0) lead_ = peak_ = excursionWaited_ = 0.0;
+      // Only a lead that stayed: a host keeping real time in bursts comes back every burst.
+      if (ownAudio_ <= kRealTimePace * ownTime_ && lowestLead_ > kMargin) {
+        lead_ = std::min(lead_, 0.0);
+        peak_ = excursionWaited_ = burstAudio_ = 0.0;
+        rendering_ = false;
+      }
       ownTime_ = ownAudio_ = 0.0;
+      lowestLead_ = lead_;
     }
-    peak_ = std::max(peak_, lead_ + excursionWaited_);
-    if (lead_ <= kMargin && peak_ > 0.0) {
-      // Back at real time: what the host showed was its reach, not a render.
+    // The audio of the calls the host made back to back while ahead (a burst) is what it
+    // showed, however slowly a busy machine ran them.
+    burstAudio_ = ownStep < lastAudio_ / 2.0 && lead_ > 0.0 ? burstAudio_ + lastAudio_ : 0.0;
+    // What the host showed, the plug-in's waits given back: a host keeping a schedule
+    // sleeps them off, a render does not.
+    peak_ = std::max({peak_, lead_ + excursionWaited_, burstAudio_});
+    if (lead_ <= kMargin && ownStep >= lastAudio_ && peak_ > 0.0) {
+      // The host itself came back to real time, by its own time rather than the plug-in's
+      // waits: what it showed was its reach, not a render.
       noteReach(peak_, now);
-      peak_ = excursionWaited_ = 0.0;
+      peak_ = excursionWaited_ = burstAudio_ = 0.0;
+      rendering_ = false;
     }
+    // A render runs its calls back to back: a lead that on-time calls show after a late one
+    // (a busy machine) is none.
+    if (lead_ > kReachShare * reach_ + margin_ && burstAudio_ > margin_) rendering_ = true;
   }
   if (now - reachShown_ > kReachMemory) reach_ = 0.0;
   last_ = now;
@@ -57,11 +83,11 @@ QUORVIN_AUDIO_PATH void RenderPace::noteReach(double peak, double now) {
 QUORVIN_AUDIO_PATH bool RenderPace::offline() const {
   if (saidRealtime_) return false;
   if (saidOffline_) return true;
-  return lead_ > reach_ + margin_;
+  return rendering_;
 }
 
 QUORVIN_AUDIO_PATH double RenderPace::waitUntil() const {
   if (saidOffline_) return std::numeric_limits<double>::infinity();
   if (!offline()) return last_;
-  return last_ + lead_ - reach_;
+  return last_ + std::max(0.0, lead_ - kReachShare * reach_ + margin_);
 }

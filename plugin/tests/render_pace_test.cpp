@@ -98,6 +98,9 @@ std::vector<PaceCase> PaceCases() {
        {playback, {.calls = 400, .paced = false, .gap = 3.0, .settlesBy = 2, .offline = 1}}},
       // The plug-in's own waits bring the render down to 1.1 times real time: it stays one.
       {"ItsOwnWaitsDoNotEndARender", {{.calls = 2000, .paced = false, .waitShare = 0.9, .settlesBy = 2, .offline = 1}}},
+      // A unit slower than real time: the waits spend the lead and stop, the render goes on.
+      {"AUnitSlowerThanRealTimeKeepsItARender",
+       {{.calls = 2000, .paced = false, .waitShare = 1.05, .settlesBy = 2, .offline = 1}}},
       {"ARenderTooSlowToNeedWaitsIsNone", {{.calls = 400, .paced = false, .speed = 0.9, .offline = 0}}},
       {"TheHostSaysOfflineWhateverItsPace", {{.calls = 100, .level = kVstProcessLevelOffline, .offline = 1}}},
       {"TheHostSaysRealTimeWhateverItsPace", {{.calls = 400, .paced = false, .level = kVstProcessLevelRealtime}}},
@@ -121,7 +124,8 @@ std::vector<PaceCase> PaceCases() {
 INSTANTIATE_TEST_SUITE_P(Cases, RenderPaceTable, testing::ValuesIn(PaceCases()),
                          [](const auto& info) { return info.param.name; });
 
-// A render's waits never take the host behind real time: the time allowed is the lead.
+// A render's waits take it behind real time by a cycle at most: the time allowed is the
+// lead and one cycle.
 TEST(RenderPace, AWaitIsBoundedByTheLead) {
   RenderPace pace;
   double now = 10.0;
@@ -133,7 +137,7 @@ TEST(RenderPace, AWaitIsBoundedByTheLead) {
   pace.observe(kVstProcessLevelUnknown, now, 256, kRate, 256);
   ASSERT_TRUE(pace.offline());
   // Ten calls' audio in a quarter of one call's time: the lead is the difference.
-  EXPECT_NEAR(pace.waitUntil() - now, 10 * period - 10 * period / 40.0, 1e-9);
+  EXPECT_NEAR(pace.waitUntil() - now, 10 * period - 10 * period / 40.0 + period, 1e-9);
 }
 
 }  // namespace

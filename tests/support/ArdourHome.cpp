@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <cstdio>
 #include <filesystem>
 
 #include "ArdourProcess.h"
@@ -71,6 +72,20 @@ std::vector<std::string> ArdourHome::Environment(const std::string& display) con
   if (!display.empty()) list.push_back("DISPLAY=" + display);
   list.push_back("LD_LIBRARY_PATH=/usr/lib/ardour7");
   return list;
+}
+
+std::string ArdourHome::MakeSession(const std::string& script, const std::vector<std::string>& environment,
+                                    const std::string& folder) const {
+  constexpr int kAttempts = 3;
+  std::string made;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    made = RunUntil({kLua, script}, environment, "SESSION SAVED");
+    if (made.find("SESSION SAVED") != std::string::npos) break;
+    std::printf("[ ardour   ] making the session failed in Ardour (attempt %d):\n%s\n", attempt, made.c_str());
+  }
+  return made;
 }
 
 std::string ArdourHome::RunUntil(const std::vector<std::string>& args, const std::vector<std::string>& environment,

@@ -38,6 +38,12 @@ class ArdourHome {
   std::string RunUntil(const std::vector<std::string>& args, const std::vector<std::string>& environment,
                        const std::string& done) const;
 
+  // Runs a session-making script until it prints "SESSION SAVED", a few times when Ardour
+  // fails (it does now and then on a busy machine), each time into an empty `folder`; the
+  // last attempt's output.
+  std::string MakeSession(const std::string& script, const std::vector<std::string>& environment,
+                          const std::string& folder) const;
+
   const std::string& Root() const { return root_; }
   const std::string& Home() const { return home_; }
   const std::string& Plugins() const { return plugins_; }

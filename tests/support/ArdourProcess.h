@@ -25,6 +25,8 @@ class ArdourProcess {
   void Signal(int signal);
   // The program's process id; -1 once it has ended.
   pid_t Pid() const { return pid_; }
+  // How the program ended (a waitpid status), once Running() has seen it end.
+  int WaitStatus() const { return status_; }
   void Stop();
 
  private:

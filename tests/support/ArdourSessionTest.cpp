@@ -22,8 +22,6 @@ using std::chrono::milliseconds;
 // The cores Ardour takes the machine to have (ARDOUR_CONCURRENCY), each of which runs a
 // process thread: four everywhere, so that two cores run the routes of a cycle in parallel too.
 constexpr int kProcessThreads = 4;
-// Attempts at making a session before Ardour's own failure fails the test.
-constexpr int kMakeAttempts = 3;
 // The host's time information says the transport plays (kVstTransportPlaying).
 constexpr std::int32_t kTransportPlaying = 1 << 1;
 // The loop range's id in the session file: far beyond the ids Ardour gives out.
@@ -100,14 +98,7 @@ void ArdourSessionTest::MakeSession(const SessionPlan& plan) {
   for (std::size_t t = 1; t <= plan.instruments.size(); ++t)
     environment.push_back("ROUTING_" + std::to_string(t) + "=" + std::to_string((t + 0.5) / 20));
   if (plan.fxRouting) environment.push_back("FX_ROUTING=" + std::to_string((*plan.fxRouting + 0.5) / 19));
-  std::string made;
-  for (int attempt = 1; attempt <= kMakeAttempts; ++attempt) {
-    std::error_code ec;
-    std::filesystem::remove_all(root_ + "/session", ec);
-    made = home_->RunUntil({ArdourHome::kLua, root_ + "/make.lua"}, environment, "SESSION SAVED");
-    if (made.find("SESSION SAVED") != std::string::npos) break;
-    std::printf("[ ardour   ] making the session failed in Ardour (attempt %d):\n%s\n", attempt, made.c_str());
-  }
+  const std::string made = home_->MakeSession(root_ + "/make.lua", environment, root_ + "/session");
   ASSERT_NE(made.find("SESSION SAVED"), std::string::npos) << made;
 
   const std::string file = root_ + "/session/" + plan.name + ".ardour";

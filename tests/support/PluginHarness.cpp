@@ -59,6 +59,13 @@ PresetImage PresetImage::Manual(std::uint32_t address, std::uint8_t routing) {
   return preset;
 }
 
+std::vector<unsigned char> PresetImage::BankBytes() const {
+  std::vector<unsigned char> bank = Bytes();
+  const std::vector<unsigned char> empty = PresetImage{}.Bytes();
+  for (int program = 1; program < 128; ++program) bank.insert(bank.end(), empty.begin(), empty.end());
+  return bank;
+}
+
 std::vector<unsigned char> PresetImage::Bytes(bool old) const {
   std::vector<unsigned char> bytes(old ? 112 : 120, 0);
   // The version word is big-endian; everything else is the little-endian memory image.

@@ -43,6 +43,9 @@ struct PresetImage {
   static PresetImage Manual(std::uint32_t address, std::uint8_t routing = 0);
   // 120 bytes, version 0x00010001; old: the 112-byte layout, version 0x00010000.
   std::vector<unsigned char> Bytes(bool old = false) const;
+  // A whole bank of 128 programs, as a host saves the plug-in's chunk: this record as the
+  // first, the others empty.
+  std::vector<unsigned char> BankBytes() const;
 };
 
 // The sample a test feeds on channel `channel` (0 or 1) of `block`, frame `frame`:

@@ -5,9 +5,12 @@
 // real time since the start, a late one at once; the graph never waits for what the
 // plug-ins stream to, except when the caller's awaitUnit says that it lags too far for its
 // answers to come in time (a busy machine), after which the schedule starts again from
-// there. A cycle of an instance is one call or several, as the plan's CallPattern cuts
-// it, and is cut again where a loop range wraps: the call up to the loop's end, then the
-// rest from the loop's start. The transport moves on for every instance each cycle, also
+// there. A host may stall once (the cycles it missed then follow back to back, their
+// deadlines not moved, as after an xrun) and may run its cycles in bursts: a burst's
+// cycles back to back from when its first is due, then a sleep until the next burst's.
+// A cycle of an instance is one call or several, as the plan's CallPattern cuts it, and
+// is cut again where a loop range wraps: the call up to the loop's end, then the rest
+// from the loop's start. The transport moves on for every instance each cycle, also
 // for one the graph skips for a stretch of cycles: a skipped instance gets neither
 // processEvents nor processReplacing and is not suspended. Between cycles the host's GUI
 // thread (the caller's) idles the plug-ins if asked. run() is called on one thread; the
@@ -62,6 +65,11 @@ class ParallelGraph {
     double start = 0.0, end = 0.0;
     std::uint64_t leftAt = 0;
   };
+  // Cycle `cycle` starts `length` after it was due; the cycles due meanwhile follow it at once.
+  struct Stall {
+    std::uint64_t cycle = 0;
+    std::chrono::milliseconds length{0};
+  };
   enum class UnitWait { NotNeeded, Waited, GaveUp };
   struct Plan {
     std::size_t threads = 1;
@@ -76,14 +84,19 @@ class ParallelGraph {
     std::optional<Pause> pause;
     // Frames of audio between two idle calls (effIdle) to every plug-in; 0: none.
     std::uint64_t idleEvery = 0;
+    std::optional<Stall> stall;
+    // Cycles run in bursts of this many, back to back from when a burst's first is due (0, 1: none).
+    std::uint64_t burst = 1;
     // Before cycle `cycle`; a unit that gave up stops the run.
     std::function<UnitWait(std::uint64_t cycle)> awaitUnit;
+    // On the GUI thread when cycle `cycle` starts, right before its first call.
+    std::function<void(std::uint64_t cycle)> atCycle;
   };
   struct Report {
     std::uint64_t cycles = 0;  // run
     std::uint64_t frames = 0;  // of the cycles run
     std::uint64_t unitWaits = 0;
-    std::uint64_t lateCycles = 0;  // started a whole cycle or more after their time
+    std::uint64_t lateCycles = 0;  // started a whole cycle or more after their time (a stalled one too)
     bool gaveUp = false;
   };
   struct NoteFrames {
@@ -96,6 +109,8 @@ class ParallelGraph {
     std::uint64_t timeline = 0;  // frames the host ran before it: its place in the stream
     VstInt32 frames = 0;
     std::optional<NoteFrames> note{};  // the pair queued before it
+    // When its cycle was due by the schedule (a stalled cycle starts later).
+    std::chrono::steady_clock::time_point due{};
   };
   // process(call) makes the call with hosts[call.instance] (VstHost::processBlock).
   using Process = std::function<void(const Call& call)>;
@@ -120,6 +135,7 @@ class ParallelGraph {
   // The cycle under way: set before it starts, read by its calls.
   std::uint64_t cycleStart_ = 0;
   VstInt32 cycleFrames_ = 0;
+  std::chrono::steady_clock::time_point cycleDue_{};
   std::vector<std::size_t> order_;
 };
 

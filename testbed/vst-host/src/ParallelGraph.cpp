@@ -58,6 +58,7 @@ void ParallelGraph::runCycleOf(const Process& process, std::size_t instance, std
       call.cycle = cycle;
       call.timeline = at;
       call.frames = frames;
+      call.due = cycleDue_;
       makeCall(process, call);
       at += static_cast<std::uint64_t>(frames);
       part -= frames;
@@ -85,6 +86,9 @@ ParallelGraph::Report ParallelGraph::run(const Process& process) {
   std::uint64_t anchorFrames = 0;
   Clock::time_point anchor = Clock::now();
   std::uint64_t timeline = 0, idledAt = 0;
+  // Where the burst under way starts: all its cycles are due then.
+  std::uint64_t burstFrames = 0;
+  const std::uint64_t burst = std::max<std::uint64_t>(plan_.burst, 1);
   std::uint64_t cycle = 0;
   const std::function<void(std::size_t)> job = [&](std::size_t index) { runCycleOf(process, order_[index], cycle); };
   for (; cycle < plan_.cycles; ++cycle) {
@@ -110,13 +114,18 @@ ParallelGraph::Report ParallelGraph::run(const Process& process) {
     cycleStart_ = timeline;
     cycleFrames_ = plan_.calls.cycleFrames(cycle);
     order_ = plan_.calls.order(hosts_.size(), cycle);
-    const Clock::time_point due = anchor + durationOf(timeline - anchorFrames);
+    if (cycle % burst == 0) burstFrames = timeline;
+    const Clock::time_point due = anchor + durationOf(std::max(burstFrames, anchorFrames) - anchorFrames);
+    const bool stalls = plan_.stall && plan_.stall->cycle == cycle;
+    const Clock::time_point start = stalls ? due + plan_.stall->length : due;
     const Clock::time_point now = Clock::now();
-    if (now < due) {
-      std::this_thread::sleep_until(due);
-    } else if (now - due >= durationOf(static_cast<std::uint64_t>(cycleFrames_))) {
+    if (now < start) std::this_thread::sleep_until(start);
+    // Late against its own place in real time, not its burst's.
+    const Clock::time_point own = anchor + durationOf(timeline - anchorFrames);
+    if (stalls || (now >= start && now - own >= durationOf(static_cast<std::uint64_t>(cycleFrames_))))
       ++report.lateCycles;
-    }
+    cycleDue_ = due;
+    if (plan_.atCycle) plan_.atCycle(cycle);
     threads_.runCycle(hosts_.size(), job);
     timeline += static_cast<std::uint64_t>(cycleFrames_);
   }

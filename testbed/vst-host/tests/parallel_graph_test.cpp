@@ -1,6 +1,6 @@
 // The paced parallel process graph with the gain test plug-in: which blocks it runs,
-// the MIDI it queues, the transport of a skipped instance, the audio clock and the
-// waits for a lagging unit.
+// the MIDI it queues, the transport of a skipped instance, the audio clock with its
+// stalls and bursts, and the waits for a lagging unit.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +8,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -260,6 +263,61 @@ TEST_F(ParallelGraphTest, ALoopLeftPlaysOnAndAnOddCycleComesInOneCallForEveryIns
   }
   EXPECT_EQ(startOf[5], startOf[4] + 256.0) << "the transport plays on from where the loop left it";
   EXPECT_EQ(startOf[7], startOf[6] + 300.0);
+}
+
+// A host that stalls once, one that runs its cycles in bursts, and both: every cycle is due
+// where the audio clock puts it (a burst's cycles where its first is), the stall moves no
+// deadline, nothing starts before it is due and the stalled cycle not before the stall ends.
+TEST_F(ParallelGraphTest, AStallMovesNoDeadlineAndABurstIsDueWhenItsFirstCycleIs) {
+  using namespace std::chrono_literals;
+  struct Row {
+    std::uint64_t burst;
+    std::optional<ParallelGraph::Stall> stall;
+  };
+  const Row rows[] = {{1, ParallelGraph::Stall{5, 30ms}}, {4, std::nullopt}, {4, ParallelGraph::Stall{6, 30ms}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("bursts of " + std::to_string(row.burst) + (row.stall ? ", a stall" : ""));
+    constexpr std::uint64_t kCycles = 16;
+    ParallelGraph::Plan plan;
+    plan.threads = 2;
+    plan.cycles = kCycles;
+    plan.calls = CallPattern(kFrames);
+    plan.burst = row.burst;
+    plan.stall = row.stall;
+    std::vector<Clock::time_point> started(kCycles);
+    std::vector<std::uint64_t> announced;
+    plan.atCycle = [&](std::uint64_t cycle) {
+      announced.push_back(cycle);
+      started[cycle] = Clock::now();
+    };
+    std::mutex mutex;
+    std::vector<std::set<Clock::rep>> dueOf(kCycles);
+    ParallelGraph graph(Hosts(), plan);
+    const auto report = graph.run([&](const ParallelGraph::Call& call) {
+      std::lock_guard lock(mutex);
+      dueOf[call.cycle].insert(call.due.time_since_epoch().count());
+    });
+    ASSERT_EQ(report.cycles, kCycles);
+    std::vector<std::uint64_t> inOrder(kCycles);
+    for (std::uint64_t cycle = 0; cycle < kCycles; ++cycle) inOrder[cycle] = cycle;
+    EXPECT_EQ(announced, inOrder) << "atCycle once a cycle, in order";
+    if (row.stall) {
+      EXPECT_GE(report.lateCycles, 1u);
+    }
+    const Clock::time_point first{Clock::duration(*dueOf[0].begin())};
+    for (std::uint64_t cycle = 0; cycle < kCycles; ++cycle) {
+      ASSERT_EQ(dueOf[cycle].size(), 1u) << "every call of cycle " << cycle << " has its due time";
+      const Clock::time_point due{Clock::duration(*dueOf[cycle].begin())};
+      const std::uint64_t burstStart = cycle - cycle % row.burst;
+      const auto expected = std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(burstStart * kFrames) / static_cast<double>(kRate)));
+      EXPECT_EQ(due - first, expected) << "cycle " << cycle;
+      EXPECT_GE(started[cycle], due) << "cycle " << cycle;
+      if (row.stall && row.stall->cycle == cycle) {
+        EXPECT_GE(started[cycle] - due, row.stall->length);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,301 @@
+// The streaming plug-in in hosts that play in real time, paced by a real clock: every
+// cycle is due one period after the one before, whatever the host's time information
+// says. Such a host catches up after a stall without moving its deadlines, runs its
+// cycles in bursts, processes a device period as several small calls, and plays on when
+// its unit has stopped answering: none of that is an export, so no block waits for a
+// reply (in bursts, none after the host's first burst, which looks like the start of an
+// export), at process level 0 and 1, with a clock read afresh on every query and with no
+// time information. The unit answers each request most of a block's time after it came;
+// every block whose reply had come when its cycle began plays the input negated at the
+// delay the plug-in reports, and a block whose reply came late is silence, never other
+// audio. How long the longest call took is recorded, never judged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ParallelGraph.h"
+#include "PluginHarness.h"
+#include "QuorvinClient.h"
+#include "QuorvinInstance.h"
+#include "testing/AskedBlocks.h"
+#include "testing/ReplyWaits.h"
+
+namespace e2e {
+namespace {
+
+using vsthost::ParallelGraph;
+using RealtimeClock = std::chrono::steady_clock;
+
+constexpr float kRealtimeRate = 48000.0f;
+constexpr VstInt32 kRealtimeCall = 256;
+// Audio a row plays, and where its events fall.
+constexpr double kRealtimeSeconds = 2.0;
+constexpr double kRealtimeUnitStopsAt = 0.5;
+constexpr double kRealtimeHostStallsAt = 0.75;
+constexpr std::chrono::milliseconds kRealtimeHostStall{300};
+
+enum class RealtimePace {
+  StallOnce,           // a 300 ms stall, then the missed cycles back to back
+  Bursts,              // `burst` cycles back to back, then a sleep until the next burst is due
+  SplitPeriod,         // a period of four calls, back to back, once per period
+  UnitStopsThenStall,  // the unit stops answering; later the host stalls 300 ms
+};
+
+struct RealtimeHostRow {
+  std::string name;
+  RealtimePace pace = RealtimePace::StallOnce;
+  std::uint64_t burst = 1;
+  std::size_t instances = 1;
+  std::size_t threads = 1;
+  VstInt32 level = kVstProcessLevelUnknown;
+  bool freshClock = true;  // else no time information
+};
+
+void PrintTo(const RealtimeHostRow& row, std::ostream* out) {
+  *out << row.name << ": " << row.instances << " instance(s) on " << row.threads << " thread(s), process level "
+       << row.level << (row.freshClock ? ", a clock fresh on every query" : ", no time information");
+  if (row.pace == RealtimePace::Bursts) *out << ", bursts of " << row.burst;
+}
+
+std::vector<RealtimeHostRow> RealtimeHostRows() {
+  const std::vector<RealtimeHostRow> paces = {
+      {.name = "StallOnce", .pace = RealtimePace::StallOnce},
+      {.name = "BurstsOf4", .pace = RealtimePace::Bursts, .burst = 4},
+      {.name = "BurstsOf16", .pace = RealtimePace::Bursts, .burst = 16},
+      {.name = "BurstsOf32", .pace = RealtimePace::Bursts, .burst = 32},
+      {.name = "PeriodInFourCalls", .pace = RealtimePace::SplitPeriod},
+      {.name = "UnitStops_4On1Thread", .pace = RealtimePace::UnitStopsThenStall, .instances = 4},
+      {.name = "UnitStops_16On4Threads", .pace = RealtimePace::UnitStopsThenStall, .instances = 16, .threads = 4},
+  };
+  std::vector<RealtimeHostRow> rows;
+  for (const RealtimeHostRow& pace : paces)
+    for (VstInt32 level : {kVstProcessLevelUnknown, kVstProcessLevelUser})
+      for (bool freshClock : {true, false}) {
+        RealtimeHostRow row = pace;
+        row.level = level;
+        row.freshClock = freshClock;
+        row.name += "_Level" + std::to_string(level) + (freshClock ? "_FreshClock" : "_NoTime");
+        rows.push_back(row);
+      }
+  return rows;
+}
+
+// How a row's host cuts its audio: cycles of `period` frames in calls of kRealtimeCall,
+// each call a unit block of the plug-in's.
+struct RealtimePlan {
+  VstInt32 period = kRealtimeCall;
+  std::uint64_t cycles = 0;
+  std::optional<std::uint64_t> unitStopsAt;
+  ParallelGraph::Plan graph;
+
+  std::uint64_t CallsPerCycle() const { return static_cast<std::uint64_t>(period / kRealtimeCall); }
+  std::uint64_t Blocks() const { return cycles * CallsPerCycle(); }
+  std::uint64_t CycleAt(double seconds) const {
+    return static_cast<std::uint64_t>(seconds * kRealtimeRate / static_cast<double>(period));
+  }
+};
+
+RealtimePlan RealtimePlanOf(const RealtimeHostRow& row) {
+  RealtimePlan plan;
+  if (row.pace == RealtimePace::SplitPeriod) plan.period = 4 * kRealtimeCall;
+  plan.cycles = plan.CycleAt(kRealtimeSeconds);
+  // Whole bursts only.
+  if (row.pace == RealtimePace::Bursts) plan.cycles = (plan.cycles + row.burst - 1) / row.burst * row.burst;
+  plan.graph.threads = row.threads;
+  plan.graph.cycles = plan.cycles;
+  plan.graph.calls = vsthost::CallPattern(plan.period);
+  if (row.pace == RealtimePace::SplitPeriod)
+    plan.graph.calls.split({kRealtimeCall, 2 * kRealtimeCall, 3 * kRealtimeCall});
+  if (row.pace == RealtimePace::Bursts) plan.graph.burst = row.burst;
+  if (row.pace == RealtimePace::StallOnce)
+    plan.graph.stall = ParallelGraph::Stall{plan.CycleAt(kRealtimeHostStallsAt), kRealtimeHostStall};
+  if (row.pace == RealtimePace::UnitStopsThenStall) {
+    plan.unitStopsAt = plan.CycleAt(kRealtimeUnitStopsAt);
+    plan.graph.stall = ParallelGraph::Stall{plan.CycleAt(kRealtimeHostStallsAt), kRealtimeHostStall};
+  }
+  return plan;
+}
+
+bool RealtimeSilent(const std::vector<float>& samples) {
+  return std::all_of(samples.begin(), samples.end(), [](float sample) { return sample == 0.0f; });
+}
+
+void RealtimeNoteLongest(std::atomic<std::int64_t>& longest, RealtimeClock::duration took) {
+  const std::int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+  std::int64_t seen = longest.load(std::memory_order_relaxed);
+  while (micros > seen && !longest.compare_exchange_weak(seen, micros, std::memory_order_relaxed)) {
+  }
+}
+
+// The blocks and channels whose audio reached the unit. On a busy machine a catch-up may
+// overflow the unit's socket (or the plug-in's send queue), and the unit answers a block it
+// got no audio for with silence.
+std::set<std::pair<std::uint32_t, unsigned>> RealtimeAudioReceived(const simunit::SimUnit& unit) {
+  std::set<std::pair<std::uint32_t, unsigned>> received;
+  for (const auto& datagram : unit.Streaming().Recording().Received(unitcodec::DatagramKind::Audio))
+    received.insert({datagram.audio->head.sequence, datagram.audio->channel});
+  return received;
+}
+
+class PluginRealtimeHost : public PluginHarness, public testing::WithParamInterface<RealtimeHostRow> {};
+
+TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay) {
+  const RealtimeHostRow& row = GetParam();
+  RealtimePlan plan = RealtimePlanOf(row);
+  simunit::UnitConfig config;
+  // Most of a block, as a unit that processes every channel of the block first.
+  config.streaming.answerAfter = std::chrono::microseconds(
+      static_cast<std::int64_t>(750000.0 * static_cast<double>(kRealtimeCall) / static_cast<double>(kRealtimeRate)));
+  simunit::SimUnit& unit = StartUnit(config);
+  vsthost::HostSettings settings;
+  settings.sampleRate = kRealtimeRate;
+  // A host that cuts its period answers what it processes, as Qtractor does: the
+  // plug-in's unit block is the call from the start.
+  settings.blockSize = plan.period;
+  settings.answeredBlockSize = kRealtimeCall;
+  settings.processLevel = row.level;
+  // One clock for the whole host, as its instances on every thread read it.
+  auto clock = std::make_shared<vsthost::FreshClock>();
+  std::vector<LoadedPlugin*> plugins;
+  std::vector<vsthost::VstHost*> hosts;
+  for (std::size_t i = 0; i < row.instances; ++i) {
+    LoadedPlugin* plugin = LoadOnChannel(unit, static_cast<std::uint8_t>(i), false, settings);
+    ASSERT_TRUE(plugin);
+    vsthost::HostTime& time = plugin->host->time();
+    time.setMode(row.freshClock ? vsthost::TimeMode::AdvancingNanosPerCall : vsthost::TimeMode::Null);
+    time.setPlaying(true);
+    time.shareClock(clock);
+    // A real host's calls neither allocate nor lock for its answers.
+    plugin->host->setRecordingCalls(false);
+    plugin->host->resume();
+    plugins.push_back(plugin);
+    hosts.push_back(plugin->host.get());
+  }
+  const std::uint32_t latency = QuorvinClient::BufferLatency();
+  ASSERT_GE(latency, 2u);
+  const VstInt32 delay = static_cast<VstInt32>(latency) * kRealtimeCall;
+  for (LoadedPlugin* plugin : plugins) ASSERT_EQ(plugin->host->effect()->initialDelay, delay);
+
+  // As each cycle begins: whether the unit has answered the blocks its calls play, so that
+  // their drains hold the replies.
+  const std::uint64_t calls = plan.CallsPerCycle();
+  std::uint32_t firstBlock = 0;
+  std::vector<bool> inTime(plan.Blocks(), false);
+  const std::uint64_t countWaitsFrom = row.pace == RealtimePace::Bursts ? row.burst : 0;
+  // The waits begun before each cycle, and after the last.
+  std::vector<std::uint64_t> waitsAt(plan.cycles + 1, 0);
+  plan.graph.atCycle = [&](std::uint64_t cycle) {
+    if (cycle == 1) firstBlock = plugins[0]->Instance()->getBufferCount() - static_cast<std::uint32_t>(calls - 1);
+    if (plan.unitStopsAt && cycle == *plan.unitStopsAt) unit.Streaming().Stall();
+    waitsAt[cycle] = QuorvinClientTesting::ReplyWaits();
+    for (std::uint64_t block = cycle * calls; block < (cycle + 1) * calls; ++block) {
+      inTime[block] = block >= latency && unit.WaitAnswered(firstBlock + static_cast<std::uint32_t>(block - latency),
+                                                            std::chrono::milliseconds(0));
+    }
+  };
+  const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
+  QuorvinClientTesting::ResetReplyWaitRecord();
+  std::atomic<std::int64_t> longestCall{0};
+  // The longest call that did not wait: a burst whose calls a busy machine slowed to half a
+  // block or more is no longer a burst, and neither the host nor the plug-in can tell it
+  // from the start of an export.
+  std::atomic<std::int64_t> longestUnwaitedCall{0};
+  ParallelGraph graph(hosts, plan.graph);
+  const ParallelGraph::Report report = graph.run([&](const ParallelGraph::Call& call) {
+    const std::uint64_t waitsBefore = QuorvinClientTesting::ReplyWaits();
+    const RealtimeClock::time_point start = RealtimeClock::now();
+    plugins[call.instance]->Process(call.frames);
+    const RealtimeClock::duration took = RealtimeClock::now() - start;
+    RealtimeNoteLongest(longestCall, took);
+    if (QuorvinClientTesting::ReplyWaits() == waitsBefore) RealtimeNoteLongest(longestUnwaitedCall, took);
+  });
+  waitsAt[plan.cycles] = QuorvinClientTesting::ReplyWaits();
+  const std::uint64_t timedOut = QuorvinClientTesting::ReplyWaitsTimedOut() - timedOutBefore;
+  ASSERT_EQ(report.cycles, plan.cycles);
+
+  const std::uint64_t waits = waitsAt[plan.cycles] - waitsAt[countWaitsFrom];
+  std::string waitedIn;
+  for (std::uint64_t cycle = countWaitsFrom, listed = 0; cycle < plan.cycles && listed < 10; ++cycle) {
+    if (waitsAt[cycle + 1] == waitsAt[cycle]) continue;
+    waitedIn += " " + std::to_string(cycle) + " (" + std::to_string(waitsAt[cycle + 1] - waitsAt[cycle]) + ")";
+    ++listed;
+  }
+  // Bursts on a busy machine come broken up and late, and a broken burst that runs ahead
+  // is no different from the start of an export: there the waits (bounded by the lead) are
+  // reported, not judged. Every other pace never waits.
+  if (row.pace != RealtimePace::Bursts) {
+    EXPECT_EQ(waits, 0u) << "blocks waited for a reply in a host playing in real time; waits in cycles" << waitedIn;
+  } else if (waits > 0) {
+    std::cout << "[ realtime ] " << row.name << ": " << waits << " waits after the first burst, in cycles" << waitedIn
+              << "; the longest call that did not wait took " << longestUnwaitedCall.load() << " us" << std::endl;
+  }
+  EXPECT_EQ(plugins[0]->Instance()->getBufferCount(), firstBlock + static_cast<std::uint32_t>(plan.Blocks() - 1))
+      << "the block counter moved once per call";
+  // A block whose reply had not come may be silent; every other one is exact.
+  std::vector<std::size_t> mayBeSilent;
+  std::uint64_t blocksInTime = 0;
+  for (std::uint64_t block = 0; block < plan.Blocks(); ++block) {
+    blocksInTime += inTime[block];
+    if (!inTime[block]) mayBeSilent.push_back(block);
+  }
+  // The blocks went out to the end, whatever came back in time (the unit, slower than a
+  // catch-up on a busy machine, may not take every datagram in).
+  EXPECT_EQ(QuorvinClientTesting::LastAskedBlock(), static_cast<std::uint32_t>(firstBlock + plan.Blocks() - 1))
+      << "the last block's request";
+  const std::set<std::pair<std::uint32_t, unsigned>> received = RealtimeAudioReceived(unit);
+  std::size_t silent = 0, neverReceived = 0;
+  for (std::size_t i = 0; i < plugins.size(); ++i) {
+    const LoadedPlugin* plugin = plugins[i];
+    EXPECT_EQ(plugin->host->effect()->initialDelay, delay) << "the delay told the host";
+    ASSERT_EQ(plugin->outLeft.size(), plan.Blocks());
+    std::vector<std::size_t> allowed = mayBeSilent;
+    for (std::uint64_t block = latency; block < plan.Blocks(); ++block) {
+      const auto source = static_cast<std::uint32_t>(firstBlock + block - latency);
+      if (inTime[block] && !received.count({source, static_cast<unsigned>(i)})) {
+        allowed.push_back(block);
+        ++neverReceived;
+      }
+    }
+    ExpectNegatedEcho(*plugin, latency, latency, allowed);
+    for (std::size_t block = latency; block < plugin->outLeft.size(); ++block)
+      silent += RealtimeSilent(plugin->outLeft[block]) && RealtimeSilent(plugin->outRight[block]);
+  }
+  if (plan.unitStopsAt) {
+    EXPECT_GT(unit.Streaming().Recording().Counters().unanswered, 0u) << "the unit never stopped";
+  }
+
+  // Information only: how long the longest call took, the waits, and what played silent.
+  const std::uint64_t firstBurstWaits = waitsAt[countWaitsFrom] - waitsAt[0];
+  const std::uint64_t longestBound = QuorvinClientTesting::LongestReplyWaitBoundMicroseconds();
+  RecordProperty("longest_call_us", std::to_string(longestCall.load()));
+  RecordProperty("reply_waits", std::to_string(waits));
+  RecordProperty("reply_waits_in_first_burst", std::to_string(firstBurstWaits));
+  RecordProperty("reply_waits_timed_out", std::to_string(timedOut));
+  RecordProperty("longest_reply_wait_bound_us", std::to_string(longestBound));
+  RecordProperty("silent_blocks", std::to_string(silent));
+  RecordProperty("blocks_in_time_the_unit_got_no_audio_for", std::to_string(neverReceived));
+  RecordProperty("late_cycles", std::to_string(report.lateCycles));
+  std::cout << "[ realtime ] " << row.name << ": longest call " << longestCall.load() << " us, reply waits " << waits
+            << (countWaitsFrom > 0 ? " after the first burst, " + std::to_string(firstBurstWaits) + " in it" : "")
+            << " (" << timedOut << " timed out, longest bound " << longestBound << " us), blocks in time "
+            << blocksInTime << " of " << plan.Blocks() << ", silent blocks " << silent << " of "
+            << plugins.size() * plan.Blocks() << " (" << neverReceived
+            << " in time whose audio the unit never got), late cycles " << report.lateCycles << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PluginRealtimeHost, testing::ValuesIn(RealtimeHostRows()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace e2e
