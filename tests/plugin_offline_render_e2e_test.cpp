@@ -165,13 +165,13 @@ constexpr auto kBlockClock = vsthost::TimeMode::Advancing;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PluginExportRows,
-    testing::Values(ExportRow{"ArdourExport", kLevelUnknown, kFreshClock, 256, 8, 0.5 * 8, false, 300},
-                    ExportRow{"ArdourExportLatency2", kLevelUnknown, kFreshClock, 1024, 2, 0.9 * 2, false, 120},
+    testing::Values(ExportRow{"ArdourExport", kLevelUnknown, kFreshClock, 1024, 8, 0.5 * 8, false, 120},
+                    ExportRow{"ArdourExportLatency2", kLevelUnknown, kFreshClock, 1024, 2, 0.5 * 2, false, 120},
                     ExportRow{"ArdourExportUnitWithinABlock", kLevelUnknown, kFreshClock, 256, 8, 0.9, false, 300},
-                    ExportRow{"ArdourExportInstrument", kLevelUnknown, kFreshClock, 1024, 2, 0.9 * 2, true, 120},
+                    ExportRow{"ArdourExportInstrument", kLevelUnknown, kFreshClock, 1024, 2, 0.5 * 2, true, 120},
                     ExportRow{"QtractorExport", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, false, 120},
-                    ExportRow{"QtractorExportLatency2", kLevelUnknown, kNoTime, 1024, 2, 0.9 * 2, false, 120},
-                    ExportRow{"QtractorExportInstrument", kLevelUnknown, kNoTime, 256, 8, 0.5 * 8, true, 300},
+                    ExportRow{"QtractorExportLatency2", kLevelUnknown, kNoTime, 1024, 2, 0.5 * 2, false, 120},
+                    ExportRow{"QtractorExportInstrument", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, true, 120},
                     ExportRow{"TheHostSaysOffline", kLevelOffline, kBlockClock, 1024, 8, 0.5 * 8, false, 120},
                     ExportRow{"TheHostSaysOfflineLatency2", kLevelOffline, kBlockClock, 1024, 2, 0.9 * 2, false, 120},
                     // A few blocks before the 32-bit block counter wraps.

@@ -152,14 +152,16 @@ QUORVIN_EXPORT void SendAudioFinishThenReceive(QuorvinInstance* instance, std::u
 enum class ReplyWait : std::uint8_t {
   Held,       // the instance's slot holds the block's reply
   NotAsked,   // the block's request never went out (or there is no client): nothing to wait for
-  TimedOut,   // the reply was due and did not come: the unit is late, or lost it
+  TimedOut,   // the reply was due and did not come: the unit lost it, or is gone
   OutOfTime,  // the caller's limit came first
 };
 // The one wait of the audio path, for a render ahead of real time only (a host's export
 // runs faster than a unit can answer): until the reply to `block` is filed in the
 // instance's receive slot, while a unit answering within the latency may still answer
-// (until dueAfterMicroseconds after the block's request went out), and never past
-// `notAfterSeconds` (the steady clock in seconds; infinity: no limit of the caller's). It
+// (until dueAfterMicroseconds after the block's request went out; past that, until a
+// later block's reply says this one was lost, or at the longest a second or four times
+// that), and never past `notAfterSeconds` (the steady clock in seconds; infinity: no
+// limit of the caller's). It
 // waits on the unit sockets (poll) without the stream mutex, and files what comes as
 // ReceiveAudio does; a block whose request was never sent answers NotAsked at once. Call
 // it without the processing lock.

@@ -185,6 +185,8 @@ class QuorvinClient {
   // An offline render's wait for the reply to a block whose request went out
   // (QuorvinReplyWait.cpp).
   // It waits until the reply is `dueAfter` its request, and never past `notAfter`.
+  // Whether the instance holds a reply to a block after `block`: the unit answers in order.
+  static bool AnsweredAfter(QuorvinInstance* instance, std::uint32_t block);
   ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::chrono::microseconds dueAfter,
                        std::chrono::steady_clock::time_point notAfter = std::chrono::steady_clock::time_point::max());
 

@@ -19,6 +19,8 @@ namespace {
 // The longest a wait sleeps before it looks again at which roster is current: the GUI
 // side, replacing it, waits at most this long for the sockets to be let go.
 constexpr std::chrono::milliseconds kWaitSlice{10};
+// The longest a unit may take before it counts as gone.
+constexpr std::chrono::microseconds kLongestReplyWait{1000000};
 // With more sockets than one poll watches, a nap before the drain reads them all.
 constexpr std::chrono::microseconds kDrainNap{200};
 // Sockets one poll watches; with more, the slice shrinks to a nap and the drain reads
@@ -42,14 +44,18 @@ QUORVIN_AUDIO_PATH ReplyWait QuorvinClient::AwaitReply(QuorvinInstance* instance
   const auto slot = static_cast<std::size_t>(ReceiveSlotOf(block));
   if (requestedBlocks_[slot] != block) return ReplyWait::NotAsked;
   // A unit answering within the latency has answered by then, counted from the request.
+  // Past it, a reply to a later block says this one was lost; until one comes, the unit
+  // is only late (a busy machine), and the wait goes on to the longest a unit may take.
   const auto due = requestedAt_[slot] + dueAfter;
+  const auto longest = requestedAt_[slot] + std::max<std::chrono::microseconds>(dueAfter * 4, kLongestReplyWait);
   const bool dueFirst = due <= notAfter;
-  const auto deadline = dueFirst ? due : notAfter;
+  const auto deadline = dueFirst ? std::min(longest, notAfter) : notAfter;
   QuorvinClientTesting::NoteReplyWait(static_cast<std::uint64_t>(std::max<std::int64_t>(dueAfter.count(), 0)));
   for (;;) {
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::nanoseconds::zero()) {
-      if (!dueFirst) return ReplyWait::OutOfTime;
+    const auto now = std::chrono::steady_clock::now();
+    const auto left = deadline - now;
+    if (left <= std::chrono::nanoseconds::zero() && !dueFirst) return ReplyWait::OutOfTime;
+    if (left <= std::chrono::nanoseconds::zero() || (now >= due && AnsweredAfter(instance, block))) {
       QuorvinClientTesting::NoteReplyWaitTimedOut();
       return ReplyWait::TimedOut;
     }
@@ -70,6 +76,17 @@ QUORVIN_AUDIO_PATH ReplyWait QuorvinClient::AwaitReply(QuorvinInstance* instance
     if (Destroyed()) return ReplyWait::NotAsked;
     if (HoldsReply(instance, block)) return ReplyWait::Held;
   }
+}
+
+QUORVIN_AUDIO_PATH bool QuorvinClient::AnsweredAfter(QuorvinInstance* instance, std::uint32_t block) {
+  constexpr auto kSlots = static_cast<std::int32_t>(kReceiveSlots);
+  for (std::int32_t slot = 0; slot < kSlots; ++slot) {
+    const AudioPacket* reply = instance->getReceiveSlot(slot);
+    if (!reply) continue;
+    const auto ahead = static_cast<std::int32_t>(reply->header.sequence - block);
+    if (ahead > 0 && ahead < kSlots) return true;
+  }
+  return false;
 }
 
 QUORVIN_AUDIO_PATH bool QuorvinClient::HoldsReply(QuorvinInstance* instance, std::uint32_t block) {
