@@ -603,9 +603,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ArdourExport,
                              // land shows the rule the other rows are judged by.
                              ExportRow{"UnitAnswersAtOnceAtALargeLatency", 1024, 8, 0.0, 0.0},
                              // A unit that processes a block for one host period before it answers.
-                             ExportRow{"UnitAnswersAfterOnePeriod", 1024, 2, 1.0, 0.0},
-                             // A unit that answers halfway through the latency, at small blocks.
-                             ExportRow{"UnitAnswersHalfwayThroughTheLatency", 256, 8, 0.0, 0.5}),
+                             ExportRow{"UnitAnswersAfterOnePeriod", 1024, 4, 1.0, 0.0},
+                             // A unit four periods late at small blocks, well within the latency.
+                             ExportRow{"UnitAnswersFourPeriodsLate", 256, 8, 4.0, 0.0}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
