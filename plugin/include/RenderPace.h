@@ -31,6 +31,10 @@ class RenderPace {
   // A busy machine slows some bursts more than others: a lead counts as beyond the reach
   // only past this share of it.
   static constexpr double kReachShare = 2.0;
+  // This many calls in a row, each taking this share of its audio's time or more by the
+  // host's own time, end a render.
+  static constexpr int kRealTimeSteps = 4;
+  static constexpr double kRealTimeStep = 0.75;
   // A reach is forgotten this long after the host last showed it.
   static constexpr double kReachMemory = 4.0;
   // The own-time window over which a host no faster than kRealTimePace plays in real time.
@@ -64,6 +68,7 @@ class RenderPace {
   bool saidOffline_ = false;
   bool saidRealtime_ = false;
   bool rendering_ = false;
+  int realTimeSteps_ = 0;
   double last_ = 0.0;         // when the last call began
   double lastAudio_ = 0.0;    // the seconds of audio it carried
   double lead_ = 0.0;         // negative: owed

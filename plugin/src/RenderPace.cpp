@@ -22,6 +22,7 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, double now, V
     started_ = true;
     rendering_ = false;
     owingSince_ = -1.0;
+    realTimeSteps_ = 0;
     lead_ = peak_ = excursionWaited_ = waited_ = ownTime_ = ownAudio_ = burstAudio_ = 0.0;
   } else {
     lead_ = std::max(lead_ + lastAudio_ - elapsed, -kLongestStall);
@@ -66,6 +67,10 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, double now, V
       peak_ = excursionWaited_ = burstAudio_ = 0.0;
       rendering_ = false;
     }
+    // A host that spends real time on each of its calls is not rendering, whatever lead
+    // it keeps (a render just ended); a render's calls take a fraction of that.
+    realTimeSteps_ = ownStep >= kRealTimeStep * lastAudio_ ? realTimeSteps_ + 1 : 0;
+    if (realTimeSteps_ >= kRealTimeSteps) rendering_ = false;
     // A render runs its calls back to back: a lead that on-time calls show after a late one
     // (a busy machine) is none.
     if (lead_ > kReachShare * reach_ + margin_ && burstAudio_ > margin_) rendering_ = true;
