@@ -417,7 +417,7 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   bool olderRepliesSilent_ = false;
   std::uint32_t firstBlockOfSize_ = 0;
   // Whether the host renders ahead of real time; the unit blocks this instance asked for,
-  // each in its receive slot (kNotAsked: none), and when it asked.
+  // each in its receive slot (kNotAsked: none).
   RenderPace pace_;
   static constexpr std::uint64_t kNotAsked = ~std::uint64_t{0};
   std::array<std::uint64_t, ReceiveRing::kSlots> askedBlocks_ = [] {
@@ -425,7 +425,6 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
     blocks.fill(kNotAsked);
     return blocks;
   }();
-  std::array<double, ReceiveRing::kSlots> askedAt_{};
   std::unique_ptr<MidiEventList<kSaveMidiEventLimit>> saveList_;
   // The events saveList_ holds, here so that a block without MIDI leaves the list's own
   // memory, far from this object, untouched.

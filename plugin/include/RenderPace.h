@@ -11,13 +11,13 @@
 // catching up is never ahead; a gap longer than kLongestStall is a pause, after which
 // nothing is owed, and so is a debt kept longer than kDebtKept.
 // What a host shows while it keeps real time (a burst of calls, a device period processed
-// as several small calls, an on-time call after a late one) comes back down: that reach
-// is remembered for a while, and only a lead beyond it by a whole cycle makes a render.
-// A render may wait while its lead lasts and one cycle more, so that a unit answering
-// at the end of its latency still plays: a render falls behind real time by at most a
-// cycle, which only a render can. It lasts until the host itself (the plug-in's waits
-// given back) is back at real time, or runs at real-time pace by its own time, and loses
-// the lead it left. Audio thread only.
+// as several small calls) comes back down: that reach is remembered for a while, and only
+// a lead past twice it by a whole cycle, with the calls coming back to back, makes a
+// render (an on-time call after a late one does not). A render may wait while its lead
+// lasts and one cycle more, so that a unit answering at the end of its latency still
+// plays: it falls behind real time by at most a cycle, which only a render can. It lasts
+// until the host itself (the plug-in's waits given back) is back at real time, or spends
+// real time on its calls by its own time, and then loses the lead it left. Audio thread only.
 #include <cstdint>
 
 #include "vst/vst24.h"
@@ -56,8 +56,6 @@ class RenderPace {
   // Until when this call may wait by the host's pace (steady seconds); with the host saying
   // it renders offline, without limit.
   double waitUntil() const;
-  // When the call under way began.
-  double callStarted() const { return last_; }
   // The plug-in waited `seconds` for replies in this call.
   void noteWaited(double seconds) { waited_ += seconds; }
 
