@@ -14,10 +14,19 @@
 // latency of the clip never reaches it. Qtractor plays its timeline 512 frames before the
 // JACK transport frame of the cycle at this period: a track with no plug-in shows where.
 // Qtractor processes no track while stopped, so the plug-in streams only once play starts.
+// Started by the JACK transport, Qtractor's playhead is out of step with it for its first
+// cycles and then moves to it (forward or back, by up to several thousand frames on a
+// slower machine; the dry track skips, repeats or fades there), and on a busy machine a
+// cycle JACK misses shifts the timeline against the transport. So each impulse is judged
+// by Qtractor's own calls: fed in one call (stamped `latency` ahead of the clip's impulse),
+// it comes out `latency` calls later, where the dry track plays the same impulse once
+// Qtractor is in step, and a whole number of JACK cycles from those before.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +56,7 @@ constexpr int kRate = 48000;
 // The stored latency is half of it in unit blocks: 8 blocks of the 256 Qtractor processes.
 constexpr std::uint32_t kHalfLatency = 4;
 constexpr long kLatency = 2 * kHalfLatency * kPeriod;
+constexpr std::uint32_t kLatencyCalls = 2 * kHalfLatency;
 // The effect's clip and the dry one: a sample that is both (the unit negates the effect's)
 // shows them aligned.
 constexpr float kImpulse = 0.5f;
@@ -133,16 +143,26 @@ class QtractorPlayE2E : public testing::Test {
            std::string::npos;
   }
 
-  // Where the plug-in was given each sample that is not silence, by the transport frame
-  // Qtractor's time information names for its block.
-  std::vector<long> FramesGiven() const {
-    std::vector<long> frames;
+  // What Qtractor gave the plug-in: each call's transport stamp by its block's sequence (one
+  // call a block here), and each sample that is not silence by its call and place in it.
+  struct Impulse {
+    std::uint32_t sequence = 0;
+    long offset = 0;
+  };
+  struct Given {
+    std::map<std::uint32_t, long> stamps;
+    std::vector<Impulse> impulses;
+    long FrameOf(const Impulse& impulse) const { return stamps.at(impulse.sequence) + impulse.offset; }
+  };
+  Given WhatWasGiven() const {
+    Given given;
     for (const auto& datagram : unit_->Streaming().Recording().Received(unitcodec::DatagramKind::Audio)) {
       const unitcodec::AudioDatagram& audio = *datagram.audio;
+      given.stamps[audio.head.sequence] = static_cast<long>(audio.head.time.samplePos);
       for (std::size_t i = 0; i < audio.frames; ++i)
-        if (audio.Sample(0, i) != 0.0f) frames.push_back(static_cast<long>(audio.head.time.samplePos) + long(i));
+        if (audio.Sample(0, i) != 0.0f) given.impulses.push_back({audio.head.sequence, long(i)});
     }
-    return frames;
+    return given;
   }
 
   std::string root_;
@@ -202,27 +222,71 @@ TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
       others.push_back(std::to_string(sample.frame) + " (" + std::to_string(level) + ")");
     }
   }
-  const std::vector<long> given = FramesGiven();
-  std::printf("the dry track played at %s\nthe effect at %s\nthe plug-in was given the impulses at %s\n",
-              FrameList(dry).c_str(), FrameList(effect).c_str(), FrameList(given).c_str());
+  const Given given = WhatWasGiven();
+  ASSERT_FALSE(given.stamps.empty()) << "the plug-in sent nothing";
+  std::vector<long> givenFrames;
+  for (const Impulse& impulse : given.impulses) givenFrames.push_back(given.FrameOf(impulse));
+  // The first call from which Qtractor's stamps follow one another: its playhead in step.
+  std::uint32_t settled = given.stamps.begin()->first;
+  for (auto at = given.stamps.begin(), next = std::next(at); next != given.stamps.end(); at = next++)
+    if (next->first != at->first + 1 || next->second != at->second + kPeriod) settled = next->first;
+  const long settledStamp = given.stamps.at(settled);
+  std::printf("the dry track played at %s\nthe effect at %s\nthe plug-in was given the impulses at %s\n"
+              "Qtractor's stamps follow one another from the call stamped %ld\n",
+              FrameList(dry).c_str(), FrameList(effect).c_str(), FrameList(givenFrames).c_str(), settledStamp);
   EXPECT_EQ(capture_.Lost(), 0);
   // JACK's transport rolls from frame 0 (its first rolling cycle is stamped 0 twice).
   EXPECT_EQ(capture_.FirstFrame(), 0);
-  EXPECT_TRUE(others.empty()) << "samples of neither clip at " << testing::PrintToString(others);
-  ASSERT_EQ(dry.size(), kImpulseFrames.size()) << "the dry track played at " << FrameList(dry);
-  // The latency Qtractor read when play started: how far ahead it fed the plug-in.
-  std::vector<long> compensated, lateness;
-  for (std::size_t i = 0; i < given.size() && i < kImpulseFrames.size(); ++i)
-    compensated.push_back(kImpulseFrames[i] - given[i]);
-  EXPECT_EQ(FrameList(compensated), FrameList(std::vector<long>(kImpulseFrames.size(), kLatency)))
-      << "the plug-in was given the impulses at " << FrameList(given);
-  // The latency the plug-in played at: where each impulse came out against where the dry
-  // track played the same frame of the timeline, from the first block on.
-  for (std::size_t i = 0; i < effect.size() && i < given.size(); ++i)
-    lateness.push_back(effect[i] - dry[i] + kImpulseFrames[i] - given[i]);
-  EXPECT_EQ(FrameList(effect), FrameList(dry)) << "the effect's impulses against the dry ones";
-  EXPECT_EQ(FrameList(lateness), FrameList(std::vector<long>(kImpulseFrames.size(), kLatency)))
-      << "the plug-in played its impulses this late";
+  ASSERT_LT(settledStamp + kLatency, kImpulseFrames.back()) << "Qtractor's playhead never settled";
+
+  // The latency Qtractor read when play started: how far ahead it fed the plug-in. Every
+  // impulse it fed is one of the clip's that far on, and once in step it fed them all.
+  std::vector<long> elsewhere, fed, toFeed;
+  for (long frame : givenFrames) {
+    const long timeline = frame + kLatency;
+    if (std::find(kImpulseFrames.begin(), kImpulseFrames.end(), timeline) == kImpulseFrames.end())
+      elsewhere.push_back(frame);
+    else if (timeline >= settledStamp + kLatency)
+      fed.push_back(timeline);
+  }
+  for (long frame : kImpulseFrames)
+    if (frame >= settledStamp + kLatency) toFeed.push_back(frame);
+  EXPECT_TRUE(elsewhere.empty()) << "given " << kLatency << " ahead of no impulse: " << FrameList(elsewhere);
+  EXPECT_EQ(FrameList(fed), FrameList(toFeed)) << "the impulses Qtractor fed " << kLatency << " ahead once in step";
+
+  // Once in step, each impulse fed comes out in the call that plays the same impulse of the
+  // dry track, and from there on both tracks play nothing else.
+  ASSERT_EQ(effect.size(), given.impulses.size()) << "the effect's impulses against those given";
+  std::size_t first = 0;
+  while (first < given.impulses.size() && given.impulses[first].sequence < settled) ++first;
+  ASSERT_LT(first, effect.size());
+  const long inStep = effect[first];
+  std::vector<long> effectInStep(effect.begin() + long(first), effect.end()), dryInStep;
+  for (long frame : dry)
+    if (frame >= inStep) dryInStep.push_back(frame);
+  EXPECT_EQ(FrameList(effectInStep), FrameList(dryInStep)) << "the effect's impulses against the dry ones";
+  std::vector<std::string> othersInStep;
+  for (const std::string& other : others)
+    if (std::stol(other) >= inStep) othersInStep.push_back(other);
+  EXPECT_TRUE(othersInStep.empty()) << "samples of neither clip at " << testing::PrintToString(othersInStep);
+
+  // From its first block, the plug-in played each impulse `latency` calls after the call
+  // that carried it: counted from the first impulse in step in JACK's cycles.
+  const std::vector<long> cycles = capture_.Cycles();
+  const Impulse& reference = given.impulses[first];
+  const auto referenceCycle = std::find_if(cycles.begin(), cycles.end(), [&](long frame) {
+    return frame <= inStep && inStep < frame + kPeriod;
+  });
+  ASSERT_NE(referenceCycle, cycles.end()) << "no cycle of JACK's played " << inStep;
+  std::vector<long> expected, played;
+  for (std::size_t i = 0; i < first; ++i) {
+    const long back = long(reference.sequence) - long(given.impulses[i].sequence);
+    if (back > referenceCycle - cycles.begin()) continue;
+    expected.push_back(*(referenceCycle - back) + given.impulses[i].offset);
+    played.push_back(effect[i]);
+  }
+  EXPECT_EQ(FrameList(played), FrameList(expected))
+      << "the effect's impulses fed before Qtractor was in step, each " << kLatencyCalls << " calls after it was given";
 }
 
 }  // namespace

@@ -51,6 +51,11 @@ std::vector<JackOutputCapture::Sample> JackOutputCapture::Kept() const {
   return {kept_.begin(), kept_.begin() + static_cast<long>(count)};
 }
 
+std::vector<long> JackOutputCapture::Cycles() const {
+  const std::size_t count = cycleCount_.load(std::memory_order_acquire);
+  return {cycles_.begin(), cycles_.begin() + static_cast<long>(count)};
+}
+
 int JackOutputCapture::ProcessCallback(jack_nframes_t frames, void* self) {
   static_cast<JackOutputCapture*>(self)->Process(frames);
   return 0;
@@ -63,6 +68,11 @@ void JackOutputCapture::Process(jack_nframes_t frames) {
   if (first_.load(std::memory_order_relaxed) < 0) first_.store(at, std::memory_order_release);
   const long expected = end_.load(std::memory_order_relaxed);
   if (expected >= 0 && expected != at) jumps_.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t cycle = cycleCount_.load(std::memory_order_relaxed);
+  if (cycle < cycles_.size()) {
+    cycles_[cycle] = at;
+    cycleCount_.store(cycle + 1, std::memory_order_release);
+  }
   const auto* left = static_cast<const float*>(jack_port_get_buffer(left_, frames));
   const auto* right = static_cast<const float*>(jack_port_get_buffer(right_, frames));
   std::size_t count = count_.load(std::memory_order_relaxed);

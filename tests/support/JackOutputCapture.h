@@ -19,7 +19,7 @@ class JackOutputCapture {
     float left = 0, right = 0;
   };
 
-  explicit JackOutputCapture(std::size_t capacity = 65536) : kept_(capacity) {}
+  explicit JackOutputCapture(std::size_t capacity = 65536) : kept_(capacity), cycles_(capacity) {}
   JackOutputCapture(const JackOutputCapture&) = delete;
   JackOutputCapture& operator=(const JackOutputCapture&) = delete;
   ~JackOutputCapture() { Close(); }
@@ -43,6 +43,8 @@ class JackOutputCapture {
   // Samples that found no room.
   long Lost() const { return lost_.load(std::memory_order_acquire); }
   std::vector<Sample> Kept() const;
+  // The transport frame of each cycle seen rolling, in order (as many as there was room for).
+  std::vector<long> Cycles() const;
 
  private:
   static int ProcessCallback(jack_nframes_t frames, void* self);
@@ -53,6 +55,8 @@ class JackOutputCapture {
   jack_port_t* right_ = nullptr;
   std::vector<Sample> kept_;
   std::atomic<std::size_t> count_{0};
+  std::vector<long> cycles_;
+  std::atomic<std::size_t> cycleCount_{0};
   std::atomic<long> first_{-1}, end_{-1}, jumps_{0}, lost_{0};
 };
 
