@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "BusyMachine.h"
 #include "CallPattern.h"
 #include "ParallelGraph.h"
 #include "PluginHarness.h"
@@ -87,6 +88,8 @@ struct PatternRow {
   std::uint64_t loopLeftAt = 0;  // the cycle the transport leaves the loop at (0: never)
   std::uint64_t oddCycle = 0;    // a cycle of oddFrames, in one call (0 frames: none)
   VstInt32 oddFrames = 0;
+  float rate = kPatternRate;
+  bool busy = false;  // a busy-looping thread per core all through the row
 
   bool Learns() const { return processed < announced; }
   // The host's answer tells the plug-in what it processes before the first call.
@@ -124,6 +127,8 @@ void PrintTo(const PatternRow& row, std::ostream* out) {
   if (row.speed != 1.0) *out << ", transport at " << row.speed << "x";
   if (row.latency > 0) *out << ", latency " << row.latency;
   if (row.unitTakesItsTime) *out << ", the unit answers a block after each request";
+  if (row.rate != kPatternRate) *out << ", " << row.rate << " Hz";
+  if (row.busy) *out << ", the machine busy";
   *out << ", " << row.cycles << " cycles" << (row.unitInsists ? ", the unit insists on its block size" : "")
        << (row.freshClock ? ", a fresh clock" : "");
 }
@@ -172,6 +177,12 @@ std::vector<PatternRow> PatternRows() {
                   .cycles = 30});
   rows.push_back(
       {.name = "Padded16381_T4_NoLock", .lock = false, .announced = 16381, .processed = 16381, .cycles = 16});
+  rows.push_back({.name = "Padded16381At96k_T4_NoLock",
+                  .lock = false,
+                  .announced = 16381,
+                  .processed = 16381,
+                  .cycles = 16,
+                  .rate = 96000.0f});
   // Left out: the instance that runs first in a cycle, or one of the others.
   rows.push_back({.name = "SkipOne_T1_Lock", .threads = 1, .skip = ParallelGraph::Skip{0, 100, 101}});
   rows.push_back({.name = "SkipOne_T4_NoLock", .lock = false, .skip = ParallelGraph::Skip{0, 100, 101}});
@@ -240,6 +251,34 @@ std::vector<PatternRow> BudgetRows() {
   rows.push_back(budget({.name = "Speed1Half_T1_NoLock", .threads = 1, .lock = false, .speed = 1.5}));
   rows.push_back(
       budget({.name = "Speed2Loop_T4_Lock", .loopStart = kLoopStart, .loopFrames = kLoopFrames, .speed = 2.0}));
+  return rows;
+}
+
+// Rows of both tables again with the machine made busy: judged the same way.
+std::vector<PatternRow> BusyRows() {
+  const std::vector<std::string> names = {"WholeBlocks_T4_Lock",
+                                          "ArdourLoopFreshClock_T4_NoLock",
+                                          "OneSplit_T4_Lock",
+                                          "Qtractor_T4_Lock",
+                                          "Padded16381At96k_T4_NoLock",
+                                          "SkipTen_T4_Lock",
+                                          "SplitInHalvesFromTheStart_T4_NoLock",
+                                          "QtractorAnswersItsCycle_T4_Lock"};
+  const std::vector<std::string> budgetNames = {"WholeBlocks_T4_NoLock", "Nudge_T4_Lock",
+                                                "ResumeFirstFreshClock_T4_NoLock", "AddedRunsFirst_T4_Lock",
+                                                "LeftOutFifty_T4_NoLock", "SkipOne_T1_Lock"};
+  std::vector<PatternRow> rows;
+  const auto take = [&](const std::vector<PatternRow>& table, const std::vector<std::string>& chosen,
+                        const std::string& prefix) {
+    for (PatternRow row : table) {
+      if (std::find(chosen.begin(), chosen.end(), row.name) == chosen.end()) continue;
+      row.name = prefix + row.name;
+      row.busy = true;
+      rows.push_back(row);
+    }
+  };
+  take(PatternRows(), names, "");
+  take(BudgetRows(), budgetNames, "Budget");
   return rows;
 }
 
@@ -318,7 +357,7 @@ class PluginCallPatterns : public PluginHarness, public testing::WithParamInterf
   // Instance i streams on unit channel i; the instruments send their notes there.
   std::vector<LoadedPlugin*> LoadInstances(simunit::SimUnit& unit, const PatternRow& row) {
     vsthost::HostSettings settings;
-    settings.sampleRate = kPatternRate;
+    settings.sampleRate = row.rate;
     settings.blockSize = row.announced;
     settings.answeredBlockSize = row.answered;
     std::vector<LoadedPlugin*> plugins;
@@ -341,6 +380,8 @@ class PluginCallPatterns : public PluginHarness, public testing::WithParamInterf
 TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAskedOncePerUnitBlock) {
   const PatternRow& row = GetParam();
   testsupport::CheckSafetyNet(kPatternUnitNet);
+  std::optional<testsupport::BusyMachine> busy;
+  if (row.busy) busy.emplace();
   // Read as the first instance is built, and off for the rest of the process.
   std::optional<testsupport::ScopedVariable> lockOff;
   if (!row.lock) lockOff.emplace("QUORVIN_DISABLE_PROCESS_LOCK", "1");
@@ -565,6 +606,8 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
 INSTANTIATE_TEST_SUITE_P(Rows, PluginCallPatterns, testing::ValuesIn(PatternRows()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(WholeBudget, PluginCallPatterns, testing::ValuesIn(BudgetRows()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(BusyMachine, PluginCallPatterns, testing::ValuesIn(BusyRows()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
