@@ -16,7 +16,9 @@
 // render (an on-time call after a late one does not). A render may wait while its lead
 // lasts and one cycle more, so that a unit answering at the end of its latency still
 // plays: it falls behind real time by at most a cycle, which only a render can. It lasts
-// until the host itself (the plug-in's waits given back) is back at real time, or spends
+// until the host itself (the plug-in's waits given back) is back within a cycle of real
+// time, which then counts as real time (a first call a busy machine woke late leaves a lead
+// the host never had), or spends
 // real time on its calls by its own time, and then loses the lead it left. Audio thread only.
 #include <cstdint>
 

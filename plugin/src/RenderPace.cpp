@@ -60,11 +60,14 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, double now, V
     // What the host showed, the plug-in's waits given back: a host keeping a schedule
     // sleeps them off, a render does not.
     peak_ = std::max({peak_, lead_ + excursionWaited_, burstAudio_});
-    if (lead_ <= kMargin && ownStep >= lastAudio_ && peak_ > 0.0) {
+    if (lead_ <= margin_ && ownStep >= lastAudio_ && peak_ > 0.0) {
       // The host itself came back to real time, by its own time rather than the plug-in's
-      // waits: what it showed was its reach, not a render.
+      // waits: what it showed was its reach, not a render. Within a cycle of it is on time:
+      // a first call that came late (a busy machine) leaves a lead the host never had, so
+      // its schedule sets real time from here.
       noteReach(peak_, now);
       peak_ = excursionWaited_ = burstAudio_ = 0.0;
+      lead_ = std::min(lead_, 0.0);
       rendering_ = false;
     }
     // A host that spends real time on each of its calls is not rendering, whatever lead

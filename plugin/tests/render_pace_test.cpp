@@ -32,6 +32,9 @@ struct Phase {
   // skips the cycles it missed (a JACK host after an xrun) instead of catching up.
   double gap = 0.0;
   bool dropsMissed = false;
+  // The phase's first call comes this long after it was due (a busy machine wakes the
+  // host's thread late), the rest keep the schedule.
+  double firstLate = 0.0;
   // A paced call comes up to this late, varying from call to call.
   double jitter = 0.0;
   VstInt32 level = kVstProcessLevelUnknown;
@@ -60,7 +63,7 @@ TEST_P(RenderPaceTable, WaitsOnlyWhereTheHostIsAheadOfRealTimeAndNoLonger) {
     SCOPED_TRACE("phase " + std::to_string(index++));
     const double period = phase.frames / kRate;
     now += phase.gap;
-    double start = phase.dropsMissed ? now : now - phase.gap;
+    double start = (phase.dropsMissed ? now : now - phase.gap) - phase.firstLate;
     for (int call = 0; call < phase.calls; ++call) {
       if (phase.paced) {
         const double due = start + (call / phase.burst) * phase.burst * period;
@@ -109,6 +112,9 @@ std::vector<PaceCase> PaceCases() {
       // Bursts: the first is as an export's start; the host's reach is known after it.
       {"BurstsAreNoRender",
        {{.calls = 32, .burst = 32, .offline = -1}, {.calls = 640, .burst = 32}, {.calls = 640, .burst = 16}}},
+      // The first burst's first call came late: the schedule, not that call, is real time.
+      {"BurstsAfterALateFirstCallAreNoRender",
+       {{.calls = 32, .burst = 32, .firstLate = 0.004, .offline = -1}, {.calls = 640, .burst = 32}}},
       // A loop's wrap or an automation event cuts the cycle in two calls.
       {"ACycleInTwoCalls", {{.calls = 2000, .frames = 128, .cycle = 256, .burst = 2, .jitter = 0.001}}},
       {"ADevicePeriodInSmallCalls", {{.calls = 4, .burst = 4, .offline = -1}, {.calls = 4000, .burst = 4}}},
