@@ -264,9 +264,9 @@ std::vector<PatternRow> BusyRows() {
                                           "SkipTen_T4_Lock",
                                           "SplitInHalvesFromTheStart_T4_NoLock",
                                           "QtractorAnswersItsCycle_T4_Lock"};
-  const std::vector<std::string> budgetNames = {"WholeBlocks_T4_NoLock", "Nudge_T4_Lock",
+  const std::vector<std::string> budgetNames = {"WholeBlocks_T4_NoLock",           "Nudge_T4_Lock",
                                                 "ResumeFirstFreshClock_T4_NoLock", "AddedRunsFirst_T4_Lock",
-                                                "LeftOutFifty_T4_NoLock", "SkipOne_T1_Lock"};
+                                                "LeftOutFifty_T4_NoLock",          "SkipOne_T1_Lock"};
   std::vector<PatternRow> rows;
   const auto take = [&](const std::vector<PatternRow>& table, const std::vector<std::string>& chosen,
                         const std::string& prefix) {

@@ -231,9 +231,10 @@ TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
   for (auto at = given.stamps.begin(), next = std::next(at); next != given.stamps.end(); at = next++)
     if (next->first != at->first + 1 || next->second != at->second + kPeriod) settled = next->first;
   const long settledStamp = given.stamps.at(settled);
-  std::printf("the dry track played at %s\nthe effect at %s\nthe plug-in was given the impulses at %s\n"
-              "Qtractor's stamps follow one another from the call stamped %ld\n",
-              FrameList(dry).c_str(), FrameList(effect).c_str(), FrameList(givenFrames).c_str(), settledStamp);
+  std::printf(
+      "the dry track played at %s\nthe effect at %s\nthe plug-in was given the impulses at %s\n"
+      "Qtractor's stamps follow one another from the call stamped %ld\n",
+      FrameList(dry).c_str(), FrameList(effect).c_str(), FrameList(givenFrames).c_str(), settledStamp);
   EXPECT_EQ(capture_.Lost(), 0);
   // JACK's transport rolls from frame 0 (its first rolling cycle is stamped 0 twice).
   EXPECT_EQ(capture_.FirstFrame(), 0);
@@ -274,9 +275,8 @@ TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
   // that carried it: counted from the first impulse in step in JACK's cycles.
   const std::vector<long> cycles = capture_.Cycles();
   const Impulse& reference = given.impulses[first];
-  const auto referenceCycle = std::find_if(cycles.begin(), cycles.end(), [&](long frame) {
-    return frame <= inStep && inStep < frame + kPeriod;
-  });
+  const auto referenceCycle = std::find_if(cycles.begin(), cycles.end(),
+                                           [&](long frame) { return frame <= inStep && inStep < frame + kPeriod; });
   ASSERT_NE(referenceCycle, cycles.end()) << "no cycle of JACK's played " << inStep;
   std::vector<long> expected, played;
   for (std::size_t i = 0; i < first; ++i) {
