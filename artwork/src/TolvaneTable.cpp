@@ -1,10 +1,18 @@
 // The configuration program's pictures: its window's background, the up and down picture
-// of each of its five buttons, the splash and the icon.
+// of each of its five buttons, the splash and the icon. The window's heading and the splash
+// show the product's version.
 #include "Picture.h"
+#include "PelorinVersion.h"
 
 const std::vector<Picture>& TolvanePictures() {
   static const std::vector<Picture> table = {
-      {4001, 888, 515, 1, Style::kWindow, {"Rendaro Adapter 2.0", "Search paths", "Messages", "Plug-ins"}, {}},
+      {4001,
+       888,
+       515,
+       1,
+       Style::kWindow,
+       {std::string("Rendaro Adapter ") + pelorin::kVersion, "Search paths", "Messages", "Plug-ins"},
+       {}},
       {4008, 333, 20, 1, Style::kButton, {"Detect and wrap VST plug-ins...", "released"}, {}},
       {4006, 333, 20, 1, Style::kButton, {"Detect and wrap VST plug-ins...", "pressed"}, {}},
       {4004, 19, 13, 1, Style::kButton, {"+", "released"}, {}},
@@ -21,7 +29,7 @@ const std::vector<Picture>& TolvanePictures() {
        255,
        1,
        Style::kSplash,
-       {"Rendaro Adapter", "Version 2.0", "Your VST plug-ins in RTAS hosts", "Brantis"},
+       {"Rendaro Adapter", std::string("Version ") + pelorin::kVersion, "Your VST plug-ins in RTAS hosts", "Brantis"},
        {}},
       {110, 32, 32, 1, Style::kIcon, {"R"}, {}},
   };

@@ -1,15 +1,18 @@
 // The X11 driver: top-level windows are real X windows showing the composited model;
 // input comes from the X server; menus are override-redirect popups with grabs.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -22,6 +25,8 @@
 #include "utf8.h"
 #include "window_paint.h"
 #include "window_table.h"
+#include "win/gdi.h"
+#include "win/icon.h"
 #include "win/input.h"
 #include "win/testing/headless.h"
 #include "win/testing/x11.h"
@@ -160,6 +165,66 @@ unsigned FontCursorShape(unsigned id) {
   }
 }
 
+// The program's file name (its real path's last part: "Tolvane" for the installed
+// program started through its link in bin/). A program's desktop entry names it as
+// StartupWMClass, so a task bar ties the program's windows to its menu entry.
+const std::string& ProgramName() {
+  static const std::string name = [] {
+    std::error_code error;
+    std::string found = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+    return found.empty() ? std::string("pelorin") : found;
+  }();
+  return name;
+}
+
+// The icon's pixels as _NET_WM_ICON holds them: width, height, then opaque ARGB rows.
+std::vector<unsigned long> IconProperty(HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info) || !info.hbmColor) return {};
+  BITMAP size{};
+  GetObject(info.hbmColor, sizeof size, &size);
+  std::vector<unsigned long> data;
+  if (size.bmWidth > 0 && size.bmHeight > 0) {
+    data = {static_cast<unsigned long>(size.bmWidth), static_cast<unsigned long>(size.bmHeight)};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, info.hbmColor);
+    for (int y = 0; y < size.bmHeight; ++y)
+      for (int x = 0; x < size.bmWidth; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        data.push_back(0xFF000000ul | (c & 0xFFul) << 16 | (c & 0xFF00ul) | (c >> 16 & 0xFFul));
+      }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  DeleteObject(info.hbmColor);
+  return data;
+}
+
+// What a window manager and a task bar read to tie a top-level window to its program:
+// its class (WM_CLASS), machine and process (WM_CLIENT_MACHINE, _NET_WM_PID) and the
+// icon of its window class (_NET_WM_ICON).
+void SetProgramProperties(Display* display, ::Window x, HICON icon) {
+  std::string name = ProgramName();
+  XClassHint hint{name.data(), name.data()};
+  XSetClassHint(display, x, &hint);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    char* hosts[] = {host};
+    XTextProperty machine{};
+    if (XStringListToTextProperty(hosts, 1, &machine)) {
+      XSetWMClientMachine(display, x, &machine);
+      XFree(machine.value);
+    }
+  }
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(display, x, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  const std::vector<unsigned long> pixels = IconProperty(icon);
+  if (!pixels.empty())
+    XChangeProperty(display, x, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pixels.data()), static_cast<int>(pixels.size()));
+}
+
 class X11Menu;
 
 class X11Driver final : public WindowDriverBase {
@@ -255,6 +320,7 @@ class X11Driver final : public WindowDriverBase {
                                DefaultVisual(display_, screen_), CWEventMask | CWBackPixel | CWOverrideRedirect, &a);
     XSetWMProtocols(display_, x, &deleteAtom_, 1);
     XStoreName(display_, x, w.title.c_str());
+    SetProgramProperties(display_, x, w.cls ? w.cls->icon : nullptr);
     XSizeHints hints{};
     hints.flags = PPosition | PMinSize | PMaxSize;
     hints.x = o.x;

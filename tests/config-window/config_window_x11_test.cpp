@@ -22,6 +22,7 @@
 #include "ConfigWindow.h"
 #include "CtrlTextBox.h"
 #include "ArtworkMarker.h"
+#include "PelorinVersion.h"
 #include "ProgramFolder.h"
 #include "test_support.h"
 #include "win/driver.h"
@@ -34,6 +35,7 @@
 #include "scoped_variable.h"
 
 // Xlib last: its macros (None, Bool, Status) must not reach the other headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -271,10 +273,57 @@ class TolvaneOnDisplay {
   TolvaneOnDisplay(const TolvaneOnDisplay&) = delete;
   TolvaneOnDisplay& operator=(const TolvaneOnDisplay&) = delete;
   bool Started() const { return child_ > 0; }
+  pid_t Pid() const { return child_; }
 
  private:
   pid_t child_ = -1;
 };
+
+// A property of 32-bit items, as Xlib hands them out (one long each); empty when missing.
+std::vector<unsigned long> CardinalProperty(Display* x, ::Window window, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 1L << 20, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    values.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+// The top-level window of the process `pid` (its _NET_WM_PID) named `name`, or 0.
+::Window TopLevelOf(Display* x, pid_t pid, const std::string& name) {
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  ::Window found = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    if (CardinalProperty(x, children[i], "_NET_WM_PID") != std::vector<unsigned long>{static_cast<unsigned long>(pid)})
+      continue;
+    char* shown = nullptr;
+    if (XFetchName(x, children[i], &shown) && shown) {
+      if (name == shown) found = children[i];
+      XFree(shown);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The value of `key` in a desktop entry, or empty.
+std::string DesktopEntryValue(const std::string& entry, const std::string& key) {
+  const std::string text = "\n" + testsupport::ReadFile(entry);
+  const std::size_t at = text.find("\n" + key + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + key.size() + 2;
+  return text.substr(start, text.find('\n', start) - start);
+}
 
 // The rows and columns of `picture` that hold dark (text) pixels, inside `area`.
 win::RECT DarkBounds(const win::headless::Picture& picture, const win::RECT& area) {
@@ -301,6 +350,49 @@ double DarkShare(const win::headless::Picture& picture) {
       dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) <= 3 * 64;
     }
   return picture.pixels.empty() ? 1.0 : static_cast<double>(dark) / static_cast<double>(picture.pixels.size());
+}
+
+// A task bar ties the program's window to its menu entry by its class, the desktop entry's
+// StartupWMClass, and to its process and machine, and shows its icon and its title, which
+// carries the package's version.
+TEST_F(ConfigWindowX11, TheWindowNamesItsProgramProcessIconAndVersion) {
+  TolvaneOnDisplay tolvane(programs_ + "/Tolvane", display_, {"-nosplash"});
+  ASSERT_TRUE(tolvane.Started());
+  const std::string title = std::string("Rendaro Adapter ") + pelorin::kVersion;
+  ::Window window = 0;
+  testsupport::WaitUntil([&] { return (window = TopLevelOf(x_, tolvane.Pid(), title)) != 0; }, kDeadline);
+  ASSERT_NE(window, 0u) << "no window of the program's process named " << title;
+
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(x_, window, &hint));
+  const std::string name = hint.res_name ? hint.res_name : "";
+  const std::string windowClass = hint.res_class ? hint.res_class : "";
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  EXPECT_EQ(name, "Tolvane");
+  EXPECT_EQ(windowClass,
+            DesktopEntryValue(std::string(PELORIN_SOURCE_ROOT) + "/packaging/Tolvane.desktop", "StartupWMClass"));
+  EXPECT_EQ(windowClass, "Tolvane");
+
+  XTextProperty machine{};
+  ASSERT_TRUE(XGetWMClientMachine(x_, window, &machine));
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(machine.value), machine.nitems), host);
+  XFree(machine.value);
+
+  // The program's icon, 32 pixels square, opaque, drawn in more than one colour.
+  const std::vector<unsigned long> icon = CardinalProperty(x_, window, "_NET_WM_ICON");
+  ASSERT_GE(icon.size(), 2u) << "no _NET_WM_ICON";
+  EXPECT_EQ(icon[0], 32u);
+  EXPECT_EQ(icon[1], 32u);
+  ASSERT_EQ(icon.size(), 2 + icon[0] * icon[1]);
+  // Xlib hands each 32-bit item out in a long, sign-extended.
+  std::vector<std::uint32_t> colours;
+  for (auto pixel = icon.begin() + 2; pixel != icon.end(); ++pixel) colours.push_back(*pixel & 0xFFFFFFFFu);
+  for (const std::uint32_t pixel : colours) EXPECT_EQ(pixel >> 24, 0xFFu) << std::hex << pixel;
+  std::sort(colours.begin(), colours.end());
+  EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 1);
 }
 
 TEST_F(ConfigWindowX11, TheAlertForAPlugInFolderThatCannotBeMadeShowsItsWholeText) {

@@ -1,10 +1,13 @@
-// The Debian package CPack makes of the install rules, as scripts/package makes it: the
-// files of an install under /usr and nothing else, dependencies computed from the
-// libraries its binaries link, and no error lintian finds.
+// The Debian packages CPack makes of the install rules, as scripts/package makes them:
+// three packages to pick from, whose files together are an install under /usr; each
+// depends on what its own binaries link (the plug-ins' package on no browser engine or
+// toolkit), has no maintainer script, holds a manual page for each program it puts in
+// /usr/bin, and lintian warns of nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +22,29 @@ namespace {
 namespace fs = std::filesystem;
 using configtest::RunProgram;
 
-// The package's files and links as InstalledTree::Entries() lists an install under /usr,
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
+const std::vector<std::string> kPackages = {"pelorin-vst", "pelorin-remote", "pelorin-adapter"};
+
+// The package an installed file belongs in: the plug-ins with the two libraries they load;
+// the remote program with its browser module and pages; the adapter's programs, probe,
+// template and shared-services library. Each package has its own documentation folder.
+std::string PackageOf(const std::string& entry) {
+  for (const std::string& package : kPackages)
+    if (entry.rfind("share/doc/" + package + "/", 0) == 0) return package;
+  if (entry.rfind("lib/vst/", 0) == 0 || entry == "lib/pelorin/libQuorvinClientLib.so.1" ||
+      entry == "lib/pelorin/libpelorin-platform.so.1")
+    return "pelorin-vst";
+  for (const char* remote : {"PelorinRemoteControl", "libpelorin-browser.so", "HTML"})
+    if (entry.find(remote) != std::string::npos) return "pelorin-remote";
+  return "pelorin-adapter";
+}
+
+// A package's files and links as InstalledTree::Entries() lists an install under /usr,
 // from `dpkg-deb --contents`.
 std::vector<std::string> PackageEntries(const std::string& listing) {
   std::vector<std::string> entries;
@@ -51,39 +76,122 @@ std::vector<std::string> DependedOn(const std::string& field) {
   return names;
 }
 
+std::string Field(const std::string& deb, const std::string& name) {
+  const auto run = RunProgram("/usr/bin/dpkg-deb", {"--field", deb, name}, 60);
+  EXPECT_EQ(run.status, 0) << deb << ": " << run.errorOutput;
+  std::string value = run.output;
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+struct Dependencies {
+  std::vector<std::string> required;
+  // No dependency may start with any of these.
+  std::vector<std::string> refused;
+};
+
+// What each package's binaries link, found by dpkg-shlibdeps: the plug-ins' libraries the
+// system's Avahi client, cairo, fontconfig, X11 and TinyXML, no toolkit or browser engine;
+// the programs the platform library of the plug-ins' package at this very version, the
+// remote program its toolkit and browser engine, Tolvane libcurl and none of those.
+const std::map<std::string, Dependencies>& ExpectedDependencies() {
+  static const std::vector<std::string> toolkits = {
+      "libwx", "libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libgstreamer", "libqt"};
+  static const std::map<std::string, Dependencies> expected = {
+      {"pelorin-vst",
+       {{"libc6", "libstdc++6", "libavahi-client3", "libcairo2", "libfontconfig1", "libx11-6", "libtinyxml2.6.2v5"},
+        toolkits}},
+      {"pelorin-remote",
+       {{"pelorin-vst", "libc6", "libstdc++6", "libwxgtk3.2-1", "libwxbase3.2-1", "libwxgtk-webview3.2-1",
+         "libwebkit2gtk-4.0-37"},
+        {}}},
+      {"pelorin-adapter", {{"pelorin-vst", "libc6", "libstdc++6", "libcurl4"}, toolkits}},
+  };
+  return expected;
+}
+
 TEST(DebianPackage, HoldsTheInstalledFilesDependsOnWhatItsBinariesLinkAndPassesLintian) {
+  // The packages are made of the optimised build, as scripts/package makes them; a
+  // sanitizer build's binaries need its runtime, which no package may depend on, and would
+  // only repeat the optimised build's run of this case at several times its cost.
+  if (kSanitizerBuild) GTEST_SKIP() << "a sanitizer build: the packages are made and checked from the optimised build";
   const std::string out = testsupport::WinRoot() + "/package";
   const auto made = RunProgram(
       PELORIN_CPACK, {"-G", "DEB", "--config", std::string(PELORIN_BINARY_DIR) + "/CPackConfig.cmake", "-B", out}, 280);
   ASSERT_EQ(made.status, 0) << made.output << made.errorOutput;
-  std::string deb;
+  std::map<std::string, std::string> debs;
   for (const auto& file : fs::directory_iterator(out))
-    if (file.path().extension() == ".deb") deb = file.path().string();
-  ASSERT_FALSE(deb.empty()) << made.output;
-  EXPECT_EQ(fs::path(deb).filename().string().rfind("pelorin_", 0), 0u) << deb;
-  EXPECT_NE(deb.find("_amd64.deb"), std::string::npos) << deb;
+    if (file.path().extension() == ".deb") debs[Field(file.path().string(), "Package")] = file.path().string();
+  ASSERT_EQ(debs.size(), kPackages.size()) << made.output;
 
-  const auto contents = RunProgram("/usr/bin/dpkg-deb", {"--contents", deb}, 60);
-  ASSERT_EQ(contents.status, 0) << contents.errorOutput;
-  EXPECT_EQ(PackageEntries(contents.output), ExpectedEntries());
+  std::map<std::string, std::vector<std::string>> expectedEntries;
+  for (const std::string& entry : ExpectedEntries()) expectedEntries[PackageOf(entry)].push_back(entry);
+  for (const std::string& package : kPackages) {
+    SCOPED_TRACE(package);
+    ASSERT_EQ(debs.count(package), 1u);
+    const std::string& deb = debs[package];
+    EXPECT_EQ(fs::path(deb).filename().string(), package + "_" + PELORIN_PROJECT_VERSION + "_amd64.deb");
+    EXPECT_EQ(Field(deb, "Version"), PELORIN_PROJECT_VERSION);
+    EXPECT_EQ(Field(deb, "Source"), "pelorin");
 
-  const auto package = RunProgram("/usr/bin/dpkg-deb", {"--field", deb, "Package"}, 60);
-  EXPECT_EQ(package.output, "pelorin\n");
-  const auto depends = RunProgram("/usr/bin/dpkg-deb", {"--field", deb, "Depends"}, 60);
-  ASSERT_EQ(depends.status, 0) << depends.errorOutput;
-  const std::vector<std::string> names = DependedOn(depends.output);
-  // The libraries of the system the plug-ins, the platform library and the remote program
-  // link, each found by dpkg-shlibdeps; none of the package's own.
-  for (const std::string expected : {"libc6", "libstdc++6", "libavahi-client3", "libcairo2", "libfontconfig1",
-                                     "libx11-6", "libtinyxml2.6.2v5", "libwxgtk3.2-1", "libwxbase3.2-1"})
-    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected << " in " << depends.output;
-  for (const std::string& name : names) EXPECT_EQ(name.find("pelorin"), std::string::npos) << depends.output;
+    const auto contents = RunProgram("/usr/bin/dpkg-deb", {"--contents", deb}, 60);
+    ASSERT_EQ(contents.status, 0) << contents.errorOutput;
+    const std::vector<std::string> entries = PackageEntries(contents.output);
+    EXPECT_EQ(entries, expectedEntries[package]);
 
-  const auto lint = RunProgram("/usr/bin/lintian", {"--tag-display-limit", "0", deb}, 200);
+    const std::string depends = Field(deb, "Depends");
+    const std::vector<std::string> names = DependedOn(depends);
+    const Dependencies& expected = ExpectedDependencies().at(package);
+    for (const std::string& name : expected.required)
+      EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " in " << depends;
+    for (const std::string& name : names) {
+      for (const std::string& refused : expected.refused) EXPECT_NE(name.rfind(refused, 0), 0u) << depends;
+      if (name.rfind("pelorin", 0) == 0) {
+        EXPECT_EQ(name, "pelorin-vst") << depends;
+        EXPECT_NE(depends.find("pelorin-vst (= " + std::string(PELORIN_PROJECT_VERSION) + ")"), std::string::npos)
+            << depends;
+      }
+    }
+
+    // Only the control file and the files' checksums: no maintainer script, so that
+    // `apt remove` leaves nothing of the package behind.
+    const std::string control = out + "/control-" + package;
+    const auto extracted = RunProgram("/usr/bin/dpkg-deb", {"--control", deb, control}, 60);
+    ASSERT_EQ(extracted.status, 0) << extracted.errorOutput;
+    std::vector<std::string> members;
+    for (const auto& member : fs::directory_iterator(control)) members.push_back(member.path().filename().string());
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::string>{"control", "md5sums"}));
+
+    // Every program the package puts in /usr/bin has its manual page, written from its
+    // --help and carrying the package's version.
+    const std::string files = out + "/files-" + package;
+    const auto unpacked = RunProgram("/usr/bin/dpkg-deb", {"--extract", deb, files}, 60);
+    ASSERT_EQ(unpacked.status, 0) << unpacked.errorOutput;
+    for (const std::string& entry : entries) {
+      if (entry.rfind("bin/", 0) != 0) continue;
+      const std::string program = entry.substr(4, entry.find(" -> ") - 4);
+      const std::string page = files + "/usr/share/man/man1/" + program + ".1.gz";
+      ASSERT_TRUE(fs::is_regular_file(page)) << program << " has no manual page";
+      const auto text = RunProgram("/bin/gzip", {"-dc", page}, 60);
+      ASSERT_EQ(text.status, 0) << text.errorOutput;
+      EXPECT_NE(text.output.find(".SH NAME\n" + program + " \\- "), std::string::npos) << text.output;
+      EXPECT_NE(text.output.find("\"" + program + " " + PELORIN_PROJECT_VERSION + "\""), std::string::npos)
+          << text.output;
+      EXPECT_NE(text.output.find(".SH SYNOPSIS"), std::string::npos) << text.output;
+    }
+  }
+
+  std::vector<std::string> lintArguments = {"--tag-display-limit", "0"};
+  for (const auto& [package, deb] : debs) lintArguments.push_back(deb);
+  const auto lint = RunProgram("/usr/bin/lintian", lintArguments, 200);
   EXPECT_EQ(lint.status, 0) << lint.output << lint.errorOutput;
   std::istringstream lines(lint.output);
   std::string line;
-  while (std::getline(lines, line)) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+  while (std::getline(lines, line)) {
+    EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+  }
 }
 
 }  // namespace

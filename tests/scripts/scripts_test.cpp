@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCall{"scripts/setup", {"-h"}, 0, "Without a variant it builds debug"},
                     ScriptCall{"scripts/setup", {"--build", "asan", "pelorin-vst-host", "--help"}, 0, "--build"},
                     ScriptCall{"scripts/setup", {"--demo", "quorvin_fx", "-h"}, 0, "only what scripts/demo builds"},
+                    ScriptCall{"scripts/setup", {"--package", "-h"}, 0, "what scripts/package builds"},
                     ScriptCall{"scripts/test", {"--help"}, 0, "PELORIN_FUZZ_SECONDS"},
                     ScriptCall{"scripts/test", {"-h"}, 0, "-- CTEST_ARGUMENT"},
                     ScriptCall{"scripts/bench", {"--help"}, 0, "PELORIN_BUILD_JOBS"},
@@ -119,20 +120,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCall{"scripts/package", {"release"}, 2, "unknown argument release"}),
     CallIndex);
 
-// scripts/package builds only what the package holds, in the optimised build, and has
-// CPack's DEB generator put the package into build/package.
+// scripts/package builds only what the packages hold, in the optimised build with only the
+// packages that build needs, and has CPack's DEB generator put the packages into
+// build/package.
 TEST(ScriptPackage, BuildsOnlyTheInstalledFilesAndMakesTheDebianPackageInBuildPackage) {
   ScriptClone clone;
   clone.StandIn("scripts/setup");
-  clone.Record("cpack", R"(while (($#)); do [ "$1" = -B ] && : >"$2/pelorin_1.0_amd64.deb"; shift; done)");
+  clone.Record("cpack", R"(while (($#)); do
+  [ "$1" = -B ] && for p in vst remote adapter; do : >"$2/pelorin-${p}_1.0_amd64.deb"; done
+  shift
+done)");
   auto run = clone.Start("scripts/package", {});
   ASSERT_TRUE(run->Started());
   EXPECT_EQ(run->Wait(kShortScript), 0) << run->Out() << run->Err();
   const std::string build = clone.Root() + "/build";
-  EXPECT_EQ(clone.Calls(), (std::vector<std::string>{"scripts/setup release installed_files",
+  EXPECT_EQ(clone.Calls(), (std::vector<std::string>{"scripts/setup --package installed_files",
                                                      "cpack -G DEB --config " + build +
                                                          "/release/CPackConfig.cmake -B " + build + "/package"}));
-  EXPECT_THAT(run->Out(), HasSubstr("package: " + build + "/package/pelorin_1.0_amd64.deb"));
+  for (const char* package : {"vst", "remote", "adapter"})
+    EXPECT_THAT(run->Out(), HasSubstr("package: " + build + "/package/pelorin-" + package + "_1.0_amd64.deb"));
 }
 
 // A bare scripts/setup builds debug and says so; a named variant is built without that line.
@@ -229,10 +235,37 @@ TEST(ScriptPackages, TheDemoAsksOnlyForWhatItBuildsAndRunsTheWholeSetForEverythi
   std::vector<std::string> all = PackagesAskedFor(whole->Err());
   for (const std::string& name : kDemoPackages) EXPECT_THAT(all, testing::Contains(name));
   for (const char* name : {"googletest", "ardour", "lsp-plugins-vst", "libwxgtk3.2-dev", "libwebkit2gtk-4.0-dev",
-                           "clang", "xvfb", "avahi-daemon", "lintian"})
+                           "clang", "xvfb", "avahi-daemon", "lintian", "help2man"})
     EXPECT_THAT(all, testing::Contains(name));
   std::sort(all.begin(), all.end());
   EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a package named twice";
+  EXPECT_THAT(CallsOf(clone, 0, {"apt-get", "cmake"}), IsEmpty());
+}
+
+// Packaging asks for what the build compiles with and the packaging tools, a part of the
+// whole set: none of the hosts, test plug-ins, compilers, displays, daemons or lint tools
+// only the tests run.
+TEST(ScriptPackages, PackagingAsksOnlyForTheBuildAndThePackagingTools) {
+  ScriptClone clone;
+  clone.Record("dpkg-query");
+  clone.Record("id", "echo 1000");
+  for (const char* command : {"apt-get", "cmake"}) clone.Record(command);
+  auto packaging = clone.Start("scripts/setup", {"--package", "installed_files"});
+  ASSERT_TRUE(packaging->Started());
+  EXPECT_EQ(packaging->Wait(kShortScript), 1) << packaging->Out() << packaging->Err();
+  const std::vector<std::string> asked = PackagesAskedFor(packaging->Err());
+  auto whole = clone.Start("scripts/setup", {"--packages"});
+  ASSERT_TRUE(whole->Started());
+  EXPECT_EQ(whole->Wait(kShortScript), 1) << whole->Out() << whole->Err();
+  const std::vector<std::string> all = PackagesAskedFor(whole->Err());
+  for (const std::string& name : asked) EXPECT_THAT(all, testing::Contains(name));
+  EXPECT_LT(asked.size(), all.size());
+  for (const std::string& name : kDemoPackages) EXPECT_THAT(asked, testing::Contains(name));
+  for (const char* name : {"dpkg-dev", "file", "help2man", "libwxgtk3.2-dev", "libwebkit2gtk-4.0-dev"})
+    EXPECT_THAT(asked, testing::Contains(name));
+  for (const char* name : {"ardour", "qtractor", "jackd2", "lsp-plugins-vst", "zynaddsubfx-vst", "dpf-plugins-vst",
+                           "clang", "clang-format", "xvfb", "avahi-daemon", "dbus-daemon", "lintian"})
+    EXPECT_THAT(asked, Not(testing::Contains(name)));
   EXPECT_THAT(CallsOf(clone, 0, {"apt-get", "cmake"}), IsEmpty());
 }
 

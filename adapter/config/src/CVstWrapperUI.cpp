@@ -13,6 +13,7 @@
 #include "CtrlTableViewStyle.h"
 #include "FileKinds.h"
 #include "MessageBoxes.h"
+#include "PelorinVersion.h"
 #include "ProbeFindings.h"
 #include "ProbeRunner.h"
 #include "VApplication.h"
@@ -151,7 +152,7 @@ void CVstWrapperUI::BuildContent() {
   m_table->SelectRow(0);
 
   ListSearchPaths();
-  AddMessage("Welcome to Rendaro Adapter v2.0.");
+  AddMessage(std::string("Welcome to Rendaro Adapter ") + pelorin::kVersion + ".");
   AddMessage("Please quit any host applications before you attempt");
   AddMessage("to detect and / or wrap your VSTs!");
 }

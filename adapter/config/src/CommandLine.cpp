@@ -169,9 +169,9 @@ bool RawCommandLine(int argc, const char* const* argv, std::string& raw, std::st
 }
 
 std::string CommandLineHelp(const std::string& pluginFolder) {
-  return "usage: Tolvane [-nosplash] [-path:FOLDER | -plug:FILE]\n"
-         "       Tolvane -auto -vendor:NAME [-nosplash] [-path:FOLDER | -plug:FILE]\n"
-         "       Tolvane --help | --version\n"
+  return "Usage: Tolvane [-nosplash] [-path:FOLDER | -plug:FILE]\n"
+         "  or:  Tolvane -auto -vendor:NAME [-nosplash] [-path:FOLDER | -plug:FILE]\n"
+         "  or:  Tolvane --help | --version\n"
          "\n"
          "Tolvane finds VST plug-ins (.so files), has each examined by its probe Sondrel in a\n"
          "process of its own, keeps what it learns in its plug-in database and writes one RTAS\n"

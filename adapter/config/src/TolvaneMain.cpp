@@ -13,6 +13,7 @@
 #include "CtrlLibrary.h"
 #include "FoundationLibrary.h"
 #include "MessageBoxes.h"
+#include "PelorinVersion.h"
 #include "PluginDetection.h"
 #include "VApplication.h"
 #include "VCriticalSectionLite.h"
@@ -37,7 +38,8 @@ std::string FolderMessage(const std::string& folder, const std::string& why) {
          "run the adapter config program again.";
 }
 
-constexpr const char* kWindowTitle = "Rendaro Adapter v2.0";
+// The title shows the product's version, as --version and the package do.
+const std::string kWindowTitle = std::string("Rendaro Adapter ") + pelorin::kVersion;
 constexpr win::DWORD kSplashMs = 1000;
 constexpr unsigned kIconId = 110;
 
@@ -80,7 +82,7 @@ int Run(win::HINSTANCE module, RunOptions& options) {
                                 {CVstWrapperUI::kClientWidth + 2 * win::GetSystemMetrics(win::SM_CXEDGE),
                                  CVstWrapperUI::kClientHeight + 2 * win::GetSystemMetrics(win::SM_CYEDGE) +
                                      win::GetSystemMetrics(win::SM_CYCAPTION)}};
-  auto* window = new CVstWrapperUI(rect, kWindowTitle, options);
+  auto* window = new CVstWrapperUI(rect, kWindowTitle.c_str(), options);
   window->SetCursor(win::LoadCursor(nullptr, win::IDC_ARROW));
   auto largeIcon =
       static_cast<win::HICON>(win::LoadImage(module, win::MAKEINTRESOURCE(kIconId), win::IMAGE_ICON, 32, 32, 0));

@@ -169,9 +169,10 @@ TEST_F(ConfigWindowTest, BuildShowsArtworkListsAndAnEmptyTable) {
     ASSERT_NE(ui->GetButton(b.id), nullptr);
     EXPECT_STREQ(ui->GetButton(b.id)->GetText().CString(), b.text);
   }
-  EXPECT_EQ(w.Messages(), (std::vector<std::string>{"Welcome to Rendaro Adapter v2.0.",
-                                                    "Please quit any host applications before you attempt",
-                                                    "to detect and / or wrap your VSTs!"}));
+  EXPECT_EQ(w.Messages(),
+            (std::vector<std::string>{std::string("Welcome to Rendaro Adapter ") + pelorin::kVersion + ".",
+                                      "Please quit any host applications before you attempt",
+                                      "to detect and / or wrap your VSTs!"}));
   // The default search paths, listed: folders that exist.
   ASSERT_EQ(ui->GetSearchPathList()->GetLineCount(), static_cast<std::int32_t>(ui->SearchPaths().size()));
   for (std::int32_t line = 0; line < ui->GetSearchPathList()->GetLineCount(); ++line) {

@@ -13,6 +13,7 @@
 #include "CtrlListBox.h"
 #include "FoundationLibrary.h"
 #include "ArtworkMarker.h"
+#include "PelorinVersion.h"
 #include "VApplication.h"
 #include "VImage.h"
 #include "win/driver.h"
@@ -44,7 +45,8 @@ class ConfigWindow {
     VFoundation::VImage::SetResourceInstance(win::GetModuleHandle(nullptr));
     win::SetLayerNonClientArea(win::FALSE);
     const VFoundation::SRect rect{{0, 0}, {CVstWrapperUI::kClientWidth, CVstWrapperUI::kClientHeight}};
-    ui = make ? make(rect, "Rendaro Adapter v2.0", options) : new CVstWrapperUI(rect, "Rendaro Adapter v2.0", options);
+    const std::string title = std::string("Rendaro Adapter ") + pelorin::kVersion;
+    ui = make ? make(rect, title.c_str(), options) : new CVstWrapperUI(rect, title.c_str(), options);
     // What the frame's run does before its loop.
     EXPECT_TRUE(ui->Open(true, kStyle, 0));
     VApplication::SetMainWindow(ui->GetMainWindow());

@@ -1,0 +1,41 @@
+# Run by CPack once the Debian packages are made (CPACK_POST_BUILD_SCRIPTS), with their
+# files in CPACK_PACKAGE_FILES: takes out the postinst and postrm scripts CPack's DEB
+# generator adds to run ldconfig for libraries below /usr/lib. The packages' libraries
+# are private (lib/pelorin, found through RUNPATH), so ldconfig has nothing to do for
+# them, and a package with a postrm would stay known to dpkg after its removal. A script
+# that does anything else is kept, and the package fails.
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT deb MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree "${deb}.tree")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND dpkg-deb --raw-extract "${deb}" "${tree}" RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb --raw-extract ${deb}: ${errors}")
+  endif()
+  set(changed FALSE)
+  foreach(script IN ITEMS postinst postrm)
+    set(path "${tree}/DEBIAN/${script}")
+    if(NOT EXISTS "${path}")
+      continue()
+    endif()
+    file(STRINGS "${path}" lines)
+    foreach(line IN LISTS lines)
+      string(STRIP "${line}" line)
+      if(NOT line MATCHES "^(|#!/bin/sh|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|ldconfig|fi)$")
+        message(FATAL_ERROR "${deb}: its ${script} does more than run ldconfig: ${line}")
+      endif()
+    endforeach()
+    file(REMOVE "${path}")
+    set(changed TRUE)
+  endforeach()
+  if(changed)
+    execute_process(COMMAND dpkg-deb --root-owner-group --build "${tree}" "${deb}"
+                    RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "dpkg-deb --build ${deb}: ${errors}")
+    endif()
+  endif()
+  file(REMOVE_RECURSE "${tree}")
+endforeach()
