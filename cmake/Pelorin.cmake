@@ -11,7 +11,7 @@ endmacro()
 
 # pelorin_add_tests(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
 #                   [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
-#                   [THREADED_SUITES <suites...>])
+#                   [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>])
 # One GoogleTest program. ctest runs the cases of a suite in one process (the test main
 # gives every case its own machine-state root and resets the platform's hooks, see
 # testbed/support): one entry "Suite.*" per suite, or "Suite.*/1", "Suite.*/2", ... when
@@ -25,8 +25,12 @@ endmacro()
 # pelorin_discover_suites (cases that take minutes on a slow sanitizer build). A suite
 # listed in THREADED_SUITES (same form) runs threads of its own against the code under test:
 # its entries carry the label "threads", and the ThreadSanitizer stage runs exactly those.
+# A suite listed in UNSANITIZED_SUITES (same form) gains nothing from the sanitizers: it
+# drives programs that are not ours (real hosts' sessions, Debian's plug-ins) or cannot
+# load our sanitized modules at all. The sanitizer build (PELORIN_SANITIZE) has no entries
+# for it; every other build runs it, so scripts/test runs it once, on the release build.
 function(pelorin_add_tests name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SOLO_SUITES;LONG_SUITES;THREADED_SUITES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES" ${ARGN})
   if(PELORIN_TSAN)
     pelorin_keep_threaded_suites(${name} T_SOURCES ${T_THREADED_SUITES})
   endif()
@@ -49,7 +53,8 @@ function(pelorin_add_tests name)
   endif()
   # Discovery is scripted by the test main (testbed/support), not by the environment.
   pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} LONG_SUITES ${T_LONG_SUITES}
-                          THREADED_SUITES ${T_THREADED_SUITES} ENV ${T_ENV})
+                          THREADED_SUITES ${T_THREADED_SUITES} UNSANITIZED_SUITES ${T_UNSANITIZED_SUITES}
+                          ENV ${T_ENV})
   # Read after the discovery's include, which defines the entries and their list
   # ${name}_TESTS: entries that use the test display or the real DNS-SD daemon are
   # scheduled by ctest as users of those (cmake/PelorinSharedTestResources.cmake).
@@ -96,14 +101,24 @@ function(pelorin_compile_in_batches)
 endfunction()
 
 # pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
-# [THREADED_SUITES <suites...>] [ENV <VAR=value...>]): the
+# [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>] [ENV <VAR=value...>]): the
 # program's cases become ctest entries when ctest starts (listed again only after the
 # program changed), by cmake/PelorinSuiteDiscovery.cmake. The include file sets
 # <target>_TESTS to the entries' names, so that an include file added after it can set
 # properties on them, and stops ctest when another program has an entry of the same name
 # (cmake/PelorinUniqueEntryNames.cmake).
 function(pelorin_discover_suites target)
-  cmake_parse_arguments(D "" "" "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;ENV" ${ARGN})
+  cmake_parse_arguments(D "" "" "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES;ENV" ${ARGN})
+  # The sanitizer build leaves the unsanitized suites out; every other keeps them. The
+  # ThreadSanitizer build holds only threaded suites, so it has none to look for.
+  set(unsanitized "${D_UNSANITIZED_SUITES}")
+  if(PELORIN_TSAN)
+    set(unsanitized "")
+  endif()
+  set(left_out "")
+  if(PELORIN_SANITIZE)
+    set(left_out "${unsanitized}")
+  endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   set(script "${PROJECT_SOURCE_DIR}/cmake/PelorinSuiteDiscovery.cmake")
   set(v "PELORIN_SUITES")
@@ -126,6 +141,8 @@ function(pelorin_discover_suites target)
     set(${v}_SOLO [==[${D_SOLO_SUITES}]==])
     set(${v}_LONG [==[${D_LONG_SUITES}]==])
     set(${v}_THREADED [==[${D_THREADED_SUITES}]==])
+    set(${v}_UNSANITIZED [==[${unsanitized}]==])
+    set(${v}_LEFT_OUT [==[${left_out}]==])
     set(${v}_CHUNK 16)
     set(${v}_TIMEOUT 180)
     set(${v}_TIMEOUT_LONG 480)

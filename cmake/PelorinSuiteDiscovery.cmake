@@ -5,6 +5,7 @@
 # at TIMEOUT, or at TIMEOUT_LONG for a suite named in LONG; the entry's process finds it in
 # PELORIN_TEST_TIMEOUT, so that its own safety nets can be held shorter. The entries of a
 # suite named in THREADED carry the label "threads" (the ThreadSanitizer stage runs those).
+# A suite named in LEFT_OUT (the unsanitized suites, in the sanitizer build) gets no entry.
 
 include("${CMAKE_CURRENT_LIST_DIR}/PelorinSkipPattern.cmake")
 
@@ -37,8 +38,21 @@ function(_pelorin_entry_timeout out first count)
   set(${out} ${seconds} PARENT_SCOPE)
 endfunction()
 
-# _pelorin_add_suite(<suite> <cases...>): appends the entries of one suite to text/names.
+# _pelorin_add_suite(<suite> <cases...>): appends the entries of one suite to text/names,
+# unless the build leaves it out.
 macro(_pelorin_add_suite suite)
+  list(FIND S_UNSANITIZED "${suite}" _unsanitized)
+  if(_unsanitized GREATER -1)
+    list(APPEND unsanitized_found "${suite}")
+  endif()
+  list(FIND S_LEFT_OUT "${suite}" _left_out)
+  if(_left_out EQUAL -1)
+    _pelorin_add_suite_entries("${suite}" ${ARGN})
+  endif()
+endmacro()
+
+# _pelorin_add_suite_entries(<suite> <cases...>): the entries of a suite the build runs.
+macro(_pelorin_add_suite_entries suite)
   set(_enabled "")
   set(_first ${S_TIMEOUT})
   list(FIND S_LONG "${suite}" _long)
@@ -96,11 +110,12 @@ endmacro()
 
 # pelorin_list_suite_tests(<prefix>): reads its settings from the variables <prefix>_EXECUTABLE,
 # _WORKING_DIRECTORY, _OUTPUT, _LIST_VARIABLE, _ENVIRONMENT (a list), _SOLO (suites), _LONG
-# (suites), _THREADED (suites), _CHUNK, _TIMEOUT, _TIMEOUT_LONG, _TIMEOUT_PER_CASE, _TIMEOUT_MAX and
-# _DISCOVERY_TIMEOUT (variables, since arguments would split the environment's list).
+# (suites), _THREADED (suites), _UNSANITIZED (suites), _LEFT_OUT (suites), _CHUNK, _TIMEOUT,
+# _TIMEOUT_LONG, _TIMEOUT_PER_CASE, _TIMEOUT_MAX and _DISCOVERY_TIMEOUT (variables, since
+# arguments would split the environment's list).
 function(pelorin_list_suite_tests prefix)
-  foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO LONG THREADED CHUNK TIMEOUT
-              TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
+  foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO LONG THREADED UNSANITIZED LEFT_OUT
+              CHUNK TIMEOUT TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
     set(S_${key} "${${prefix}_${key}}")
   endforeach()
   execute_process(COMMAND "${S_EXECUTABLE}" --gtest_list_tests
@@ -114,6 +129,7 @@ function(pelorin_list_suite_tests prefix)
   set(text "")
   set(names "")
   set(threaded_found "")
+  set(unsanitized_found "")
   set(suite "")
   set(cases "")
   # Without the parameters' comments a case's line holds only its name; brackets and ';'
@@ -142,6 +158,13 @@ function(pelorin_list_suite_tests prefix)
     list(FIND threaded_found "${declared}" found)
     if(found EQUAL -1)
       message(FATAL_ERROR "${S_EXECUTABLE} has no suite ${declared}, which its THREADED_SUITES name")
+    endif()
+  endforeach()
+  # Likewise a declared unsanitized suite that was renamed would run in the sanitizer build again.
+  foreach(declared IN LISTS S_UNSANITIZED)
+    list(FIND unsanitized_found "${declared}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "${S_EXECUTABLE} has no suite ${declared}, which its UNSANITIZED_SUITES name")
     endif()
   endforeach()
 

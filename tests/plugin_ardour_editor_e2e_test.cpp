@@ -199,12 +199,6 @@ class ArdourEditor : public testing::TestWithParam<ArdourCase> {
   void SetUp() override {
     if (!ardourtest::ArdourHome::Installed())
       GTEST_FAIL() << "Debian's ardour package is not installed (scripts/setup installs it)";
-    // Ardour cannot load our sanitized modules: with the address sanitizer's runtime
-    // preloaded it never starts (the runtime sets itself up inside libgpg-error's
-    // constructor, which holds glibc's message-catalogue lock, and waits on that lock).
-    if (!testsupport::SanitizerRuntimes().empty())
-      GTEST_SKIP() << "a sanitizer build: Ardour hangs at start with the sanitizer runtime preloaded, which our "
-                      "sanitized modules need; the release build runs this test";
     const char* displayName = std::getenv("PELORIN_TEST_DISPLAY");
     if (!displayName || !*displayName) GTEST_SKIP() << "no test display: PELORIN_TEST_DISPLAY is not set";
     displayName_ = displayName;

@@ -344,11 +344,6 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
   void SetUp() override {
     if (!ArdourHome::Installed())
       GTEST_FAIL() << "Debian's ardour package is not installed (scripts/setup installs it)";
-    // As for the sessions of ArdourSessionTest: Ardour hangs at start with the sanitizer
-    // runtime preloaded, which our sanitized modules need.
-    if (!testsupport::SanitizerRuntimes().empty())
-      GTEST_SKIP() << "a sanitizer build: Ardour hangs at start with the sanitizer runtime preloaded, which our "
-                      "sanitized modules need; the release build runs this test";
     testsupport::CheckSafetyNet(kExportLimit);
     root_ = testsupport::WinRoot() + "/ardour";
     home_ = std::make_unique<ArdourHome>(root_);

@@ -89,9 +89,6 @@ class QtractorPlayE2E : public testing::Test {
   void SetUp() override {
     if (!qtractortest::QtractorHome::Installed() || !qtractortest::JackServer::Installed())
       GTEST_FAIL() << "Debian's qtractor or jackd2 package is not installed (scripts/setup installs them)";
-    if (!testsupport::SanitizerRuntimes().empty())
-      GTEST_SKIP() << "a sanitizer build: Qtractor is not built with the sanitizer runtime our sanitized modules need; "
-                      "the release build runs this test";
     root_ = testsupport::WinRoot() + "/qtractor";
     std::filesystem::create_directories(root_ + "/session");
     home_ = std::make_unique<qtractortest::QtractorHome>(root_);

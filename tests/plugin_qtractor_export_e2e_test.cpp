@@ -280,9 +280,6 @@ class QtractorExportE2E : public testing::TestWithParam<UnitPace> {
   void SetUp() override {
     if (!qtractortest::QtractorHome::Installed() || !qtractortest::JackServer::Installed())
       GTEST_FAIL() << "Debian's qtractor or jackd2 package is not installed (scripts/setup installs them)";
-    if (!testsupport::SanitizerRuntimes().empty())
-      GTEST_SKIP() << "a sanitizer build: Qtractor is not built with the sanitizer runtime our sanitized modules need; "
-                      "the release build runs this test";
     ASSERT_TRUE(realhosts::StoreQuorvinHalfLatency(kHalfLatency));
   }
 

@@ -13,6 +13,8 @@ void ResetVolumeHooks();
 void ResetComputerName();
 // No service on the scripted network: what an earlier test announced is gone.
 void ResetScriptedNetwork();
+// New passwords hashed at the library's default cost again.
+void ResetPasswordHashCost();
 
 }  // namespace win::detail
 

@@ -4,12 +4,14 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 
+#include "hook_resets.h"
 #include "net_buffer.h"
 #include "state_table.h"
 #include "win/error.h"
@@ -30,6 +32,8 @@ constexpr const char* kForbiddenInAccountName = "\"/\\[]:;|=,+*?<>@";
 constexpr DWORD kMaxDisplayEntries = 100;
 // yescrypt, the system's own password hash.
 constexpr const char* kHashPrefix = "$y$";
+// yescrypt's cost for new hashes; 0 is the library's default, which only tests lower.
+std::atomic<unsigned long> g_hashCost{0};
 
 // A password held only as long as it is needed and wiped when it goes.
 class Secret {
@@ -53,7 +57,7 @@ struct CryptScratch {
 // A fresh salted hash of the password, empty when the hashing library fails.
 std::string HashPassword(const Secret& password) {
   char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-  if (!crypt_gensalt_rn(kHashPrefix, 0, nullptr, 0, salt, sizeof salt)) return {};
+  if (!crypt_gensalt_rn(kHashPrefix, g_hashCost.load(), nullptr, 0, salt, sizeof salt)) return {};
   auto scratch = std::make_unique<CryptScratch>();
   const char* hash = crypt_r(password.Text().c_str(), salt, &scratch->data);
   if (!hash || hash[0] == '*') return {};
@@ -280,6 +284,19 @@ DWORD CheckAccountCredentials(const std::string& userName, const std::string& pa
   return ERROR_SUCCESS;
 }
 
+bool SetPasswordHashCost(unsigned long cost) {
+  char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+  if (!crypt_gensalt_rn(kHashPrefix, cost, nullptr, 0, salt, sizeof salt)) return false;
+  g_hashCost.store(cost);
+  return true;
+}
+
 }  // namespace testing
+
+namespace detail {
+
+void ResetPasswordHashCost() { g_hashCost.store(0); }
+
+}  // namespace detail
 
 }  // namespace win

@@ -32,6 +32,7 @@ void ResetAll() {
   detail::ResetReportedVersion();
   detail::ResetVolumeHooks();
   detail::ResetComputerName();
+  detail::ResetPasswordHashCost();
 }
 
 }  // namespace win::testing

@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "win/error.h"
 #include "win/testing/net_user.h"
+#include "win/testing/reset.h"
 
 using namespace win;
 
@@ -52,6 +53,22 @@ NET_API_STATUS Update(const wchar_t* name, const std::function<void(USER_INFO_2&
 }
 
 DWORD InSeconds(long seconds) { return static_cast<DWORD>(std::time(nullptr) + seconds); }
+
+// The hashes in the account table, in its order.
+std::vector<std::string> StoredHashes() {
+  const std::string table = testsupport::ReadFile(testsupport::WinRoot() + "/net/accounts");
+  std::vector<std::string> hashes;
+  for (std::size_t at = table.find("hash="); at != std::string::npos; at = table.find("hash=", at + 1))
+    hashes.push_back(table.substr(at + 5, table.find('\n', at) - at - 5));
+  return hashes;
+}
+
+// A yescrypt hash's method and parameters ("$y$j9T$"), which hold its cost.
+std::string HashParameters(const std::string& hash) {
+  std::size_t end = hash.find('$');
+  for (int more = 0; more < 2 && end != std::string::npos; ++more) end = hash.find('$', end + 1);
+  return end == std::string::npos ? hash : hash.substr(0, end + 1);
+}
 
 }  // namespace
 
@@ -127,13 +144,43 @@ TEST(NetUser, TableKeepsOnlyASaltedHashReadableByItsOwner) {
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  const std::string table = testsupport::ReadFile(file);
-  EXPECT_EQ(table.find("aB3dE5gH"), std::string::npos);
-  std::vector<std::string> hashes;
-  for (std::size_t at = table.find("hash="); at != std::string::npos; at = table.find("hash=", at + 1))
-    hashes.push_back(table.substr(at + 5, table.find('\n', at) - at - 5));
+  EXPECT_EQ(testsupport::ReadFile(file).find("aB3dE5gH"), std::string::npos);
+  const std::vector<std::string> hashes = StoredHashes();
   ASSERT_EQ(hashes.size(), 2u);
   EXPECT_NE(hashes[0], hashes[1]);  // salted
+}
+
+// Accounts are hashed at yescrypt's default cost; only a test lowers it, for itself, and
+// a cheaper hash checks all the same.
+TEST(NetUser, PasswordsAreHashedAtTheDefaultCostUnlessATestLowersIt) {
+  const struct {
+    const char* what;
+    std::function<void()> set;
+    const char* parameters;
+  } cases[] = {
+      {"as the process starts", [] {}, "$y$j9T$"},
+      {"the cheapest", [] { ASSERT_TRUE(win::testing::SetPasswordHashCost(1)); }, "$y$j75$"},
+      {"a cost yescrypt lacks leaves it", [] { EXPECT_FALSE(win::testing::SetPasswordHashCost(12)); }, "$y$j75$"},
+      {"the default by name", [] { ASSERT_TRUE(win::testing::SetPasswordHashCost(0)); }, "$y$j9T$"},
+      {"lowered, then reset",
+       [] {
+         ASSERT_TRUE(win::testing::SetPasswordHashCost(1));
+         win::testing::ResetAll();
+       },
+       "$y$j9T$"},
+  };
+  for (const auto& c : cases) {
+    c.set();
+    Account account;
+    ASSERT_EQ(Add(account), NERR_Success) << c.what;
+    ASSERT_EQ(Update(L"Pelorin07", [](USER_INFO_2& i) { i.usri2_priv = USER_PRIV_GUEST; }), NERR_Success) << c.what;
+    const std::vector<std::string> hashes = StoredHashes();
+    ASSERT_EQ(hashes.size(), 1u) << c.what;
+    EXPECT_EQ(HashParameters(hashes[0]), c.parameters) << c.what;
+    EXPECT_EQ(win::testing::CheckAccountCredentials("Pelorin07", "aB3dE5gH"), ERROR_SUCCESS) << c.what;
+    EXPECT_EQ(win::testing::CheckAccountCredentials("Pelorin07", "aB3dE5gh"), ERROR_LOGON_FAILURE) << c.what;
+    ASSERT_EQ(NetUserDel(nullptr, L"Pelorin07"), NERR_Success) << c.what;
+  }
 }
 
 TEST(NetUser, CredentialCheckAsTheUnitMakesIt) {
@@ -240,6 +287,8 @@ TEST(NetUser, InvalidFieldsAreRefusedWithTheirNumber) {
 }
 
 TEST(NetUser, DisplayInformationComesInPagesOfAHundred) {
+  // 205 hashes at the default cost take most of a minute on a busy machine.
+  ASSERT_TRUE(win::testing::SetPasswordHashCost(1));
   for (int i = 204; i >= 0; --i) {
     Account account;
     account.name = L"user" + std::to_wstring(1000 + i);

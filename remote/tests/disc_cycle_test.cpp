@@ -361,7 +361,8 @@ TEST_F(DiscCycleTest, WhatARunningInstanceMadeStaysAtAnotherStart) {
   share.shi2_max_uses = 4;
   share.shi2_path = path.data();
   ASSERT_EQ(win::NetShareAdd(nullptr, 2, reinterpret_cast<const win::BYTE*>(&share), nullptr), win::NERR_Success);
-  std::wstring user = L"Pelorin42", password = L"aB3dE6gH",
+  // The leftover's name of the same form, never the one this instance drew.
+  std::wstring user = account.Name() == L"Pelorin42" ? L"Pelorin43" : L"Pelorin42", password = L"aB3dE6gH",
                comment = L"PelorinRemote mount account (process 999999999)";
   win::USER_INFO_2 add{};
   add.usri2_name = user.data();

@@ -288,9 +288,13 @@ TEST_F(MainFrameButtonsTest, OpenViewerWithoutAViewerSaysSo) {
   }
 }
 
+// The cases of one network each: a case waits for the window's own timers (the list's
+// poll, the launch's progress), so the networks run side by side as entries of their own.
+class MainFrameButtonsOnNetworkTest : public MainFrameButtonsTest, public ::testing::WithParamInterface<Network> {};
+
 // With a viewer on this system, Open Viewer starts it and the wait ends when its window
 // shows; Help and Forvane open their windows; About shows the about box.
-TEST_F(MainFrameButtonsTest, TheOtherButtonsOpenTheirWindows) {
+TEST_P(MainFrameButtonsOnNetworkTest, TheOtherButtonsOpenTheirWindows) {
   ASSERT_EQ(win::RegisterWebBrowser(testsupport::BinDir() + "/libpelorin-browser.so", "scripted"), 0);
   OnPath({{"vncviewer", "pelremote-fake-viewer"}});
   const auto shown = [](const wxString& title) {
@@ -301,37 +305,35 @@ TEST_F(MainFrameButtonsTest, TheOtherButtonsOpenTheirWindows) {
   // What the windows report through the log is read here, not shown as message boxes.
   remotetest::LogTextRecorder log;
   wxLog* previous = wxLog::SetActiveTarget(&log);
-  for (const Network network : {Network::kUnit, Network::kNoUnit, Network::kNoDaemon}) {
-    SCOPED_TRACE(NetworkName(network));
-    Start(network);
-    if (network != Network::kUnit) TypeAbsentAddress();
-    const wxString host = network == Network::kUnit ? wxString(unit_->Address()) : wxString(absent_);
-    dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
+  const Network network = GetParam();
+  Start(network);
+  if (network != Network::kUnit) TypeAbsentAddress();
+  const wxString host = network == Network::kUnit ? wxString(unit_->Address()) : wxString(absent_);
+  dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
 
-    Click(ID_OPEN_VIEWER);
-    // The viewer is a program of its own: its window is looked for on the display.
-    EXPECT_TRUE(remotetest::PumpUntil(
-        [&] { return FindAndRaiseWindow("Pelorin Remote Viewer - " + host, false, false); }, kEventWait));
-    EXPECT_TRUE(remotetest::PumpUntil([&] { return !Searching(); }, kEventWait));
-    EXPECT_TRUE(asked_.empty());
+  Click(ID_OPEN_VIEWER);
+  // The viewer is a program of its own: its window is looked for on the display.
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return FindAndRaiseWindow("Pelorin Remote Viewer - " + host, false, false); },
+                                    kEventWait));
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return !Searching(); }, kEventWait));
+  EXPECT_TRUE(asked_.empty());
 
-    Click(ID_HELP);
-    EXPECT_TRUE(remotetest::PumpUntil([&] { return shown("Oramel Remote Control - Help"); }, kEventWait));
-    Click(ID_FORVANE);
-    EXPECT_TRUE(remotetest::PumpUntil([&] { return shown("Oramel Remote Control - Forvane"); }, kEventWait));
+  Click(ID_HELP);
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return shown("Oramel Remote Control - Help"); }, kEventWait));
+  Click(ID_FORVANE);
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return shown("Oramel Remote Control - Forvane"); }, kEventWait));
 
-    bool aboutShown = false;
-    wxTheApp->CallAfter([&] {
-      for (wxWindow* w : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal() && w->GetLabel() == "About") {
-          aboutShown = true;
-          dialog->EndModal(wxID_OK);
-        }
-    });
-    Click(ID_ABOUT);
-    EXPECT_TRUE(aboutShown);
-    ASSERT_TRUE(EndCase());
-  }
+  bool aboutShown = false;
+  wxTheApp->CallAfter([&] {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal() && w->GetLabel() == "About") {
+        aboutShown = true;
+        dialog->EndModal(wxID_OK);
+      }
+  });
+  Click(ID_ABOUT);
+  EXPECT_TRUE(aboutShown);
+  ASSERT_TRUE(EndCase());
   wxLog::SetActiveTarget(previous);
   // Whatever went wrong is said in the product's words, never by an internal name.
   for (const wxString& text : log.texts) {
@@ -339,6 +341,20 @@ TEST_F(MainFrameButtonsTest, TheOtherButtonsOpenTheirWindows) {
     EXPECT_FALSE(text.Contains("forvane://")) << text;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Networks, MainFrameButtonsOnNetworkTest,
+                         ::testing::Values(Network::kUnit, Network::kNoUnit, Network::kNoDaemon),
+                         [](const ::testing::TestParamInfo<Network>& info) {
+                           switch (info.param) {
+                             case Network::kNoUnit:
+                               return "NoUnit";
+                             case Network::kUnit:
+                               return "Unit";
+                             case Network::kNoDaemon:
+                               return "NoDaemon";
+                           }
+                           return "";
+                         });
 
 // A host given on the command line (handed over as the program does) is in the box at once
 // and used by the buttons; the unit of that address is selected by its name once ready.
@@ -426,97 +442,102 @@ TEST_F(MainFrameButtonsTest, AViewerWithATitleOfItsOwnEndsTheWait) {
 // was typed, whichever unit is ready first, and also when the person picks the peer's entry
 // (which reads as the address), every button goes to that address, never to the peer. The
 // window keeps what the person chose, and its next start selects that unit again.
-TEST_F(MainFrameButtonsTest, AGivenAddressIsThatAddress) {
+enum class Given { kNothing, kCommandLine, kTyped, kPeersEntryPicked };
+
+struct GivenAddressRow {
+  const char* name;
+  Given given;
+  bool peerFirst;
+  bool unitAnnounced;
+  bool boxShowsName;  // else the address stays in the box
+};
+
+// One entry a row: each waits for the list's polls and three launches.
+class MainFrameGivenAddressTest : public MainFrameButtonsTest, public ::testing::WithParamInterface<GivenAddressRow> {};
+
+TEST_P(MainFrameGivenAddressTest, AGivenAddressIsThatAddress) {
   ASSERT_EQ(win::RegisterWebBrowser(testsupport::BinDir() + "/libpelorin-browser.so", "scripted"), 0);
   OnPath({{"vncviewer", "pelremote-fake-viewer"}, {"xdg-open", "pelremote-fake-opener"}});
   remotetest::LogTextRecorder log;
   wxLog* previous = wxLog::SetActiveTarget(&log);
-  enum class Given { kNothing, kCommandLine, kTyped, kPeersEntryPicked };
-  const struct {
-    const char* what;
-    Given given;
-    bool peerFirst;
-    bool unitAnnounced;
-    bool boxShowsName;  // else the address stays in the box
-  } cases[] = {
-      {"command line, the peer ready first", Given::kCommandLine, true, true, true},
-      {"command line, only the peer announced", Given::kCommandLine, true, false, false},
-      {"typed over the unit's name", Given::kTyped, false, true, false},
-      {"the peer's entry picked", Given::kPeersEntryPicked, false, true, false},
-      {"nothing given, the peer's entry listed first", Given::kNothing, true, true, false},
-  };
+  const GivenAddressRow& c = GetParam();
   const std::string viewerRecord = testsupport::WinRoot() + "/fake_viewer.txt";
   const std::string openerRecord = testsupport::WinRoot() + "/fake_opener.txt";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto studio = StartUnit();
-    auto peer = StartUnit();
-    const std::string address = studio->Address();
-    Start(Network::kNoUnit);
-    if (c.given == Given::kCommandLine) frame_->SetPreselect(address);
-    const auto announce = [&](bool thePeer) {
-      if (thePeer) {
-        Announce(address, peer->Address());
-        ASSERT_TRUE(remotetest::PumpUntil([&] { return Listed(address); }, kEventWait));
-      } else if (c.unitAnnounced) {
-        Announce("Studio", address);
-        ASSERT_TRUE(remotetest::PumpUntil([&] { return Listed("Studio"); }, kEventWait));
-      }
-    };
-    announce(c.peerFirst);
-    announce(!c.peerFirst);
-    if (c.given == Given::kTyped) Combo()->SetValue(address);
-    if (c.given == Given::kPeersEntryPicked) {
-      Combo()->SetSelection(Combo()->FindString(address, true));
-      wxCommandEvent picked(wxEVT_COMBOBOX, ID_DEVICE);
-      picked.SetEventObject(Combo());
-      Combo()->GetEventHandler()->ProcessEvent(picked);
+  auto studio = StartUnit();
+  auto peer = StartUnit();
+  const std::string address = studio->Address();
+  Start(Network::kNoUnit);
+  if (c.given == Given::kCommandLine) frame_->SetPreselect(address);
+  const auto announce = [&](bool thePeer) {
+    if (thePeer) {
+      Announce(address, peer->Address());
+      ASSERT_TRUE(remotetest::PumpUntil([&] { return Listed(address); }, kEventWait));
+    } else if (c.unitAnnounced) {
+      Announce("Studio", address);
+      ASSERT_TRUE(remotetest::PumpUntil([&] { return Listed("Studio"); }, kEventWait));
     }
-    EXPECT_EQ(Combo()->GetValue().utf8_string(), c.boxShowsName ? "Studio" : address);
-    Shot("given_address_" + std::to_string(&c - cases));
-    dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
-
-    std::remove(viewerRecord.c_str());
-    Click(ID_OPEN_VIEWER);
-    EXPECT_TRUE(
-        remotetest::PumpUntil([&] { return std::filesystem::exists(viewerRecord) && !Searching(); }, kEventWait));
-    const std::string viewer = testsupport::ReadFile(viewerRecord);
-    EXPECT_NE(viewer.find("arg=" + address + "::590"), std::string::npos) << viewer;
-    EXPECT_EQ(viewer.find(peer->Address()), std::string::npos) << viewer;
-
-    std::remove(openerRecord.c_str());
-    Click(ID_SHOW_DRIVE);
-    EXPECT_TRUE(
-        remotetest::PumpUntil([&] { return std::filesystem::exists(openerRecord) && !Searching(); }, kEventWait));
-    const std::string opener = testsupport::ReadFile(openerRecord);
-    EXPECT_NE(opener.find("smb://" + address + "/"), std::string::npos) << opener;
-    EXPECT_EQ(opener.find(peer->Address()), std::string::npos) << opener;
-
-    // Forvane's first act is to ask the unit whether it is installing already.
-    Click(ID_FORVANE);
-    EXPECT_TRUE(
-        remotetest::PumpUntil([&] { return studio->Control().Count("Pelorin::IsUtilityMode") > 0; }, kEventWait));
-    EXPECT_EQ(peer->Control().Count("Pelorin::IsUtilityMode"), 0u);
-    EXPECT_EQ(peer->Control().Calls().size(), peer->Control().Count("Pelorin::GetVersionInfo"));
-
-    // Closed, the window keeps the unit as the box names it. The Forvane dialog may still
-    // be busy with its start: the person closes again, as at a window that stayed.
-    wxWindow* const closing = frame_;
-    ASSERT_TRUE(remotetest::PumpUntil(
-        [&] {
-          if (!wxTopLevelWindows.Find(closing)) return true;
-          if (!closing->IsBeingDeleted()) closing->Close(false);
-          return false;
-        },
-        kEventWait));
-    frame_ = nullptr;
-    EXPECT_EQ(RemoteSettings::ReadString("Pelorin").value_or("").utf8_string(), c.boxShowsName ? "Studio" : address);
-    win::dnssd::script::Withdraw(address.c_str());
-    win::dnssd::script::Withdraw("Studio");
+  };
+  announce(c.peerFirst);
+  announce(!c.peerFirst);
+  if (c.given == Given::kTyped) Combo()->SetValue(address);
+  if (c.given == Given::kPeersEntryPicked) {
+    Combo()->SetSelection(Combo()->FindString(address, true));
+    wxCommandEvent picked(wxEVT_COMBOBOX, ID_DEVICE);
+    picked.SetEventObject(Combo());
+    Combo()->GetEventHandler()->ProcessEvent(picked);
   }
-  wxLog::SetActiveTarget(previous);
+  EXPECT_EQ(Combo()->GetValue().utf8_string(), c.boxShowsName ? "Studio" : address);
+  Shot(std::string("given_address_") + c.name);
+  dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(ID_KEEP_OPEN, frame_))->SetValue(true);
 
-  // The next start, with the peer ready first again: the unit at the kept address is chosen.
+  std::remove(viewerRecord.c_str());
+  Click(ID_OPEN_VIEWER);
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return std::filesystem::exists(viewerRecord) && !Searching(); }, kEventWait));
+  const std::string viewer = testsupport::ReadFile(viewerRecord);
+  EXPECT_NE(viewer.find("arg=" + address + "::590"), std::string::npos) << viewer;
+  EXPECT_EQ(viewer.find(peer->Address()), std::string::npos) << viewer;
+
+  std::remove(openerRecord.c_str());
+  Click(ID_SHOW_DRIVE);
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return std::filesystem::exists(openerRecord) && !Searching(); }, kEventWait));
+  const std::string opener = testsupport::ReadFile(openerRecord);
+  EXPECT_NE(opener.find("smb://" + address + "/"), std::string::npos) << opener;
+  EXPECT_EQ(opener.find(peer->Address()), std::string::npos) << opener;
+
+  // Forvane's first act is to ask the unit whether it is installing already.
+  Click(ID_FORVANE);
+  EXPECT_TRUE(remotetest::PumpUntil([&] { return studio->Control().Count("Pelorin::IsUtilityMode") > 0; }, kEventWait));
+  EXPECT_EQ(peer->Control().Count("Pelorin::IsUtilityMode"), 0u);
+  EXPECT_EQ(peer->Control().Calls().size(), peer->Control().Count("Pelorin::GetVersionInfo"));
+
+  // Closed, the window keeps the unit as the box names it. The Forvane dialog may still
+  // be busy with its start: the person closes again, as at a window that stayed.
+  wxWindow* const closing = frame_;
+  ASSERT_TRUE(remotetest::PumpUntil(
+      [&] {
+        if (!wxTopLevelWindows.Find(closing)) return true;
+        if (!closing->IsBeingDeleted()) closing->Close(false);
+        return false;
+      },
+      kEventWait));
+  frame_ = nullptr;
+  EXPECT_EQ(RemoteSettings::ReadString("Pelorin").value_or("").utf8_string(), c.boxShowsName ? "Studio" : address);
+  win::dnssd::script::Withdraw(address.c_str());
+  win::dnssd::script::Withdraw("Studio");
+  wxLog::SetActiveTarget(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MainFrameGivenAddressTest,
+    ::testing::Values(GivenAddressRow{"CommandLineThePeerReadyFirst", Given::kCommandLine, true, true, true},
+                      GivenAddressRow{"CommandLineOnlyThePeerAnnounced", Given::kCommandLine, true, false, false},
+                      GivenAddressRow{"TypedOverTheUnitsName", Given::kTyped, false, true, false},
+                      GivenAddressRow{"ThePeersEntryPicked", Given::kPeersEntryPicked, false, true, false},
+                      GivenAddressRow{"NothingGivenThePeersEntryListedFirst", Given::kNothing, true, true, false}),
+    [](const ::testing::TestParamInfo<GivenAddressRow>& info) { return std::string(info.param.name); });
+
+// The next start, with the peer ready first again: the unit at the kept address is chosen.
+TEST_F(MainFrameButtonsTest, TheNextStartChoosesTheUnitAtTheKeptAddress) {
   auto studio = StartUnit();
   auto peer = StartUnit();
   RemoteSettings::WriteString("Pelorin", studio->Address());

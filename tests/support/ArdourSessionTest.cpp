@@ -31,11 +31,6 @@ constexpr long kLoopId = 900000001;
 
 void ArdourSessionTest::SetUp() {
   if (!ArdourHome::Installed()) GTEST_FAIL() << "Debian's ardour package is not installed (scripts/setup installs it)";
-  // As for the editor in Ardour (plugin_ardour_editor_e2e_test.cpp): Ardour hangs at start
-  // with the sanitizer runtime preloaded, which our sanitized modules need.
-  if (!testsupport::SanitizerRuntimes().empty())
-    GTEST_SKIP() << "a sanitizer build: Ardour hangs at start with the sanitizer runtime preloaded, which our "
-                    "sanitized modules need; the release build runs this test";
   root_ = testsupport::WinRoot() + "/ardour";
   home_ = std::make_unique<ArdourHome>(root_);
   std::filesystem::create_directories(root_ + "/out");

@@ -5,7 +5,8 @@
 // the entries to a process of its own (pid recorded as "child=") and ends.
 // PELREMOTE_FAKE_OPENER_MODE: "window" (default) or "never" (no window);
 // PELREMOTE_FAKE_OPENER_EXIT: its exit status (default 0); the window's process ends after
-// PELREMOTE_FAKE_OPENER_LIFETIME seconds (default 60).
+// PELREMOTE_FAKE_OPENER_LIFETIME seconds (default 60), or as soon as the test that started
+// it has ended (its $WIN_ROOT is gone), so that it never holds the test's output open.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -70,9 +71,12 @@ std::string Unescape(const std::string& text) {
   return out;
 }
 
-void ShowEntries(Display* display, const std::vector<std::string>& entries, int lifetime) {
+// Whether the test that started it still runs: its machine-state root is removed at its end.
+bool TestRunning(const std::string& root) { return ::access(root.c_str(), F_OK) == 0; }
+
+void ShowEntries(Display* display, const std::vector<std::string>& entries, int lifetime, const std::string& root) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
-  while (std::chrono::steady_clock::now() < end) {
+  while (std::chrono::steady_clock::now() < end && TestRunning(root)) {
     while (display && XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
     const pid_t child = fork();
     if (child == 0) {
       Display* display = ShowWindow(share + " on " + host, entries.size());
-      ShowEntries(display, entries, lifetime);
+      ShowEntries(display, entries, lifetime, win::WinRoot());
       if (display) XCloseDisplay(display);
       _exit(0);
     }

@@ -5,7 +5,9 @@
 // PELREMOTE_FAKE_VIEWER_MODE, opens a top-level X window titled
 // "Pelorin Remote Viewer - <host>" ("window", the default), never opens one ("never"),
 // exits at once ("exit"), or also forks a child that lives as long ("fork").
-// It ends by itself after PELREMOTE_FAKE_VIEWER_LIFETIME seconds (default 60).
+// It ends by itself after PELREMOTE_FAKE_VIEWER_LIFETIME seconds (default 60), or as soon
+// as the test that started it has ended (its $WIN_ROOT is gone): a viewer outlives its
+// starter, and one still running would hold the test's output open.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,6 +28,19 @@ namespace {
 std::string Env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value && *value ? value : fallback;
+}
+
+// Whether the test that started it still runs: its machine-state root is removed at its end.
+bool TestRunning(const std::string& root) { return root.empty() || ::access(root.c_str(), F_OK) == 0; }
+
+// Waits out the lifetime, or until the test has ended; `step` runs every 50 ms.
+template <typename Step>
+void Live(int lifetime, const std::string& root, Step step) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
+  while (std::chrono::steady_clock::now() < end && TestRunning(root)) {
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 std::string ReadAll(const std::string& path) {
@@ -55,6 +70,7 @@ int main(int argc, char** argv) {
       Env("PELREMOTE_FAKE_VIEWER_RECORD", (Env("WIN_ROOT", "/tmp") + "/fake_viewer.txt").c_str());
   const std::string mode = Env("PELREMOTE_FAKE_VIEWER_MODE", "window");
   const int lifetime = std::atoi(Env("PELREMOTE_FAKE_VIEWER_LIFETIME", "60").c_str());
+  const std::string root = Env("WIN_ROOT", "");
 
   std::string configPath, passwordPath, linuxHost;
   std::ostringstream out;
@@ -90,7 +106,7 @@ int main(int argc, char** argv) {
   if (mode == "fork") {
     child = fork();
     if (child == 0) {
-      std::this_thread::sleep_for(std::chrono::seconds(lifetime));
+      Live(lifetime, root, [] {});
       _exit(0);
     }
     out << "child=" << child << "\n";
@@ -118,16 +134,12 @@ int main(int argc, char** argv) {
     XMapWindow(display, window);
     XFlush(display);
   }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
-  while (std::chrono::steady_clock::now() < end) {
-    if (display) {
-      while (XPending(display)) {
-        XEvent event;
-        XNextEvent(display, &event);
-      }
+  Live(lifetime, root, [display] {
+    while (display && XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  });
   if (display) XCloseDisplay(display);
   return 0;
 }

@@ -15,5 +15,10 @@ namespace testing {
 // ERROR_ACCOUNT_RESTRICTION (not a guest) or ERROR_ACCOUNT_EXPIRED.
 DWORD CheckAccountCredentials(const std::string& userName, const std::string& password);
 
+// The yescrypt cost of the passwords this process hashes from now on (1 to 11; 0 the
+// library's default, which the product keeps): a test that makes hundreds of accounts
+// takes the cheapest. False, the cost unchanged, for one the hash does not take.
+bool SetPasswordHashCost(unsigned long cost);
+
 }  // namespace testing
 }  // namespace win

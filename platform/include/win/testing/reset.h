@@ -9,8 +9,8 @@ namespace testing {
 // Clears the headless driver's input script, menu chooser and history, the pointer,
 // keys and cursor state, scripted prompt and chooser answers and their records, the
 // sleep observer and the debugger channel; the clock mode, the watchdog limit, the
-// DNS-SD driver, the reported system version, the drive list's failure switch and the
-// computer name return to their start-up values.
+// DNS-SD driver, the reported system version, the drive list's failure switch, the
+// computer name and the password hash cost return to their start-up values.
 void ResetAll();
 
 }  // namespace testing
