@@ -52,6 +52,18 @@ QUORVIN_AUDIO_PATH bool SendRoom::ClaimSlowly(std::int64_t cost, std::uint32_t b
   return true;
 }
 
+QUORVIN_AUDIO_PATH bool SendRoom::Admit(std::int64_t cost, std::uint32_t block) {
+  if (!started_ || static_cast<std::int32_t>(block - block_) > 0) StartBlock(cost, block);
+  return block != block_ || !refusing_;
+}
+
+QUORVIN_AUDIO_PATH void SendRoom::Refuse(std::uint32_t block) {
+  if (!started_ || block != block_ || refusing_) return;
+  refusing_ = true;
+  parkedLeft_ = left_;
+  left_ = kParkedRoom;
+}
+
 QUORVIN_AUDIO_PATH void SendRoom::StartBlock(std::int64_t cost, std::uint32_t block) {
   if (refusing_) {
     // What the requests took while the block was turned away.

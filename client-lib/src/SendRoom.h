@@ -56,6 +56,12 @@ class SendRoom {
     sending_.fetch_add(cost, std::memory_order_relaxed);
     return true;
   }
+  // With the stream mutex held, at a datagram of a block on any of a unit's sockets:
+  // starts `block` as Claim would (cost: its first datagram's) without taking room;
+  // false when this queue turns the whole block away. Refuse turns a started block away:
+  // a unit whose sockets do not all take their share of a block sends it on none.
+  bool Admit(std::int64_t cost, std::uint32_t block);
+  void Refuse(std::uint32_t block);
   // Any thread, once the claimed datagrams were handed to the system (or not sent).
   void Release(std::int64_t cost) { sending_.fetch_sub(cost, std::memory_order_release); }
   // With the stream mutex held: a request went out; it takes room, never refused.

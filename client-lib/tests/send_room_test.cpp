@@ -100,4 +100,59 @@ INSTANTIATE_TEST_SUITE_P(Links, SendRoomQueue,
                                          QueueCase{"KeepsUpThreeChannelsLatency8", 8, 3, 2.0}),
                          [](const testing::TestParamInfo<QueueCase>& info) { return info.param.name; });
 
+// A unit's sockets, each with a queue of its own: one that cannot take its share of a
+// block turns the block away on every socket, so that every instance loses the same
+// blocks whichever socket its audio leaves through; the next block that fits goes out on
+// all of them.
+TEST(SendRoom, ABlockOneSocketCannotTakeYieldsOnEverySocket) {
+  constexpr std::size_t kBytes = 116 + 8 * 1024;
+  constexpr unsigned kLatency = 8;
+  int pairs[2][2] = {{-1, -1}, {-1, -1}};
+  for (auto& pair : pairs) ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0, pair), 0);
+  std::int64_t capacity = 0;
+  {
+    int bytes = 0;
+    socklen_t length = sizeof bytes;
+    ASSERT_EQ(::getsockopt(pairs[0][0], SOL_SOCKET, SO_SNDBUF, &bytes, &length), 0);
+    capacity = bytes;
+  }
+  SendRoom first(pairs[0][0], capacity, kLatency);
+  SendRoom second(pairs[1][0], capacity, kLatency);
+  const std::int64_t cost = SendRoom::CostOf(kBytes);
+  const std::vector<unsigned char> datagram(kBytes);
+  // Block 1 goes out on both.
+  EXPECT_TRUE(first.Admit(cost, 1));
+  EXPECT_TRUE(second.Admit(cost, 1));
+  for (SendRoom* room : {&first, &second}) {
+    ASSERT_TRUE(room->Claim(cost, 1));
+    room->Release(cost);
+  }
+  ASSERT_EQ(::send(pairs[0][0], datagram.data(), kBytes, 0), static_cast<ssize_t>(kBytes));
+  ASSERT_EQ(::send(pairs[1][0], datagram.data(), kBytes, 0), static_cast<ssize_t>(kBytes));
+  // The second socket's link takes nothing: its queue fills with what others sent.
+  while (::send(pairs[1][0], datagram.data(), kBytes, 0) > 0) {
+  }
+  const bool firstFits = first.Admit(cost, 2);
+  const bool secondFits = second.Admit(cost, 2);
+  EXPECT_TRUE(firstFits);
+  EXPECT_FALSE(secondFits);
+  first.Refuse(2);
+  second.Refuse(2);
+  EXPECT_FALSE(first.Claim(cost, 2)) << "the first socket sent a block the second turned away";
+  EXPECT_FALSE(second.Claim(cost, 2));
+  // The second link drains: block 3 goes out on both.
+  std::vector<unsigned char> received(kBytes);
+  while (::recv(pairs[1][1], received.data(), received.size(), 0) > 0) {
+  }
+  EXPECT_TRUE(first.Admit(cost, 3));
+  EXPECT_TRUE(second.Admit(cost, 3));
+  EXPECT_TRUE(first.Claim(cost, 3));
+  EXPECT_TRUE(second.Claim(cost, 3));
+  first.Release(cost);
+  second.Release(cost);
+  for (auto& pair : pairs) {
+    for (const int end : pair) ::close(end);
+  }
+}
+
 }  // namespace
