@@ -1,9 +1,8 @@
 # What `cmake --install` puts where, under any prefix and DESTDIR, as Debian lays out VST
 # plug-ins and programs:
 #   lib/vst/                     the two plug-ins, where Linux hosts look with no setting;
-#                                they load their libraries from lib/pelorin (RUNPATH
-#                                $ORIGIN/../pelorin), so no other file lies where hosts scan;
-#                                a copy elsewhere with the libraries beside it still loads them
+#                                they load their libraries from lib/pelorin (RUNPATH the
+#                                prefix's lib/pelorin), so no other file lies where hosts scan
 #   lib/pelorin/                 the libraries the plug-ins and programs share (one platform
 #                                library a process), the web-browser module beside the platform
 #                                library, and the programs with what each finds beside itself:
@@ -14,29 +13,57 @@
 #   share/pelorin/HTML/          the remote program's local pages
 #   share/applications/          a desktop entry for each program
 #   share/icons/hicolor/*/apps/  their icons, drawn from the products' artwork
-#   share/doc/pelorin/           the copyright notice and the changelog
-# Nothing of the tests is installed, and every path an installed file holds is relative.
+#   share/doc/PACKAGE/           the copyright notice and the changelog of each package
+#   share/man/man1/              a manual page for each program in bin/
+# Each rule names its component, the binary package that holds the file
+# (cmake/PelorinPackage.cmake): vst (the plug-ins and the two libraries they load), remote
+# (the remote program, its web-browser module and pages) and adapter (Tolvane, its probe,
+# template and shared-services library).
+# Nothing of the tests is installed, and every path an installed file holds is relative,
+# but the plug-ins' library path.
 set(PELORIN_PACKAGE pelorin)
 set(PELORIN_PRIVATE_DIR lib/${PELORIN_PACKAGE})
 set(PELORIN_DESKTOP_PROGRAMS PelorinRemoteControl Tolvane)
 # A library is read, never run.
 set(PELORIN_LIBRARY_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-install(TARGETS quorvin_fx quorvin_instrument LIBRARY DESTINATION lib/vst PERMISSIONS ${PELORIN_LIBRARY_PERMISSIONS})
-set_target_properties(quorvin_fx quorvin_instrument PROPERTIES INSTALL_RPATH "$ORIGIN:$ORIGIN/../${PELORIN_PACKAGE}")
+install(TARGETS quorvin_fx quorvin_instrument LIBRARY DESTINATION lib/vst PERMISSIONS ${PELORIN_LIBRARY_PERMISSIONS}
+        COMPONENT vst)
+# A host loads a plug-in by the path it found, and $ORIGIN is that path's folder: through a
+# link kept in a folder others can write, a library put beside the link would be loaded.
+# So the installed plug-ins look in the prefix's library folder only, written for the
+# prefix the install runs with (CMake's own rewrite can only shorten a library path).
+set_target_properties(quorvin_fx quorvin_instrument PROPERTIES INSTALL_RPATH "")
+foreach(plugin quorvin_fx quorvin_instrument)
+  install(CODE "
+    find_program(patchelf patchelf)
+    if(NOT patchelf)
+      message(FATAL_ERROR \"installing the plug-ins needs patchelf (scripts/setup installs it)\")
+    endif()
+    execute_process(COMMAND \${patchelf} --set-rpath \"\${CMAKE_INSTALL_PREFIX}/${PELORIN_PRIVATE_DIR}\"
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/vst/$<TARGET_FILE_NAME:${plugin}>\"
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"patchelf could not set the library path of $<TARGET_FILE_NAME:${plugin}>\")
+    endif()" COMPONENT vst)
+endforeach()
 # Loaded by soname only: no development link.
-install(TARGETS platform QuorvinClientLib ZanShared LIBRARY DESTINATION ${PELORIN_PRIVATE_DIR} NAMELINK_SKIP
-        PERMISSIONS ${PELORIN_LIBRARY_PERMISSIONS})
-install(TARGETS pelorin_browser adapter_template LIBRARY DESTINATION ${PELORIN_PRIVATE_DIR}
-        PERMISSIONS ${PELORIN_LIBRARY_PERMISSIONS})
-install(FILES $<TARGET_FILE:adapter_template>.rsr DESTINATION ${PELORIN_PRIVATE_DIR})
-install(TARGETS PelorinRemoteControl Tolvane Sondrel RUNTIME DESTINATION ${PELORIN_PRIVATE_DIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/remote/HTML/ DESTINATION share/${PELORIN_PACKAGE}/HTML)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/${PELORIN_PACKAGE})
+install(TARGETS platform QuorvinClientLib LIBRARY DESTINATION ${PELORIN_PRIVATE_DIR} NAMELINK_SKIP
+        PERMISSIONS ${PELORIN_LIBRARY_PERMISSIONS} COMPONENT vst)
+install(TARGETS ZanShared LIBRARY DESTINATION ${PELORIN_PRIVATE_DIR} NAMELINK_SKIP
+        PERMISSIONS ${PELORIN_LIBRARY_PERMISSIONS} COMPONENT adapter)
+install(TARGETS pelorin_browser LIBRARY DESTINATION ${PELORIN_PRIVATE_DIR} PERMISSIONS ${PELORIN_LIBRARY_PERMISSIONS}
+        COMPONENT remote)
+install(TARGETS adapter_template LIBRARY DESTINATION ${PELORIN_PRIVATE_DIR} PERMISSIONS ${PELORIN_LIBRARY_PERMISSIONS}
+        COMPONENT adapter)
+install(FILES $<TARGET_FILE:adapter_template>.rsr DESTINATION ${PELORIN_PRIVATE_DIR} COMPONENT adapter)
+install(TARGETS PelorinRemoteControl RUNTIME DESTINATION ${PELORIN_PRIVATE_DIR} COMPONENT remote)
+install(TARGETS Tolvane Sondrel RUNTIME DESTINATION ${PELORIN_PRIVATE_DIR} COMPONENT adapter)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/remote/HTML/ DESTINATION share/${PELORIN_PACKAGE}/HTML COMPONENT remote)
 
-# pelorin_install_link(<link> <target>): a relative symbolic link, under the prefix and
-# DESTDIR the install runs with.
-function(pelorin_install_link link target)
+# pelorin_install_link(<link> <target> <component>): a relative symbolic link, under the
+# prefix and DESTDIR the install runs with.
+function(pelorin_install_link link target component)
   install(CODE "
     set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link}\")
     message(STATUS \"Installing: \${link} -> ${target}\")
@@ -44,12 +71,15 @@ function(pelorin_install_link link target)
     file(MAKE_DIRECTORY \"\${folder}\")
     file(REMOVE_RECURSE \"\${link}\")
     file(CREATE_LINK \"${target}\" \"\${link}\" SYMBOLIC)
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")" COMPONENT ${component})
 endfunction()
-pelorin_install_link(${PELORIN_PRIVATE_DIR}/HTML ../../share/${PELORIN_PACKAGE}/HTML)
+pelorin_install_link(${PELORIN_PRIVATE_DIR}/HTML ../../share/${PELORIN_PACKAGE}/HTML remote)
+set(PELORIN_COMPONENT_PelorinRemoteControl remote)
+set(PELORIN_COMPONENT_Tolvane adapter)
 foreach(program IN LISTS PELORIN_DESKTOP_PROGRAMS)
-  pelorin_install_link(bin/${program} ../${PELORIN_PRIVATE_DIR}/${program})
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/${program}.desktop DESTINATION share/applications)
+  pelorin_install_link(bin/${program} ../${PELORIN_PRIVATE_DIR}/${program} ${PELORIN_COMPONENT_${program}})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/${program}.desktop DESTINATION share/applications
+          COMPONENT ${PELORIN_COMPONENT_${program}})
 endforeach()
 
 # The menu icons in the desktop's usual sizes, each drawn at its size from the program's
@@ -63,7 +93,8 @@ foreach(size IN LISTS PELORIN_ICON_SIZES)
   pelorin_artwork(${remote} quorvin "Oramel Remote Control" 10050 ${size})
   pelorin_artwork(${tolvane} tolvane 110 ${size})
   list(APPEND PELORIN_ICONS ${remote} ${tolvane})
-  install(FILES ${remote} ${tolvane} DESTINATION share/icons/hicolor/${size}x${size}/apps)
+  install(FILES ${remote} DESTINATION share/icons/hicolor/${size}x${size}/apps COMPONENT remote)
+  install(FILES ${tolvane} DESTINATION share/icons/hicolor/${size}x${size}/apps COMPONENT adapter)
 endforeach()
 add_custom_target(desktop_icons ALL DEPENDS ${PELORIN_ICONS})
 

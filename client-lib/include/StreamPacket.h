@@ -205,7 +205,11 @@ ReceivedPacket ReceivedPacketToHost(unsigned char* buffer, std::size_t received,
 ReceivedPacket ReceivedPacketHeadToHost(unsigned char* buffer, std::size_t received, std::size_t capacity);
 // Copies the samples of an AUDI whose head alone is in host order (as
 // ReceivedPacketHeadToHost leaves it) to `to`, in host order: channelCount x frames.
-void AudioSamplesToHost(float* to, const AudioPacket* packet);
+// Whether every sample may be played: a number no larger than 2^30 in magnitude (no
+// NaN, no infinity, nothing a real mix comes near); all of them are copied either way.
+bool AudioSamplesToHost(float* to, const AudioPacket* packet);
+// Whether samples in host order at `host` are, bit for bit, those of such an AUDI.
+bool AudioSamplesMatch(const float* host, const AudioPacket* packet);
 
 // A short description of the outcome for log lines.
 const char* ReceivedPacketText(ReceivedPacket outcome);

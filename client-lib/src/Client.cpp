@@ -93,6 +93,15 @@ int Client::Connect(std::uint32_t address, long timeoutMicroseconds) {
   return SetBlocking(Handle(), true) ? 0 : -1;
 }
 
+int Client::ConnectDatagrams(std::uint32_t address) {
+  if (!IsValid()) {
+    errno = EBADF;
+    return -1;
+  }
+  const sockaddr_in target = MakeAddress(address, Port());
+  return ::connect(Handle(), reinterpret_cast<const sockaddr*>(&target), sizeof target);
+}
+
 int Client::Read(void* buffer, std::size_t size, long timeoutMicroseconds) {
   if (!IsValid()) {
     errno = EBADF;
@@ -182,12 +191,17 @@ int Client::Receive(void* buffer, std::size_t size, sockaddr_in* from, socklen_t
 
 QUORVIN_AUDIO_PATH int Client::ReceiveWaiting(mmsghdr* messages, unsigned count) {
   if (!IsValid() || count == 0) return 0;
-  int received;
-  do {
-    received = ::recvmmsg(Handle(), messages, count, MSG_DONTWAIT, nullptr);
-  } while (received < 0 && errno == EINTR);
-  if (received >= 0) return received;
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+  bool refusalTaken = false;
+  for (;;) {
+    const int received = ::recvmmsg(Handle(), messages, count, MSG_DONTWAIT, nullptr);
+    if (received >= 0) return received;
+    if (errno == EINTR) continue;
+    // Reading the refusal cleared it. Another that comes meanwhile waits for the next
+    // drain, so that a stream of them cannot hold the audio thread.
+    if (errno != ECONNREFUSED || refusalTaken) break;
+    refusalTaken = true;
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNREFUSED) return 0;
   LogFailure("Client::Receive", __LINE__, "recvmmsg failed");
   return 0;
 }
@@ -224,6 +238,9 @@ QUORVIN_AUDIO_PATH int Client::SendNow(const void* data, std::size_t length, std
     return 0;
   }
   const sockaddr_in target = MakeAddress(address, Port());
-  const long count = SendTo(data, length, &target, sizeof target, MSG_NOSIGNAL | MSG_DONTWAIT);
+  long count = SendTo(data, length, &target, sizeof target, MSG_NOSIGNAL | MSG_DONTWAIT);
+  // The refusal of an earlier datagram, reported here; taking it cleared it.
+  if (count < 0 && errno == ECONNREFUSED)
+    count = SendTo(data, length, &target, sizeof target, MSG_NOSIGNAL | MSG_DONTWAIT);
   return count >= 0 ? static_cast<int>(count) : 0;
 }

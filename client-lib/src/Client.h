@@ -21,6 +21,9 @@ class Client : public Socket {
   // Connects to address at the socket's port. 0 on success, -1 on failure or time-out
   // (errno tells which). A failed connect may leave the socket non-blocking.
   int Connect(std::uint32_t address, long timeoutMicroseconds);
+  // Makes a datagram socket hear only address at the socket's port: the kernel drops
+  // what others send before it is queued. 0 on success, -1 on failure (errno tells why).
+  int ConnectDatagrams(std::uint32_t address);
 
   // Waits until readable, then reads once: the byte count (0 when the peer closed),
   // 0 when nothing became readable in time, -1 on error or an invalid handle.
@@ -46,7 +49,9 @@ class Client : public Socket {
   // Receives what is waiting, up to count datagrams, without waiting, in one system
   // call: how many, each one's length in its msg_len; 0 when nothing was waiting, the
   // handle is invalid or the receive failed (logged). Fewer than count means the queue
-  // was empty.
+  // was empty. An error the peer's system reported (ECONNREFUSED on a connected socket:
+  // a datagram of ours found no port there) is taken, not logged, and the receive made
+  // again once: datagrams queued behind it still come.
   int ReceiveWaiting(mmsghdr* messages, unsigned count);
 
   // Sends one datagram: the byte count; 0 when the handle is invalid, the address is
@@ -57,7 +62,9 @@ class Client : public Socket {
   // Sends one datagram to address at the socket's port without ever waiting: a
   // datagram the send queue has no room for at once is not sent. The byte count; 0
   // when it was not sent, with errno telling why (EAGAIN: no room). Logs nothing, so
-  // that the audio thread's caller counts and logs at its own pace.
+  // that the audio thread's caller counts and logs at its own pace. An earlier
+  // datagram's refusal the peer's system reported is no reason to drop this one: the
+  // send is made again once.
   int SendNow(const void* data, std::size_t length, std::uint32_t address);
   // What the system grants for queued outgoing datagrams, bookkeeping included (Linux
   // doubles the size asked for); 0 when it cannot be read.

@@ -322,6 +322,11 @@ class QuorvinClient {
   void SendToUnit(Client* socket, std::uint32_t unit, const void* data, std::size_t length);
   // With the stream mutex held: a send to the unit failed with the error number why.
   void NoteDroppedSend(std::uint32_t unit, int why);
+  // With the stream mutex held, at a datagram of a unit block's audio, for a unit with
+  // several sockets (QuorvinClientAdmission.cpp): whether every socket's queue takes its
+  // share of the block. A block one of them cannot take yields on all of them, so that
+  // every instance on the unit loses the same blocks, whichever socket it sends through.
+  bool AdmitUnitBlock(const Roster& roster, const RosterUnit& entry, std::uint32_t sequence, std::int64_t cost);
   void NoteUnitError(const Roster& roster, const ErrorPacket* packet, std::uint32_t sender);
   // A received reply, its head in host order and its samples still in network order
   // (ReceivedPacketHeadToHost), goes to every instance that asked for it and has not
@@ -330,8 +335,18 @@ class QuorvinClient {
   // `found` is where the routes to its unit and channel start, as the batch's look ahead
   // found them, or kRouteUnknown.
   void FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender, std::size_t found);
-  // False when the instance does not wait for the reply's block.
-  bool FileInto(const Roster& roster, QuorvinInstance* instance, const AudioPacket* packet);
+  // What filing a reply into an instance's slot came to.
+  enum class Filing {
+    NotAwaited,    // the instance does not wait for the reply's block
+    Filed,         // the slot holds the block (or a repeat of it came)
+    Unplayable,    // a sample is out of range: the block plays silence
+    Contradicted,  // another reply for the block differs: the block plays silence
+  };
+  // A slot's reserved byte while the block it names plays silence, whatever comes for it.
+  static constexpr std::uint8_t kSetAside = 0xd0;
+  Filing FileInto(const Roster& roster, QuorvinInstance* instance, const AudioPacket* packet);
+  Filing FileAgain(AudioPacket* slot, const AudioPacket* packet, int slotFrames);
+  static Filing SetAside(AudioPacket* slot, Filing why);
   // Whether the instance may still play block `sequence`: it is not older than the first
   // block the instance plays in the block it is in. That one still counts: a block's drain
   // runs before its instance plays.
@@ -451,14 +466,15 @@ class QuorvinClient {
   // With the mutex held: the socket each channel's audio leaves through, until the
   // audio thread's requests say where its replies come back.
   void SpreadChannels(UnitSockets& sockets);
-  // With the mutex held: a new socket of a unit.
-  std::unique_ptr<Client> MakeUnitSocket();
+  // With the mutex held: a new socket of a unit, connected to its streaming port.
+  std::unique_ptr<Client> MakeUnitSocket(std::uint32_t unit);
   // With the mutex held: grows every socket's send buffer to bytes (never less than
   // kSocketBufferBytes); it never shrinks.
   void GrowSendBuffers(UnitSockets& sockets, std::size_t bytes);
   bool spreadLogged_ = false;
   bool shortBufferLogged_ = false;
   bool shortSendBufferLogged_ = false;
+  bool connectLogged_ = false;
   // Registered instances that have not taken a block yet: the counter at their
   // registration, and their own count then. The audio thread marks one counted when
   // it takes its first block.

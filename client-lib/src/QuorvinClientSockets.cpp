@@ -2,8 +2,10 @@
 // within the latency need under the system's limit, the first sized for a block of
 // its instances' datagrams too.
 #include <algorithm>
+#include <cerrno>
 #include <sys/socket.h>
 
+#include "DebugLogError.h"
 #include "DebugMessage.h"
 #include "QuorvinClientObject.h"
 #include "QuorvinInstance.h"
@@ -85,7 +87,7 @@ void QuorvinClient::PrepareUnitSockets() {
     if (found == unitSockets_.end()) {
       UnitSockets made;
       made.unit = bytes.unit;
-      made.sockets.push_back(MakeUnitSocket());
+      made.sockets.push_back(MakeUnitSocket(bytes.unit));
       found = unitSockets_.insert(unitSockets_.end(), std::move(made));
     }
     // Half the latency's worth of the unit's datagrams, a block at least, may wait to
@@ -151,7 +153,7 @@ void QuorvinClient::PrepareReplySockets(UnitSockets& sockets, UnitBytes& bytes) 
   std::size_t count = std::max<std::size_t>(socketsFor(each), 1);
   count = std::min(count, kMostUnitSockets);
   while (sockets.sockets.size() < count) {
-    sockets.sockets.push_back(MakeUnitSocket());
+    sockets.sockets.push_back(MakeUnitSocket(sockets.unit));
     Client& made = *sockets.sockets.back();
     if (!made.IsValid()) continue;
     made.SetReceiveBufferSize(sockets.receiveBytes);
@@ -219,10 +221,19 @@ void QuorvinClient::SpreadChannels(UnitSockets& sockets) {
   }
 }
 
-std::unique_ptr<Client> QuorvinClient::MakeUnitSocket() {
+// Connected to the unit's streaming port: what anyone else sends to the socket's port
+// is dropped by the kernel before it is queued, so a flood from elsewhere takes no room
+// from the unit's replies and no time from the drain. Sends still name the unit.
+std::unique_ptr<Client> QuorvinClient::MakeUnitSocket(std::uint32_t unit) {
   auto socket = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);
   if (!socket->IsValid()) return socket;
   socket->SetSendBufferSize(kSocketBufferBytes);
+  if (socket->ConnectDatagrams(unit) != 0 && !connectLogged_) {
+    connectLogged_ = true;
+    PrettyDebugMessageWithError(errno, "QuorvinClient", "QuorvinClient::MakeUnitSocket", __LINE__,
+                                "cannot connect a socket to unit %u.%u.%u.%u; it hears every sender", unit >> 24,
+                                (unit >> 16) & 0xffu, (unit >> 8) & 0xffu, unit & 0xffu);
+  }
   return socket;
 }
 

@@ -43,6 +43,9 @@ void StartMidiPacket(MidiPacket* packet, const VstTimeInfo& timeInfo, std::uint3
 
 // Why a reply is refused, as the log says it.
 constexpr const char* kReplyNeverAsked = "its block is beyond the counter, never asked for";
+constexpr const char* kReplyNotAskedYet = "its block has not been asked for";
+constexpr const char* kReplyUnplayable = "a sample is NaN or beyond 2^30 in magnitude; its block plays silence";
+constexpr const char* kReplyContradicted = "another reply for its block and channel differs; its block plays silence";
 constexpr const char* kReplyTooOld = "its block is older than the receive ring";
 constexpr const char* kReplyPlayed = "its instances have played its block or do not await it";
 constexpr const char* kReplyUnrouted = "no instance streams from its unit and channel";
@@ -190,6 +193,11 @@ QUORVIN_AUDIO_PATH QuorvinClient::Outgoing QuorvinClient::StartOutgoing(const Ro
   Outgoing out;
   out.sequence = sequence;
   if (const RosterUnit* entry = UnitFor(roster, unit)) {
+    // A unit block's audio goes out whole on all the unit's sockets, or not at all.
+    if (channel >= 0 && entry->socketCount > 1 && !AdmitUnitBlock(roster, *entry, sequence, cost)) {
+      for (std::size_t i = 0; i < count; ++i) NoteDroppedSend(unit, EAGAIN);
+      return out;
+    }
     const std::size_t share =
         channel >= 0 && static_cast<std::size_t>(channel) < kMaskChannels
             ? std::min<std::size_t>(entry->shareOfChannel[static_cast<std::size_t>(channel)], entry->socketCount - 1)
@@ -417,6 +425,13 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::HandleReceived(const Roster& roster, int 
           NoteRefusedReply(audio, sender, why);
           break;
         }
+        // Only a block whose request went out has a reply; any other number is one the
+        // reply was not sent with, and would play at another delay.
+        if (requestedBlocks_[static_cast<std::size_t>(ReceiveSlotOf(audio->header.sequence))] !=
+            audio->header.sequence) {
+          NoteRefusedReply(audio, sender, kReplyNotAskedYet);
+          break;
+        }
         FileAudio(roster, audio, sender, receivedRoutes_[i]);
         break;
       }
@@ -519,24 +534,34 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FileAudio(const Roster& roster, const Aud
                    : FirstRoute(roster.routes, sender, channel);
   bool reached = false;
   bool filed = false;
+  const char* doubt = nullptr;
+  const auto file = [&](QuorvinInstance* instance) {
+    reached = true;
+    const Filing outcome = FileInto(roster, instance, packet);
+    filed = filed || outcome != Filing::NotAwaited;
+    if (outcome == Filing::Unplayable) doubt = kReplyUnplayable;
+    if (outcome == Filing::Contradicted) doubt = kReplyContradicted;
+  };
   for (; route != roster.routes.end() && route->unit == sender && route->channel == channel; ++route) {
     QuorvinInstance* instance = roster.instances[route->position];
     if (instance->getUnitAddress() != sender || instance->getAudioChannel() != channel) {
       routesStale_ = true;
       continue;
     }
-    reached = true;
-    filed = FileInto(roster, instance, packet) || filed;
+    file(instance);
   }
   if (!reached) {
     for (QuorvinInstance* instance : roster.instances) {
       if (instance->getUnitAddress() != sender || instance->getAudioChannel() != channel) continue;
-      reached = true;
-      filed = FileInto(roster, instance, packet) || filed;
+      file(instance);
       routesStale_ = true;
     }
   }
-  if (!filed) NoteRefusedReply(packet, sender, reached ? kReplyPlayed : kReplyUnrouted);
+  if (!filed) {
+    NoteRefusedReply(packet, sender, reached ? kReplyPlayed : kReplyUnrouted);
+  } else if (doubt) {
+    NoteRefusedReply(packet, sender, doubt);
+  }
 }
 
 QUORVIN_AUDIO_PATH bool QuorvinClient::Awaits(const Roster& roster, const QuorvinInstance* instance, UnitBlocks blocks,
@@ -550,33 +575,56 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::Awaits(const Roster& roster, const Quorvi
   return static_cast<std::int32_t>(sequence - first) >= 0;
 }
 
-QUORVIN_AUDIO_PATH bool QuorvinClient::FileInto(const Roster& roster, QuorvinInstance* instance,
-                                                const AudioPacket* packet) {
+QUORVIN_AUDIO_PATH QuorvinClient::Filing QuorvinClient::FileInto(const Roster& roster, QuorvinInstance* instance,
+                                                                 const AudioPacket* packet) {
   const std::uint32_t sequence = packet->header.sequence;
   // A slot holds one unit block: a whole host block, or one part of a split one.
   const UnitBlocks blocks = BlocksOf(instance);
-  if (!Awaits(roster, instance, blocks, sequence)) return false;
+  if (!Awaits(roster, instance, blocks, sequence)) return Filing::NotAwaited;
   const int slotIndex = ReceiveSlotOf(sequence);
   AudioPacket* slot = instance->getReceiveSlot(slotIndex);
   const int slotFrames = blocks.frames;
-  if (!slot || slotFrames < 0) return true;
-  if (slotFrames == packet->frames) {
-    if (slot->header.sequence == sequence) {
-      dropouts_.store(true, std::memory_order_relaxed);
-    } else {
-      std::memcpy(static_cast<void*>(slot), packet, kAudioPacketHeadBytes);
-      AudioSamplesToHost(AudioSamples(slot), packet);
-    }
+  if (!slot || slotFrames < 0) return Filing::Filed;
+  Filing outcome = Filing::Filed;
+  if (slot->header.sequence == sequence && slot->channelCount == kAudioChannelCount) {
+    outcome = FileAgain(slot, packet, slotFrames);
   } else {
-    // The slot only has room for the instance's own block size: keep the head and
-    // play the block as silence.
     std::memcpy(static_cast<void*>(slot), packet, kAudioPacketHeadBytes);
-    slot->frames = static_cast<std::uint16_t>(slotFrames);
-    std::memset(AudioSamples(slot), 0, AudioPacketBytes(static_cast<std::size_t>(slotFrames)) - kAudioPacketHeadBytes);
+    slot->reserved = 0;
+    if (slotFrames == packet->frames) {
+      if (!AudioSamplesToHost(AudioSamples(slot), packet)) outcome = SetAside(slot, Filing::Unplayable);
+    } else {
+      // The slot only has room for the instance's own block size: keep the head and
+      // play the block as silence.
+      slot->frames = static_cast<std::uint16_t>(slotFrames);
+      std::memset(AudioSamples(slot), 0,
+                  AudioPacketBytes(static_cast<std::size_t>(slotFrames)) - kAudioPacketHeadBytes);
+    }
   }
   instance->setBufferSizeMismatch(false);
   instance->setSampleRateMismatch(false);
-  return true;
+  return outcome;
+}
+
+// A second reply for the block a slot holds: a copy of the same is a repeat, kept as
+// it is; one that differs (a bit flipped in another reply's sequence or channel) leaves
+// no telling which is the block's, so neither plays.
+QUORVIN_AUDIO_PATH QuorvinClient::Filing QuorvinClient::FileAgain(AudioPacket* slot, const AudioPacket* packet,
+                                                                  int slotFrames) {
+  dropouts_.store(true, std::memory_order_relaxed);
+  if (slot->reserved == kSetAside) return Filing::Filed;
+  if (packet->frames == slotFrames && slot->frames == slotFrames && AudioSamplesMatch(AudioSamples(slot), packet)) {
+    return Filing::Filed;
+  }
+  return SetAside(slot, Filing::Contradicted);
+}
+
+// The slot keeps the block's number, so that every later reply for it is known as a
+// repeat, and claims no frames, so that the block plays silence.
+QUORVIN_AUDIO_PATH QuorvinClient::Filing QuorvinClient::SetAside(AudioPacket* slot, Filing why) {
+  slot->reserved = kSetAside;
+  slot->frames = 0;
+  return why;
 }
 
 bool QuorvinClient::CountRefusal() {

@@ -63,6 +63,48 @@ inline void CopyFlipped32Words(unsigned char* to, const unsigned char* from, std
   }
 }
 
+// The bit pattern of the largest magnitude a received sample may have, 2^30 (+186 dB over
+// full scale). No converter, mix or gain stage comes near it, signals that carry counts
+// (measurement and test tones) stay below it, and what a host does with samples below it
+// (squares, a block's sum of squares, a filter's feedback) stays far from overflow; a
+// sample past it (1e30, an infinity, a NaN) would leave a host's filters and meters at
+// infinity or NaN for good.
+// A sample's bits without its sign, compared as an integer, are above this for every
+// larger magnitude, an infinity and a NaN alike.
+inline constexpr std::uint32_t kLargestSampleBits = 0x4e800000u;
+static_assert(std::bit_cast<std::uint32_t>(1073741824.0f) == kLargestSampleBits);
+
+// As CopyFlipped32Words, for samples: whether every copied sample is a number no larger
+// than 2^30 in magnitude. The check rides on the copy, a few operations per four samples.
+inline bool CopyFlippedSamples(unsigned char* to, const unsigned char* from, std::size_t words) {
+  std::size_t i = 0;
+  std::uint32_t beyond = 0;
+#if defined(__SSE2__)
+  if constexpr (!kHostIsBigEndian) {
+    const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
+    const __m128i largest = _mm_set1_epi32(static_cast<int>(kLargestSampleBits));
+    __m128i over = _mm_setzero_si128();
+    for (; i + 4 <= words; i += 4) {
+      __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i));
+      value = _mm_shufflehi_epi16(_mm_shufflelo_epi16(value, 0xb1), 0xb1);
+      value = _mm_or_si128(_mm_slli_epi16(value, 8), _mm_srli_epi16(value, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), value);
+      // Without the sign the bits are non-negative, so the signed compare is exact.
+      over = _mm_or_si128(over, _mm_cmpgt_epi32(_mm_and_si128(value, magnitude), largest));
+    }
+    beyond = static_cast<std::uint32_t>(_mm_movemask_epi8(over));
+  }
+#endif
+  for (; i < words; ++i) {
+    std::uint32_t value;
+    std::memcpy(&value, from + 4 * i, sizeof value);
+    if constexpr (!kHostIsBigEndian) value = __builtin_bswap32(value);
+    std::memcpy(to + 4 * i, &value, sizeof value);
+    beyond |= (value & 0x7fffffffu) > kLargestSampleBits ? 1u : 0u;
+  }
+  return beyond == 0;
+}
+
 // Reads a big-endian field without changing the buffer.
 inline std::uint16_t ReadBig16(const unsigned char* at) { return static_cast<std::uint16_t>((at[0] << 8) | at[1]); }
 

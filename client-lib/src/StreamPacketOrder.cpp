@@ -111,9 +111,26 @@ QUORVIN_AUDIO_PATH void AudioPacketToHost(AudioPacket* packet) {
   Flip32Words(bytes + kAudioPacketHeadBytes, SampleWords(bytes));
 }
 
-QUORVIN_AUDIO_PATH void AudioSamplesToHost(float* to, const AudioPacket* packet) {
+QUORVIN_AUDIO_PATH bool AudioSamplesToHost(float* to, const AudioPacket* packet) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(packet);
-  CopyFlipped32Words(reinterpret_cast<unsigned char*>(to), bytes + kAudioPacketHeadBytes, SampleWords(bytes));
+  return streambytes::CopyFlippedSamples(reinterpret_cast<unsigned char*>(to), bytes + kAudioPacketHeadBytes,
+                                         SampleWords(bytes));
+}
+
+QUORVIN_AUDIO_PATH bool AudioSamplesMatch(const float* host, const AudioPacket* packet) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(packet);
+  const auto* ours = reinterpret_cast<const unsigned char*>(host);
+  const unsigned char* theirs = bytes + kAudioPacketHeadBytes;
+  const std::size_t words = SampleWords(bytes);
+  for (std::size_t i = 0; i < words; ++i) {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::memcpy(&a, ours + 4 * i, sizeof a);
+    std::memcpy(&b, theirs + 4 * i, sizeof b);
+    Flip<std::uint32_t>(reinterpret_cast<unsigned char*>(&b));
+    if (a != b) return false;
+  }
+  return true;
 }
 
 QUORVIN_AUDIO_PATH void ErrorPacketToHost(ErrorPacket* packet) {

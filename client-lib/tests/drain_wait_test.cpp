@@ -147,6 +147,10 @@ class DrainWait : public testing::Test {
 
   void StartUnit(int n) {
     unit_ = std::make_unique<FakeUnit>(DrainTestAddress(n));
+    // Only a block asked for gets its reply filed: the block the instance plays was
+    // asked for before it came (with no instance yet, the request goes nowhere).
+    client_.SetBufferCount(kDrainTestPlayed);
+    client_.RequestAudio(nullptr);
     client_.SetBufferCount(kDrainTestCounter);
     instance_ = std::make_unique<FakeInstance>(unit_->address(), 2);
     instance_->bufferCount = kDrainTestCounter;

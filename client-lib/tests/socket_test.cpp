@@ -218,6 +218,92 @@ TEST(Client, SendAndReceiveErrorsAnswerZeroAndAreLogged) {
   EXPECT_NE(log.find("Connection refused"), std::string::npos) << log;
 }
 
+// Waits, as a safety net only, until the socket shows `events`.
+bool AwaitEvents(int fd, short events) {
+  pollfd entry{fd, events, 0};
+  return poll(&entry, 1, 60'000) > 0 && (entry.revents & events) != 0;
+}
+
+// Where a socket's datagrams come from, and so where its peer answers.
+sockaddr_in LocalAddress(int fd) {
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+  return local;
+}
+
+mmsghdr ReceiveInto(iovec& vector, char* buffer, std::size_t size) {
+  vector = {buffer, size};
+  mmsghdr message{};
+  message.msg_hdr.msg_iov = &vector;
+  message.msg_hdr.msg_iovlen = 1;
+  return message;
+}
+
+// A socket connected to its peer hears nobody else: the kernel drops their datagrams
+// before they are queued.
+TEST(Client, ConnectedDatagramSocketHearsOnlyItsPeer) {
+  const std::uint32_t address = SocketTestAddress(10);
+  Peer unit(SOCK_DGRAM, address);
+  Peer otherPort(SOCK_DGRAM, address);
+  Peer otherAddress(SOCK_DGRAM, SocketTestAddress(11));
+  Client client(unit.port(), SOCK_DGRAM);
+  ASSERT_EQ(client.ConnectDatagrams(address), 0);
+  const sockaddr_in to = LocalAddress(client.Handle());
+  for (const Peer* stranger : {&otherPort, &otherAddress}) {
+    ASSERT_EQ(sendto(stranger->fd(), "forged", 6, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 6);
+  }
+  ASSERT_EQ(sendto(unit.fd(), "reply", 5, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 5);
+  ASSERT_TRUE(AwaitEvents(client.Handle(), POLLIN));
+
+  char buffers[4][16];
+  iovec vectors[4];
+  mmsghdr messages[4];
+  for (int i = 0; i < 4; ++i) messages[i] = ReceiveInto(vectors[i], buffers[i], sizeof buffers[i]);
+  ASSERT_EQ(client.ReceiveWaiting(messages, 4), 1);
+  EXPECT_EQ(std::string(buffers[0], messages[0].msg_len), "reply");
+  // Sends still name the peer, as before.
+  EXPECT_EQ(client.SendNow("ask", 3, address), 3);
+  EXPECT_TRUE(AwaitEvents(unit.fd(), POLLIN));
+}
+
+// A peer that went away and came back: the refusal its system sent for a datagram of
+// ours costs neither the datagrams queued behind it nor the next send.
+TEST(Client, RefusalOfAnEarlierDatagramCostsNoReceiveAndNoSend) {
+  const std::uint32_t address = SocketTestAddress(12);
+  auto unit = std::make_unique<Peer>(SOCK_DGRAM, address);
+  const std::uint16_t port = unit->port();
+  Client client(port, SOCK_DGRAM);
+  ASSERT_EQ(client.ConnectDatagrams(address), 0);
+  const sockaddr_in to = LocalAddress(client.Handle());
+  char buffers[2][16];
+  iovec vectors[2];
+  mmsghdr messages[2];
+  for (int i = 0; i < 2; ++i) messages[i] = ReceiveInto(vectors[i], buffers[i], sizeof buffers[i]);
+
+  // Gone: a datagram to it comes back refused, and the refusal waits on our socket.
+  unit.reset();
+  ASSERT_EQ(client.SendNow("lost", 4, address), 4);
+  ASSERT_TRUE(AwaitEvents(client.Handle(), POLLERR));
+  // Back, with two replies queued behind the refusal.
+  unit = std::make_unique<Peer>(SOCK_DGRAM, address, port);
+  for (const char* reply : {"one", "two"}) {
+    ASSERT_EQ(sendto(unit->fd(), reply, 3, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 3);
+  }
+  ASSERT_TRUE(AwaitEvents(client.Handle(), POLLIN));
+  EXPECT_EQ(client.ReceiveWaiting(messages, 2), 2);
+
+  // Gone and back again: the next send after the refusal still leaves.
+  unit.reset();
+  ASSERT_EQ(client.SendNow("lost", 4, address), 4);
+  ASSERT_TRUE(AwaitEvents(client.Handle(), POLLERR));
+  unit = std::make_unique<Peer>(SOCK_DGRAM, address, port);
+  EXPECT_EQ(client.SendNow("ask", 3, address), 3);
+  EXPECT_TRUE(AwaitEvents(unit->fd(), POLLIN));
+  // Nothing is left to read, and that is no failure either.
+  EXPECT_EQ(client.ReceiveWaiting(messages, 2), 0);
+}
+
 TEST(Client, StreamReadsAndWrites) {
   const std::uint32_t address = SocketTestAddress(7);
   Peer listener(SOCK_STREAM, address);

@@ -2,8 +2,10 @@
 // codec, which is written apart from the library, in both directions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -240,9 +242,60 @@ TEST(StreamPacket, ReceivedSamplesCopiedOutInOnePassAreTheSamplesConvertedInPlac
     std::vector<float> copied(2 * static_cast<std::size_t>(frames));
     AudioPacket head;
     std::memcpy(&head, headOnly.data() + 1, sizeof head);
-    AudioSamplesToHost(copied.data(), reinterpret_cast<const AudioPacket*>(headOnly.data() + 1));
+    EXPECT_TRUE(AudioSamplesToHost(copied.data(), reinterpret_cast<const AudioPacket*>(headOnly.data() + 1)));
     EXPECT_EQ(copied, sent.samples);
+    EXPECT_TRUE(AudioSamplesMatch(copied.data(), reinterpret_cast<const AudioPacket*>(headOnly.data() + 1)));
     EXPECT_EQ(head.frames, frames);
+  }
+}
+
+// A reply's samples are judged as they are copied out: one sample that is not a number
+// or lies beyond 2^30 in magnitude makes the reply unplayable, wherever it lies (in a run
+// of four the copy takes at once, or in the tail after them), and the copy is whole
+// either way. Anything a real mix reaches, however far over full scale, passes.
+struct SampleRangeCase {
+  const char* name;
+  float value;
+  bool playable;
+};
+
+TEST(StreamPacket, ReceivedSamplesBeyondARealMixAreTold) {
+  const SampleRangeCase cases[] = {
+      {"FullScale", 1.0f, true},
+      {"FarOverFullScale", 64.0f, true},
+      {"CountingTone", 1e8f, true},
+      {"AtTheBound", 1073741824.0f, true},
+      {"NegativeAtTheBound", -1073741824.0f, true},
+      {"NegativeZero", -0.0f, true},
+      {"Subnormal", std::numeric_limits<float>::denorm_min(), true},
+      {"JustBeyond", std::nextafter(1073741824.0f, 1e30f), false},
+      {"NegativeJustBeyond", -std::nextafter(1073741824.0f, 1e30f), false},
+      {"Huge", 1e30f, false},
+      {"Largest", std::numeric_limits<float>::max(), false},
+      {"Infinity", std::numeric_limits<float>::infinity(), false},
+      {"NegativeInfinity", -std::numeric_limits<float>::infinity(), false},
+      {"QuietNaN", std::numeric_limits<float>::quiet_NaN(), false},
+      {"NegativeNaN", -std::numeric_limits<float>::quiet_NaN(), false},
+      {"SignallingNaN", std::numeric_limits<float>::signaling_NaN(), false},
+  };
+  // 2 x 7 samples: three runs of four, then a tail of two.
+  constexpr std::uint16_t kFrames = 7;
+  for (const SampleRangeCase& c : cases) {
+    for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{9}, std::size_t{13}}) {
+      SCOPED_TRACE(testing::Message() << c.name << " at sample " << at);
+      unitcodec::AudioDatagram sent{{1, AsUnitTime(SampleTime()), kSequence}, 3, kFrames, 2, 0, 321, {}};
+      sent.samples.assign(2 * kFrames, 0.5f);
+      sent.samples[at] = c.value;
+      Bytes wire = unitcodec::EncodeAudio(sent);
+      ASSERT_EQ(ReceivedPacketHeadToHost(wire.data(), wire.size(), wire.size()), ReceivedPacket::Audio);
+      std::vector<float> copied(2 * kFrames);
+      const auto* packet = reinterpret_cast<const AudioPacket*>(wire.data());
+      EXPECT_EQ(AudioSamplesToHost(copied.data(), packet), c.playable);
+      EXPECT_EQ(std::memcmp(copied.data(), sent.samples.data(), copied.size() * sizeof(float)), 0);
+      EXPECT_TRUE(AudioSamplesMatch(copied.data(), packet));
+      copied[at == 0 ? 1 : 0] = 0.25f;
+      EXPECT_FALSE(AudioSamplesMatch(copied.data(), packet));
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -100,6 +101,29 @@ class StreamingOps : public testing::Test {
 
   // Lets the unit learn the client's port.
   void Introduce() { SentUpToRequest(*unit_); }
+
+  // Another unit learns the client's port of its own from the request just sent.
+  static void HearRequest(FakeUnit& unit) {
+    while (auto datagram = unit.Receive()) {
+      if (unitcodec::PeekKind(*datagram) == unitcodec::DatagramKind::AudioRequest) return;
+    }
+    ADD_FAILURE() << "no request reached the unit";
+  }
+
+  // Only a block asked for gets its reply filed. Notes each block as asked for, as its
+  // request would, with every instance sitting the request out so that no unit hears
+  // it; the counter is then `counter`.
+  void MarkAsked(const std::vector<std::uint32_t>& blocks, std::uint32_t counter = kCounter) {
+    std::vector<bool> suspended;
+    for (auto& instance : instances_) suspended.push_back(instance->suspended.exchange(true));
+    for (const std::uint32_t block : blocks) {
+      client_.SetBufferCount(block + 1);
+      client_.SetBufferCount(block);
+      client_.RequestAudio(nullptr);
+    }
+    for (std::size_t i = 0; i < instances_.size(); ++i) instances_[i]->suspended = suspended[i];
+    client_.SetBufferCount(counter);
+  }
 
   // A block is asked for once; the counter set anew numbers its blocks afresh, so
   // block kCounter may be asked for again.
@@ -291,6 +315,7 @@ TEST_F(StreamingOps, StaleReplyIsLostButTheDrainGoesOn) {
   Introduce();
   // The instance at kCounter plays the block the latency (8) back.
   const std::uint32_t stale = kCounter - 17, oldest = kCounter - 8;
+  MarkAsked({stale, oldest});
   unit_->Deliver({AudioBytes(stale, 3, 64, 1.0f), AudioBytes(oldest, 3, 64, 2.0f)});
 
   client_.ReceiveAudio();
@@ -318,6 +343,8 @@ struct FilingCase {
   std::uint32_t registeredCount = kCounter;
   std::uint32_t count = kCounter;
   std::uint32_t counter = kCounter;
+  // Whether its request went out.
+  bool asked = true;
   friend void PrintTo(const FilingCase& c, std::ostream* os) {
     *os << c.name << ": block " << c.sequence << (c.filed ? " filed" : " refused");
   }
@@ -333,7 +360,9 @@ TEST_P(Filing, OnlyBlocksAskedForAndNotPlayedYet) {
   instance.bufferCount = c.registeredCount;
   client_.AddInstance(&instance);
   Introduce();
-  client_.SetBufferCount(c.counter);
+  // No request goes out beyond the counter.
+  const bool askable = static_cast<std::int32_t>(c.counter - c.sequence) >= 0;
+  MarkAsked(c.asked && askable ? std::vector<std::uint32_t>{c.sequence} : std::vector<std::uint32_t>{}, c.counter);
   instance.bufferCount = c.count;
   const QuorvinClient::UnitBlocks blocks = QuorvinClient::UnitBlocksOf(c.frames);
   const std::size_t slotBytes = AudioPacketBytes(static_cast<std::size_t>(c.frames));
@@ -387,7 +416,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FilingCase{"SplitBlockPlayedBefore", 153, kCounter - 12, false, 16384},
                     // The counter just past 2^32.
                     FilingCase{"AcrossTheWrap", 154, 0u - 5u, true, 64, kCounter, 3, 3},
-                    FilingCase{"PlayedAcrossTheWrap", 155, 0u - 6u, false, 64, kCounter, 3, 3}),
+                    FilingCase{"PlayedAcrossTheWrap", 155, 0u - 6u, false, 64, kCounter, 3, 3},
+                    // A block whose request never went out: a bit flipped in another
+                    // block's reply lands on it as readily as on one asked for.
+                    FilingCase{"NeverAsked", 157, kCounter - 1, false, 64, kCounter, kCounter, kCounter, false},
+                    FilingCase{"TheBlockItIsInBeforeItsRequest", 158, kCounter + 1, false, 64, kCounter, kCounter + 1,
+                               kCounter + 1, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(StreamingOps, BacklogOfStaleRepliesDrainsInOneCall) {
@@ -404,20 +438,92 @@ TEST_F(StreamingOps, BacklogOfStaleRepliesDrainsInOneCall) {
   EXPECT_EQ(instance.Slot(kCounter % 17)->header.sequence, kCounter);
 }
 
-TEST_F(StreamingOps, RepeatedBlockSetsTheDropoutFlagAndKeepsTheSlot) {
-  StartUnit(22);
+// A second reply for a block already filed: the same copy is a repeat, which plays and
+// raises the dropout flag. One that differs (a bit flipped in another block's sequence
+// or channel lands on this one) leaves no telling which is the block's: neither plays,
+// and nothing that comes for the block later changes that.
+struct RepeatCase {
+  const char* name;
+  int unit;
+  float secondValue;
+  std::uint16_t secondFrames;
+  bool plays;
+};
+
+class RepeatedBlocks : public StreamingOps, public testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(RepeatedBlocks, PlayOnlyWhenEveryCopyIsTheSame) {
+  const RepeatCase& c = GetParam();
+  StartUnit(c.unit);
   FakeInstance& instance = AddInstance(unit_->address(), 2);
   Introduce();
-  unit_->Deliver({AudioBytes(kCounter - 3, 2, 64, 1.0f)});
+  const std::uint32_t block = kCounter - 3;
+  const int slot = static_cast<int>(block % 17);
+  MarkAsked({block});
+  unit_->Deliver({AudioBytes(block, 2, 64, 1.0f)});
   client_.ReceiveAudio();
-  EXPECT_FALSE(client_.AudioDropouts());
+  ASSERT_FALSE(client_.AudioDropouts());
+  ASSERT_EQ(instance.Slot(slot)->frames, 64);
 
-  unit_->Deliver({AudioBytes(kCounter - 3, 2, 64, 50.0f)});
+  unit_->Deliver({AudioBytes(block, 2, c.secondFrames, c.secondValue), AudioBytes(block, 2, 64, 1.0f)});
   client_.ReceiveAudio();
 
   EXPECT_TRUE(client_.AudioDropouts());
-  EXPECT_EQ(instance.SlotSamples((kCounter - 3) % 17, 0).front(), 1.0f);
+  EXPECT_EQ(instance.Slot(slot)->header.sequence, block);
+  if (c.plays) {
+    EXPECT_EQ(instance.Slot(slot)->frames, 64);
+    EXPECT_EQ(instance.SlotSamples(slot, 0).front(), 1.0f);
+    EXPECT_EQ(client_.RefusedDatagrams(), 0u);
+  } else {
+    EXPECT_EQ(instance.Slot(slot)->frames, 0) << "the block still claims its frames";
+    EXPECT_GE(client_.RefusedDatagrams(), 1u);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepeatedBlocks,
+                         testing::Values(RepeatCase{"SameCopy", 26, 1.0f, 64, true},
+                                         RepeatCase{"OtherSamples", 27, 50.0f, 64, false},
+                                         RepeatCase{"OneSampleApart", 28, 1.0000001f, 64, false},
+                                         RepeatCase{"OtherFrames", 29, 1.0f, 32, false}),
+                         [](const auto& info) { return info.param.name; });
+
+// A reply with a sample no real mix reaches is never handed on: its block plays silence,
+// as for a lost reply, and so does a copy of it that comes again.
+struct OutOfRangeCase {
+  const char* name;
+  int unit;
+  float value;
+};
+
+class OutOfRangeSamples : public StreamingOps, public testing::WithParamInterface<OutOfRangeCase> {};
+
+TEST_P(OutOfRangeSamples, SetTheirBlockAside) {
+  StartUnit(GetParam().unit);
+  FakeInstance& instance = AddInstance(unit_->address(), 2);
+  Introduce();
+  const std::uint32_t block = kCounter - 2;
+  const int slot = static_cast<int>(block % 17);
+  MarkAsked({block});
+  auto reply = Audio(block, 2, 64, 0.5f);
+  reply.samples[100] = GetParam().value;
+  const Bytes bytes = unitcodec::EncodeAudio(reply);
+  unit_->Deliver({bytes, bytes});
+  unit_->Deliver({AudioBytes(kCounter, 2, 64, 0.5f)});
+
+  client_.ReceiveAudio();
+
+  EXPECT_EQ(instance.Slot(slot)->header.sequence, block);
+  EXPECT_EQ(instance.Slot(slot)->frames, 0);
+  EXPECT_EQ(instance.Slot(static_cast<int>(kCounter % 17))->frames, 64) << "the next reply plays";
+  EXPECT_GE(client_.RefusedDatagrams(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OutOfRangeSamples,
+                         testing::Values(OutOfRangeCase{"NaN", 35, std::numeric_limits<float>::quiet_NaN()},
+                                         OutOfRangeCase{"Infinity", 36, std::numeric_limits<float>::infinity()},
+                                         OutOfRangeCase{"Huge", 37, 1e30f},
+                                         OutOfRangeCase{"BeyondTheBound", 38, -3e9f}),
+                         [](const auto& info) { return info.param.name; });
 
 // Shorter and longer blocks alike: the slot only has room for the instance's frames.
 TEST_F(StreamingOps, BlockOfOtherFramesIsFiledAsSilenceOfTheInstanceFrames) {
@@ -430,6 +536,7 @@ TEST_F(StreamingOps, BlockOfOtherFramesIsFiledAsSilenceOfTheInstanceFrames) {
     std::memset(AudioSamples(instance->Slot(slot)), 0x7f, 8u * static_cast<unsigned>(instance->getBufferFrames()));
   }
   Introduce();
+  MarkAsked({kCounter - 1});
   unit_->Deliver({AudioBytes(kCounter - 1, 4, 128, 1.0f), AudioBytes(kCounter - 1, 6, 256, 1.0f)});
 
   client_.ReceiveAudio();
@@ -455,7 +562,7 @@ TEST_F(StreamingOps, RepliesAreFiledByUnitAndChannel) {
   FakeInstance& otherUnit = AddInstance(other.address(), 2);
   FakeInstance& noRing = AddInstance(unit_->address(), 2, -1);
   Introduce();
-  other.UseClientOf(*unit_);
+  HearRequest(other);
   const int slot = static_cast<int>(kCounter % 17);
   other.Deliver({AudioBytes(kCounter, 2, 64, 3.0f)});
   unit_->Deliver({AudioBytes(kCounter, 2, 64, 1.0f)});
@@ -475,6 +582,7 @@ TEST_F(StreamingOps, ReplyFromAForeignAddressIsNeverFiled) {
   FakeUnit foreign(TestAddress(125));
   FakeInstance& instance = AddInstance(unit_->address(), 1);
   Introduce();
+  // The unit's socket is connected: the kernel drops these before they are queued.
   foreign.UseClientOf(*unit_);
   foreign.Deliver({AudioBytes(kCounter, 1, 64, 1.0f), ErrorBytes(3)});
 
@@ -538,6 +646,7 @@ TEST_F(StreamingOps, OneDrainPerHostBlockAndTheNextBlockFilesWhatCameAfterIt) {
   Introduce();
   const std::uint32_t block = kCounter + 1;
   const int slot = static_cast<int>(block % 17);
+  MarkAsked({block});
   unit_->Deliver({AudioBytes(block, 0, 64, 1.0f)});
   first.bufferCount = client_.NextBlock(&first, 0.0);
   client_.ReceiveAudio();
@@ -561,6 +670,7 @@ TEST_F(StreamingOps, DrainEndedByAnUnknownErrorIsTakenUpByTheBlocksNextInstance)
   Introduce();
   const std::uint32_t block = kCounter + 1;
   const int slot = static_cast<int>(block % 17);
+  MarkAsked({block});
   unit_->Deliver({ErrorBytes(4), AudioBytes(block, 1, 64, 1.0f)});
   first.bufferCount = client_.NextBlock(&first, 0.0);
   client_.ReceiveAudio();
@@ -835,6 +945,8 @@ TEST_F(StreamingOps, BlocksAcrossTheWrapAreFiledAndRequestedAsAnyOthers) {
   client_.SetBufferCount(start);
   instance.bufferCount = start;
   behind.suspended = true;
+  // The two oldest blocks of the ring were asked for before.
+  MarkAsked({start - 1, start}, start);
   // Fifteen blocks, the counter crossing 2^32 on the way.
   for (int block = 0; block < 15; ++block) {
     instance.bufferCount = client_.NextBlock(&instance, 0.0);
@@ -873,6 +985,7 @@ TEST_F(StreamingOps, FreshRepliesJustBeforeTheWrapAreNotStale) {
   const std::uint32_t counter = 0xffffffffu - 4;
   client_.SetBufferCount(counter);
   instance.bufferCount = counter;
+  MarkAsked({counter - 3, counter - 17}, counter);
   unit_->Deliver({AudioBytes(counter - 3, 3, 64, 1.0f), AudioBytes(counter - 17, 3, 64, 2.0f)});
   client_.ReceiveAudio();
   EXPECT_EQ(instance.Slot(client_.ReceiveSlotOf(counter - 3))->header.sequence, counter - 3);
@@ -965,7 +1078,8 @@ TEST_P(Routes, RepliesReachTheInstancesOnTheirUnitAndChannelNow) {
   AddInstance(unit_->address(), 5);
   AddInstance(other_->address(), 2);
   Introduce();
-  other_->UseClientOf(*unit_);
+  HearRequest(*other_);
+  MarkAsked({kCounter - 1});
   unit_->Deliver({AudioBytes(kCounter - 1, 2, 64, 1.0f), AudioBytes(kCounter - 1, 5, 64, 1.0f)});
   other_->Deliver({AudioBytes(kCounter - 1, 2, 64, 1.0f)});
   client_.ReceiveAudio();

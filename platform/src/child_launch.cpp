@@ -13,6 +13,7 @@
 
 #include "child_service.h"
 #include "current_directory.h"
+#include "win/desktop_environment.h"
 #include "win/error.h"
 
 extern char** environ;
@@ -35,6 +36,9 @@ struct ExecPlan {
   std::vector<std::string> argStore;
   std::vector<char*> argv;
   std::string directory;
+  // The person's program gets the desktop's environment; a helper ours, as it is.
+  std::vector<std::string> envStore;
+  std::vector<char*> envp;
   int nullFd = -1;
   int reportFd = -1;
   pid_t parent = 0;
@@ -117,7 +121,7 @@ void CloseOtherDescriptors(int keep) {
     Fail(plan.reportFd, Stage::Directory, errno);
   }
   CloseOtherDescriptors(plan.reportFd);
-  execve(plan.path.c_str(), plan.argv.data(), environ);
+  execve(plan.path.c_str(), plan.argv.data(), plan.envp.empty() ? environ : plan.envp.data());
   Fail(plan.reportFd, Stage::Exec, errno);
 }
 
@@ -193,6 +197,11 @@ LaunchResult LaunchChild(const std::string& path, const std::vector<std::string>
   plan.directory = options.workingDirectory;
   plan.parent = getpid();
   plan.endsWithCaller = options.endsWithCaller;
+  if (!options.endsWithCaller) {
+    plan.envStore = DesktopEnvironment();
+    for (std::string& variable : plan.envStore) plan.envp.push_back(variable.data());
+    plan.envp.push_back(nullptr);
+  }
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "win/error.h"
+#include "win/program_trust.h"
 #include "win/registry.h"
 
 namespace win {
@@ -38,7 +40,8 @@ std::string AppPathsValue(HKEY root, const std::string& name) {
 bool IsRunnableFile(const std::string& path) {
   if (path.empty() || path.front() != '/') return false;
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0 &&
+         WhyNotTrusted(path).empty();
 }
 
 std::vector<std::string> SearchPathFolders() {

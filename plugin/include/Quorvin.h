@@ -144,6 +144,9 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   bool isChannelBusy() const { return settings_.load().channelBusy; }
   bool hasManualAddress() const { return unitState_.load().manualAddressValid; }
   std::uint32_t getManualAddress() const { return unitState_.load().manualAddress; }
+  // The address of the list entry when it carries the chosen unit's name at another address
+  // than the unit had (a namesake, for the person to choose); else 0. GUI thread.
+  std::uint32_t namesakeAddress(std::int16_t listIndex);
   // The one test for "the unit menu lists a manual address": the flag alone is not
   // enough, a loaded chunk may carry it with address 0.
   bool listsManualAddress() const {
@@ -312,15 +315,20 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   void finishUnitCheck(std::uint32_t unit, bool answered);
 
   // A unit the checks let go of comes back (QuorvinComeback.cpp): while no unit is
-  // chosen, it is asked again every tick at the address given for it or at the one the
-  // list shows for its name, and chosen again once it answers. Any choice of a unit, by
-  // the person, a program or the list, ends the wait; so does a change of the list for
-  // a listed unit, which the list then finds by its name when it lists it.
+  // chosen, it is asked again every tick at the address given for it, or, for a listed
+  // unit, at the address it had while the list shows its name there, and chosen again once
+  // it answers. Any choice of a unit, by the person, a program or the list, ends the wait;
+  // so does a change of the list for a listed unit, which the list then finds by its name
+  // when it lists it at the address it had. Its name at another address is a namesake the
+  // person may choose (the unit menu shows that address), never taken by itself.
   enum class AwayUnit : std::uint8_t { kNone, kGivenAddress, kListedName };
   void letUnitGo();
   void forgetAwayUnit() { awayUnit_ = AwayUnit::kNone; }
-  // The address to ask now; 0 when there is none (the name is not listed).
+  // The address to ask now; 0 when there is none (the name is not listed there).
   std::uint32_t awayUnitAddress() const;
+  // The list entry of the unit's name at the address the named unit had (at any address
+  // while it had none yet); -1 when there is none.
+  int findNamedUnit() const;
   void startAwayCheck();
   void finishAwayCheck(std::uint64_t absence, bool answered);
   void bringBackAwayUnit();
@@ -359,6 +367,9 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   ExchangeWorker::Owner exchangeOwner_ = 0;
   int unitChecksRunning_ = 0;
   AwayUnit awayUnit_ = AwayUnit::kNone;
+  // The address the named unit had when it was last chosen or found by its name; 0 while
+  // none is known (a name restored from a session). Kept while the unit is away.
+  std::uint32_t namedUnitAddress_ = 0;
   std::uint32_t awayAddress_ = 0;
   // Counts the units let go of, so that the answer to an earlier absence is not taken
   // for the current one.

@@ -27,16 +27,33 @@ void Quorvin::letUnitGo() {
 std::uint32_t Quorvin::awayUnitAddress() const {
   if (awayUnit_ == AwayUnit::kGivenAddress) return awayAddress_;
   if (awayUnit_ != AwayUnit::kListedName) return 0;
-  // Found by its name, at the address the list shows now: a unit may come back at another.
+  // Only where it was: whoever else announces its name meanwhile is not asked.
+  const int index = findNamedUnit();
+  return index < 0 ? 0 : QuorvinServerList::GetServerIP(static_cast<std::int16_t>(index));
+}
+
+int Quorvin::findNamedUnit() const {
   const std::uint32_t count = QuorvinServerList::GetNumberOfServers();
   for (std::uint32_t i = 0; i < count; ++i) {
     const auto listIndex = static_cast<std::int16_t>(i);
     if (!QuorvinServerList::Resolved(listIndex)) continue;
     char name[kUnitNameBytes] = {};
     QuorvinServerList::GetServerName(listIndex, name, static_cast<std::int16_t>(sizeof name));
-    if (std::strncmp(name, working_.unitName, kUnitNameBytes) == 0) return QuorvinServerList::GetServerIP(listIndex);
+    if (std::strncmp(name, working_.unitName, kUnitNameBytes) != 0) continue;
+    if (namedUnitAddress_ == 0 || QuorvinServerList::GetServerIP(listIndex) == namedUnitAddress_)
+      return static_cast<int>(i);
   }
-  return 0;
+  return -1;
+}
+
+std::uint32_t Quorvin::namesakeAddress(std::int16_t listIndex) {
+  auto lock = lockState();
+  if (namedUnitAddress_ == 0 || working_.unitName[0] == 0 || !QuorvinServerList::Resolved(listIndex)) return 0;
+  char name[kUnitNameBytes] = {};
+  QuorvinServerList::GetServerName(listIndex, name, static_cast<std::int16_t>(sizeof name));
+  if (std::strncmp(name, working_.unitName, kUnitNameBytes) != 0) return 0;
+  const std::uint32_t address = QuorvinServerList::GetServerIP(listIndex);
+  return address == namedUnitAddress_ ? 0 : address;
 }
 
 void Quorvin::startAwayCheck() {

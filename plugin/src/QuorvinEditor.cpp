@@ -101,6 +101,12 @@ std::uint32_t QuorvinEditor::ServerSource::getNumberOfServers() const {
 }
 void QuorvinEditor::ServerSource::getServerName(std::int16_t index, char* buffer, std::int16_t length) const {
   QuorvinServerList::GetServerName(index, buffer, length);
+  // The chosen unit's name at another address: named with it, so the person sees who it is.
+  const std::uint32_t namesake = plugin.namesakeAddress(index);
+  if (namesake == 0 || length <= 0 || buffer[0] == 0) return;
+  const std::size_t used = std::strlen(buffer);
+  std::snprintf(buffer + used, static_cast<std::size_t>(length) - used, " (%u.%u.%u.%u)", namesake >> 24,
+                (namesake >> 16) & 0xFFu, (namesake >> 8) & 0xFFu, namesake & 0xFFu);
 }
 
 // --- Views ---

@@ -29,13 +29,19 @@ void QuorvinEditor::launchRemote(const char*, const char* addressText) {
   // The registered program first; then where a build or a copy into a VST folder leaves
   // it, and PATH, under either of its names; never the host's working folder.
   const std::vector<std::string> folders = RemoteProgram::FoldersBesideModules();
-  const std::string found = RemoteProgram::Find(folders);
+  std::string passedOver;
+  const std::string found = RemoteProgram::Find(folders, &passedOver);
   const win::INT_PTR answer = found.empty() ? win::SE_ERR_FNF : ShellOpen(owner, found.c_str(), addressText);
   if (answer > 32) return;
   // Said in the window, which holds nothing up: a box or a chooser here would hold the
   // host's idle of every editor until answered.
   std::string message;
-  if (NotFound(answer)) {
+  if (found.empty() && !passedOver.empty()) {
+    message =
+        "Pelorin Remote Control was not started: where it was found, another user could have put it\n"
+        "there or changed it:\n" +
+        passedOver + "Install it where only you or root can change it.";
+  } else if (NotFound(answer)) {
     message =
         "Pelorin Remote Control is not installed on this computer. It was looked for as\n"
         "PelorinRemoteControl or pelremote in\n" +

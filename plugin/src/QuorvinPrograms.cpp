@@ -120,6 +120,8 @@ void Quorvin::applyProgram(const ProgramRecord* record) {
   auto lock = lockState();
   std::memmove(static_cast<void*>(&working_), record, sizeof working_);
   TerminateRecordNames(working_);
+  // A stored unit is found by its name wherever it is now.
+  namedUnitAddress_ = 0;
   publishProgramNames();
   publishSettings();
   if constexpr (kBuild.claimsChannel) QuorvinClient::UpdateChannelBusy(this);

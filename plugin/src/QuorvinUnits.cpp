@@ -138,12 +138,14 @@ void Quorvin::changeUnit(int index) {
     } else {
       working_.unitAddressValid = 0;
     }
+    namedUnitAddress_ = working_.unitAddressValid ? working_.unitAddress : 0;
     working_.unitIndex = static_cast<std::int8_t>(index);
   } else if (index == kUnitIndexManual && working_.manualAddressValid) {
     working_.unitNameValid = 0;
     working_.unitAddressValid = 1;
     working_.unitAddress = working_.manualAddress;
     working_.unitIndex = kUnitIndexManual;
+    namedUnitAddress_ = 0;
   } else {
     working_.unitNameValid = 0;
     working_.unitAddressValid = 0;
@@ -169,17 +171,13 @@ void Quorvin::resolveUnit() {
   const std::uint8_t oldValid = working_.unitAddressValid;
   bool found = working_.manualAddressValid && working_.unitIndex == kUnitIndexManual;
 
-  const std::uint32_t count = QuorvinServerList::GetNumberOfServers();
-  for (std::uint32_t i = 0; !found && i < count; ++i) {
-    const auto listIndex = static_cast<std::int16_t>(i);
-    if (!QuorvinServerList::Resolved(listIndex)) continue;
-    char name[kUnitNameBytes] = {};
-    QuorvinServerList::GetServerName(listIndex, name, static_cast<std::int16_t>(sizeof name));
-    if (std::strncmp(name, working_.unitName, kUnitNameBytes) != 0) continue;
-    working_.unitAddress = QuorvinServerList::GetServerIP(listIndex);
+  // The unit's name at another address than it had is a namesake: the person may choose it.
+  if (const int index = found ? -1 : findNamedUnit(); index >= 0) {
+    working_.unitAddress = QuorvinServerList::GetServerIP(static_cast<std::int16_t>(index));
     working_.unitAddressValid = 1;
     working_.unitNameValid = 1;
-    working_.unitIndex = static_cast<std::int8_t>(i);
+    working_.unitIndex = static_cast<std::int8_t>(index);
+    namedUnitAddress_ = working_.unitAddress;
     found = true;
   }
   if (!found) {

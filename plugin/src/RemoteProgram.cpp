@@ -1,6 +1,8 @@
 #include "RemoteProgram.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include "QuorvinServerList.h"
 #include "testing/RemoteProgramFolders.h"
 #include "win/program_search.h"
+#include "win/program_trust.h"
 
 namespace {
 
@@ -33,6 +36,12 @@ void AddModuleFolders(const void* address, std::vector<std::string>& folders) {
   if (realpath(file.c_str(), resolved)) add(FolderOf(resolved));
 }
 
+// A program by its file alone, whoever could change it.
+bool IsProgramFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 }  // namespace
 
 namespace quorvintesting {
@@ -50,12 +59,16 @@ std::vector<std::string> RemoteProgram::FoldersBesideModules() {
   return folders;
 }
 
-std::string RemoteProgram::Find(const std::vector<std::string>& folders) {
+std::string RemoteProgram::Find(const std::vector<std::string>& folders, std::string* passedOver) {
   if (std::string registered = win::AppPathsProgram("pelremote"); !registered.empty()) return registered;
   for (const std::vector<std::string>& list : {folders, win::SearchPathFolders()})
     for (const std::string& folder : list)
-      for (const char* name : kNames)
-        if (std::string path = folder + "/" + name; win::IsRunnableFile(path)) return path;
+      for (const char* name : kNames) {
+        const std::string path = folder + "/" + name;
+        if (win::IsRunnableFile(path)) return path;
+        if (passedOver && IsProgramFile(path))
+          if (std::string why = win::WhyNotTrusted(path); !why.empty()) *passedOver += "  " + why + "\n";
+      }
   return {};
 }
 

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "QuorvinClient.h"
 #include "QuorvinServerList.h"
 #include "TestHost.h"
+#include "scoped_variable.h"
 #include "sim/SimUnit.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
@@ -661,6 +664,35 @@ INSTANTIATE_TEST_SUITE_P(
                     UnitMenuCase{"no manual, none", false, -2, 0}, UnitMenuCase{"no manual, unit 0", false, 0, 3},
                     UnitMenuCase{"no manual, unit 1", false, 1, 4}));
 
+// The chosen unit's name announced at another address: the entry names that address, and
+// reads as the name alone again once the person has chosen it.
+TEST(EditorTest, ANamesakeOfTheChosenUnitIsListedWithItsAddress) {
+  EditorHarness h;
+  win::dnssd::script::Announce("Unit A", Address("127.0.96.50"));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
+  // The new instance's pick of the first unit found is spent first.
+  h.plugin().onServerListChanged();
+  h.plugin().selectUnit(0);
+  win::dnssd::script::Announce("Unit A", Address("127.0.96.51"));
+  ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
+  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetServerIP(0) == Address("127.0.96.51"); }));
+  h.plugin().onServerListChanged();
+  EXPECT_EQ(h.plugin().getUnitIndex(), kUnitIndexNone);
+  ASSERT_TRUE(h.Open());
+  auto* units = dynamic_cast<VSTGUI::CQuorvinServerMenu*>(h.editor().view(E::kConnectedToMenu));
+  ASSERT_NE(units, nullptr);
+  char text[256] = {};
+  ASSERT_TRUE(units->getEntry(3, text));
+  EXPECT_STREQ(text, "Unit A (127.0.96.51)");
+
+  units->setCurrent(3);
+  h.editor().valueChanged(nullptr, units);
+  EXPECT_EQ(h.plugin().getUnitAddress(), Address("127.0.96.51"));
+  h.editor().idle();
+  ASSERT_TRUE(units->getEntry(3, text));
+  EXPECT_STREQ(text, "Unit A");
+}
+
 // A unit name too long for the box shows from its start, cut at the end with an ellipsis,
 // and keeps clear of the box's arrow.
 TEST(EditorTest, ALongUnitNameShowsFromItsStart) {
@@ -1064,6 +1096,62 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorLaunchFailureTest,
                                                            "Pelorin Remote Control is not installed on this computer."},
                                          LaunchFailureCase{"cannot run", "pelremote-not-a-program",
                                                            "Pelorin Remote Control could not be started: "}));
+
+// A program another user could have put beside the plug-in (a studio's shared VST folder)
+// is passed over: the one on PATH starts in its place, or the window says why none did.
+struct PlantedCase {
+  const char* name;
+  bool folderOpenToAll;  // else the program belongs to another user
+  bool ownOnPath;        // the person's own copy lies on PATH
+  const char* said;      // in the notice, after the planted place; null: the own one ran
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorLaunchPlantedTest : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(EditorLaunchPlantedTest, IsPassedOver) {
+  const PlantedCase& c = GetParam();
+  const std::string tmp = std::getenv("TMPDIR");
+  const std::string shared = tmp + "/shared vst";
+  RemoteFolder beside(shared);
+  const std::string planted = WriteStub(shared);
+  std::string changed = shared;
+  if (c.folderOpenToAll) {
+    chmod(shared.c_str(), 0777);
+  } else {
+    uid_t other = 54321;
+    while (getpwuid(other)) ++other;
+    ASSERT_EQ(chown(planted.c_str(), other, getgid()), 0);
+    changed = planted;
+  }
+  const std::string own = tmp + "/own";
+  std::filesystem::create_directories(own);
+  if (c.ownOnPath) WriteStub(own);
+  // The stub itself needs the system's tools.
+  const testsupport::ScopedVariable path("PATH", (own + ":/usr/bin:/bin").c_str());
+  EditorHarness h;
+  h.SelectManualUnit("192.168.1.23");
+  ASSERT_TRUE(h.Open());
+  ASSERT_TRUE(h.Click(E::kLaunchButton));
+  if (!c.said) {
+    EXPECT_EQ(ReadWhenWritten(own + "/arguments"), "192.168.1.23\n");
+    EXPECT_STREQ(h.editor().noticeShown(), "");
+  } else {
+    const std::string notice = h.editor().noticeShown();
+    EXPECT_THAT(notice,
+                testing::StartsWith("Pelorin Remote Control was not started: where it was found, another user"));
+    EXPECT_THAT(notice, testing::HasSubstr("  " + changed + " " + c.said));
+  }
+  EXPECT_FALSE(std::filesystem::exists(shared + "/arguments"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorLaunchPlantedTest,
+    testing::Values(PlantedCase{"in a folder others can write", true, false, "can be written by other users"},
+                    PlantedCase{"of another user", false, false, "belongs to user"},
+                    PlantedCase{"in a folder others can write, the own one on PATH", true, true, nullptr},
+                    PlantedCase{"of another user, the own one on PATH", false, true, nullptr}));
 
 // With no unit chosen the program still starts, with no address: it lists the units itself.
 TEST(EditorLaunchTest, WithoutAnAddressOrAUnitNameTheProgramStartsWithoutOne) {

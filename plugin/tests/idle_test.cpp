@@ -296,12 +296,11 @@ TEST_F(IdleTest, LoadedProgramFindsItsUnitByNameAndSendsItsPatchesAgain) {
 
 // A unit the checks let go of (a reboot of more than a minute) is chosen again once it
 // answers, with the patches it forgot sent to it again: a unit given by address is asked
-// at every tick, a listed one at the address the list shows for its name, and one that
-// the list shows again is found by its name.
+// at every tick, a listed one at the address it had while the list shows its name there.
 struct Comeback {
   const char* name;
   bool listed;
-  enum How { kPatchServiceBack, kBackWhileTheListChanged, kAnnouncedAtAnotherAddress } how;
+  enum How { kPatchServiceBack, kBackWhileTheListChanged } how;
 };
 
 std::ostream& operator<<(std::ostream& out, const Comeback& comeback) { return out << comeback.name; }
@@ -387,7 +386,6 @@ TEST_P(ComebackTest, UnitTheChecksLetGoOfIsChosenAgainWhenItAnswers) {
   for (int i = 0; i < 5; ++i) PumpSecond();
   EXPECT_EQ(plugin->getUnitIndex(), kUnitIndexNone);
 
-  std::unique_ptr<simunit::SimUnit> moved;
   const simunit::SimUnit* back = unit_.get();
   std::string why;
   switch (comeback.how) {
@@ -401,16 +399,6 @@ TEST_P(ComebackTest, UnitTheChecksLetGoOfIsChosenAgainWhenItAnswers) {
     case Comeback::kPatchServiceBack:
       ASSERT_TRUE(unit_->Patches().Start(unit_->AddressValue(), &why)) << why;
       break;
-    case Comeback::kAnnouncedAtAnotherAddress: {
-      simunit::UnitConfig config;
-      config.address = simunit::AllocateUnitAddress();
-      moved = std::make_unique<simunit::SimUnit>(config);
-      ASSERT_TRUE(moved->Start(&why)) << why;
-      back = moved.get();
-      win::dnssd::script::Announce("Unit A", back->AddressValue());
-      ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
-      break;
-    }
   }
   const std::size_t multisSent = back->Patches().Count("Quorvin::SetMulti");
   EXPECT_GE(SecondsUntil(3, [&] { return plugin->getUnitAddress() == back->AddressValue(); }), 0) << "not chosen again";
@@ -422,18 +410,70 @@ TEST_P(ComebackTest, UnitTheChecksLetGoOfIsChosenAgainWhenItAnswers) {
 
   // Checked as any chosen unit again: let go of again when it goes again.
   back = nullptr;
-  moved.reset();
   unit_->Patches().Stop();
   LetTheChecksDropIt(*plugin);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, ComebackTest,
-    testing::Values(Comeback{"GivenAddress", false, Comeback::kPatchServiceBack},
-                    Comeback{"GivenAddressWhileTheListChanged", false, Comeback::kBackWhileTheListChanged},
-                    Comeback{"ListedName", true, Comeback::kPatchServiceBack},
-                    Comeback{"ListedNameAnnouncedAtAnotherAddress", true, Comeback::kAnnouncedAtAnotherAddress}),
-    [](const testing::TestParamInfo<Comeback>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Units, ComebackTest,
+                         testing::Values(Comeback{"GivenAddress", false, Comeback::kPatchServiceBack},
+                                         Comeback{"GivenAddressWhileTheListChanged", false,
+                                                  Comeback::kBackWhileTheListChanged},
+                                         Comeback{"ListedName", true, Comeback::kPatchServiceBack}),
+                         [](const testing::TestParamInfo<Comeback>& info) { return std::string(info.param.name); });
+
+// While a listed unit is away, another announces its name at its own address: the namesake
+// is not chosen by itself, and the unit menu names it with its address. Then either the
+// unit is announced again where it was, and comes back by itself, or the person chooses the
+// namesake.
+struct Namesake {
+  const char* name;
+  bool personChoosesIt;
+};
+
+std::ostream& operator<<(std::ostream& out, const Namesake& row) { return out << row.name; }
+
+class NamesakeTest : public UnitAwayTest, public testing::WithParamInterface<Namesake> {};
+
+TEST_P(NamesakeTest, IsChosenOnlyByThePerson) {
+  auto plugin = PluginOnTheUnit(true);
+  ASSERT_TRUE(plugin);
+  const int index = plugin->getUnitIndex();
+  unit_->Patches().Stop();
+  LetTheChecksDropIt(*plugin);
+  if (HasFatalFailure()) return;
+
+  simunit::UnitConfig config;
+  config.address = simunit::AllocateUnitAddress();
+  simunit::SimUnit namesake(config);
+  std::string why;
+  ASSERT_TRUE(namesake.Start(&why)) << why;
+  win::dnssd::script::Announce("Unit A", namesake.AddressValue());
+  ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
+  for (int i = 0; i < 5; ++i) PumpSecond();
+  EXPECT_EQ(plugin->getUnitIndex(), kUnitIndexNone);
+  EXPECT_EQ(plugin->getUnitAddress(), 0u);
+  EXPECT_EQ(namesake.Patches().Count("Quorvin::SetMulti"), 0u);
+  EXPECT_EQ(plugin->namesakeAddress(static_cast<std::int16_t>(index)), namesake.AddressValue());
+
+  const simunit::SimUnit* chosen = unit_.get();
+  if (GetParam().personChoosesIt) {
+    plugin->selectUnit(index);
+    chosen = &namesake;
+  } else {
+    ASSERT_TRUE(unit_->Patches().Start(unit_->AddressValue(), &why)) << why;
+    win::dnssd::script::Announce("Unit A", unit_->AddressValue());
+    ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
+  }
+  EXPECT_GE(SecondsUntil(3, [&] { return plugin->getUnitAddress() == chosen->AddressValue(); }), 0);
+  EXPECT_EQ(plugin->getUnitIndex(), index);
+  // Chosen, it is the unit: its entry reads as its name alone again.
+  EXPECT_EQ(plugin->namesakeAddress(static_cast<std::int16_t>(index)), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, NamesakeTest,
+                         testing::Values(Namesake{"TheUnitAnnouncedWhereItWas", false},
+                                         Namesake{"ThePersonChoosesTheNamesake", true}),
+                         [](const testing::TestParamInfo<Namesake>& info) { return std::string(info.param.name); });
 
 // What the person chose while the unit was away, or instead of it, holds: the unit that
 // comes back (answers again, and is listed again) is not chosen behind their back.

@@ -1,3 +1,6 @@
+// The layer's header first: the toolkit's GTK headers define TRUE and FALSE as macros.
+#include "win/desktop_environment.h"
+
 #include "CleanupProcess.h"
 
 #include <wx/filefn.h>
@@ -16,11 +19,18 @@ bool CleanupProcess::Launch(const std::vector<std::string>& argv, CleanupProcess
   std::vector<const char*> args;
   for (const auto& a : argv) args.push_back(a.c_str());
   args.push_back(nullptr);
+  // The person's program: the desktop's environment, not the loader's variables we got.
+  wxExecuteEnv environment;
+  for (const std::string& variable : win::DesktopEnvironment()) {
+    const std::size_t equals = variable.find('=');
+    if (equals != std::string::npos && equals > 0)
+      environment.env[wxString::FromUTF8(variable.substr(0, equals))] = wxString::FromUTF8(variable.substr(equals + 1));
+  }
   auto* process = new CleanupProcess();
   // The toolkit can report a child that exits at once from inside wxExecute: the
   // object must outlive that call, so its end is held until the start is recorded.
   process->launching_ = true;
-  const long id = wxExecute(args.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
+  const long id = wxExecute(args.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process, &environment);
   process->launching_ = false;
   if (id == 0) {
     delete process;

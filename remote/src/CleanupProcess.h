@@ -1,5 +1,6 @@
 #pragma once
-// A launched child program, started as the leader of its own process group. The
+// A launched child program, started as the leader of its own process group with the
+// desktop's environment (win/desktop_environment.h): a program the person uses. The
 // object deletes itself when the child ends; the launcher's pointer to it is cleared
 // at that moment, so a later Cancel kills nothing.
 #include <wx/process.h>

@@ -1,5 +1,6 @@
 // The platform headers come before the toolkit's, whose GTK headers define TRUE and FALSE.
 #include "win/paths.h"
+#include "win/program_trust.h"
 #include "win/registry.h"
 
 #include "OpenEditor.h"
@@ -133,8 +134,11 @@ wxString OpenEditor::FindViewer() {
   if (path.empty())
     path = wxString::FromUTF8(win::KnownFolder(win::KnownFolderId::ProgramFiles).c_str()) +
            wxGetTranslation("/Oramel Research/Pelorin/vncviewer");
-  // A relative path would be found in whatever folder the program was started from.
-  return wxIsAbsolutePath(path) && wxFileExists(path) ? path : wxString();
+  // A relative path would be found in whatever folder the program was started from; one
+  // another user could change is passed over for the one on PATH.
+  if (!wxIsAbsolutePath(path) || !wxFileExists(path) || !win::WhyNotTrusted(path.utf8_string()).empty())
+    return wxString();
+  return path;
 }
 
 wxString OpenEditor::FindViewerOnPath() { return ProgramOnPath(kViewerName); }

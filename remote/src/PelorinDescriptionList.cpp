@@ -3,9 +3,9 @@
 #include <wx/evtloop.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "PelorinXMLRPC.h"
-#include "VersionCalls.h"
 
 namespace pelremote {
 
@@ -112,15 +112,24 @@ void PelorinDescriptionList::StopInfoTimer() {
   timer_.Stop();
 }
 
-std::optional<PelorinDescription> PelorinDescriptionList::NextDue(std::int32_t after) {
+std::vector<PelorinDescription> PelorinDescriptionList::PickDue(const std::set<std::int32_t>& asked,
+                                                                const VersionCalls& calls) {
   std::lock_guard guard(lock_);
-  for (const auto& d : descriptions_) {
-    if (d.GetId() <= after) continue;
+  std::vector<PelorinDescription> picked;
+  std::set<wxString> hosts;
+  const std::size_t room = calls.Room();
+  const std::size_t count = descriptions_.size();
+  for (std::size_t turn = 0; turn < count && picked.size() < room; ++turn) {
+    const PelorinDescription& d = descriptions_[turn % 2 == 0 ? turn / 2 : count - 1 - turn / 2];
+    if (asked.contains(d.GetId())) continue;
     const PollState& state = states_[d.GetId()];
-    if (state.dueTick > tick_) continue;
-    if (d.GetVersion().empty() || !state.reportedIP.empty()) return d;
+    if (state.dueTick > tick_ || (!d.GetVersion().empty() && state.reportedIP.empty())) continue;
+    const wxString host = d.GetHost();
+    if (hosts.contains(host) || calls.Asking(host)) continue;
+    hosts.insert(host);
+    picked.push_back(d);
   }
-  return std::nullopt;
+  return picked;
 }
 
 void PelorinDescriptionList::Record(const PelorinDescription& asked, bool answered, const wxString& version,
@@ -161,15 +170,18 @@ void PelorinDescriptionList::PollInfo() {
   // Every unit due is asked at once, and each answer is taken as it comes: a unit that
   // says nothing delays no other's listing. The lock is held only to pick the units and to
   // store an answer, never across a wait: discovery keeps adding and re-addressing units
-  // meanwhile, and units it adds during the poll are asked in this same poll (ids grow in
-  // list order). Removals on this thread are deferred to afterPoll_.
+  // meanwhile, and units it adds while the poll still picks are asked in this same poll.
+  // Removals on this thread are deferred to afterPoll_.
   {
     VersionCalls calls;
-    std::int32_t last = 0;
+    std::set<std::int32_t> asked;
+    const auto picking = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPollMilliseconds);
     while (!stopped_) {
-      while (const std::optional<PelorinDescription> unit = NextDue(last)) {
-        last = unit->GetId();
-        calls.Ask(*unit);
+      if (std::chrono::steady_clock::now() < picking) {
+        for (const PelorinDescription& unit : PickDue(asked, calls)) {
+          asked.insert(unit.GetId());
+          calls.Ask(unit);
+        }
       }
       if (calls.Idle()) break;
       for (const VersionCalls::Outcome& ended : calls.Wait()) {

@@ -4,6 +4,12 @@
 // units while the GUI thread polls new ones for their version every 2040 ms, and no
 // network call is made with the lock held. A poll asks all the units due at once
 // (VersionCalls) and lists each as it answers, so silent units cost the others nothing.
+// Calls in flight are bounded (VersionCalls::kMaxCalls, one a host): the units due are
+// taken from both ends of the list in turn, the oldest and the newest, so that a flood
+// announced before or after a unit holds it up by one round at most, and many names at one
+// host wait behind each other, not in front of other hosts. A poll starts calls for one
+// tick's time at most and then ends with them; the units it did not reach are due at the
+// next.
 //
 // A unit that does not answer is polled less and less often (every 2, 4, 8 ... ticks,
 // at most every 32), and at once again when it answers or gets a new address. A unit
@@ -17,9 +23,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "PelorinDescription.h"
+#include "VersionCalls.h"
 
 namespace pelremote {
 
@@ -80,9 +88,10 @@ class PelorinDescriptionList {
     wxString reportedIP;        // a newer address for a unit that has answered
   };
 
-  // The first description after `after` (by id) that is due: no version yet, or a newer
-  // address waiting while the old one is checked.
-  std::optional<PelorinDescription> NextDue(std::int32_t after);
+  // Due units (no version yet, or a newer address waiting while the old one is checked)
+  // not asked in this poll, oldest and newest in turn, as many as `calls` has room for, none
+  // at a host it is asking.
+  std::vector<PelorinDescription> PickDue(const std::set<std::int32_t>& asked, const VersionCalls& calls);
   void Record(const PelorinDescription& asked, bool answered, const wxString& version, const wxString& model,
               bool& ready);
 

@@ -5,9 +5,9 @@
 namespace pelremote {
 
 // The first file `name` in PATH's absolute folders; empty when none. Relative entries,
-// which name the working folder, are passed over, and so are folders of that name. A
-// file that cannot run is still the one the system has: starting it fails, and the
-// person is told so.
+// which name the working folder, are passed over, and so are folders of that name and
+// files another user could have put or changed (win/program_trust.h). A file that cannot
+// run is still the one the system has: starting it fails, and the person is told so.
 wxString ProgramOnPath(const wxString& name);
 
 }  // namespace pelremote

@@ -21,6 +21,11 @@ VersionCalls::~VersionCalls() {
     if (call.fd >= 0) ::close(call.fd);
 }
 
+bool VersionCalls::Asking(const wxString& host) const {
+  return std::any_of(calls_.begin(), calls_.end(),
+                     [&](const Call& call) { return call.outcome.unit.GetHost() == host; });
+}
+
 void VersionCalls::Ask(const PelorinDescription& unit) {
   Call& call = calls_.emplace_back();
   call.outcome.unit = unit;
@@ -115,7 +120,7 @@ void VersionCalls::Receive(Call& call) {
   }
   const char* end = static_cast<const char*>(std::memchr(block, '\0', static_cast<std::size_t>(count)));
   call.reply.append(block, static_cast<std::size_t>((end ? end : block + count) - block));
-  if (call.reply.size() > PelorinXMLRPC::kMaxReplyBytes) {
+  if (call.reply.size() > kMaxReplyBytes) {
     call.stage = Stage::kEnded;
     return;
   }

@@ -5,6 +5,11 @@
 // (PelorinXMLRPC::Timeouts().pollWait) from its start. Between short waits the toolkit's
 // pending events are dispatched, as in every call the program makes. Hosts are the list's
 // dotted addresses: no name is looked up.
+//
+// Against a peer that announces units by the thousand: at most kMaxCalls connections are
+// open at once, one a host (a host is one unit; its other names wait their turn), and a
+// reply longer than kMaxReplyBytes ends its call, so descriptors and memory stay bounded
+// and no long parse runs on the GUI thread.
 #include <wx/string.h>
 
 #include <chrono>
@@ -24,6 +29,10 @@ class VersionCalls {
     wxString model;
   };
 
+  static constexpr std::size_t kMaxCalls = 32;
+  // A version reply is a few hundred bytes.
+  static constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+
   VersionCalls() = default;
   // Closes the connections still open: their calls are given up.
   ~VersionCalls();
@@ -33,6 +42,10 @@ class VersionCalls {
   // Starts asking the unit at its host; a call that cannot start ends at the next wait.
   void Ask(const PelorinDescription& unit);
   bool Idle() const { return calls_.empty(); }
+  // How many more calls may start now.
+  std::size_t Room() const { return calls_.size() < kMaxCalls ? kMaxCalls - calls_.size() : 0; }
+  // Whether a call to that host is in progress.
+  bool Asking(const wxString& host) const;
   // Waits at most one short slice for the calls in progress and dispatches the pending
   // events; the calls that ended meanwhile.
   std::vector<Outcome> Wait();

@@ -18,10 +18,12 @@
 #include "CleanupProcess.h"
 #include "DiskSharing.h"
 #include "OpenEditor.h"
+#include "ProgramOnPath.h"
 #include "Prompts.h"
 #include "RemoteSettings.h"
 #include "support/ProgramsOnPath.h"
 #include "support/WxTestSupport.h"
+#include "scoped_variable.h"
 #include "test_support.h"
 
 using namespace pelremote;
@@ -308,6 +310,44 @@ TEST(CleanupProcessTest, AChildThatEndsAtOnceIsForgottenOnceAndNeverTouchedAfter
     ASSERT_TRUE(remotetest::PumpUntil([&] { return process == nullptr; }, 30s)) << round;
     EXPECT_EQ(ends, 1) << round;
   }
+}
+
+// The viewer and the opener are the person's programs: the desktop's environment, without
+// the loader's variables whoever started us set for their own libraries.
+TEST(CleanupProcessTest, TheStartedProgramGetsNoLoaderVariables) {
+  remotetest::StartConsoleToolkit();
+  const std::string folder = testsupport::WinRoot() + "/started";
+  std::filesystem::create_directories(folder);
+  const std::string program = folder + "/dump-environment";
+  testsupport::WriteFile(program, "#!/bin/sh\n/usr/bin/env > \"$1\"\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const testsupport::ScopedVariable libraries("LD_LIBRARY_PATH", "/opt/host/lib");
+  const testsupport::ScopedVariable preload("LD_PRELOAD", "");
+  const testsupport::ScopedVariable kept("PELORIN_DESKTOP_SETTING", "kept");
+  CleanupProcess* process = nullptr;
+  ASSERT_TRUE(CleanupProcess::Launch({program, folder + "/environment"}, &process));
+  ASSERT_TRUE(remotetest::PumpUntil([&] { return process == nullptr; }, 30s));
+  const std::string environment = "\n" + testsupport::ReadFile(folder + "/environment");
+  EXPECT_NE(environment.find("\nPELORIN_DESKTOP_SETTING=kept\n"), std::string::npos) << environment;
+  EXPECT_EQ(environment.find("\nLD_"), std::string::npos) << environment;
+}
+
+// A program of the name in a folder another user can write is passed over for the next
+// folder's; with none other, none is found.
+TEST(ProgramOnPathTest, PassesOverAProgramAnotherUserCouldChange) {
+  const std::string root = testsupport::WinRoot();
+  for (const std::string& folder : {root + "/shared", root + "/own"}) {
+    std::filesystem::create_directories(folder);
+    testsupport::WriteFile(folder + "/xdg-open", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
+  }
+  std::filesystem::permissions(root + "/shared", std::filesystem::perms::all);
+  {
+    const testsupport::ScopedVariable path("PATH", (root + "/shared:" + root + "/own").c_str());
+    EXPECT_EQ(pelremote::ProgramOnPath("xdg-open").utf8_string(), root + "/own/xdg-open");
+  }
+  const testsupport::ScopedVariable path("PATH", (root + "/shared").c_str());
+  EXPECT_TRUE(pelremote::ProgramOnPath("xdg-open").empty());
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST(InstallTree, NoInstalledFileHoldsAPathOfTheBuild) {
 
 // Each binary's own libraries resolve inside the installed tree, as the loader finds them.
 TEST(InstallTree, EveryInstalledBinaryFindsItsLibrariesWhereTheyAreInstalled) {
-  const InstalledTree tree;
+  const InstalledTree tree = InstalledTree::InPlace();
   ASSERT_TRUE(tree.Installed()) << tree.Output();
   for (const std::string binary :
        {"lib/vst/QuorvinFX.so", "lib/vst/QuorvinInstrument.so", "lib/pelorin/PelorinRemoteControl",
@@ -174,7 +174,7 @@ TEST(InstallTree, TheInstalledProgramsTellTheirVersionAndMakeNothing) {
 }
 
 TEST(InstallTree, TheInstalledPlugInStreamsSampleExactThroughTheCommandLineHost) {
-  const InstalledTree tree;
+  const InstalledTree tree = InstalledTree::InPlace();
   ASSERT_TRUE(tree.Installed()) << tree.Output();
   simunit::UnitConfig config;
   config.address = simunit::AllocateUnitAddress();
@@ -194,7 +194,7 @@ TEST(InstallTree, TheInstalledPlugInStreamsSampleExactThroughTheCommandLineHost)
 TEST(InstallTree, ArdoursScannerListsTheInstalledPlugIns) {
   const std::string scanner = ardourtest::FindScanner();
   ASSERT_FALSE(scanner.empty()) << "Ardour's VST scanner is not installed (scripts/setup installs it)";
-  const InstalledTree tree;
+  const InstalledTree tree = InstalledTree::InPlace();
   ASSERT_TRUE(tree.Installed()) << tree.Output();
   for (const auto& [module, name] :
        {std::pair{"QuorvinFX.so", "Quorvin FX"}, std::pair{"QuorvinInstrument.so", "Quorvin Instrument"}}) {
@@ -209,11 +209,11 @@ TEST(InstallTree, ArdoursScannerListsTheInstalledPlugIns) {
 }
 
 // Tolvane started from its link scans the installed plug-in folder as it scans a host's:
-// the installed probe examines Quorvin FX (its log lies beside it) and the wrapper is a
-// patched copy of the installed template, with the installed shared-services library
-// put beside it.
+// the installed probe examines Quorvin FX (its log in the person's state folder, nothing
+// beside it) and the wrapper is a patched copy of the installed template, with the
+// installed shared-services library put beside it.
 TEST(InstallTree, TheInstalledTolvaneWrapsAPlugInWithTheInstalledProbeAndTemplate) {
-  const InstalledTree tree;
+  const InstalledTree tree = InstalledTree::InPlace();
   ASSERT_TRUE(tree.Installed()) << tree.Output();
   const std::string folder = configtest::MakePluginFolder();
   const auto run =
@@ -225,8 +225,62 @@ TEST(InstallTree, TheInstalledTolvaneWrapsAPlugInWithTheInstalledProbeAndTemplat
   EXPECT_EQ(fs::file_size(wrapper), fs::file_size(tree.Path("lib/pelorin/template.dpm")));
   EXPECT_EQ(testsupport::ReadFile(folder + "/libZanShared.so"),
             testsupport::ReadFile(tree.Path("lib/pelorin/libZanShared.so")));
-  const std::string log = testsupport::ReadFile(tree.Path("lib/pelorin/sondrel.log"));
+  const std::string log = testsupport::ReadFile(configtest::ProbeLogPath());
   EXPECT_NE(log.find("QuorvinFX.so"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(tree.Path("lib/pelorin/sondrel.log")));
+}
+
+// The library path each installed plug-in holds, as readelf shows it: "[...]".
+std::string RunPathOf(const std::string& file) {
+  const auto run = RunProgram("/usr/bin/readelf", {"--dynamic", file}, 60);
+  EXPECT_EQ(run.status, 0) << file << ": " << run.errorOutput;
+  const std::size_t named = run.output.find("Library runpath: ");
+  if (named == std::string::npos) return {};
+  const std::size_t start = named + std::string("Library runpath: ").size();
+  return run.output.substr(start, run.output.find('\n', start) - start);
+}
+
+// A host reaches an installed plug-in through a link in a folder others can write, where
+// another user put libraries of the plug-ins' names beside the link and where a path
+// relative to it would lead: the plug-in loads the installed ones, and still streams.
+TEST(InstallTree, ThePlugInsLoadOnlyTheInstalledLibrariesAlsoThroughALink) {
+  const InstalledTree packaged;
+  ASSERT_TRUE(packaged.Installed()) << packaged.Output();
+  const InstalledTree tree = InstalledTree::InPlace();
+  ASSERT_TRUE(tree.Installed()) << tree.Output();
+  for (const std::string plugin : {"lib/vst/QuorvinFX.so", "lib/vst/QuorvinInstrument.so"}) {
+    SCOPED_TRACE(plugin);
+    EXPECT_EQ(RunPathOf(packaged.Path(plugin)), "[/usr/lib/pelorin]");
+    EXPECT_EQ(RunPathOf(tree.Path(plugin)), "[" + tree.Path("lib/pelorin") + "]");
+  }
+  const std::string shared = testsupport::WinRoot() + "/shared";
+  for (const std::string& folder : {shared + "/vst", shared + "/pelorin"}) {
+    fs::create_directories(folder);
+    for (const std::string library : {"libQuorvinClientLib.so.1", "libpelorin-platform.so.1"})
+      fs::copy_file(tree.Path("lib/pelorin/" + library), folder + "/" + library);
+  }
+  fs::permissions(shared, fs::perms::all);
+  const std::string link = shared + "/vst/QuorvinFX.so";
+  fs::create_symlink(tree.Path("lib/vst/QuorvinFX.so"), link);
+
+  const auto loaded = RunProgram("/usr/bin/ldd", {link}, 60);
+  ASSERT_EQ(loaded.status, 0) << loaded.output << loaded.errorOutput;
+  EXPECT_EQ(loaded.output.find(shared), std::string::npos) << loaded.output;
+  EXPECT_NE(loaded.output.find("libQuorvinClientLib.so.1 => " + tree.Path("lib/pelorin/libQuorvinClientLib.so.1")),
+            std::string::npos)
+      << loaded.output;
+
+  simunit::UnitConfig config;
+  config.address = simunit::AllocateUnitAddress();
+  simunit::SimUnit unit(config);
+  std::string why;
+  ASSERT_TRUE(unit.Start(&why)) << why;
+  const auto run = RunProgram(testsupport::BinDir() + "/pelorin-vst-host",
+                              {link, "--unit", unit.Address(), "--scripted-discovery", "--realtime", "--signal",
+                               "tones", "--frames", "48000", "--expect-gain", "-1"},
+                              150);
+  EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+  EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ inline constexpr int kProbeKilledExitCode = -100;
 inline constexpr int kProbeNotAPlugIn = 17;
 
 // The probe beside this program, and the message that names it and its folder when it
-// is not there (or cannot be run).
+// is not there, cannot be run, or could have been put or changed there by another user
+// (win/program_trust.h), who would then run as the person.
 std::string ProbeProgramPath();
 bool ProbeProgramPresent();
 std::string MissingProbeMessage();

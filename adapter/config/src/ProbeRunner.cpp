@@ -12,6 +12,7 @@
 #include "win/clock.h"
 #include "win/handle.h"
 #include "win/process.h"
+#include "win/program_trust.h"
 #include "win/show_command.h"
 
 namespace {
@@ -26,12 +27,23 @@ int ReadExitCode(win::HANDLE process, win::DWORD* code) { return win::GetExitCod
 
 std::string ProbeProgramPath() { return ProgramFolder() + "/Sondrel"; }
 
-bool ProbeProgramPresent() {
+namespace {
+
+bool ProbeFilePresent() {
   std::error_code error;
   return std::filesystem::is_regular_file(ProbeProgramPath(), error) && ::access(ProbeProgramPath().c_str(), X_OK) == 0;
 }
 
+}  // namespace
+
+bool ProbeProgramPresent() { return ProbeFilePresent() && win::WhyNotTrusted(ProbeProgramPath()).empty(); }
+
 std::string MissingProbeMessage() {
+  // One another user could have put or changed there would run as the person.
+  if (ProbeFilePresent())
+    if (std::string why = win::WhyNotTrusted(ProbeProgramPath()); !why.empty())
+      return "Won't run the VST probe helper application Sondrel in " + ProgramFolder() +
+             ", where it is installed beside Tolvane: " + why + ". No plug-in can be examined.";
   return "Couldn't find the VST probe helper application Sondrel in " + ProgramFolder() +
          ", where it is installed beside Tolvane: no plug-in can be examined. Please re-install Rendaro.";
 }

@@ -1,7 +1,9 @@
 // End to end: Tolvane -auto with the real probe over the test variants and Debian's
 // plug-ins, in a staged program folder.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -121,7 +123,7 @@ TEST_F(TolvaneRun, UnattendedScanRecordsWrapsAndSurvivesBadPlugIns) {
   std::string companion = testsupport::ReadFile(six + ".rsr");
   EXPECT_EQ(companion.substr(8, 11), std::string("TestSixOut") + '\0');
 
-  std::string log = testsupport::ReadFile(programs_ + "/sondrel.log");
+  std::string log = testsupport::ReadFile(configtest::ProbeLogPath());
   EXPECT_NE(log.find("Sondrel.exe  -- "), std::string::npos);
   EXPECT_NE(log.find("ERROR: The plug-in DLL failed to load or vst::main() returned null, could not continue.\n"),
             std::string::npos);
@@ -301,7 +303,7 @@ TEST_F(TolvaneRun, TablesAFileClaimsAreNotTakenIntoMemoryWhole) {
   EXPECT_EQ(result.status, kExitNothingWrapped) << result.errorOutput;
   for (const char* abort : {"bad_alloc", "AddressSanitizer", "terminate"})
     EXPECT_EQ(result.errorOutput.find(abort), std::string::npos) << result.errorOutput;
-  const std::string log = testsupport::ReadFile(programs_ + "/sondrel.log");
+  const std::string log = testsupport::ReadFile(configtest::ProbeLogPath());
   EXPECT_NE(log.find("ERROR: Not a VST plug-in: it has neither"), std::string::npos) << log;
   EXPECT_NE(log.find("<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n"), std::string::npos) << log;
   fs::remove(file);
@@ -324,6 +326,23 @@ TEST_F(TolvaneRun, AMissingProbeOrTemplateIsSaidOnceAndEndsTheRun) {
     EXPECT_EQ(result.output.find("Probing file"), std::string::npos) << result.output;
     fs::rename(programs_ + "/away", programs_ + "/" + missing);
   }
+}
+
+// A probe another user could have put beside Tolvane is not started: the run says why.
+TEST_F(TolvaneRun, AProbeOfAnotherUserIsNotRun) {
+  configtest::LinkVariant(scan_, "gain");
+  uid_t other = 54321;
+  while (getpwuid(other)) ++other;
+  ASSERT_EQ(chown((programs_ + "/Sondrel").c_str(), other, getgid()), 0);
+  auto result = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_});
+  EXPECT_EQ(result.status, kExitCannotRun) << result.errorOutput;
+  EXPECT_NE(result.errorOutput.find("Won't run the VST probe helper application Sondrel in " + programs_ +
+                                    ", where it is installed beside Tolvane: " + programs_ +
+                                    "/Sondrel belongs to user " + std::to_string(other)),
+            std::string::npos)
+      << result.errorOutput;
+  EXPECT_EQ(result.output.find("Probing file"), std::string::npos) << result.output;
+  EXPECT_EQ(testsupport::ReadFile(configtest::ProbeLogPath()), "");
 }
 
 TEST_F(TolvaneRun, PlugInPathsRelativeToTheCurrentFolderAreRecordedWhole) {
@@ -418,9 +437,9 @@ TEST_F(TolvaneRun, FromAnEmptyHomeToAWrapper) {
   EXPECT_NE(result.output.find("Wrappers go to: " + folder + "\n"), std::string::npos) << result.output;
 }
 
-// How often the probe ran: each run writes its start line to the log beside it.
-int ProbeRuns(const std::string& programs) {
-  const std::string log = testsupport::ReadFile(programs + "/sondrel.log");
+// How often the probe ran: each run writes its start line to its log.
+int ProbeRuns() {
+  const std::string log = testsupport::ReadFile(configtest::ProbeLogPath());
   int runs = 0;
   for (std::size_t at = log.find("Sondrel.exe  -- "); at != std::string::npos;
        at = log.find("Sondrel.exe  -- ", at + 1))
@@ -437,14 +456,14 @@ TEST_F(TolvaneRun, ASecondRunProbesOnlyTheFilesThatChanged) {
   const std::vector<std::string> args{"-auto", "-nosplash", "-vendor:TestVendor", "-path:" + scan_};
   const auto first = Tolvane(args, 120);
   ASSERT_EQ(first.status, kExitDone) << first.errorOutput;
-  ASSERT_EQ(ProbeRuns(programs_), 5);
+  ASSERT_EQ(ProbeRuns(), 5);
   std::vector<std::string> wrappers;
   for (const auto& entry : fs::directory_iterator(plugins_)) wrappers.push_back(entry.path().filename().string());
   std::sort(wrappers.begin(), wrappers.end());
 
   const auto second = Tolvane(args, 120);
   EXPECT_EQ(second.status, kExitDone) << second.errorOutput;
-  EXPECT_EQ(ProbeRuns(programs_), 5) << second.output;
+  EXPECT_EQ(ProbeRuns(), 5) << second.output;
   EXPECT_EQ(second.output.find("Probing file"), std::string::npos) << second.output;
   for (const char* file : {"gain.so", "instrument.so", "midi_effect.so", "no_id.so", "x.so"})
     EXPECT_NE(second.output.find(scan_ + "/" + file + " has not changed since it was examined: not probed again.\n"),
@@ -464,12 +483,12 @@ TEST_F(TolvaneRun, ASecondRunProbesOnlyTheFilesThatChanged) {
   configtest::LinkVariant(scan_, "many_outputs", "gain.so");
   const auto third = Tolvane(args, 120);
   EXPECT_EQ(third.status, kExitDone) << third.errorOutput;
-  EXPECT_EQ(ProbeRuns(programs_), 6);
+  EXPECT_EQ(ProbeRuns(), 6);
   EXPECT_NE(third.output.find("Probing file: " + scan_ + "/gain.so.\n"), std::string::npos) << third.output;
   EXPECT_NE(third.output.find("VWTestSixOut.dpm"), std::string::npos) << third.output;
   const auto named = Tolvane({"-auto", "-nosplash", "-vendor:TestVendor", "-plug:" + scan_ + "/instrument.so"});
   EXPECT_EQ(named.status, kExitDone) << named.errorOutput;
-  EXPECT_EQ(ProbeRuns(programs_), 7);
+  EXPECT_EQ(ProbeRuns(), 7);
 }
 
 // The streaming plug-ins give their vendor as "Oramel Research, Inc."; their editor, and a
@@ -540,7 +559,7 @@ TEST_F(TolvaneRun, HelpAndBadInputFollowTheProgramsConvention) {
     std::string said;  // on standard output for 0, else on standard error
   };
   const Case cases[] = {
-      {{"--help"}, kExitDone, "usage: Tolvane [-nosplash] [-path:FOLDER | -plug:FILE]"},
+      {{"--help"}, kExitDone, "Usage: Tolvane [-nosplash] [-path:FOLDER | -plug:FILE]"},
       {{"-h"}, kExitDone, "-vendor:NAME        with -auto, wrap only plug-ins whose vendor is NAME"},
       {{"-?"}, kExitDone, "-nosplash           start without the splash picture"},
       {{"-help"}, kExitDone, "Exit status: 0 done"},

@@ -36,8 +36,9 @@ void WriteFormatted(const char* format, va_list args) {
 
 void ProbeLog::Open(const std::string& folder) {
   Close();
+  if (folder.empty()) return;
   g_path = folder + "/sondrel.log";
-  g_fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  g_fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
 }
 
 void ProbeLog::Close() {

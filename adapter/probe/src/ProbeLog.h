@@ -1,11 +1,13 @@
 #pragma once
-// The probe's log "sondrel.log" beside its executable, opened for appending. Every
-// write goes straight to the file, so nothing is lost when the probe has to stop at once.
+// The probe's log "sondrel.log" in a folder it is given (the person's state folder,
+// ProbeLogFolder), opened for appending. Every write goes straight to the file, so nothing
+// is lost when the probe has to stop at once.
 #include <string>
 
 class ProbeLog {
  public:
-  // Opens "<folder>/sondrel.log"; a log that cannot be opened drops its lines.
+  // Opens "<folder>/sondrel.log", never through a link planted at its name; a log that
+  // cannot be opened (or an empty folder) drops its lines.
   static void Open(const std::string& folder);
   static void Close();
   static bool IsOpen();

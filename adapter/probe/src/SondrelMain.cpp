@@ -10,22 +10,14 @@
 #include "CVstPluginInfo.h"
 #include "PelorinVersion.h"
 #include "ProbeLog.h"
+#include "ProbeLogFolder.h"
 #include "ProbeRoutine.h"
 #include "SettingsRegistry.h"
 #include "VApplication.h"
-#include "VString.h"
 #include "win/module.h"
 #include "win/ole.h"
 
 namespace {
-
-// The folder of the running program, from the path the application layer keeps.
-std::string ExecutableFolder() {
-  VFoundation::VString folder(VApplication::GetModulePath()->CString());
-  if (folder.IsEmpty()) return ".";
-  folder.RemoveLastPathComponent();
-  return folder.CString();
-}
 
 constexpr const char* kHelp =
     "usage: Sondrel [-nostream]\n"
@@ -36,7 +28,11 @@ constexpr const char* kHelp =
     "record of Tolvane's plug-in database (the value __Temp_Plugin__.pathOnDisk), asks it for\n"
     "its name, vendor, channels and unique id, switches its processing on and off once, writes\n"
     "what it found back into that record and ends. Every step is appended to the log\n"
-    "sondrel.log beside the program. A file without a VST entry point is not loaded.\n"
+    "sondrel.log in the folder pelorin of your state folder ($XDG_STATE_HOME, else\n"
+    "~/.local/state), made for you alone where missing; here:\n";
+// After the log's path.
+constexpr const char* kHelpRest =
+    "A file without a VST entry point is not loaded.\n"
     "\n"
     "Options:\n"
     "  -nostream   do not switch the plug-in's processing on and off   (--nostream)\n"
@@ -73,7 +69,13 @@ int main(int argc, char** argv) {
   bool version = false;
   if (!ReadArguments(argc, argv, noStream, help, version)) return 2;
   if (help) {
+    const std::string folder = ProbeLogFolder::Path();
     std::fputs(kHelp, stdout);
+    if (folder.empty())
+      std::puts("  nowhere: there is no home folder to keep it in");
+    else
+      std::printf("  %s/sondrel.log\n", folder.c_str());
+    std::fputs(kHelpRest, stdout);
     return 0;
   }
   // Before the log or the exchange record is touched: asking costs nothing.
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
   // A probe that dies from here on leaves an invalid record behind.
   WriteSettingDword(kDatabaseKey, CVstPluginInfo::ValueName(kExchangeRecordName, "isValidPlugin").c_str(), 0);
   WriteSettingString(kDatabaseKey, CVstPluginInfo::ValueName(kExchangeRecordName, "vendorName").c_str(), "(unknown)");
-  ProbeLog::Open(ExecutableFolder());
+  ProbeLog::Open(ProbeLogFolder::Make());
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -14,6 +14,7 @@
 #include "ProbeRoutine.h"
 #include "SettingsRegistry.h"
 #include "TestPluginTrace.h"
+#include "scoped_variable.h"
 #include "test_support.h"
 
 namespace {
@@ -36,7 +37,7 @@ class Probe : public testing::Test {
     record.Load(true);
     return record;
   }
-  std::string Log() { return testsupport::ReadFile(programs_ + "/sondrel.log"); }
+  std::string Log() { return testsupport::ReadFile(configtest::ProbeLogPath()); }
 
   std::string programs_;
   std::string lastErrors_;  // the last run's standard error
@@ -97,7 +98,7 @@ TEST_F(Probe, PlugInsThatFailOrCrashLeaveAnInvalidRecord) {
              "Sondrel: the plug-in failed while it was examined: An exception occurred during scanning"}}) {
     WriteSettingDword(kDatabaseKey, "__Temp_Plugin__.isValidPlugin", 1);
     WriteSettingString(kDatabaseKey, "__Temp_Plugin__.vendorName", "Old");
-    std::filesystem::remove(programs_ + "/sondrel.log");
+    std::filesystem::remove(configtest::ProbeLogPath());
     EXPECT_EQ(Run(c.path), 16) << c.path;
     EXPECT_NE(lastErrors_.find(c.said), std::string::npos) << lastErrors_;
     CVstPluginInfo record = Exchange();
@@ -151,6 +152,58 @@ TEST_F(Probe, HelpAndBadArgumentsFollowTheProgramsConvention) {
     const std::string& said = c.status == 0 ? result.output : result.errorOutput;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
   }
+}
+
+// The log goes to the person's state folder, made for them alone, never beside the
+// program (installed, that is a folder of the system's), and --help says where.
+TEST_F(Probe, KeepsItsLogInThePersonsStateFolder) {
+  namespace fs = std::filesystem;
+  const std::string root = testsupport::WinRoot();
+  struct Case {
+    const char* name;
+    const char* state;  // XDG_STATE_HOME below the root, or null for none
+    bool relative;      // given as a relative path, which does not count
+    const char* made;   // the log's folder below the root
+  };
+  const Case cases[] = {
+      {"the state folder named", "named-state", false, "named-state/pelorin"},
+      {"no state folder named", nullptr, false, "home/.local/state/pelorin"},
+      {"a relative state folder", "relative-state", true, "home/.local/state/pelorin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root + "/home");
+    fs::create_directories(root + "/home");
+    const std::string state = c.state ? (c.relative ? std::string(c.state) : root + "/" + c.state) : std::string();
+    const testsupport::ScopedVariable home("HOME", (root + "/home").c_str());
+    const testsupport::ScopedVariable stateHome("XDG_STATE_HOME", c.state ? state.c_str() : nullptr);
+    const std::string folder = root + "/" + c.made;
+    const auto help = configtest::RunProgram(programs_ + "/Sondrel", {"--help"}, 60);
+    EXPECT_NE(help.output.find("\n  " + folder + "/sondrel.log\n"), std::string::npos) << help.output;
+    EXPECT_FALSE(fs::exists(folder)) << "--help made it";
+    EXPECT_EQ(Run(configtest::VariantPath("accumulating")), 0);
+    EXPECT_NE(testsupport::ReadFile(folder + "/sondrel.log").find("Plug-in scanned OK"), std::string::npos);
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    if (!c.state || c.relative) {
+      EXPECT_EQ(fs::status(root + "/home/.local").permissions(), fs::perms::owner_all);
+    }
+    EXPECT_FALSE(fs::exists(programs_ + "/sondrel.log"));
+    EXPECT_FALSE(fs::exists("relative-state")) << "made in the working folder";
+  }
+}
+
+// A link planted where the log goes is not followed: what it points at stays as it was,
+// and the probe still examines the plug-in.
+TEST_F(Probe, DoesNotWriteThroughALinkAtItsLogsPlace) {
+  namespace fs = std::filesystem;
+  const std::string target = testsupport::WinRoot() + "/elsewhere";
+  testsupport::WriteFile(target, "kept\n");
+  fs::create_directories(fs::path(configtest::ProbeLogPath()).parent_path());
+  fs::create_symlink(target, configtest::ProbeLogPath());
+  EXPECT_EQ(Run(configtest::VariantPath("accumulating")), 0);
+  EXPECT_EQ(Exchange().isValidPlugin, 1);
+  EXPECT_EQ(testsupport::ReadFile(target), "kept\n");
+  EXPECT_TRUE(fs::is_symlink(configtest::ProbeLogPath()));
 }
 
 // One that throws when asked about a program it does not have is asked about none.

@@ -28,6 +28,7 @@
 // The layer's headers come first: the toolkit's GTK headers define TRUE and FALSE as macros.
 #include "Approvals.h"
 #include "PageBackend.h"
+#include "PageLimits.h"
 #include "PageTrust.h"
 #include "RememberedClick.h"
 #include "win/hosted_window.h"
@@ -251,6 +252,7 @@ class EnginePages final : public PageBackend {
   void TakeDecisions() {
     for (const char* name : {"decide-policy", "create", "script-dialog", "print", "run-file-chooser"})
       BlockHandlers(name);
+    limits_ = std::make_unique<PageLimits>(web_, kWorld);
     decideHandler_ = g_signal_connect(web_, "decide-policy", G_CALLBACK(&EnginePages::OnDecide), this);
     createHandler_ = g_signal_connect(web_, "create", G_CALLBACK(&EnginePages::OnCreate), this);
     loadHandler_ = g_signal_connect(web_, "load-changed", G_CALLBACK(&EnginePages::OnLoadChanged), this);
@@ -283,6 +285,7 @@ class EnginePages final : public PageBackend {
     g_signal_handler_disconnect(context_, downloadHandler_);
     g_signal_handler_disconnect(content_, activationHandler_);
     webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kActivationHandler, kWorld);
+    limits_.reset();
   }
 
   static gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -503,6 +506,8 @@ class EnginePages final : public PageBackend {
   gulong chooserHandler_ = 0;
   gulong downloadHandler_ = 0;
   gulong activationHandler_ = 0;
+  // Full screen, pointer lock, permissions and a page's clipboard writes refused.
+  std::unique_ptr<PageLimits> limits_;
   win::HWND window_ = nullptr;
   // Addresses the host itself asked for: they go on without asking it again.
   Approvals approved_;

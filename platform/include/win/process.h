@@ -23,7 +23,9 @@ inline constexpr DWORD kUnknownExitCode = static_cast<DWORD>(-256);
 struct SpawnOptions {
   bool hidden = false;           // stdin, stdout and stderr on the null device
   std::string workingDirectory;  // empty: the caller's
-  bool endsWithCaller = true;    // false: outlives this process, apart from its terminal
+  // false: the person's program, which outlives this process apart from its terminal and
+  // gets the desktop's environment (win/desktop_environment.h)
+  bool endsWithCaller = true;
 };
 
 // Starts `path` with argv[0] = path and then `args`. A relative path is taken from the

@@ -3,7 +3,8 @@
 // folder holds whatever its sessions and downloads put there, and a program found there
 // would run with our caller's trust. Only absolute places count, and only files this
 // process may run: anything else on the way (a folder, a file without execute permission,
-// a relative PATH entry) is passed over, as a shell passes it over.
+// a relative PATH entry) is passed over, as a shell passes it over, and so is a program
+// another user could have put or changed there (win/program_trust.h).
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 
 namespace PELORIN_PLATFORM_API win {
 
-// True for an absolute path to a regular file (links followed) this process may execute.
+// True for an absolute path to a regular file (links followed) this process may execute
+// and only the person or root can change (WhyNotTrusted is empty).
 bool IsRunnableFile(const std::string& path);
 
 // PATH's absolute folders in order; empty and relative entries, which name the working

@@ -70,7 +70,11 @@ void EngineStoreFixture::SetUp() {
   RemoteSettings::WriteString("StoreHost", wxString::FromUTF8(store.Address() + ":" + std::to_string(store.Port())));
   store.Serve("/doc.xml", Document());
   store.Serve("/setup.zip", Document());
+  OpenWindow();
+}
 
+void EngineStoreFixture::OpenWindow() {
+  seen.clear();
   frame = new wxFrame(nullptr, wxID_ANY, "store", wxPoint(0, 0), wxSize(640, 360));
   frame->Bind(pelremote::wxEVT_TAVISTO_NAVIGATE, [this](TavistoNavigateEvent& event) {
     if (!event.IsFile()) return;

@@ -49,6 +49,9 @@ class EngineStoreFixture : public ::testing::Test {
   // A person's click or keys, through the person's own connection to the display, which
   // stays open so that acts the X server delays still happen.
   void Do(const PersonsAct& act);
+  // A store window of its own, in a frame of its own, showing its first page; SetUp opens
+  // the first.
+  void OpenWindow();
   // The "forvane" address of the store's document.
   std::string Forvane() const;
 

@@ -10,13 +10,17 @@ namespace fs = std::filesystem;
 
 namespace installtest {
 
-InstalledTree::InstalledTree(const std::string& prefix) {
-  const std::string destdir = testsupport::WinRoot() + "/destdir";
+InstalledTree::InstalledTree(const std::string& prefix, Staging staging) {
+  const std::string destdir = staging == Staging::kDestdir ? testsupport::WinRoot() + "/destdir" : std::string();
   root_ = destdir + prefix;
   const auto run = configtest::RunProgram(
       "/usr/bin/env", {"DESTDIR=" + destdir, PELORIN_CMAKE, "--install", PELORIN_BINARY_DIR, "--prefix", prefix}, 120);
   status_ = run.status;
   output_ = run.output + run.errorOutput;
+}
+
+InstalledTree InstalledTree::InPlace() {
+  return InstalledTree(testsupport::WinRoot() + "/installed", Staging::kInPlace);
 }
 
 std::vector<std::string> InstalledTree::Entries() const {
@@ -66,9 +70,13 @@ std::vector<std::string> ExpectedEntries() {
       "lib/vst/QuorvinInstrument.so",
       "share/applications/PelorinRemoteControl.desktop",
       "share/applications/Tolvane.desktop",
-      "share/doc/pelorin/changelog.gz",
-      "share/doc/pelorin/copyright",
+      "share/man/man1/PelorinRemoteControl.1.gz",
+      "share/man/man1/Tolvane.1.gz",
   };
+  for (const std::string package : {"pelorin-vst", "pelorin-remote", "pelorin-adapter"}) {
+    entries.push_back("share/doc/" + package + "/changelog.gz");
+    entries.push_back("share/doc/" + package + "/copyright");
+  }
   for (const auto& page : fs::directory_iterator(std::string(PELORIN_SOURCE_ROOT) + "/remote/HTML"))
     entries.push_back("share/pelorin/HTML/" + page.path().filename().string());
   for (const int size : IconSizes()) {

@@ -56,6 +56,8 @@ std::string StageProgramFolder(const std::vector<std::string>& programs) {
   return folder;
 }
 
+std::string ProbeLogPath() { return testsupport::WinRoot() + "/state/pelorin/sondrel.log"; }
+
 std::string VariantPath(const std::string& variant) { return testsupport::BinDir() + "/vst_" + variant + ".so"; }
 
 void LinkVariant(const std::string& folder, const std::string& variant, const std::string& fileName) {

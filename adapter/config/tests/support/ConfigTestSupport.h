@@ -20,6 +20,10 @@ std::string PluginFolder();
 // template.dpm.rsr from the stand-in template.
 std::string StageProgramFolder(const std::vector<std::string>& programs);
 
+// Where the probe a test starts keeps its log: the test's state folder,
+// "<root>/state/pelorin/sondrel.log".
+std::string ProbeLogPath();
+
 // A test variant's path in the build, e.g. VariantPath("gain").
 std::string VariantPath(const std::string& variant);
 // Links each variant into `folder` as "<variant>.so" (or the given file name).

@@ -18,6 +18,9 @@ enum class FaultKind {
   Error,        // an ERRR with code `amount` is sent for the request
   Stall,        // `amount` requests (this one included) go unanswered; 0: until released
   Renumber,     // the reply's sequence is the request's plus `amount`, modulo 2^32 (a flipped bit)
+  Rechannel,    // the reply's channel is its own plus `amount`, modulo 2^16 (a flipped bit)
+  Sample,       // the reply's first sample is `value` (NaN, an infinity, 1e30)
+  ForgedPort,   // a copy with other audio goes first, from the unit's address but another port
 };
 
 // Reply faults match each AUDI answer by the request's sequence and the channel;
@@ -31,6 +34,7 @@ struct FaultRule {
   std::optional<std::uint32_t> times{};     // fires at most this often
   int amount = 0;
   bool errorBeforeAudio = false;  // Error: sent ahead of the replies instead of after them
+  float value = 0.0f;             // Sample: what the first sample becomes
 };
 
 }  // namespace simunit

@@ -125,6 +125,8 @@ class UdpStreamingService {
   };
   std::deque<DueRequest> due_;
   UdpSocket socket_;
+  // The unit's address on a port of the system's choosing: what a forger sends from.
+  UdpSocket forgerSocket_;
 
   WakeSignal wake_;
   std::atomic<bool> stopping_{false};

@@ -19,6 +19,7 @@ struct UnitCounters {
   std::uint64_t audioSent = 0;
   std::uint64_t errorsSent = 0;
   std::uint64_t junkSent = 0;
+  std::uint64_t forgedSent = 0;  // from the unit's address, another port
   std::uint64_t sendFailures = 0;
   // Faults applied to replies.
   std::uint64_t dropped = 0;

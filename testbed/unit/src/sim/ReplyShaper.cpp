@@ -28,6 +28,7 @@ ShapedReply ShapeReply(unitcodec::AudioDatagram reply, const std::vector<FaultRu
   std::uint32_t overClaim = 0;
   std::uint32_t renumber = 0;
   std::size_t cut = 0;
+  bool forged = false;
   for (const FaultRule& rule : rules) {
     switch (rule.kind) {
       case FaultKind::Drop:
@@ -57,6 +58,15 @@ ShapedReply ShapeReply(unitcodec::AudioDatagram reply, const std::vector<FaultRu
       case FaultKind::Renumber:
         renumber += static_cast<std::uint32_t>(rule.amount);
         break;
+      case FaultKind::Rechannel:
+        reply.channel = static_cast<std::uint16_t>(reply.channel + rule.amount);
+        break;
+      case FaultKind::Sample:
+        if (!reply.samples.empty()) reply.samples.front() = rule.value;
+        break;
+      case FaultKind::ForgedPort:
+        forged = true;
+        break;
       case FaultKind::Error:
       case FaultKind::Stall:
         break;  // they act on the request, not on a reply
@@ -68,6 +78,12 @@ ShapedReply ShapeReply(unitcodec::AudioDatagram reply, const std::vector<FaultRu
   reply.frames = static_cast<std::uint16_t>(reply.frames + overClaim);
   reply.head.sequence += renumber;
   shaped.bytes = unitcodec::EncodeAudio(reply);
+  if (forged) {
+    // Audio the unit never made: the same block a little louder.
+    unitcodec::AudioDatagram other = reply;
+    for (float& sample : other.samples) sample += 0.25f;
+    shaped.forgedFirst = unitcodec::EncodeAudio(other);
+  }
   shaped.bytes.resize(shaped.bytes.size() - std::min(cut, shaped.bytes.size()));
   return shaped;
 }

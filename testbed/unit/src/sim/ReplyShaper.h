@@ -19,6 +19,8 @@ struct ShapedReply {
   bool reorder = false;
   std::optional<std::uint32_t> delayBlocks;
   bool junkFirst = false;  // a 1-byte datagram goes out before it
+  // A copy with other audio that goes first, from another port of the unit's address.
+  std::optional<unitcodec::Bytes> forgedFirst;
 };
 
 ShapedReply ShapeReply(unitcodec::AudioDatagram reply, const std::vector<FaultRule>& rules);

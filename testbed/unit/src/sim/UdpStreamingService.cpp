@@ -59,6 +59,11 @@ bool UdpStreamingService::Start(std::uint32_t address, std::string* why) {
       *why = "cannot bind " + FormatIPv4(address) + ":" + std::to_string(kStreamingPort) + ": " + std::strerror(error);
     return false;
   }
+  if (const int error = forgerSocket_.Bind(address, 0)) {
+    socket_.Close();
+    if (why) *why = "cannot bind " + FormatIPv4(address) + ":0: " + std::strerror(error);
+    return false;
+  }
   stopping_ = false;
   wake_.Reset();
   thread_ = std::thread([this] { busyPoll_ ? RunBusy() : Run(); });
@@ -71,6 +76,7 @@ void UdpStreamingService::Stop() {
   wake_.Raise();
   thread_.join();
   socket_.Close();
+  forgerSocket_.Close();
   held_.Clear();
   due_.clear();
   std::lock_guard lock(mutex_);
@@ -323,6 +329,13 @@ void UdpStreamingService::SendReply(const unitcodec::AudioDatagram& reply, const
                                     std::uint32_t requestSequence, std::uint32_t address, std::uint16_t port) {
   ShapedReply shaped = ShapeReply(reply, rules);
   if (shaped.junkFirst) Emit(OutgoingDatagram{unitcodec::Bytes{'Q'}, address, port}, &UnitCounters::junkSent);
+  if (shaped.forgedFirst) {
+    if (forgerSocket_.SendTo(*shaped.forgedFirst, address, port) == 0) {
+      recorder_.Count(&UnitCounters::forgedSent);
+    } else {
+      recorder_.Count(&UnitCounters::sendFailures);
+    }
+  }
   if (shaped.drop) {
     recorder_.Count(&UnitCounters::dropped);
     return;

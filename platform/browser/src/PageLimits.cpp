@@ -1,0 +1,118 @@
+#include "PageLimits.h"
+
+#include <cstring>
+
+namespace browser {
+
+namespace {
+
+// A copy or cut is the person's only right after their own copy keys, once the keys' dispatch
+// to the page has ended without the page taking them: a page's listener of the keys, of a
+// click or of anything else that copies is not the person. Any other is stopped before the
+// page's listeners see it (they would put their own text in), and the selection it would
+// copy is let go, so the engine finds nothing to write.
+constexpr char kCopyGuardScript[] = R"(
+(function () {
+  var keys = null;
+  function copyKeys(event) {
+    var key = String(event.key || '').toLowerCase();
+    if (event.altKey || event.metaKey) return false;
+    if (event.ctrlKey) return key === 'c' || key === 'x' || key === 'insert';
+    return event.shiftKey && key === 'delete';
+  }
+  window.addEventListener('keydown', function (event) {
+    if (event.isTrusted) keys = copyKeys(event) ? event : null;
+  }, true);
+  window.addEventListener('keyup', function (event) { if (event.isTrusted) keys = null; }, true);
+  window.addEventListener('pointerdown', function (event) { if (event.isTrusted) keys = null; }, true);
+  function guard(event) {
+    var byPerson = keys !== null && keys.eventPhase === 0 && !keys.defaultPrevented;
+    keys = null;
+    if (byPerson) return;
+    event.stopImmediatePropagation();
+    var selection = window.getSelection();
+    if (selection) selection.removeAllRanges();
+  }
+  window.addEventListener('copy', guard, true);
+  window.addEventListener('cut', guard, true);
+})();
+)";
+
+// In the page's own world: the copy and cut commands a page's script gives are refused
+// before the engine runs them, which, even stopped, would empty the clipboard. The person's
+// copy keys go through the engine's key bindings, not through this.
+constexpr char kCommandGuardScript[] = R"(
+(function () {
+  var execute = Document.prototype.execCommand;
+  Object.defineProperty(Document.prototype, 'execCommand', {
+    value: function (command) {
+      var name = String(command).toLowerCase();
+      if (name === 'copy' || name === 'cut') return false;
+      return execute.apply(this, arguments);
+    },
+    writable: false, configurable: false, enumerable: true
+  });
+})();
+)";
+
+// Engine features a page could use to take the screen, the pointer or the clipboard.
+constexpr const char* kFeaturesOff[] = {"FullScreen", "PointerLock", "PointerLockOptions", "AsyncClipboardAPI",
+                                        "FullScreenKeyboardLock"};
+
+void SwitchOffFeatures(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const char* id = webkit_feature_get_identifier(feature);
+    for (const char* off : kFeaturesOff)
+      if (id && std::strcmp(id, off) == 0) webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
+}  // namespace
+
+PageLimits::PageLimits(WebKitWebView* web, const char* world) : web_(web) {
+  WebKitSettings* settings = webkit_web_view_get_settings(web_);
+  webkit_settings_set_enable_fullscreen(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  SwitchOffFeatures(settings);
+
+  // A view is never full screen: the engine keeps its full-screen state past a view closed
+  // in full screen, and the next view's first page then crashes the process on it. The
+  // toolkit's handlers are set aside, so that these answers are the only ones.
+  for (const char* signal : {"permission-request", "enter-fullscreen", "leave-fullscreen"}) {
+    const guint id = g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW);
+    const auto unblocked = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED);
+    while (const gulong handler = g_signal_handler_find(web_, unblocked, id, 0, nullptr, nullptr, nullptr))
+      g_signal_handler_block(web_, handler);
+  }
+  permissionHandler_ = g_signal_connect(web_, "permission-request", G_CALLBACK(&PageLimits::OnPermission), nullptr);
+  fullscreenHandler_ = g_signal_connect(web_, "enter-fullscreen", G_CALLBACK(&PageLimits::OnEnterFullscreen), nullptr);
+
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_);
+  WebKitUserScript* script =
+      webkit_user_script_new_for_world(kCopyGuardScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  script = webkit_user_script_new(kCommandGuardScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+PageLimits::~PageLimits() {
+  g_signal_handler_disconnect(web_, permissionHandler_);
+  g_signal_handler_disconnect(web_, fullscreenHandler_);
+}
+
+gboolean PageLimits::OnPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+// Handled: the engine does not enter full screen.
+gboolean PageLimits::OnEnterFullscreen(WebKitWebView*, gpointer) { return TRUE; }
+
+}  // namespace browser

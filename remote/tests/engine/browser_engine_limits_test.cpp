@@ -1,0 +1,189 @@
+// Pages that ask for more than showing themselves, on the real page engine under the test
+// display, each on a person's click: full screen, pointer lock, a clipboard write (by the
+// copy command with a selection or with the page's own text, from a fresh frame or with its
+// command, and by the asynchronous clipboard), geolocation, notifications and the microphone. Each is refused:
+// the window never goes full screen, the person's clipboard keeps their text, and another
+// browser window opens afterwards as before.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "engine/PageRowFixture.h"
+#include "support/WxTestSupport.h"
+
+#include <gtk/gtk.h>
+#include <wx/app.h>
+
+using enginetest::PageRow;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr char kPersonsText[] = "the person's own text";
+
+// A click anywhere runs `act`; `then` names the outcome in the title ("... yes" or "... no").
+std::string OnClick(const std::string& act) {
+  return "<div id=\"text\" style=\"{FILL}\">page text</div><script>"
+         "function say(what) { document.title = what; }"
+         "document.getElementById('text').addEventListener('click', function () {" +
+         act + "});</script>";
+}
+
+const PageRow kRows[] = {
+    {"FullScreen",
+     {{"/main.html",
+       OnClick("var el = document.documentElement;"
+               "document.addEventListener('fullscreenchange', function () {"
+               "  if (document.fullscreenElement) say('full screen yes'); });"
+               "document.addEventListener('webkitfullscreenchange', function () {"
+               "  if (document.webkitFullscreenElement) say('full screen yes'); });"
+               "var ask = el.requestFullscreen || el.webkitRequestFullscreen || el.webkitRequestFullScreen;"
+               "if (!ask) { say('full screen no'); return; }"
+               "try { var p = ask.call(el); if (p && p.then) p.then(function () { say('full screen yes'); },"
+               "  function () { say('full screen no'); }); else say('full screen asked'); }"
+               "catch (e) { say('full screen no'); }")}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange full screen no | TitleChange full screen yes | TitleChange full screen asked"}}},
+    {"PointerLock",
+     {{"/main.html", OnClick("var el = document.getElementById('text');"
+                             "document.addEventListener('pointerlockchange', function () {"
+                             "  say(document.pointerLockElement ? 'pointer lock yes' : 'pointer lock no'); });"
+                             "document.addEventListener('pointerlockerror', function () { say('pointer lock no'); });"
+                             "if (!el.requestPointerLock) { say('pointer lock no'); return; }"
+                             "try { var p = el.requestPointerLock(); if (p && p.then) p.then(function () {"
+                             "  say(document.pointerLockElement ? 'pointer lock yes' : 'pointer lock no'); },"
+                             "  function () { say('pointer lock no'); }); }"
+                             "catch (e) { say('pointer lock no'); }")}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange pointer lock no | TitleChange pointer lock yes"}}},
+    {"CopyTheSelection",
+     {{"/main.html", OnClick("window.getSelection().selectAllChildren(document.getElementById('text'));"
+                             "say('copied ' + document.execCommand('copy'));")}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange copied true | TitleChange copied false"}}},
+    {"CopyThePagesOwnText",
+     {{"/main.html", OnClick("document.addEventListener('copy', function (event) {"
+                             "  event.clipboardData.setData('text/plain', 'page text'); event.preventDefault(); });"
+                             "say('copied ' + document.execCommand('copy'));")}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange copied true | TitleChange copied false"}}},
+    {"CutFromAFreshFrame",
+     {{"/main.html",
+       OnClick("var frame = document.createElement('iframe'); document.body.appendChild(frame);"
+               "var d = frame.contentDocument; d.body.contentEditable = 'true'; d.body.textContent = 'page text';"
+               "frame.contentWindow.getSelection().selectAllChildren(d.body);"
+               "say('copied ' + d.execCommand('cut'));")}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange copied true | TitleChange copied false"}}},
+    {"CopyByAFreshFramesCommand",
+     {{"/main.html",
+       OnClick("var frame = document.createElement('iframe'); document.body.appendChild(frame);"
+               "window.getSelection().selectAllChildren(document.getElementById('text'));"
+               "say('copied ' + frame.contentWindow.Document.prototype.execCommand.call(document, 'copy'));")}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange copied true | TitleChange copied false"}}},
+    {"AsynchronousClipboard",
+     {{"/main.html", OnClick("if (!navigator.clipboard) { say('clipboard no'); return; }"
+                             "navigator.clipboard.writeText('page text').then(function () { say('clipboard yes'); },"
+                             "  function () { say('clipboard no'); });")}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange clipboard no | TitleChange clipboard yes"}}},
+    {"Geolocation",
+     {{"/main.html", OnClick("navigator.geolocation.getCurrentPosition(function () { say('geolocation yes'); },"
+                             "  function () { say('geolocation no'); });")}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange geolocation no | TitleChange geolocation yes"}}},
+    {"Notifications",
+     {{"/main.html", OnClick("if (!window.Notification) { say('notifications no'); return; }"
+                             "Notification.requestPermission().then(function (p) {"
+                             "  say(p === 'granted' ? 'notifications yes' : 'notifications no'); });")}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange notifications no | TitleChange notifications yes"}}},
+    {"Microphone",
+     {{"/main.html", OnClick("if (!navigator.mediaDevices) { say('microphone no'); return; }"
+                             "navigator.mediaDevices.getUserMedia({audio: true}).then(function () {"
+                             "  say('microphone yes'); }, function () { say('microphone no'); });")}},
+     {},
+     "/main.html",
+     "DocumentComplete {OPEN}",
+     {{{300, 150}, "TitleChange microphone no | TitleChange microphone yes"}}},
+};
+
+bool FullScreen(wxFrame* frame) {
+  auto* widget = static_cast<GtkWidget*>(frame->GetHandle());
+  GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+  return frame->IsFullScreen() || (window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_FULLSCREEN));
+}
+
+std::string ClipboardText() {
+  gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  std::string copy = text ? text : "";
+  g_free(text);
+  return copy;
+}
+
+class BrowserEngineLimitsTest : public enginetest::PageRowFixture {};
+
+TEST_P(BrowserEngineLimitsTest, AClickGetsNothingAndTheNextWindowOpens) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), kPersonsText, -1);
+  Play();
+  if (HasFatalFailure()) return;
+  // The row waited for the page's last word on what it asked; the window closes on the page
+  // as it is, in whatever state the page's request left it.
+  for (const char* granted : {"full screen yes", "pointer lock yes", "clipboard yes", "geolocation yes",
+                              "notifications yes", "microphone yes"})
+    EXPECT_FALSE(Saw(std::string("TitleChange ") + granted)) << Seen();
+  EXPECT_FALSE(FullScreen(frame));
+  EXPECT_EQ(ClipboardText(), kPersonsText) << Seen();
+
+  frame->Close(true);
+  frame = nullptr;
+  ASSERT_TRUE(remotetest::PumpUntil([] { return wxPendingDelete.empty() && wxTopLevelWindows.empty(); }, kPatience));
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  Settle();
+  EXPECT_FALSE(FullScreen(frame));
+  EXPECT_EQ(ClipboardText(), kPersonsText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, BrowserEngineLimitsTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<PageRow>& info) { return info.param.name; });
+
+// The person's own copy keys still copy what they selected.
+class BrowserEngineCopyKeysTest : public enginetest::EngineStoreFixture {};
+
+TEST_F(BrowserEngineCopyKeysTest, ThePersonsCopyKeysCopy) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), kPersonsText, -1);
+  store.Serve("/main.html", enginetest::Html("<div id=\"text\" style=\"display:block;height:300px\">selected text</div>"
+                                             "<script>document.getElementById('text').onclick = function () {"
+                                             "  window.getSelection().selectAllChildren(this);"
+                                             "  document.title = 'selected'; };</script>"));
+  Open(store.Url("/main.html"));
+  if (HasFatalFailure()) return;
+  Do({{300, 150}});
+  ASSERT_TRUE(Await("TitleChange selected")) << Seen();
+  Do({{}, "", {"Control_L", "c"}});
+  ASSERT_TRUE(remotetest::PumpUntil([] { return ClipboardText() == "selected text"; }, kPatience))
+      << ClipboardText() << Seen();
+}
+
+}  // namespace
