@@ -203,7 +203,7 @@ long HeapCallsOfRefusedBlocks(int error, std::string* log) {
 }
 
 // A receive the system fails: with IP_RECVERR a datagram to a closed port comes back
-// as an error of the next receive.
+// as an error of the next receive, which takes it and finds nothing else.
 long HeapCallsOfFailedReceive(std::string* log) {
   const std::uint32_t address = SilentAddress();
   Client client(50000, SOCK_DGRAM);
@@ -244,9 +244,12 @@ TEST_P(AudioThreadFailures, MakeNoHeapCallsAndTheLogSaysWhyWhenWritten) {
   const long counted =
       c.failure == Failure::Send ? HeapCallsOfRefusedBlocks(c.error, &log) : HeapCallsOfFailedReceive(&log);
   EXPECT_EQ(counted, 0) << "heap calls on the audio thread";
-  const std::string expected = c.failure == Failure::Send
-                                   ? "could not be queued at once (1 dropped so far): " + TextOf(c.error) + "\n"
-                                   : "recvmmsg failed: " + TextOf(c.error) + "\n";
+  if (c.failure == Failure::Receive) {
+    // A refusal is the peer's answer to a datagram, taken quietly: nothing failed.
+    EXPECT_EQ(log.find("recvmmsg failed"), std::string::npos) << log;
+    return;
+  }
+  const std::string expected = "could not be queued at once (1 dropped so far): " + TextOf(c.error) + "\n";
   EXPECT_NE(log.find(expected), std::string::npos) << "expected \"" << expected << "\" in:\n" << log;
 }
 
