@@ -46,6 +46,13 @@ constexpr double kRealtimeHostStallsAt = 0.75;
 constexpr std::chrono::milliseconds kRealtimeHostStall{300};
 // Late cycles beyond a planned stall's that a quiet machine shows (a sanitizer build).
 constexpr std::uint64_t kRealtimeLateCyclesAllowed = 16;
+// ThreadSanitizer slows every call many times over, so that a host on time anywhere else
+// runs there as on a busy machine: its waits are reported, and judged in the other builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRealtimeWaitsJudged = false;
+#else
+constexpr bool kRealtimeWaitsJudged = true;
+#endif
 
 enum class RealtimePace {
   StallOnce,           // a 300 ms stall, then the missed cycles back to back
@@ -243,7 +250,7 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
                              2
                        : 0;
   const bool scheduleKept = report.lateCycles <= plannedLate + kRealtimeLateCyclesAllowed;
-  if (row.pace != RealtimePace::Bursts && scheduleKept) {
+  if (row.pace != RealtimePace::Bursts && scheduleKept && kRealtimeWaitsJudged) {
     EXPECT_EQ(waits, 0u) << "blocks waited for a reply in a host playing in real time; waits in cycles" << waitedIn;
   } else if (waits > 0) {
     std::cout << "[ realtime ] " << row.name << ": " << waits << " waits"
