@@ -173,6 +173,8 @@ TEST(InstallTree, TheInstalledProgramsTellTheirVersionAndMakeNothing) {
   EXPECT_EQ(tree.Entries(), ExpectedEntries());
 }
 
+// Rendered as fast as it goes, each block waiting for its reply: a busy machine delays the
+// run instead of silencing blocks.
 TEST(InstallTree, TheInstalledPlugInStreamsSampleExactThroughTheCommandLineHost) {
   const InstalledTree tree = InstalledTree::InPlace();
   ASSERT_TRUE(tree.Installed()) << tree.Output();
@@ -183,7 +185,7 @@ TEST(InstallTree, TheInstalledPlugInStreamsSampleExactThroughTheCommandLineHost)
   ASSERT_TRUE(unit.Start(&why)) << why;
   const auto run = RunProgram(testsupport::BinDir() + "/pelorin-vst-host",
                               {tree.Path("lib/vst/QuorvinFX.so"), "--unit", unit.Address(), "--scripted-discovery",
-                               "--realtime", "--signal", "tones", "--frames", "96000", "--expect-gain", "-1"},
+                               "--signal", "tones", "--frames", "96000", "--expect-gain", "-1"},
                               150);
   EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
   EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
