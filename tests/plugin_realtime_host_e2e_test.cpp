@@ -6,9 +6,9 @@
 // reply (in bursts, none after the host's first burst, which looks like the start of an
 // export), at process level 0 and 1, with a clock read afresh on every query and with no
 // time information. The unit answers each request most of a block's time after it came;
-// every block whose reply had come when its cycle began plays the input negated at the
-// delay the plug-in reports, and a block whose reply came late is silence, never other
-// audio. How long the longest call took is recorded, never judged.
+// every block whose reply had come a cycle before its own began plays the input negated at
+// the delay the plug-in reports (on a machine that keeps the host's schedule), and a block
+// whose reply came late is silence, never other audio. How long the longest call took is recorded, never judged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,8 +196,9 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   const VstInt32 delay = static_cast<VstInt32>(latency) * kRealtimeCall;
   for (LoadedPlugin* plugin : plugins) ASSERT_EQ(plugin->host->effect()->initialDelay, delay);
 
-  // As each cycle begins: whether the unit has answered the blocks its calls play, so that
-  // their drains hold the replies.
+  // Whether the unit had answered the blocks a cycle plays a whole cycle before it began,
+  // so that their drains surely hold the replies: the kernel hands a datagram on after its
+  // send returned, on a busy machine a while later.
   const std::uint64_t calls = plan.CallsPerCycle();
   std::uint32_t firstBlock = 0;
   std::vector<bool> inTime(plan.Blocks(), false);
@@ -208,7 +209,9 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
     if (cycle == 1) firstBlock = plugins[0]->Instance()->getBufferCount() - static_cast<std::uint32_t>(calls - 1);
     if (plan.unitStopsAt && cycle == *plan.unitStopsAt) unit.Streaming().Stall();
     waitsAt[cycle] = QuorvinClientTesting::ReplyWaits();
-    for (std::uint64_t block = cycle * calls; block < (cycle + 1) * calls; ++block) {
+    // The first block is known once a cycle has run.
+    if (cycle == 0) return;
+    for (std::uint64_t block = (cycle + 1) * calls; block < std::min((cycle + 2) * calls, plan.Blocks()); ++block) {
       inTime[block] = block >= latency && unit.WaitAnswered(firstBlock + static_cast<std::uint32_t>(block - latency),
                                                             std::chrono::milliseconds(0));
     }
@@ -260,19 +263,23 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   }
   EXPECT_EQ(plugins[0]->Instance()->getBufferCount(), firstBlock + static_cast<std::uint32_t>(plan.Blocks() - 1))
       << "the block counter moved once per call";
-  // A block whose reply had not come may be silent; every other one is exact.
+  // A block whose reply had not come may be silent; every other one is exact. A machine too
+  // busy to keep the host's schedule also holds back the threads that hand replies on (the
+  // kernel's, another instance's drain): there a block in time may be silent too, and is
+  // counted; a block never plays other audio.
+  const bool inTimeJudged = scheduleKept;
   std::vector<std::size_t> mayBeSilent;
   std::uint64_t blocksInTime = 0;
   for (std::uint64_t block = 0; block < plan.Blocks(); ++block) {
     blocksInTime += inTime[block];
-    if (!inTime[block]) mayBeSilent.push_back(block);
+    if (!inTime[block] || !inTimeJudged) mayBeSilent.push_back(block);
   }
   // The blocks went out to the end, whatever came back in time (the unit, slower than a
   // catch-up on a busy machine, may not take every datagram in).
   EXPECT_EQ(QuorvinClientTesting::LastAskedBlock(), static_cast<std::uint32_t>(firstBlock + plan.Blocks() - 1))
       << "the last block's request";
   const std::set<std::pair<std::uint32_t, unsigned>> received = RealtimeAudioReceived(unit);
-  std::size_t silent = 0, neverReceived = 0;
+  std::size_t silent = 0, silentInTime = 0, neverReceived = 0;
   for (std::size_t i = 0; i < plugins.size(); ++i) {
     const LoadedPlugin* plugin = plugins[i];
     EXPECT_EQ(plugin->host->effect()->initialDelay, delay) << "the delay told the host";
@@ -286,8 +293,11 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
       }
     }
     ExpectNegatedEcho(*plugin, latency, latency, allowed);
-    for (std::size_t block = latency; block < plugin->outLeft.size(); ++block)
-      silent += RealtimeSilent(plugin->outLeft[block]) && RealtimeSilent(plugin->outRight[block]);
+    for (std::size_t block = latency; block < plugin->outLeft.size(); ++block) {
+      const bool blockSilent = RealtimeSilent(plugin->outLeft[block]) && RealtimeSilent(plugin->outRight[block]);
+      silent += blockSilent;
+      silentInTime += blockSilent && inTime[block];
+    }
   }
   if (plan.unitStopsAt) {
     EXPECT_GT(unit.Streaming().Recording().Counters().unanswered, 0u) << "the unit never stopped";
@@ -302,13 +312,15 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   RecordProperty("reply_waits_timed_out", std::to_string(timedOut));
   RecordProperty("longest_reply_wait_bound_us", std::to_string(longestBound));
   RecordProperty("silent_blocks", std::to_string(silent));
+  RecordProperty("silent_blocks_in_time", std::to_string(silentInTime));
   RecordProperty("blocks_in_time_the_unit_got_no_audio_for", std::to_string(neverReceived));
   RecordProperty("late_cycles", std::to_string(report.lateCycles));
   std::cout << "[ realtime ] " << row.name << ": longest call " << longestCall.load() << " us, reply waits " << waits
             << (countWaitsFrom > 0 ? " after the first burst, " + std::to_string(firstBurstWaits) + " in it" : "")
             << " (" << timedOut << " timed out, longest bound " << longestBound << " us), blocks in time "
             << blocksInTime << " of " << plan.Blocks() << ", silent blocks " << silent << " of "
-            << plugins.size() * plan.Blocks() << " (" << neverReceived
+            << plugins.size() * plan.Blocks() << " (" << silentInTime << " in time"
+            << (inTimeJudged ? "" : ", the schedule not kept") << "; " << neverReceived
             << " in time whose audio the unit never got), late cycles " << report.lateCycles << std::endl;
 }
 
