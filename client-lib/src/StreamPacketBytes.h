@@ -38,6 +38,24 @@ inline void Flip32Words(unsigned char* at, std::size_t words) {
   for (std::size_t i = 0; i < words; ++i) Flip<std::uint32_t>(at + 4 * i);
 }
 
+#if defined(__SSE2__)
+// Four words to the other byte order: the two halves of each word change places, then the
+// two bytes of each half.
+inline __m128i Flipped4Words(__m128i value) {
+  value = _mm_shufflehi_epi16(_mm_shufflelo_epi16(value, 0xb1), 0xb1);
+  return _mm_or_si128(_mm_slli_epi16(value, 8), _mm_srli_epi16(value, 8));
+}
+#endif
+
+// One word copied to the other byte order; the copied word, as the host reads it there.
+inline std::uint32_t CopyFlippedWord(unsigned char* to, const unsigned char* from) {
+  std::uint32_t value;
+  std::memcpy(&value, from, sizeof value);
+  if constexpr (!kHostIsBigEndian) value = __builtin_bswap32(value);
+  std::memcpy(to, &value, sizeof value);
+  return value;
+}
+
 // Copies 32-bit words from one byte order to the other; the buffers must not overlap.
 // Every sample of a block goes through here twice (out to the unit and back), so the
 // words go four at a time where the baseline instruction set can: no compiler turns the
@@ -47,20 +65,12 @@ inline void CopyFlipped32Words(unsigned char* to, const unsigned char* from, std
 #if defined(__SSE2__)
   if constexpr (!kHostIsBigEndian) {
     for (; i + 4 <= words; i += 4) {
-      __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i));
-      // The two halves of each word change places, then the two bytes of each half.
-      value = _mm_shufflehi_epi16(_mm_shufflelo_epi16(value, 0xb1), 0xb1);
-      value = _mm_or_si128(_mm_slli_epi16(value, 8), _mm_srli_epi16(value, 8));
+      const __m128i value = Flipped4Words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), value);
     }
   }
 #endif
-  for (; i < words; ++i) {
-    std::uint32_t value;
-    std::memcpy(&value, from + 4 * i, sizeof value);
-    if constexpr (!kHostIsBigEndian) value = __builtin_bswap32(value);
-    std::memcpy(to + 4 * i, &value, sizeof value);
-  }
+  for (; i < words; ++i) CopyFlippedWord(to + 4 * i, from + 4 * i);
 }
 
 // The bit pattern of the largest magnitude a received sample may have, 2^30 (+186 dB over
@@ -85,9 +95,7 @@ inline bool CopyFlippedSamples(unsigned char* to, const unsigned char* from, std
     const __m128i largest = _mm_set1_epi32(static_cast<int>(kLargestSampleBits));
     __m128i over = _mm_setzero_si128();
     for (; i + 4 <= words; i += 4) {
-      __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i));
-      value = _mm_shufflehi_epi16(_mm_shufflelo_epi16(value, 0xb1), 0xb1);
-      value = _mm_or_si128(_mm_slli_epi16(value, 8), _mm_srli_epi16(value, 8));
+      const __m128i value = Flipped4Words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), value);
       // Without the sign the bits are non-negative, so the signed compare is exact.
       over = _mm_or_si128(over, _mm_cmpgt_epi32(_mm_and_si128(value, magnitude), largest));
@@ -95,13 +103,8 @@ inline bool CopyFlippedSamples(unsigned char* to, const unsigned char* from, std
     beyond = static_cast<std::uint32_t>(_mm_movemask_epi8(over));
   }
 #endif
-  for (; i < words; ++i) {
-    std::uint32_t value;
-    std::memcpy(&value, from + 4 * i, sizeof value);
-    if constexpr (!kHostIsBigEndian) value = __builtin_bswap32(value);
-    std::memcpy(to + 4 * i, &value, sizeof value);
-    beyond |= (value & 0x7fffffffu) > kLargestSampleBits ? 1u : 0u;
-  }
+  for (; i < words; ++i)
+    beyond |= (CopyFlippedWord(to + 4 * i, from + 4 * i) & 0x7fffffffu) > kLargestSampleBits ? 1u : 0u;
   return beyond == 0;
 }
 
