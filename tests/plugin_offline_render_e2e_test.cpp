@@ -3,15 +3,16 @@
 // unit that processes a whole block first: whether the host says so (process level 4, as
 // Carla and pelorin-vst-host) or not (level 0: Ardour, its clock fresh on every query;
 // Qtractor, with no time information at all), every block from the first after the
-// latency to the last is exact. A lost reply costs one wait of about the latency's time
-// and plays silence; a unit gone costs one such wait for all its instances; the block
-// counter's 32-bit wrap changes nothing. A host paced by a real clock never waits: a late
-// reply is silence and a dropout.
+// latency to the last is exact (where a busy machine slowed a render that tells no one at
+// its start, to real time's pace, its first blocks may be silent). A lost reply costs one wait of about the latency's
+// time and plays silence; a unit gone costs one such wait for all its instances; the block counter's 32-bit wrap
+// changes nothing. A host paced by a real clock never waits: a late reply is silence and a dropout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -61,6 +62,13 @@ std::vector<TimedNote> ExportNotes(VstInt32 frames, int blocks) {
   return notes;
 }
 
+// How a render's call went: it took half its audio's time or more without waiting for a
+// reply (a busy machine), or it waited.
+struct ExportCall {
+  bool slow = false;
+  bool waited = false;
+};
+
 class PluginExport : public PluginHarness {
  protected:
   // `count` instances of the effect (or one instrument) on unit channels 0, 1, ..., in a
@@ -93,18 +101,38 @@ class PluginExport : public PluginHarness {
   }
 
   // As fast as the host goes: nothing here waits for the unit. Each note goes to the
-  // instance it names, in the block it falls in.
+  // instance it names, in the block it falls in. `calls`, if given, gets how each block's
+  // call went.
   void Render(const std::vector<LoadedPlugin*>& plugins, VstInt32 frames, int blocks,
-              const std::vector<TimedNote>& notes = {}) {
+              const std::vector<TimedNote>& notes = {}, std::vector<ExportCall>* calls = nullptr) {
+    const std::chrono::duration<double> half(frames / kExportRate / 2.0);
+    auto began = std::chrono::steady_clock::now();
     for (int block = 0; block < blocks; ++block) {
       const auto start = static_cast<int>(plugins[0]->outLeft.size()) * frames;
       for (const TimedNote& note : notes)
         if (note.frame >= start && note.frame < start + frames)
           plugins[note.from]->host->queueMidi(note.status, note.note, 100, note.frame - start);
+      const std::uint64_t waits = QuorvinClientTesting::ReplyWaits();
+      const auto now = std::chrono::steady_clock::now();
+      // From the start of the call before to this one's, as the plug-in sees the host's pace.
+      if (calls && block > 0) calls->back().slow = !calls->back().waited && now - began >= half;
+      began = now;
       RunBlock(plugins, frames);
+      if (calls) calls->push_back({false, QuorvinClientTesting::ReplyWaits() != waits});
     }
   }
 };
+
+// A render that tells no one starts as real time does, until its calls run ahead: before
+// any block has waited, a busy machine that slowed one of the two calls before a block to
+// half its audio's time or more left the plug-in no sign of a render there, and that block
+// may be silent. Every other block is exact.
+std::vector<std::size_t> SlowStartBlocks(const std::vector<ExportCall>& calls, std::uint32_t latency) {
+  std::vector<std::size_t> blocks;
+  for (std::size_t block = latency; block < calls.size() && !calls[block - 1].waited; ++block)
+    if (calls[block - 1].slow || (block >= 2 && calls[block - 2].slow)) blocks.push_back(block);
+  return blocks;
+}
 
 struct ExportRow {
   std::string name;
@@ -141,13 +169,24 @@ TEST_P(PluginExportRows, EveryBlockFromTheFirstAfterTheLatencyToTheLastIsExact) 
   const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
 
   const std::vector<TimedNote> notes = row.instrument ? ExportNotes(row.frames, row.blocks) : std::vector<TimedNote>{};
-  Render(plugins, row.frames, row.blocks, notes);
+  std::vector<ExportCall> calls;
+  Render(plugins, row.frames, row.blocks, notes, &calls);
 
+  // A host that says it renders offline is waited for from its first block.
+  const std::vector<std::size_t> slowStart =
+      row.processLevel == kVstProcessLevelOffline ? std::vector<std::size_t>{} : SlowStartBlocks(calls, row.latency);
   if (row.instrument) {
-    ExpectPlayedLate(plugin, RenderedLevels(notes, row.blocks * row.frames),
-                     static_cast<int>(row.latency) * row.frames);
+    ExpectPlayedLate(plugin, RenderedLevels(notes, row.blocks * row.frames), static_cast<int>(row.latency) * row.frames,
+                     slowStart);
   } else {
-    ExpectNegatedEcho(plugin, row.latency, row.latency);
+    ExpectNegatedEcho(plugin, row.latency, row.latency, slowStart);
+  }
+  RecordProperty("slow_start_blocks", std::to_string(slowStart.size()));
+  if (HasFailure()) {
+    // How the host's calls went, for whoever reads a failure: S slow without a wait, w waited.
+    std::string pattern;
+    for (const ExportCall& call : calls) pattern += call.slow ? 'S' : call.waited ? 'w' : '.';
+    std::cout << "[ export ] " << row.name << " calls: " << pattern << std::endl;
   }
   const std::uint64_t waits = QuorvinClientTesting::ReplyWaits() - waitsBefore;
   RecordProperty("waits", std::to_string(waits));

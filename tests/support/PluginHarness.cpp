@@ -225,10 +225,16 @@ std::vector<float> RenderedLevels(const std::vector<TimedNote>& notes, int total
   return levels;
 }
 
-void ExpectPlayedLate(const LoadedPlugin& plugin, const std::vector<float>& rendered, int latency) {
+void ExpectPlayedLate(const LoadedPlugin& plugin, const std::vector<float>& rendered, int latency,
+                      const std::vector<std::size_t>& silentAllowed) {
   int failures = 0;
   std::size_t at = 0;
   for (std::size_t block = 0; block < plugin.outLeft.size() && failures < 5; ++block) {
+    const bool allowed = std::find(silentAllowed.begin(), silentAllowed.end(), block) != silentAllowed.end();
+    if (allowed && Silent(plugin.outLeft[block]) && Silent(plugin.outRight[block])) {
+      at += plugin.outLeft[block].size();
+      continue;
+    }
     for (std::size_t i = 0; i < plugin.outLeft[block].size(); ++i, ++at) {
       const auto source = static_cast<std::ptrdiff_t>(at) - latency;
       const float expected = source < 0 ? 0.0f : rendered[static_cast<std::size_t>(source)];

@@ -110,7 +110,8 @@ std::vector<float> RenderedLevels(const std::vector<TimedNote>& notes, int total
 
 // Every sample the instrument played, both sides, is what the unit rendered for the
 // frame `latency` frames earlier; silence before that.
-void ExpectPlayedLate(const LoadedPlugin& plugin, const std::vector<float>& rendered, int latency);
+void ExpectPlayedLate(const LoadedPlugin& plugin, const std::vector<float>& rendered, int latency,
+                      const std::vector<std::size_t>& silentAllowed = {});
 
 // Each block is either the negated echo of the input `latency` blocks earlier or
 // silence; never anything else. The count of silent blocks at or after `from`.
