@@ -109,7 +109,8 @@ struct TimedNote {
 std::vector<float> RenderedLevels(const std::vector<TimedNote>& notes, int totalFrames);
 
 // Every sample the instrument played, both sides, is what the unit rendered for the
-// frame `latency` frames earlier; silence before that.
+// frame `latency` frames earlier; silence before that. A block in `silentAllowed` may be
+// silent throughout instead.
 void ExpectPlayedLate(const LoadedPlugin& plugin, const std::vector<float>& rendered, int latency,
                       const std::vector<std::size_t>& silentAllowed = {});
 
