@@ -267,6 +267,8 @@ TEST_F(PollTest, ASilentUnitIsAskedLessAndLessOften) {
   config.address = address;
   simunit::SimUnit unit(config);
   ASSERT_TRUE(unit.Start());
+  // The unit answers: the wait is only a safety net now, however slow the machine.
+  PelorinXMLRPC::Timeouts().pollWait = 10s;
   for (int tick = 41; tick <= 63; ++tick) list.PollInfo();
   EXPECT_EQ(ready, std::vector<std::int32_t>{id});
   EXPECT_EQ(unit.Control().Count("Pelorin::GetVersionInfo"), 1u);
