@@ -43,6 +43,9 @@ namespace {
 
 constexpr int kCloseRetryMilliseconds = 100;
 constexpr int kReasonLines = 4;
+// The silent units the scan's reason names: anyone on the network may announce units by the
+// thousand, and wrapping a reason that named them all would hold the window for minutes.
+constexpr std::size_t kNamedSilentUnits = 3;
 
 // A reason as GetReason gives it back: its line breaks as blanks.
 wxString ReasonUnwrapped(wxString text) {
@@ -304,8 +307,12 @@ void MainFrame::OnScanTimer(wxTimerEvent& event) {
 
 wxString MainFrame::ScanReason() {
   wxString silent;
+  std::size_t count = 0;
   for (const PelorinDescription& unit : list_.Snapshot())
-    if (unit.GetVersion().empty()) silent += (silent.empty() ? "" : ", ") + unit.GetName() + " (" + unit.GetIP() + ")";
+    if (unit.GetVersion().empty() && count++ < kNamedSilentUnits)
+      silent += (silent.empty() ? "" : ", ") + unit.GetName() + " (" + unit.GetIP() + ")";
+  if (count > kNamedSilentUnits)
+    silent = wxString::Format(_("%s and %lu more"), silent, static_cast<unsigned long>(count - kNamedSilentUnits));
   // An address in the box (typed, or given on the command line) is what the buttons use:
   // the person is not asked to type one.
   const wxString typed = GetDeviceText();

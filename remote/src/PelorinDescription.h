@@ -14,12 +14,14 @@ class PelorinDescription {
       : id_(id), useIP_(true), name_(name), ip_(ip) {}
 
   std::int32_t GetId() const { return id_; }
-  wxString GetName() const { return name_; }
-  wxString GetIP() const { return ip_; }
-  wxString GetVersion() const { return version_; }
-  wxString GetModel() const { return model_; }
+  // By reference: the unit list compares them for every unit at every announcement and
+  // poll, and a copy each would be an allocation each.
+  const wxString& GetName() const { return name_; }
+  const wxString& GetIP() const { return ip_; }
+  const wxString& GetVersion() const { return version_; }
+  const wxString& GetModel() const { return model_; }
   // Units are always addressed by their IP text.
-  wxString GetHost() const { return useIP_ ? ip_ : name_; }
+  const wxString& GetHost() const { return useIP_ ? ip_ : name_; }
   // The unit's disk share: "<name> HD" from 1.8 on, "Hard Drive" before.
   wxString GetDriveName() const;
 

@@ -124,7 +124,7 @@ std::vector<PelorinDescription> PelorinDescriptionList::PickDue(const std::set<s
     if (asked.contains(d.GetId())) continue;
     const PollState& state = states_[d.GetId()];
     if (state.dueTick > tick_ || (!d.GetVersion().empty() && state.reportedIP.empty())) continue;
-    const wxString host = d.GetHost();
+    const wxString& host = d.GetHost();
     if (hosts.contains(host) || calls.Asking(host)) continue;
     hosts.insert(host);
     picked.push_back(d);
