@@ -298,13 +298,17 @@ class StreamingRtasHost : public testing::Test {
  protected:
   static std::string RtasHost() { return testsupport::BinDir() + "/pelorin-rtas-host"; }
 
-  // Tolvane run once, as the installer runs it, on a folder holding both streaming plug-ins
-  // and the client library; answers the wrapper of `effectName`.
-  std::string Wrap(const std::string& effectName) {
+  // Tolvane run once, as the installer runs it, on a folder holding the client library and
+  // the streaming plug-ins the case plays: both, or Quorvin FX alone, since each wrapper is
+  // a copy of the template patched field by field, most of a case's time in the sanitizer
+  // build. Answers the wrapper of `effectName`.
+  enum class PlugIns { Both, EffectOnly };
+  std::string Wrap(const std::string& effectName, PlugIns plugIns = PlugIns::EffectOnly) {
     if (folder_.empty()) {
       std::vector<std::pair<std::string, std::string>> plugins;
       for (const char* file : {"QuorvinFX.so", "QuorvinInstrument.so", "libQuorvinClientLib.so.1"})
-        plugins.emplace_back(file, testsupport::BinDir() + "/" + file);
+        if (plugIns == PlugIns::Both || std::string(file) != "QuorvinInstrument.so")
+          plugins.emplace_back(file, testsupport::BinDir() + "/" + file);
       folder_ = configtest::WrapFolder("Oramel Research, Inc.", plugins);
     }
     return configtest::WrapperOf(folder_, effectName);
@@ -342,7 +346,7 @@ TEST_F(StreamingRtasHost, AWrapperThatGotNoAudioBackSaysSoAndFails) {
   } rows[] = {{"Quorvin FX", {"--signal", "tones"}}, {"Quorvin Instrument", {"--note", "0:60:100:0.3"}}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.plugIn);
-    const std::string wrapper = Wrap(row.plugIn);
+    const std::string wrapper = Wrap(row.plugIn, PlugIns::Both);
     std::vector<std::string> args = {wrapper, "--scripted-discovery", "--realtime", "--frames", "22050",
                                      "--out", File("out.wav")};
     args.insert(args.end(), row.input.begin(), row.input.end());

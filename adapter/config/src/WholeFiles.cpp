@@ -31,6 +31,9 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
     return false;
   }
   bytes->clear();
+  // Room for the whole file first: grown piece by piece, the template would be copied again
+  // at each doubling, in every one of a wrapper's patch steps.
+  bytes->reserve(static_cast<std::size_t>(info.st_size));
   char chunk[65536];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -65,43 +67,97 @@ void LinkVariant(const std::string& folder, const std::string& variant, const st
   fs::create_symlink(VariantPath(variant), folder + "/" + (fileName.empty() ? variant + ".so" : fileName));
 }
 
+namespace {
+
+// A program started in the background, its output going to files of its own.
+struct StartedProgram {
+  pid_t pid = -1;
+  std::chrono::steady_clock::time_point deadline;
+  std::string outputFile, errorFile;
+  std::string notStarted;  // why fork failed
+};
+
+StartedProgram StartProgram(const ProgramCall& call, int timeoutSeconds, const std::string& workingFolder,
+                            const std::string& filePrefix) {
+  StartedProgram started;
+  started.errorFile = testsupport::WinRoot() + "/" + filePrefix + "-stderr.txt";
+  started.outputFile = testsupport::WinRoot() + "/" + filePrefix + "-stdout.txt";
+  // Made before the fork: the child of a threaded test only redirects, changes folder and execs.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(call.program.c_str()));
+  for (const std::string& arg : call.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  started.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  started.pid = ::fork();
+  if (started.pid < 0) started.notStarted = std::strerror(errno);
+  if (started.pid == 0) {
+    int fd = ::open(started.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) ::dup2(fd, 2);
+    int out = ::open(started.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) ::dup2(out, 1);
+    if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
+    ::execv(call.program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return started;
+}
+
+// True once the program has ended, or was killed at its deadline, with its result.
+bool Ended(const StartedProgram& started, ProgramResult* result) {
+  if (started.pid < 0) {
+    result->errorOutput = "(could not be started: " + started.notStarted + ")";
+    return true;
+  }
+  int status = 0;
+  if (::waitpid(started.pid, &status, WNOHANG) != started.pid) {
+    if (std::chrono::steady_clock::now() <= started.deadline) return false;
+    ::kill(started.pid, SIGKILL);
+    ::waitpid(started.pid, &status, 0);
+    result->errorOutput = testsupport::ReadFile(started.errorFile) + "\n(killed after the deadline)";
+    return true;
+  }
+  result->status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  result->errorOutput = testsupport::ReadFile(started.errorFile);
+  result->output = testsupport::ReadFile(started.outputFile);
+  return true;
+}
+
+constexpr std::chrono::milliseconds kEndPoll{10};
+
+}  // namespace
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds,
                          const std::string& workingFolder) {
   testsupport::CheckSafetyNet(std::chrono::seconds(timeoutSeconds));
   ProgramResult result;
-  std::string errorFile = testsupport::WinRoot() + "/program-stderr.txt";
-  std::string outputFile = testsupport::WinRoot() + "/program-stdout.txt";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int fd = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) ::dup2(fd, 2);
-    int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) ::dup2(out, 1);
-    if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  int status = 0;
-  for (;;) {
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      result.errorOutput = testsupport::ReadFile(errorFile) + "\n(killed after the deadline)";
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  result.errorOutput = testsupport::ReadFile(errorFile);
-  result.output = testsupport::ReadFile(outputFile);
+  const StartedProgram started = StartProgram({program, args}, timeoutSeconds, workingFolder, "program");
+  while (!Ended(started, &result)) std::this_thread::sleep_for(kEndPoll);
   return result;
+}
+
+std::vector<ProgramResult> RunPrograms(const std::vector<ProgramCall>& calls, int timeoutSeconds) {
+  testsupport::CheckSafetyNet(std::chrono::seconds(timeoutSeconds));
+  std::vector<ProgramResult> results(calls.size());
+  const std::size_t atOnce = std::max(1u, std::thread::hardware_concurrency());
+  std::map<std::size_t, StartedProgram> running;
+  std::size_t next = 0;
+  while (next < calls.size() || !running.empty()) {
+    while (next < calls.size() && running.size() < atOnce) {
+      running[next] = StartProgram(calls[next], timeoutSeconds, {}, "program-" + std::to_string(next));
+      ++next;
+    }
+    bool ended = false;
+    for (auto it = running.begin(); it != running.end();) {
+      if (Ended(it->second, &results[it->first])) {
+        it = running.erase(it);
+        ended = true;
+      } else {
+        ++it;
+      }
+    }
+    if (!ended) std::this_thread::sleep_for(kEndPoll);
+  }
+  return results;
 }
 
 bool WriteCraftedElf(const std::string& path, const CraftedElf& elf) {

@@ -42,6 +42,14 @@ struct ProgramResult {
 // `workingFolder` names another.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds,
                          const std::string& workingFolder = {});
+// Programs that do not depend on each other, run as RunProgram runs one but side by side, as
+// many at once as the machine has cores, each with output files of its own and its own
+// bounded wait; answers their results in the order of `calls`.
+struct ProgramCall {
+  std::string program;
+  std::vector<std::string> args;
+};
+std::vector<ProgramResult> RunPrograms(const std::vector<ProgramCall>& calls, int timeoutSeconds);
 
 // Tolvane run as the installer runs it, with the built adapter template beside it, on a scan
 // folder holding `plugins` (file name -> path) for `vendor`; answers the host's plug-in

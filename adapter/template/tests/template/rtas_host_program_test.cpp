@@ -119,11 +119,15 @@ class RtasHostProgram : public ::testing::Test {
   // The program run with `args` (no shell); it must end on its own, and never through a
   // sanitizer's report.
   static configtest::ProgramResult Run(const std::vector<std::string>& args) {
-    auto result = configtest::RunProgram(testsupport::BinDir() + "/pelorin-rtas-host", args, 120);
+    auto result = configtest::RunProgram(Program(), args, 120);
+    ExpectEndedOnItsOwn(result);
+    return result;
+  }
+  static std::string Program() { return testsupport::BinDir() + "/pelorin-rtas-host"; }
+  static void ExpectEndedOnItsOwn(const configtest::ProgramResult& result) {
     EXPECT_GE(result.status, 0) << result.errorOutput;
     EXPECT_THAT(result.errorOutput, testing::Not(testing::HasSubstr("Sanitizer")));
     EXPECT_THAT(result.errorOutput, testing::Not(testing::HasSubstr("runtime error")));
-    return result;
   }
 
   static std::string File(const std::string& name) { return testsupport::WinRoot() + "/" + name; }
@@ -461,11 +465,17 @@ TEST_F(RtasHostProgram, BadArgumentsEndInAReasonAndANonZeroStatus) {
       {{File("text.dpm")}, 1, "cannot load"},
       {{configtest::VariantPath("gain")}, 1, "is not an RTAS plug-in module"},
   };
-  for (const auto& row : rows) {
+  // The rows' runs side by side: each reads only what it is given and writes nothing.
+  std::vector<configtest::ProgramCall> calls;
+  for (const auto& row : rows) calls.push_back({Program(), row.args});
+  const auto results = configtest::RunPrograms(calls, 120);
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    const auto& row = rows[r];
+    const auto& result = results[r];
     std::string line;
     for (const std::string& arg : row.args) line += " " + arg;
     SCOPED_TRACE(line);
-    const auto result = Run(row.args);
+    ExpectEndedOnItsOwn(result);
     EXPECT_EQ(result.status, row.status) << result.errorOutput;
     EXPECT_THAT(result.errorOutput, testing::HasSubstr(row.reason));
     EXPECT_THAT(result.errorOutput, testing::HasSubstr("pelorin-rtas-host: "));

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -241,25 +242,22 @@ void Replace(const std::string& path, const std::string& variant) {
   fs::create_symlink(configtest::VariantPath(variant), path);
 }
 
-TEST_F(ScanToSound, AWrappedPlugInThatCannotBeLoadedIsReportedAndItsProcessPassesAudio) {
+// How a wrapped plug-in fails to load: what is done to its scan folder after Tolvane wrapped
+// it, and whether the host object alerts. One case a row, each in a process of its own:
+// every row runs Tolvane on the built template.
+struct UnloadablePlugIn {
+  const char* name;
+  std::function<void(const std::string& scan)> cause;
+  bool alert = true;
+};
+
+void PrintTo(const UnloadablePlugIn& row, std::ostream* out) { *out << row.name; }
+
+class ScanToSoundFault : public ScanToSound, public testing::WithParamInterface<UnloadablePlugIn> {};
+
+TEST_P(ScanToSoundFault, AWrappedPlugInThatCannotBeLoadedIsReportedAndItsProcessPassesAudio) {
+  const UnloadablePlugIn& row = GetParam();
   const std::string gain = configtest::VariantPath("gain");
-  const struct {
-    const char* fault;
-    std::function<void(const std::string& scan)> cause;
-    bool alert = true;
-  } rows[] = {
-      {"missing", [](const std::string& scan) { fs::remove(scan + "/gain.so"); }},
-      {"moved", [](const std::string& scan) { fs::rename(scan, scan + "-elsewhere"); }},
-      {"not a library",
-       [](const std::string& scan) {
-         fs::remove(scan + "/gain.so");
-         testsupport::WriteFile(scan + "/gain.so", "not a library");
-       }},
-      {"no plug-in from its entry", [](const std::string& scan) { Replace(scan + "/gain.so", "null_main"); }},
-      // The host object takes a module whose object lacks the magic number as loaded with
-      // no plug-in, and says nothing.
-      {"a wrong magic number", [](const std::string& scan) { Replace(scan + "/gain.so", "bad_magic"); }, false},
-  };
   constexpr int kFrames = 64;
   std::string vendor, name;
   {
@@ -268,43 +266,48 @@ TEST_F(ScanToSound, AWrappedPlugInThatCannotBeLoadedIsReportedAndItsProcessPasse
     vendor = plugIn.Vendor();
     name = plugIn.EffectName();
   }
-  int n = 0;
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.fault);
-    const std::string scanName = "fault-" + std::to_string(n);
-    const std::string folder = WrapFolder(vendor, {{"gain.so", gain}}, scanName);
-    // Its own file name, as a host loads each module once per path.
-    const std::string wrapper = folder + "/VWFault" + std::to_string(n++) + ".dpm";
-    // Tolvane names each new record apart from the ones it already holds ("..._").
-    std::string written;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      const std::string file = entry.path().filename().string();
-      if (file.rfind("VW" + name, 0) == 0 && entry.path().extension() == ".dpm") written = entry.path().string();
-    }
-    ASSERT_FALSE(written.empty());
-    fs::rename(written, wrapper);
-    row.cause(testsupport::WinRoot() + "/scan-" + scanName);
+  const std::string scanName = std::string("fault-") + row.name;
+  const std::string folder = WrapFolder(vendor, {{"gain.so", gain}}, scanName);
+  const std::string wrapper = WrapperOf(folder, name);
+  ASSERT_TRUE(fs::exists(wrapper));
+  row.cause(testsupport::WinRoot() + "/scan-" + scanName);
 
-    win::prompts::Reset();
-    rtashost::PluginCopy& copy = copies_.emplace_back();
-    const std::uint32_t type = Open(copy, wrapper, 2, 2);
-    ASSERT_NE(type, 0u);
-    HostedProcess process(copy, type);
-    ASSERT_TRUE(process.Made());
-    const std::vector<win::prompts::Shown> shown = win::prompts::History();
-    ASSERT_EQ(shown.size(), row.alert ? 1u : 0u);
-    if (row.alert) {
-      EXPECT_EQ(shown[0].caption, "Alert");
-      EXPECT_EQ(shown[0].text, "The plug-in failed to load.");
-    }
-    // Only the bypass is left to the host, and the audio passes through untouched.
-    std::int16_t controls = 0;
-    ASSERT_EQ(copy.GetNumControls(type, process.Index(), &controls), 0);
-    EXPECT_EQ(controls, 1);
-    ASSERT_TRUE(process.RenderUntilAudible(kFrames));
-    for (std::int32_t s = 0; s < 2; ++s)
-      for (int i = 0; i < kFrames; ++i) ASSERT_EQ(process.Render().OutputBuffer(s)[i], Input(s, i)) << s << " " << i;
+  win::prompts::Reset();
+  rtashost::PluginCopy& copy = copies_.emplace_back();
+  const std::uint32_t type = Open(copy, wrapper, 2, 2);
+  ASSERT_NE(type, 0u);
+  HostedProcess process(copy, type);
+  ASSERT_TRUE(process.Made());
+  const std::vector<win::prompts::Shown> shown = win::prompts::History();
+  ASSERT_EQ(shown.size(), row.alert ? 1u : 0u);
+  if (row.alert) {
+    EXPECT_EQ(shown[0].caption, "Alert");
+    EXPECT_EQ(shown[0].text, "The plug-in failed to load.");
   }
+  // Only the bypass is left to the host, and the audio passes through untouched.
+  std::int16_t controls = 0;
+  ASSERT_EQ(copy.GetNumControls(type, process.Index(), &controls), 0);
+  EXPECT_EQ(controls, 1);
+  ASSERT_TRUE(process.RenderUntilAudible(kFrames));
+  for (std::int32_t s = 0; s < 2; ++s)
+    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(process.Render().OutputBuffer(s)[i], Input(s, i)) << s << " " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ScanToSoundFault,
+    testing::Values(UnloadablePlugIn{"Missing", [](const std::string& scan) { fs::remove(scan + "/gain.so"); }},
+                    UnloadablePlugIn{"Moved", [](const std::string& scan) { fs::rename(scan, scan + "-elsewhere"); }},
+                    UnloadablePlugIn{"NotALibrary",
+                                     [](const std::string& scan) {
+                                       fs::remove(scan + "/gain.so");
+                                       testsupport::WriteFile(scan + "/gain.so", "not a library");
+                                     }},
+                    UnloadablePlugIn{"NoPlugInFromItsEntry",
+                                     [](const std::string& scan) { Replace(scan + "/gain.so", "null_main"); }},
+                    // The host object takes a module whose object lacks the magic number as loaded with
+                    // no plug-in, and says nothing.
+                    UnloadablePlugIn{"AWrongMagicNumber",
+                                     [](const std::string& scan) { Replace(scan + "/gain.so", "bad_magic"); }, false}),
+    [](const testing::TestParamInfo<UnloadablePlugIn>& info) { return std::string(info.param.name); });
 
 }  // namespace
