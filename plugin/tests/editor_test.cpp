@@ -1342,10 +1342,17 @@ TEST_P(EditorMenuRefillTest, TheChoiceFollowsTheUnitNotThePosition) {
   win::headless::SetMenuChooser([&](const win::headless::MenuShown& shown) -> std::optional<win::UINT> {
     const auto id = win::headless::FindMenuItem(shown, c.chosen);
     win::dnssd::script::Withdraw(c.withdrawn);
-    EXPECT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
-    // The next tick takes the change and refreshes the editor's menu under the popup.
-    win::headless::AdvanceClock(1100);
-    win::PumpMessages(1000);
+    // The list shrinks before the instance is told (the patch caches are refreshed in
+    // between): ticks run until one has taken the change and refilled the menu under the
+    // popup.
+    auto* units = dynamic_cast<VSTGUI::COptionMenu*>(h.editor().view(E::kConnectedToMenu));
+    EXPECT_TRUE(quorvintest::WaitUntil([&] {
+      win::headless::AdvanceClock(1100);
+      win::PumpMessages(1000);
+      for (int i = 0; units && i < units->getNbEntries(); ++i)
+        if (EntryText(units, i) == c.withdrawn) return false;
+      return units != nullptr;
+    }));
     return id;
   });
   ASSERT_TRUE(h.Click(E::kConnectedToMenu));
