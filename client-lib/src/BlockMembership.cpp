@@ -42,7 +42,9 @@ QUORVIN_AUDIO_PATH BlockDecision ChooseBlock(std::uint32_t own, const BlockStart
     if (target == block.counter + span) return {BlockChoice::Start, moved};
     if (target + span == block.counter) return {BlockChoice::JoinPrevious, moved};
   }
-  if (!RunsInRealTime(start, block)) return {};
+  // After a late cycle the clock misleads (a block under way that began late looks new);
+  // the host's own time does not.
+  if (block.hostTimeMarksBlocks || !RunsInRealTime(start, block)) return {};
   // One a block behind is left to the count (it joins): by the clock alone, an instance late
   // in a cycle that takes most of its period looks like one back after a cycle away.
   if (block.counter - own == span) return {};

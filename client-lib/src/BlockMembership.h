@@ -5,11 +5,12 @@
 // the transport moved as far since the instance's last block as the block under way
 // moved per block (joins) or one block more (starts), at any play rate and across a
 // moved playhead (one block less: another instance's call ran past its block and left it
-// before this one came to it); where the transport tells nothing (stopped, no position), a
-// host running in real time does for an instance back from further away than a block: it
-// starts when the block under way began half a block ago or more, and joins it otherwise.
-// Left undecided (an instance a block behind, whose lateness in a full cycle the clock
-// cannot tell from a cycle away), the caller counts heads.
+// before this one came to it); where the transport tells nothing (stopped, no position) and
+// the host's time does not mark blocks, a host running in real time does for an instance
+// back from further away than a block: it starts when the block under way began half a
+// block ago or more, and joins it otherwise. Left undecided (an instance a block behind,
+// whose lateness in a full cycle the clock cannot tell from a cycle away, or a host whose
+// time marks its blocks, which says it whatever the machine's pace), the caller decides.
 #include <cstdint>
 
 #include "BlockStart.h"
@@ -25,6 +26,8 @@ struct BlockUnderWay {
   // The steady clock when it began, and between the last two blocks' beginnings.
   double startedAt = BlockStart::kUnknown;
   double interval = BlockStart::kUnknown;
+  // The host's time marks blocks: one time for every call of a block, another for the next.
+  bool hostTimeMarksBlocks = false;
 };
 
 // JoinPrevious: the block before the one under way, which another instance left within one

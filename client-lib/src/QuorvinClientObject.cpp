@@ -293,7 +293,9 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
   });
   const std::uint32_t step = start.span > 0 ? start.span : 1;
   const BlockDecision decision =
-      ChooseBlock(own, start, BlockUnderWay{counter, current_.span, blockAdvance_, blockStartedAt_, blockInterval_});
+      ChooseBlock(own, start,
+                  BlockUnderWay{counter, current_.span, blockAdvance_, blockStartedAt_, blockInterval_,
+                                clockMarksBlocks_ && hostTimeMoves_ && std::isfinite(start.timeValue)});
   if (decision.choice == BlockChoice::JoinPrevious && leaving_.block + step == counter && !leaving_.sent) {
     // Its part of the block left, whose request waits for it.
     ++blockCallSerial_;
@@ -322,6 +324,9 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
     blockAdvance_ = decision.blocks > 0 ? start.advance / decision.blocks : BlockStart::kUnknown;
     blockInterval_ = now - blockStartedAt_;
     blockStartedAt_ = now;
+    hostTimeMoves_ =
+        std::isfinite(blockTime_) && std::isfinite(start.timeValue) && !SameHostTime(start.timeValue, blockTime_);
+    blockTime_ = start.timeValue;
   } else {
     ++blockCalls_;
     if (SameHostTime(start.timeValue, previousCallTime_)) sameTimeInBlock_ = true;

@@ -573,11 +573,14 @@ class QuorvinClient {
   VstTimeInfo lastAskTime_{};
   // What NextBlock learns of the host's clock: the calls of the current block, whether
   // two of them in a row had one time, the time of the last call, and whether the
-  // last block with several calls showed the clock marking blocks.
+  // last block with several calls showed the clock marking blocks; the time its starter
+  // had, and whether it differed from the block before's (a stopped position does not).
   unsigned blockCalls_ = 0;
   bool sameTimeInBlock_ = false;
   double previousCallTime_ = 0.0;
   bool clockMarksBlocks_ = false;
+  double blockTime_ = BlockStart::kUnknown;
+  bool hostTimeMoves_ = false;
   // What the current block's cycle showed: the transport's move per host block, the
   // steady clock when it began and between the last two beginnings (BlockMembership).
   double blockAdvance_ = BlockStart::kUnknown;

@@ -24,6 +24,7 @@ struct MembershipCase {
   double elapsed, interval;      // steady clock, in blocks
   BlockChoice choice;
   std::uint32_t blocks = 0;
+  bool hostTimeMarksBlocks = false;
   friend void PrintTo(const MembershipCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -36,6 +37,7 @@ TEST_P(BlockMembership, TheCycleTellsTheBlock) {
   start.seconds = kBlock;
   start.now = 100.0;
   BlockUnderWay block{.counter = 100, .span = 1, .advance = c.blockAdvance};
+  block.hostTimeMarksBlocks = c.hostTimeMarksBlocks;
   block.startedAt = start.now - c.elapsed * kBlock;
   block.interval = c.interval * kBlock;
   const QuorvinClient::BlockDecision decision = QuorvinClient::ChooseBlock(c.own, start, block);
@@ -66,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         MembershipCase{"StoppedOneBehindIsLeftToTheCount", 99, 0, 0, 0.3, 1, BlockChoice::Undecided, 0},
         MembershipCase{"StoppedBackFromAwayEarlyJoins", 93, kNaN, kNaN, 0.2, 1, BlockChoice::Join, 0},
         MembershipCase{"StoppedBackFromAwayFirstStarts", 93, kNaN, kNaN, 0.9, 1, BlockChoice::Start, 0},
+        // A host whose time marks its blocks says it; the clock may mislead after a late cycle.
+        MembershipCase{"BackFromAwayTheHostsTimeTells", 93, kNaN, kNaN, 0.2, 1, BlockChoice::Undecided, 0, true},
+        MembershipCase{"TransportBeforeTheHostsTime", 99, 256, 256, 0.1, 1, BlockChoice::Join, 1, true},
         // Faster than real time (an offline render), or slower (a host that waits for
         // something): the clock tells nothing; the caller counts heads.
         MembershipCase{"SlowerThanRealTimeUndecided", 99, 0, 0, 1, 2, BlockChoice::Undecided, 0},

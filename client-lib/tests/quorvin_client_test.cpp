@@ -162,6 +162,8 @@ struct NextBlockCase {
   std::uint32_t start;  // the counter set first
   // The instances tell how far their transport moved since their last block.
   bool transport = false;
+  // The steady clock when each host block's calls begin, in host blocks; empty: not read.
+  std::vector<double> steady = {};
   friend void PrintTo(const NextBlockCase& c, std::ostream* os) { *os << c.name << " \"" << c.script << "\""; }
 };
 
@@ -197,6 +199,10 @@ TEST_P(NextBlockTable, EveryInstanceOfAHostBlockTakesTheNextNumber) {
       start.timeValue = time;
       // The transport moves a block's frames per host block, for every instance.
       if (c.transport && ran != lastRun.end()) start.advance = 256.0 * (block - ran->second);
+      if (const std::size_t index = block - c.start - 1; index < c.steady.size()) {
+        start.seconds = 1.0;
+        start.now = c.steady[index] + 0.01 * static_cast<double>(group.find(who));
+      }
       lastRun[who] = block;
       instance.bufferCount = client.NextBlock(&instance, start);
       EXPECT_EQ(instance.bufferCount, block) << who << " in host block " << block - c.start;
@@ -223,7 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
                     NextBlockCase{"BackAfterTenBlocksFirstFresh", "ABC AB AB AB AB AB AB AB AB AB AB CBA BAC",
                                   HostClock::Fresh, 0, true},
                     NextBlockCase{"BackAfterOneBlockFirstWrapping", "ABC AB CAB ABC", HostClock::Fresh, 0xfffffffeu,
-                                  true}),
+                                  true},
+                    // A stall, then a host catching up: the block under way began late, and by the
+                    // steady clock alone the next cycle looks like the same one.
+                    NextBlockCase{"BackAfterAPauseFirstAfterACatchUp",
+                                  "ABC ABC AB AB CAB ABC",
+                                  HostClock::PerBlock,
+                                  0,
+                                  false,
+                                  {1.0, 2.0, 3.9, 4.6, 5.0, 6.0}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(QuorvinClient, RegistryKeepsDuplicatesAndRemovesOneEntryAtATime) {
