@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kReceiveBytes = 65536;
 // How long the receive thread sleeps at most between looks at the stop flag.
 constexpr int kPollMilliseconds = 250;
+// Above every ordinary thread; below a real host's audio threads.
+constexpr int kRealTimePriority = 10;
 
 }  // namespace
 
@@ -163,6 +165,13 @@ void UdpStreamingService::Release() {
 }
 
 void UdpStreamingService::Run() {
+  // A unit is a machine of its own: its answers keep their time however busy the host's
+  // machine is, or a test would judge the plug-in by a unit late beyond its latency. Where
+  // the system allows it (root, or a real-time limit), this thread runs at a real-time
+  // priority; elsewhere as it is. It sleeps between datagrams, so it takes no core.
+  sched_param realTime{};
+  realTime.sched_priority = kRealTimePriority;
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime);
   std::vector<std::uint8_t> buffer(kReceiveBytes);
   int wait = kPollMilliseconds;
   while (!stopping_) {
