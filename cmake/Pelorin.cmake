@@ -27,7 +27,9 @@ endmacro()
 # its entries carry the label "threads", and the ThreadSanitizer stage runs exactly those.
 # A suite listed in UNSANITIZED_SUITES (same form) gains nothing from the sanitizers: it
 # drives programs that are not ours (real hosts' sessions, Debian's plug-ins) or cannot
-# load our sanitized modules at all. The sanitizer build (PELORIN_SANITIZE) has no entries
+# load our sanitized modules at all, or it checks only what the sanitizers cannot see (the
+# scripts, the installed layout, timing on a busy machine) of code other suites run under
+# them. The sanitizer build (PELORIN_SANITIZE) has no entries
 # for it; every other build runs it, so scripts/test runs it once, on the release build.
 function(pelorin_add_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES" ${ARGN})

@@ -354,7 +354,8 @@ void QuorvinEditor::fillPatchMenu(bool single) {
     char name[kNameBytes] = {};
     const bool named = single ? plugin.getSinglePatchName(bank, patch, name, sizeof name)
                               : plugin.getMultiPatchName(bank, patch, name, sizeof name);
-    char entry[kNameBytes + 8];
+    // Room for the number as any int prints, though it holds three digits.
+    char entry[kNameBytes + 16];
     if (named && name[0])
       std::snprintf(entry, sizeof entry, "%03d: %s", patch + 1, name);
     else

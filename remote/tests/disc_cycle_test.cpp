@@ -160,7 +160,7 @@ TEST_F(DiscCycleTest, NoAccountIsLeftWhenTheMountFailsOrNoNameIsFree) {
 
   // Every name is taken (names compare without regard to case).
   for (int n = 0; n < 100; ++n) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof(name), "pelorin%02d", n);
     ASSERT_TRUE(simunit::AddPcAccount(name, "x1", win::USER_PRIV_USER, std::time(nullptr) + 3600));
   }

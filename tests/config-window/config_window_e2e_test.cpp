@@ -315,7 +315,7 @@ TEST_F(ConfigWindowScenario, TheWrapComboCellTurnsWrappingOffAndOn) {
 TEST_F(ConfigWindowScenario, ThirtyRecordsScrollByWheelAndPage) {
   std::vector<CVstPluginInfo> records;
   for (int i = 0; i < 30; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "Plug %02d", i);
     CVstPluginInfo r = Effect(name);
     r.doWrapping = 0;

@@ -22,12 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using configtest::RunProgram;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
-
 const std::vector<std::string> kPackages = {"pelorin-vst", "pelorin-remote", "pelorin-adapter"};
 
 // The package an installed file belongs in: the plug-ins with the two libraries they load;
@@ -111,10 +105,9 @@ const std::map<std::string, Dependencies>& ExpectedDependencies() {
 }
 
 TEST(DebianPackage, HoldsTheInstalledFilesDependsOnWhatItsBinariesLinkAndPassesLintian) {
-  // The packages are made of the optimised build, as scripts/package makes them; a
-  // sanitizer build's binaries need its runtime, which no package may depend on, and would
-  // only repeat the optimised build's run of this case at several times its cost.
-  if (kSanitizerBuild) GTEST_SKIP() << "a sanitizer build: the packages are made and checked from the optimised build";
+  // The packages are made of the optimised build, as scripts/package makes them (a
+  // sanitizer build's binaries need its runtime, which no package may depend on): the
+  // sanitizer build has no entry for this case.
   const std::string out = testsupport::WinRoot() + "/package";
   const auto made = RunProgram(
       PELORIN_CPACK, {"-G", "DEB", "--config", std::string(PELORIN_BINARY_DIR) + "/CPackConfig.cmake", "-B", out}, 280);
