@@ -9,9 +9,10 @@
 
 // Answers call(); when it throws anything but the forced unwind, answers onFailure() instead.
 // The forced unwind carries no C++ object, so its handler binds a null reference by design:
-// the sanitizer's null check stays out of this function.
+// the sanitizer's null check stays out of this function, which is therefore never inlined
+// (inlined, its handler would be checked as part of its caller).
 template <class Call, class OnFailure>
-__attribute__((no_sanitize("null"))) auto CallOnAudioThread(Call&& call, OnFailure&& onFailure)
+__attribute__((no_sanitize("null"), noinline)) auto CallOnAudioThread(Call&& call, OnFailure&& onFailure)
     -> decltype(std::forward<Call>(call)()) {
   try {
     return std::forward<Call>(call)();

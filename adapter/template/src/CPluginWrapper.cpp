@@ -404,9 +404,11 @@ void CPluginWrapper::ProcessBlock(float** channels, int frames, HostTimeRecord* 
 }
 
 // The forced unwind's handler below binds a null reference by design (the unwind carries no
-// C++ object): the sanitizer's null check stays out of this function.
-__attribute__((no_sanitize("null"))) void CPluginWrapper::ProcessBlockOutOfPlace(float** inputs, float** outputs,
-                                                                                 int frames, HostTimeRecord* time) {
+// C++ object): the sanitizer's null check stays out of this function, which is never inlined
+// (inlined, its handler would be checked as part of its caller).
+__attribute__((no_sanitize("null"), noinline)) void CPluginWrapper::ProcessBlockOutOfPlace(float** inputs,
+                                                                                           float** outputs, int frames,
+                                                                                           HostTimeRecord* time) {
   // One attempt only: the audio thread never waits for the main thread. Left on every way
   // out, the forced unwind of a thread the host cancels included.
   ProcessingGate::Block block(lockB_);
