@@ -47,6 +47,11 @@ function(pelorin_add_tests name)
   # In the optimised build the code under test is optimised fully; the tests' own code is
   # no one's product, and optimising it fully costs more than any other part of that build.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  # Likewise the sanitizer build optimises the code under test only (-O1): the tests' own
+  # sources are most of its compile time, and their speed matters little.
+  if(PELORIN_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   # GoogleTest's headers cost a test source more than its own cases do. The ThreadSanitizer
   # build keeps a part of the sources, whose batches would join sources never built together
   # anywhere else (and clash on their file-scope names).
