@@ -641,9 +641,14 @@ TEST_P(EditorMenusX11, LatencyEntriesAreTheFramesProcessed) {
   const VstInt32 delayTold = host.effect()->initialDelay;
   AudioRun audio(host, 256);
   // The plug-in learns the frames processed from some cycles of them, and tells the host
-  // the delay they make; the editor hears of them at the same idle.
-  ASSERT_TRUE(window.runUntil([&] { return host.effect()->initialDelay == delayTold / 4; }, kDeadline))
-      << "the delay told stayed " << host.effect()->initialDelay;
+  // the delay they make; the editor hears of them at the same idle. The host reads the delay
+  // when told (the plug-in's own idle thread may set it while this one looks).
+  const auto toldLast = [&] {
+    const std::vector<VstInt32> delays = host.reportedDelays();
+    return delays.empty() ? delayTold : delays.back();
+  };
+  ASSERT_TRUE(window.runUntil([&] { return toldLast() == delayTold / 4; }, kDeadline))
+      << "the delay told stayed " << toldLast();
   ASSERT_TRUE(window.runFrames(1, kDeadline));
   const auto menu = OpenMenu(window, kLatencyMenuX, kLatencyMenuY);
   ASSERT_TRUE(menu.has_value());
