@@ -287,6 +287,44 @@ TEST_F(PluginExport, AUnitGoneCostsOneBoundedWaitForAllItsInstancesAndTheRestIsS
   }
 }
 
+// A unit held up longer than a wait (a busy machine): the wait runs out, the blocks it
+// missed are silent, and the render, no longer waiting, runs ahead of every reply that
+// comes after. That the unit answers again, too late to play, is enough: the render waits
+// again and is exact from there to its end.
+TEST_F(PluginExport, AUnitHeldUpPastAWaitCostsItsBlocksAndTheRenderWaitsAgainOnceItAnswers) {
+  constexpr VstInt32 kFrames = 256;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr int kBlocksBefore = 60, kBlocksHeld = 20, kBlocksAfter = 2000;
+  simunit::UnitConfig config;
+  config.streaming.answerAfter = ExportAnswerAfter(1.0, kFrames);
+  simunit::SimUnit& unit = StartUnit(config);
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, 1, false, kLevelOffline, kBlockClock, kFrames, kLatency);
+  ASSERT_EQ(plugins.size(), 1u);
+  QuorvinClientTesting::ResetReplyWaitRecord();
+  const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
+
+  Render(plugins, kFrames, kBlocksBefore);
+  unit.Streaming().Stall();
+  Render(plugins, kFrames, kBlocksHeld);
+  unit.Streaming().Release();
+  Render(plugins, kFrames, kBlocksAfter);
+
+  // The held-up wait ran out; a block whose reply the render outran may cost another.
+  EXPECT_GE(QuorvinClientTesting::ReplyWaitsTimedOut() - timedOutBefore, 1u);
+  const LoadedPlugin& plugin = *plugins[0];
+  std::size_t firstSilent = kLatency;
+  while (firstSilent < plugin.outLeft.size() && !ExportSilent(plugin, firstSilent)) ++firstSilent;
+  // Requests still on their way to the unit as it was held up went unanswered too.
+  EXPECT_LE(firstSilent, static_cast<std::size_t>(kBlocksBefore + kLatency));
+  std::size_t lastSilent = plugin.outLeft.size() - 1;
+  while (lastSilent > firstSilent && !ExportSilent(plugin, lastSilent)) --lastSilent;
+  ASSERT_LT(lastSilent, firstSilent + kBlocksAfter / 2) << "the render did not wait again";
+  std::vector<std::size_t> silent;
+  for (std::size_t block = firstSilent; block <= lastSilent; ++block) silent.push_back(block);
+  ExpectNegatedEcho(plugin, kLatency, kLatency, silent);
+}
+
 struct RealTimeRow {
   std::string name;
   VstInt32 processLevel;

@@ -10,8 +10,9 @@
 // The plug-in owes that only while its premises hold: the unit answers within the latency,
 // and Qtractor stays ahead of real time, so that every reply is there before real-time play
 // would play it. A busy machine breaks them now and then (the unit's thread or Qtractor
-// held up for milliseconds); such an export proves nothing and is made again, the unit's
-// times saying why.
+// held up for milliseconds, or Qtractor held up for a period right after a call that
+// waited, which the plug-in cannot tell from a host back on its real-time schedule); such
+// an export proves nothing and is made again, the unit's times saying why.
 //
 // What Qtractor does to an export of its own, found by running it: the file starts at the
 // session's first frame (the clip's start) and ends with its last clip; the export's first
@@ -251,6 +252,32 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
       }
     }
   }
+  // Qtractor held up for a period or more right after a call that waited for its reply,
+  // its next call then within a period of real time: to the plug-in, a render that does so
+  // is a host playing in real time, back on its schedule after a burst, and it waits no
+  // more until the render is far enough ahead again. A call waited when the reply it plays
+  // left the unit after the call before had sent its request; the time Qtractor took
+  // before the next call is at most from that request, or the next call's reply, to the
+  // next request.
+  std::map<std::uint32_t, Clock::time_point> requested;
+  for (const simunit::ReceivedDatagram& request : requests)
+    requested[request.request->head.sequence - firstBlock] = request.arrived;
+  const auto sentFor = [&](std::uint32_t block) {
+    const auto it = answered.find(firstBlock + block - kLatencyBlocks);
+    return it == answered.end() ? Clock::time_point{} : it->second;
+  };
+  long hostHeld = 0;
+  Micros worstHeld{0};
+  for (const auto& [block, at] : requested) {
+    if (block <= kLatencyBlocks || requested.count(block - 1) == 0 || requested.count(block + 1) == 0) continue;
+    if (at == Clock::time_point{} || sentFor(block) <= requested[block - 1]) continue;
+    const auto held = std::chrono::duration_cast<Micros>(requested[block + 1] - std::max(at, sentFor(block + 1)));
+    const bool nearRealTime = requested[block + 1] >= first + period(block) - period(0.5);
+    if (held >= period(1.0) && nearRealTime) {
+      ++hostHeld;
+      worstHeld = std::max(worstHeld, held);
+    }
+  }
   std::string why;
   const auto add = [&why](long count, const std::string& what) {
     if (count > 0) why += (why.empty() ? "" : "; ") + std::to_string(count) + " " + what;
@@ -261,6 +288,8 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
       "answers later than the latency after their request (the worst by " + std::to_string(worstUnit.count()) + " us)");
   add(hostBehind, "answers later than real-time play would have played them (the worst by " +
                       std::to_string(worstHost.count()) + " us)");
+  add(hostHeld, "times Qtractor took a period or more after a call that waited (the worst " +
+                    std::to_string(worstHeld.count()) + " us)");
   return why;
 }
 

@@ -167,5 +167,9 @@ enum class ReplyWait : std::uint8_t {
 // it without the processing lock.
 QUORVIN_EXPORT ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::uint32_t dueAfterMicroseconds,
                                     double notAfterSeconds);
+// Whether the unit at `unitAddress` answered a block after `block`, its reply filed or come
+// too late to play: a unit an offline render gave up waiting for still answers. Call it
+// holding the stream lock (StreamLock).
+QUORVIN_EXPORT bool UnitAnsweredAfterHoldingStream(std::uint32_t unitAddress, std::uint32_t block);
 
 }  // namespace QuorvinClient

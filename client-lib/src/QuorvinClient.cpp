@@ -218,4 +218,9 @@ QUORVIN_AUDIO_PATH ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t
   return client->AwaitReply(instance, block, std::chrono::microseconds(dueAfterMicroseconds), notAfter);
 }
 
+QUORVIN_AUDIO_PATH bool UnitAnsweredAfterHoldingStream(std::uint32_t unitAddress, std::uint32_t block) {
+  QuorvinClient* client = ProcessClient();
+  return client && client->UnitAnsweredAfter(unitAddress, block);
+}
+
 }  // namespace QuorvinClient

@@ -66,6 +66,7 @@
 #include "Client.h"
 #include "DatagramBuffers.h"
 #include "EventCount.h"
+#include "HeardUnits.h"
 #include "Lock.h"
 #include "QuorvinClient.h"
 #include "QuorvinInstance.h"
@@ -189,6 +190,9 @@ class QuorvinClient {
   static bool AnsweredAfter(QuorvinInstance* instance, std::uint32_t block);
   ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::chrono::microseconds dueAfter,
                        std::chrono::steady_clock::time_point notAfter = std::chrono::steady_clock::time_point::max());
+  // With the stream mutex held: whether `unit` answered a block after `block`, in time to
+  // play or not.
+  bool UnitAnsweredAfter(std::uint32_t unit, std::uint32_t block) const { return heard_.AnsweredAfter(unit, block); }
 
  private:
   void ReadStoredLatency();
@@ -272,6 +276,8 @@ class QuorvinClient {
   // waits for the drain under way sleeps on the count (AwaitDrainUnderWay).
   bool draining_ = false;
   EventCount drainsEnded_;
+  // Under the stream mutex: the latest block each unit answered.
+  HeardUnits heard_;
   // With the stream mutex held: whether the instance's slot holds the reply to block.
   bool HoldsReply(QuorvinInstance* instance, std::uint32_t block);
   // With the stream mutex held in stream: waits, at most `slice`, for a datagram on the

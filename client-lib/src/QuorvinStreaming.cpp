@@ -419,6 +419,9 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::HandleReceived(const Roster& roster, int 
       }
       case ReceivedPacket::Audio: {
         const auto* audio = reinterpret_cast<const AudioPacket*>(buffer);
+        // A reply too late to play still tells that the unit answers; one ahead of the
+        // counter answers nothing asked.
+        if (!Ahead(audio->header.sequence, Counter())) heard_.Note(sender, audio->header.sequence);
         // Draining goes on past a refused reply: stopping would leave a backlog whose
         // head is always stale, and the instances would never hear audio again.
         if (const char* why = OutsideAsked(audio->header.sequence, Counter())) {

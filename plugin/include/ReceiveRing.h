@@ -28,9 +28,6 @@ class ReceiveRing {
   // processor by then. Only a hint, but samplesOf finds the block's slot without asking
   // the client library again.
   void prefetch(std::uint32_t block, int frames) const;
-  // Whether a slot holds a reply to a block later than `block` (modulo 2^32). Audio
-  // thread, inside the stream lock.
-  bool holdsAfter(std::uint32_t block) const;
   // The sequence a slot holds, -1 when it is empty.
   std::int64_t sequenceAt(int index) const;
 

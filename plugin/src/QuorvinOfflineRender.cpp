@@ -20,8 +20,9 @@ namespace {
 constexpr double kOfflineReplySlack = 0.002;
 
 // A unit that let a wait run out (gone, or stalled): no instance on it waits again until
-// it has answered a later block, so that it costs one wait, not one an instance. Shared by
-// the module's instances, on any audio thread.
+// it has answered a later block, so that it costs one wait, not one an instance. A reply
+// too late to play counts: a render that goes on without waiting outruns every reply, and
+// would never wait again. Shared by the module's instances, on any audio thread.
 struct OfflineGivenUpUnit {
   std::atomic<std::uint32_t> unit{0};
   std::atomic<std::uint32_t> block{0};
@@ -45,8 +46,9 @@ QUORVIN_AUDIO_PATH void Quorvin::awaitReplies(const StreamSettingsValue& setting
   {
     const StreamLockGuard filing;
     if (offlineGivenUp.unit.load(std::memory_order_relaxed) == unit &&
-        !ring_.holdsAfter(offlineGivenUp.block.load(std::memory_order_relaxed)))
+        !QuorvinClient::UnitAnsweredAfterHoldingStream(unit, offlineGivenUp.block.load(std::memory_order_relaxed))) {
       return;
+    }
   }
   const std::uint32_t back = replyBack(parts);
   const auto dueAfter = static_cast<std::uint32_t>(std::lround(replyDueAfter(parts) * 1e6));

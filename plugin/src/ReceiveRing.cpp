@@ -71,16 +71,6 @@ QUORVIN_AUDIO_PATH void ReceiveRing::prefetch(std::uint32_t block, int frames) c
   for (std::size_t at = 0; at < end; at += kCacheLineBytes) __builtin_prefetch(bytes + at);
 }
 
-QUORVIN_AUDIO_PATH bool ReceiveRing::holdsAfter(std::uint32_t block) const {
-  for (std::size_t index = 0; index < static_cast<std::size_t>(kSlots); ++index) {
-    const unsigned char* bytes = bytesOf(index);
-    if (!bytes) continue;
-    const auto* packet = reinterpret_cast<const AudioPacket*>(bytes);
-    if (static_cast<std::int32_t>(packet->header.sequence - block) > 0) return true;
-  }
-  return false;
-}
-
 std::int64_t ReceiveRing::sequenceAt(int index) const {
   const AudioPacket* packet = slot(index);
   return packet ? static_cast<std::int64_t>(packet->header.sequence) : -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 #include "QuorvinExport.h"
@@ -60,11 +61,13 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, double now, V
     // What the host showed, the plug-in's waits given back: a host keeping a schedule
     // sleeps them off, a render does not.
     peak_ = std::max({peak_, lead_ + excursionWaited_, burstAudio_});
-    if (lead_ <= margin_ && ownStep >= lastAudio_ && peak_ > 0.0) {
+    if (std::abs(lead_) <= margin_ && ownStep >= lastAudio_ && peak_ > 0.0) {
       // The host itself came back to real time, by its own time rather than the plug-in's
       // waits: what it showed was its reach, not a render. Within a cycle of it is on time:
       // a first call that came late (a busy machine) leaves a lead the host never had, so
-      // its schedule sets real time from here.
+      // its schedule sets real time from here. A host more than a cycle behind fell behind
+      // (a render held up by a busy machine after a wait spent its lead): it did not come
+      // back to a schedule.
       noteReach(peak_, now);
       peak_ = excursionWaited_ = burstAudio_ = 0.0;
       lead_ = std::min(lead_, 0.0);

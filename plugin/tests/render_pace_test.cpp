@@ -37,6 +37,9 @@ struct Phase {
   double firstLate = 0.0;
   // A paced call comes up to this late, varying from call to call.
   double jitter = 0.0;
+  // The machine holds the host up this long after the phase's call `heldAt`.
+  int heldAt = -1;
+  double held = 0.0;
   VstInt32 level = kVstProcessLevelUnknown;
   // Where the plug-in may wait, it waits this share of each call's audio (a unit that
   // answers late), within what it is allowed.
@@ -84,6 +87,7 @@ TEST_P(RenderPaceTable, WaitsOnlyWhereTheHostIsAheadOfRealTimeAndNoLonger) {
         spent += wait;
       }
       now += spent;
+      if (call == phase.heldAt) now += phase.held;
     }
     if (phase.paced) now = std::max(now, start + phase.calls * period);
   }
@@ -104,6 +108,10 @@ std::vector<PaceCase> PaceCases() {
       // A unit slower than real time: the waits spend the lead and stop, the render goes on.
       {"AUnitSlowerThanRealTimeKeepsItARender",
        {{.calls = 2000, .paced = false, .waitShare = 1.05, .settlesBy = 2, .offline = 1}}},
+      // A busy machine holds a render up for more than a call's audio right after a wait spent
+      // its lead: it falls behind, it does not come back to real time.
+      {"ARenderHeldUpAfterAWaitStaysOne",
+       {{.calls = 400, .paced = false, .heldAt = 8, .held = 0.008, .waitShare = 8.0, .settlesBy = 2, .offline = 1}}},
       {"ARenderTooSlowToNeedWaitsIsNone", {{.calls = 400, .paced = false, .speed = 0.9, .offline = 0}}},
       {"TheHostSaysOfflineWhateverItsPace", {{.calls = 100, .level = kVstProcessLevelOffline, .offline = 1}}},
       {"TheHostSaysRealTimeWhateverItsPace", {{.calls = 400, .paced = false, .level = kVstProcessLevelRealtime}}},

@@ -216,7 +216,8 @@ void UdpStreamingService::RunBusy() {
 }
 
 void UdpStreamingService::HandleQueued(std::vector<std::uint8_t>& buffer) {
-  // A flood of datagrams must not hold off a stop.
+  // A flood of datagrams must not hold off a stop, nor the answers that fall due meanwhile:
+  // a unit keeps its time however fast a host sends.
   while (!stopping_) {
     const auto datagram = socket_.ReceiveNow(buffer);
     if (!datagram) break;
@@ -230,6 +231,7 @@ void UdpStreamingService::HandleQueued(std::vector<std::uint8_t>& buffer) {
       else
         std::fprintf(stderr, "simulated unit: %s\n", line.c_str());
     }
+    if (!due_.empty()) AnswerDue();
   }
 }
 
