@@ -83,12 +83,13 @@ TEST_P(BrowserEngineFailureTest, ShowsTheProgramsPageAndALaterPageOpens) {
   for (std::string* text : {&url, &storeHost})
     if (const auto at = text->find("{PORT}"); at != std::string::npos) text->replace(at, 6, std::to_string(port));
   if (!storeHost.empty()) pelremote::RemoteSettings::WriteString("StoreHost", wxString::FromUTF8(storeHost));
-  // What the owner hears from the failure on: the engine may report the page before once
-  // more while the failing load begins.
+  // What the owner hears from the failure of the address asked for on: the engine may
+  // report the page before once more while the failing load begins, and, on a busy
+  // machine, an error for its own blank page after.
   int completes = 0;
   frame->Bind(pelremote::wxEVT_TAVISTO_DOCUMENT_COMPLETE, [&](wxCommandEvent&) { ++completes; });
   window->Bind(pelremote::ActiveXEvent("NavigateError"), [&](pelremote::wxActiveXEvent& event) {
-    completes = 0;
+    if (std::string(event["URL"].GetString().utf8_str()) == url) completes = 0;
     event.Skip();
   });
   wxWebView* view = ViewIn(window);
