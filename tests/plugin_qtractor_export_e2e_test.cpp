@@ -342,9 +342,6 @@ class QtractorExportE2E : public testing::TestWithParam<UnitPace> {
     config.streaming.expectedSampleRate = kRate;
     config.streaming.answerAfter =
         std::chrono::microseconds(static_cast<long>(pace.answerAfterPeriods * kPeriod * 1e6 / kRate));
-    // A unit on the network wakes for no one; a thread here that slept would answer late
-    // on a busy machine.
-    config.streaming.busyPoll = true;
     config.streaming.answered = [answers](const unitcodec::AudioRequestDatagram& request) {
       answers->Note(request.head.sequence);
     };

@@ -2,7 +2,7 @@
 // The latest block each unit answered, whether its reply was filed or came too late to
 // play: that a unit still answers, which a render that went on without waiting for it
 // outruns (its replies all arrive after their blocks played). A few units at a time, the
-// one heard from longest ago making room. No allocation: used on the audio threads, under
+// one first noted making room for another. No allocation: used on the audio threads, under
 // the stream mutex.
 #include <array>
 #include <cstddef>
