@@ -611,21 +611,30 @@ class EditorMenusX11 : public XDisplayTest, public ::testing::WithParamInterface
   std::shared_ptr<EditorThread> thread_;
 };
 
+// The host's chunk, asked for on its GUI thread when it has one of its own, as a host saves
+// a session: the plug-in's editor changes what it returns there.
+std::vector<unsigned char> ChunkOf(VstHost& host, EditorThread* gui) {
+  if (!gui) return host.getChunk(true);
+  std::vector<unsigned char> chunk;
+  gui->run([&] { chunk = host.getChunk(true); });
+  return chunk;
+}
+
 // The chunk's unit fields: index, and name when valid.
-std::int8_t ChunkUnitIndex(VstHost& host) {
-  const std::vector<unsigned char> chunk = host.getChunk(true);
+std::int8_t ChunkUnitIndex(VstHost& host, EditorThread* gui = nullptr) {
+  const std::vector<unsigned char> chunk = ChunkOf(host, gui);
   return chunk.size() > 98 ? static_cast<std::int8_t>(chunk[98]) : std::int8_t{-3};
 }
 
-std::string ChunkUnitName(VstHost& host) {
-  const std::vector<unsigned char> chunk = host.getChunk(true);
+std::string ChunkUnitName(VstHost& host, EditorThread* gui = nullptr) {
+  const std::vector<unsigned char> chunk = ChunkOf(host, gui);
   if (chunk.size() < 97 || !chunk[96]) return "";
   return std::string(reinterpret_cast<const char*>(chunk.data() + 28),
                      strnlen(reinterpret_cast<const char*>(chunk.data() + 28), 64));
 }
 
-std::uint32_t ChunkManualAddress(VstHost& host) {
-  const std::vector<unsigned char> chunk = host.getChunk(true);
+std::uint32_t ChunkManualAddress(VstHost& host, EditorThread* gui = nullptr) {
+  const std::vector<unsigned char> chunk = ChunkOf(host, gui);
   if (chunk.size() < 117 || !chunk[116]) return 0;
   return chunk[112] | chunk[113] << 8 | chunk[114] << 16 | static_cast<std::uint32_t>(chunk[115]) << 24;
 }
@@ -679,7 +688,7 @@ TEST_P(EditorMenusX11, AUnitPickedInAMenuHeldOpenAcrossUnitChecksTakes) {
   OpenStreamingEditor(host, window, {}, 100, 100);
   if (HasFatalFailure()) return;
   // A new instance picks the first unit found.
-  ASSERT_TRUE(window.runUntil([&] { return ChunkUnitName(host) == "Unit A"; }, kDeadline));
+  ASSERT_TRUE(window.runUntil([&] { return ChunkUnitName(host, thread_.get()) == "Unit A"; }, kDeadline));
   const auto menu = OpenMenu(window, kUnitMenuX, kUnitMenuY);
   ASSERT_TRUE(menu.has_value());
   const std::vector<std::string> listed{"No Pelorin Selected", "Manual IP Address...", "", "Unit A", "Unit B"};
@@ -694,8 +703,10 @@ TEST_P(EditorMenusX11, AUnitPickedInAMenuHeldOpenAcrossUnitChecksTakes) {
   win::headless::UseVirtualClock(false);
   ASSERT_TRUE(win::testing::PopupMenuOpen()) << "the menu stays open meanwhile";
   PickEntry(*menu, 4);
-  EXPECT_TRUE(window.runUntil([&] { return ChunkUnitName(host) == "Unit B" && ChunkUnitIndex(host) == 1; }, kDeadline))
-      << "the unit picked is " << ChunkUnitName(host);
+  EXPECT_TRUE(window.runUntil(
+      [&] { return ChunkUnitName(host, thread_.get()) == "Unit B" && ChunkUnitIndex(host, thread_.get()) == 1; },
+      kDeadline))
+      << "the unit picked is " << ChunkUnitName(host, thread_.get());
 }
 
 // The manual-address box as a person uses it: a refused text stays with the reason under
@@ -758,15 +769,18 @@ TEST_P(EditorMenusX11, TheAddressBoxSaysWhyAndOkTakesTheTypedAddress) {
   };
   ASSERT_TRUE(window.runUntil(reasonShown, kDeadline)) << "a refused text says nothing";
   EXPECT_TRUE(window.saveScreenPng(Picture("editor_address_refused"), 0, 0));
-  EXPECT_EQ(ChunkManualAddress(host), 0x7F006028u) << "nothing is stored";
+  EXPECT_EQ(ChunkManualAddress(host, thread_.get()), 0x7F006028u) << "nothing is stored";
 
   std::vector<KeySym> accepted(refused.size(), XK_BackSpace);
   for (KeySym key : {XK_1, XK_2, XK_7, XK_period, XK_0, XK_period, XK_9, XK_6, XK_period, XK_5, XK_0})
     accepted.push_back(key);
   typeAndOk(accepted);
-  EXPECT_TRUE(
-      window.runUntil([&] { return ChunkManualAddress(host) == 0x7F006032u && ChunkUnitIndex(host) == -1; }, kDeadline))
-      << "the address stored is " << std::hex << ChunkManualAddress(host);
+  EXPECT_TRUE(window.runUntil(
+      [&] {
+        return ChunkManualAddress(host, thread_.get()) == 0x7F006032u && ChunkUnitIndex(host, thread_.get()) == -1;
+      },
+      kDeadline))
+      << "the address stored is " << std::hex << ChunkManualAddress(host, thread_.get());
   EXPECT_TRUE(window.runUntil([&] { return !reasonShown(); }, kDeadline));
 }
 
@@ -978,7 +992,7 @@ TEST_F(OneThreadHostX11, AnOpenMenuLetsTheOtherEditorsIdleRun) {
   XTestFakeKeyEvent(person_, escape, False, CurrentTime);
   XFlush(person_);
   EXPECT_TRUE(thread->runUntil([] { return !win::testing::PopupMenuOpen(); }, kDeadline));
-  EXPECT_EQ(ChunkUnitIndex(first), -1) << "a menu let go chooses nothing";
+  EXPECT_EQ(ChunkUnitIndex(first, thread.get()), -1) << "a menu let go chooses nothing";
   EXPECT_EQ(g_hostErrors.load(), 0);
 }
 
