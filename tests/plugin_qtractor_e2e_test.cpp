@@ -238,17 +238,20 @@ TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
   ASSERT_LT(settledStamp + kLatency, kImpulseFrames.back()) << "Qtractor's playhead never settled";
 
   // The latency Qtractor read when play started: how far ahead it fed the plug-in. Every
-  // impulse it fed is one of the clip's that far on, and once in step it fed them all.
+  // impulse it fed is one of the clip's that far on, and once in step it fed them all,
+  // from the call after the one its playhead moved to (which it fades, as the dry track
+  // shows where it moves).
+  const long inStepFrom = settledStamp + kPeriod + kLatency;
   std::vector<long> elsewhere, fed, toFeed;
   for (long frame : givenFrames) {
     const long timeline = frame + kLatency;
     if (std::find(kImpulseFrames.begin(), kImpulseFrames.end(), timeline) == kImpulseFrames.end())
       elsewhere.push_back(frame);
-    else if (timeline >= settledStamp + kLatency)
+    else if (timeline >= inStepFrom)
       fed.push_back(timeline);
   }
   for (long frame : kImpulseFrames)
-    if (frame >= settledStamp + kLatency) toFeed.push_back(frame);
+    if (frame >= inStepFrom) toFeed.push_back(frame);
   EXPECT_TRUE(elsewhere.empty()) << "given " << kLatency << " ahead of no impulse: " << FrameList(elsewhere);
   EXPECT_EQ(FrameList(fed), FrameList(toFeed)) << "the impulses Qtractor fed " << kLatency << " ahead once in step";
 
