@@ -19,9 +19,10 @@
 // until the host itself (the plug-in's waits given back) is back within a cycle of real
 // time, which then counts as real time (a first call a busy machine woke late leaves a lead
 // the host never had), or spends real time on its calls by its own time, and then loses
-// the lead it left. A host more than a cycle behind has fallen behind, not come back (a
-// render a busy machine held up after a wait spent its lead); one held up just enough to
-// land within the cycle looks as a real-time host does after a burst, and is taken for one.
+// the lead it left. A host more than a cycle behind after the plug-in waited for it has
+// fallen behind, not come back (a render a busy machine held up after a wait spent its
+// lead); one held up just enough to land within the cycle looks as a real-time host does
+// after a burst, and is taken for one.
 // Audio thread only.
 #include <cstdint>
 

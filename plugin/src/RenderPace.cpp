@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <limits>
 
 #include "QuorvinExport.h"
@@ -61,13 +60,14 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, double now, V
     // What the host showed, the plug-in's waits given back: a host keeping a schedule
     // sleeps them off, a render does not.
     peak_ = std::max({peak_, lead_ + excursionWaited_, burstAudio_});
-    if (std::abs(lead_) <= margin_ && ownStep >= lastAudio_ && peak_ > 0.0) {
+    // Fallen more than a cycle behind after the plug-in waited for it: a render held up by
+    // a busy machine right after a wait spent its lead, not a host back on its schedule.
+    const bool fellBehindAfterAWait = lead_ < -margin_ && excursionWaited_ > 0.0;
+    if (lead_ <= margin_ && !fellBehindAfterAWait && ownStep >= lastAudio_ && peak_ > 0.0) {
       // The host itself came back to real time, by its own time rather than the plug-in's
       // waits: what it showed was its reach, not a render. Within a cycle of it is on time:
       // a first call that came late (a busy machine) leaves a lead the host never had, so
-      // its schedule sets real time from here. A host more than a cycle behind fell behind
-      // (a render held up by a busy machine after a wait spent its lead): it did not come
-      // back to a schedule.
+      // its schedule sets real time from here; one that stalled shows its reach all the same.
       noteReach(peak_, now);
       peak_ = excursionWaited_ = burstAudio_ = 0.0;
       lead_ = std::min(lead_, 0.0);
