@@ -10,9 +10,10 @@
 // The plug-in owes that only while its premises hold: the unit answers within the latency,
 // and Qtractor stays ahead of real time, so that every reply is there before real-time play
 // would play it. A busy machine breaks them now and then (the unit's thread or Qtractor
-// held up for milliseconds, or Qtractor held up for a period right after a call that
-// waited, which the plug-in cannot tell from a host back on its real-time schedule); such
-// an export proves nothing and is made again, the unit's times saying why.
+// held up for milliseconds, or Qtractor held up for a period until it is back near real
+// time, which the plug-in cannot tell from a host back on its real-time schedule); such
+// an export, unless exact all the same, proves nothing and is made again, the unit's times
+// saying why.
 //
 // What Qtractor does to an export of its own, found by running it: the file starts at the
 // session's first frame (the clip's start) and ends with its last clip; the export's first
@@ -252,28 +253,29 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
       }
     }
   }
-  // Qtractor held up for a period or more right after a call that waited for its reply,
-  // its next call then within a period of real time: to the plug-in, a render that does so
-  // is a host playing in real time, back on its schedule after a burst, and it waits no
-  // more until the render is far enough ahead again. A call waited when the reply it plays
-  // left the unit after the call before had sent its request; the time Qtractor took
-  // before the next call is at most from that request, or the next call's reply, to the
-  // next request.
+  // Qtractor back within a period of real time by its own time, a period or so after a
+  // call: to the plug-in, a host that does so plays in real time, back on its schedule
+  // after a burst, and what it showed before is its reach, which the plug-in does not wait
+  // within (a render a busy machine held up there loses blocks until it is far enough
+  // ahead again). A call that waited for its reply ended once the reply was in, so
+  // Qtractor took the time from the later of the call's request and that reply to the next
+  // request, less the little the call did before it waited (hence three quarters). The
+  // first call, which starts the plug-in's stream, has nothing before it to be a burst.
   std::map<std::uint32_t, Clock::time_point> requested;
   for (const simunit::ReceivedDatagram& request : requests)
     requested[request.request->head.sequence - firstBlock] = request.arrived;
+  // The reply a block plays; none for the latency's first blocks.
   const auto sentFor = [&](std::uint32_t block) {
-    const auto it = answered.find(firstBlock + block - kLatencyBlocks);
+    const auto it = block < kLatencyBlocks ? answered.end() : answered.find(firstBlock + block - kLatencyBlocks);
     return it == answered.end() ? Clock::time_point{} : it->second;
   };
   long hostHeld = 0;
   Micros worstHeld{0};
   for (const auto& [block, at] : requested) {
-    if (block <= kLatencyBlocks || requested.count(block - 1) == 0 || requested.count(block + 1) == 0) continue;
-    if (at == Clock::time_point{} || sentFor(block) <= requested[block - 1]) continue;
-    const auto held = std::chrono::duration_cast<Micros>(requested[block + 1] - std::max(at, sentFor(block + 1)));
+    if (block == 0 || at == Clock::time_point{} || requested.count(block + 1) == 0) continue;
+    const auto held = std::chrono::duration_cast<Micros>(requested[block + 1] - std::max(at, sentFor(block)));
     const bool nearRealTime = requested[block + 1] >= first + period(block) - period(0.5);
-    if (held >= period(1.0) && nearRealTime) {
+    if (held >= period(0.75) && nearRealTime) {
       ++hostHeld;
       worstHeld = std::max(worstHeld, held);
     }
@@ -288,7 +290,7 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
       "answers later than the latency after their request (the worst by " + std::to_string(worstUnit.count()) + " us)");
   add(hostBehind, "answers later than real-time play would have played them (the worst by " +
                       std::to_string(worstHost.count()) + " us)");
-  add(hostHeld, "times Qtractor took a period or more after a call that waited (the worst " +
+  add(hostHeld, "times Qtractor came back near real time after most of a period or more (the worst " +
                     std::to_string(worstHeld.count()) + " us)");
   return why;
 }
@@ -430,13 +432,15 @@ TEST_P(QtractorExportE2E, EverySampleOfTheExportIsTheEffectsFromTheFirstToTheLas
     run = ExportRun{};
     ASSERT_NO_FATAL_FAILURE(Export(pace, attempt, &run));
     EndRun();
-    std::printf("[ qtractor ] export %d: %.3f s of audio in %.3f s, %ld blocks asked for%s%s\n", attempt,
-                static_cast<double>(kClipFrames) / kRate, static_cast<double>(run.result.micros) / 1e6, run.requests,
-                run.disturbance.empty() ? "" : "; held up: ", run.disturbance.c_str());
-    RecordProperty("export_attempts", attempt);
-    if (run.disturbance.empty()) break;
-    // Held up, the plug-in may miss replies, and play silence for them; never anything else.
     const Mismatch played = PlayedMismatch(run.file);
+    std::printf("[ qtractor ] export %d: %.3f s of audio in %.3f s, %ld blocks asked for, %ld frames not as due%s%s\n",
+                attempt, static_cast<double>(kClipFrames) / kRate, static_cast<double>(run.result.micros) / 1e6,
+                run.requests, played.wrong, run.disturbance.empty() ? "" : "; held up: ", run.disturbance.c_str());
+    RecordProperty("export_attempts", attempt);
+    // An exact export proves the plug-in right however the machine held it up; only an
+    // inexact one needs its premises to have held.
+    if (run.disturbance.empty() || played.wrong == 0) break;
+    // Held up, the plug-in may miss replies, and play silence for them; never anything else.
     EXPECT_EQ(played.wrong, played.silent) << "a held-up export is not the clip negated, nor silent, at "
                                            << played.Text(run.file.info.frames) << "; " << FirstSoundOrigin(run.file);
     // Nothing judged: a machine this busy says nothing of the plug-in (the lines above say
