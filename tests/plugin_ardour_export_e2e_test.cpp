@@ -9,6 +9,11 @@
 // file holds the two plug-ins' outputs apart. Ardour compensates the latency the plug-ins
 // report: every exported sample, from the first to the last, must be the unit's answer on
 // its source's own sample, the region negated and the notes' levels.
+//
+// The plug-ins owe that only while Ardour stays ahead of real time, for they wait for a
+// reply only there. A machine busy enough holds the export back to real time or behind it;
+// such an export, unless exact all the same, proves nothing and is made again, the unit's
+// times saying why.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/wait.h>
@@ -36,6 +41,7 @@
 #include "ArdourSessionScripts.h"
 #include "PluginHarness.h"
 #include "QuorvinLatencySetting.h"
+#include "UnitAnswerTimes.h"
 #include "codec/Datagrams.h"
 #include "sim/SimUnit.h"
 #include "test_support.h"
@@ -64,6 +70,11 @@ constexpr int kExportAttempts = 10;
 // Loading the session, the plug-ins finding their unit, and an export that runs no slower
 // than real time by far: a safety net for a busy machine.
 constexpr milliseconds kExportLimit{150000};
+// The unit's last answer after an export: a safety net.
+constexpr milliseconds kAnswerLimit{10000};
+// Exports made before the test gives up on a machine that holds up every one; each takes
+// seconds.
+constexpr int kHeldUpExports = 4;
 
 // An export preset of the test's own: a WAV file of 32-bit floats at the session's rate,
 // neither dithered, normalised nor trimmed, so that every sample is what the master bus had.
@@ -298,6 +309,12 @@ Comparison Compare(const std::vector<float>& left, const std::vector<float>& rig
   return c;
 }
 
+// Both tracks of an export, compared.
+struct Judged {
+  Comparison effect, instrument;
+  bool Exact() const { return effect.exact == effect.samples && instrument.exact == instrument.samples; }
+};
+
 // A WAV file of floats, channel by channel; empty with the reason when it is not one of
 // `channels` channels at 48 kHz.
 std::vector<std::vector<float>> ReadFloatWave(const std::string& path, int channels, std::string* why) {
@@ -365,6 +382,9 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
     config.streaming.expectedBlockSize = static_cast<std::uint16_t>(row.frames);
     config.streaming.expectedSampleRate = kSampleRate;
     config.streaming.answerAfter = row.AnswerAfter();
+    config.streaming.answered = [answers = answers_](const unitcodec::AudioRequestDatagram& request) {
+      answers->Note(request.head.sequence);
+    };
     unit_ = std::make_unique<simunit::SimUnit>(config);
     std::string why;
     ASSERT_TRUE(unit_->Start(&why)) << why;
@@ -474,14 +494,80 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
         return -1;
       }
       const long micros = std::atol(output.c_str() + exported + 17);
-      std::printf("[ ardour   ] export attempt %d: %.3f s of audio exported in %.3f s\n", attempt,
-                  static_cast<double>(length) / kSampleRate, static_cast<double>(micros) / 1e6);
+      disturbance_ = Disturbance(row, length, heardFrom);
+      std::printf("[ ardour   ] export attempt %d: %.3f s of audio exported in %.3f s%s%s\n", attempt,
+                  static_cast<double>(length) / kSampleRate, static_cast<double>(micros) / 1e6,
+                  disturbance_.empty() ? "" : "; held up: ", disturbance_.c_str());
       RecordProperty("export_attempts", attempt);
       return micros;
     }
     ADD_FAILURE() << "Ardour crashed in each of " << kExportAttempts << " export attempts";
     return -1;
   }
+
+  // Reads the last export and compares each track's samples with the unit's answers.
+  void Judge(const std::vector<TrackNote>& notes, long length, Judged* judged) const {
+    *judged = Judged{};
+    std::string why;
+    const auto exported = ReadFloatWave(ExportFile(), kExportChannels, &why);
+    ASSERT_EQ(exported.size(), static_cast<std::size_t>(kExportChannels)) << why;
+    EXPECT_EQ(static_cast<long>(exported.front().size()), length) << "samples exported";
+
+    // The effect: the unit negates what it receives.
+    std::vector<float> wantLeft(Input(0).size()), wantRight(Input(1).size());
+    for (std::size_t i = 0; i < wantLeft.size(); ++i) {
+      wantLeft[i] = -Input(0)[i];
+      wantRight[i] = -Input(1)[i];
+    }
+    // Where the effect's samples landed: each exported sample that is the negation of an input
+    // sample, by how far after that sample's own position it lies.
+    std::unordered_map<long, long> positionOfIndex;
+    for (std::size_t i = 0; i < Input(0).size(); ++i) {
+      const long index = ardourtest::SourceIndexOf(Input(0)[i]);
+      if (index >= 0) positionOfIndex[index] = static_cast<long>(i);
+    }
+    std::map<long, long> landed;
+    for (std::size_t i = 0; i < exported[0].size(); ++i) {
+      const auto at = positionOfIndex.find(ardourtest::SourceIndexOf(-exported[0][i]));
+      if (at != positionOfIndex.end()) ++landed[static_cast<long>(i) - at->second];
+    }
+    std::string landing;
+    for (const auto& [offset, samples] : landed)
+      landing += " " + std::to_string(samples) + " at " + std::to_string(offset);
+    std::printf("[ ardour   ] the effect's samples landed, by samples after their own:%s\n", landing.c_str());
+    judged->effect = Compare(exported[0], exported[1], wantLeft, wantRight);
+    std::printf("[ ardour   ] effect: %s\n", judged->effect.Describe().c_str());
+
+    // The instrument: the unit's rendering of the notes, on both sides.
+    std::vector<e2e::TimedNote> timed;
+    for (const TrackNote& n : notes) {
+      timed.push_back({ardourtest::SamplesOfTicks(n.start), 0x90, static_cast<unsigned char>(n.note)});
+      timed.push_back({ardourtest::SamplesOfTicks(n.start + n.length), 0x80, static_cast<unsigned char>(n.note)});
+    }
+    const std::vector<float> rendered = e2e::RenderedLevels(timed, static_cast<int>(length));
+    ardourtest::OutputProbeRecord changes;
+    changes.first = 0;
+    changes.next = static_cast<long>(exported[2].size());
+    float lastLeft = 0.0f, lastRight = 0.0f;
+    for (std::size_t i = 0; i < exported[2].size(); ++i) {
+      if (exported[2][i] == lastLeft && exported[3][i] == lastRight) continue;
+      lastLeft = exported[2][i];
+      lastRight = exported[3][i];
+      changes.changes.push_back({static_cast<int>(i), lastLeft, lastRight});
+    }
+    changes.kept = static_cast<long>(changes.changes.size());
+    std::string offsets;
+    for (const auto& [offset, count] : ardourtest::NoteOffsets(changes, notes, static_cast<int>(length)))
+      offsets += " " + std::to_string(count) + " at " + std::to_string(offset);
+    std::printf("[ ardour   ] the instrument's changes landed, by samples after the notes':%s\n", offsets.c_str());
+    judged->instrument = Compare(exported[2], exported[3], rendered, rendered);
+    std::printf("[ ardour   ] instrument: %s\n", judged->instrument.Describe().c_str());
+  }
+
+  // Why the last export proves nothing about the plug-ins, or "" when Ardour stayed ahead
+  // of real time: the plug-ins wait for a reply only while the host is ahead, so a busy
+  // machine that holds Ardour's export back to real time or behind it loses replies.
+  const std::string& HeldUp() const { return disturbance_; }
 
   std::string ExportFile() const { return root_ + "/out/export.wav"; }
   const std::vector<float>& Input(int channel) const { return input_[channel]; }
@@ -498,6 +584,41 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
     return environment;
   }
 
+  // The export's roll: its longest run of requests a block apart on the timeline (the
+  // pre-roll before it and the idling after it have the transport standing). An answer later than real-time play from
+  // the roll's first request would have played it says the machine held Ardour back.
+  std::string Disturbance(const ExportRow& row, long length, std::uint64_t heardFrom) const {
+    const auto all = unit_->Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
+    std::size_t start = all.size(), longest = 0;
+    for (std::size_t at = 0, run = 0; at < all.size(); ++at) {
+      if (all[at].index < heardFrom) continue;
+      const bool follows = run > 0 && all[at].request->head.sequence == all[at - 1].request->head.sequence + 1 &&
+                           all[at].request->head.time.samplePos ==
+                               all[at - 1].request->head.time.samplePos + static_cast<double>(row.frames);
+      run = follows ? run + 1 : 1;
+      if (run > longest) {
+        longest = run;
+        start = at + 1 - run;
+      }
+    }
+    const std::vector<simunit::ReceivedDatagram> roll(
+        all.begin() + static_cast<std::ptrdiff_t>(std::min(start, all.size())),
+        all.begin() + static_cast<std::ptrdiff_t>(std::min(start + longest, all.size())));
+    if (roll.empty()) return "no roll of requests";
+    // The unit answers in the order the requests came: after the last, every answer is in.
+    answers_->Await(roll.back().request->head.sequence, kAnswerLimit);
+    const auto played = static_cast<std::uint32_t>((length + row.frames - 1) / row.frames);
+    const e2e::LateAnswers late = e2e::AnswersBehindRealTime(
+        roll, answers_->Sent(), static_cast<std::uint32_t>(row.LatencySamples() / row.frames),
+        std::chrono::duration<double, std::micro>(row.frames * 1e6 / kSampleRate), played);
+    std::string why;
+    if (late.count > 0)
+      why = std::to_string(late.count) + " answers later than real-time play would have played them (the worst by " +
+            std::to_string(late.worst.count()) + " us)";
+    if (late.missing > 0) why += (why.empty() ? "" : "; ") + std::to_string(late.missing) + " requests unanswered";
+    return why;
+  }
+
   std::uint64_t RequestsSoFar() const {
     const auto received = unit_->Streaming().Recording().Received();
     return received.empty() ? 0 : received.back().index + 1;
@@ -512,6 +633,8 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
 
   std::string root_;
   std::unique_ptr<ArdourHome> home_;
+  const std::shared_ptr<e2e::UnitAnswerTimes> answers_ = std::make_shared<e2e::UnitAnswerTimes>();
+  std::string disturbance_;
   std::unique_ptr<simunit::SimUnit> unit_;
   ardourtest::ArdourProcess ardour_;
   std::vector<float> input_[2];
@@ -529,67 +652,23 @@ TEST_P(ArdourExport, EveryExportedSampleIsTheUnitsAnswerFromTheFirstToTheLast) {
   const long length = ardourtest::EndOf(notes) + kSampleRate / 4;
   MakeSession(row, notes, length);
   if (HasFailure()) return;
-  const long micros = Export(row, length);
-  if (micros < 0) return;
   RecordProperty("audio_ms", static_cast<int>(length * 1000 / kSampleRate));
-  RecordProperty("export_ms", static_cast<int>(micros / 1000));
-
-  std::string why;
-  const auto exported = ReadFloatWave(ExportFile(), kExportChannels, &why);
-  ASSERT_EQ(exported.size(), static_cast<std::size_t>(kExportChannels)) << why;
-  EXPECT_EQ(static_cast<long>(exported.front().size()), length) << "samples exported";
-
-  // The effect: the unit negates what it receives.
-  std::vector<float> wantLeft(Input(0).size()), wantRight(Input(1).size());
-  for (std::size_t i = 0; i < wantLeft.size(); ++i) {
-    wantLeft[i] = -Input(0)[i];
-    wantRight[i] = -Input(1)[i];
+  Judged judged;
+  for (int held = 1;; ++held) {
+    const long micros = Export(row, length);
+    if (micros < 0) return;
+    RecordProperty("export_ms", static_cast<int>(micros / 1000));
+    ASSERT_NO_FATAL_FAILURE(Judge(notes, length, &judged));
+    // An exact export proves the plug-ins right however the machine held it up; only an
+    // inexact one needs Ardour to have stayed ahead of real time.
+    if (HeldUp().empty() || judged.Exact()) break;
+    // Held up, the plug-ins may miss replies, and play silence for them; never anything else.
+    EXPECT_TRUE(judged.effect.wrong.empty()) << "effect: " << judged.effect.Describe();
+    EXPECT_TRUE(judged.instrument.wrong.empty()) << "instrument: " << judged.instrument.Describe();
+    if (held == kHeldUpExports) GTEST_SKIP() << "the machine held up each of " << kHeldUpExports << " exports";
   }
-  // Where the effect's samples landed: each exported sample that is the negation of an input
-  // sample, by how far after that sample's own position it lies.
-  std::unordered_map<long, long> positionOfIndex;
-  for (std::size_t i = 0; i < Input(0).size(); ++i) {
-    const long index = ardourtest::SourceIndexOf(Input(0)[i]);
-    if (index >= 0) positionOfIndex[index] = static_cast<long>(i);
-  }
-  std::map<long, long> landed;
-  for (std::size_t i = 0; i < exported[0].size(); ++i) {
-    const auto at = positionOfIndex.find(ardourtest::SourceIndexOf(-exported[0][i]));
-    if (at != positionOfIndex.end()) ++landed[static_cast<long>(i) - at->second];
-  }
-  std::string landing;
-  for (const auto& [offset, samples] : landed)
-    landing += " " + std::to_string(samples) + " at " + std::to_string(offset);
-  std::printf("[ ardour   ] the effect's samples landed, by samples after their own:%s\n", landing.c_str());
-  const Comparison effect = Compare(exported[0], exported[1], wantLeft, wantRight);
-  std::printf("[ ardour   ] effect: %s\n", effect.Describe().c_str());
-  EXPECT_EQ(effect.exact, effect.samples) << "effect: " << effect.Describe();
-
-  // The instrument: the unit's rendering of the notes, on both sides.
-  std::vector<e2e::TimedNote> timed;
-  for (const TrackNote& n : notes) {
-    timed.push_back({ardourtest::SamplesOfTicks(n.start), 0x90, static_cast<unsigned char>(n.note)});
-    timed.push_back({ardourtest::SamplesOfTicks(n.start + n.length), 0x80, static_cast<unsigned char>(n.note)});
-  }
-  const std::vector<float> rendered = e2e::RenderedLevels(timed, static_cast<int>(length));
-  ardourtest::OutputProbeRecord changes;
-  changes.first = 0;
-  changes.next = static_cast<long>(exported[2].size());
-  float lastLeft = 0.0f, lastRight = 0.0f;
-  for (std::size_t i = 0; i < exported[2].size(); ++i) {
-    if (exported[2][i] == lastLeft && exported[3][i] == lastRight) continue;
-    lastLeft = exported[2][i];
-    lastRight = exported[3][i];
-    changes.changes.push_back({static_cast<int>(i), lastLeft, lastRight});
-  }
-  changes.kept = static_cast<long>(changes.changes.size());
-  std::string offsets;
-  for (const auto& [offset, count] : ardourtest::NoteOffsets(changes, notes, static_cast<int>(length)))
-    offsets += " " + std::to_string(count) + " at " + std::to_string(offset);
-  std::printf("[ ardour   ] the instrument's changes landed, by samples after the notes':%s\n", offsets.c_str());
-  const Comparison instrument = Compare(exported[2], exported[3], rendered, rendered);
-  std::printf("[ ardour   ] instrument: %s\n", instrument.Describe().c_str());
-  EXPECT_EQ(instrument.exact, instrument.samples) << "instrument: " << instrument.Describe();
+  EXPECT_EQ(judged.effect.exact, judged.effect.samples) << "effect: " << judged.effect.Describe();
+  EXPECT_EQ(judged.instrument.exact, judged.instrument.samples) << "instrument: " << judged.instrument.Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ArdourExport,

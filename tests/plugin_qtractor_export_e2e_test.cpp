@@ -31,13 +31,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -50,6 +48,7 @@
 #include "QtractorHome.h"
 #include "QtractorSessionFile.h"
 #include "QuorvinLatencySetting.h"
+#include "UnitAnswerTimes.h"
 #include "codec/Datagrams.h"
 #include "sim/ReceivedDatagram.h"
 #include "sim/Recorder.h"
@@ -182,34 +181,7 @@ void PrintTo(const UnitPace& pace, std::ostream* out) {
        << " after a request, the latency " << kLatencyFrames / kPeriod << " periods";
 }
 
-using Clock = std::chrono::system_clock;
-
-// When the unit sent its answer to each request, by the request's block.
-class AnswerTimes {
- public:
-  // On the unit's thread.
-  void Note(std::uint32_t sequence) {
-    {
-      std::lock_guard lock(mutex_);
-      sent_[sequence] = Clock::now();
-    }
-    noted_.notify_all();
-  }
-  // False when the unit has not answered `sequence` within `limit` (a safety net).
-  bool Await(std::uint32_t sequence, milliseconds limit) const {
-    std::unique_lock lock(mutex_);
-    return noted_.wait_for(lock, limit, [&] { return sent_.count(sequence) > 0; });
-  }
-  std::map<std::uint32_t, Clock::time_point> Sent() const {
-    std::lock_guard lock(mutex_);
-    return sent_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable noted_;
-  std::map<std::uint32_t, Clock::time_point> sent_;
-};
+using Clock = e2e::UnitAnswerTimes::Clock;
 
 // Why an export proves nothing about the plug-in, or "" when its premises held: every
 // request whose answer the export plays answered within the latency after it came (by the
@@ -226,8 +198,8 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
   if (requests.empty()) return {};
   const Clock::time_point first = requests.front().arrived;
   const std::uint32_t firstBlock = requests.front().request->head.sequence;
-  long unstamped = 0, unanswered = 0, unitLate = 0, hostBehind = 0;
-  Micros worstUnit{0}, worstHost{0};
+  long unstamped = 0, unanswered = 0, unitLate = 0;
+  Micros worstUnit{0};
   constexpr std::uint32_t kLatencyBlocks = kLatencyFrames / kPeriod;
   constexpr std::uint32_t kExportBlocks = (kClipFrames + kPeriod - 1) / kPeriod;
   for (const simunit::ReceivedDatagram& request : requests) {
@@ -241,18 +213,15 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
       ++unanswered;
     } else {
       const auto unitOver = std::chrono::duration_cast<Micros>(it->second - request.arrived - latency - period(0.5));
-      const auto hostOver =
-          std::chrono::duration_cast<Micros>(it->second - first - latency - period(block) + period(0.1));
       if (unitOver.count() > 0) {
         ++unitLate;
         worstUnit = std::max(worstUnit, unitOver);
       }
-      if (hostOver.count() > 0) {
-        ++hostBehind;
-        worstHost = std::max(worstHost, hostOver);
-      }
     }
   }
+  const e2e::LateAnswers hostBehind =
+      e2e::AnswersBehindRealTime(requests, answered, kLatencyBlocks,
+                                 std::chrono::duration<double, std::micro>(kPeriod * 1e6 / kRate), kExportBlocks);
   // Qtractor back within a period of real time by its own time, a period or so after a
   // call: to the plug-in, a host that does so plays in real time, back on its schedule
   // after a burst, and what it showed before is its reach, which the plug-in does not wait
@@ -288,8 +257,8 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
   add(unanswered, "requests unanswered");
   add(unitLate,
       "answers later than the latency after their request (the worst by " + std::to_string(worstUnit.count()) + " us)");
-  add(hostBehind, "answers later than real-time play would have played them (the worst by " +
-                      std::to_string(worstHost.count()) + " us)");
+  add(hostBehind.count, "answers later than real-time play would have played them (the worst by " +
+                            std::to_string(hostBehind.worst.count()) + " us)");
   add(hostHeld, "times Qtractor came back near real time after most of a period or more (the worst " +
                     std::to_string(worstHeld.count()) + " us)");
   return why;
@@ -336,7 +305,7 @@ class QtractorExportE2E : public testing::TestWithParam<UnitPace> {
     std::string why;
     ASSERT_TRUE(home.Prepare(&why)) << why;
     ASSERT_TRUE(driver.Prepare(&why)) << why;
-    const auto answers = std::make_shared<AnswerTimes>();
+    const auto answers = std::make_shared<e2e::UnitAnswerTimes>();
     simunit::UnitConfig config;
     config.address = simunit::AllocateUnitAddress();
     // A request of another block size or rate is answered with an error, not audio.

@@ -1,0 +1,49 @@
+#pragma once
+// When a simulated unit sent its answer to each request, and what that says of a host
+// that renders ahead of real time: the plug-in waits for a reply only while the host is
+// ahead of real time, so an export owes a reply only where it was (a busy machine holds a
+// host up now and then, and its export then proves nothing).
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "sim/ReceivedDatagram.h"
+
+namespace e2e {
+
+class UnitAnswerTimes {
+ public:
+  using Clock = std::chrono::system_clock;
+
+  // On the unit's thread, as it answers the request of block `sequence`.
+  void Note(std::uint32_t sequence);
+  // False when the unit has not answered `sequence` within `limit` (a safety net).
+  bool Await(std::uint32_t sequence, std::chrono::milliseconds limit) const;
+  std::map<std::uint32_t, Clock::time_point> Sent() const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable noted_;
+  std::map<std::uint32_t, Clock::time_point> sent_;
+};
+
+struct LateAnswers {
+  long count = 0;  // sent late
+  std::chrono::microseconds worst{0};
+  long missing = 0;  // never sent
+};
+
+// The answers to `requests` (a host's blocks, in order, by the kernel's stamps) sent later
+// than real-time play from the first of them would have played them: the latency after
+// the block's time, less a tenth of a period for the way back. Blocks whose answers would
+// play at or after `playedBlocks` (the end of what the host renders) are not counted, nor
+// requests without the kernel's stamp.
+LateAnswers AnswersBehindRealTime(const std::vector<simunit::ReceivedDatagram>& requests,
+                                  const std::map<std::uint32_t, UnitAnswerTimes::Clock::time_point>& answered,
+                                  std::uint32_t latencyBlocks, std::chrono::duration<double, std::micro> period,
+                                  std::uint32_t playedBlocks);
+
+}  // namespace e2e
