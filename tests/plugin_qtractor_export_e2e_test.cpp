@@ -230,6 +230,9 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
   // Qtractor took the time from the later of the call's request and that reply to the next
   // request, less the little the call did before it waited (hence three quarters). The
   // first call, which starts the plug-in's stream, has nothing before it to be a burst.
+  // Likewise four calls in a row that each took most of their audio's time by Qtractor's
+  // own: to the plug-in, a host that spends real time on its calls plays in real time,
+  // whatever lead it keeps, and it does not wait until Qtractor runs back to back again.
   std::map<std::uint32_t, Clock::time_point> requested;
   for (const simunit::ReceivedDatagram& request : requests)
     requested[request.request->head.sequence - firstBlock] = request.arrived;
@@ -238,16 +241,23 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
     const auto it = block < kLatencyBlocks ? answered.end() : answered.find(firstBlock + block - kLatencyBlocks);
     return it == answered.end() ? Clock::time_point{} : it->second;
   };
-  long hostHeld = 0;
+  constexpr int kRealTimeCalls = 4;
+  long hostHeld = 0, realTimeRuns = 0;
   Micros worstHeld{0};
+  int realTimeCalls = 0;
   for (const auto& [block, at] : requested) {
-    if (block == 0 || at == Clock::time_point{} || requested.count(block + 1) == 0) continue;
+    if (block == 0 || at == Clock::time_point{} || requested.count(block + 1) == 0) {
+      realTimeCalls = 0;
+      continue;
+    }
     const auto held = std::chrono::duration_cast<Micros>(requested[block + 1] - std::max(at, sentFor(block)));
     const bool nearRealTime = requested[block + 1] >= first + period(block) - period(0.5);
     if (held >= period(0.75) && nearRealTime) {
       ++hostHeld;
       worstHeld = std::max(worstHeld, held);
     }
+    realTimeCalls = held >= period(0.7) ? realTimeCalls + 1 : 0;
+    if (realTimeCalls == kRealTimeCalls) ++realTimeRuns;
   }
   std::string why;
   const auto add = [&why](long count, const std::string& what) {
@@ -261,6 +271,7 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
                             std::to_string(hostBehind.worst.count()) + " us)");
   add(hostHeld, "times Qtractor came back near real time after most of a period or more (the worst " +
                     std::to_string(worstHeld.count()) + " us)");
+  add(realTimeRuns, "runs of four calls that each took most of their audio's time");
   return why;
 }
 
