@@ -585,8 +585,9 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
   }
 
   // The export's roll: its longest run of requests a block apart on the timeline (the
-  // pre-roll before it and the idling after it have the transport standing). An answer later than real-time play from
-  // the roll's first request would have played it says the machine held Ardour back.
+  // pre-roll before it and the idling after it have the transport standing). An answer
+  // later than real-time play from the roll's first request would have played it, or none,
+  // says the machine held Ardour or the unit back.
   std::string Disturbance(const ExportRow& row, long length, std::uint64_t heardFrom) const {
     const auto all = unit_->Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
     std::size_t start = all.size(), longest = 0;
