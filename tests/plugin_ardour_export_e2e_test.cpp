@@ -461,6 +461,8 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
       std::filesystem::remove(ExportFile(), ec);
       const std::string log = root_ + "/export-" + std::to_string(attempt) + ".log";
       const std::uint64_t heardFrom = RequestsSoFar();
+      // Until the export begins, Ardour plays in real time.
+      e2e::UnitAnswerTimes::Clock::time_point began{};
       if (!ardour_.Start({ArdourHome::kLua, script}, environment, log, root_)) {
         ADD_FAILURE() << "cannot start " << ArdourHome::kLua;
         return -1;
@@ -469,6 +471,7 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
       const bool streaming = testsupport::WaitUntil([&] { return !ardour_.Running() || BothChannelsAsked(heardFrom); },
                                                     kExportLimit, milliseconds(20));
       if (streaming && ardour_.Running()) {
+        began = e2e::UnitAnswerTimes::Clock::now();
         EXPECT_TRUE(testsupport::WriteFile(root_ + "/go", ""));
         testsupport::WaitUntil([&] { return !ardour_.Running(); }, kExportLimit, milliseconds(50));
       }
@@ -494,11 +497,11 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
         return -1;
       }
       const long micros = std::atol(output.c_str() + exported + 17);
-      disturbance_ = Disturbance(row, length, heardFrom);
+      disturbance_ = Disturbance(row, length, heardFrom, began);
       std::printf("[ ardour   ] export attempt %d: %.3f s of audio exported in %.3f s%s%s\n", attempt,
                   static_cast<double>(length) / kSampleRate, static_cast<double>(micros) / 1e6,
                   disturbance_.empty() ? "" : "; held up: ", disturbance_.c_str());
-      RecordProperty("export_attempts", attempt);
+      RecordProperty("askedattempts", attempt);
       return micros;
     }
     ADD_FAILURE() << "Ardour crashed in each of " << kExportAttempts << " export attempts";
@@ -584,11 +587,15 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
     return environment;
   }
 
-  // The export's roll: its longest run of requests a block apart on the timeline (the
-  // pre-roll before it and the idling after it have the transport standing). An answer
-  // later than real-time play from the roll's first request would have played it, or none,
-  // says the machine held Ardour or the unit back.
-  std::string Disturbance(const ExportRow& row, long length, std::uint64_t heardFrom) const {
+  // Ardour plays in real time until the export begins; from there the plug-ins count the
+  // audio of every call, the pre-roll's too (a pause before the roll is a stall Ardour owes).
+  // An answer to a request of the roll later than real-time play from the export's first
+  // request would have played it, or none, or Ardour spending real time on its calls in the
+  // roll (HostOwnTimes), says the machine held Ardour or the unit back.
+  // The roll is the longest run of requests a block apart on the timeline (the pre-roll
+  // before it and the idling after it have the transport standing).
+  std::string Disturbance(const ExportRow& row, long length, std::uint64_t heardFrom,
+                          e2e::UnitAnswerTimes::Clock::time_point began) const {
     const auto all = unit_->Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
     std::size_t start = all.size(), longest = 0;
     for (std::size_t at = 0, run = 0; at < all.size(); ++at) {
@@ -602,21 +609,32 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
         start = at + 1 - run;
       }
     }
-    const std::vector<simunit::ReceivedDatagram> roll(
-        all.begin() + static_cast<std::ptrdiff_t>(std::min(start, all.size())),
-        all.begin() + static_cast<std::ptrdiff_t>(std::min(start + longest, all.size())));
-    if (roll.empty()) return "no roll of requests";
+    if (longest == 0) return "no roll of requests";
+    std::size_t first = start;
+    while (first > 0 && all[first - 1].index >= heardFrom && all[first - 1].arrived >= began) --first;
+    const std::vector<simunit::ReceivedDatagram> asked(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                                       all.begin() + static_cast<std::ptrdiff_t>(start + longest));
     // The unit answers in the order the requests came: after the last, every answer is in.
-    answers_->Await(roll.back().request->head.sequence, kAnswerLimit);
-    const auto played = static_cast<std::uint32_t>((length + row.frames - 1) / row.frames);
-    const e2e::LateAnswers late = e2e::AnswersBehindRealTime(
-        roll, answers_->Sent(), static_cast<std::uint32_t>(row.LatencySamples() / row.frames),
-        std::chrono::duration<double, std::micro>(row.frames * 1e6 / kSampleRate), played);
+    answers_->Await(asked.back().request->head.sequence, kAnswerLimit);
+    // Blocks of the roll past its audio's end, and the idling after it, play nothing judged.
+    const std::uint32_t rollBlocks = static_cast<std::uint32_t>((length + row.frames - 1) / row.frames);
+    const std::uint32_t played = static_cast<std::uint32_t>(start - first) +
+                                 std::min<std::uint32_t>(rollBlocks, static_cast<std::uint32_t>(longest));
+    const std::chrono::duration<double, std::micro> period(row.frames * 1e6 / kSampleRate);
+    const auto latencyBlocks = static_cast<std::uint32_t>(row.LatencySamples() / row.frames);
+    const auto rollFrom = static_cast<std::uint32_t>(start - first);
+    const auto answered = answers_->Sent();
+    const e2e::LateAnswers late = e2e::AnswersBehindRealTime(asked, answered, latencyBlocks, period, played, rollFrom);
+    const long realTimeRuns =
+        e2e::RunsOfRealTimeCalls(e2e::HostOwnTimes(asked, answered, latencyBlocks), period, rollFrom);
     std::string why;
-    if (late.count > 0)
-      why = std::to_string(late.count) + " answers later than real-time play would have played them (the worst by " +
-            std::to_string(late.worst.count()) + " us)";
-    if (late.missing > 0) why += (why.empty() ? "" : "; ") + std::to_string(late.missing) + " requests unanswered";
+    const auto add = [&why](long count, const std::string& what) {
+      if (count > 0) why += (why.empty() ? "" : "; ") + std::to_string(count) + " " + what;
+    };
+    add(late.count, "answers later than real-time play would have played them (the worst by " +
+                        std::to_string(late.worst.count()) + " us)");
+    add(late.missing, "requests unanswered");
+    add(realTimeRuns, "runs of four calls that each took most of their audio's time");
     return why;
   }
 
@@ -658,7 +676,7 @@ TEST_P(ArdourExport, EveryExportedSampleIsTheUnitsAnswerFromTheFirstToTheLast) {
   for (int held = 1;; ++held) {
     const long micros = Export(row, length);
     if (micros < 0) return;
-    RecordProperty("export_ms", static_cast<int>(micros / 1000));
+    RecordProperty("askedms", static_cast<int>(micros / 1000));
     ASSERT_NO_FATAL_FAILURE(Judge(notes, length, &judged));
     // An exact export proves the plug-ins right however the machine held it up; only an
     // inexact one needs Ardour to have stayed ahead of real time.

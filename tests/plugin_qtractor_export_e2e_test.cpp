@@ -233,32 +233,22 @@ std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
   // Likewise four calls in a row that each took most of their audio's time by Qtractor's
   // own: to the plug-in, a host that spends real time on its calls plays in real time,
   // whatever lead it keeps, and it does not wait until Qtractor runs back to back again.
+  const std::map<std::uint32_t, Micros> ownTimes = e2e::HostOwnTimes(requests, answered, kLatencyBlocks);
   std::map<std::uint32_t, Clock::time_point> requested;
   for (const simunit::ReceivedDatagram& request : requests)
     requested[request.request->head.sequence - firstBlock] = request.arrived;
-  // The reply a block plays; none for the latency's first blocks.
-  const auto sentFor = [&](std::uint32_t block) {
-    const auto it = block < kLatencyBlocks ? answered.end() : answered.find(firstBlock + block - kLatencyBlocks);
-    return it == answered.end() ? Clock::time_point{} : it->second;
-  };
-  constexpr int kRealTimeCalls = 4;
-  long hostHeld = 0, realTimeRuns = 0;
+  long hostHeld = 0;
   Micros worstHeld{0};
-  int realTimeCalls = 0;
-  for (const auto& [block, at] : requested) {
-    if (block == 0 || at == Clock::time_point{} || requested.count(block + 1) == 0) {
-      realTimeCalls = 0;
-      continue;
-    }
-    const auto held = std::chrono::duration_cast<Micros>(requested[block + 1] - std::max(at, sentFor(block)));
+  for (const auto& [block, held] : ownTimes) {
+    if (block == 0) continue;
     const bool nearRealTime = requested[block + 1] >= first + period(block) - period(0.5);
     if (held >= period(0.75) && nearRealTime) {
       ++hostHeld;
       worstHeld = std::max(worstHeld, held);
     }
-    realTimeCalls = held >= period(0.7) ? realTimeCalls + 1 : 0;
-    if (realTimeCalls == kRealTimeCalls) ++realTimeRuns;
   }
+  const long realTimeRuns =
+      e2e::RunsOfRealTimeCalls(ownTimes, std::chrono::duration<double, std::micro>(kPeriod * 1e6 / kRate));
   std::string why;
   const auto add = [&why](long count, const std::string& what) {
     if (count > 0) why += (why.empty() ? "" : "; ") + std::to_string(count) + " " + what;

@@ -40,10 +40,27 @@ struct LateAnswers {
 // than real-time play from the first of them would have played them: the latency after
 // the block's time, less a tenth of a period for the way back. Blocks whose answers would
 // play at or after `playedBlocks` (the end of what the host renders) are not counted, nor
-// requests without the kernel's stamp.
+// those before `countedFrom` (a pre-roll whose output the host discards), nor requests
+// without the kernel's stamp.
 LateAnswers AnswersBehindRealTime(const std::vector<simunit::ReceivedDatagram>& requests,
                                   const std::map<std::uint32_t, UnitAnswerTimes::Clock::time_point>& answered,
                                   std::uint32_t latencyBlocks, std::chrono::duration<double, std::micro> period,
-                                  std::uint32_t playedBlocks);
+                                  std::uint32_t playedBlocks, std::uint32_t countedFrom = 0);
+
+// The host's own time after each call, by block (from the first request given): from the
+// call's request, or from the reply it played when that left the unit later (the call
+// waited for it), to the next request. The plug-in does a little more before it waits;
+// what it takes for the host's own time is at most this and that little. Calls without
+// the kernel's stamps, or without a next call, have none.
+std::map<std::uint32_t, std::chrono::microseconds> HostOwnTimes(
+    const std::vector<simunit::ReceivedDatagram>& requests,
+    const std::map<std::uint32_t, UnitAnswerTimes::Clock::time_point>& answered, std::uint32_t latencyBlocks);
+
+// Runs of four calls in a row, from block `countedFrom` on, that each took most of their
+// audio's time by the host's own (HostOwnTimes): the plug-in takes a host that spends real
+// time on its calls for one playing in real time, whatever lead it keeps, and does not
+// wait for replies until the host runs back to back again.
+long RunsOfRealTimeCalls(const std::map<std::uint32_t, std::chrono::microseconds>& ownTimes,
+                         std::chrono::duration<double, std::micro> period, std::uint32_t countedFrom = 0);
 
 }  // namespace e2e
