@@ -617,12 +617,11 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
     // The unit answers in the order the requests came: after the last, every answer is in.
     answers_->Await(asked.back().request->head.sequence, kAnswerLimit);
     // Blocks of the roll past its audio's end, and the idling after it, play nothing judged.
-    const std::uint32_t rollBlocks = static_cast<std::uint32_t>((length + row.frames - 1) / row.frames);
-    const std::uint32_t played = static_cast<std::uint32_t>(start - first) +
-                                 std::min<std::uint32_t>(rollBlocks, static_cast<std::uint32_t>(longest));
+    const auto rollFrom = static_cast<std::uint32_t>(start - first);
+    const auto rollBlocks = static_cast<std::uint32_t>((length + row.frames - 1) / row.frames);
+    const std::uint32_t played = rollFrom + std::min(rollBlocks, static_cast<std::uint32_t>(longest));
     const std::chrono::duration<double, std::micro> period(row.frames * 1e6 / kSampleRate);
     const auto latencyBlocks = static_cast<std::uint32_t>(row.LatencySamples() / row.frames);
-    const auto rollFrom = static_cast<std::uint32_t>(start - first);
     const auto answered = answers_->Sent();
     const e2e::LateAnswers late = e2e::AnswersBehindRealTime(asked, answered, latencyBlocks, period, played, rollFrom);
     const long realTimeRuns =
