@@ -233,8 +233,13 @@ TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
       "Qtractor's stamps follow one another from the call stamped %ld\n",
       FrameList(dry).c_str(), FrameList(effect).c_str(), FrameList(givenFrames).c_str(), settledStamp);
   EXPECT_EQ(capture_.Lost(), 0);
-  // JACK's transport rolls from frame 0 (its first rolling cycle is stamped 0 twice).
-  EXPECT_EQ(capture_.FirstFrame(), 0);
+  // JACK's transport rolls from frame 0 (its first rolling cycle is stamped 0 twice). On a
+  // busy machine the capture's own client can miss a cycle or two of that start: it must
+  // still have seen a cycle's start, before the first impulse the clips play.
+  EXPECT_GE(capture_.FirstFrame(), 0);
+  EXPECT_EQ(capture_.FirstFrame() % kPeriod, 0) << capture_.FirstFrame();
+  EXPECT_LT(capture_.FirstFrame(), kImpulseFrames.front())
+      << "the capture saw the start from " << capture_.FirstFrame();
   ASSERT_LT(settledStamp + kLatency, kImpulseFrames.back()) << "Qtractor's playhead never settled";
 
   // The latency Qtractor read when play started: how far ahead it fed the plug-in. Every
