@@ -93,18 +93,77 @@ endfunction()
 # of eight when PELORIN_UNITY_BUILD is on. Parsing the same headers again for every source
 # costs most of a build from scratch; each source therefore keeps its file-scope names
 # (anonymous namespaces, statics, macros, using-directives) to names of its own.
+# The batches are written here rather than by CMake's UNITY_BUILD, whose batch files name
+# each source by its absolute path: a clone in another folder would then share no batch
+# with the compiler cache. These name each source by its path in the tree, found through
+# an include folder of the tree's root, which the cache sees relative to the build.
+# They are made at the end of the directory, once its sources and their properties are
+# all set; a source left out of CMake's batches (SKIP_UNITY_BUILD_INCLUSION, a generated
+# source, one with compile settings of its own) is left out of these too.
 function(pelorin_compile_in_batches)
   if(NOT PELORIN_UNITY_BUILD)
     return()
   endif()
   foreach(target IN LISTS ARGN)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A deferred call reads its arguments when it runs: the target's name goes in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _pelorin_write_batches [[${target}]])")
     # GCC takes a source of a batch for a header and reports every class whose base or
     # member sits in that source's anonymous namespace (test fixtures, mostly).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endforeach()
+endfunction()
+
+# _pelorin_write_batches(<target>): replaces the target's batched sources with batch files
+# of eight (in the order the target lists them), each including its sources by their
+# paths in the tree.
+function(_pelorin_write_batches target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/Batches")
+  set(kept "")
+  set(batches "")
+  set(batch "")
+  set(count 0)
+  foreach(source IN LISTS sources)
+    set(batched FALSE)
+    if(NOT source MATCHES "\\$<" AND source MATCHES "\\.(cpp|cc|cxx)$")
+      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+      file(RELATIVE_PATH in_tree "${PROJECT_SOURCE_DIR}" "${path}")
+      set(batched TRUE)
+      foreach(property SKIP_UNITY_BUILD_INCLUSION GENERATED HEADER_FILE_ONLY COMPILE_OPTIONS COMPILE_DEFINITIONS
+                       COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        get_source_file_property(value "${path}" ${property})
+        if(value)
+          set(batched FALSE)
+        endif()
+      endforeach()
+      if(in_tree MATCHES "^\\.\\./" OR IS_ABSOLUTE "${in_tree}")
+        set(batched FALSE)
+      endif()
+    endif()
+    if(NOT batched)
+      list(APPEND kept "${source}")
+      continue()
+    endif()
+    string(APPEND batch "#include \"${in_tree}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL 8)
+      list(LENGTH batches index)
+      file(CONFIGURE OUTPUT "${folder}/batch_${index}.cpp" CONTENT "${batch}" @ONLY)
+      list(APPEND batches "${folder}/batch_${index}.cpp")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    list(LENGTH batches index)
+    file(CONFIGURE OUTPUT "${folder}/batch_${index}.cpp" CONTENT "${batch}" @ONLY)
+    list(APPEND batches "${folder}/batch_${index}.cpp")
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
+  target_compile_options(${target} PRIVATE "SHELL:-iquote ${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
