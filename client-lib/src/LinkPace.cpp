@@ -158,10 +158,9 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   const bool losing = fewReplies && wasShort_ && full;
   wasShort_ = fewReplies;
   intervalExpected_ = intervalLost_ = intervalSettled_ = intervalShort_ = 0;
-  // Grown since the last interval, twice in a row or by much at once, while less came
-  // back than was sent: the way carries less than is sent. A unit or host that a busy
-  // machine holds up more in one interval than in the last grows it too, but sends and
-  // answers as much less.
+  // Grown since the last interval, twice in a row or by much at once: the way carries
+  // less than is sent. A busy machine's unit or host, late by more one interval than the
+  // last, grows it a little once.
   const Clock::duration growth = queue_ - lastQueue_;
   const bool grew = full && growth > std::max(period_ / 16, kLeastQueue);
   const bool growing = grew && (grewBefore_ || growth > std::max(period_ / 4, kMuchGrowth));
@@ -171,7 +170,7 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   if (queue_ > budget) {
     // Replies too late to play: much less, at once.
     share_ = carried * kDrainFast;
-  } else if (losing || (growing && carried < kCarriesAll * share_) || (full && queue_ > target)) {
+  } else if (losing || growing || (full && queue_ > target)) {
     // Replies lost on the way (a queue somewhere full), or a queue standing that is too
     // long, or grows, the way carrying less than is sent (its queue may be shorter than
     // the latency allows, and overflow first): a little less than the way carries, and in

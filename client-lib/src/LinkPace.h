@@ -76,8 +76,6 @@ class LinkPace {
   static constexpr Clock::duration kLeastQueue = std::chrono::microseconds(250);
   // A queue grown by this much in one interval grows on the way, not by a unit's unevenness.
   static constexpr Clock::duration kMuchGrowth = std::chrono::milliseconds(2);
-  // Replies that came at this share of the blocks sent or more: the way carried them all.
-  static constexpr double kCarriesAll = 0.99;
   static constexpr Clock::duration kForgetCeiling = std::chrono::seconds(3);
   static constexpr double kLeast = 0.05;
   // More than this share of an interval's blocks short of a reply lost on the way: the
