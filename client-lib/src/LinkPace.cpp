@@ -31,14 +31,8 @@ QUORVIN_AUDIO_PATH bool LinkPace::Admit(std::uint32_t block, bool rendering) {
 }
 
 QUORVIN_AUDIO_PATH void LinkPace::NoteRequest(std::uint32_t block, Clock::time_point at, Clock::duration period,
-                                              unsigned latency, std::uint32_t replies) {
-  // Blocks of another size, asked before a change, are not judged: the unit may refuse
-  // them, and would not be losing them on the way.
-  if (!askedAny_ || period != period_) settled_ = block - 1;
-  asked_[block % kAskedKept] = Asked{block, true, at, replies, 0};
-  if (intervalAsked_ == 0) intervalFirstAsked_ = at;
-  intervalLastAsked_ = at;
-  ++intervalAsked_;
+                                              unsigned latency) {
+  asked_[block % kAskedKept] = Asked{block, true, at};
   askedAny_ = true;
   lastAsked_ = block;
   period_ = period;
@@ -50,8 +44,6 @@ QUORVIN_AUDIO_PATH void LinkPace::NoteReply(std::uint32_t block, Clock::time_poi
   const auto behind = static_cast<std::int32_t>(lastAsked_ - block);
   // Ahead of every request, or from long before (a restart, a counter set anew).
   if (behind < 0 || behind >= static_cast<std::int32_t>(4 * kAskedKept)) return;
-  Asked& own = asked_[block % kAskedKept];
-  if (own.kept && own.block == block) ++own.received;
   if (sampled_ && static_cast<std::int32_t>(block - lastSampled_) <= 0) return;
   Clock::duration delay{};
   if (behind < static_cast<std::int32_t>(kAskedKept)) {
@@ -64,29 +56,17 @@ QUORVIN_AUDIO_PATH void LinkPace::NoteReply(std::uint32_t block, Clock::time_poi
     if (!oldest.kept) return;
     delay = arrived - oldest.at;
   }
-  Settle(block);
+  // The unit answers in order: a block asked for and passed over was lost on the way.
+  if (sampled_) {
+    const std::uint32_t skipped = std::min<std::uint32_t>(block - lastSampled_ - 1, kAskedKept);
+    for (std::uint32_t i = 1; i <= skipped; ++i) {
+      const Asked& asked = asked_[(block - i) % kAskedKept];
+      if (asked.kept && asked.block == block - i) ++intervalLost_;
+    }
+  }
   sampled_ = true;
   lastSampled_ = block;
   Sample(std::max(delay, Clock::duration::zero()), arrived);
-}
-
-// The unit answers in order, but a block's replies come back to several sockets, which
-// a drain reads one after the other: once a block well after it is answered, the replies
-// a block asked for and did not get were lost on the way (or are far too late to play).
-QUORVIN_AUDIO_PATH void LinkPace::Settle(std::uint32_t answered) {
-  const std::uint32_t upTo = answered - kSettledBehind;
-  if (static_cast<std::int32_t>(upTo - settled_) <= 0) return;
-  const std::uint32_t count = std::min<std::uint32_t>(upTo - settled_, kAskedKept);
-  for (std::uint32_t block = upTo - count + 1; block != upTo + 1; ++block) {
-    const Asked& asked = asked_[block % kAskedKept];
-    if (!asked.kept || asked.block != block) continue;
-    const std::uint32_t lost = asked.expected - std::min(asked.received, asked.expected);
-    intervalExpected_ += asked.expected;
-    intervalLost_ += lost;
-    ++intervalSettled_;
-    if (lost > 0) ++intervalShort_;
-  }
-  settled_ = upTo;
 }
 
 QUORVIN_AUDIO_PATH void LinkPace::Sample(Clock::duration delay, Clock::time_point arrived) {
@@ -103,15 +83,12 @@ QUORVIN_AUDIO_PATH void LinkPace::Sample(Clock::duration delay, Clock::time_poin
     intervalStart_ = arrived;
     intervalLeast_ = delay;
     intervalReplies_ = 0;
-    intervalAsked_ = 0;
+    intervalLost_ = 0;
     intervalLate_ = 0;
   }
   intervalLeast_ = std::min(intervalLeast_, delay);
   ++intervalReplies_;
-  // Within the last quarter of what the latency leaves the way: nearly too late, where a
-  // block's last replies on a busier way would be.
-  const Clock::duration due = static_cast<int>(latency_) * period_;
-  if (delay > due - (due - Base()) / 4) ++intervalLate_;
+  if (delay > static_cast<int>(latency_) * period_) ++intervalLate_;
   intervalLast_ = arrived;
   if (arrived - intervalStart_ >= std::max(kShortestInterval, 8 * period_)) EndInterval();
 }
@@ -122,18 +99,11 @@ QUORVIN_AUDIO_PATH LinkPace::Clock::duration LinkPace::Base() const {
   return least;
 }
 
-// The replies' rate in blocks of the stream, which is what the way carries while its
-// queue stands, as long as the host sends in real time. A host that a busy machine slows
-// sends fewer, and its replies come as much fewer, which says nothing of the way: their
-// rate against the requests' says it then.
 QUORVIN_AUDIO_PATH double LinkPace::Carried() const {
-  const double replied = std::chrono::duration<double>(intervalLast_ - intervalStart_).count();
-  const double asked = std::chrono::duration<double>(intervalLastAsked_ - intervalFirstAsked_).count();
+  const double span = std::chrono::duration<double>(intervalLast_ - intervalStart_).count();
   const double period = std::chrono::duration<double>(period_).count();
-  if (intervalReplies_ < 2 || replied <= 0.0) return share_;
-  const double replies = (intervalReplies_ - 1) / replied;
-  if (intervalAsked_ < 2 || asked <= 0.0) return replies * period;
-  return std::max(replies * period, share_ * replies / ((intervalAsked_ - 1) / asked));
+  if (intervalReplies_ < 2 || span <= 0.0) return share_;
+  return (intervalReplies_ - 1) * period / span;
 }
 
 QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
@@ -145,50 +115,28 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   // the rest for the host's and the unit's own unevenness.
   const Clock::duration budget = std::max(static_cast<int>(latency_) * period_ - base, kSmallestTarget);
   const Clock::duration target = std::max(budget / 2, kSmallestTarget);
-  const double lostShare = intervalExpected_ > 0 ? static_cast<double>(intervalLost_) / intervalExpected_ : 0.0;
+  const std::uint32_t heard = intervalReplies_ + intervalLost_;
+  const bool losing = heard >= kFewestForLoss && intervalLost_ > kMostLost * heard;
   // A queue that never emptied all interval: the way was full all along, so the replies
   // came as fast as it carries them.
   const bool full = queue_ > std::max(period_ / 16, kLeastQueue);
-  // Any reply lost costs its instance the block, and a queue that overflows drops the
-  // last of a block's replies, always the same instances'.
-  const bool fewReplies = intervalSettled_ >= kFewestForLoss && intervalShort_ > kMostShort * intervalSettled_;
-  // Lost where a queue stands, twice in a row: a queue somewhere overflowing. A way that
-  // loses a datagram now and then loses it whatever is sent, and a change of the stream
-  // (a block size the unit refuses for a while) costs a few replies once.
-  const bool losing = fewReplies && wasShort_ && full;
-  wasShort_ = fewReplies;
-  intervalExpected_ = intervalLost_ = intervalSettled_ = intervalShort_ = 0;
-  // Grown since the last interval, twice in a row or by much at once: the way carries
-  // less than is sent. A busy machine's unit or host, late by more one interval than the
-  // last, grows it a little once.
-  const Clock::duration growth = queue_ - lastQueue_;
-  const bool grew = full && growth > std::max(period_ / 16, kLeastQueue);
-  const bool growing = grew && (grewBefore_ || growth > std::max(period_ / 4, kMuchGrowth));
-  grewBefore_ = grew;
-  lastQueue_ = queue_;
   const double carried = full ? std::min(Carried(), share_) : share_;
-  if (queue_ > budget) {
-    // Replies too late to play: much less, at once.
+  if (losing || queue_ > budget) {
+    // Replies too late to play or lost on the way: much less, at once.
     share_ = carried * kDrainFast;
-  } else if (losing || growing || (full && queue_ > target)) {
-    // Replies lost on the way (a queue somewhere full), or a queue standing that is too
-    // long, or grows, the way carrying less than is sent (its queue may be shorter than
-    // the latency allows, and overflow first): a little less than the way carries, and in
-    // short enough runs.
-    carried_ = losing ? std::min(carried, share_ * (1.0 - lostShare)) : carried;
+  } else if (full && (queue_ > target || (intervalLate_ > 0 && carried < kCarriesAll * share_))) {
+    // A queue stands, too long, or some replies came too late while the way carried less
+    // than was sent: a little less than it carries, and in short enough runs.
+    carried_ = carried;
     ceiling_ = SafeShare(budget);
     share_ = std::min(share_, ceiling_);
   } else if (!full && intervalLate_ > 0 && share_ > ceiling_) {
-    // Beyond what the way was found to carry, runs of blocks long enough to come nearly late.
+    // Beyond what the way was found to carry, runs of blocks long enough to come late.
     share_ = ceiling_;
-    lastFull_ = intervalLast_;
   } else if (!full) {
     const double below = std::chrono::duration<double>(target - queue_) / target;
-    // Up to what the way carried, quickly; beyond it, slowly at first, then faster the
-    // longer it has not been full, to find out when it carries more.
-    const double sinceFull = std::chrono::duration<double>(intervalLast_ - lastFull_) / kProbeDoubles;
-    const double probe = std::min(kGrowth, kProbe * (1.0 + std::max(sinceFull, 0.0)));
-    share_ += (share_ < ceiling_ ? kGrowth : probe) * std::clamp(below, 0.0, 1.0);
+    // Up to what the way carried, quickly; beyond it, slowly, to find out when it carries more.
+    share_ += (share_ < ceiling_ ? kGrowth : kProbe) * std::clamp(below, 0.0, 1.0);
   }
   if (full) lastFull_ = intervalLast_;
   // A way that has not been full for long carries more now than it did.

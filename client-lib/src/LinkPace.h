@@ -11,19 +11,12 @@
 // busy machine draining late adds nothing. A standing queue is the least delay over an
 // interval above the least over some seconds: a unit or a machine late now and then
 // raises single replies, and a stall ends in a burst whose last replies are on time,
-// neither of which raises the least of an interval. A queue that stands all interval
-// says the way was full, so the replies came as fast as it carries them. Where it then
-// grows (less came than was sent, against the requests' own rate, which a busy machine
-// slows as much) or stands above its target (half of what the latency leaves the way),
-// the share of blocks admitted drops to a little less than the way carries, in runs
-// short enough that what a run adds to the queue stays within the latency; to far less
-// while replies come too late to play. Replies lost where a queue stands, two intervals
-// in a row, say a queue somewhere overflows (often before its delay shows: a unit's
-// small send buffer), and count as a full way carrying what arrived; a way that loses a
-// datagram now and then loses it whatever is sent, and is left alone. Below what the
-// way carried the share grows back by a fiftieth an interval; beyond it slowly, then
-// faster the longer the way is not full, stepping back to it when replies come nearly
-// too late; after three seconds without the way full, what it carried is forgotten.
+// neither of which raises the least of an interval. While a queue stands above its
+// target (half the time the latency leaves the way), the way is full and the replies
+// come as fast as it carries them: the share of blocks admitted drops to a little less
+// than that, so the queue drains, and far less while replies come too late to play or
+// are lost on the way (the unit answers in order, so a block passed over was lost).
+// Below the target the share grows back by at most a hundredth an interval.
 //
 // An offline render waits for its replies, so its pace follows the link: nothing is
 // shed while one waits (the caller says so), and the share starts again whole after.
@@ -45,10 +38,9 @@ class LinkPace {
   bool Admitted(std::uint32_t block) const { return decisions_[block % kDecisionsKept].admitted; }
   // Decides `block`: false when it is shed. While `rendering` nothing is.
   bool Admit(std::uint32_t block, bool rendering);
-  // An admitted block's request for `replies` replies went out at `at`; they play
-  // `latency` unit blocks of `period` later.
-  void NoteRequest(std::uint32_t block, Clock::time_point at, Clock::duration period, unsigned latency,
-                   std::uint32_t replies);
+  // An admitted block's request went out at `at`; its reply plays `latency` unit blocks
+  // of `period` later.
+  void NoteRequest(std::uint32_t block, Clock::time_point at, Clock::duration period, unsigned latency);
   // A reply to `block` arrived at `arrived`. Only the first of a block counts; one to a
   // block never asked for, or long before the last asked, is ignored.
   void NoteReply(std::uint32_t block, Clock::time_point arrived);
@@ -70,25 +62,20 @@ class LinkPace {
   static constexpr double kDrainFast = 0.9;
   static constexpr double kGrowth = 0.02;
   static constexpr double kProbe = 0.002;
-  // The probe grows by kProbe again each time this passes without the way full.
-  static constexpr Clock::duration kProbeDoubles = std::chrono::milliseconds(500);
   // The least standing queue that says the way was full, above the clocks' unevenness.
   static constexpr Clock::duration kLeastQueue = std::chrono::microseconds(250);
-  // A queue grown by this much in one interval grows on the way, not by a unit's unevenness.
-  static constexpr Clock::duration kMuchGrowth = std::chrono::milliseconds(2);
+  // Replies that came at this share of the blocks admitted or more: the way carried them all.
+  static constexpr double kCarriesAll = 0.97;
   static constexpr Clock::duration kForgetCeiling = std::chrono::seconds(3);
   static constexpr double kLeast = 0.05;
-  // More than this share of an interval's blocks short of a reply lost on the way: the
-  // way drops them (a full queue somewhere along it).
-  static constexpr double kMostShort = 0.01;
-  static constexpr std::uint32_t kFewestForLoss = 16;
-  static constexpr std::uint32_t kSettledBehind = 4;
+  // More than this share of an interval's blocks lost on the way: the link drops them.
+  static constexpr double kMostLost = 0.25;
+  static constexpr std::uint32_t kFewestForLoss = 8;
 
-  void Settle(std::uint32_t answered);
   void Sample(Clock::duration delay, Clock::time_point arrived);
   void EndInterval();
   Clock::duration Base() const;
-  // The share of the stream the way carried over the interval.
+  // The share of the stream the replies of the interval came at.
   double Carried() const;
   // The share admitted that keeps the queue of a way that carries carried_ within
   // `budget`.
@@ -116,8 +103,6 @@ class LinkPace {
     std::uint32_t block = 0;
     bool kept = false;
     Clock::time_point at{};
-    std::uint32_t expected = 0;
-    std::uint32_t received = 0;
   };
   std::array<Asked, kAskedKept> asked_{};
   bool askedAny_ = false;
@@ -140,24 +125,8 @@ class LinkPace {
   Clock::time_point intervalLast_{};
   Clock::duration intervalLeast_{};
   std::uint32_t intervalReplies_ = 0;
-  // The requests noted since it opened, the first's and the last's times.
-  std::uint32_t intervalAsked_ = 0;
-  Clock::time_point intervalFirstAsked_{};
-  Clock::time_point intervalLastAsked_{};
-  // Replies the blocks settled in the interval asked for, and those lost.
-  std::uint32_t intervalExpected_ = 0;
   std::uint32_t intervalLost_ = 0;
-  // The blocks settled in the interval, and those short of a reply.
-  std::uint32_t intervalSettled_ = 0;
-  std::uint32_t intervalShort_ = 0;
-  // Whether the last interval had too many blocks short, its standing queue, and whether
-  // that had grown.
-  bool wasShort_ = false;
-  Clock::duration lastQueue_{};
-  bool grewBefore_ = false;
-  // Blocks up to this one had their replies counted.
-  std::uint32_t settled_ = 0;
-  // Replies that came nearly too late to play.
+  // Replies that came too late to play.
   std::uint32_t intervalLate_ = 0;
   Clock::duration queue_{};
 };

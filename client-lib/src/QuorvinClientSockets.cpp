@@ -35,11 +35,10 @@ std::size_t HeldBlocks(unsigned latency, std::size_t span) {
 }
 
 // The host blocks of the unit's datagrams that may wait in its send queues: what
-// SendRoom lets wait, in whole blocks, one at least.
+// leaves within half the latency, one at least.
 std::size_t QueuedBlocks(unsigned latency, std::size_t span) {
   const std::size_t unitBlocks = std::max<std::size_t>(span, 1);
-  const auto halves = static_cast<std::size_t>(SendRoom::QueuedHalfBlocks(latency));
-  return std::max<std::size_t>((halves + 1) / 2 / unitBlocks, 1);
+  return std::max<std::size_t>(latency / 2 / unitBlocks, 1);
 }
 
 int AsBufferSize(std::size_t bytes) {

@@ -837,7 +837,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, con
         entry.pace->NoteRequest(
             counter, requestedAt_[askedSlot],
             std::chrono::duration_cast<LinkPace::Clock::duration>(std::chrono::duration<double>(seconds)),
-            latency_.load(std::memory_order_relaxed), request.channelCount);
+            latency_.load(std::memory_order_relaxed));
       }
     }
     AudioRequestPacketToNetwork(&request.packet);
