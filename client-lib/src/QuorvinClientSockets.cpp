@@ -78,8 +78,6 @@ void QuorvinClient::PrepareUnitSockets() {
       for (auto& socket : s.sockets) retiredSockets_.push_back(std::move(socket));
       s.sockets.clear();
     }
-    // The roster in use still reaches it until the next is published.
-    if (s.sockets.empty() && s.pace) retiredPaces_.push_back(std::move(s.pace));
   }
   std::erase_if(unitSockets_, [](const UnitSockets& s) { return s.sockets.empty(); });
   const unsigned latency = latency_.load(std::memory_order_relaxed);
@@ -230,8 +228,6 @@ std::unique_ptr<Client> QuorvinClient::MakeUnitSocket(std::uint32_t unit) {
   auto socket = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);
   if (!socket->IsValid()) return socket;
   socket->SetSendBufferSize(kSocketBufferBytes);
-  // The replies' delay tells a queue on the way (LinkPace); without stamps it is not known.
-  socket->StampArrivals();
   if (socket->ConnectDatagrams(unit) != 0 && !connectLogged_) {
     connectLogged_ = true;
     PrettyDebugMessageWithError(errno, "QuorvinClient", "QuorvinClient::MakeUnitSocket", __LINE__,
