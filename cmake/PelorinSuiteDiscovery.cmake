@@ -44,6 +44,8 @@ macro(_pelorin_add_suite suite)
   list(FIND S_UNSANITIZED "${suite}" _unsanitized)
   if(_unsanitized GREATER -1)
     list(APPEND unsanitized_found "${suite}")
+    # Threaded too, it is there, only left out of this build.
+    list(APPEND threaded_found "${suite}")
   endif()
   list(FIND S_LEFT_OUT "${suite}" _left_out)
   if(_left_out EQUAL -1)

@@ -162,6 +162,11 @@ int Client::BufferSize(int option) const {
 
 int Client::ReceiveBufferSize() const { return BufferSize(SO_RCVBUF); }
 
+int Client::StampArrivals() {
+  const int on = 1;
+  return IsValid() ? ::setsockopt(Handle(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) : -1;
+}
+
 int Client::SendBufferSize() const { return BufferSize(SO_SNDBUF); }
 
 int Client::SetSendBufferSize(int bytes) {

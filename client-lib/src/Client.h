@@ -40,6 +40,9 @@ class Client : public Socket {
   // What the system charges received datagrams against, bookkeeping included (Linux
   // doubles the size asked for); 0 when it cannot be read.
   int ReceiveBufferSize() const;
+  // Has the kernel stamp each received datagram's arrival (SO_TIMESTAMPNS), which a
+  // receive with room for control data gets. 0, or -1 (errno tells why).
+  int StampArrivals();
 
   // Waits until a datagram is waiting, then receives it: its byte count, with the sender
   // stored in from and fromLength when given; 0 when nothing came, the handle is invalid

@@ -61,6 +61,7 @@ QuorvinClient::QuorvinClient() {
       header.msg_iov = &receiveVectors_[i];
       header.msg_iovlen = 1;
       header.msg_name = &receiveSenders_[i];
+      header.msg_control = receiveControls_[i];
     }
   } else {
     packetBuffer_.reset();
@@ -103,6 +104,7 @@ void QuorvinClient::Shutdown() {
   uncounted_.clear();
   for (UnitSockets& unit : unitSockets_) {
     for (auto& socket : unit.sockets) retiredSockets_.push_back(std::move(socket));
+    retiredPaces_.push_back(std::move(unit.pace));
   }
   unitSockets_.clear();
   PublishRoster();
@@ -131,7 +133,7 @@ void QuorvinClient::PublishRoster() {
   roster.units.clear();
   for (const UnitSockets& unit : unitSockets_) {
     roster.units.push_back({unit.unit, roster.sockets.size(), unit.sockets.size(),
-                            static_cast<std::uint32_t>(unit.repliesPerSocket), unit.shareOfChannel});
+                            static_cast<std::uint32_t>(unit.repliesPerSocket), unit.shareOfChannel, unit.pace.get()});
     for (const auto& socket : unit.sockets) {
       roster.sockets.emplace_back(unit.unit, socket.get());
       roster.rooms.push_back(std::make_unique<SendRoom>(socket->Handle(), socket->SendBufferSize(),
@@ -156,6 +158,7 @@ void QuorvinClient::PublishRoster() {
   while (previous.socketUsers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   retiredRegistrations_.clear();
   retiredSockets_.clear();
+  retiredPaces_.clear();
 }
 
 void QuorvinClient::AddInstance(QuorvinInstance* instance) {

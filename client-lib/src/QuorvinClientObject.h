@@ -53,6 +53,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,11 +63,13 @@
 #include <utility>
 #include <vector>
 
+#include "ArrivalClock.h"
 #include "BlockStart.h"
 #include "Client.h"
 #include "DatagramBuffers.h"
 #include "EventCount.h"
 #include "HeardUnits.h"
+#include "LinkPace.h"
 #include "Lock.h"
 #include "QuorvinClient.h"
 #include "QuorvinInstance.h"
@@ -158,6 +161,9 @@ class QuorvinClient {
   // Received datagrams dropped unfiled: malformed, or a reply for a block no instance
   // asked for or still plays.
   std::uint64_t RefusedDatagrams() const { return refusedDatagrams_.load(std::memory_order_relaxed); }
+  // Unit blocks shed because a unit's replies stood in a queue on the way (LinkPace),
+  // each also marked as a dropout.
+  std::uint64_t ShedBlocks() const { return shedBlocks_.load(std::memory_order_relaxed); }
 
   // The streaming operations, once per block on the host's audio thread.
   void SendMidi(std::uint32_t unitAddress, const VstTimeInfo* timeInfo, const VstEvents* events);
@@ -333,6 +339,15 @@ class QuorvinClient {
   // share of the block. A block one of them cannot take yields on all of them, so that
   // every instance on the unit loses the same blocks, whichever socket it sends through.
   bool AdmitUnitBlock(const Roster& roster, const RosterUnit& entry, std::uint32_t sequence, std::int64_t cost);
+  // With the stream mutex held, at a unit block's audio or request: whether the unit's
+  // link carries it in time (LinkPace), the same for every instance on the unit; a block
+  // shed is counted and marked as a dropout.
+  bool PaceAdmits(const RosterUnit& entry, std::uint32_t block);
+  void NoteShedBlock(const RosterUnit& entry);
+  // With the stream mutex held: a reply to `block` from `sender` arrived as datagram
+  // `index` of the batch says; the unit's pace learns its delay.
+  void NoteReplyArrival(const Roster& roster, std::uint32_t sender, std::uint32_t block, int index,
+                        ArrivalClock& clock);
   void NoteUnitError(const Roster& roster, const ErrorPacket* packet, std::uint32_t sender);
   // A received reply, its head in host order and its samples still in network order
   // (ReceivedPacketHeadToHost), goes to every instance that asked for it and has not
@@ -441,6 +456,8 @@ class QuorvinClient {
     int repliesPerSocket = 1;
     // The share (socket) of each channel's audio.
     std::array<std::uint8_t, kMaskChannels> shareOfChannel{};
+    // How much of the stream the unit's link carries in time; kept while the unit is in use.
+    std::unique_ptr<LinkPace> pace = std::make_unique<LinkPace>();
   };
   std::vector<UnitSockets> unitSockets_;
   // What one host block of a unit's instances takes, for PrepareUnitSockets: the
@@ -494,6 +511,7 @@ class QuorvinClient {
   // Taken out of the registry, freed once no roster reaches them.
   std::vector<std::unique_ptr<Registration>> retiredRegistrations_;
   std::vector<std::unique_ptr<Client>> retiredSockets_;
+  std::vector<std::unique_ptr<LinkPace>> retiredPaces_;
 
   // Where the audio thread files a reply: by unit, channel and registry position. The
   // key holds unit and channel in one word, which the search for a reply's routes
@@ -530,6 +548,8 @@ class QuorvinClient {
     // The share each channel's audio leaves through: as its last request asked, under
     // the stream mutex.
     mutable std::array<std::uint8_t, kMaskChannels> shareOfChannel;
+    // Under the stream mutex.
+    LinkPace* pace;
   };
   struct Roster {
     std::uint64_t generation = 0;
@@ -605,6 +625,9 @@ class QuorvinClient {
   mmsghdr receiveMessages_[kReceiveBatch]{};
   iovec receiveVectors_[kReceiveBatch]{};
   sockaddr_in receiveSenders_[kReceiveBatch]{};
+  // Each datagram's arrival, as the kernel stamped it on a unit socket (SO_TIMESTAMPNS).
+  static constexpr std::size_t kReceiveControlBytes = CMSG_SPACE(sizeof(timespec));
+  alignas(cmsghdr) unsigned char receiveControls_[kReceiveBatch][kReceiveControlBytes]{};
   // Whether the first socket ever sent: until then it has no port, and nothing can
   // arrive on it.
   bool firstSocketSent_ = false;
@@ -640,11 +663,18 @@ class QuorvinClient {
   unsigned processDepth_ = 0;
   std::atomic<bool> dropouts_{false};
 
+  // Dropped sends, refused datagrams and shed blocks are logged at most this often.
+  static constexpr std::chrono::seconds kDropLogInterval{1};
   bool oversizeLogged_ = false;
   std::atomic<std::uint64_t> refusedDatagrams_{0};
   std::chrono::steady_clock::time_point lastRefusalLog_{};
   std::atomic<std::uint64_t> droppedSends_{0};
   std::chrono::steady_clock::time_point lastDroppedSendLog_{};
+  std::atomic<std::uint64_t> shedBlocks_{0};
+  std::chrono::steady_clock::time_point lastShedLog_{};
+  // When an offline render last waited for a reply: no unit's blocks are shed for a
+  // while after, since a render's waits pace it to its link.
+  std::chrono::steady_clock::time_point lastReplyWait_{};
 };
 
 }  // namespace QuorvinClient

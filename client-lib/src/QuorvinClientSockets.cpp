@@ -35,10 +35,11 @@ std::size_t HeldBlocks(unsigned latency, std::size_t span) {
 }
 
 // The host blocks of the unit's datagrams that may wait in its send queues: what
-// leaves within half the latency, one at least.
+// SendRoom lets wait, in whole blocks, one at least.
 std::size_t QueuedBlocks(unsigned latency, std::size_t span) {
   const std::size_t unitBlocks = std::max<std::size_t>(span, 1);
-  return std::max<std::size_t>(latency / 2 / unitBlocks, 1);
+  const auto halves = static_cast<std::size_t>(SendRoom::QueuedHalfBlocks(latency));
+  return std::max<std::size_t>((halves + 1) / 2 / unitBlocks, 1);
 }
 
 int AsBufferSize(std::size_t bytes) {
@@ -78,6 +79,8 @@ void QuorvinClient::PrepareUnitSockets() {
       for (auto& socket : s.sockets) retiredSockets_.push_back(std::move(socket));
       s.sockets.clear();
     }
+    // The roster in use still reaches it until the next is published.
+    if (s.sockets.empty() && s.pace) retiredPaces_.push_back(std::move(s.pace));
   }
   std::erase_if(unitSockets_, [](const UnitSockets& s) { return s.sockets.empty(); });
   const unsigned latency = latency_.load(std::memory_order_relaxed);
@@ -228,6 +231,8 @@ std::unique_ptr<Client> QuorvinClient::MakeUnitSocket(std::uint32_t unit) {
   auto socket = std::make_unique<Client>(kStreamingPort, SOCK_DGRAM);
   if (!socket->IsValid()) return socket;
   socket->SetSendBufferSize(kSocketBufferBytes);
+  // The replies' delay tells a queue on the way (LinkPace); without stamps it is not known.
+  socket->StampArrivals();
   if (socket->ConnectDatagrams(unit) != 0 && !connectLogged_) {
     connectLogged_ = true;
     PrettyDebugMessageWithError(errno, "QuorvinClient", "QuorvinClient::MakeUnitSocket", __LINE__,

@@ -46,6 +46,8 @@ QUORVIN_AUDIO_PATH ReplyWait QuorvinClient::AwaitReply(QuorvinInstance* instance
   // A unit answering within the latency has answered by then, counted from the request.
   // Past it, a reply to a later block says this one was lost; until one comes, the unit
   // is only late (a busy machine), and the wait goes on to the longest a unit may take.
+  // A render paced by its waits: no unit's blocks are shed meanwhile.
+  lastReplyWait_ = std::chrono::steady_clock::now();
   const auto due = requestedAt_[slot] + dueAfter;
   const auto longest = requestedAt_[slot] + std::max<std::chrono::microseconds>(dueAfter * 4, kLongestReplyWait);
   const bool dueFirst = due <= notAfter;

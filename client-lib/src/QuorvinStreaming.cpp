@@ -21,7 +21,6 @@ namespace {
 
 constexpr VstTimeInfo kNoTimeInfo{};
 static_assert(SendRoom::kRequestReserve == 32 * SendRoom::CostOf(sizeof(AudioRequestPacket)));
-constexpr auto kDropLogInterval = std::chrono::seconds(1);
 constexpr auto kLongestDrainWait = std::chrono::microseconds(500);
 // From this many unit sockets on, one look at which have datagrams costs less than a
 // receive on each.
@@ -193,6 +192,8 @@ QUORVIN_AUDIO_PATH QuorvinClient::Outgoing QuorvinClient::StartOutgoing(const Ro
   Outgoing out;
   out.sequence = sequence;
   if (const RosterUnit* entry = UnitFor(roster, unit)) {
+    // A block the unit's link cannot carry in time is not sent at all.
+    if (channel >= 0 && !PaceAdmits(*entry, sequence)) return out;
     // A unit block's audio goes out whole on all the unit's sockets, or not at all.
     if (channel >= 0 && entry->socketCount > 1 && !AdmitUnitBlock(roster, *entry, sequence, cost)) {
       for (std::size_t i = 0; i < count; ++i) NoteDroppedSend(unit, EAGAIN);
@@ -383,7 +384,10 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Drain(Client& socket) {
   // is left waits for the next block.
   while (budget_ > 0) {
     const int wanted = std::min(budget_, kReceiveBatch);
-    for (int i = 0; i < wanted; ++i) client_.receiveMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    for (int i = 0; i < wanted; ++i) {
+      client_.receiveMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+      client_.receiveMessages_[i].msg_hdr.msg_controllen = kReceiveControlBytes;
+    }
     stream_.unlock();
     const int received = socket.ReceiveWaiting(client_.receiveMessages_, static_cast<unsigned>(wanted));
     stream_.lock();
@@ -399,6 +403,7 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Drain(Client& socket) {
 QUORVIN_AUDIO_PATH bool QuorvinClient::HandleReceived(const Roster& roster, int from, int to) {
   leftoverFrom_ = leftoverTo_ = 0;
   PrefetchFiling(roster, from, to);
+  ArrivalClock arrivals;
   for (int i = from; i < to; ++i) {
     auto* buffer = static_cast<unsigned char*>(receiveVectors_[i].iov_base);
     const std::size_t received = receiveMessages_[i].msg_len;
@@ -421,7 +426,11 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::HandleReceived(const Roster& roster, int 
         const auto* audio = reinterpret_cast<const AudioPacket*>(buffer);
         // A reply too late to play still tells that the unit answers; one ahead of the
         // counter answers nothing asked.
-        if (!Ahead(audio->header.sequence, Counter())) heard_.Note(sender, audio->header.sequence);
+        if (!Ahead(audio->header.sequence, Counter())) {
+          heard_.Note(sender, audio->header.sequence);
+          // Late or not, its delay tells whether a queue stands on the way.
+          NoteReplyArrival(roster, sender, audio->header.sequence, i, arrivals);
+        }
         // Draining goes on past a refused reply: stopping would leave a backlog whose
         // head is always stale, and the instances would never hear audio again.
         if (const char* why = OutsideAsked(audio->header.sequence, Counter())) {
@@ -819,6 +828,18 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, con
     SetRequestChannel(&target->packet, static_cast<unsigned>(channel));
   }
   for (UnitRequest& request : roster.requests) {
+    if (request.unitIndex != kNoUnit) {
+      const RosterUnit& entry = roster.units[request.unitIndex];
+      // A block shed is not asked for either: its reply would take the way back.
+      if (!PaceAdmits(entry, counter)) continue;
+      if (request.share == 0) {
+        const double seconds = time.sampleRate > 0.0 ? request.packet.frames / time.sampleRate : 0.0;
+        entry.pace->NoteRequest(
+            counter, requestedAt_[askedSlot],
+            std::chrono::duration_cast<LinkPace::Clock::duration>(std::chrono::duration<double>(seconds)),
+            latency_.load(std::memory_order_relaxed), request.channelCount);
+      }
+    }
     AudioRequestPacketToNetwork(&request.packet);
     // Its socket's audio left room for it.
     if (request.unitIndex != kNoUnit) {

@@ -34,7 +34,7 @@ std::int64_t SystemChargeOf(std::int64_t bytes) {
 SendRoom::SendRoom(int handle, std::int64_t capacity, unsigned latency)
     : handle_(handle),
       capacity_(capacity),
-      blocksQueued_(std::max<std::int64_t>(latency / 2, 1)),
+      halfBlocksQueued_(QueuedHalfBlocks(latency)),
       measuredBlocks_(std::max(latency, 4u)) {}
 
 QUORVIN_AUDIO_PATH bool SendRoom::ClaimSlowly(std::int64_t cost, std::uint32_t block) {
@@ -105,7 +105,7 @@ QUORVIN_AUDIO_PATH void SendRoom::Look(std::uint32_t block) {
   // stream's is known. A block into an empty queue waits for nothing but itself.
   const std::int64_t drain = drainPerBlock_ > 0 ? drainPerBlock_ : blockCost_;
   const std::int64_t timely =
-      drain > 0 ? std::min(std::max(blocksQueued_ * drain, blockCost_) - ahead, buffered) : buffered;
+      drain > 0 ? std::min(std::max(halfBlocksQueued_ * drain / 2, blockCost_) - ahead, buffered) : buffered;
   left_ = timely;
   slack_ = buffered - timely;
   looked_ = true;

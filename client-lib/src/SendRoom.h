@@ -23,6 +23,7 @@
 // cannot take looks again first, so on a link that keeps up the look is rare. How fast
 // the queue drains is measured between looks, the block counter as the clock, while
 // it stays full; until then, or once it empties, the stream's own rate stands in.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,14 @@ class SendRoom {
   // Kept for the requests (120 bytes each): a host block's, over and over, some 32
   // blocks of them while the link takes nothing.
   static constexpr std::int64_t kRequestReserve = 32 * (7 * 120 / 4 + 1024);
+
+  // What may wait to leave, in halves of a block of drain: half the latency, and a block
+  // and a half at least from a latency of 2 on. On a link a little slower than the stream
+  // a block is still leaving when the next comes: with room for one block, every other
+  // would be turned away, where one that waits half a block more still plays.
+  static constexpr std::int64_t QueuedHalfBlocks(unsigned latency) {
+    return latency >= 2 ? std::max<std::int64_t>(latency, 3) : 2;
+  }
 
   // handle: the socket whose queue is looked at (-1: none; the system then decides).
   // capacity: the send buffer the system granted (SendBufferSize). latency: in blocks.
@@ -77,10 +86,9 @@ class SendRoom {
 
   const int handle_;
   const std::int64_t capacity_;
-  // What may wait, in blocks of drain (half the latency), and the blocks a measurement
-  // of the drain covers at least, so that a host that runs its blocks in bursts does
-  // not skew it.
-  const std::int64_t blocksQueued_;
+  // What may wait, in halves of a block of drain, and the blocks a measurement of the
+  // drain covers at least, so that a host that runs its blocks in bursts does not skew it.
+  const std::int64_t halfBlocksQueued_;
   const std::uint32_t measuredBlocks_;
 
   // All under the stream mutex. The room known, in costs: below any cost until the

@@ -2,22 +2,30 @@
 // own whose loopback a token bucket slows to almost nothing: the sockets' send
 // queues fill and stay full. A streaming operation must never wait for room: the
 // datagram is dropped, counted as a dropout and logged, the blocks go on, and once
-// the link is back the stream recovers by itself.
+// the link is back the stream recovers by itself. And over one way of a unit's link a
+// little slower than the stream, the host paced in real time: the share the link
+// cannot carry is lost, whole blocks on every instance alike, and the rest plays.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "QuorvinClientObject.h"
+#include "codec/DatagramCodec.h"
 #include "sim/PrivateLoopback.h"
 #include "sim/Recorder.h"
 #include "sim/UnitCounters.h"
@@ -47,6 +55,123 @@ constexpr bool kSlowLinkLossJudged = true;
 constexpr int kMostBlocks = 100000;
 // Enough dropped datagrams to show that the blocks go on dropping, not just one.
 constexpr std::uint64_t kDropsToSee = 20;
+// The host's rate in the cases paced in real time.
+constexpr double kRealTimeRate = 48000.0;
+// Debian's net.core.rmem_max and wmem_max, what an unprivileged process gets.
+constexpr int kStockLimit = 212992;
+
+using Instances = std::vector<std::unique_ptr<FakeInstance>>;
+
+// The socket limits of a stock Debian for as long as it lives.
+struct StockSocketLimits {
+  StockSocketLimits() {
+    QuorvinClientTesting::SetReceiveBufferCap(kStockLimit);
+    QuorvinClientTesting::SetSendBufferCap(kStockLimit);
+  }
+  ~StockSocketLimits() {
+    QuorvinClientTesting::SetReceiveBufferCap(0);
+    QuorvinClientTesting::SetSendBufferCap(0);
+  }
+  StockSocketLimits(const StockSocketLimits&) = delete;
+  StockSocketLimits& operator=(const StockSocketLimits&) = delete;
+};
+
+// What `datagrams` of `bytes` a block cost a shaped link per second, at `frames` a
+// block and the real-time rate.
+double BitsPerSecond(std::size_t bytes, int datagrams, int frames) {
+  return 8.0 * static_cast<double>(simunit::ShapedBytesOf(bytes)) * datagrams * kRealTimeRate / frames;
+}
+
+// An instance's audio datagram, and the unit's reply to it: one size.
+std::size_t AudioBytes(int frames) {
+  unitcodec::AudioDatagram audio;
+  audio.frames = static_cast<std::uint16_t>(frames);
+  audio.samples.assign(2 * static_cast<std::size_t>(frames), 0.25f);
+  return unitcodec::EncodeAudio(audio).size();
+}
+
+// What the stream of `instances` at `frames` costs the way to the unit: their audio
+// and a request a block (a unit with several sockets is asked from each, a few hundred
+// bytes more).
+double StreamThere(int instances, int frames) {
+  return BitsPerSecond(AudioBytes(frames), instances, frames) +
+         BitsPerSecond(unitcodec::EncodeAudioRequest({}).size(), 1, frames);
+}
+
+// What it costs the way back: the unit's replies.
+double StreamBack(int instances, int frames) { return BitsPerSecond(AudioBytes(frames), instances, frames); }
+
+// Slows one way of a unit's link: simunit::ShapeLoopbackTo or ShapeLoopbackFrom.
+using Shaper = bool (*)(std::uint32_t, const std::string&, std::string*);
+
+// A rate in tc's words.
+std::string TcRate(double bitsPerSecond) { return std::to_string(std::llround(bitsPerSecond)) + "bit"; }
+
+// A host's audio thread runs at a real-time priority where the system allows it (root,
+// or a real-time limit), as hosts run theirs and as the simulated unit runs its own: the
+// machine's other work then does not hold its blocks back. Its own priority is back once
+// this goes.
+class AudioThreadPriority {
+ public:
+  AudioThreadPriority() {
+    kept_ = pthread_getschedparam(pthread_self(), &policy_, &param_) == 0;
+    sched_param realTime{};
+    realTime.sched_priority = kAudioThreadPriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime);
+  }
+  ~AudioThreadPriority() {
+    if (kept_) pthread_setschedparam(pthread_self(), policy_, &param_);
+  }
+  AudioThreadPriority(const AudioThreadPriority&) = delete;
+  AudioThreadPriority& operator=(const AudioThreadPriority&) = delete;
+
+ private:
+  // The simulated unit's: neither holds the other back.
+  static constexpr int kAudioThreadPriority = 10;
+  bool kept_ = false;
+  int policy_ = SCHED_OTHER;
+  sched_param param_{};
+};
+
+// Which instances played silence, block by block: [block][instance].
+using Silences = std::vector<std::vector<bool>>;
+
+// What a run of blocks sounded like.
+struct Tally {
+  explicit Tally(const Silences& silences) : blocks(static_cast<int>(silences.size())) {
+    for (const std::vector<bool>& block : silences) {
+      if (perInstance.empty()) perInstance.assign(block.size(), 0);
+      int silent = 0;
+      for (std::size_t i = 0; i < block.size(); ++i) {
+        if (!block[i]) continue;
+        ++perInstance[i];
+        ++silent;
+      }
+      if (silent > 0 && silent < static_cast<int>(block.size())) ++split;
+    }
+  }
+  int Total() const {
+    int total = 0;
+    for (const int silent : perInstance) total += silent;
+    return total;
+  }
+  // The largest share of the blocks an instance played silent.
+  double MostShare() const {
+    const int most = perInstance.empty() ? 0 : *std::max_element(perInstance.begin(), perInstance.end());
+    return blocks > 0 ? static_cast<double>(most) / blocks : 0.0;
+  }
+  std::string Text() const {
+    std::string text = "silent blocks per instance:";
+    for (const int silent : perInstance) text += " " + std::to_string(silent);
+    return text + " of " + std::to_string(blocks) + " (at most " + std::to_string(std::lround(MostShare() * 100)) +
+           " %), " + std::to_string(split) + " blocks silent on some instances and not on others";
+  }
+
+  int blocks = 0;
+  std::vector<int> perInstance;
+  // Blocks some instances played and others did not.
+  int split = 0;
+};
 
 class SlowLink : public testing::Test {
  protected:
@@ -61,6 +186,7 @@ class SlowLink : public testing::Test {
 
   void TearDown() override {
     if (instance_) client_.RemoveInstance(instance_.get());
+    for (auto& instance : unitInstances_) client_.RemoveInstance(instance.get());
     // What a case left shaped, failed or not.
     if (shaped_) simunit::UnshapeLoopback(nullptr);
   }
@@ -91,27 +217,95 @@ class SlowLink : public testing::Test {
     return instance_->bufferCount;
   }
 
-  // In place of the one instance: `count` instances on the unit, on channels 0 and up.
-  std::vector<std::unique_ptr<FakeInstance>> InstancesOnTheUnit(int count, int frames) {
+  // In place of the one instance: `count` instances on the unit, on channels 0 and up,
+  // registered until the case ends.
+  const Instances& InstancesOnTheUnit(int count, int frames) {
     client_.RemoveInstance(instance_.get());
     instance_.reset();
-    std::vector<std::unique_ptr<FakeInstance>> instances;
     for (int channel = 0; channel < count; ++channel) {
-      instances.push_back(std::make_unique<FakeInstance>(unit_->AddressValue(), channel, frames));
-      client_.AddInstance(instances.back().get());
+      unitInstances_.push_back(std::make_unique<FakeInstance>(unit_->AddressValue(), channel, frames));
+      client_.AddInstance(unitInstances_.back().get());
     }
-    return instances;
+    return unitInstances_;
   }
 
   // One host block of every instance, each with `samples` (two channels of `frames`).
-  void StreamBlock(const std::vector<std::unique_ptr<FakeInstance>>& instances, const VstTimeInfo& time,
-                   const std::vector<float>& samples, int frames) {
+  void StreamBlock(const Instances& instances, const VstTimeInfo& time, const std::vector<float>& samples, int frames) {
     for (const auto& instance : instances) {
       instance->bufferCount = client_.NextBlock(instance.get(), time.nanoSeconds);
       client_.SendAudio(unit_->AddressValue(), static_cast<std::uint32_t>(instance->audioChannel.load()), &time,
                         samples.data(), samples.data() + frames, frames);
       client_.ReceiveAudio();
       client_.RequestAudio(&time);
+    }
+  }
+
+  // Slows the unit's way there or back to `bitsPerSecond`.
+  void ShapeTheUnitsLink(Shaper shape, double bitsPerSecond) {
+    std::string why;
+    ASSERT_TRUE(shape(unit_->AddressValue(), TcRate(bitsPerSecond), &why)) << why;
+    shaped_ = true;
+  }
+
+  // Whether the instance, at its block, plays the reply to the block the latency before.
+  static bool Played(FakeInstance& instance, std::uint32_t block, std::uint32_t latency) {
+    const std::uint32_t asked = block - latency;
+    const int slot = static_cast<int>(asked % FakeInstance::kSlots);
+    return instance.Slot(slot)->header.sequence == asked && instance.SlotSamples(slot, 0)[0] != 0.0f;
+  }
+
+  // A host's audio thread paced in real time by the steady clock: `count` more host
+  // blocks of every instance at `frames`, one a period, going on from where the last
+  // run ended (a host that fell behind catches up at once, as hosts do). `sending` is
+  // told each instance's block and channel just before its audio goes out.
+  using SendHook = std::function<void(std::uint32_t, std::uint16_t)>;
+  Silences PlayInRealTime(const Instances& instances, int frames, int count, const SendHook& sending = nullptr) {
+    const std::chrono::duration<double> period(frames / kRealTimeRate);
+    const std::uint32_t latency = client_.BufferLatency();
+    const std::vector<float> samples(2 * static_cast<std::size_t>(frames), 0.25f);
+    if (realTimeBlocks_ == 0) realTimeStart_ = std::chrono::steady_clock::now();
+    const AudioThreadPriority priority;
+    Silences silences;
+    for (int i = 0; i < count; ++i) {
+      const int block = ++realTimeBlocks_;
+      std::this_thread::sleep_until(realTimeStart_ +
+                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(block * period));
+      VstTimeInfo time{};
+      time.sampleRate = kRealTimeRate;
+      time.samplePos = static_cast<double>(block) * frames;
+      time.nanoSeconds = time.samplePos * 1e9 / kRealTimeRate;
+      std::vector<bool>& silent = silences.emplace_back(instances.size());
+      for (std::size_t k = 0; k < instances.size(); ++k) {
+        FakeInstance& instance = *instances[k];
+        instance.bufferCount = client_.NextBlock(&instance, time.nanoSeconds);
+        const auto channel = static_cast<std::uint16_t>(instance.audioChannel.load());
+        if (sending) sending(instance.bufferCount, channel);
+        client_.SendAudio(unit_->AddressValue(), channel, &time, samples.data(), samples.data() + frames, frames);
+        client_.ReceiveAudio();
+        client_.RequestAudio(&time);
+        silent[k] = !Played(instance, instance.bufferCount, latency);
+      }
+    }
+    return silences;
+  }
+
+  // Slows one way of the unit's link to `bitsPerSecond`, plays `warmUp` blocks in real
+  // time, then `judged` more, whose silences it returns.
+  Tally PlayThroughASlowedWay(const Instances& instances, int frames, Shaper shape, double bitsPerSecond, int warmUp,
+                              int judged) {
+    ShapeTheUnitsLink(shape, bitsPerSecond);
+    PlayInRealTime(instances, frames, warmUp);
+    return Tally(PlayInRealTime(instances, frames, judged));
+  }
+
+  // What a case saw goes with its result; `judge` holds it to its bounds, except under
+  // ThreadSanitizer, where it is only printed.
+  static void Judge(const std::string& seen, const std::function<void()>& judge) {
+    RecordProperty("silence", seen);
+    if (kSlowLinkLossJudged) {
+      judge();
+    } else {
+      std::cout << "[ slow link ] " << seen << std::endl;
     }
   }
 
@@ -135,9 +329,13 @@ class SlowLink : public testing::Test {
   QuorvinClient::QuorvinClient client_;
   std::unique_ptr<simunit::SimUnit> unit_;
   std::unique_ptr<FakeInstance> instance_;
+  Instances unitInstances_;
   std::vector<float> samples_ = std::vector<float>(2 * kSlowLinkFrames, 0.25f);
   double time_ = 0;
   bool shaped_ = false;
+  // PlayInRealTime's blocks so far, and when its first began.
+  int realTimeBlocks_ = 0;
+  std::chrono::steady_clock::time_point realTimeStart_{};
 };
 
 TEST_F(SlowLink, AFullSendQueueDropsTheDatagramAndTheStreamRecovers) {
@@ -207,7 +405,7 @@ TEST_F(SlowLink, EveryRequestReachesTheUnitBehindAFullSendQueue) {
 TEST_F(SlowLink, TheSendQueueHoldsOneBlockOfAUnitsInstances) {
   constexpr int kInstances = 12;
   constexpr int kLargeFrames = 2048;
-  const auto instances = InstancesOnTheUnit(kInstances, kLargeFrames);
+  const auto& instances = InstancesOnTheUnit(kInstances, kLargeFrames);
   const std::vector<float> samples(2 * kLargeFrames, 0.25f);
   auto block = [&] {
     ++time_;
@@ -223,7 +421,6 @@ TEST_F(SlowLink, TheSendQueueHoldsOneBlockOfAUnitsInstances) {
   EXPECT_EQ(client_.DroppedSends(), 0u) << "a block of the unit's instances did not fit in the send queue";
   for (int i = 0; i < 100 && client_.DroppedSends() == 0; ++i) block();
   EXPECT_GT(client_.DroppedSends(), 0u);
-  for (auto& instance : instances) client_.RemoveInstance(instance.get());
   Unshape();
 }
 
@@ -234,21 +431,11 @@ TEST_F(SlowLink, TheSendQueueHoldsOneBlockOfAUnitsInstances) {
 // instances in a burst. They fit the queues the system grants, spread over the unit's
 // sockets: none is refused, and no instance is told of a shortfall.
 TEST_F(SlowLink, SixteenInstancesAt4096FramesFitTheSendQueuesOfAStockKernel) {
-  constexpr int kStockLimit = 212992;
   constexpr int kInstances = 16;
   constexpr int kLargeFrames = 4096;
   constexpr std::uint64_t kBlocks = 8;
-  struct StockLimits {
-    StockLimits() {
-      QuorvinClientTesting::SetReceiveBufferCap(kStockLimit);
-      QuorvinClientTesting::SetSendBufferCap(kStockLimit);
-    }
-    ~StockLimits() {
-      QuorvinClientTesting::SetReceiveBufferCap(0);
-      QuorvinClientTesting::SetSendBufferCap(0);
-    }
-  } limits;
-  const auto instances = InstancesOnTheUnit(kInstances, kLargeFrames);
+  const StockSocketLimits limits;
+  const auto& instances = InstancesOnTheUnit(kInstances, kLargeFrames);
   for (const auto& instance : instances) EXPECT_EQ(instance->sendBufferNeeded.load(), 0u);
   const std::vector<float> samples(2 * kLargeFrames, 0.25f);
   std::string why;
@@ -271,7 +458,6 @@ TEST_F(SlowLink, SixteenInstancesAt4096FramesFitTheSendQueuesOfAStockKernel) {
   }
   EXPECT_EQ(client_.DroppedSends(), 0u);
   EXPECT_FALSE(client_.AudioDropouts());
-  for (auto& instance : instances) client_.RemoveInstance(instance.get());
   Unshape();
 }
 
@@ -288,7 +474,6 @@ TEST_F(SlowLink, SixteenInstancesAt4096FramesFitTheSendQueuesOfAStockKernel) {
 TEST_F(SlowLink, ALinkALittleSlowerThanTheStreamLosesOnlyTheShareItCannotCarry) {
   constexpr int kInstances = 4;
   constexpr int kFrames = 256;
-  constexpr double kRate = 48000.0;
   constexpr char kLinkRate[] = "13mbit";
   // Judged after the first second, once the queue has filled and the drain is known. The
   // link's share is some 3 %; a quiet machine loses about 5 % in all. A host that falls
@@ -297,44 +482,22 @@ TEST_F(SlowLink, ALinkALittleSlowerThanTheStreamLosesOnlyTheShareItCannotCarry) 
   constexpr int kWarmUpBlocks = 188;
   constexpr int kJudgedBlocks = 375;
   constexpr double kMostLost = 0.25;
-  const auto instances = InstancesOnTheUnit(kInstances, kFrames);
+  const auto& instances = InstancesOnTheUnit(kInstances, kFrames);
   const std::uint32_t latency = client_.BufferLatency();
-  const std::vector<float> samples(2 * kFrames, 0.25f);
   std::string why;
   ASSERT_TRUE(simunit::ShapeLoopbackTo(unit_->AddressValue(), kLinkRate, &why)) << why;
   shaped_ = true;
 
-  const std::chrono::duration<double> period(kFrames / kRate);
+  const std::chrono::duration<double> period(kFrames / kRealTimeRate);
   // Reached in time: with at least a period left to answer it before it is played.
   const auto mostWait = std::chrono::duration_cast<std::chrono::system_clock::duration>(period * (latency - 1));
   // When each judged instance-block's audio was sent, by block and channel.
   std::map<std::pair<std::uint32_t, std::uint16_t>, std::chrono::system_clock::time_point> sent;
-  // Each instance plays, at its block, the reply to the block the latency before.
-  const auto played = [&](FakeInstance& instance, std::uint32_t block) {
-    const std::uint32_t asked = block - latency;
-    const int slot = static_cast<int>(asked % FakeInstance::kSlots);
-    return instance.Slot(slot)->header.sequence == asked && instance.SlotSamples(slot, 0)[0] != 0.0f;
-  };
-  const auto start = std::chrono::steady_clock::now();
-  int silent = 0;
-  for (int block = 1; block <= kWarmUpBlocks + kJudgedBlocks; ++block) {
-    // The host's audio thread wakes once a period.
-    std::this_thread::sleep_until(start +
-                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(block * period));
-    VstTimeInfo time{};
-    time.sampleRate = kRate;
-    time.samplePos = static_cast<double>(block) * kFrames;
-    time.nanoSeconds = time.samplePos * 1e9 / kRate;
-    for (const auto& instance : instances) {
-      instance->bufferCount = client_.NextBlock(instance.get(), time.nanoSeconds);
-      const auto channel = static_cast<std::uint16_t>(instance->audioChannel.load());
-      if (block > kWarmUpBlocks) sent[{instance->bufferCount, channel}] = std::chrono::system_clock::now();
-      client_.SendAudio(unit_->AddressValue(), channel, &time, samples.data(), samples.data() + kFrames, kFrames);
-      client_.ReceiveAudio();
-      client_.RequestAudio(&time);
-      if (block > kWarmUpBlocks && !played(*instance, instance->bufferCount)) ++silent;
-    }
-  }
+  PlayInRealTime(instances, kFrames, kWarmUpBlocks);
+  const int silent =
+      Tally(PlayInRealTime(instances, kFrames, kJudgedBlocks, [&](std::uint32_t block, std::uint16_t channel) {
+        sent[{block, channel}] = std::chrono::system_clock::now();
+      })).Total();
   // Until the unit has read what was sent and not dropped: what reaches it later was late.
   const simunit::Recorder& recording = unit_->Streaming().Recording();
   const std::uint64_t audioSends = static_cast<std::uint64_t>(kWarmUpBlocks + kJudgedBlocks) * kInstances;
@@ -361,18 +524,151 @@ TEST_F(SlowLink, ALinkALittleSlowerThanTheStreamLosesOnlyTheShareItCannotCarry) 
       " instance-blocks dropped or late on the link (the longest wait " +
       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()) + " ms, " +
       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(mostWait).count()) + " ms allowed); " +
-      std::to_string(silent) + " silent; " + std::to_string(client_.DroppedSends()) + " datagrams dropped";
+      std::to_string(silent) + " silent; " + std::to_string(client_.DroppedSends()) + " datagrams dropped, " +
+      std::to_string(client_.ShedBlocks()) + " blocks shed";
   if (kSlowLinkLossJudged) {
     EXPECT_LE(lost, kMostLost) << seen;
   } else {
     std::cout << "[ slow link ] " << seen << std::endl;
   }
   EXPECT_EQ(unstamped, 0u) << "datagrams the kernel stamped no arrival on";
-  // What could not leave in time was dropped and shows as a dropout.
-  EXPECT_GT(client_.DroppedSends(), 0u);
+  // What could not leave in time was shed or dropped, and shows as a dropout.
+  EXPECT_GT(client_.ShedBlocks() + client_.DroppedSends(), 0u);
   EXPECT_TRUE(client_.AudioDropouts());
-  for (auto& instance : instances) client_.RemoveInstance(instance.get());
   Unshape();
 }
+
+// The unit's way back a tenth slower than its replies need (4 instances at 256 frames,
+// the host paced in real time), as behind a Wi-Fi hop or a unit's own slower uplink:
+// the queue builds beyond this host, where the plug-in's send queue never sees it.
+// Only the share the way back cannot carry may go silent, whole blocks on every
+// instance alike, and once the way back is fast again almost every block plays. A way
+// back that carried every reply played each later than the last, until none was in
+// time and every block was silent.
+//
+// Judged by what the instances play.
+TEST_F(SlowLink, AWayBackSlowerThanTheRepliesSilencesOnlyTheShareItCannotCarry) {
+  constexpr int kInstances = 4;
+  constexpr int kFrames = 256;
+  constexpr double kLinkShare = 0.9;
+  // Two seconds for the queue to build and the plug-in to find it, three judged; then
+  // four for the plug-in to find that the way carries more again (it tries more only
+  // slowly while it knows the way slow, and forgets that after three seconds), and two
+  // judged.
+  constexpr int kWarmUpBlocks = 375;
+  constexpr int kJudgedBlocks = 563;
+  constexpr int kSettlingBlocks = 750;
+  constexpr int kRecoveredBlocks = 375;
+  // The shortfall is a tenth, and a quiet or busy machine loses about that; a host that
+  // falls behind and catches up plays before the replies came.
+  constexpr double kMostSilent = 0.2;
+  // Blocks whose replies came in time for some instances and not for others: where
+  // the replies come just in time, now and then.
+  constexpr int kMostSplit = 10;
+  constexpr double kMostSilentOnceBack = 0.05;
+  const auto& instances = InstancesOnTheUnit(kInstances, kFrames);
+  const Tally slowed =
+      PlayThroughASlowedWay(instances, kFrames, &simunit::ShapeLoopbackFrom,
+                            kLinkShare * StreamBack(kInstances, kFrames), kWarmUpBlocks, kJudgedBlocks);
+  ASSERT_FALSE(HasFatalFailure());
+  Unshape();
+  PlayInRealTime(instances, kFrames, kSettlingBlocks);
+  const Tally back(PlayInRealTime(instances, kFrames, kRecoveredBlocks));
+  const std::string seen = "the way back slowed, " + slowed.Text() + "; back at full speed, " + back.Text();
+  Judge(seen, [&] {
+    EXPECT_LE(slowed.MostShare(), kMostSilent) << seen;
+    EXPECT_LE(slowed.split, kMostSplit) << seen;
+    EXPECT_LE(back.MostShare(), kMostSilentOnceBack) << seen;
+  });
+}
+
+// Which way of the unit's link is slow, and what the stream costs it.
+struct SlowWay {
+  const char* name;
+  Shaper shape;
+  double (*stream)(int instances, int frames);
+};
+
+void PrintTo(const SlowWay& way, std::ostream* out) { *out << way.name; }
+
+class SlowLinkEitherWay : public SlowLink, public testing::WithParamInterface<SlowWay> {};
+
+// 16 instances on one unit with a stock Debian's socket limits, at 256 frames, where
+// the unit's replies come back to several sockets (and each instance's audio leaves
+// through the one its replies come back to), on a link a tenth slower than the stream
+// either way, the host paced in real time: every instance loses the same blocks,
+// whichever socket it goes through, and only about the share the link cannot carry.
+//
+// Judged by what the instances play.
+TEST_P(SlowLinkEitherWay, InstancesOnSeveralSocketsLoseTheSameBlocks) {
+  constexpr int kInstances = 16;
+  constexpr int kFrames = 256;
+  constexpr double kLinkShare = 0.9;
+  constexpr int kWarmUpBlocks = 375;
+  constexpr int kJudgedBlocks = 563;
+  constexpr double kMostSilent = 0.2;
+  constexpr int kMostSplit = 10;
+  const StockSocketLimits limits;
+  const auto& instances = InstancesOnTheUnit(kInstances, kFrames);
+  const Tally slowed =
+      PlayThroughASlowedWay(instances, kFrames, GetParam().shape, kLinkShare * GetParam().stream(kInstances, kFrames),
+                            kWarmUpBlocks, kJudgedBlocks);
+  ASSERT_FALSE(HasFatalFailure());
+  // The unit answers a request at its source: one port per socket the replies came back to.
+  std::set<std::uint16_t> sockets;
+  for (const simunit::ReceivedDatagram& request :
+       unit_->Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest)) {
+    sockets.insert(request.sourcePort);
+  }
+  EXPECT_GE(sockets.size(), 2u) << "the unit's replies all came back to one socket";
+  const std::string seen =
+      std::string(GetParam().name) + ": " + slowed.Text() + ", through " + std::to_string(sockets.size()) + " sockets";
+  Judge(seen, [&] {
+    EXPECT_LE(slowed.split, kMostSplit) << seen;
+    EXPECT_LE(slowed.MostShare(), kMostSilent) << seen;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SlowLinkEitherWay,
+                         testing::Values(SlowWay{"ThereSlow", &simunit::ShapeLoopbackTo, &StreamThere},
+                                         SlowWay{"BackSlow", &simunit::ShapeLoopbackFrom, &StreamBack}),
+                         [](const testing::TestParamInfo<SlowWay>& row) { return std::string(row.param.name); });
+
+class SlowLinkAtLatency : public SlowLink, public testing::WithParamInterface<unsigned> {};
+
+// The way to the unit 3 % slower than the stream (4 instances at 256 frames, the host
+// paced in real time), at a short latency: the plug-in loses about the share the link
+// cannot carry, at 2 blocks as at 4. A send queue bounded by half the latency's worth
+// of drain holds a single block at 2, and turned a block away whenever the one before
+// had not quite left: some 15 % of the blocks were silent, against 4 % at 4 blocks.
+//
+// Judged by what the instances play: on this link a block's audio takes more than a
+// period to reach the unit, so at 2 blocks none arrives with a period to spare, and
+// every one may still play.
+TEST_P(SlowLinkAtLatency, ALinkALittleSlowerThanTheStreamLosesAboutItsShortfall) {
+  constexpr int kInstances = 4;
+  constexpr int kFrames = 256;
+  constexpr double kLinkShare = 0.97;
+  // A second for the queue to fill and its drain to be known, three judged.
+  constexpr int kWarmUpBlocks = 188;
+  constexpr int kJudgedBlocks = 563;
+  // The link's share is 3 %; a quiet or busy machine loses about that at either latency.
+  constexpr double kMostSilent = 0.07;
+  client_.SetBufferLatency(GetParam());
+  const auto& instances = InstancesOnTheUnit(kInstances, kFrames);
+  const Tally slowed =
+      PlayThroughASlowedWay(instances, kFrames, &simunit::ShapeLoopbackTo,
+                            kLinkShare * StreamThere(kInstances, kFrames), kWarmUpBlocks, kJudgedBlocks);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string seen = "latency " + std::to_string(GetParam()) + ": " + slowed.Text() + "; " +
+                           std::to_string(client_.DroppedSends()) + " datagrams dropped, " +
+                           std::to_string(client_.ShedBlocks()) + " blocks shed";
+  Judge(seen, [&] { EXPECT_LE(slowed.MostShare(), kMostSilent) << seen; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, SlowLinkAtLatency, testing::Values(2u, 4u),
+                         [](const testing::TestParamInfo<unsigned>& row) {
+                           return "Latency" + std::to_string(row.param);
+                         });
 
 }  // namespace

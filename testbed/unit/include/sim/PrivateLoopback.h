@@ -5,6 +5,7 @@
 // the stream is. Everything started on the calling thread afterwards (threads,
 // sockets, child processes) lives in it; nothing outside sees it, and it goes with
 // the process.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,16 @@ bool ShapeLoopback(const std::string& qdisc, std::string* why);
 // carries, not by the port, which only the first does. False, with the reason, when
 // tc does not take it.
 bool ShapeLoopbackTo(std::uint32_t address, const std::string& rate, std::string* why);
+
+// Slows down only what comes from `address` to `rate`, as a unit's slower way back
+// (a Wi-Fi hop, its own uplink) does, and leaves the way to it as fast as loopback.
+// Matched as ShapeLoopbackTo matches.
+bool ShapeLoopbackFrom(std::uint32_t address, const std::string& rate, std::string* why);
+
+// What a UDP datagram of `payload` bytes takes of a shaped link's rate: its fragments
+// at the MTU of 1500 bytes, each with its IP header and the Ethernet header loopback
+// carries, as tc's class statistics count them (2240 bytes for a reply of 256 frames).
+std::uint64_t ShapedBytesOf(std::size_t payload);
 
 // Takes the shaping away again; what its queue still held is dropped.
 bool UnshapeLoopback(std::string* why);

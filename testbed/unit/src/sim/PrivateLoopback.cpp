@@ -21,6 +21,12 @@ namespace simunit {
 namespace {
 
 constexpr int kEthernetMtu = 1500;
+constexpr std::uint64_t kIpHeaderBytes = 20;
+constexpr std::uint64_t kUdpHeaderBytes = 8;
+// Loopback frames carry an Ethernet header, and the shaping counts it.
+constexpr std::uint64_t kLinkHeaderBytes = 14;
+// What each fragment carries of the IP payload: a multiple of 8 within the MTU.
+constexpr std::uint64_t kFragmentPayload = (kEthernetMtu - kIpHeaderBytes) / 8 * 8;
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -100,6 +106,25 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+// "127.0.0.2/32" for 127.0.0.2 (host byte order).
+std::string HostPrefix(std::uint32_t address) {
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xffu) + "." +
+         std::to_string((address >> 8) & 0xffu) + "." + std::to_string(address & 0xffu) + "/32";
+}
+
+// What the u32 filter's `ip` match selects (for example "dst 127.0.0.2/32") goes
+// through a class of `rate`; everything else through one as fast as loopback.
+bool ShapeMatching(const std::string& match, const std::string& rate, std::string* why) {
+  return RunTc(Words("qdisc replace dev lo root handle 1: htb default 2"), why) &&
+         // A bucket of some milliseconds of the link: with the default, of one timer tick's
+         // worth, a busy machine's late timers cost the link some of its rate.
+         RunTc(Words("class add dev lo parent 1: classid 1:1 htb rate " + rate + " ceil " + rate +
+                     " burst 32k cburst 32k"),
+               why) &&
+         RunTc(Words("class add dev lo parent 1: classid 1:2 htb rate 10gbit"), why) &&
+         RunTc(Words("filter add dev lo parent 1: protocol ip u32 match ip " + match + " flowid 1:1"), why);
+}
+
 }  // namespace
 
 bool EnterPrivateLoopback(std::string* why) {
@@ -127,12 +152,17 @@ bool ShapeLoopback(const std::string& qdisc, std::string* why) {
 }
 
 bool ShapeLoopbackTo(std::uint32_t address, const std::string& rate, std::string* why) {
-  const std::string target = std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xffu) + "." +
-                             std::to_string((address >> 8) & 0xffu) + "." + std::to_string(address & 0xffu) + "/32";
-  return RunTc(Words("qdisc replace dev lo root handle 1: htb default 2"), why) &&
-         RunTc(Words("class add dev lo parent 1: classid 1:1 htb rate " + rate + " ceil " + rate), why) &&
-         RunTc(Words("class add dev lo parent 1: classid 1:2 htb rate 10gbit"), why) &&
-         RunTc(Words("filter add dev lo parent 1: protocol ip u32 match ip dst " + target + " flowid 1:1"), why);
+  return ShapeMatching("dst " + HostPrefix(address), rate, why);
+}
+
+bool ShapeLoopbackFrom(std::uint32_t address, const std::string& rate, std::string* why) {
+  return ShapeMatching("src " + HostPrefix(address), rate, why);
+}
+
+std::uint64_t ShapedBytesOf(std::size_t payload) {
+  const std::uint64_t packet = payload + kUdpHeaderBytes;
+  const std::uint64_t fragments = (packet + kFragmentPayload - 1) / kFragmentPayload;
+  return packet + fragments * (kIpHeaderBytes + kLinkHeaderBytes);
 }
 
 bool UnshapeLoopback(std::string* why) { return RunTc({"qdisc", "del", "dev", "lo", "root"}, why); }

@@ -1,0 +1,283 @@
+// The share of a unit's blocks its link carries in time, against a model of a link
+// beyond this host: a queue that serves the blocks admitted at a rate of the test's
+// choosing, each reply arriving once served. The host asks for a block every period and
+// drains at the start of each; a block plays when its reply came by the latency.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "LinkPace.h"
+
+namespace {
+
+using Clock = LinkPace::Clock;
+using std::chrono::microseconds;
+
+// 256 frames at 48 kHz.
+constexpr Clock::duration kPeriod = std::chrono::nanoseconds(5333333);
+// The unit's own time and the way there and back when nothing queues.
+constexpr Clock::duration kBase = microseconds(400);
+
+struct Outcome {
+  int blocks = 0;
+  int played = 0;
+  int shed = 0;
+  double Lost() const { return blocks == 0 ? 0.0 : 1.0 - static_cast<double>(played) / blocks; }
+  std::string Text() const {
+    return std::to_string(blocks - played) + " of " + std::to_string(blocks) + " blocks silent, " +
+           std::to_string(shed) + " shed";
+  }
+};
+
+// A host playing in real time through a link whose share of the stream `carried(time)`
+// says; `extra(block)` adds a delay of the unit's or the machine's own to a reply.
+class ModelLink {
+ public:
+  ModelLink(LinkPace& pace, unsigned latency, std::uint32_t firstBlock = 1)
+      : pace_(pace), latency_(latency), block_(firstBlock) {}
+
+  std::function<double(Clock::duration)> carried = [](Clock::duration) { return 1.0; };
+  std::function<Clock::duration(std::uint32_t)> extra = [](std::uint32_t) { return Clock::duration::zero(); };
+  bool rendering = false;
+  // How far the host's clock moves between its blocks: a period, in real time.
+  Clock::duration hostStep = kPeriod;
+
+  // Runs `count` blocks; judged are those from `judgedFrom` on.
+  Outcome Run(int count) {
+    Outcome outcome;
+    for (int i = 0; i < count; ++i, ++block_) {
+      const Clock::time_point now = start_ + elapsed_;
+      Drain(now);
+      // The block's reply asked `latency` blocks ago plays if it came.
+      const std::uint32_t playing = block_ - latency_;
+      const auto found = std::find_if(answered_.begin(), answered_.end(),
+                                      [playing](const Reply& reply) { return reply.block == playing; });
+      ++outcome.blocks;
+      if (found != answered_.end()) ++outcome.played;
+      if (pace_.Admit(block_, rendering)) {
+        pace_.NoteRequest(block_, now, kPeriod, latency_, 1);
+        const double share = std::max(carried(elapsed_), 0.01);
+        const auto service = std::chrono::duration_cast<Clock::duration>(kPeriod / share);
+        linkFree_ = std::max(linkFree_, now) + service;
+        inFlight_.push_back({block_, linkFree_ + kBase + extra(block_)});
+      } else {
+        ++outcome.shed;
+      }
+      elapsed_ += hostStep;
+    }
+    return outcome;
+  }
+
+  Clock::duration Elapsed() const { return elapsed_; }
+
+ private:
+  struct Reply {
+    std::uint32_t block;
+    Clock::time_point arrived;
+  };
+  // What arrived by `now`, in order of arrival, as the kernel stamped it.
+  void Drain(Clock::time_point now) {
+    std::stable_sort(inFlight_.begin(), inFlight_.end(),
+                     [](const Reply& a, const Reply& b) { return a.arrived < b.arrived; });
+    while (!inFlight_.empty() && inFlight_.front().arrived <= now) {
+      pace_.NoteReply(inFlight_.front().block, inFlight_.front().arrived, block_);
+      answered_.push_back(inFlight_.front());
+      inFlight_.pop_front();
+    }
+    while (answered_.size() > 64) answered_.pop_front();
+  }
+
+  LinkPace& pace_;
+  const unsigned latency_;
+  std::uint32_t block_;
+  const Clock::time_point start_ = Clock::time_point(std::chrono::hours(1));
+  Clock::duration elapsed_{};
+  Clock::time_point linkFree_{};
+  std::deque<Reply> inFlight_;
+  std::deque<Reply> answered_;
+};
+
+constexpr int kBlocksPerSecond = 188;
+
+struct SlowLinkCase {
+  const char* name;
+  unsigned latency;
+  double carried;
+  // Silent blocks allowed once settled, beyond the share the link cannot carry.
+  double mostBeyondShortfall;
+};
+
+class LinkPaceSlowLink : public testing::TestWithParam<SlowLinkCase> {};
+
+// A link slower than the stream costs about its shortfall, at any latency, and no more.
+TEST_P(LinkPaceSlowLink, CostsAboutItsShortfall) {
+  const SlowLinkCase& row = GetParam();
+  LinkPace pace;
+  ModelLink link(pace, row.latency);
+  link.carried = [&](Clock::duration) { return row.carried; };
+  link.Run(3 * kBlocksPerSecond);
+  const Outcome settled = link.Run(10 * kBlocksPerSecond);
+  const double shortfall = std::max(0.0, 1.0 - row.carried);
+  EXPECT_LE(settled.Lost(), shortfall + row.mostBeyondShortfall) << settled.Text();
+  EXPECT_GE(settled.Lost(), shortfall * 0.8) << settled.Text();
+  if (row.carried >= 1.0) {
+    EXPECT_EQ(settled.shed, 0) << settled.Text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LinkPaceSlowLink,
+                         testing::Values(SlowLinkCase{"FastLink", 4, 1.5, 0.0},
+                                         SlowLinkCase{"JustEnough", 4, 1.0, 0.01},
+                                         SlowLinkCase{"OnePercentSlowLatency2", 2, 0.99, 0.02},
+                                         // At latency 2 a block's way takes most of what the latency
+                                         // leaves: the runs between blocks shed are short, the
+                                         // share a little further below what the way carries.
+                                         SlowLinkCase{"ThreePercentSlowLatency2", 2, 0.97, 0.045},
+                                         SlowLinkCase{"ThreePercentSlowLatency4", 4, 0.97, 0.02},
+                                         SlowLinkCase{"TenPercentSlowLatency2", 2, 0.9, 0.09},
+                                         SlowLinkCase{"TenPercentSlowLatency4", 4, 0.9, 0.05},
+                                         SlowLinkCase{"HalfTheStream", 4, 0.5, 0.08}),
+                         [](const testing::TestParamInfo<SlowLinkCase>& info) { return info.param.name; });
+
+// Once the link carries the stream again, every block goes again within a few seconds.
+TEST(LinkPace, RecoversWhenTheLinkDoes) {
+  LinkPace pace;
+  ModelLink link(pace, 4);
+  const auto slowUntil = std::chrono::seconds(5);
+  link.carried = [&](Clock::duration at) { return at < slowUntil ? 0.8 : 1.0; };
+  const Outcome slow = link.Run(5 * kBlocksPerSecond);
+  EXPECT_GT(slow.shed, 0);
+  link.Run(5 * kBlocksPerSecond);
+  const Outcome after = link.Run(2 * kBlocksPerSecond);
+  EXPECT_EQ(after.shed, 0) << after.Text();
+  EXPECT_EQ(after.played, after.blocks) << after.Text();
+  EXPECT_DOUBLE_EQ(pace.Share(), 1.0);
+}
+
+struct UnevenCase {
+  const char* name;
+  // A reply's own delay beyond the way's, by block.
+  std::function<Clock::duration(std::uint32_t)> extra;
+};
+
+class LinkPaceUneven : public testing::TestWithParam<UnevenCase> {};
+
+// A unit or a machine late now and then, even most of the time by a little, or all the
+// time by the same, is no queue on the way: nothing is shed.
+TEST_P(LinkPaceUneven, ShedsNothingOnAFastLink) {
+  LinkPace pace;
+  ModelLink link(pace, 2);
+  link.extra = GetParam().extra;
+  const Outcome outcome = link.Run(10 * kBlocksPerSecond);
+  EXPECT_EQ(outcome.shed, 0) << outcome.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LinkPaceUneven,
+    testing::Values(UnevenCase{"LateEveryFifthReply",
+                               [](std::uint32_t block) { return microseconds(block % 5 == 0 ? 9000 : 0); }},
+                    UnevenCase{"LateMostRepliesByAPeriod",
+                               [](std::uint32_t block) { return microseconds(block % 16 == 0 ? 0 : 5000); }},
+                    // Everything asked during it comes at its end.
+                    UnevenCase{"AStallOfAQuarterSecond",
+                               [](std::uint32_t block) {
+                                 return block >= 400 && block < 447 ? (447 - block) * kPeriod : kPeriod * 0;
+                               }},
+                    UnevenCase{"AStallEverySecond",
+                               [](std::uint32_t block) {
+                                 const std::uint32_t into = block % 188;
+                                 return into < 56 ? (56 - into) * kPeriod : kPeriod * 0;
+                               }},
+                    UnevenCase{"AUnitThatTakesMostOfTheLatency", [](std::uint32_t) { return microseconds(9000); }},
+                    // A way that loses a reply now and then, queue or not.
+                    UnevenCase{"LosesOneReplyInThirty",
+                               [](std::uint32_t block) { return block % 30 == 0 ? kPeriod * 100000 : kPeriod * 0; }},
+                    // Every reply a little late, by a different amount, and every seventh by more than a period.
+                    UnevenCase{"AMachineBusyAllTheTime",
+                               [](std::uint32_t block) {
+                                 const std::uint32_t mixed = block * 2654435761u;
+                                 return microseconds((mixed >> 20) % 700 + (block % 7 == 0 ? 7000 : 0));
+                               }}),
+    [](const testing::TestParamInfo<UnevenCase>& info) { return info.param.name; });
+
+// A render waits for its replies, so its link paces it: nothing is shed while it waits.
+TEST(LinkPace, ShedsNothingWhileARenderWaits) {
+  LinkPace pace;
+  ModelLink link(pace, 4);
+  link.carried = [](Clock::duration) { return 0.5; };
+  link.rendering = true;
+  EXPECT_EQ(link.Run(5 * kBlocksPerSecond).shed, 0);
+  EXPECT_DOUBLE_EQ(pace.Share(), 1.0);
+}
+
+// A host running ahead of real time without waiting (catching up, or a render its
+// plug-in does not know for one) asks faster than any unit answers: its replies come
+// later and later, and too late to play, but no way is slow, and nothing is shed. Back
+// in real time, every block plays.
+TEST(LinkPace, ShedsNothingWhileTheHostRunsAhead) {
+  LinkPace pace;
+  ModelLink link(pace, 4);
+  link.carried = [](Clock::duration) { return 1.5; };
+  link.hostStep = kPeriod / 4;
+  link.Run(4 * kBlocksPerSecond);
+  // What queued meanwhile drains at half a stream.
+  link.hostStep = kPeriod;
+  link.Run(6 * kBlocksPerSecond);
+  const Outcome after = link.Run(kBlocksPerSecond);
+  EXPECT_EQ(pace.Shed(), 0u);
+  EXPECT_EQ(after.played, after.blocks) << after.Text();
+}
+
+// Across the counter's wrap the requests and replies still pair up.
+TEST(LinkPace, HoldsAcrossTheCountersWrap) {
+  LinkPace pace;
+  ModelLink link(pace, 4, 0xFFFFFFFFu - 2 * kBlocksPerSecond);
+  link.carried = [](Clock::duration) { return 0.9; };
+  link.Run(3 * kBlocksPerSecond);
+  const Outcome settled = link.Run(6 * kBlocksPerSecond);
+  EXPECT_LE(settled.Lost(), 0.15) << settled.Text();
+  EXPECT_GT(settled.shed, 0);
+}
+
+// Every instance on the unit follows one decision a block, whichever datagram asks first,
+// also for a block whose request goes after the next block's audio.
+TEST(LinkPace, ABlockIsDecidedOnce) {
+  LinkPace pace;
+  ModelLink link(pace, 4);
+  link.carried = [](Clock::duration) { return 0.7; };
+  link.Run(4 * kBlocksPerSecond);
+  ASSERT_LT(pace.Share(), 1.0);
+  int differed = 0;
+  for (std::uint32_t block = 100000; block < 100200; ++block) {
+    const bool first = pace.Admit(block, false);
+    ASSERT_TRUE(pace.Decided(block));
+    if (block > 100000) {
+      ASSERT_TRUE(pace.Decided(block - 1));
+      differed += pace.Admitted(block - 1) != pace.Admitted(block) ? 1 : 0;
+    }
+    EXPECT_EQ(pace.Admitted(block), first);
+  }
+  EXPECT_GT(differed, 0) << "no block was shed";
+}
+
+// A reply to a block never asked for (shed, forged, from before a restart) moves nothing.
+TEST(LinkPace, RepliesNeverAskedForAreIgnored) {
+  LinkPace pace;
+  ModelLink link(pace, 4);
+  link.Run(kBlocksPerSecond);
+  const Clock::time_point late = Clock::time_point(std::chrono::hours(2));
+  for (std::uint32_t i = 0; i < 2000; ++i) {
+    pace.NoteReply(0x80000000u + i, late + i * kPeriod, 0x80000000u + i);
+    pace.NoteReply(i % 2 == 0 ? 0xFFFFF000u : 600u, late + i * kPeriod, 2000u);
+  }
+  link.Run(kBlocksPerSecond);
+  EXPECT_DOUBLE_EQ(pace.Share(), 1.0);
+  EXPECT_EQ(pace.Shed(), 0u);
+}
+
+}  // namespace
