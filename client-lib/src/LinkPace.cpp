@@ -193,7 +193,10 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   const bool growing = grew && (grewBefore_ || growth > std::max(period_ / 4, kMuchGrowth));
   grewBefore_ = grew;
   lastQueue_ = queue_;
-  const double carried = full ? std::min(Carried(), 1.0) : share_;
+  const double carriedNow = full ? Carried() : share_;
+  const double carried = std::min(carriedNow, 1.0);
+  // Replies coming well faster than blocks are sent drain a queue by themselves.
+  const bool drainsItself = carriedNow > kDrainsItself * share_;
   // A queue alone sheds only once the host played blocks without their replies, or
   // while shedding already: replies a busy machine holds up come late by the clock,
   // but the host's own blocks come as late, and play them.
@@ -201,8 +204,12 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   const bool judged = !HostAhead();
   const bool harmed = judged && harmedAny_ && intervalLast_ - lastHarm_ < kHarmRemembered;
   const bool mayShed = judged && (harmed || share_ < 1.0);
-  if (queue_ > budget && harmed && carried < kCarriesAll * share_) {
-    // Replies too late to play, and less came than was sent: much less, at once.
+  if (harmed && ((queue_ > target && carried < kCarriesAll * share_) || (queue_ > budget && !drainsItself))) {
+    // Blocks played without their replies, and a queue beyond its target that grows, or
+    // beyond the latency that does not drain by itself: much less, at once, so that it
+    // drains within a second.
+    carried_ = carried;
+    ceiling_ = SafeShare(budget);
     share_ = carried * kDrainFast;
   } else if ((judged && losing) ||
              (mayShed && ((growing && carried < kCarriesAll * share_) || (full && queue_ > target)))) {

@@ -86,6 +86,8 @@ class LinkPace {
   static constexpr Clock::duration kMuchGrowth = std::chrono::milliseconds(2);
   // Replies that came at this share of the blocks sent or more: the way carried them all.
   static constexpr double kCarriesAll = 0.99;
+  // Replies at this much the rate blocks are sent, or more: a queue drains by itself.
+  static constexpr double kDrainsItself = 1.05;
   static constexpr Clock::duration kForgetCeiling = std::chrono::seconds(3);
   static constexpr double kLeast = 0.05;
   // More than this share of an interval's blocks short of a reply lost on the way: the

@@ -574,7 +574,10 @@ TEST_F(SlowLink, AWayBackSlowerThanTheRepliesSilencesOnlyTheShareItCannotCarry) 
   Unshape();
   PlayInRealTime(instances, kFrames, kSettlingBlocks);
   const Tally back(PlayInRealTime(instances, kFrames, kRecoveredBlocks));
-  const std::string seen = "the way back slowed, " + slowed.Text() + "; back at full speed, " + back.Text();
+  const std::string seen = "the way back slowed, " + slowed.Text() + "; back at full speed, " + back.Text() + "; " +
+                           std::to_string(client_.ShedBlocks()) + " blocks shed, " +
+                           std::to_string(unit_->Streaming().Recording().Counters().sendFailures) +
+                           " replies the unit could not send";
   Judge(seen, [&] {
     EXPECT_LE(slowed.MostShare(), kMostSilent) << seen;
     EXPECT_LE(slowed.split, kMostSplit) << seen;
@@ -621,8 +624,9 @@ TEST_P(SlowLinkEitherWay, InstancesOnSeveralSocketsLoseTheSameBlocks) {
     sockets.insert(request.sourcePort);
   }
   EXPECT_GE(sockets.size(), 2u) << "the unit's replies all came back to one socket";
-  const std::string seen =
-      std::string(GetParam().name) + ": " + slowed.Text() + ", through " + std::to_string(sockets.size()) + " sockets";
+  const std::string seen = std::string(GetParam().name) + ": " + slowed.Text() + ", through " +
+                           std::to_string(sockets.size()) + " sockets, " + std::to_string(client_.ShedBlocks()) +
+                           " blocks shed";
   Judge(seen, [&] {
     EXPECT_LE(slowed.split, kMostSplit) << seen;
     EXPECT_LE(slowed.MostShare(), kMostSilent) << seen;
