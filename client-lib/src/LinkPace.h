@@ -17,7 +17,8 @@
 // slows as much) or stands above its target (half of what the latency leaves the way),
 // the share of blocks admitted drops to a little less than the way carries, in runs
 // short enough that what a run adds to the queue stays within the latency; to far less
-// while replies come too late to play. Replies lost where a queue stands, two intervals
+// at once where blocks already played without their replies and the queue grows beyond
+// its target, or stands past the latency without draining by itself. Replies lost where a queue stands, two intervals
 // in a row, say a queue somewhere overflows (often before its delay shows: a unit's
 // small send buffer), and count as a full way carrying what arrived; a way that loses a
 // datagram now and then loses it whatever is sent, and is left alone. Below what the
