@@ -139,7 +139,7 @@ QUORVIN_AUDIO_PATH LinkPace::Clock::duration LinkPace::Base() const {
 // rate against the requests' says it then.
 QUORVIN_AUDIO_PATH double LinkPace::Carried() const {
   const double replied = std::chrono::duration<double>(intervalLast_ - intervalStart_).count();
-  const double asked = std::chrono::duration<double>(intervalLastAsked_ - intervalFirstAsked_).count();
+  const double asked = AskedSeconds();
   const double period = std::chrono::duration<double>(period_).count();
   if (intervalReplies_ < 2 || replied <= 0.0) return share_;
   const double replies = (intervalReplies_ - 1) / replied;
@@ -151,9 +151,13 @@ QUORVIN_AUDIO_PATH double LinkPace::Carried() const {
 // for more than any unit answers in time: the replies' delay then says nothing of the way.
 QUORVIN_AUDIO_PATH bool LinkPace::HostAhead() const {
   if (intervalAsked_ < 2) return false;
-  const double asked = std::chrono::duration<double>(intervalLastAsked_ - intervalFirstAsked_).count();
   const double periods = (lastAsked_ - intervalFirstBlock_) * std::chrono::duration<double>(period_).count();
-  return periods > kAheadOfRealTime * asked;
+  return periods > kAheadOfRealTime * AskedSeconds();
+}
+
+// From the interval's first request to its last.
+QUORVIN_AUDIO_PATH double LinkPace::AskedSeconds() const {
+  return std::chrono::duration<double>(intervalLastAsked_ - intervalFirstAsked_).count();
 }
 
 QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {

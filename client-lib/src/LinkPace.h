@@ -18,13 +18,14 @@
 // the share of blocks admitted drops to a little less than the way carries, in runs
 // short enough that what a run adds to the queue stays within the latency; to far less
 // at once where blocks already played without their replies and the queue grows beyond
-// its target, or stands past the latency without draining by itself. Replies lost where a queue stands, two intervals
-// in a row, say a queue somewhere overflows (often before its delay shows: a unit's
-// small send buffer), and count as a full way carrying what arrived; a way that loses a
-// datagram now and then loses it whatever is sent, and is left alone. Below what the
-// way carried the share grows back by a fiftieth an interval; beyond it slowly, then
-// faster the longer the way is not full, stepping back to it when replies come nearly
-// too late; after three seconds without the way full, what it carried is forgotten.
+// its target, or stands past the latency without draining by itself. Replies lost where
+// a queue stands, two intervals in a row, say a queue somewhere overflows (often before
+// its delay shows: a unit's small send buffer), and count as a full way carrying what
+// arrived; a way that loses a datagram now and then loses it whatever is sent, and is
+// left alone. Below what the way carried the share grows back by a fiftieth an
+// interval; beyond it slowly, then faster the longer the way is not full, stepping back
+// to it when replies come nearly too late; after three seconds without the way full,
+// what it carried is forgotten.
 //
 // A unit or a host that a busy or slower machine holds up delays the replies much as a
 // queue on the way does. But the host's own blocks then come as late, and the replies
@@ -105,6 +106,7 @@ class LinkPace {
   void Sample(Clock::duration delay, Clock::time_point arrived);
   void EndInterval();
   bool HostAhead() const;
+  double AskedSeconds() const;
   Clock::duration Base() const;
   // The share of the stream the way carried over the interval.
   double Carried() const;
