@@ -11,7 +11,8 @@ endmacro()
 
 # pelorin_add_tests(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
 #                   [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
-#                   [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>])
+#                   [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>]
+#                   [SETUP_CASES <Suite.Case...>])
 # One GoogleTest program. ctest runs the cases of a suite in one process (the test main
 # gives every case its own machine-state root and resets the platform's hooks, see
 # testbed/support): one entry "Suite.*" per suite, or "Suite.*/1", "Suite.*/2", ... when
@@ -31,8 +32,12 @@ endmacro()
 # scripts, the installed layout, timing on a busy machine) of code other suites run under
 # them. The sanitizer build (PELORIN_SANITIZE) has no entries
 # for it; every other build runs it, so scripts/test runs it once, on the release build.
+# A case listed in SETUP_CASES ("Suite.Case") makes what the other cases of its suite read
+# (a slow product made once for several checks): it has an entry of its own, which ctest
+# runs before any entry of the suite, also when only one of those is picked (a fixture).
 function(pelorin_add_tests name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES" ${ARGN})
+  set(lists SOURCES LIBS ENV SOLO_SUITES LONG_SUITES THREADED_SUITES UNSANITIZED_SUITES SETUP_CASES)
+  cmake_parse_arguments(T "" "" "${lists}" ${ARGN})
   if(PELORIN_TSAN)
     pelorin_keep_threaded_suites(${name} T_SOURCES ${T_THREADED_SUITES})
   endif()
@@ -61,7 +66,7 @@ function(pelorin_add_tests name)
   # Discovery is scripted by the test main (testbed/support), not by the environment.
   pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} LONG_SUITES ${T_LONG_SUITES}
                           THREADED_SUITES ${T_THREADED_SUITES} UNSANITIZED_SUITES ${T_UNSANITIZED_SUITES}
-                          ENV ${T_ENV})
+                          SETUP_CASES ${T_SETUP_CASES} ENV ${T_ENV})
   # Read after the discovery's include, which defines the entries and their list
   # ${name}_TESTS: entries that use the test display or the real DNS-SD daemon are
   # scheduled by ctest as users of those (cmake/PelorinSharedTestResources.cmake).
@@ -171,12 +176,22 @@ endfunction()
 # properties on them, and stops ctest when another program has an entry of the same name
 # (cmake/PelorinUniqueEntryNames.cmake).
 function(pelorin_discover_suites target)
-  cmake_parse_arguments(D "" "" "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES;ENV" ${ARGN})
+  cmake_parse_arguments(D "" "" "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES;SETUP_CASES;ENV" ${ARGN})
   # The sanitizer build leaves the unsanitized suites out; every other keeps them. The
-  # ThreadSanitizer build holds only threaded suites, so it has none to look for.
+  # ThreadSanitizer build holds only threaded suites, so it has none to look for, and only
+  # their set-up cases.
   set(unsanitized "${D_UNSANITIZED_SUITES}")
+  set(setup "${D_SETUP_CASES}")
   if(PELORIN_TSAN)
     set(unsanitized "")
+    set(setup "")
+    foreach(case IN LISTS D_SETUP_CASES)
+      string(REGEX REPLACE "\\.[^.]*$" "" suite "${case}")
+      list(FIND D_THREADED_SUITES "${suite}" threaded)
+      if(threaded GREATER -1)
+        list(APPEND setup "${case}")
+      endif()
+    endforeach()
   endif()
   set(left_out "")
   if(PELORIN_SANITIZE)
@@ -206,6 +221,7 @@ function(pelorin_discover_suites target)
     set(${v}_THREADED [==[${D_THREADED_SUITES}]==])
     set(${v}_UNSANITIZED [==[${unsanitized}]==])
     set(${v}_LEFT_OUT [==[${left_out}]==])
+    set(${v}_SETUP [==[${setup}]==])
     set(${v}_CHUNK 16)
     set(${v}_TIMEOUT 180)
     set(${v}_TIMEOUT_LONG 480)

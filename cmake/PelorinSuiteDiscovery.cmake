@@ -6,6 +6,10 @@
 # PELORIN_TEST_TIMEOUT, so that its own safety nets can be held shorter. The entries of a
 # suite named in THREADED carry the label "threads" (the ThreadSanitizer stage runs those).
 # A suite named in LEFT_OUT (the unsanitized suites, in the sanitizer build) gets no entry.
+# A case named in SETUP ("Suite.Case") makes what the other cases of its suite read: it
+# runs in an entry of its own, which sets up a ctest fixture of its name that every other
+# entry of the suite requires, so that ctest runs it first, also when only one of those is
+# picked.
 
 include("${CMAKE_CURRENT_LIST_DIR}/PelorinSkipPattern.cmake")
 
@@ -41,6 +45,12 @@ endfunction()
 # _pelorin_add_suite(<suite> <cases...>): appends the entries of one suite to text/names,
 # unless the build leaves it out.
 macro(_pelorin_add_suite suite)
+  foreach(_case IN ITEMS ${ARGN})
+    list(FIND S_SETUP "${suite}.${_case}" _setup)
+    if(_setup GREATER -1)
+      list(APPEND setup_found "${suite}.${_case}")
+    endif()
+  endforeach()
   list(FIND S_UNSANITIZED "${suite}" _unsanitized)
   if(_unsanitized GREATER -1)
     list(APPEND unsanitized_found "${suite}")
@@ -66,13 +76,21 @@ macro(_pelorin_add_suite_entries suite)
     list(APPEND threaded_found "${suite}")
   endif()
   list(LENGTH names _first_name_index)
+  set(_fixture "")
   foreach(_case IN ITEMS ${ARGN})
     set(_full "${suite}.${_case}")
     list(FIND S_SOLO "${suite}" _solo)
+    list(FIND S_SETUP "${_full}" _setup)
     if(_case MATCHES "^DISABLED_" OR suite MATCHES "(^|/)DISABLED_")
       _pelorin_suite_entry(_entry "${_full}" ${_first} 0 "${_full}")
       string(APPEND text "${_entry}set_tests_properties([==[${_full}]==] PROPERTIES DISABLED TRUE)\n")
       list(APPEND names "${_full}")
+    elseif(_setup GREATER -1)
+      _pelorin_suite_entry(_entry "${_full}" ${_first} ${_pelorin_solo_cost} "${_full}")
+      string(APPEND text "${_entry}set_tests_properties([==[${_full}]==] PROPERTIES")
+      string(APPEND text " FIXTURES_SETUP [==[${_full}]==])\n")
+      list(APPEND names "${_full}")
+      set(_fixture "${_full}")
     elseif(_solo GREATER -1)
       _pelorin_suite_entry(_entry "${_full}" ${_first} ${_pelorin_solo_cost} "${_full}")
       string(APPEND text "${_entry}")
@@ -102,22 +120,30 @@ macro(_pelorin_add_suite_entries suite)
       set(_begin ${_end})
     endforeach()
   endif()
+  list(SUBLIST names ${_first_name_index} -1 _suite_names)
   if(_threaded GREATER -1)
-    list(SUBLIST names ${_first_name_index} -1 _suite_names)
     foreach(_name IN LISTS _suite_names)
       string(APPEND text "set_tests_properties([==[${_name}]==] PROPERTIES LABELS threads)\n")
+    endforeach()
+  endif()
+  if(NOT _fixture STREQUAL "")
+    foreach(_name IN LISTS _suite_names)
+      if(NOT _name STREQUAL _fixture)
+        string(APPEND text "set_tests_properties([==[${_name}]==] PROPERTIES")
+        string(APPEND text " FIXTURES_REQUIRED [==[${_fixture}]==])\n")
+      endif()
     endforeach()
   endif()
 endmacro()
 
 # pelorin_list_suite_tests(<prefix>): reads its settings from the variables <prefix>_EXECUTABLE,
 # _WORKING_DIRECTORY, _OUTPUT, _LIST_VARIABLE, _ENVIRONMENT (a list), _SOLO (suites), _LONG
-# (suites), _THREADED (suites), _UNSANITIZED (suites), _LEFT_OUT (suites), _CHUNK, _TIMEOUT,
-# _TIMEOUT_LONG, _TIMEOUT_PER_CASE, _TIMEOUT_MAX and _DISCOVERY_TIMEOUT (variables, since
-# arguments would split the environment's list).
+# (suites), _THREADED (suites), _UNSANITIZED (suites), _LEFT_OUT (suites), _SETUP (cases),
+# _CHUNK, _TIMEOUT, _TIMEOUT_LONG, _TIMEOUT_PER_CASE, _TIMEOUT_MAX and _DISCOVERY_TIMEOUT
+# (variables, since arguments would split the environment's list).
 function(pelorin_list_suite_tests prefix)
   foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO LONG THREADED UNSANITIZED LEFT_OUT
-              CHUNK TIMEOUT TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
+              SETUP CHUNK TIMEOUT TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
     set(S_${key} "${${prefix}_${key}}")
   endforeach()
   execute_process(COMMAND "${S_EXECUTABLE}" --gtest_list_tests
@@ -132,6 +158,7 @@ function(pelorin_list_suite_tests prefix)
   set(names "")
   set(threaded_found "")
   set(unsanitized_found "")
+  set(setup_found "")
   set(suite "")
   set(cases "")
   # Without the parameters' comments a case's line holds only its name; brackets and ';'
@@ -167,6 +194,13 @@ function(pelorin_list_suite_tests prefix)
     list(FIND unsanitized_found "${declared}" found)
     if(found EQUAL -1)
       message(FATAL_ERROR "${S_EXECUTABLE} has no suite ${declared}, which its UNSANITIZED_SUITES name")
+    endif()
+  endforeach()
+  # And a renamed set-up case would leave the cases that read what it makes to run alone.
+  foreach(declared IN LISTS S_SETUP)
+    list(FIND setup_found "${declared}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "${S_EXECUTABLE} has no case ${declared}, which its SETUP_CASES name")
     endif()
   endforeach()
 

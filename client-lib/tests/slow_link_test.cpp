@@ -626,7 +626,8 @@ TEST_P(SlowLinkEitherWay, InstancesOnSeveralSocketsLoseTheSameBlocks) {
   EXPECT_GE(sockets.size(), 2u) << "the unit's replies all came back to one socket";
   const std::string seen = std::string(GetParam().name) + ": " + slowed.Text() + ", through " +
                            std::to_string(sockets.size()) + " sockets, " + std::to_string(client_.ShedBlocks()) +
-                           " blocks shed";
+                           " blocks shed, " + std::to_string(unit_->Streaming().Recording().Counters().sendFailures) +
+                           " replies the unit could not send";
   Judge(seen, [&] {
     EXPECT_LE(slowed.split, kMostSplit) << seen;
     EXPECT_LE(slowed.MostShare(), kMostSilent) << seen;

@@ -2,7 +2,8 @@
 // three packages to pick from, whose files together are an install under /usr; each
 // depends on what its own binaries link (the plug-ins' package on no browser engine or
 // toolkit), has no maintainer script, holds a manual page for each program it puts in
-// /usr/bin, and lintian warns of nothing.
+// /usr/bin, and lintian warns of nothing. Making them takes longer than any check of them:
+// one case makes them into the build tree, and ctest runs it before the others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,61 +105,72 @@ const std::map<std::string, Dependencies>& ExpectedDependencies() {
   return expected;
 }
 
-TEST(DebianPackage, HoldsTheInstalledFilesDependsOnWhatItsBinariesLinkAndPassesLintian) {
+std::string DebFileName(const std::string& package) { return package + "_" + PELORIN_PROJECT_VERSION + "_amd64.deb"; }
+
+// The packages the set-up case left in the build tree, by name; empty without them.
+std::map<std::string, std::string> MadePackages() {
+  std::map<std::string, std::string> debs;
+  for (const std::string& package : kPackages) {
+    const fs::path deb = fs::path(PELORIN_TEST_PACKAGES) / DebFileName(package);
+    if (fs::is_regular_file(deb)) debs[package] = deb.string();
+  }
+  return debs;
+}
+
+const char* const kNotMade = "no packages in " PELORIN_TEST_PACKAGES
+                             ": DebianPackage.CPackMakesEachAtTheProjectVersion makes them (ctest runs it first)";
+
+// The set-up of the cases below (SETUP_CASES in tests/install/CMakeLists.txt): they read
+// what it leaves in PELORIN_TEST_PACKAGES.
+TEST(DebianPackage, CPackMakesEachAtTheProjectVersion) {
+  // What an earlier run made is never read again, whatever becomes of this one.
+  const fs::path made = PELORIN_TEST_PACKAGES;
+  fs::remove_all(made);
   // The packages are made of the optimised build, as scripts/package makes them (a
   // sanitizer build's binaries need its runtime, which no package may depend on): the
-  // sanitizer build has no entry for this case.
+  // sanitizer build has no entry for this suite.
   const std::string out = testsupport::WinRoot() + "/package";
-  const auto made = RunProgram(
+  const auto cpack = RunProgram(
       PELORIN_CPACK, {"-G", "DEB", "--config", std::string(PELORIN_BINARY_DIR) + "/CPackConfig.cmake", "-B", out}, 280);
-  ASSERT_EQ(made.status, 0) << made.output << made.errorOutput;
+  ASSERT_EQ(cpack.status, 0) << cpack.output << cpack.errorOutput;
   std::map<std::string, std::string> debs;
   for (const auto& file : fs::directory_iterator(out))
     if (file.path().extension() == ".deb") debs[Field(file.path().string(), "Package")] = file.path().string();
-  ASSERT_EQ(debs.size(), kPackages.size()) << made.output;
-
-  std::map<std::string, std::vector<std::string>> expectedEntries;
-  for (const std::string& entry : ExpectedEntries()) expectedEntries[PackageOf(entry)].push_back(entry);
+  ASSERT_EQ(debs.size(), kPackages.size()) << cpack.output;
   for (const std::string& package : kPackages) {
     SCOPED_TRACE(package);
     ASSERT_EQ(debs.count(package), 1u);
     const std::string& deb = debs[package];
-    EXPECT_EQ(fs::path(deb).filename().string(), package + "_" + PELORIN_PROJECT_VERSION + "_amd64.deb");
+    EXPECT_EQ(fs::path(deb).filename().string(), DebFileName(package));
     EXPECT_EQ(Field(deb, "Version"), PELORIN_PROJECT_VERSION);
     EXPECT_EQ(Field(deb, "Source"), "pelorin");
+  }
+  if (HasFailure()) return;
 
+  // The other cases find all three or none: the folder appears whole.
+  const fs::path making = made.string() + ".making";
+  fs::remove_all(making);
+  fs::create_directories(making);
+  for (const auto& [package, deb] : debs) fs::copy_file(deb, making / fs::path(deb).filename());
+  fs::rename(making, made);
+}
+
+TEST(DebianPackage, HoldsTheInstalledFilesAndAManualPageForEachProgram) {
+  std::map<std::string, std::string> debs = MadePackages();
+  ASSERT_EQ(debs.size(), kPackages.size()) << kNotMade;
+  std::map<std::string, std::vector<std::string>> expectedEntries;
+  for (const std::string& entry : ExpectedEntries()) expectedEntries[PackageOf(entry)].push_back(entry);
+  for (const std::string& package : kPackages) {
+    SCOPED_TRACE(package);
+    const std::string& deb = debs[package];
     const auto contents = RunProgram("/usr/bin/dpkg-deb", {"--contents", deb}, 60);
     ASSERT_EQ(contents.status, 0) << contents.errorOutput;
     const std::vector<std::string> entries = PackageEntries(contents.output);
     EXPECT_EQ(entries, expectedEntries[package]);
 
-    const std::string depends = Field(deb, "Depends");
-    const std::vector<std::string> names = DependedOn(depends);
-    const Dependencies& expected = ExpectedDependencies().at(package);
-    for (const std::string& name : expected.required)
-      EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " in " << depends;
-    for (const std::string& name : names) {
-      for (const std::string& refused : expected.refused) EXPECT_NE(name.rfind(refused, 0), 0u) << depends;
-      if (name.rfind("pelorin", 0) == 0) {
-        EXPECT_EQ(name, "pelorin-vst") << depends;
-        EXPECT_NE(depends.find("pelorin-vst (= " + std::string(PELORIN_PROJECT_VERSION) + ")"), std::string::npos)
-            << depends;
-      }
-    }
-
-    // Only the control file and the files' checksums: no maintainer script, so that
-    // `apt remove` leaves nothing of the package behind.
-    const std::string control = out + "/control-" + package;
-    const auto extracted = RunProgram("/usr/bin/dpkg-deb", {"--control", deb, control}, 60);
-    ASSERT_EQ(extracted.status, 0) << extracted.errorOutput;
-    std::vector<std::string> members;
-    for (const auto& member : fs::directory_iterator(control)) members.push_back(member.path().filename().string());
-    std::sort(members.begin(), members.end());
-    EXPECT_EQ(members, (std::vector<std::string>{"control", "md5sums"}));
-
     // Every program the package puts in /usr/bin has its manual page, written from its
     // --help and carrying the package's version.
-    const std::string files = out + "/files-" + package;
+    const std::string files = testsupport::WinRoot() + "/files-" + package;
     const auto unpacked = RunProgram("/usr/bin/dpkg-deb", {"--extract", deb, files}, 60);
     ASSERT_EQ(unpacked.status, 0) << unpacked.errorOutput;
     for (const std::string& entry : entries) {
@@ -174,7 +186,50 @@ TEST(DebianPackage, HoldsTheInstalledFilesDependsOnWhatItsBinariesLinkAndPassesL
       EXPECT_NE(text.output.find(".SH SYNOPSIS"), std::string::npos) << text.output;
     }
   }
+}
 
+// Only the control file and the files' checksums: no maintainer script, so that
+// `apt remove` leaves nothing of the package behind.
+TEST(DebianPackage, HasNoMaintainerScript) {
+  std::map<std::string, std::string> debs = MadePackages();
+  ASSERT_EQ(debs.size(), kPackages.size()) << kNotMade;
+  for (const std::string& package : kPackages) {
+    SCOPED_TRACE(package);
+    const std::string control = testsupport::WinRoot() + "/control-" + package;
+    const auto extracted = RunProgram("/usr/bin/dpkg-deb", {"--control", debs[package], control}, 60);
+    ASSERT_EQ(extracted.status, 0) << extracted.errorOutput;
+    std::vector<std::string> members;
+    for (const auto& member : fs::directory_iterator(control)) members.push_back(member.path().filename().string());
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::string>{"control", "md5sums"}));
+  }
+}
+
+TEST(DebianPackage, DependsOnWhatItsBinariesLink) {
+  std::map<std::string, std::string> debs = MadePackages();
+  ASSERT_EQ(debs.size(), kPackages.size()) << kNotMade;
+  for (const std::string& package : kPackages) {
+    SCOPED_TRACE(package);
+    const std::string depends = Field(debs[package], "Depends");
+    const std::vector<std::string> names = DependedOn(depends);
+    const Dependencies& expected = ExpectedDependencies().at(package);
+    for (const std::string& name : expected.required)
+      EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " in " << depends;
+    for (const std::string& name : names) {
+      for (const std::string& refused : expected.refused) EXPECT_NE(name.rfind(refused, 0), 0u) << depends;
+      if (name.rfind("pelorin", 0) == 0) {
+        EXPECT_EQ(name, "pelorin-vst") << depends;
+        EXPECT_NE(depends.find("pelorin-vst (= " + std::string(PELORIN_PROJECT_VERSION) + ")"), std::string::npos)
+            << depends;
+      }
+    }
+  }
+}
+
+// The three together, as one source's packages: lintian checks some things across them.
+TEST(DebianPackage, PassesLintian) {
+  const std::map<std::string, std::string> debs = MadePackages();
+  ASSERT_EQ(debs.size(), kPackages.size()) << kNotMade;
   std::vector<std::string> lintArguments = {"--tag-display-limit", "0"};
   for (const auto& [package, deb] : debs) lintArguments.push_back(deb);
   const auto lint = RunProgram("/usr/bin/lintian", lintArguments, 200);
