@@ -100,6 +100,17 @@ void Quorvin::construct() {
   }
   checkChannelBusy();
 
+  savedTimeInfo_ = VstTimeInfo{};
+  readEnvironmentSwitches();
+  traces_ = std::make_unique<ProcessTraces>();
+
+  if (SwitchedOn("QUORVIN_NO_COALESCE_BUFFERS")) {
+    LOG("Quorvin::Quorvin", "Honoring QUORVIN_NO_COALESCE_BUFFERS\n");
+    coalesce_ = false;
+  }
+
+  // Last: the scheduler's own thread may run the idle timer at once, and reads what the
+  // lines above set.
   switch (IdleScheduler::Get().attach(this, &timerId_)) {
     case IdleScheduler::TimerStart::Started:
       break;
@@ -109,15 +120,6 @@ void Quorvin::construct() {
     case IdleScheduler::TimerStart::AlreadyMapped:
       LOG("Quorvin::Quorvin", "Already started timer.\n");
       break;
-  }
-
-  savedTimeInfo_ = VstTimeInfo{};
-  readEnvironmentSwitches();
-  traces_ = std::make_unique<ProcessTraces>();
-
-  if (SwitchedOn("QUORVIN_NO_COALESCE_BUFFERS")) {
-    LOG("Quorvin::Quorvin", "Honoring QUORVIN_NO_COALESCE_BUFFERS\n");
-    coalesce_ = false;
   }
 }
 
