@@ -309,6 +309,12 @@ class SlowLink : public testing::Test {
     }
   }
 
+  // What the plug-in shed and what the unit dropped, for a case's message.
+  std::string ShedAndUnsent() const {
+    return std::to_string(client_.ShedBlocks()) + " blocks shed, " +
+           std::to_string(unit_->Streaming().Recording().Counters().sendFailures) + " replies the unit could not send";
+  }
+
   // Runs blocks, each answered by the unit, until one block's reply is filed into the
   // instance's ring; false when none is within the safety net.
   bool StreamUntilFiled() {
@@ -574,10 +580,8 @@ TEST_F(SlowLink, AWayBackSlowerThanTheRepliesSilencesOnlyTheShareItCannotCarry) 
   Unshape();
   PlayInRealTime(instances, kFrames, kSettlingBlocks);
   const Tally back(PlayInRealTime(instances, kFrames, kRecoveredBlocks));
-  const std::string seen = "the way back slowed, " + slowed.Text() + "; back at full speed, " + back.Text() + "; " +
-                           std::to_string(client_.ShedBlocks()) + " blocks shed, " +
-                           std::to_string(unit_->Streaming().Recording().Counters().sendFailures) +
-                           " replies the unit could not send";
+  const std::string seen =
+      "the way back slowed, " + slowed.Text() + "; back at full speed, " + back.Text() + "; " + ShedAndUnsent();
   Judge(seen, [&] {
     EXPECT_LE(slowed.MostShare(), kMostSilent) << seen;
     EXPECT_LE(slowed.split, kMostSplit) << seen;
@@ -625,9 +629,7 @@ TEST_P(SlowLinkEitherWay, InstancesOnSeveralSocketsLoseTheSameBlocks) {
   }
   EXPECT_GE(sockets.size(), 2u) << "the unit's replies all came back to one socket";
   const std::string seen = std::string(GetParam().name) + ": " + slowed.Text() + ", through " +
-                           std::to_string(sockets.size()) + " sockets, " + std::to_string(client_.ShedBlocks()) +
-                           " blocks shed, " + std::to_string(unit_->Streaming().Recording().Counters().sendFailures) +
-                           " replies the unit could not send";
+                           std::to_string(sockets.size()) + " sockets, " + ShedAndUnsent();
   Judge(seen, [&] {
     EXPECT_LE(slowed.split, kMostSplit) << seen;
     EXPECT_LE(slowed.MostShare(), kMostSilent) << seen;
