@@ -26,6 +26,9 @@ struct BlockStart {
   double (*clock)() = nullptr;
   // The host block's length in seconds at the sample rate; 0: unknown.
   double seconds = 0.0;
+  // The instance's last block began in this same call, which runs past it: the others
+  // still to come to that block join it yet, however long the machine took over the call.
+  bool withinCall = false;
 
   double Now() const { return std::isfinite(now) || !clock ? now : clock(); }
 };

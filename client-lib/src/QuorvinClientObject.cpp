@@ -315,12 +315,10 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
   if (starts) {
     drainedInBlock_ = false;
     if (blockCalls_ > 1) clockMarksBlocks_ = sameTimeInBlock_;
-    // Left within a call of its starter's, half a block after it began: others still to
-    // come to it join it yet.
+    // Left within the call that began it: others still to come to it join it yet.
     const double now = start.Now();
-    const bool sameCall =
-        std::isfinite(now) && start.seconds > 0.0 && now - blockStartedAt_ < 0.5 * start.seconds && own == counter;
-    MoveCounter(roster, blocks_.load(std::memory_order_relaxed) + step, sameCall && RequestHeldBack(roster, false));
+    MoveCounter(roster, blocks_.load(std::memory_order_relaxed) + step,
+                start.withinCall && own == counter && RequestHeldBack(roster, false));
     current_.span = step;
     blockCalls_ = 1;
     sameTimeInBlock_ = false;

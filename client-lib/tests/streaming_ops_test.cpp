@@ -929,6 +929,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockParts,
                                                    "A+ A. B+ B. C+ C.=1 A+ B+ C+ R=2 A. B. C."}),
                          [](const auto& info) { return info.param.name; });
 
+// A call longer than a block (a host's one longer cycle) starts the next block within it,
+// before the others came to the block it left: that block waits for them and is asked
+// for once they have all played their part, however long the machine took over the call.
+TEST_F(StreamingOps, ABlockLeftWithinOneCallWaitsForTheOthersHoweverSlowTheMachine) {
+  StartUnit(107);
+  FakeInstance* instances[3] = {&AddInstance(unit_->address(), 1), &AddInstance(unit_->address(), 2),
+                                &AddInstance(unit_->address(), 3)};
+  double now = 10.0;
+  const auto next = [&](FakeInstance& instance, bool withinCall) {
+    QuorvinClient::BlockStart start;
+    start.advance = 256.0;  // every transport a block on since the instance's last block
+    start.seconds = 0.005;
+    start.now = now;
+    start.withinCall = withinCall;
+    const std::uint32_t block = client_.NextBlock(&instance, start);
+    instance.bufferCount = block;
+    return block;
+  };
+  const auto finish = [&](FakeInstance& instance) { client_.FinishBlock(&instance, nullptr); };
+  // Two ordinary cycles: every instance in them.
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    for (FakeInstance* instance : instances) {
+      EXPECT_EQ(next(*instance, false), kCounter + static_cast<std::uint32_t>(cycle));
+      finish(*instance);
+      now += 0.001;
+    }
+  }
+  ASSERT_EQ(unit_->ReceiveWaiting().size(), 2u);
+  // The first instance's call runs a block and a bit; the machine takes ten blocks' time over it.
+  EXPECT_EQ(next(*instances[0], false), kCounter + 3);
+  finish(*instances[0]);
+  now += 0.05;
+  EXPECT_EQ(next(*instances[0], true), kCounter + 4);
+  EXPECT_TRUE(unit_->ReceiveWaiting().empty()) << "asked before the others came to the block";
+  for (FakeInstance* other : {instances[1], instances[2]}) {
+    EXPECT_EQ(next(*other, false), kCounter + 3) << "the block its transport says";
+    finish(*other);
+  }
+  const auto sent = unit_->ReceiveWaiting();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto request = unitcodec::DecodeAudioRequest(sent[0]);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->head.sequence, kCounter + 3);
+  EXPECT_EQ(request->Channels(), (std::vector<unsigned>{1, 2, 3}));
+}
+
 // --- Across the 32-bit wrap of the counter ----------------------------------
 
 // Blocks numbered across 2^32 are blocks like any other: replies are fresh or stale by

@@ -257,8 +257,9 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // At the start of a block: the unit block it is collected into, changed from `frames`
   // when the learner says so from this block on (true then).
   bool followUnitBlock(int& frames);
-  // The block begins `offset` frames into the call: it joins the shared counter.
-  void startBlock(const VstTimeInfo& time, VstInt32 offset);
+  // The block begins `offset` frames into the call (`withinCall`: after another block
+  // began in the same call): it joins the shared counter.
+  void startBlock(const VstTimeInfo& time, VstInt32 offset, bool withinCall);
   // The block goes out, `frames` of it with the host's audio, and ends its part: from
   // `source` (the host's two channels, either may be null) or, when that is null, from
   // the collected input. With `thenReceive` it drains the replies too and leaves the

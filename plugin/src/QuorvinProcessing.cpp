@@ -93,12 +93,14 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
   // A call may end inside a block or run past its end: it is cut into pieces that each
   // lie within one block.
   VstInt32 done = 0;
+  bool startedInCall = false;
   while (done < frames) {
     const bool starts = coalescePos_ == 0;
     if (starts) {
       // Every instance changes its unit block at the start of the same block.
       if (followUnitBlock(blockFrames)) unitBlockResized_ = true;
-      startBlock(time, done);
+      startBlock(time, done, startedInCall);
+      startedInCall = true;
       if (unitBlockResized_) {
         unitBlockResized_ = false;
         olderRepliesSilent_ = true;
@@ -187,9 +189,10 @@ QUORVIN_AUDIO_PATH bool Quorvin::followUnitBlock(int& frames) {
   return true;
 }
 
-QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 offset) {
+QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 offset, bool withinCall) {
   savedTimeInfo_ = TimeInfoAt(time, offset);
   QuorvinClient::BlockStart start;
+  start.withinCall = withinCall;
   start.timeValue = timeMode_ == 1   ? savedTimeInfo_.samplePos
                     : timeMode_ == 2 ? savedTimeInfo_.ppqPos
                                      : savedTimeInfo_.nanoSeconds;
