@@ -263,7 +263,8 @@ std::vector<PatternRow> BusyRows() {
                                           "Padded16381At96k_T4_NoLock",
                                           "SkipTen_T4_Lock",
                                           "SplitInHalvesFromTheStart_T4_NoLock",
-                                          "QtractorAnswersItsCycle_T4_Lock"};
+                                          "QtractorAnswersItsCycle_T4_Lock",
+                                          "LearntThenOneLongerCycle_T4_Lock"};
   const std::vector<std::string> budgetNames = {"WholeBlocks_T4_NoLock",           "Nudge_T4_Lock",
                                                 "ResumeFirstFreshClock_T4_NoLock", "AddedRunsFirst_T4_Lock",
                                                 "LeftOutFifty_T4_NoLock",          "SkipOne_T1_Lock"};
