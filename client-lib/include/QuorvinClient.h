@@ -57,7 +57,10 @@ QUORVIN_EXPORT std::uint32_t NextBlocks(QuorvinInstance* instance, double timeVa
 // its cycle is that block's, and starts the next otherwise, whatever its place in the
 // cycle, after a skip, a resume or a move of the playhead, at any play rate (BlockMembership.h
 // in the library says how). Where its cycle tells nothing it is placed as NextBlocks does.
-QUORVIN_EXPORT std::uint32_t JoinBlock(QuorvinInstance* instance, const BlockStart& start);
+// guessedPast (if given) is set when the block is not the one after the instance's own last
+// block and only the steady clock or the others' places chose it: the replies to its blocks
+// before it may then belong to another stretch of its audio.
+QUORVIN_EXPORT std::uint32_t JoinBlock(QuorvinInstance* instance, const BlockStart& start, bool* guessedPast = nullptr);
 // The receive slot (getReceiveSlot's index) that the reply for `block` is filed in: the
 // block mod 17 until the counter first wraps, and from there on such that consecutive
 // blocks keep taking consecutive slots. For blocks near the counter; audio thread,

@@ -88,9 +88,10 @@ QUORVIN_AUDIO_PATH std::uint32_t NextBlocks(QuorvinInstance* instance, double ti
   return client ? client->NextBlock(instance, timeValue, span) : 0;
 }
 
-QUORVIN_AUDIO_PATH std::uint32_t JoinBlock(QuorvinInstance* instance, const BlockStart& start) {
+QUORVIN_AUDIO_PATH std::uint32_t JoinBlock(QuorvinInstance* instance, const BlockStart& start, bool* guessedPast) {
   QuorvinClient* client = ProcessClient();
-  return client ? client->NextBlock(instance, start) : 0;
+  if (guessedPast) *guessedPast = false;
+  return client ? client->NextBlock(instance, start, guessedPast) : 0;
 }
 
 QUORVIN_AUDIO_PATH int ReceiveSlotOf(std::uint32_t block) {

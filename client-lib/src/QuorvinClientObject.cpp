@@ -277,8 +277,10 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
   return NextBlock(instance, start);
 }
 
-QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, const BlockStart& start) {
+QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance* instance, const BlockStart& start,
+                                                          bool* guessedPast) {
   std::lock_guard stream(streamMutex_);
+  if (guessedPast) *guessedPast = false;
   if (Destroyed() || !instance) return 0;
   const Roster& roster = CurrentRoster();
   // Each instance runs once per host block: one that comes again starts the next
@@ -307,10 +309,16 @@ QUORVIN_AUDIO_PATH std::uint32_t QuorvinClient::NextBlock(const QuorvinInstance*
     return leaving_.block;
   }
   bool starts = decision.choice == BlockChoice::Start;
+  // Chosen by the steady clock, or by where the others stand.
+  bool guessed = decision.blocks == 0 && own != counter && decision.choice != BlockChoice::Undecided;
   if ((decision.choice == BlockChoice::Undecided || decision.choice == BlockChoice::JoinPrevious) && !OneBehind(own)) {
     starts = clockMarksBlocks_ ? !SameHostTime(start.timeValue, previousCallTime_)
                                : !CurrentBlockHasParticipants(roster, instance);
+    // Only a host time that moves from block to block tells; and where the block its
+    // transport named has gone, any other is a guess.
+    guessed = !(clockMarksBlocks_ && hostTimeMoves_) || decision.choice == BlockChoice::JoinPrevious;
   }
+  if (guessedPast && guessed) *guessedPast = (starts ? counter + step : counter) != own + step;
   ++blockCallSerial_;
   if (starts) {
     drainedInBlock_ = false;

@@ -134,7 +134,9 @@ class QuorvinClient {
   void SetBufferCount(std::uint32_t count);
   // span: the unit blocks the instance's host block travels as (UnitBlocks.h).
   std::uint32_t NextBlock(const QuorvinInstance* instance, double timeValue, std::uint32_t span = 1);
-  std::uint32_t NextBlock(const QuorvinInstance* instance, const BlockStart& start);
+  // guessedPast (if given) is set when the block is not the one after the instance's own
+  // last block and neither the count, the transport nor the host's time chose it.
+  std::uint32_t NextBlock(const QuorvinInstance* instance, const BlockStart& start, bool* guessedPast = nullptr);
   // The receive slot (0-16) of a block near the counter. Consecutive blocks take
   // consecutive slots also across the 32-bit wrap, where sequence mod 17 would give
   // two of them one slot; before the first wrap it is sequence mod 17.

@@ -240,6 +240,44 @@ INSTANTIATE_TEST_SUITE_P(
                                   {1.0, 2.0, 3.9, 4.6, 5.0, 6.0}}),
     [](const auto& info) { return info.param.name; });
 
+// An instance placed past its own last block by what the others' places suggest (no
+// transport, a fresh clock) is told so, and the replies before it then stay silent; placed
+// by its transport, or one block on by the count, it is not.
+TEST(QuorvinClient, APlaceGuessedPastTheInstancesOwnLastBlockIsToldAsSuch) {
+  for (const bool transport : {false, true}) {
+    SCOPED_TRACE(transport ? "with a transport" : "without one");
+    QuorvinClient::QuorvinClient client;
+    client.SetBufferCount(10);
+    FakeInstance a, b;
+    client.AddInstance(&a);
+    client.AddInstance(&b);
+    double now = 1.0;
+    const auto next = [&](FakeInstance& instance, std::uint32_t blocksSince, bool& guessed) {
+      QuorvinClient::BlockStart start;
+      start.timeValue = now += 1.0;
+      if (transport) start.advance = 256.0 * blocksSince;
+      const std::uint32_t block = client.NextBlock(&instance, start, &guessed);
+      instance.bufferCount = block;
+      return block;
+    };
+    bool guessed = true;
+    next(a, 1, guessed);
+    next(b, 1, guessed);
+    // The host leaves b out of one cycle.
+    const std::uint32_t skipped = next(a, 1, guessed);
+    EXPECT_FALSE(guessed);
+    EXPECT_EQ(next(a, 1, guessed), skipped + 1);
+    EXPECT_FALSE(guessed) << "the next block by the count";
+    EXPECT_EQ(next(b, 2, guessed), skipped + 1);
+    EXPECT_EQ(guessed, !transport) << "back two blocks on";
+    EXPECT_EQ(next(a, 1, guessed), skipped + 2);
+    EXPECT_EQ(next(b, 1, guessed), skipped + 2);
+    EXPECT_FALSE(guessed) << "one block on again";
+    client.RemoveInstance(&a);
+    client.RemoveInstance(&b);
+  }
+}
+
 TEST(QuorvinClient, RegistryKeepsDuplicatesAndRemovesOneEntryAtATime) {
   QuorvinClient::QuorvinClient client;
   FakeInstance a, b, unknown;

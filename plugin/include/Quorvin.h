@@ -424,10 +424,11 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   CycleFrames cycle_;
   // The unit block changed (GUI side under the processing lock, or this thread): the
   // replies to blocks before the next one begun were asked for at another size, and one
-  // may come back at this size with another stretch of audio. None of them plays.
+  // may come back at this size with another stretch of audio. None of them plays; nor do
+  // those before a block the instance was placed in by a guess (JoinBlock's guessedPast).
   bool unitBlockResized_ = false;
   bool olderRepliesSilent_ = false;
-  std::uint32_t firstBlockOfSize_ = 0;
+  std::uint32_t firstPlayableBlock_ = 0;
   // Whether the host renders ahead of real time; the unit blocks this instance asked for,
   // each in its receive slot (kNotAsked: none).
   RenderPace pace_;

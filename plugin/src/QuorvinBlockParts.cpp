@@ -51,10 +51,11 @@ QUORVIN_AUDIO_PATH bool Quorvin::fetchParts(const StreamSettingsValue& settings,
     const std::size_t at = static_cast<std::size_t>(part) * static_cast<std::size_t>(parts.frames);
     const std::uint32_t wanted = first + static_cast<std::uint32_t>(part) - back;
     // A reply to a block asked for at another unit block size may have come back at this
-    // one, with audio of another stretch: silence instead.
-    const bool askedAtThisSize = !olderRepliesSilent_ || static_cast<std::int32_t>(wanted - firstBlockOfSize_) >= 0;
-    if (askedAtThisSize) olderRepliesSilent_ = false;
-    const bool playable = settings.audioEnabled && askedAtThisSize;
+    // one, with audio of another stretch, and one to a block before a guessed place may be
+    // a block off: silence instead.
+    const bool inStep = !olderRepliesSilent_ || static_cast<std::int32_t>(wanted - firstPlayableBlock_) >= 0;
+    if (inStep) olderRepliesSilent_ = false;
+    const bool playable = settings.audioEnabled && inStep;
     // The second channel follows the first in the slot.
     const float* samples = playable ? ring_.samplesOf(wanted, 0, parts.frames) : nullptr;
     const float* sources[2] = {samples, samples ? samples + parts.frames : nullptr};

@@ -104,8 +104,8 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
       if (unitBlockResized_) {
         unitBlockResized_ = false;
         olderRepliesSilent_ = true;
-        firstBlockOfSize_ = bufferCount_.load(std::memory_order_relaxed) -
-                            static_cast<std::uint32_t>(std::max(unitBlocks().span, 1) - 1);
+        firstPlayableBlock_ = bufferCount_.load(std::memory_order_relaxed) -
+                              static_cast<std::uint32_t>(std::max(unitBlocks().span, 1) - 1);
       }
     }
     const VstInt32 piece = std::min(frames - done, blockFrames - coalescePos_);
@@ -207,7 +207,15 @@ QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 of
   if (rate > 0.0) start.seconds = unitFrames_.load(std::memory_order_relaxed) / rate;
   blockStartPosition_ = position;
   blockStartKnown_ = std::isfinite(position);
-  bufferCount_.store(QuorvinClient::JoinBlock(this, start), std::memory_order_relaxed);
+  bool guessedPast = false;
+  const std::uint32_t block = QuorvinClient::JoinBlock(this, start, &guessedPast);
+  bufferCount_.store(block, std::memory_order_relaxed);
+  if (guessedPast) {
+    // Placed past its own last block by a guess that may be a block off: the replies to its
+    // blocks before this one could play a block early or late, so none of them plays.
+    olderRepliesSilent_ = true;
+    firstPlayableBlock_ = block - static_cast<std::uint32_t>(span > 1 ? span - 1 : 0);
+  }
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, int frames, const float* const* source,

@@ -150,6 +150,59 @@ TEST_F(ProcessingTest, BlocksLongerThanAnnouncedAreCollectedIntoAnnouncedBlocksA
   EXPECT_EQ(Host().Delays().size(), delaysBefore);
 }
 
+// A host that gives no time leaves one of two instances out of two cycles, then runs it
+// first: where it comes back is a guess (it joins the block the other began a cycle ago,
+// one block behind its place). Until its first block back returns it plays silence, never
+// a reply a block early; from there on every sample is exact.
+TEST_F(ProcessingTest, AnInstanceBackWhereOnlyAGuessPlacesItPlaysNothingAtAnotherDelay) {
+  Host().nullTime = true;
+  auto first = Connect(256);
+  auto back = Connect(256);
+  ASSERT_TRUE(first && back);
+  back->setRouting(1);
+  ASSERT_NE(first->getAudioChannel(), back->getAudioChannel());
+  // A running sample index per instance on the host's timeline; skipped cycles keep theirs.
+  float next[2] = {1.0f, 1.0f};
+  std::vector<float> in, out;
+  const auto run = [&](Quorvin& plugin, int which) {
+    Block block(256);
+    for (auto& sample : block.left) sample = next[which]++;
+    block.Process(plugin, 256);
+    return block;
+  };
+  const auto keep = [&](const Block& block) {
+    in.insert(in.end(), block.left.begin(), block.left.end());
+    out.insert(out.end(), block.outLeft.begin(), block.outLeft.end());
+  };
+  for (int cycle = 0; cycle < 30; ++cycle) {
+    const bool away = cycle == 20 || cycle == 21;
+    if (away) {
+      run(*first, 0);
+      next[1] += 256.0f;
+      in.insert(in.end(), 256, 0.0f);
+      out.insert(out.end(), 256, 0.0f);
+    } else if (cycle >= 22) {
+      keep(run(*back, 1));
+      run(*first, 0);
+    } else {
+      run(*first, 0);
+      keep(run(*back, 1));
+    }
+    // The first block an instance is left out of is asked for once the next begins; back, it
+    // runs ahead of the block it is in.
+    ASSERT_TRUE(unit_->WaitAnswered(first->getBufferCount() - (cycle >= 20 ? 1 : 0), kWait)) << "cycle " << cycle;
+  }
+  const std::size_t delay = 256 * kLatency;
+  const std::size_t returned = 22 * 256;
+  for (std::size_t i = delay; i < out.size(); ++i) {
+    if (i >= returned && i < returned + delay) {
+      ASSERT_TRUE(out[i] == 0.0f || out[i] == -in[i - delay]) << i << ": " << out[i];
+    } else if (i >= returned + delay || i < 20 * 256) {
+      ASSERT_EQ(out[i], -in[i - delay]) << i;
+    }
+  }
+}
+
 TEST_F(ProcessingTest, MidiGoesOutWithItsRoutingByteAndTheHostsEventsStayAsTheyWere) {
   auto plugin = Connect(256);
   ASSERT_TRUE(plugin);
