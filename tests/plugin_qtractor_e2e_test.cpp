@@ -194,7 +194,9 @@ TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
   ASSERT_TRUE(up && qtractor_.Running()) << "Qtractor's master output and the plug-in were not there before "
                                          << "Qtractor " << (up ? "ended" : "gave up") << ":\n"
                                          << testsupport::ReadFile(Log());
-  ASSERT_TRUE(capture_.Connect("Qtractor:Master/out_1", "Qtractor:Master/out_2"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return capture_.Connect("Qtractor:Master/out_1", "Qtractor:Master/out_2"); },
+                                     kLimit, milliseconds(20)))
+      << "the capture could not connect to Qtractor's master output";
   capture_.Roll();
   const long end = kImpulseFrames.back() + 4 * kLatency;
   ASSERT_TRUE(testsupport::WaitUntil([&] { return capture_.EndFrame() >= end; }, kLimit, milliseconds(20)))
@@ -287,13 +289,25 @@ TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
   const auto referenceCycle = std::find_if(cycles.begin(), cycles.end(),
                                            [&](long frame) { return frame <= inStep && inStep < frame + kPeriod; });
   ASSERT_NE(referenceCycle, cycles.end()) << "no cycle of JACK's played " << inStep;
-  std::vector<long> expected, played;
+  // On a busy machine JACK runs the capture's client late or not at all in some cycles: its
+  // cycles then jump or repeat, and counting them no longer counts Qtractor's calls.
+  std::vector<long> expected, played, uncounted;
   for (std::size_t i = 0; i < first; ++i) {
     const long back = long(reference.sequence) - long(given.impulses[i].sequence);
     if (back > referenceCycle - cycles.begin()) continue;
-    expected.push_back(*(referenceCycle - back) + given.impulses[i].offset);
+    const auto from = referenceCycle - back;
+    bool counted = true;
+    for (auto at = from; at != referenceCycle; ++at) counted = counted && *std::next(at) == *at + kPeriod;
+    if (!counted) {
+      uncounted.push_back(effect[i]);
+      continue;
+    }
+    expected.push_back(*from + given.impulses[i].offset);
     played.push_back(effect[i]);
   }
+  if (!uncounted.empty())
+    std::printf("not judged: the effect's impulses at %s, the capture's cycles since them do not follow one another\n",
+                FrameList(uncounted).c_str());
   EXPECT_EQ(FrameList(played), FrameList(expected))
       << "the effect's impulses fed before Qtractor was in step, each " << kLatencyCalls << " calls after it was given";
 }

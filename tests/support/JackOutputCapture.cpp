@@ -33,8 +33,11 @@ bool JackOutputCapture::HasPort(const std::string& port) const {
 }
 
 bool JackOutputCapture::Connect(const std::string& left, const std::string& right) {
-  return jack_connect(client_, left.c_str(), jack_port_name(left_)) == 0 &&
-         jack_connect(client_, right.c_str(), jack_port_name(right_)) == 0;
+  // A connection already made counts: a call that made one of the two is asked again.
+  const auto link = [this](const std::string& from, jack_port_t* to) {
+    return jack_port_connected_to(to, from.c_str()) || jack_connect(client_, from.c_str(), jack_port_name(to)) == 0;
+  };
+  return link(left, left_) && link(right, right_);
 }
 
 void JackOutputCapture::Roll() {

@@ -29,7 +29,8 @@ class JackOutputCapture {
   void Close();
 
   bool HasPort(const std::string& port) const;
-  // Feeds the client's ports from `left` and `right`.
+  // Feeds the client's ports from `left` and `right`; false while the server has not made
+  // both connections (a busy server's request can time out).
   bool Connect(const std::string& left, const std::string& right);
   // Moves the transport to frame 0 and starts it; Stop() stops it.
   void Roll();
