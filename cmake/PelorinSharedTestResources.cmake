@@ -3,7 +3,10 @@
 # the displays of its resource `display`, and the tests of the real DNS-SD daemon take
 # the lock `avahi`, so that ctest schedules them instead of letting them wait for their
 # turn in its slots. Both start before the other tests: they are the chains ctest cannot
-# spread over every core, and started last they would be the run's tail.
+# spread over every core, and started last they would be the run's tail. The tests that
+# run a JACK server of their own take the lock `jack`: JACK keeps one metadata database
+# for all of a user's servers and clients (/dev/shm/jack_db-UID), and clients that open it
+# at the same moment can be refused by their server (Qtractor then waits on its warning).
 #
 # Which tests these are is read from their sources whenever ctest starts, so a test that
 # starts using the display is scheduled as one without configuring again.
@@ -13,6 +16,7 @@ cmake_policy(VERSION 3.20)
 # Code that shows a test uses the display, and code that shows it uses the real daemon.
 set(PELORIN_DISPLAY_MARKERS "TakeDisplayTurn|StartGuiToolkit|getenv\\(\"PELORIN_TEST_DISPLAY\"\\)")
 set(PELORIN_AVAHI_MARKERS "UseRealDnssd")
+set(PELORIN_JACK_MARKERS "JackServer")
 
 # _pelorin_suites_using(<out> <markers> <sources...>): the suites ("Suite") and single
 # tests ("Suite.Name") whose code reaches a marker: a fixture whose class or member
@@ -93,7 +97,8 @@ endfunction()
 function(pelorin_share_test_resources tests)
   _pelorin_suites_using(display "${PELORIN_DISPLAY_MARKERS}" ${ARGN})
   _pelorin_suites_using(avahi "${PELORIN_AVAHI_MARKERS}" ${ARGN})
-  if(NOT display AND NOT avahi)
+  _pelorin_suites_using(jack "${PELORIN_JACK_MARKERS}" ${ARGN})
+  if(NOT display AND NOT avahi AND NOT jack)
     return()
   endif()
   foreach(test IN LISTS ${tests})
@@ -111,7 +116,8 @@ function(pelorin_share_test_resources tests)
     endif()
     set(uses_display FALSE)
     set(uses_avahi FALSE)
-    foreach(resource display avahi)
+    set(uses_jack FALSE)
+    foreach(resource display avahi jack)
       foreach(item IN LISTS ${resource})
         if(item STREQUAL suite OR item STREQUAL single OR (grouped AND item MATCHES "^${suite}\\."))
           set(uses_${resource} TRUE)
@@ -122,8 +128,15 @@ function(pelorin_share_test_resources tests)
     if(uses_display)
       set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "display:1" COST 10000)
     endif()
+    set(locks "")
     if(uses_avahi)
-      set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK avahi COST 10000)
+      list(APPEND locks avahi)
+    endif()
+    if(uses_jack)
+      list(APPEND locks jack)
+    endif()
+    if(locks)
+      set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks}" COST 10000)
     endif()
   endforeach()
 endfunction()

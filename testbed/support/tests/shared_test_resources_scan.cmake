@@ -1,4 +1,4 @@
-# Which tests the sources show using the display or the real DNS-SD daemon: run with
+# Which tests the sources show using the display, the real DNS-SD daemon or a JACK server: run with
 # cmake -DWORK=<folder> -P on sources written here; fails on the first wrong list.
 include("${CMAKE_CURRENT_LIST_DIR}/../../../cmake/PelorinSharedTestResources.cmake")
 
@@ -34,6 +34,11 @@ TEST(Mixed, Commented) {
 }
 TEST_P(ShowsWindows, Param) {}
 TEST(RealDaemon, Browses) { testsupport::UseRealDnssd(); }
+class RunsJack : public ::testing::Test {
+ protected:
+  qtractortest::JackServer jack_;
+};
+TEST_F(RunsJack, Plays) {}
 ]=])
 file(WRITE "${WORK}/plain_test.cpp" [=[
 TEST(Plain, Works) { OpenWindow(); }
@@ -42,13 +47,18 @@ TEST(Plain, Works) { OpenWindow(); }
 set(sources "${WORK}/windows_test.cpp" "${WORK}/plain_test.cpp" "${WORK}/missing_test.cpp")
 _pelorin_suites_using(display "${PELORIN_DISPLAY_MARKERS}" ${sources})
 _pelorin_suites_using(avahi "${PELORIN_AVAHI_MARKERS}" ${sources})
+_pelorin_suites_using(jack "${PELORIN_JACK_MARKERS}" ${sources})
 file(REMOVE_RECURSE "${WORK}")
 
 set(expected_display "ShowsWindows;DerivedShows;LaterShows;Mixed.OnTheDisplay")
 set(expected_avahi "RealDaemon.Browses")
+set(expected_jack "RunsJack")
 if(NOT display STREQUAL expected_display)
   message(FATAL_ERROR "display tests: ${display}\n        expected: ${expected_display}")
 endif()
 if(NOT avahi STREQUAL expected_avahi)
   message(FATAL_ERROR "real DNS-SD tests: ${avahi}\n        expected: ${expected_avahi}")
+endif()
+if(NOT jack STREQUAL expected_jack)
+  message(FATAL_ERROR "JACK server tests: ${jack}\n        expected: ${expected_jack}")
 endif()
