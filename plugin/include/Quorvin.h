@@ -260,6 +260,8 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   // The block begins `offset` frames into the call (`withinCall`: after another block
   // began in the same call): it joins the shared counter.
   void startBlock(const VstTimeInfo& time, VstInt32 offset, bool withinCall);
+  // None of the replies to this instance's blocks before the one it is in plays.
+  void silenceRepliesBeforeThisBlock();
   // The block goes out, `frames` of it with the host's audio, and ends its part: from
   // `source` (the host's two channels, either may be null) or, when that is null, from
   // the collected input. With `thenReceive` it drains the replies too and leaves the

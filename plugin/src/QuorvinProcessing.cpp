@@ -103,9 +103,7 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
       startedInCall = true;
       if (unitBlockResized_) {
         unitBlockResized_ = false;
-        olderRepliesSilent_ = true;
-        firstPlayableBlock_ = bufferCount_.load(std::memory_order_relaxed) -
-                              static_cast<std::uint32_t>(std::max(unitBlocks().span, 1) - 1);
+        silenceRepliesBeforeThisBlock();
       }
     }
     const VstInt32 piece = std::min(frames - done, blockFrames - coalescePos_);
@@ -208,14 +206,16 @@ QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 of
   blockStartPosition_ = position;
   blockStartKnown_ = std::isfinite(position);
   bool guessedPast = false;
-  const std::uint32_t block = QuorvinClient::JoinBlock(this, start, &guessedPast);
-  bufferCount_.store(block, std::memory_order_relaxed);
-  if (guessedPast) {
-    // Placed past its own last block by a guess that may be a block off: the replies to its
-    // blocks before this one could play a block early or late, so none of them plays.
-    olderRepliesSilent_ = true;
-    firstPlayableBlock_ = block - static_cast<std::uint32_t>(span > 1 ? span - 1 : 0);
-  }
+  bufferCount_.store(QuorvinClient::JoinBlock(this, start, &guessedPast), std::memory_order_relaxed);
+  // Placed past its own last block by a guess that may be a block off: the replies to its
+  // blocks before this one could play a block early or late.
+  if (guessedPast) silenceRepliesBeforeThisBlock();
+}
+
+QUORVIN_AUDIO_PATH void Quorvin::silenceRepliesBeforeThisBlock() {
+  olderRepliesSilent_ = true;
+  firstPlayableBlock_ =
+      bufferCount_.load(std::memory_order_relaxed) - static_cast<std::uint32_t>(std::max(unitBlocks().span, 1) - 1);
 }
 
 QUORVIN_AUDIO_PATH void Quorvin::sendBlock(const StreamSettingsValue& settings, int frames, const float* const* source,
