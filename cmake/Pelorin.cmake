@@ -12,7 +12,7 @@ endmacro()
 # pelorin_add_tests(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
 #                   [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
 #                   [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>]
-#                   [SETUP_CASES <Suite.Case...>])
+#                   [SETUP_CASES <Suite.Case...>] [END_TO_END])
 # One GoogleTest program. ctest runs the cases of a suite in one process (the test main
 # gives every case its own machine-state root and resets the platform's hooks, see
 # testbed/support): one entry "Suite.*" per suite, or "Suite.*/1", "Suite.*/2", ... when
@@ -35,9 +35,14 @@ endmacro()
 # A case listed in SETUP_CASES ("Suite.Case") makes what the other cases of its suite read
 # (a slow product made once for several checks): it has an entry of its own, which ctest
 # runs before any entry of the suite, also when only one of those is picked (a fixture).
+# The entries of threaded and unsanitized suites carry the labels "threads" and
+# "unsanitized"; END_TO_END gives every entry of the program the label "end-to-end" (its
+# cases run our programs and plug-ins whole, on streams paced in real time). The optimised
+# build's stage of scripts/test runs the entries with any of these labels: where timing
+# differs from the sanitizer build's, or that build has no entry.
 function(pelorin_add_tests name)
   set(lists SOURCES LIBS ENV SOLO_SUITES LONG_SUITES THREADED_SUITES UNSANITIZED_SUITES SETUP_CASES)
-  cmake_parse_arguments(T "" "" "${lists}" ${ARGN})
+  cmake_parse_arguments(T "END_TO_END" "" "${lists}" ${ARGN})
   if(PELORIN_TSAN)
     pelorin_keep_threaded_suites(${name} T_SOURCES ${T_THREADED_SUITES})
   endif()
@@ -66,7 +71,7 @@ function(pelorin_add_tests name)
   # Discovery is scripted by the test main (testbed/support), not by the environment.
   pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} LONG_SUITES ${T_LONG_SUITES}
                           THREADED_SUITES ${T_THREADED_SUITES} UNSANITIZED_SUITES ${T_UNSANITIZED_SUITES}
-                          SETUP_CASES ${T_SETUP_CASES} ENV ${T_ENV})
+                          SETUP_CASES ${T_SETUP_CASES} ENV ${T_ENV} END_TO_END ${T_END_TO_END})
   # Read after the discovery's include, which defines the entries and their list
   # ${name}_TESTS: entries that use the test display or the real DNS-SD daemon are
   # scheduled by ctest as users of those (cmake/PelorinSharedTestResources.cmake).
@@ -169,14 +174,15 @@ function(_pelorin_write_batches target)
 endfunction()
 
 # pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
-# [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>] [ENV <VAR=value...>]): the
-# program's cases become ctest entries when ctest starts (listed again only after the
-# program changed), by cmake/PelorinSuiteDiscovery.cmake. The include file sets
+# [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>] [ENV <VAR=value...>]
+# [END_TO_END <true or false>]): the program's cases become ctest entries when ctest starts
+# (listed again only after the program changed), by cmake/PelorinSuiteDiscovery.cmake. The include file sets
 # <target>_TESTS to the entries' names, so that an include file added after it can set
 # properties on them, and stops ctest when another program has an entry of the same name
 # (cmake/PelorinUniqueEntryNames.cmake).
 function(pelorin_discover_suites target)
-  cmake_parse_arguments(D "" "" "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES;SETUP_CASES;ENV" ${ARGN})
+  cmake_parse_arguments(D "" "END_TO_END" "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES;SETUP_CASES;ENV"
+                        ${ARGN})
   # The sanitizer build leaves the unsanitized suites out; every other keeps them. The
   # ThreadSanitizer build holds only threaded suites, so it has none to look for, and only
   # their set-up cases.
@@ -196,6 +202,10 @@ function(pelorin_discover_suites target)
   set(left_out "")
   if(PELORIN_SANITIZE)
     set(left_out "${unsanitized}")
+  endif()
+  set(end_to_end FALSE)
+  if(D_END_TO_END)
+    set(end_to_end TRUE)
   endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   set(script "${PROJECT_SOURCE_DIR}/cmake/PelorinSuiteDiscovery.cmake")
@@ -222,6 +232,7 @@ function(pelorin_discover_suites target)
     set(${v}_UNSANITIZED [==[${unsanitized}]==])
     set(${v}_LEFT_OUT [==[${left_out}]==])
     set(${v}_SETUP [==[${setup}]==])
+    set(${v}_END_TO_END ${end_to_end})
     set(${v}_CHUNK 16)
     set(${v}_TIMEOUT 180)
     set(${v}_TIMEOUT_LONG 480)

@@ -4,7 +4,10 @@
 # does a disabled case (marked DISABLED, as ctest shows it). An entry's time limit starts
 # at TIMEOUT, or at TIMEOUT_LONG for a suite named in LONG; the entry's process finds it in
 # PELORIN_TEST_TIMEOUT, so that its own safety nets can be held shorter. The entries of a
-# suite named in THREADED carry the label "threads" (the ThreadSanitizer stage runs those).
+# suite named in THREADED carry the label "threads" (the ThreadSanitizer stage runs those),
+# those of a suite named in UNSANITIZED the label "unsanitized", and every entry of a program
+# whose END_TO_END is true the label "end-to-end" (the optimised build's stage runs the
+# entries with any of the three).
 # A suite named in LEFT_OUT (the unsanitized suites, in the sanitizer build) gets no entry.
 # A case named in SETUP ("Suite.Case") makes what the other cases of its suite read: it
 # runs in an entry of its own, which sets up a ctest fixture of its name that every other
@@ -121,9 +124,20 @@ macro(_pelorin_add_suite_entries suite)
     endforeach()
   endif()
   list(SUBLIST names ${_first_name_index} -1 _suite_names)
+  set(_labels "")
   if(_threaded GREATER -1)
+    list(APPEND _labels threads)
+  endif()
+  list(FIND S_UNSANITIZED "${suite}" _unsanitized)
+  if(_unsanitized GREATER -1)
+    list(APPEND _labels unsanitized)
+  endif()
+  if(S_END_TO_END)
+    list(APPEND _labels end-to-end)
+  endif()
+  if(_labels)
     foreach(_name IN LISTS _suite_names)
-      string(APPEND text "set_tests_properties([==[${_name}]==] PROPERTIES LABELS threads)\n")
+      string(APPEND text "set_tests_properties([==[${_name}]==] PROPERTIES LABELS [==[${_labels}]==])\n")
     endforeach()
   endif()
   if(NOT _fixture STREQUAL "")
@@ -139,11 +153,12 @@ endmacro()
 # pelorin_list_suite_tests(<prefix>): reads its settings from the variables <prefix>_EXECUTABLE,
 # _WORKING_DIRECTORY, _OUTPUT, _LIST_VARIABLE, _ENVIRONMENT (a list), _SOLO (suites), _LONG
 # (suites), _THREADED (suites), _UNSANITIZED (suites), _LEFT_OUT (suites), _SETUP (cases),
-# _CHUNK, _TIMEOUT, _TIMEOUT_LONG, _TIMEOUT_PER_CASE, _TIMEOUT_MAX and _DISCOVERY_TIMEOUT
-# (variables, since arguments would split the environment's list).
+# _END_TO_END (true or false), _CHUNK, _TIMEOUT, _TIMEOUT_LONG, _TIMEOUT_PER_CASE,
+# _TIMEOUT_MAX and _DISCOVERY_TIMEOUT (variables, since arguments would split the
+# environment's list).
 function(pelorin_list_suite_tests prefix)
   foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO LONG THREADED UNSANITIZED LEFT_OUT
-              SETUP CHUNK TIMEOUT TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
+              SETUP END_TO_END CHUNK TIMEOUT TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
     set(S_${key} "${${prefix}_${key}}")
   endforeach()
   execute_process(COMMAND "${S_EXECUTABLE}" --gtest_list_tests

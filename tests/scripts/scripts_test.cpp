@@ -356,7 +356,7 @@ TEST_P(ScriptTestStages, EveryStageRunsWithCtestsArguments) {
   const std::regex resources("[^ ]*/resources\\.json");
   const std::vector<std::string> expected{
       "ctest --test-dir " + root + "/build/asan" + common + "R" + c.ctestTail,
-      "ctest --test-dir " + root + "/build/release" + common + "R" + c.ctestTail,
+      "ctest --test-dir " + root + "/build/release" + common + "R -L ^(threads|end-to-end|unsanitized)$" + c.ctestTail,
       "ctest --test-dir " + root + "/build/tsan" + common + "R -L ^threads$ --no-tests=error" + c.ctestTail};
   for (std::size_t i = 0; i < ctests.size(); ++i) EXPECT_EQ(std::regex_replace(ctests[i], resources, "R"), expected[i]);
   EXPECT_THAT(run->Out(), HasSubstr("ctest tsan")) << run->Out();
