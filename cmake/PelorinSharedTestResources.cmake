@@ -7,6 +7,10 @@
 # run a JACK server of their own take the lock `jack`: JACK keeps one metadata database
 # for all of a user's servers and clients (/dev/shm/jack_db-UID), and clients that open it
 # at the same moment can be refused by their server (Qtractor then waits on its warning).
+# The tests that judge what a link the kernel slows loses, with a host paced in real time,
+# take four of ctest's slots: the host, the unit and the kernel's work on the shaped link
+# (which a busy machine may leave to a thread of normal priority) each need a core, and
+# entries that fill the others with work would hold the link's queue up as no real link is.
 #
 # Which tests these are is read from their sources whenever ctest starts, so a test that
 # starts using the display is scheduled as one without configuring again.
@@ -17,6 +21,8 @@ cmake_policy(VERSION 3.20)
 set(PELORIN_DISPLAY_MARKERS "TakeDisplayTurn|StartGuiToolkit|getenv\\(\"PELORIN_TEST_DISPLAY\"\\)")
 set(PELORIN_AVAHI_MARKERS "UseRealDnssd")
 set(PELORIN_JACK_MARKERS "JackServer")
+set(PELORIN_REAL_TIME_LINK_MARKERS "PlayInRealTime")
+set(PELORIN_REAL_TIME_LINK_SLOTS 4)
 
 # _pelorin_suites_using(<out> <markers> <sources...>): the suites ("Suite") and single
 # tests ("Suite.Name") whose code reaches a marker: a fixture whose class or member
@@ -98,7 +104,8 @@ function(pelorin_share_test_resources tests)
   _pelorin_suites_using(display "${PELORIN_DISPLAY_MARKERS}" ${ARGN})
   _pelorin_suites_using(avahi "${PELORIN_AVAHI_MARKERS}" ${ARGN})
   _pelorin_suites_using(jack "${PELORIN_JACK_MARKERS}" ${ARGN})
-  if(NOT display AND NOT avahi AND NOT jack)
+  _pelorin_suites_using(link "${PELORIN_REAL_TIME_LINK_MARKERS}" ${ARGN})
+  if(NOT display AND NOT avahi AND NOT jack AND NOT link)
     return()
   endif()
   foreach(test IN LISTS ${tests})
@@ -117,7 +124,8 @@ function(pelorin_share_test_resources tests)
     set(uses_display FALSE)
     set(uses_avahi FALSE)
     set(uses_jack FALSE)
-    foreach(resource display avahi jack)
+    set(uses_link FALSE)
+    foreach(resource display avahi jack link)
       foreach(item IN LISTS ${resource})
         if(item STREQUAL suite OR item STREQUAL single OR (grouped AND item MATCHES "^${suite}\\."))
           set(uses_${resource} TRUE)
@@ -137,6 +145,9 @@ function(pelorin_share_test_resources tests)
     endif()
     if(locks)
       set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks}" COST 10000)
+    endif()
+    if(uses_link)
+      set_tests_properties("${test}" PROPERTIES PROCESSORS ${PELORIN_REAL_TIME_LINK_SLOTS})
     endif()
   endforeach()
 endfunction()

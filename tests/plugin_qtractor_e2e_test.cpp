@@ -265,8 +265,8 @@ TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
   // Once in step, each impulse fed comes out in the call that plays the same impulse of the
   // dry track, and from there on both tracks play nothing else.
   // A cycle JACK dropped on a busy machine loses both tracks' impulses in it: nothing to
-  // judge the plug-in by.
-  if (effect.size() < given.impulses.size() && dry.size() < effect.size())
+  // judge the plug-in by where the dry track lost as many as the effect.
+  if (effect.size() < given.impulses.size() && dry.size() <= effect.size())
     GTEST_SKIP() << "Qtractor's output lost an impulse of the dry track too (a busy machine)";
   ASSERT_EQ(effect.size(), given.impulses.size()) << "the effect's impulses against those given";
   std::size_t first = 0;

@@ -1,4 +1,5 @@
-# Which tests the sources show using the display, the real DNS-SD daemon or a JACK server: run with
+# Which tests the sources show using the display, the real DNS-SD daemon, a JACK server or a
+# link paced in real time: run with
 # cmake -DWORK=<folder> -P on sources written here; fails on the first wrong list.
 include("${CMAKE_CURRENT_LIST_DIR}/../../../cmake/PelorinSharedTestResources.cmake")
 
@@ -39,6 +40,12 @@ class RunsJack : public ::testing::Test {
   qtractortest::JackServer jack_;
 };
 TEST_F(RunsJack, Plays) {}
+class PacedLink : public ::testing::Test {
+ protected:
+  void Play() { PlayInRealTime(4); }
+};
+class PacedLinkRows : public PacedLink, public ::testing::WithParamInterface<int> {};
+TEST_P(PacedLinkRows, Loses) {}
 ]=])
 file(WRITE "${WORK}/plain_test.cpp" [=[
 TEST(Plain, Works) { OpenWindow(); }
@@ -48,11 +55,13 @@ set(sources "${WORK}/windows_test.cpp" "${WORK}/plain_test.cpp" "${WORK}/missing
 _pelorin_suites_using(display "${PELORIN_DISPLAY_MARKERS}" ${sources})
 _pelorin_suites_using(avahi "${PELORIN_AVAHI_MARKERS}" ${sources})
 _pelorin_suites_using(jack "${PELORIN_JACK_MARKERS}" ${sources})
+_pelorin_suites_using(link "${PELORIN_REAL_TIME_LINK_MARKERS}" ${sources})
 file(REMOVE_RECURSE "${WORK}")
 
 set(expected_display "ShowsWindows;DerivedShows;LaterShows;Mixed.OnTheDisplay")
 set(expected_avahi "RealDaemon.Browses")
 set(expected_jack "RunsJack")
+set(expected_link "PacedLink;PacedLinkRows")
 if(NOT display STREQUAL expected_display)
   message(FATAL_ERROR "display tests: ${display}\n        expected: ${expected_display}")
 endif()
@@ -61,4 +70,7 @@ if(NOT avahi STREQUAL expected_avahi)
 endif()
 if(NOT jack STREQUAL expected_jack)
   message(FATAL_ERROR "JACK server tests: ${jack}\n        expected: ${expected_jack}")
+endif()
+if(NOT link STREQUAL expected_link)
+  message(FATAL_ERROR "tests on a link paced in real time: ${link}\n        expected: ${expected_link}")
 endif()
