@@ -8,9 +8,11 @@
 # for all of a user's servers and clients (/dev/shm/jack_db-UID), and clients that open it
 # at the same moment can be refused by their server (Qtractor then waits on its warning).
 # The tests that judge what a link the kernel slows loses, with a host paced in real time,
-# take four of ctest's slots: the host, the unit and the kernel's work on the shaped link
-# (which a busy machine may leave to a thread of normal priority) each need a core, and
-# entries that fill the others with work would hold the link's queue up as no real link is.
+# take the lock `shaped-link` and four of ctest's slots: the host, the unit and the
+# kernel's work on the shaped link each need a core, and that work is the kernel's one
+# packet processing of the machine (which a busy machine may leave to a thread of normal
+# priority): another shaped link's heavy stream, or entries that fill every core, hold the
+# link's queue up in bursts as no real link does.
 #
 # Which tests these are is read from their sources whenever ctest starts, so a test that
 # starts using the display is scheduled as one without configuring again.
@@ -146,8 +148,11 @@ function(pelorin_share_test_resources tests)
     if(locks)
       set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks}" COST 10000)
     endif()
+    # Early, but after the displays' and daemons' chains: one after another, these make a
+    # chain of their own, which started last would be the run's tail.
     if(uses_link)
-      set_tests_properties("${test}" PROPERTIES PROCESSORS ${PELORIN_REAL_TIME_LINK_SLOTS})
+      set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks};shaped-link"
+                                                PROCESSORS ${PELORIN_REAL_TIME_LINK_SLOTS} COST 1000)
     endif()
   endforeach()
 endfunction()
