@@ -176,10 +176,10 @@ endfunction()
 # pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
 # [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>] [ENV <VAR=value...>]
 # [END_TO_END <true or false>]): the program's cases become ctest entries when ctest starts
-# (listed again only after the program changed), by cmake/PelorinSuiteDiscovery.cmake. The include file sets
-# <target>_TESTS to the entries' names, so that an include file added after it can set
-# properties on them, and stops ctest when another program has an entry of the same name
-# (cmake/PelorinUniqueEntryNames.cmake).
+# (listed again only after the program changed), by cmake/PelorinSuiteDiscovery.cmake. The
+# include file sets <target>_TESTS to the entries' names, so that an include file added
+# after it can set properties on them, and stops ctest when another program has an entry
+# of the same name (cmake/PelorinUniqueEntryNames.cmake).
 function(pelorin_discover_suites target)
   cmake_parse_arguments(D "" "END_TO_END" "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES;SETUP_CASES;ENV"
                         ${ARGN})
