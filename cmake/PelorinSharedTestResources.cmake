@@ -101,7 +101,7 @@ endfunction()
 
 # pelorin_share_test_resources(<tests-variable> <sources...>): marks the tests named in
 # the list <tests-variable> (gtest_discover_tests' TEST_LIST) that the sources show
-# using the display or the real daemon.
+# using the display, the real daemon, a JACK server or a slowed link.
 function(pelorin_share_test_resources tests)
   _pelorin_suites_using(display "${PELORIN_DISPLAY_MARKERS}" ${ARGN})
   _pelorin_suites_using(avahi "${PELORIN_AVAHI_MARKERS}" ${ARGN})
@@ -134,25 +134,33 @@ function(pelorin_share_test_resources tests)
         endif()
       endforeach()
     endforeach()
-    # A cost above any test's time in seconds: ctest starts these first.
-    if(uses_display)
-      set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "display:1" COST 10000)
-    endif()
+    # A cost above any test's time in seconds: ctest starts these first. The slowed links'
+    # come early, but after the displays' and daemons' chains: one after another, they make
+    # a chain of their own, which started last would be the run's tail.
     set(locks "")
-    if(uses_avahi)
-      list(APPEND locks avahi)
+    set(cost 0)
+    if(uses_display)
+      set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "display:1")
+      set(cost 10000)
     endif()
-    if(uses_jack)
-      list(APPEND locks jack)
+    foreach(lock avahi jack)
+      if(uses_${lock})
+        list(APPEND locks ${lock})
+        set(cost 10000)
+      endif()
+    endforeach()
+    if(uses_link)
+      list(APPEND locks shaped-link)
+      set_tests_properties("${test}" PROPERTIES PROCESSORS ${PELORIN_REAL_TIME_LINK_SLOTS})
+      if(cost LESS 1000)
+        set(cost 1000)
+      endif()
     endif()
     if(locks)
-      set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks}" COST 10000)
+      set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks}")
     endif()
-    # Early, but after the displays' and daemons' chains: one after another, these make a
-    # chain of their own, which started last would be the run's tail.
-    if(uses_link)
-      set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks};shaped-link"
-                                                PROCESSORS ${PELORIN_REAL_TIME_LINK_SLOTS} COST 1000)
+    if(cost)
+      set_tests_properties("${test}" PROPERTIES COST ${cost})
     endif()
   endforeach()
 endfunction()
