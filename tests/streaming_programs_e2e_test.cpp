@@ -130,13 +130,17 @@ TEST(StreamingPrograms, AShortInputComesBackWholeThroughTheUnit) {
   ASSERT_TRUE(unit.Running());
   for (const bool realtime : {true, false}) {
     SCOPED_TRACE(realtime ? "real time" : "offline");
+    // In real time a reply has the plug-in's latency, eight host blocks, to come back, and a
+    // host stalled longer catches up with calls no reply can meet: blocks of 1024 frames give
+    // a busy machine 170 ms.
+    const std::string block = realtime ? "1024" : "256";
     const std::string in = testsupport::WinRoot() + "/in.wav", out = testsupport::WinRoot() + "/out.wav";
     std::vector<std::string> args = {Fx(),
                                      "--unit",
                                      unit.Address(),
                                      "--scripted-discovery",
                                      "--block",
-                                     "256",
+                                     block,
                                      "--rate",
                                      "48000",
                                      "--signal",

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CycleFrames.h"
@@ -626,6 +628,15 @@ TEST(EditorTest, LatencyEntriesNameSamplesAndMillisecondsAndFollowTheBlockSize) 
 
 // --- Unit menu ---
 
+// Announces units, waits until the list holds them and spends the new instance's pick of
+// the first one found: else a tick (the module's own thread runs one when the host's are
+// late) may select unit 0 after the test chose another.
+void ListUnits(EditorHarness& h, std::initializer_list<std::pair<const char*, const char*>> units) {
+  for (const auto& [name, address] : units) win::dnssd::script::Announce(name, Address(address));
+  ASSERT_TRUE(quorvintest::WaitUntil([&] { return QuorvinServerList::GetNumberOfServers() == units.size(); }));
+  h.plugin().onServerListChanged();
+}
+
 struct UnitMenuCase {
   const char* name;
   bool manual;
@@ -640,9 +651,8 @@ class EditorUnitMenuTest : public testing::TestWithParam<UnitMenuCase> {};
 TEST_P(EditorUnitMenuTest, ShowsTheSelectedUnitsEntry) {
   const UnitMenuCase& c = GetParam();
   EditorHarness h;
-  win::dnssd::script::Announce("Unit A", Address("127.0.96.20"));
-  win::dnssd::script::Announce("Unit B", Address("127.0.96.21"));
-  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 2; }));
+  ListUnits(h, {{"Unit A", "127.0.96.20"}, {"Unit B", "127.0.96.21"}});
+  if (HasFatalFailure()) return;
   if (c.manual) h.plugin().setManualAddress(Address("192.168.1.20"));
   h.plugin().selectUnit(c.selected);
   ASSERT_TRUE(h.Open());
@@ -668,10 +678,8 @@ INSTANTIATE_TEST_SUITE_P(
 // reads as the name alone again once the person has chosen it.
 TEST(EditorTest, ANamesakeOfTheChosenUnitIsListedWithItsAddress) {
   EditorHarness h;
-  win::dnssd::script::Announce("Unit A", Address("127.0.96.50"));
-  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 1; }));
-  // The new instance's pick of the first unit found is spent first.
-  h.plugin().onServerListChanged();
+  ListUnits(h, {{"Unit A", "127.0.96.50"}});
+  if (HasFatalFailure()) return;
   h.plugin().selectUnit(0);
   win::dnssd::script::Announce("Unit A", Address("127.0.96.51"));
   ASSERT_TRUE(win::dnssd::script::WaitUntilDelivered(60000));
@@ -724,9 +732,8 @@ TEST(EditorTest, ALongUnitNameShowsFromItsStart) {
 
 TEST(EditorTest, ManualFlagWithAddressZeroListsNoAddressAndUnitsKeepTheirEntries) {
   EditorHarness h;
-  win::dnssd::script::Announce("Unit A", Address("127.0.96.22"));
-  win::dnssd::script::Announce("Unit B", Address("127.0.96.23"));
-  ASSERT_TRUE(quorvintest::WaitUntil([] { return QuorvinServerList::GetNumberOfServers() == 2; }));
+  ListUnits(h, {{"Unit A", "127.0.96.22"}, {"Unit B", "127.0.96.23"}});
+  if (HasFatalFailure()) return;
   // A chunk can carry the flag without an address.
   ProgramRecord record = h.plugin().workingRecord();
   record.manualAddressValid = 1;
