@@ -2,7 +2,9 @@
 // A host whose process graph runs as those of Linux hosts do (Ardour's among them):
 // each cycle runs every instance on one of several audio threads, in any order
 // (AudioThreads); cycle k starts when the frames of the cycles before it have played in
-// real time since the start, a late one at once; the graph never waits for what the
+// real time since the first call began (a device's clock starts with its first cycle, so
+// a first call a busy machine woke late owes nothing), a late one at once; the graph never
+// waits for what the
 // plug-ins stream to, except when the caller's awaitUnit says that it lags too far for its
 // answers to come in time (a busy machine), after which the schedule starts again from
 // there. A host may stall once (the cycles it missed then follow back to back, their
@@ -15,6 +17,7 @@
 // processEvents nor processReplacing and is not suspended. Between cycles the host's GUI
 // thread (the caller's) idles the plug-ins if asked. run() is called on one thread; the
 // calls run on the audio threads, each instance on one of them at a time.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -136,6 +139,8 @@ class ParallelGraph {
   std::uint64_t cycleStart_ = 0;
   VstInt32 cycleFrames_ = 0;
   std::chrono::steady_clock::time_point cycleDue_{};
+  // When the first call began, in steady-clock ticks; 0 until then. Set on an audio thread.
+  std::atomic<std::chrono::steady_clock::rep> firstCallBegan_{0};
   std::vector<std::size_t> order_;
 };
 

@@ -67,6 +67,13 @@ void ParallelGraph::runCycleOf(const Process& process, std::size_t instance, std
 }
 
 void ParallelGraph::makeCall(const Process& process, Call call) {
+  if (call.cycle == 0) {
+    // The schedule counts from here: the first cycle is due when its first call begins.
+    std::chrono::steady_clock::rep began = 0;
+    if (firstCallBegan_.compare_exchange_strong(began, std::chrono::steady_clock::now().time_since_epoch().count()))
+      began = firstCallBegan_.load();
+    call.due = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(began));
+  }
   if (plan_.notes) {
     VstHost& host = *hosts_[call.instance];
     const auto note = static_cast<unsigned char>(plan_.notes->note + call.instance);
@@ -82,6 +89,7 @@ ParallelGraph::Report ParallelGraph::run(const Process& process) {
   using Clock = std::chrono::steady_clock;
   Report report;
   if (hosts_.empty()) return report;
+  firstCallBegan_ = 0;
   // Where the schedule counts from, and when that was due.
   std::uint64_t anchorFrames = 0;
   Clock::time_point anchor = Clock::now();
@@ -127,6 +135,8 @@ ParallelGraph::Report ParallelGraph::run(const Process& process) {
     cycleDue_ = due;
     if (plan_.atCycle) plan_.atCycle(cycle);
     threads_.runCycle(hosts_.size(), job);
+    if (const auto began = firstCallBegan_.load(); cycle == 0 && began != 0)
+      anchor = Clock::time_point(Clock::duration(began));
     timeline += static_cast<std::uint64_t>(cycleFrames_);
   }
   report.cycles = cycle;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -265,18 +266,24 @@ TEST_F(ParallelGraphTest, ALoopLeftPlaysOnAndAnOddCycleComesInOneCallForEveryIns
   EXPECT_EQ(startOf[7], startOf[6] + 300.0);
 }
 
-// A host that stalls once, one that runs its cycles in bursts, and both: every cycle is due
-// where the audio clock puts it (a burst's cycles where its first is), the stall moves no
-// deadline, nothing starts before it is due and the stalled cycle not before the stall ends.
+// A host that stalls once, one that runs its cycles in bursts, both, and one whose first call
+// came late: every cycle is due where the audio clock puts it from the first call (a burst's
+// cycles where its first is), the stall moves no deadline, nothing starts before it is due
+// and the stalled cycle not before the stall ends.
 TEST_F(ParallelGraphTest, AStallMovesNoDeadlineAndABurstIsDueWhenItsFirstCycleIs) {
   using namespace std::chrono_literals;
   struct Row {
     std::uint64_t burst;
     std::optional<ParallelGraph::Stall> stall;
+    std::chrono::milliseconds lateStart{0};
   };
-  const Row rows[] = {{1, ParallelGraph::Stall{5, 30ms}}, {4, std::nullopt}, {4, ParallelGraph::Stall{6, 30ms}}};
+  const Row rows[] = {{1, ParallelGraph::Stall{5, 30ms}},
+                      {4, std::nullopt},
+                      {4, ParallelGraph::Stall{6, 30ms}},
+                      {1, std::nullopt, 30ms}};
   for (const Row& row : rows) {
-    SCOPED_TRACE("bursts of " + std::to_string(row.burst) + (row.stall ? ", a stall" : ""));
+    SCOPED_TRACE("bursts of " + std::to_string(row.burst) + (row.stall ? ", a stall" : "") +
+                 (row.lateStart.count() > 0 ? ", a late first call" : ""));
     constexpr std::uint64_t kCycles = 16;
     ParallelGraph::Plan plan;
     plan.threads = 2;
@@ -288,6 +295,8 @@ TEST_F(ParallelGraphTest, AStallMovesNoDeadlineAndABurstIsDueWhenItsFirstCycleIs
     std::vector<std::uint64_t> announced;
     plan.atCycle = [&](std::uint64_t cycle) {
       announced.push_back(cycle);
+      // Held up before its first call, as a busy machine wakes an audio thread late.
+      if (cycle == 0) std::this_thread::sleep_for(row.lateStart);
       started[cycle] = Clock::now();
     };
     std::mutex mutex;
@@ -312,7 +321,11 @@ TEST_F(ParallelGraphTest, AStallMovesNoDeadlineAndABurstIsDueWhenItsFirstCycleIs
       const auto expected = std::chrono::duration_cast<Clock::duration>(
           std::chrono::duration<double>(static_cast<double>(burstStart * kFrames) / static_cast<double>(kRate)));
       EXPECT_EQ(due - first, expected) << "cycle " << cycle;
-      EXPECT_GE(started[cycle], due) << "cycle " << cycle;
+      if (cycle == 0) {
+        EXPECT_GE(due, started[cycle]) << "the schedule counts from the first call, however late it came";
+      } else {
+        EXPECT_GE(started[cycle], due) << "cycle " << cycle;
+      }
       if (row.stall && row.stall->cycle == cycle) {
         EXPECT_GE(started[cycle] - due, row.stall->length);
       }
