@@ -355,6 +355,9 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
 
   // Working state (GUI side, under stateMutex_).
   ProgramRecord working_{};
+  // What the last preset chunk handed the host: it copies it after the call, while the idle
+  // tick or the editor may change the working record.
+  ProgramRecord presetChunk_{};
   std::unique_ptr<ProgramRecord[]> programs_;
   PublishedUnitState unitState_;
   mutable std::recursive_mutex stateMutex_;

@@ -71,7 +71,8 @@ VstInt32 Quorvin::getChunk(void** data, bool isPreset) {
   if (!data) return 0;
   auto lock = lockState();
   if (isPreset) {
-    *data = &working_;
+    presetChunk_ = working_;
+    *data = &presetChunk_;
     return static_cast<VstInt32>(kProgramRecordBytes);
   }
   programs_[static_cast<std::size_t>(curProgram)] = working_;

@@ -53,6 +53,26 @@ TEST(ProgramsTest, NewInstanceBankHoldsNamedInitRecordsWithAutoSelectOnlyInTheWo
   EXPECT_EQ(std::vector<unsigned char>(bank.begin(), bank.begin() + 4), (std::vector<unsigned char>{0, 1, 0, 1}));
 }
 
+// The host copies a chunk after the call, while the idle tick (on the module's own thread
+// when the host's are late) or the editor may change the settings: it copies them as they
+// were when it asked.
+TEST(ProgramsTest, APresetChunkHoldsTheSettingsAsTheyWereWhenAsked) {
+  auto plugin = MakePlugin();
+  ASSERT_TRUE(plugin);
+  void* data = nullptr;
+  const VstInt32 size = plugin->getChunk(&data, true);
+  ASSERT_EQ(size, 120);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const std::vector<unsigned char> asked(bytes, bytes + size);
+  plugin->setManualAddress(0x0A000001u);
+  ASSERT_EQ(plugin->workingRecord().manualAddress, 0x0A000001u);
+  EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + size), asked);
+  EXPECT_EQ(Chunk(*plugin, true).size(), 120u);
+  ProgramRecord now;
+  std::memcpy(&now, Chunk(*plugin, true).data(), sizeof now);
+  EXPECT_EQ(now.manualAddress, 0x0A000001u) << "the next chunk holds the change";
+}
+
 struct ChunkCase {
   bool preset;
   std::uint32_t version;
