@@ -84,6 +84,34 @@ TEST_F(PluginStreaming, UnitFoundByDiscoveryPlaysTheNegatedInputExactlyEightBloc
   }
 }
 
+// The last instance removed in the middle of a block: nobody finishes that block, so no
+// request for it goes out, neither then nor with the next instance's first block, and the
+// next instance's blocks take numbers of their own (the half block's audio may have gone).
+TEST_F(PluginStreaming, ABlockTheLastInstanceLeftUnfinishedIsNeverAskedFor) {
+  simunit::SimUnit& unit = StartUnit();
+  LoadedPlugin* first = LoadOn(unit, 0, At48k(256));
+  ASSERT_TRUE(first);
+  first->host->resume();
+  for (int n = 1; n <= 4; ++n) RunBlock({first}, 256, &unit, static_cast<std::uint64_t>(n));
+  first->Process(128);
+  const auto before = unit.Streaming().Recording().Received(DatagramKind::AudioRequest);
+  ASSERT_EQ(before.size(), 4u);
+  const std::uint32_t lastAsked = before.back().request->head.sequence;
+  first->host->unload();
+  ASSERT_EQ(QuorvinClient::NumInstances(), 0u);
+
+  LoadedPlugin* second = LoadOn(unit, 0, At48k(256));
+  ASSERT_TRUE(second);
+  second->host->resume();
+  for (int n = 1; n <= 4; ++n) RunBlock({second}, 256, &unit, static_cast<std::uint64_t>(4 + n));
+  const auto requests = unit.Streaming().Recording().Received(DatagramKind::AudioRequest);
+  ASSERT_EQ(requests.size(), 8u) << "a request for each whole block, none for the half one";
+  for (std::size_t i = 4; i < requests.size(); ++i) {
+    EXPECT_GT(requests[i].request->head.sequence, lastAsked + 1) << "request " << i;
+    EXPECT_EQ(requests[i].request->head.sequence, requests[4].request->head.sequence + (i - 4)) << "request " << i;
+  }
+}
+
 // The adapter's host: product "Rendaro2", a declared block of 512 frames processed in
 // pieces of 64.
 class PluginCoalescing : public PluginHarness {

@@ -199,8 +199,18 @@ void QuorvinClient::RemoveInstance(QuorvinInstance* instance) {
     PrepareUnitSockets();
     // Its owner frees it once this returns.
     WaitForCallouts(lock, instance);
+    if (instances_.empty()) ForgetBlocksUnderWay();
   }
   CallEach(nullptr, [](QuorvinInstance* remaining) { remaining->updateChannelBusy(); });
+}
+
+void QuorvinClient::ForgetBlocksUnderWay() {
+  std::lock_guard stream(streamMutex_);
+  if (!current_.owed() && !leaving_.owed()) return;
+  // Their audio may have reached the units: the next block takes a number of its own.
+  leaving_ = BlockAsk{};
+  current_ = BlockAsk{};
+  MoveCounter(CurrentRoster(), blocks_.load(std::memory_order_relaxed) + 1);
 }
 
 unsigned QuorvinClient::NumInstances() const {

@@ -415,6 +415,9 @@ class QuorvinClient {
   static std::uint32_t ShareOf(const Roster& roster, std::size_t unitIndex, std::uint32_t index, std::uint32_t part,
                                std::uint32_t span);
   void SendCurrentRequests(const Roster& roster);
+  // The last instance left: no one finishes the blocks under way, and their requests,
+  // part-filled, would go out with the next instance's first block.
+  void ForgetBlocksUnderWay();
   // With the stream mutex held: the counter moves to blocks. The block it leaves keeps
   // its request owed until its open parts finish (an instance the host runs late in
   // one cycle, on another thread); one without open parts, that waited for an instance
