@@ -85,8 +85,8 @@ TEST_F(PluginStreaming, UnitFoundByDiscoveryPlaysTheNegatedInputExactlyEightBloc
 }
 
 // The last instance removed in the middle of a block: nobody finishes that block, so no
-// request for it goes out, neither then nor with the next instance's first block, and the
-// next instance's blocks take numbers of their own (the half block's audio may have gone).
+// request for it goes out, neither then nor with the next instance's first block, which
+// starts the block after it.
 TEST_F(PluginStreaming, ABlockTheLastInstanceLeftUnfinishedIsNeverAskedFor) {
   simunit::SimUnit& unit = StartUnit();
   LoadedPlugin* first = LoadOn(unit, 0, At48k(256));

@@ -206,11 +206,10 @@ void QuorvinClient::RemoveInstance(QuorvinInstance* instance) {
 
 void QuorvinClient::ForgetBlocksUnderWay() {
   std::lock_guard stream(streamMutex_);
-  if (!current_.owed() && !leaving_.owed()) return;
-  // Their audio may have reached the units: the next block takes a number of its own.
   leaving_ = BlockAsk{};
   current_ = BlockAsk{};
-  MoveCounter(CurrentRoster(), blocks_.load(std::memory_order_relaxed) + 1);
+  current_.block = Counter();
+  current_.time = lastAskTime_;
 }
 
 unsigned QuorvinClient::NumInstances() const {
