@@ -207,6 +207,10 @@ void QuorvinClient::RemoveInstance(QuorvinInstance* instance) {
 void QuorvinClient::ForgetBlocksUnderWay() {
   std::lock_guard stream(streamMutex_);
   leaving_ = BlockAsk{};
+  AskAtCounter();
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::AskAtCounter() {
   current_ = BlockAsk{};
   current_.block = Counter();
   current_.time = lastAskTime_;
@@ -247,9 +251,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::MoveCounter(const Roster& roster, std::ui
     }
   }
   blocks_.store(blocks, std::memory_order_relaxed);
-  current_ = BlockAsk{};
-  current_.block = Counter();
-  current_.time = lastAskTime_;
+  AskAtCounter();
 }
 
 QUORVIN_AUDIO_PATH bool QuorvinClient::LeavingHeldBack(const Roster& roster) const {

@@ -418,6 +418,8 @@ class QuorvinClient {
   // The last instance left: no one finishes the blocks under way, and their requests,
   // part-filled, would go out with the next instance's first block.
   void ForgetBlocksUnderWay();
+  // With the stream mutex held: the block under way is the counter's, nothing of it asked.
+  void AskAtCounter();
   // With the stream mutex held: the counter moves to blocks. The block it leaves keeps
   // its request owed until its open parts finish (an instance the host runs late in
   // one cycle, on another thread); one without open parts, that waited for an instance
