@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -91,15 +93,24 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 namespace {
 
 // Holds an exclusive lock on `path` for the life of the process (the open file goes
-// with it), waiting up to two minutes for another test to finish its turn.
+// with it), waiting up to two minutes for another test to finish its turn. The cases of
+// a suite that share a process share its turn: a lock this process holds is not taken
+// again (a second open file of it would wait on the first).
 bool TakeTurn(const std::string& path, std::string* why, bool create = true) {
+  static std::mutex heldGuard;
+  static std::set<std::string> held;
+  const std::lock_guard<std::mutex> guard(heldGuard);
+  if (held.count(path) != 0) return true;
   const int fd = create ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
                         : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     *why = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    held.insert(path);
+    return true;
+  }
   // Said, so that a test whose turn ctest does not schedule shows in its log.
   std::fprintf(stderr, "waiting for another test's turn on %s\n", path.c_str());
   const auto start = std::chrono::steady_clock::now();
@@ -114,6 +125,7 @@ bool TakeTurn(const std::string& path, std::string* why, bool create = true) {
   }
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   std::fprintf(stderr, "turn on %s taken after %lld ms\n", path.c_str(), static_cast<long long>(waited.count()));
+  held.insert(path);
   return true;
 }
 

@@ -59,6 +59,8 @@ TEST(DisplayTurn, IsLockedInTheFolderTheRunNames) {
   EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(errno, EWOULDBLOCK);
   close(other);
+  // The cases of a suite in one process share its turn: asked again, it is there at once.
+  EXPECT_TRUE(testsupport::TakeDisplayTurn(":4242", &why)) << why;
 }
 
 }  // namespace
