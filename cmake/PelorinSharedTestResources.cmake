@@ -135,8 +135,10 @@ function(pelorin_share_test_resources tests)
       endforeach()
     endforeach()
     # A cost above any test's time in seconds: ctest starts these first. The slowed links'
-    # come early, but after the displays' and daemons' chains: one after another, they make
-    # a chain of their own, which started last would be the run's tail.
+    # come before all: ctest starts whatever fits in the slots that come free, so four
+    # slots are free at once only at the very start and when one of them ends (the next
+    # then takes its slots); started later, their chain would wait for the run's end and
+    # be its tail.
     set(locks "")
     set(cost 0)
     if(uses_display)
@@ -152,9 +154,7 @@ function(pelorin_share_test_resources tests)
     if(uses_link)
       list(APPEND locks shaped-link)
       set_tests_properties("${test}" PROPERTIES PROCESSORS ${PELORIN_REAL_TIME_LINK_SLOTS})
-      if(cost LESS 1000)
-        set(cost 1000)
-      endif()
+      set(cost 20000)
     endif()
     if(locks)
       set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks}")
