@@ -16,15 +16,14 @@
 
 include("${CMAKE_CURRENT_LIST_DIR}/PelorinSkipPattern.cmake")
 
-# The order ctest starts entries in when it has no times of its own yet (a fresh build):
-# the larger first, so that the run does not end on a long one. A grouped entry costs its
-# number of cases; a case of a suite that keeps a process per case costs more than any
-# grouped entry, as those hold the cases that run whole programs.
-set(_pelorin_solo_cost 20)
+# The entries carry no cost of their own: ctest starts the longest first by the times
+# it keeps of earlier runs (Testing/Temporary/CTestCostData.txt), which scripts/test
+# seeds in a fresh build from tests/entry-times/. Entries that use a shared resource get
+# a cost above any time (cmake/PelorinSharedTestResources.cmake) and start before all.
 
-# _pelorin_suite_entry(<out> <name> <timeout> <cost> <cases...>): the add_test and
-# property lines of one entry that runs <cases> in one process.
-function(_pelorin_suite_entry out name timeout cost)
+# _pelorin_suite_entry(<out> <name> <timeout> <cases...>): the add_test and property
+# lines of one entry that runs <cases> in one process.
+function(_pelorin_suite_entry out name timeout)
   list(JOIN ARGN ":" filter)
   set(text "add_test([==[${name}]==] [==[${S_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==]")
   string(APPEND text " --gtest_also_run_disabled_tests)\n")
@@ -32,7 +31,7 @@ function(_pelorin_suite_entry out name timeout cost)
   string(APPEND text " WORKING_DIRECTORY [==[${S_WORKING_DIRECTORY}]==]")
   string(APPEND text " SKIP_REGULAR_EXPRESSION [==[${PELORIN_ALL_SKIPPED_RE}]==]")
   set(environment ${S_ENVIRONMENT} "PELORIN_TEST_TIMEOUT=${timeout}")
-  string(APPEND text " TIMEOUT ${timeout} COST ${cost} ENVIRONMENT [==[${environment}]==])\n")
+  string(APPEND text " TIMEOUT ${timeout} ENVIRONMENT [==[${environment}]==])\n")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -85,17 +84,17 @@ macro(_pelorin_add_suite_entries suite)
     list(FIND S_SOLO "${suite}" _solo)
     list(FIND S_SETUP "${_full}" _setup)
     if(_case MATCHES "^DISABLED_" OR suite MATCHES "(^|/)DISABLED_")
-      _pelorin_suite_entry(_entry "${_full}" ${_first} 0 "${_full}")
+      _pelorin_suite_entry(_entry "${_full}" ${_first} "${_full}")
       string(APPEND text "${_entry}set_tests_properties([==[${_full}]==] PROPERTIES DISABLED TRUE)\n")
       list(APPEND names "${_full}")
     elseif(_setup GREATER -1)
-      _pelorin_suite_entry(_entry "${_full}" ${_first} ${_pelorin_solo_cost} "${_full}")
+      _pelorin_suite_entry(_entry "${_full}" ${_first} "${_full}")
       string(APPEND text "${_entry}set_tests_properties([==[${_full}]==] PROPERTIES")
       string(APPEND text " FIXTURES_SETUP [==[${_full}]==])\n")
       list(APPEND names "${_full}")
       set(_fixture "${_full}")
     elseif(_solo GREATER -1)
-      _pelorin_suite_entry(_entry "${_full}" ${_first} ${_pelorin_solo_cost} "${_full}")
+      _pelorin_suite_entry(_entry "${_full}" ${_first} "${_full}")
       string(APPEND text "${_entry}")
       list(APPEND names "${_full}")
     else()
@@ -117,7 +116,7 @@ macro(_pelorin_add_suite_entries suite)
         set(_name "${suite}.*/${_chunk}")
       endif()
       _pelorin_entry_timeout(_timeout ${_first} ${_length})
-      _pelorin_suite_entry(_entry "${_name}" ${_timeout} ${_length} ${_cases})
+      _pelorin_suite_entry(_entry "${_name}" ${_timeout} ${_cases})
       string(APPEND text "${_entry}")
       list(APPEND names "${_name}")
       set(_begin ${_end})
