@@ -249,12 +249,16 @@ TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
   // from the call after the one its playhead moved to (which it fades, as the dry track
   // shows where it moves).
   const long inStepFrom = settledStamp + kPeriod + kLatency;
+  // A call before the playhead settled can carry the stamps of calls after it (Qtractor
+  // rolled, then moved back to the start): what it fed counts only as fed in step where
+  // its call came after the move.
   std::vector<long> elsewhere, fed, toFeed;
-  for (long frame : givenFrames) {
+  for (const Impulse& impulse : given.impulses) {
+    const long frame = given.FrameOf(impulse);
     const long timeline = frame + kLatency;
     if (std::find(kImpulseFrames.begin(), kImpulseFrames.end(), timeline) == kImpulseFrames.end())
       elsewhere.push_back(frame);
-    else if (timeline >= inStepFrom)
+    else if (impulse.sequence >= settled && timeline >= inStepFrom)
       fed.push_back(timeline);
   }
   for (long frame : kImpulseFrames)
