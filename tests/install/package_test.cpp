@@ -230,15 +230,19 @@ TEST(DebianPackage, DependsOnWhatItsBinariesLink) {
 TEST(DebianPackage, PassesLintian) {
   const std::map<std::string, std::string> debs = MadePackages();
   ASSERT_EQ(debs.size(), kPackages.size()) << kNotMade;
-  std::vector<std::string> lintArguments = {"--tag-display-limit", "0"};
-  for (const auto& [package, deb] : debs) lintArguments.push_back(deb);
-  const auto lint = RunProgram("/usr/bin/lintian", lintArguments, 200);
-  EXPECT_EQ(lint.status, 0) << lint.output << lint.errorOutput;
-  std::istringstream lines(lint.output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
-    EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+  // One lintian a package, all at once: the plug-ins' package alone takes most of the time.
+  std::vector<configtest::ProgramCall> calls;
+  for (const auto& [package, deb] : debs) calls.push_back({"/usr/bin/lintian", {"--tag-display-limit", "0", deb}});
+  const auto lints = configtest::RunPrograms(calls, 200);
+  for (std::size_t i = 0; i < lints.size(); ++i) {
+    SCOPED_TRACE(calls[i].args.back());
+    EXPECT_EQ(lints[i].status, 0) << lints[i].output << lints[i].errorOutput;
+    std::istringstream lines(lints[i].output);
+    std::string line;
+    while (std::getline(lines, line)) {
+      EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+      EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+    }
   }
 }
 
