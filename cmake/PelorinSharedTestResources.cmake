@@ -135,10 +135,10 @@ function(pelorin_share_test_resources tests)
       endforeach()
     endforeach()
     # A cost above any test's time in seconds: ctest starts these first. The slowed links'
-    # come before all: ctest starts whatever fits in the slots that come free, so four
-    # slots are free at once only at the very start and when one of them ends (the next
-    # then takes its slots); started later, their chain would wait for the run's end and
-    # be its tail.
+    # come after the displays' and daemons' chains, and take four slots whenever that many
+    # are free at once, which among the other entries is mostly near a stage's end. Not at
+    # its start: in a run from nothing the background builds then fill the cores, and a
+    # shaped queue held up in bursts fails their judgement.
     set(locks "")
     set(cost 0)
     if(uses_display)
@@ -154,7 +154,9 @@ function(pelorin_share_test_resources tests)
     if(uses_link)
       list(APPEND locks shaped-link)
       set_tests_properties("${test}" PROPERTIES PROCESSORS ${PELORIN_REAL_TIME_LINK_SLOTS})
-      set(cost 20000)
+      if(cost LESS 1000)
+        set(cost 1000)
+      endif()
     endif()
     if(locks)
       set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks}")
