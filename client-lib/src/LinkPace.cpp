@@ -208,13 +208,29 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   const bool judged = !HostAhead();
   const bool harmed = judged && harmedAny_ && intervalLast_ - lastHarm_ < kHarmRemembered;
   const bool mayShed = judged && (harmed || share_ < 1.0);
-  if (harmed && ((queue_ > target && carried < kCarriesAll * share_) || (queue_ > budget && !drainsItself))) {
-    // Blocks played without their replies, and a queue beyond its target that grows, or
-    // beyond the latency that does not drain by itself: much less, at once, so that it
-    // drains within a second.
+  if (harmed && queue_ > budget && !drainsItself) {
+    // Beyond what the latency leaves and not draining by itself: every reply behind the
+    // queue comes too late to play, and every block sent adds to it (a host that stalled
+    // and caught up on a slow way puts the blocks it missed there at once). So few go
+    // that it is back at its target within about an interval, then at once as many as
+    // the way carries.
+    carried_ = carried;
+    ceiling_ = SafeShare(budget);
+    const double excess = std::chrono::duration<double>(queue_ - target) / std::max(kShortestInterval, 8 * period_);
+    share_ = carried * std::min(kDrainFast, 1.0 - excess);
+    draining_ = true;
+  } else if (harmed && queue_ > target && carried < kCarriesAll * share_) {
+    // Blocks played without their replies, and a queue beyond its target that grows:
+    // much less, at once, so that it drains within a second, then as many as the way
+    // carries.
     carried_ = carried;
     ceiling_ = SafeShare(budget);
     share_ = carried * kDrainFast;
+    draining_ = true;
+  } else if (draining_ && queue_ <= target) {
+    // Drained: the margin kept below what the way carries is enough from here.
+    share_ = std::max(share_, ceiling_);
+    draining_ = false;
   } else if ((judged && losing) ||
              (mayShed && ((growing && carried < kCarriesAll * share_) || (full && queue_ > target)))) {
     // Replies lost on the way (a queue somewhere full), or a queue standing that is too

@@ -18,7 +18,10 @@
 // the share of blocks admitted drops to a little less than the way carries, in runs
 // short enough that what a run adds to the queue stays within the latency; to far less
 // at once where blocks already played without their replies and the queue grows beyond
-// its target, or stands past the latency without draining by itself. Replies lost where
+// its target, and to so few that it is back at its target within about an interval where
+// it stands past the latency without draining by itself (every reply behind it is too
+// late: a host that stalled and caught up on a slow way puts the blocks it missed there
+// at once); once drained, straight back to what the way carries. Replies lost where
 // a queue stands, two intervals in a row, say a queue somewhere overflows (often before
 // its delay shows: a unit's small send buffer), and count as a full way carrying what
 // arrived; a way that loses a datagram now and then loses it whatever is sent, and is
@@ -128,6 +131,8 @@ class LinkPace {
   double ceiling_ = 1.0;
   // When the way was last found full.
   Clock::time_point lastFull_{};
+  // Shedding most blocks until a queue beyond the latency is back at its target.
+  bool draining_ = false;
   double credit_ = 0.0;
   std::uint64_t shed_ = 0;
 

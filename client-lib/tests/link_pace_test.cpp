@@ -75,6 +75,17 @@ class ModelLink {
 
   Clock::duration Elapsed() const { return elapsed_; }
 
+  // The host stalls for `stall`, then plays the blocks it missed back to back, as a host
+  // does after a busy moment or an overrun.
+  Outcome StallAndCatchUp(Clock::duration stall) {
+    elapsed_ += stall;
+    const Clock::duration step = hostStep;
+    hostStep = Clock::duration::zero();
+    const Outcome caughtUp = Run(static_cast<int>(stall / kPeriod));
+    hostStep = step;
+    return caughtUp;
+  }
+
  private:
   struct Reply {
     std::uint32_t block;
@@ -231,6 +242,27 @@ TEST(LinkPace, ShedsNothingWhileTheHostRunsAhead) {
   const Outcome after = link.Run(kBlocksPerSecond);
   EXPECT_EQ(pace.Shed(), 0u);
   EXPECT_EQ(after.played, after.blocks) << after.Text();
+}
+
+// A host that stalls on a link a tenth too slow and then catches up queues the blocks it
+// missed on the way at once: their replies come far too late, and so do those of every
+// block behind them until the queue drains. The blocks in the stall are lost whatever is
+// done; the queue is drained within a few intervals, not left to drain at the share's
+// margin for most of a second.
+TEST(LinkPace, AStallOnASlowLinkCostsLittleMoreThanTheStall) {
+  LinkPace pace;
+  ModelLink link(pace, 4);
+  link.carried = [](Clock::duration) { return 0.9; };
+  link.Run(3 * kBlocksPerSecond);
+  const Outcome before = link.Run(2 * kBlocksPerSecond);
+  const Outcome stalled = link.StallAndCatchUp(std::chrono::milliseconds(70));
+  const Outcome after = link.Run(2 * kBlocksPerSecond);
+  // Beyond the shortfall, about the blocks the stall held up and three intervals' more.
+  const int beyondShortfall = (after.blocks - after.played) - (before.blocks - before.played);
+  EXPECT_LE(beyondShortfall, stalled.blocks + 3 * 19)
+      << "before: " << before.Text() << "; the stall: " << stalled.Text() << "; after: " << after.Text();
+  const Outcome settled = link.Run(2 * kBlocksPerSecond);
+  EXPECT_LE(settled.Lost(), 0.15) << settled.Text();
 }
 
 // Across the counter's wrap the requests and replies still pair up.
