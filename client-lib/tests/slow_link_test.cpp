@@ -133,13 +133,22 @@ class AudioThreadPriority {
   sched_param param_{};
 };
 
-// Which instances played silence, block by block: [block][instance].
-using Silences = std::vector<std::vector<bool>>;
+// Which instances played silence, block by block: [block][instance], and the unit block
+// each host block played.
+struct Silences {
+  std::vector<std::vector<bool>> blocks;
+  std::vector<std::uint32_t> played;
+};
 
-// What a run of blocks sounded like.
+// What a run of blocks sounded like. Replies the unit could not send (its own send
+// buffer full, as after a host caught up on a slow way) silence the instances they were
+// for alone: those blocks are not counted as split.
 struct Tally {
-  explicit Tally(const Silences& silences) : blocks(static_cast<int>(silences.size())) {
-    for (const std::vector<bool>& block : silences) {
+  explicit Tally(const Silences& silences, const std::vector<std::uint32_t>& unsent = {})
+      : blocks(static_cast<int>(silences.blocks.size())) {
+    const std::set<std::uint32_t> unitCouldNotSend(unsent.begin(), unsent.end());
+    for (std::size_t b = 0; b < silences.blocks.size(); ++b) {
+      const std::vector<bool>& block = silences.blocks[b];
       if (perInstance.empty()) perInstance.assign(block.size(), 0);
       int silent = 0;
       for (std::size_t i = 0; i < block.size(); ++i) {
@@ -147,7 +156,12 @@ struct Tally {
         ++perInstance[i];
         ++silent;
       }
-      if (silent > 0 && silent < static_cast<int>(block.size())) ++split;
+      if (silent == 0 || silent == static_cast<int>(block.size())) continue;
+      if (unitCouldNotSend.count(silences.played[b]) > 0) {
+        ++splitByTheUnit;
+      } else {
+        ++split;
+      }
     }
   }
   int Total() const {
@@ -164,13 +178,16 @@ struct Tally {
     std::string text = "silent blocks per instance:";
     for (const int silent : perInstance) text += " " + std::to_string(silent);
     return text + " of " + std::to_string(blocks) + " (at most " + std::to_string(std::lround(MostShare() * 100)) +
-           " %), " + std::to_string(split) + " blocks silent on some instances and not on others";
+           " %), " + std::to_string(split) + " blocks silent on some instances and not on others (and " +
+           std::to_string(splitByTheUnit) + " where the unit could not send every reply)";
   }
 
   int blocks = 0;
   std::vector<int> perInstance;
-  // Blocks some instances played and others did not.
+  // Blocks some instances played and others did not, and of those, the blocks where the
+  // unit could not send some of the replies.
   int split = 0;
+  int splitByTheUnit = 0;
 };
 
 class SlowLink : public testing::Test {
@@ -274,7 +291,7 @@ class SlowLink : public testing::Test {
       time.sampleRate = kRealTimeRate;
       time.samplePos = static_cast<double>(block) * frames;
       time.nanoSeconds = time.samplePos * 1e9 / kRealTimeRate;
-      std::vector<bool>& silent = silences.emplace_back(instances.size());
+      std::vector<bool>& silent = silences.blocks.emplace_back(instances.size());
       for (std::size_t k = 0; k < instances.size(); ++k) {
         FakeInstance& instance = *instances[k];
         instance.bufferCount = client_.NextBlock(&instance, time.nanoSeconds);
@@ -285,6 +302,7 @@ class SlowLink : public testing::Test {
         client_.RequestAudio(&time);
         silent[k] = !Played(instance, instance.bufferCount, latency);
       }
+      silences.played.push_back(instances.empty() ? 0 : instances.front()->bufferCount - latency);
     }
     return silences;
   }
@@ -295,7 +313,8 @@ class SlowLink : public testing::Test {
                               int judged) {
     ShapeTheUnitsLink(shape, bitsPerSecond);
     PlayInRealTime(instances, frames, warmUp);
-    return Tally(PlayInRealTime(instances, frames, judged));
+    const Silences silences = PlayInRealTime(instances, frames, judged);
+    return Tally(silences, unit_->Streaming().Recording().Unsent());
   }
 
   // What a case saw goes with its result; `judge` holds it to its bounds, except under

@@ -23,11 +23,15 @@ class Recorder {
   // Numbers and keeps the datagram, dropping the oldest beyond the limit.
   void Record(ReceivedDatagram datagram);
   void NoteAnswered(std::uint32_t sequence);
+  // A reply to `sequence` could not be sent (the unit's send buffer full).
+  void NoteUnsent(std::uint32_t sequence);
   void Count(std::uint64_t UnitCounters::*counter, std::uint64_t by = 1);
 
   std::vector<ReceivedDatagram> Received() const;
   std::vector<ReceivedDatagram> Received(unitcodec::DatagramKind kind) const;
   UnitCounters Counters() const;
+  // The sequences of the latest replies that could not be sent, once each.
+  std::vector<std::uint32_t> Unsent() const;
 
   // Each returns false when the deadline passes first.
   bool WaitForRequest(std::uint32_t sequence, std::chrono::milliseconds timeout) const;
@@ -50,6 +54,7 @@ class Recorder {
   UnitCounters counters_;
   std::deque<std::uint32_t> requested_;
   std::deque<std::uint32_t> answered_;
+  std::deque<std::uint32_t> unsent_;
   std::optional<std::uint32_t> latestAnswered_;
 };
 

@@ -54,6 +54,11 @@ void Recorder::NoteAnswered(std::uint32_t sequence) {
   changed_.notify_all();
 }
 
+void Recorder::NoteUnsent(std::uint32_t sequence) {
+  std::lock_guard lock(mutex_);
+  if (!Contains(unsent_, sequence)) Remember(unsent_, sequence);
+}
+
 void Recorder::Count(std::uint64_t UnitCounters::*counter, std::uint64_t by) {
   {
     std::lock_guard lock(mutex_);
@@ -73,6 +78,11 @@ std::vector<ReceivedDatagram> Recorder::Received(unitcodec::DatagramKind kind) c
   for (const ReceivedDatagram& datagram : datagrams_)
     if (datagram.kind == kind) matching.push_back(datagram);
   return matching;
+}
+
+std::vector<std::uint32_t> Recorder::Unsent() const {
+  std::lock_guard lock(mutex_);
+  return {unsent_.begin(), unsent_.end()};
 }
 
 UnitCounters Recorder::Counters() const {

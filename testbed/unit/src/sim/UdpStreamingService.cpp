@@ -11,6 +11,7 @@
 #include <exception>
 #include <utility>
 
+#include "codec/DatagramCodec.h"
 #include "sim/DatagramText.h"
 #include "sim/ReplyShaper.h"
 #include "sim/UnitAddress.h"
@@ -384,6 +385,9 @@ void UdpStreamingService::SendError(const unitcodec::AudioRequestDatagram& reque
 void UdpStreamingService::Emit(const OutgoingDatagram& datagram, std::uint64_t UnitCounters::*counter) {
   if (const int error = socket_.SendTo(datagram.bytes, datagram.address, datagram.port)) {
     recorder_.Count(&UnitCounters::sendFailures);
+    if (counter == &UnitCounters::audioSent) {
+      if (const auto reply = unitcodec::DecodeAudio(datagram.bytes)) recorder_.NoteUnsent(reply->head.sequence);
+    }
     if (log_)
       Log("send to " + FormatIPv4(datagram.address) + ":" + std::to_string(datagram.port) + " failed (" +
           std::to_string(datagram.bytes.size()) + " bytes): " + std::strerror(error));
