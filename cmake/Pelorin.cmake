@@ -39,14 +39,24 @@ endmacro()
 # "unsanitized"; END_TO_END gives every entry of the program the label "end-to-end" (its
 # cases run our programs and plug-ins whole, on streams paced in real time). The optimised
 # build's stage of scripts/test runs the entries with any of these labels: where timing
-# differs from the sanitizer build's, or that build has no entry.
+# differs from the sanitizer build's, or that build has no entry. A program with none of
+# them is built there only when asked for by name, and has no entries
+# (PELORIN_TIMED_SUITES_ONLY).
 function(pelorin_add_tests name)
   set(lists SOURCES LIBS ENV SOLO_SUITES LONG_SUITES THREADED_SUITES UNSANITIZED_SUITES SETUP_CASES)
   cmake_parse_arguments(T "END_TO_END" "" "${lists}" ${ARGN})
   if(PELORIN_TSAN)
     pelorin_keep_threaded_suites(${name} T_SOURCES ${T_THREADED_SUITES})
   endif()
-  add_executable(${name} ${T_SOURCES})
+  set(untimed FALSE)
+  if(PELORIN_TIMED_SUITES_ONLY AND NOT (T_END_TO_END OR T_THREADED_SUITES OR T_UNSANITIZED_SUITES))
+    set(untimed TRUE)
+  endif()
+  if(untimed)
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  else()
+    add_executable(${name} ${T_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} pelorin_testmain GTest::gmock)
   # Every ctest entry starts the program afresh: linked at a fixed address, it starts without
   # relocating its own image (over a million pointers under the sanitizers). ThreadSanitizer
@@ -67,6 +77,9 @@ function(pelorin_add_tests name)
   # anywhere else (and clash on their file-scope names).
   if(NOT PELORIN_TSAN)
     pelorin_compile_in_batches(${name})
+  endif()
+  if(untimed)
+    return()
   endif()
   # Discovery is scripted by the test main (testbed/support), not by the environment.
   pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} LONG_SUITES ${T_LONG_SUITES}
