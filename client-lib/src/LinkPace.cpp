@@ -124,7 +124,11 @@ QUORVIN_AUDIO_PATH void LinkPace::Sample(Clock::duration delay, Clock::time_poin
   const Clock::duration due = static_cast<int>(latency_) * period_;
   if (delay > due - (due - Base()) / 4) ++intervalLate_;
   intervalLast_ = arrived;
-  if (arrived - intervalStart_ >= std::max(kShortestInterval, 8 * period_)) EndInterval();
+  if (arrived - intervalStart_ >= Interval()) EndInterval();
+}
+
+QUORVIN_AUDIO_PATH LinkPace::Clock::duration LinkPace::Interval() const {
+  return std::max<Clock::duration>(kShortestInterval, 8 * period_);
 }
 
 QUORVIN_AUDIO_PATH LinkPace::Clock::duration LinkPace::Base() const {
@@ -141,7 +145,9 @@ QUORVIN_AUDIO_PATH double LinkPace::Carried() const {
   const double replied = std::chrono::duration<double>(intervalLast_ - intervalStart_).count();
   const double asked = AskedSeconds();
   const double period = std::chrono::duration<double>(period_).count();
-  if (intervalReplies_ < 2 || replied <= 0.0) return share_;
+  // An interval a block played without its reply ended early may hold a few replies that
+  // a busy machine bunched: their rate says nothing of the way.
+  if (intervalReplies_ < 2 || replied <= 0.0 || intervalLast_ - intervalStart_ < Interval() / 2) return share_;
   const double replies = (intervalReplies_ - 1) / replied;
   if (intervalAsked_ < 2 || asked <= 0.0) return replies * period;
   return std::max(replies * period, share_ * replies / ((intervalAsked_ - 1) / asked));
@@ -216,7 +222,7 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
     // the way carries.
     carried_ = carried;
     ceiling_ = SafeShare(budget);
-    const double excess = std::chrono::duration<double>(queue_ - target) / std::max(kShortestInterval, 8 * period_);
+    const double excess = std::chrono::duration<double>(queue_ - target) / Interval();
     share_ = carried * std::min(kDrainFast, 1.0 - excess);
     draining_ = true;
   } else if (harmed && queue_ > target && carried < kCarriesAll * share_) {

@@ -34,8 +34,11 @@
 // queue on the way does. But the host's own blocks then come as late, and the replies
 // still play: so shedding starts only once the host played blocks without their replies
 // (read after the host's count passed them, or never come) while a queue stood, and less
-// came than was sent; once shedding, a queue alone goes on judging. A host asking faster
-// than real time (catching up, or rendering without waiting) is not judged at all.
+// came than was sent; once shedding, a queue alone goes on judging. The first block played
+// without its reply ends the interval at once, and the rate of the few replies in an
+// interval so cut short (a held-up unit's, coming slower and slower) is not taken for
+// what the way carries. A host asking faster than real time (catching up, or rendering
+// without waiting) is not judged at all.
 //
 // An offline render waits for its replies, so its pace follows the link: nothing is
 // shed while one waits (the caller says so), and the share starts again whole after.
@@ -111,6 +114,8 @@ class LinkPace {
   bool HostAhead() const;
   double AskedSeconds() const;
   Clock::duration Base() const;
+  // How long an interval lasts: at least eight periods.
+  Clock::duration Interval() const;
   // The share of the stream the way carried over the interval.
   double Carried() const;
   // The share admitted that keeps the queue of a way that carries carried_ within

@@ -265,6 +265,25 @@ TEST(LinkPace, AStallOnASlowLinkCostsLittleMoreThanTheStall) {
   EXPECT_LE(settled.Lost(), 0.15) << settled.Text();
 }
 
+// A machine that holds the unit up for a moment makes a few replies come slower and
+// slower, until a block plays without its reply: the few replies of that short spell say
+// nothing of what the way carries. The moment costs its own blocks, not a share dropped
+// to what those replies seemed to say and grown back slowly, wherever in an interval it
+// falls.
+TEST(LinkPace, AMomentOfABusyMachineCostsItsOwnBlocks) {
+  for (std::uint32_t into = 0; into < 20; ++into) {
+    LinkPace pace;
+    ModelLink link(pace, 4);
+    const std::uint32_t heldFrom = 3 * kBlocksPerSecond + into;
+    link.extra = [heldFrom](std::uint32_t block) {
+      return block >= heldFrom && block < heldFrom + 12 ? (block - heldFrom) * kPeriod / 2 : kPeriod * 0;
+    };
+    link.Run(3 * kBlocksPerSecond);
+    const Outcome after = link.Run(3 * kBlocksPerSecond);
+    EXPECT_LE(after.blocks - after.played, 12) << "held up from block " << heldFrom << ": " << after.Text();
+  }
+}
+
 // Across the counter's wrap the requests and replies still pair up.
 TEST(LinkPace, HoldsAcrossTheCountersWrap) {
   LinkPace pace;
