@@ -74,9 +74,15 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, double now, V
       rendering_ = false;
     }
     // A host that spends real time on each of its calls is not rendering, whatever lead
-    // it keeps (a render just ended); a render's calls take a fraction of that.
+    // it keeps (a render just ended, or a first call woke late and the host caught up);
+    // a render's calls take a fraction of that. The lead it keeps is none: a catch-up
+    // after a later hold-up would show it again.
     realTimeSteps_ = ownStep >= kRealTimeStep * lastAudio_ ? realTimeSteps_ + 1 : 0;
-    if (realTimeSteps_ >= kRealTimeSteps) rendering_ = false;
+    if (realTimeSteps_ >= kRealTimeSteps) {
+      rendering_ = false;
+      lead_ = std::min(lead_, 0.0);
+      peak_ = excursionWaited_ = burstAudio_ = 0.0;
+    }
     // A render runs its calls back to back: a lead that on-time calls show after a late one
     // (a busy machine) is none.
     if (lead_ > kReachShare * reach_ + margin_ && burstAudio_ > margin_) rendering_ = true;
