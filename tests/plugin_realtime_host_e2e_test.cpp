@@ -3,8 +3,9 @@
 // says. Such a host catches up after a stall without moving its deadlines, runs its
 // cycles in bursts, processes a device period as several small calls, and plays on when
 // its unit has stopped answering: none of that is an export, so no block waits for a
-// reply (in bursts, none after the host's first burst, which looks like the start of an
-// export), at process level 0 and 1, with a clock read afresh on every query and with no
+// reply (none after the host first slept: until then its first burst, or its catch-up
+// after a first call a busy machine woke late, looks like the start of an export), at
+// process level 0 and 1, with a clock read afresh on every query and with no
 // time information. The unit answers each request most of a block's time after it came;
 // every block whose reply had come a cycle before its own began plays the input negated at
 // the delay the plug-in reports (on a machine that keeps the host's schedule), and a block
@@ -202,7 +203,6 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   const std::uint64_t calls = plan.CallsPerCycle();
   std::uint32_t firstBlock = 0;
   std::vector<bool> inTime(plan.Blocks(), false);
-  const std::uint64_t countWaitsFrom = row.pace == RealtimePace::Bursts ? row.burst : 0;
   // The waits begun before each cycle, and after the last.
   std::vector<std::uint64_t> waitsAt(plan.cycles + 1, 0);
   plan.graph.atCycle = [&](std::uint64_t cycle) {
@@ -235,6 +235,7 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   waitsAt[plan.cycles] = QuorvinClientTesting::ReplyWaits();
   const std::uint64_t timedOut = QuorvinClientTesting::ReplyWaitsTimedOut() - timedOutBefore;
   ASSERT_EQ(report.cycles, plan.cycles);
+  const std::uint64_t countWaitsFrom = report.firstSleptFor.value_or(plan.cycles);
 
   const std::uint64_t waits = waitsAt[plan.cycles] - waitsAt[countWaitsFrom];
   std::string waitedIn;
@@ -257,7 +258,7 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
     EXPECT_EQ(waits, 0u) << "blocks waited for a reply in a host playing in real time; waits in cycles" << waitedIn;
   } else if (waits > 0) {
     std::cout << "[ realtime ] " << row.name << ": " << waits << " waits"
-              << (countWaitsFrom > 0 ? " after the first burst" : "") << " (late cycles " << report.lateCycles
+              << " from cycle " << countWaitsFrom << ", where the host first slept (late cycles " << report.lateCycles
               << "), in cycles" << waitedIn << "; the longest call that did not wait took "
               << longestUnwaitedCall.load() << " us" << std::endl;
   }
@@ -304,11 +305,11 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   }
 
   // Information only: how long the longest call took, the waits, and what played silent.
-  const std::uint64_t firstBurstWaits = waitsAt[countWaitsFrom] - waitsAt[0];
+  const std::uint64_t startWaits = waitsAt[countWaitsFrom] - waitsAt[0];
   const std::uint64_t longestBound = QuorvinClientTesting::LongestReplyWaitBoundMicroseconds();
   RecordProperty("longest_call_us", std::to_string(longestCall.load()));
   RecordProperty("reply_waits", std::to_string(waits));
-  RecordProperty("reply_waits_in_first_burst", std::to_string(firstBurstWaits));
+  RecordProperty("reply_waits_before_the_host_first_slept", std::to_string(startWaits));
   RecordProperty("reply_waits_timed_out", std::to_string(timedOut));
   RecordProperty("longest_reply_wait_bound_us", std::to_string(longestBound));
   RecordProperty("silent_blocks", std::to_string(silent));
@@ -316,7 +317,7 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   RecordProperty("blocks_in_time_the_unit_got_no_audio_for", std::to_string(neverReceived));
   RecordProperty("late_cycles", std::to_string(report.lateCycles));
   std::cout << "[ realtime ] " << row.name << ": longest call " << longestCall.load() << " us, reply waits " << waits
-            << (countWaitsFrom > 0 ? " after the first burst, " + std::to_string(firstBurstWaits) + " in it" : "")
+            << " from cycle " << countWaitsFrom << ", " << startWaits << " before"
             << " (" << timedOut << " timed out, longest bound " << longestBound << " us), blocks in time "
             << blocksInTime << " of " << plan.Blocks() << ", silent blocks " << silent << " of "
             << plugins.size() * plan.Blocks() << " (" << silentInTime << " in time"

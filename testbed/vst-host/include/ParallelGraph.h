@@ -100,6 +100,9 @@ class ParallelGraph {
     std::uint64_t frames = 0;  // of the cycles run
     std::uint64_t unitWaits = 0;
     std::uint64_t lateCycles = 0;  // started a whole cycle or more after their time (a stalled one too)
+    // The first cycle after the first that the host slept for: there its start's catch-up (a
+    // first call woke late) or first burst had ended. None where it never slept.
+    std::optional<std::uint64_t> firstSleptFor;
     bool gaveUp = false;
   };
   struct NoteFrames {

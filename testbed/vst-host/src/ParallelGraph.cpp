@@ -127,7 +127,10 @@ ParallelGraph::Report ParallelGraph::run(const Process& process) {
     const bool stalls = plan_.stall && plan_.stall->cycle == cycle;
     const Clock::time_point start = stalls ? due + plan_.stall->length : due;
     const Clock::time_point now = Clock::now();
-    if (now < start) std::this_thread::sleep_until(start);
+    if (now < start) {
+      if (cycle > 0 && !report.firstSleptFor) report.firstSleptFor = cycle;
+      std::this_thread::sleep_until(start);
+    }
     // Late against its own place in real time, not its burst's.
     const Clock::time_point own = anchor + durationOf(timeline - anchorFrames);
     if (stalls || (now >= start && now - own >= durationOf(static_cast<std::uint64_t>(cycleFrames_))))

@@ -313,6 +313,11 @@ TEST_F(ParallelGraphTest, AStallMovesNoDeadlineAndABurstIsDueWhenItsFirstCycleIs
     if (row.stall) {
       EXPECT_GE(report.lateCycles, 1u);
     }
+    // A host sleeps before a burst, never within one, and never before its first cycle.
+    if (report.firstSleptFor) {
+      EXPECT_GT(*report.firstSleptFor, 0u);
+      EXPECT_EQ(*report.firstSleptFor % row.burst, 0u);
+    }
     const Clock::time_point first{Clock::duration(*dueOf[0].begin())};
     for (std::uint64_t cycle = 0; cycle < kCycles; ++cycle) {
       ASSERT_EQ(dueOf[cycle].size(), 1u) << "every call of cycle " << cycle << " has its due time";
