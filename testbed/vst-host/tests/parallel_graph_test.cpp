@@ -313,10 +313,12 @@ TEST_F(ParallelGraphTest, AStallMovesNoDeadlineAndABurstIsDueWhenItsFirstCycleIs
     if (row.stall) {
       EXPECT_GE(report.lateCycles, 1u);
     }
-    // A host sleeps before a burst, never within one, and never before its first cycle.
+    // A host sleeps before a burst or a stalled cycle, never elsewhere, and never before its
+    // first cycle.
     if (report.firstSleptFor) {
       EXPECT_GT(*report.firstSleptFor, 0u);
-      EXPECT_EQ(*report.firstSleptFor % row.burst, 0u);
+      EXPECT_TRUE(*report.firstSleptFor % row.burst == 0 || (row.stall && row.stall->cycle == *report.firstSleptFor))
+          << "first slept for cycle " << *report.firstSleptFor;
     }
     const Clock::time_point first{Clock::duration(*dueOf[0].begin())};
     for (std::uint64_t cycle = 0; cycle < kCycles; ++cycle) {
