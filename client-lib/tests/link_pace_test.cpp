@@ -276,7 +276,7 @@ TEST(LinkPace, AMomentOfABusyMachineCostsItsOwnBlocks) {
     ModelLink link(pace, 4);
     const std::uint32_t heldFrom = 3 * kBlocksPerSecond + into;
     link.extra = [heldFrom](std::uint32_t block) {
-      return block >= heldFrom && block < heldFrom + 12 ? (block - heldFrom) * kPeriod / 2 : kPeriod * 0;
+      return block >= heldFrom && block < heldFrom + 12 ? (block - heldFrom) * kPeriod / 2 : Clock::duration::zero();
     };
     link.Run(3 * kBlocksPerSecond);
     const Outcome after = link.Run(3 * kBlocksPerSecond);

@@ -67,6 +67,7 @@ class RenderPace {
 
  private:
   void noteReach(double peak, double now);
+  void backAtRealTime();
 
   bool started_ = false;
   bool saidOffline_ = false;

@@ -47,9 +47,7 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, double now, V
     if (ownTime_ >= kPaceWindow) {
       // Only a lead that stayed: a host keeping real time in bursts comes back every burst.
       if (ownAudio_ <= kRealTimePace * ownTime_ && lowestLead_ > kMargin) {
-        lead_ = std::min(lead_, 0.0);
-        peak_ = excursionWaited_ = burstAudio_ = 0.0;
-        rendering_ = false;
+        backAtRealTime();
       }
       ownTime_ = ownAudio_ = 0.0;
       lowestLead_ = lead_;
@@ -69,20 +67,14 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, double now, V
       // a first call that came late (a busy machine) leaves a lead the host never had, so
       // its schedule sets real time from here; one that stalled shows its reach all the same.
       noteReach(peak_, now);
-      peak_ = excursionWaited_ = burstAudio_ = 0.0;
-      lead_ = std::min(lead_, 0.0);
-      rendering_ = false;
+      backAtRealTime();
     }
     // A host that spends real time on each of its calls is not rendering, whatever lead
     // it keeps (a render just ended, or a first call woke late and the host caught up);
     // a render's calls take a fraction of that. The lead it keeps is none: a catch-up
     // after a later hold-up would show it again.
     realTimeSteps_ = ownStep >= kRealTimeStep * lastAudio_ ? realTimeSteps_ + 1 : 0;
-    if (realTimeSteps_ >= kRealTimeSteps) {
-      rendering_ = false;
-      lead_ = std::min(lead_, 0.0);
-      peak_ = excursionWaited_ = burstAudio_ = 0.0;
-    }
+    if (realTimeSteps_ >= kRealTimeSteps) backAtRealTime();
     // A render runs its calls back to back: a lead that on-time calls show after a late one
     // (a busy machine) is none.
     if (lead_ > kReachShare * reach_ + margin_ && burstAudio_ > margin_) rendering_ = true;
@@ -90,6 +82,13 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(VstInt32 processLevel, double now, V
   if (now - reachShown_ > kReachMemory) reach_ = 0.0;
   last_ = now;
   lastAudio_ = audio;
+}
+
+QUORVIN_AUDIO_PATH void RenderPace::backAtRealTime() {
+  // No render, no lead kept, no excursion under way; a debt stays owed.
+  rendering_ = false;
+  lead_ = std::min(lead_, 0.0);
+  peak_ = excursionWaited_ = burstAudio_ = 0.0;
 }
 
 QUORVIN_AUDIO_PATH void RenderPace::noteReach(double peak, double now) {

@@ -127,12 +127,12 @@ std::vector<PaceCase> PaceCases() {
       {"ACycleInTwoCalls", {{.calls = 2000, .frames = 128, .cycle = 256, .burst = 2, .jitter = 0.001}}},
       {"ADevicePeriodInSmallCalls", {{.calls = 4, .burst = 4, .offline = -1}, {.calls = 4000, .burst = 4}}},
       {"BackToPlaybackLosesTheRendersLead", {exportFast, {.calls = 400, .settlesBy = 200}}},
-      // A host that dropped what a stall missed owes nothing a few seconds later.
       // A first call woke many cycles late and the host caught up: as an export's start, until
       // the host keeps real time. The lead that left is none, and a catch-up after a shorter
       // hold-up is no render.
       {"AHoldUpAfterALateFirstCallIsNoRender",
        {{.calls = 400, .firstLate = 0.050, .heldAt = 50, .held = 0.03, .settlesBy = 16, .offline = 0}}},
+      // A host that dropped what a stall missed owes nothing a few seconds later.
       {"ADroppedStallIsForgiven",
        {playback,
         {.calls = 2000, .gap = 0.3, .dropsMissed = true},
