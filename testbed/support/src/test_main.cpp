@@ -3,7 +3,8 @@
 // the platform layer's test hooks as a fresh process has them. A test that ctest gave
 // a display of its own (resource `display`) uses that one. Discovery is scripted in every
 // case unless it asks for the real daemon, and no program a test starts can reach a daemon
-// either: the switches live here, not in an environment a person's programs inherit.
+// either, nor open a window on the desktop of the person running the tests: the switches
+// live here, not in an environment a person's programs inherit.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,12 @@ int main(int argc, char** argv) {
   // would, on Avahi: a system bus that cannot exist (/dev/null is no folder) keeps them off
   // the machine's daemon and its network. testsupport::UseRealDnssd names the test's own.
   setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/dev/null/no-system-bus", 1);
+  // Windows go only to the displays tests take (PELORIN_TEST_DISPLAY), never to the desktop
+  // of the person running them: X11 calls would reach their $DISPLAY, and GTK opens its
+  // windows in their Wayland session, whose socket it finds without WAYLAND_DISPLAY too.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("GDK_BACKEND", "x11", 1);
   testing::InitGoogleMock(&argc, argv);
   // Registered first, so it runs after every exit handler registered later.
   std::atexit(RemoveRootsAtExit);
