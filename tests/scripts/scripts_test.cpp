@@ -1,13 +1,14 @@
 // The scripts a person runs, as a person runs them: --help explains and starts nothing, a
 // bad argument ends with status 2 and names it, CI's call of scripts/test runs every
-// stage with ctest's usual arguments, the demo asks only for its own packages and a
-// second demo neither checks them nor configures again, and two demos from one clone at
-// once both work.
+// stage with ctest's usual arguments and times each in any locale, the demo asks only for
+// its own packages and a second demo neither checks them nor configures again, and two
+// demos from one clone at once both work.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -368,6 +369,45 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTestStages,
                          testing::Values(TestRunCase{".ci/run", {}, ""},
                                          TestRunCase{"scripts/test", {"--", "-R", "Only This"}, " -R Only This"}),
                          [](const testing::TestParamInfo<TestRunCase>& info) { return std::to_string(info.index); });
+
+// In a locale that writes a decimal comma, the shell writes its own clock and times with
+// one too: the stage table still gives every stage's wall and CPU time, in seconds.
+TEST(ScriptTestTimes, AreRightInALocaleWithADecimalComma) {
+  // A locale of the test's own, made from the system's definitions (scripts/setup installs
+  // them), so that the machine's own locales stay as they are.
+  const std::string locales = testsupport::WinRoot() + "/locales";
+  std::filesystem::create_directories(locales);
+  const std::string make = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >'" + locales + "/made.log' 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << testsupport::ReadFile(locales + "/made.log");
+  ScriptClone clone;
+  clone.StandIn("scripts/setup");
+  clone.StandIn("scripts/fuzz");
+  // Each ctest run takes at least two seconds, so that its stage's time shows.
+  clone.Record("ctest", R"(while (($#)); do [ "$1" = --test-dir ] && mkdir -p "$2/Testing/Temporary"; shift; done
+sleep 2)");
+  clone.Record("ip", "echo 'Operation not permitted' >&2; exit 1");
+  clone.Record("Xvfb", "echo 99 >&3; exec sleep 300");
+  clone.Record("git");
+  auto run = clone.Start(
+      ".ci/run", {},
+      {{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}, {"PELORIN_FUZZ_SECONDS", ""}, {"PELORIN_FUZZ_JOBS", ""}});
+  ASSERT_TRUE(run->Started());
+  ASSERT_EQ(run->Wait(std::chrono::seconds(120)), 0) << run->Out() << run->Err();
+  // "NAME  STARTS s  WALL s  CPU s  OUTCOME"
+  const std::regex row(R"(^(ctest [a-z]+) +[0-9]+\.[0-9] s +([0-9]+)\.[0-9] s +[0-9]+\.[0-9] s  (ok|INCOMPLETE))");
+  std::istringstream lines(run->Out());
+  std::string line;
+  std::vector<std::string> ctestStages;
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) continue;
+    ctestStages.push_back(match[1]);
+    EXPECT_GE(std::stoi(match[2]), 2) << line;
+  }
+  EXPECT_THAT(ctestStages, testing::UnorderedElementsAre("ctest asan", "ctest release", "ctest tsan")) << run->Out();
+  // The shell's own errors ("scripts/test: line 97: ...") name none of its lines.
+  EXPECT_FALSE(std::regex_search(run->Err(), std::regex("scripts/test: [^ ]+ [0-9]+: "))) << run->Err();
+}
 
 // A clone whose optimised build is this build: scripts/demo then runs the programs built
 // here, and its call of scripts/setup stands in.
