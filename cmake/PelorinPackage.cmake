@@ -71,6 +71,8 @@ set(CPACK_DEBIAN_VST_PACKAGE_RECOMMENDS "avahi-daemon")
 # and a package with a postrm stays known to dpkg after its removal. The scripts are taken
 # out of the packages once made.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PelorinPackageNoScripts.cmake)
+# The packages' folders are 0755 whatever the umask they are made under.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PelorinPackageFolders.cmake)
 
 # The release date, from the changelog's latest entry: the date of the manual pages.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog PELORIN_CHANGELOG_TRAILER REGEX "^ -- " LIMIT_COUNT 1)

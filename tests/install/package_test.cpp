@@ -5,6 +5,7 @@
 // /usr/bin, and lintian warns of nothing. Making them takes longer than any check of them:
 // one case makes them into the build tree, and ctest runs it before the others.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -129,9 +130,13 @@ TEST(DebianPackage, CPackMakesEachAtTheProjectVersion) {
   // The packages are made of the optimised build, as scripts/package makes them (a
   // sanitizer build's binaries need its runtime, which no package may depend on): the
   // sanitizer build has no entry for this suite.
+  // By a person whose files are their own (umask 077): the packages' folders must still be
+  // open to every user (the lintian case checks their modes).
   const std::string out = testsupport::WinRoot() + "/package";
+  const mode_t personsMask = umask(077);
   const auto cpack = RunProgram(
       PELORIN_CPACK, {"-G", "DEB", "--config", std::string(PELORIN_BINARY_DIR) + "/CPackConfig.cmake", "-B", out}, 280);
+  umask(personsMask);
   ASSERT_EQ(cpack.status, 0) << cpack.output << cpack.errorOutput;
   std::map<std::string, std::string> debs;
   for (const auto& file : fs::directory_iterator(out))
