@@ -41,11 +41,8 @@ class FreshRootListener : public testing::EmptyTestEventListener {
     unsetenv("TMP");
     // Plug-in folders too: the machine's own never reach a test by default.
     setenv("VST_PATH", (root_ + "/vst").c_str(), 1);
-    // And the person's state folder (logs), which the programs a test starts share, and
-    // their cache and data folders, where the browser engine, GStreamer and Mesa keep theirs.
+    // And the person's state folder (logs), which the programs a test starts share.
     setenv("XDG_STATE_HOME", (root_ + "/state").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
     // Inside the fresh root: some hooks are kept as machine state, which a reset writes.
     win::testing::ResetAll();
   }

@@ -1,5 +1,5 @@
 // A person runs the tests from their own desktop: no test opens a window there, on X11 or
-// on Wayland, or leaves a cache or data in their home, whatever the test run inherited.
+// on Wayland, whatever the test run inherited.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,19 +24,12 @@ TEST(PersonsDesktop, IsOutOfEveryTestsReach) {
     // GTK finds a Wayland session's socket in XDG_RUNTIME_DIR without WAYLAND_DISPLAY.
     const char* backend = std::getenv("GDK_BACKEND");
     EXPECT_STREQ(backend ? backend : "", "x11");
-    // What libraries keep for the test lies in its own root, removed after it.
-    for (const char* folder : {"XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-      const char* path = std::getenv(folder);
-      EXPECT_EQ(std::string(path ? path : "").rfind(testsupport::WinRoot() + "/", 0), 0u) << folder;
-    }
     return;
   }
   ScopedVariable marker("PELORIN_TEST_FROM_A_DESKTOP", "1");
   ScopedVariable display("DISPLAY", ":0");
   ScopedVariable wayland("WAYLAND_DISPLAY", "wayland-0");
   ScopedVariable backend("GDK_BACKEND", "wayland,x11");
-  ScopedVariable cache("XDG_CACHE_HOME", "/home/person/.cache");
-  ScopedVariable data("XDG_DATA_HOME", "/home/person/.local/share");
   testsupport::ProgramProcess run("testbed_support_tests", {std::string("--gtest_filter=") + kSelf},
                                   testsupport::WinRoot() + "/from-a-desktop.log");
   ASSERT_TRUE(run.Started());
