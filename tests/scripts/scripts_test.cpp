@@ -319,6 +319,18 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupConfigure,
 // scripts/test as CI calls it (.ci/run) and with ctest's arguments after --, with the
 // other scripts, ctest and the test network's tools standing in: every stage runs, and
 // each ctest run gets the usual arguments and those given.
+// What scripts/test starts, standing in: the other scripts, ctest (which runs
+// `ctestTail` after making the folder ctest would) and the test network's tools.
+void StandInForTheTestRun(ScriptClone& clone, const std::string& ctestTail = "") {
+  clone.StandIn("scripts/setup");
+  clone.StandIn("scripts/fuzz");
+  clone.Record("ctest", R"(while (($#)); do [ "$1" = --test-dir ] && mkdir -p "$2/Testing/Temporary"; shift; done
+)" + ctestTail);
+  clone.Record("ip", "echo 'Operation not permitted' >&2; exit 1");
+  clone.Record("Xvfb", "echo 99 >&3; exec sleep 300");
+  clone.Record("git");
+}
+
 struct TestRunCase {
   std::string entry;
   std::vector<std::string> arguments;
@@ -330,12 +342,7 @@ class ScriptTestStages : public testing::TestWithParam<TestRunCase> {};
 TEST_P(ScriptTestStages, EveryStageRunsWithCtestsArguments) {
   const TestRunCase& c = GetParam();
   ScriptClone clone;
-  clone.StandIn("scripts/setup");
-  clone.StandIn("scripts/fuzz");
-  clone.Record("ctest", R"(while (($#)); do [ "$1" = --test-dir ] && mkdir -p "$2/Testing/Temporary"; shift; done)");
-  clone.Record("ip", "echo 'Operation not permitted' >&2; exit 1");
-  clone.Record("Xvfb", "echo 99 >&3; exec sleep 300");
-  clone.Record("git");
+  StandInForTheTestRun(clone);
   auto run = clone.Start(c.entry, c.arguments, {{"PELORIN_FUZZ_SECONDS", ""}, {"PELORIN_FUZZ_JOBS", ""}});
   ASSERT_TRUE(run->Started());
   EXPECT_EQ(run->Wait(std::chrono::seconds(120)), 0) << run->Out() << run->Err();
@@ -380,14 +387,8 @@ TEST(ScriptTestTimes, AreRightInALocaleWithADecimalComma) {
   const std::string make = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >'" + locales + "/made.log' 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0) << testsupport::ReadFile(locales + "/made.log");
   ScriptClone clone;
-  clone.StandIn("scripts/setup");
-  clone.StandIn("scripts/fuzz");
   // Each ctest run takes at least two seconds, so that its stage's time shows.
-  clone.Record("ctest", R"(while (($#)); do [ "$1" = --test-dir ] && mkdir -p "$2/Testing/Temporary"; shift; done
-sleep 2)");
-  clone.Record("ip", "echo 'Operation not permitted' >&2; exit 1");
-  clone.Record("Xvfb", "echo 99 >&3; exec sleep 300");
-  clone.Record("git");
+  StandInForTheTestRun(clone, "sleep 2");
   auto run = clone.Start(
       ".ci/run", {},
       {{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}, {"PELORIN_FUZZ_SECONDS", ""}, {"PELORIN_FUZZ_JOBS", ""}});
