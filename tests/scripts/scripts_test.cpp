@@ -316,9 +316,6 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupConfigure,
                                          ConfigureCase{{"--demo", "quorvin_fx"}, {"--build", "release"}, true}),
                          [](const testing::TestParamInfo<ConfigureCase>& info) { return std::to_string(info.index); });
 
-// scripts/test as CI calls it (.ci/run) and with ctest's arguments after --, with the
-// other scripts, ctest and the test network's tools standing in: every stage runs, and
-// each ctest run gets the usual arguments and those given.
 // What scripts/test starts, standing in: the other scripts, ctest (which runs
 // `ctestTail` after making the folder ctest would) and the test network's tools.
 void StandInForTheTestRun(ScriptClone& clone, const std::string& ctestTail = "") {
@@ -331,6 +328,9 @@ void StandInForTheTestRun(ScriptClone& clone, const std::string& ctestTail = "")
   clone.Record("git");
 }
 
+// scripts/test as CI calls it (.ci/run) and with ctest's arguments after --, with the
+// other scripts, ctest and the test network's tools standing in: every stage runs, and
+// each ctest run gets the usual arguments and those given.
 struct TestRunCase {
   std::string entry;
   std::vector<std::string> arguments;
