@@ -4,12 +4,18 @@
 // a display of its own (resource `display`) uses that one. Discovery is scripted in every
 // case unless it asks for the real daemon, and no program a test starts can reach a daemon
 // either, nor open a window on the desktop of the person running the tests: the switches
-// live here, not in an environment a person's programs inherit.
+// live here, not in an environment a person's programs inherit. Libraries keep their caches
+// and data in folders of the process, removed at its exit, never in the person's home.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,8 +75,45 @@ class FreshRootListener : public testing::EmptyTestEventListener {
 };
 
 FreshRootListener* listener = nullptr;
+std::string caches;
 
-void RemoveRootsAtExit() { listener->RemoveRecreatedRoots(); }
+// The helpers a library started and leaves running until the process ends (the browser
+// engine's network and web processes) write into the cache and data folders once more as
+// they stop: they are stopped first, so that nothing comes back after the removal.
+void EndChildrenLeftRunning() {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream list(task.path() / "children");
+    pid_t pid = 0;
+    while (list >> pid) children.push_back(pid);
+  }
+  for (const pid_t pid : children) kill(pid, SIGKILL);
+  for (const pid_t pid : children) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+void RemoveRootsAtExit() {
+  EndChildrenLeftRunning();
+  listener->RemoveRecreatedRoots();
+  if (caches.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(caches, ec);
+}
+
+// The cache and data folders of the person running the tests (where the browser engine,
+// GStreamer and Mesa keep theirs) are replaced by the process's own, removed at its exit:
+// one for the whole process, as a fresh one for each case would rebuild those caches at
+// every case.
+void UseCachesOfTheProcess(const std::string& parent) {
+  std::string folder = parent + "/pelorin-test-caches-XXXXXX";
+  if (!mkdtemp(folder.data())) return;
+  caches = folder;
+  setenv("XDG_CACHE_HOME", (caches + "/cache").c_str(), 1);
+  setenv("XDG_DATA_HOME", (caches + "/data").c_str(), 1);
+}
 
 }  // namespace
 
@@ -78,6 +121,8 @@ int main(int argc, char** argv) {
   const std::string display = testsupport::AllocatedDisplay();
   if (!display.empty()) setenv("PELORIN_TEST_DISPLAY", display.c_str(), 1);
   if (const char* tmp = std::getenv("TMPDIR")) setenv("PELORIN_TEST_TMP", tmp, 0);
+  const char* tmp = std::getenv("PELORIN_TEST_TMP");
+  UseCachesOfTheProcess(tmp && *tmp ? tmp : "/tmp");
   win::dnssd::UseDriverFromStart(win::dnssd::Driver::kScripted);
   // The programs a test starts (ours, or a host loading our plug-ins) run as a person's
   // would, on Avahi: a system bus that cannot exist (/dev/null is no folder) keeps them off
