@@ -12,7 +12,9 @@
 # kernel's work on the shaped link each need a core, and that work is the kernel's one
 # packet processing of the machine (which a busy machine may leave to a thread of normal
 # priority): another shaped link's heavy stream, or entries that fill every core, hold the
-# link's queue up in bursts as no real link does.
+# link's queue up in bursts as no real link does. Where ctest runs more entries at once
+# than the machine has cores, they also take the slots beyond the cores: four cores stay
+# theirs at any parallel level.
 #
 # Which tests these are is read from their sources whenever ctest starts, so a test that
 # starts using the display is scheduled as one without configuring again.
@@ -24,7 +26,39 @@ set(PELORIN_DISPLAY_MARKERS "TakeDisplayTurn|StartGuiToolkit|getenv\\(\"PELORIN_
 set(PELORIN_AVAHI_MARKERS "UseRealDnssd")
 set(PELORIN_JACK_MARKERS "JackServer")
 set(PELORIN_REAL_TIME_LINK_MARKERS "PlayInRealTime")
-set(PELORIN_REAL_TIME_LINK_SLOTS 4)
+
+# _pelorin_real_time_link_slots(<out> <command-line> <environment-level> <cores>): the
+# slots of a shaped-link test, for ctest started with <command-line> (a list) and
+# CTEST_PARALLEL_LEVEL <environment-level>, on <cores> cores.
+function(_pelorin_real_time_link_slots out command_line environment_level cores)
+  set(level "${environment_level}")
+  set(value_next FALSE)
+  foreach(argument IN LISTS command_line)
+    if(value_next)
+      set(level "${argument}")
+      set(value_next FALSE)
+    elseif(argument STREQUAL "-j" OR argument STREQUAL "--parallel")
+      set(value_next TRUE)
+    elseif(argument MATCHES "^(-j|--parallel=)([0-9]+)$")
+      set(level "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  set(slots 4)
+  if(level MATCHES "^[0-9]+$" AND cores MATCHES "^[0-9]+$" AND level GREATER cores)
+    math(EXPR slots "${level} - ${cores} + 4")
+  endif()
+  set(${out} ${slots} PARENT_SCOPE)
+endfunction()
+
+# This file is read by ctest itself: its command line is the run's.
+if(EXISTS /proc/self/cmdline)
+  file(STRINGS /proc/self/cmdline _pelorin_command_line)
+else()
+  set(_pelorin_command_line "")
+endif()
+cmake_host_system_information(RESULT _pelorin_cores QUERY NUMBER_OF_LOGICAL_CORES)
+_pelorin_real_time_link_slots(PELORIN_REAL_TIME_LINK_SLOTS "${_pelorin_command_line}" "$ENV{CTEST_PARALLEL_LEVEL}"
+                              "${_pelorin_cores}")
 
 # _pelorin_suites_using(<out> <markers> <sources...>): the suites ("Suite") and single
 # tests ("Suite.Name") whose code reaches a marker: a fixture whose class or member
@@ -135,7 +169,7 @@ function(pelorin_share_test_resources tests)
       endforeach()
     endforeach()
     # A cost above any test's time in seconds: ctest starts these first. The slowed links'
-    # come after the displays' and daemons' chains, and take four slots whenever that many
+    # come after the displays' and daemons' chains, and take their slots whenever that many
     # are free at once, which among the other entries is mostly near a stage's end. Not at
     # its start: in a run from nothing the background builds then fill the cores, and a
     # shaped queue held up in bursts fails their judgement.

@@ -1,5 +1,5 @@
 # Which tests the sources show using the display, the real DNS-SD daemon, a JACK server or a
-# link paced in real time: run with
+# link paced in real time, and the slots a shaped-link test takes: run with
 # cmake -DWORK=<folder> -P on sources written here; fails on the first wrong list.
 include("${CMAKE_CURRENT_LIST_DIR}/../../../cmake/PelorinSharedTestResources.cmake")
 
@@ -65,5 +65,21 @@ set(expected_link "PacedLink;PacedLinkRows")
 foreach(kind display avahi jack link)
   if(NOT ${kind} STREQUAL expected_${kind})
     message(FATAL_ERROR "tests found for ${kind}: ${${kind}}\n        expected: ${expected_${kind}}")
+  endif()
+endforeach()
+
+# Four cores stay the shaped-link test's at any parallel level. Each row: the slots, the
+# cores, the environment's level ("-" for none) and ctest's command line.
+foreach(row "4 8 - ctest -j 8" "12 8 - ctest -j16 --output-on-failure" "20 8 - ctest --parallel 24"
+            "12 8 - ctest --parallel=16" "12 8 16 ctest" "4 8 16 ctest -j4" "4 8 - ctest" "4 8 - ctest -j 2")
+  separate_arguments(fields UNIX_COMMAND "${row}")
+  list(POP_FRONT fields expected cores environment_level)
+  if(environment_level STREQUAL "-")
+    set(environment_level "")
+  endif()
+  _pelorin_real_time_link_slots(slots "${fields}" "${environment_level}" "${cores}")
+  if(NOT slots EQUAL expected)
+    message(FATAL_ERROR "slots for `${fields}` (CTEST_PARALLEL_LEVEL ${environment_level}, ${cores} cores): "
+                        "${slots}, expected ${expected}")
   endif()
 endforeach()
