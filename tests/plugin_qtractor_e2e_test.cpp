@@ -264,7 +264,11 @@ TEST_F(QtractorPlayE2E, SessionOpenedAndPlayedAtOnceIsOnTimeFromTheStart) {
   for (long frame : kImpulseFrames)
     if (frame >= inStepFrom) toFeed.push_back(frame);
   EXPECT_TRUE(elsewhere.empty()) << "given " << kLatency << " ahead of no impulse: " << FrameList(elsewhere);
-  EXPECT_EQ(FrameList(fed), FrameList(toFeed)) << "the impulses Qtractor fed " << kLatency << " ahead once in step";
+  // On a busy machine Qtractor has fed the plug-in nothing but silence while the dry track
+  // played: its log may say why.
+  EXPECT_EQ(FrameList(fed), FrameList(toFeed))
+      << "the impulses Qtractor fed " << kLatency << " ahead once in step"
+      << (given.impulses.empty() ? ", Qtractor's log:\n" + testsupport::ReadFile(Log()) : std::string());
 
   // Once in step, each impulse fed comes out in the call that plays the same impulse of the
   // dry track, and from there on both tracks play nothing else.
