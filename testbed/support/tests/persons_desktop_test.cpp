@@ -51,8 +51,11 @@ TEST(PersonsDesktop, IsOutOfEveryTestsReach) {
       const char* path = std::getenv(folder);
       EXPECT_EQ(std::string(path ? path : "/home/person").rfind("/home/person", 0), std::string::npos) << folder;
     }
-    const std::string lock = std::getenv("PELORIN_TEST_STRAGGLER");
-    ASSERT_TRUE(testsupport::WriteFile(lock + ".data", std::getenv("XDG_DATA_HOME")));
+    const char* straggling = std::getenv("PELORIN_TEST_STRAGGLER");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(straggling && data);
+    const std::string lock = straggling;
+    ASSERT_TRUE(testsupport::WriteFile(lock + ".data", data));
     straggler = popen(kStraggler, "we");
     ASSERT_NE(straggler, nullptr);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(lock + ".held"); }, kNet));
