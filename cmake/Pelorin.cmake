@@ -76,18 +76,18 @@ function(pelorin_add_tests name)
   if(untimed)
     return()
   endif()
-  # Discovery is scripted by the test main (testbed/support), not by the environment.
-  pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} LONG_SUITES ${T_LONG_SUITES}
-                          THREADED_SUITES ${T_THREADED_SUITES} UNSANITIZED_SUITES ${T_UNSANITIZED_SUITES}
-                          SETUP_CASES ${T_SETUP_CASES} ENV ${T_ENV} END_TO_END ${T_END_TO_END})
-  # Read after the discovery's include, which defines the entries and their list
-  # ${name}_TESTS: entries that use the test display or the real DNS-SD daemon are
-  # scheduled by ctest as users of those (cmake/PelorinSharedTestResources.cmake).
   set(sources "")
   foreach(source IN LISTS T_SOURCES)
     get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND sources "${source}")
   endforeach()
+  # Discovery is scripted by the test main (testbed/support), not by the environment.
+  pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} LONG_SUITES ${T_LONG_SUITES}
+                          THREADED_SUITES ${T_THREADED_SUITES} UNSANITIZED_SUITES ${T_UNSANITIZED_SUITES}
+                          SETUP_CASES ${T_SETUP_CASES} ENV ${T_ENV} SOURCES ${sources} END_TO_END ${T_END_TO_END})
+  # Read after the discovery's include, which defines the entries and their list
+  # ${name}_TESTS: entries that use the test display or the real DNS-SD daemon are
+  # scheduled by ctest as users of those (cmake/PelorinSharedTestResources.cmake).
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_shared_resources.cmake")
   file(GENERATE OUTPUT "${script}"
        CONTENT "include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PelorinSharedTestResources.cmake\")
@@ -221,14 +221,17 @@ endfunction()
 
 # pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
 # [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>] [ENV <VAR=value...>]
-# [END_TO_END <true or false>]): the program's cases become ctest entries when ctest starts
-# (listed again only after the program changed), by cmake/PelorinSuiteDiscovery.cmake. The
-# include file sets <target>_TESTS to the entries' names, so that an include file added
-# after it can set properties on them, and stops ctest when another program has an entry
-# of the same name (cmake/PelorinUniqueEntryNames.cmake).
+# [SOURCES <test sources...>] [SUITES_APART] [END_TO_END <true or false>]): the program's
+# cases become ctest entries when ctest starts (listed again only after the program
+# changed), by cmake/PelorinSuiteDiscovery.cmake. The SOURCES show which suites use a
+# shared resource and keep their entries to themselves, as every suite does with
+# SUITES_APART (for a program whose suites reach a resource in ways the sources do not
+# show). The include file sets <target>_TESTS to the entries' names, so that an include
+# file added after it can set properties on them, and stops ctest when another program has
+# an entry of the same name (cmake/PelorinUniqueEntryNames.cmake).
 function(pelorin_discover_suites target)
-  cmake_parse_arguments(D "" "END_TO_END" "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES;SETUP_CASES;ENV"
-                        ${ARGN})
+  cmake_parse_arguments(D "SUITES_APART" "END_TO_END"
+                        "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES;SETUP_CASES;ENV;SOURCES" ${ARGN})
   # The sanitizer build leaves the unsanitized suites out; every other keeps them. The
   # ThreadSanitizer build holds only threaded suites, so it has none to look for, and only
   # their set-up cases.
@@ -255,6 +258,7 @@ function(pelorin_discover_suites target)
   endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   set(script "${PROJECT_SOURCE_DIR}/cmake/PelorinSuiteDiscovery.cmake")
+  set(resources "${PROJECT_SOURCE_DIR}/cmake/PelorinSharedTestResources.cmake")
   set(v "PELORIN_SUITES")
   set(exe "$<TARGET_FILE:${target}>")
   # The time-out is a safety net: 180 s for one case (480 s in a long suite), 90 s more
@@ -266,7 +270,8 @@ function(pelorin_discover_suites target)
   if(NOT EXISTS [==[${base}_tests.cmake]==]
      OR NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${exe}]==]
      OR NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE}
-     OR NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${script}]==])
+     OR NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${script}]==]
+     OR NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${resources}]==])
     set(${v}_EXECUTABLE [==[${exe}]==])
     set(${v}_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
     set(${v}_OUTPUT [==[${base}_tests.cmake]==])
@@ -278,6 +283,8 @@ function(pelorin_discover_suites target)
     set(${v}_UNSANITIZED [==[${unsanitized}]==])
     set(${v}_LEFT_OUT [==[${left_out}]==])
     set(${v}_SETUP [==[${setup}]==])
+    set(${v}_SOURCES [==[${D_SOURCES}]==])
+    set(${v}_APART ${D_SUITES_APART})
     set(${v}_END_TO_END ${end_to_end})
     set(${v}_CHUNK 16)
     set(${v}_TIMEOUT 180)

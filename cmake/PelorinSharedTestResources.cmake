@@ -26,6 +26,8 @@ set(PELORIN_DISPLAY_MARKERS "TakeDisplayTurn|StartGuiToolkit|getenv\\(\"PELORIN_
 set(PELORIN_AVAHI_MARKERS "UseRealDnssd")
 set(PELORIN_JACK_MARKERS "JackServer")
 set(PELORIN_REAL_TIME_LINK_MARKERS "PlayInRealTime")
+set(PELORIN_SHARED_RESOURCE_MARKERS
+    "${PELORIN_DISPLAY_MARKERS}|${PELORIN_AVAHI_MARKERS}|${PELORIN_JACK_MARKERS}|${PELORIN_REAL_TIME_LINK_MARKERS}")
 
 # _pelorin_real_time_link_slots(<out> <command-line> <environment-level> <cores>): the
 # slots of a shaped-link test, for ctest started with <command-line> (a list) and
@@ -145,27 +147,31 @@ function(pelorin_share_test_resources tests)
     return()
   endif()
   foreach(test IN LISTS ${tests})
-    # "Prefix/Suite.Name/parameter", "Suite/0.Name" (typed), "Suite.Name", or an entry
-    # of several cases of a suite, "Suite.*" or "Suite.*/2"
-    if(NOT test MATCHES "^([A-Za-z0-9_]+/)?([A-Za-z0-9_]+)(/[0-9]+)?\\.([A-Za-z0-9_]+|\\*)")
-      continue()
-    endif()
-    set(suite "${CMAKE_MATCH_2}")
-    set(single "${CMAKE_MATCH_2}.${CMAKE_MATCH_4}")
-    # An entry of several cases uses what any of its cases uses.
-    set(grouped FALSE)
-    if(CMAKE_MATCH_4 STREQUAL "*")
-      set(grouped TRUE)
-    endif()
     set(uses_display FALSE)
     set(uses_avahi FALSE)
     set(uses_jack FALSE)
     set(uses_link FALSE)
-    foreach(resource display avahi jack link)
-      foreach(item IN LISTS ${resource})
-        if(item STREQUAL suite OR item STREQUAL single OR (grouped AND item MATCHES "^${suite}\\."))
-          set(uses_${resource} TRUE)
-        endif()
+    # An entry of several suites, "First.*+Second.*", uses what any of them uses.
+    string(REPLACE "+" ";" parts "${test}")
+    foreach(part IN LISTS parts)
+      # "Prefix/Suite.Name/parameter", "Suite/0.Name" (typed), "Suite.Name", or an entry
+      # of several cases of a suite, "Suite.*" or "Suite.*/2"
+      if(NOT part MATCHES "^([A-Za-z0-9_]+/)?([A-Za-z0-9_]+)(/[0-9]+)?\\.([A-Za-z0-9_]+|\\*)")
+        continue()
+      endif()
+      set(suite "${CMAKE_MATCH_2}")
+      set(single "${CMAKE_MATCH_2}.${CMAKE_MATCH_4}")
+      # An entry of several cases uses what any of its cases uses.
+      set(grouped FALSE)
+      if(CMAKE_MATCH_4 STREQUAL "*")
+        set(grouped TRUE)
+      endif()
+      foreach(resource display avahi jack link)
+        foreach(item IN LISTS ${resource})
+          if(item STREQUAL suite OR item STREQUAL single OR (grouped AND item MATCHES "^${suite}\\."))
+            set(uses_${resource} TRUE)
+          endif()
+        endforeach()
       endforeach()
     endforeach()
     # A cost above any test's time in seconds: ctest starts these first. The slowed links'

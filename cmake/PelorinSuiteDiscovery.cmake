@@ -1,7 +1,12 @@
 # Read at ctest time (see pelorin_discover_suites): lists a test program's cases and
 # writes the ctest entries for them. A suite runs in one process, cut into chunks of at
 # most CHUNK cases; a suite named in SOLO runs each case in a process of its own, and so
-# does a disabled case (marked DISABLED, as ctest shows it). An entry's time limit starts
+# does a disabled case (marked DISABLED, as ctest shows it). Small suites share a process:
+# suites of the same labels and time limit that use no shared resource (the SOURCES show
+# which, cmake/PelorinSharedTestResources.cmake) and set up nothing for each other run
+# together in the order the program lists them, up to CHUNK cases, in an entry named after
+# all of them ("First.*+Second.*"). Starting a sanitized test program costs more than most
+# suites' cases, and far more with many starting side by side. An entry's time limit starts
 # at TIMEOUT, or at TIMEOUT_LONG for a suite named in LONG; the entry's process finds it in
 # PELORIN_TEST_TIMEOUT, so that its own safety nets can be held shorter. The entries of a
 # suite named in THREADED carry the label "threads" (the ThreadSanitizer stage runs those),
@@ -15,6 +20,11 @@
 # picked.
 
 include("${CMAKE_CURRENT_LIST_DIR}/PelorinSkipPattern.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/PelorinSharedTestResources.cmake")
+
+# A longer name would not fit a file name (scripts/test keeps a failed entry's output in
+# Testing/failed/NAME.log).
+set(PELORIN_SHARED_ENTRY_NAME_MAX 200)
 
 # The entries carry no cost of their own: ctest starts the longest first by the times
 # it keeps of earlier runs (Testing/Temporary/CTestCostData.txt), which scripts/test
@@ -65,23 +75,95 @@ macro(_pelorin_add_suite suite)
   endif()
 endmacro()
 
+# _pelorin_entry_labels(<out> <threaded> <unsanitized>): the labels of an entry whose
+# suites are threaded and unsanitized (TRUE or FALSE) in the program.
+function(_pelorin_entry_labels out threaded unsanitized)
+  set(labels "")
+  if(threaded)
+    list(APPEND labels threads)
+  endif()
+  if(unsanitized)
+    list(APPEND labels unsanitized)
+  endif()
+  if(S_END_TO_END)
+    list(APPEND labels end-to-end)
+  endif()
+  set(${out} "${labels}" PARENT_SCOPE)
+endfunction()
+
+# _pelorin_flush_shared(<group>): writes the entry of the suites gathered for <group>
+# ("<threaded>/<unsanitized>/<long>") and empties it.
+macro(_pelorin_flush_shared group)
+  if(NOT "${_shared_${group}_suites}" STREQUAL "")
+    list(LENGTH _shared_${group}_cases _shared_count)
+    list(JOIN _shared_${group}_suites ".*+" _shared_name)
+    string(APPEND _shared_name ".*")
+    string(REPLACE "/" ";" _shared_key "${group}")
+    list(GET _shared_key 0 _shared_threaded)
+    list(GET _shared_key 1 _shared_unsanitized)
+    list(GET _shared_key 2 _shared_long)
+    set(_shared_first ${S_TIMEOUT})
+    if(_shared_long)
+      set(_shared_first ${S_TIMEOUT_LONG})
+    endif()
+    _pelorin_entry_timeout(_shared_timeout ${_shared_first} ${_shared_count})
+    _pelorin_suite_entry(_entry "${_shared_name}" ${_shared_timeout} ${_shared_${group}_cases})
+    string(APPEND text "${_entry}")
+    _pelorin_entry_labels(_shared_labels ${_shared_threaded} ${_shared_unsanitized})
+    if(_shared_labels)
+      string(APPEND text "set_tests_properties([==[${_shared_name}]==] PROPERTIES LABELS [==[${_shared_labels}]==])\n")
+    endif()
+    list(APPEND names "${_shared_name}")
+    set(_shared_${group}_suites "")
+    set(_shared_${group}_cases "")
+  endif()
+endmacro()
+
+# _pelorin_share_process(<suite> <group> <cases...>): adds a small suite to the entry
+# gathered for its group, writing that entry first when the suite would not fit.
+macro(_pelorin_share_process suite group)
+  list(LENGTH _shared_${group}_cases _shared_held)
+  set(_shared_new ${ARGN})
+  list(LENGTH _shared_new _shared_more)
+  math(EXPR _shared_held "${_shared_held} + ${_shared_more}")
+  list(JOIN _shared_${group}_suites ".*+" _shared_name)
+  string(LENGTH "${_shared_name}.*+${suite}.*" _shared_length)
+  if(_shared_held GREATER S_CHUNK OR _shared_length GREATER PELORIN_SHARED_ENTRY_NAME_MAX)
+    _pelorin_flush_shared("${group}")
+  endif()
+  list(APPEND _shared_${group}_suites "${suite}")
+  list(APPEND _shared_${group}_cases ${_shared_new})
+  if(NOT "${group}" IN_LIST shared_groups)
+    list(APPEND shared_groups "${group}")
+  endif()
+endmacro()
+
 # _pelorin_add_suite_entries(<suite> <cases...>): the entries of a suite the build runs.
 macro(_pelorin_add_suite_entries suite)
   set(_enabled "")
   set(_first ${S_TIMEOUT})
-  list(FIND S_LONG "${suite}" _long)
-  if(_long GREATER -1)
+  set(_long FALSE)
+  if("${suite}" IN_LIST S_LONG)
     set(_first ${S_TIMEOUT_LONG})
+    set(_long TRUE)
   endif()
-  list(FIND S_THREADED "${suite}" _threaded)
-  if(_threaded GREATER -1)
+  set(_threaded FALSE)
+  if("${suite}" IN_LIST S_THREADED)
     list(APPEND threaded_found "${suite}")
+    set(_threaded TRUE)
+  endif()
+  set(_unsanitized FALSE)
+  if("${suite}" IN_LIST S_UNSANITIZED)
+    set(_unsanitized TRUE)
+  endif()
+  set(_solo FALSE)
+  if("${suite}" IN_LIST S_SOLO)
+    set(_solo TRUE)
   endif()
   list(LENGTH names _first_name_index)
   set(_fixture "")
   foreach(_case IN ITEMS ${ARGN})
     set(_full "${suite}.${_case}")
-    list(FIND S_SOLO "${suite}" _solo)
     list(FIND S_SETUP "${_full}" _setup)
     if(_case MATCHES "^DISABLED_" OR suite MATCHES "(^|/)DISABLED_")
       _pelorin_suite_entry(_entry "${_full}" ${_first} "${_full}")
@@ -93,7 +175,7 @@ macro(_pelorin_add_suite_entries suite)
       string(APPEND text " FIXTURES_SETUP [==[${_full}]==])\n")
       list(APPEND names "${_full}")
       set(_fixture "${_full}")
-    elseif(_solo GREATER -1)
+    elseif(_solo)
       _pelorin_suite_entry(_entry "${_full}" ${_first} "${_full}")
       string(APPEND text "${_entry}")
       list(APPEND names "${_full}")
@@ -102,7 +184,11 @@ macro(_pelorin_add_suite_entries suite)
     endif()
   endforeach()
   list(LENGTH _enabled _count)
-  if(_count GREATER 0)
+  _pelorin_suite_uses_resources(_uses_resources "${suite}")
+  set(_shares FALSE)
+  if(_count GREATER 0 AND _count LESS_EQUAL S_CHUNK AND _fixture STREQUAL "" AND NOT _uses_resources AND NOT S_APART)
+    set(_shares TRUE)
+  elseif(_count GREATER 0)
     # Chunks as even as they can be, in the order the program lists the cases.
     math(EXPR _chunks "(${_count} + ${S_CHUNK} - 1) / ${S_CHUNK}")
     set(_begin 0)
@@ -122,18 +208,12 @@ macro(_pelorin_add_suite_entries suite)
       set(_begin ${_end})
     endforeach()
   endif()
-  list(SUBLIST names ${_first_name_index} -1 _suite_names)
-  set(_labels "")
-  if(_threaded GREATER -1)
-    list(APPEND _labels threads)
+  set(_suite_names "")
+  list(LENGTH names _last_name_index)
+  if(_last_name_index GREATER _first_name_index)
+    list(SUBLIST names ${_first_name_index} -1 _suite_names)
   endif()
-  list(FIND S_UNSANITIZED "${suite}" _unsanitized)
-  if(_unsanitized GREATER -1)
-    list(APPEND _labels unsanitized)
-  endif()
-  if(S_END_TO_END)
-    list(APPEND _labels end-to-end)
-  endif()
+  _pelorin_entry_labels(_labels ${_threaded} ${_unsanitized})
   if(_labels)
     foreach(_name IN LISTS _suite_names)
       string(APPEND text "set_tests_properties([==[${_name}]==] PROPERTIES LABELS [==[${_labels}]==])\n")
@@ -147,19 +227,43 @@ macro(_pelorin_add_suite_entries suite)
       endif()
     endforeach()
   endif()
+  if(_shares)
+    _pelorin_share_process("${suite}" "${_threaded}/${_unsanitized}/${_long}" ${_enabled})
+  endif()
 endmacro()
+
+# _pelorin_suite_uses_resources(<out> <suite>): whether the program's sources show the
+# suite (or one of its cases) using a shared resource (resource_users).
+function(_pelorin_suite_uses_resources out suite)
+  # "Prefix/Suite" (parameterised) and "Suite/0" (typed) are "Suite" in the sources.
+  string(REGEX REPLACE "/[0-9]+$" "" bare "${suite}")
+  string(REGEX REPLACE "^.*/" "" bare "${bare}")
+  set(uses FALSE)
+  foreach(item IN LISTS resource_users)
+    if(item STREQUAL bare OR item MATCHES "^${bare}\\.")
+      set(uses TRUE)
+      break()
+    endif()
+  endforeach()
+  set(${out} ${uses} PARENT_SCOPE)
+endfunction()
 
 # pelorin_list_suite_tests(<prefix>): reads its settings from the variables <prefix>_EXECUTABLE,
 # _WORKING_DIRECTORY, _OUTPUT, _LIST_VARIABLE, _ENVIRONMENT (a list), _SOLO (suites), _LONG
 # (suites), _THREADED (suites), _UNSANITIZED (suites), _LEFT_OUT (suites), _SETUP (cases),
+# _SOURCES (the program's test sources), _APART (true: no suites share an entry),
 # _END_TO_END (true or false), _CHUNK, _TIMEOUT, _TIMEOUT_LONG, _TIMEOUT_PER_CASE,
 # _TIMEOUT_MAX and _DISCOVERY_TIMEOUT (variables, since arguments would split the
 # environment's list).
 function(pelorin_list_suite_tests prefix)
   foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO LONG THREADED UNSANITIZED LEFT_OUT
-              SETUP END_TO_END CHUNK TIMEOUT TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
+              SETUP SOURCES APART END_TO_END CHUNK TIMEOUT TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
     set(S_${key} "${${prefix}_${key}}")
   endforeach()
+  # A suite that takes a turn on a shared resource keeps its entries to itself: sharing
+  # would hold the others' cases up in that turn.
+  _pelorin_suites_using(resource_users "${PELORIN_SHARED_RESOURCE_MARKERS}" ${S_SOURCES})
+  set(shared_groups "")
   execute_process(COMMAND "${S_EXECUTABLE}" --gtest_list_tests
                   WORKING_DIRECTORY "${S_WORKING_DIRECTORY}"
                   TIMEOUT ${S_DISCOVERY_TIMEOUT}
@@ -195,6 +299,9 @@ function(pelorin_list_suite_tests prefix)
   if(NOT suite STREQUAL "")
     _pelorin_add_suite("${suite}" ${cases})
   endif()
+  foreach(group IN LISTS shared_groups)
+    _pelorin_flush_shared("${group}")
+  endforeach()
   # A declared threaded suite that the program no longer has (renamed, moved) would leave
   # the ThreadSanitizer stage without it and no one the wiser.
   foreach(declared IN LISTS S_THREADED)
