@@ -135,6 +135,29 @@ function(_pelorin_suites_using out given)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
+# _pelorin_entry_part_uses(<out> <part> <items>): whether the suites and tests <items>
+# (of _pelorin_suites_using) name what the entry <part> runs: "Prefix/Suite.Name/parameter",
+# "Suite/0.Name" (typed), "Suite.Name", or several cases of a suite, "Suite.*" or
+# "Suite.*/2", which use what any of their cases uses.
+function(_pelorin_entry_part_uses out part items)
+  set(uses FALSE)
+  if(part MATCHES "^([A-Za-z0-9_]+/)?([A-Za-z0-9_]+)(/[0-9]+)?\\.([A-Za-z0-9_]+|\\*)")
+    set(suite "${CMAKE_MATCH_2}")
+    set(single "${CMAKE_MATCH_2}.${CMAKE_MATCH_4}")
+    set(grouped FALSE)
+    if(CMAKE_MATCH_4 STREQUAL "*")
+      set(grouped TRUE)
+    endif()
+    foreach(item IN LISTS items)
+      if(item STREQUAL suite OR item STREQUAL single OR (grouped AND item MATCHES "^${suite}\\."))
+        set(uses TRUE)
+        break()
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${uses} PARENT_SCOPE)
+endfunction()
+
 # pelorin_share_test_resources(<tests-variable> <sources...>): marks the tests named in
 # the list <tests-variable> (gtest_discover_tests' TEST_LIST) that the sources show
 # using the display, the real daemon, a JACK server or a slowed link.
@@ -154,24 +177,11 @@ function(pelorin_share_test_resources tests)
     # An entry of several suites, "First.*+Second.*", uses what any of them uses.
     string(REPLACE "+" ";" parts "${test}")
     foreach(part IN LISTS parts)
-      # "Prefix/Suite.Name/parameter", "Suite/0.Name" (typed), "Suite.Name", or an entry
-      # of several cases of a suite, "Suite.*" or "Suite.*/2"
-      if(NOT part MATCHES "^([A-Za-z0-9_]+/)?([A-Za-z0-9_]+)(/[0-9]+)?\\.([A-Za-z0-9_]+|\\*)")
-        continue()
-      endif()
-      set(suite "${CMAKE_MATCH_2}")
-      set(single "${CMAKE_MATCH_2}.${CMAKE_MATCH_4}")
-      # An entry of several cases uses what any of its cases uses.
-      set(grouped FALSE)
-      if(CMAKE_MATCH_4 STREQUAL "*")
-        set(grouped TRUE)
-      endif()
       foreach(resource display avahi jack link)
-        foreach(item IN LISTS ${resource})
-          if(item STREQUAL suite OR item STREQUAL single OR (grouped AND item MATCHES "^${suite}\\."))
-            set(uses_${resource} TRUE)
-          endif()
-        endforeach()
+        _pelorin_entry_part_uses(uses "${part}" "${${resource}}")
+        if(uses)
+          set(uses_${resource} TRUE)
+        endif()
       endforeach()
     endforeach()
     # A cost above any test's time in seconds: ctest starts these first. The slowed links'

@@ -184,7 +184,7 @@ macro(_pelorin_add_suite_entries suite)
     endif()
   endforeach()
   list(LENGTH _enabled _count)
-  _pelorin_suite_uses_resources(_uses_resources "${suite}")
+  _pelorin_entry_part_uses(_uses_resources "${suite}.*" "${resource_users}")
   set(_shares FALSE)
   if(_count GREATER 0 AND _count LESS_EQUAL S_CHUNK AND _fixture STREQUAL "" AND NOT _uses_resources AND NOT S_APART)
     set(_shares TRUE)
@@ -231,22 +231,6 @@ macro(_pelorin_add_suite_entries suite)
     _pelorin_share_process("${suite}" "${_threaded}/${_unsanitized}/${_long}" ${_enabled})
   endif()
 endmacro()
-
-# _pelorin_suite_uses_resources(<out> <suite>): whether the program's sources show the
-# suite (or one of its cases) using a shared resource (resource_users).
-function(_pelorin_suite_uses_resources out suite)
-  # "Prefix/Suite" (parameterised) and "Suite/0" (typed) are "Suite" in the sources.
-  string(REGEX REPLACE "/[0-9]+$" "" bare "${suite}")
-  string(REGEX REPLACE "^.*/" "" bare "${bare}")
-  set(uses FALSE)
-  foreach(item IN LISTS resource_users)
-    if(item STREQUAL bare OR item MATCHES "^${bare}\\.")
-      set(uses TRUE)
-      break()
-    endif()
-  endforeach()
-  set(${out} ${uses} PARENT_SCOPE)
-endfunction()
 
 # pelorin_list_suite_tests(<prefix>): reads its settings from the variables <prefix>_EXECUTABLE,
 # _WORKING_DIRECTORY, _OUTPUT, _LIST_VARIABLE, _ENVIRONMENT (a list), _SOLO (suites), _LONG

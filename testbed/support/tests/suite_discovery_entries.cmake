@@ -25,6 +25,8 @@ Typed/0.  # TypeParam = int
   Works
 Display.
   Shows
+Rows/ParamShows.
+  Row/0  # GetParam() = 1
 Small2.
   DISABLED_Off
   On
@@ -55,6 +57,7 @@ file(CHMOD "${WORK}/program" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 file(WRITE "${WORK}/display_test.cpp" [=[
 TEST(Display, Shows) { ASSERT_TRUE(testsupport::TakeDisplayTurn(":0", nullptr)); }
 TEST(Small1, A) {}
+TEST_P(ParamShows, Row) { remotetest::StartGuiToolkit(); }
 ]=])
 
 set(P_EXECUTABLE "${WORK}/program")
@@ -107,11 +110,12 @@ pelorin_list_suite_tests(P)
 include("${WORK}/entries.cmake")
 
 # Small suites share an entry, in the listing's order, up to the chunk's cases (4 here)
-# or a name's length; a suite on the display, a solo suite, a set-up suite and a large one
-# keep entries of their own, and a threaded or long suite shares with its kind only.
+# or a name's length; a suite on the display (a parameterised one too), a solo suite, a
+# set-up suite and a large one keep entries of their own, and a threaded or long suite
+# shares with its kind only.
 set(shared "Rows/Param.*+Typed/0.*+Small2.*")
 expect("the entries" "${ENTRIES}"
-       "Small1.*;Display.*;Small2.DISABLED_Off;Solo.One;Solo.Two;Made.Make;Made.*;Big.*/1;Big.*/2;Big.*/3;${shared};Small3.*+${long_a}.*+${long_b}.*;${long_c}.*+${long_d}.*;Threaded.*;Long.*")
+       "Small1.*;Display.*;Rows/ParamShows.*;Small2.DISABLED_Off;Solo.One;Solo.Two;Made.Make;Made.*;Big.*/1;Big.*/2;Big.*/3;${shared};Small3.*+${long_a}.*+${long_b}.*;${long_c}.*+${long_d}.*;Threaded.*;Long.*")
 get_property(filter GLOBAL PROPERTY "FILTER ${shared}")
 expect("the shared entry's cases" "${filter}" "--gtest_filter=Rows/Param.Case/0:Rows/Param.Case/1:Typed/0.Works:Small2.On")
 property(timeout "${shared}" TIMEOUT)
@@ -148,5 +152,5 @@ set(P_APART TRUE)
 pelorin_list_suite_tests(P)
 include("${WORK}/entries.cmake")
 expect("the entries apart" "${ENTRIES}"
-       "Small1.*;Rows/Param.*;Typed/0.*;Display.*;Small2.DISABLED_Off;Small2.*;Threaded.*;Solo.One;Solo.Two;Made.Make;Made.*;Big.*/1;Big.*/2;Big.*/3;Small3.*;Long.*;${long_a}.*;${long_b}.*;${long_c}.*;${long_d}.*")
+       "Small1.*;Rows/Param.*;Typed/0.*;Display.*;Rows/ParamShows.*;Small2.DISABLED_Off;Small2.*;Threaded.*;Solo.One;Solo.Two;Made.Make;Made.*;Big.*/1;Big.*/2;Big.*/3;Small3.*;Long.*;${long_a}.*;${long_b}.*;${long_c}.*;${long_d}.*")
 file(REMOVE_RECURSE "${WORK}")
