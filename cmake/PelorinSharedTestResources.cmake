@@ -184,11 +184,13 @@ function(pelorin_share_test_resources tests)
         endif()
       endforeach()
     endforeach()
-    # A cost above any test's time in seconds: ctest starts these first. The slowed links'
-    # come after the displays' and daemons' chains, and take their slots whenever that many
-    # are free at once, which among the other entries is mostly near a stage's end. Not at
-    # its start: in a run from nothing the background builds then fill the cores, and a
-    # shaped queue held up in bursts fails their judgement.
+    # A cost above any test's time in seconds: ctest starts these first. The slowed links
+    # start before all, one after the other in the same four slots, while the other slots
+    # run the rest: started among the other entries, they would wait until that many slots
+    # are free at once, mostly at the end, and run there alone. Beside builds that fill the
+    # cores (PELORIN_TEST_BESIDE_BUILDS, scripts/test's background builds) a shaped queue is
+    # held up in bursts and fails their judgement: they come after the displays' and
+    # daemons' chains then, and take their slots whenever that many are free.
     set(locks "")
     set(cost 0)
     if(uses_display)
@@ -204,8 +206,12 @@ function(pelorin_share_test_resources tests)
     if(uses_link)
       list(APPEND locks shaped-link)
       set_tests_properties("${test}" PROPERTIES PROCESSORS ${PELORIN_REAL_TIME_LINK_SLOTS})
-      if(cost LESS 1000)
-        set(cost 1000)
+      set(link_cost 20000)
+      if(NOT "$ENV{PELORIN_TEST_BESIDE_BUILDS}" STREQUAL "")
+        set(link_cost 1000)
+      endif()
+      if(cost LESS link_cost)
+        set(cost ${link_cost})
       endif()
     endif()
     if(locks)

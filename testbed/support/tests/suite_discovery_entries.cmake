@@ -1,6 +1,7 @@
 # The ctest entries written for a program's listing: which suites share a process, which
 # keep theirs, and what the shared entries run and carry; and that ctest's reading of the
-# shared resources sees every suite of a shared entry. Run with cmake -DWORK=<folder> -P;
+# shared resources sees every suite of a shared entry and starts a shaped link first
+# unless builds share the cores. Run with cmake -DWORK=<folder> -P;
 # fails on the first wrong result.
 include("${CMAKE_CURRENT_LIST_DIR}/../../../cmake/PelorinSuiteDiscovery.cmake")
 
@@ -58,6 +59,7 @@ file(WRITE "${WORK}/display_test.cpp" [=[
 TEST(Display, Shows) { ASSERT_TRUE(testsupport::TakeDisplayTurn(":0", nullptr)); }
 TEST(Small1, A) {}
 TEST_P(ParamShows, Row) { remotetest::StartGuiToolkit(); }
+TEST(PacedLink, Loses) { PlayInRealTime(4); }
 ]=])
 
 set(P_EXECUTABLE "${WORK}/program")
@@ -146,6 +148,21 @@ foreach(name "Display.*" "Small1.*+Display.*" "Rows/Param.*+Display.*/2")
   property(groups "${name}" RESOURCE_GROUPS)
   expect("the display of ${name}" "${groups}" display:1)
 endforeach()
+
+# A shaped-link entry starts before all, unless builds share the cores.
+foreach(beside_cost "/20000" "1/1000")
+  string(REPLACE "/" ";" beside_cost "${beside_cost}")
+  list(GET beside_cost 0 beside)
+  list(GET beside_cost 1 expected)
+  set(ENV{PELORIN_TEST_BESIDE_BUILDS} "${beside}")
+  set(one "PacedLink.*")
+  set_property(GLOBAL PROPERTY "PROPERTIES PacedLink.*" "")
+  pelorin_share_test_resources(one "${WORK}/display_test.cpp")
+  property(cost "PacedLink.*" COST)
+  property(lock "PacedLink.*" RESOURCE_LOCK)
+  expect("the shaped link's cost and lock beside builds '${beside}'" "${cost} ${lock}" "${expected} shaped-link")
+endforeach()
+unset(ENV{PELORIN_TEST_BESIDE_BUILDS})
 
 # With SUITES_APART no suite shares.
 set(P_APART TRUE)
