@@ -77,7 +77,9 @@ TEST(StreamingPrograms, HostBlocksOf8192FramesStreamSampleExact) {
   EXPECT_NE(run.output.find("dropouts: 0 of 12 blocks"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("(sample-exact)"), std::string::npos) << run.output;
   // The unit heard unit blocks of 4096 frames, two a host block: the input's 12 and the 4
-  // that play its end out.
+  // that play its end out. The last block's replies play after the end, so the host can
+  // end before the unit has read its requests.
+  EXPECT_TRUE(unit.Streaming().Recording().WaitCounted(&simunit::UnitCounters::requests, 32, 60s));
   const auto requests = unit.Streaming().Recording().Received(unitcodec::DatagramKind::AudioRequest);
   ASSERT_EQ(requests.size(), 32u);
   for (const auto& request : requests) EXPECT_EQ(request.request->frames, 4096);
