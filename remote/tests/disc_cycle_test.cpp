@@ -8,6 +8,7 @@
 #include "win/testing/autoplay.h"
 #include "win/testing/headless.h"
 #include "win/testing/net_share.h"
+#include "win/testing/net_user.h"
 #include "win/testing/volumes.h"
 #include "win/volume.h"
 
@@ -86,6 +87,9 @@ class DiscCycleTest : public remotetest::InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
+    // Each mount makes an account and the unit checks its password: a hundred hashes at
+    // the default cost would take most of this suite's time.
+    ASSERT_TRUE(win::testing::SetPasswordHashCost(1));
     optical_testing::SetLockRetryInterval(1);
     cdrom_ = win::testing::AddDrive('E', win::DRIVE_CDROM);
   }
