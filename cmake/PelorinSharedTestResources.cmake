@@ -138,10 +138,11 @@ endfunction()
 # _pelorin_entry_part_uses(<out> <part> <items>): whether the suites and tests <items>
 # (of _pelorin_suites_using) name what the entry <part> runs: "Prefix/Suite.Name/parameter",
 # "Suite/0.Name" (typed), "Suite.Name", or several cases of a suite, "Suite.*" or
-# "Suite.*/2", which use what any of their cases uses.
+# "Suite.*/2", which use what any of their cases uses. A suite's name starts with a letter:
+# "Typed/0" is a typed suite, not "0" under the prefix "Typed/".
 function(_pelorin_entry_part_uses out part items)
   set(uses FALSE)
-  if(part MATCHES "^([A-Za-z0-9_]+/)?([A-Za-z0-9_]+)(/[0-9]+)?\\.([A-Za-z0-9_]+|\\*)")
+  if(part MATCHES "^([A-Za-z0-9_]+/)?([A-Za-z_][A-Za-z0-9_]*)(/[0-9]+)?\\.([A-Za-z0-9_]+|\\*)")
     set(suite "${CMAKE_MATCH_2}")
     set(single "${CMAKE_MATCH_2}.${CMAKE_MATCH_4}")
     set(grouped FALSE)

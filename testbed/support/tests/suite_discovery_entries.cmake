@@ -28,6 +28,8 @@ Display.
   Shows
 Rows/ParamShows.
   Row/0  # GetParam() = 1
+TypedShows/0.  # TypeParam = int
+  Shows
 Small2.
   DISABLED_Off
   On
@@ -59,6 +61,7 @@ file(WRITE "${WORK}/display_test.cpp" [=[
 TEST(Display, Shows) { ASSERT_TRUE(testsupport::TakeDisplayTurn(":0", nullptr)); }
 TEST(Small1, A) {}
 TEST_P(ParamShows, Row) { remotetest::StartGuiToolkit(); }
+TYPED_TEST(TypedShows, Shows) { remotetest::StartGuiToolkit(); }
 TEST(PacedLink, Loses) { PlayInRealTime(4); }
 ]=])
 
@@ -112,12 +115,12 @@ pelorin_list_suite_tests(P)
 include("${WORK}/entries.cmake")
 
 # Small suites share an entry, in the listing's order, up to the chunk's cases (4 here)
-# or a name's length; a suite on the display (a parameterised one too), a solo suite, a
+# or a name's length; a suite on the display (a parameterised or typed one too), a solo suite, a
 # set-up suite and a large one keep entries of their own, and a threaded or long suite
 # shares with its kind only.
 set(shared "Rows/Param.*+Typed/0.*+Small2.*")
 expect("the entries" "${ENTRIES}"
-       "Small1.*;Display.*;Rows/ParamShows.*;Small2.DISABLED_Off;Solo.One;Solo.Two;Made.Make;Made.*;Big.*/1;Big.*/2;Big.*/3;${shared};Small3.*+${long_a}.*+${long_b}.*;${long_c}.*+${long_d}.*;Threaded.*;Long.*")
+       "Small1.*;Display.*;Rows/ParamShows.*;TypedShows/0.*;Small2.DISABLED_Off;Solo.One;Solo.Two;Made.Make;Made.*;Big.*/1;Big.*/2;Big.*/3;${shared};Small3.*+${long_a}.*+${long_b}.*;${long_c}.*+${long_d}.*;Threaded.*;Long.*")
 get_property(filter GLOBAL PROPERTY "FILTER ${shared}")
 expect("the shared entry's cases" "${filter}" "--gtest_filter=Rows/Param.Case/0:Rows/Param.Case/1:Typed/0.Works:Small2.On")
 property(timeout "${shared}" TIMEOUT)
@@ -142,7 +145,7 @@ expect("the disabled case" "${disabled}" TRUE)
 pelorin_share_test_resources(ENTRIES "${WORK}/display_test.cpp")
 property(groups "${shared}" RESOURCE_GROUPS)
 expect("the display of ${shared}" "${groups}" "")
-foreach(name "Display.*" "Small1.*+Display.*" "Rows/Param.*+Display.*/2")
+foreach(name "Display.*" "Small1.*+Display.*" "Rows/Param.*+Display.*/2" "TypedShows/0.*")
   set(one "${name}")
   pelorin_share_test_resources(one "${WORK}/display_test.cpp")
   property(groups "${name}" RESOURCE_GROUPS)
@@ -169,5 +172,5 @@ set(P_APART TRUE)
 pelorin_list_suite_tests(P)
 include("${WORK}/entries.cmake")
 expect("the entries apart" "${ENTRIES}"
-       "Small1.*;Rows/Param.*;Typed/0.*;Display.*;Rows/ParamShows.*;Small2.DISABLED_Off;Small2.*;Threaded.*;Solo.One;Solo.Two;Made.Make;Made.*;Big.*/1;Big.*/2;Big.*/3;Small3.*;Long.*;${long_a}.*;${long_b}.*;${long_c}.*;${long_d}.*")
+       "Small1.*;Rows/Param.*;Typed/0.*;Display.*;Rows/ParamShows.*;TypedShows/0.*;Small2.DISABLED_Off;Small2.*;Threaded.*;Solo.One;Solo.Two;Made.Make;Made.*;Big.*/1;Big.*/2;Big.*/3;Small3.*;Long.*;${long_a}.*;${long_b}.*;${long_c}.*;${long_d}.*")
 file(REMOVE_RECURSE "${WORK}")
