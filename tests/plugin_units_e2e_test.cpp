@@ -20,6 +20,7 @@
 #include "QuorvinClient.h"
 #include "QuorvinInstance.h"
 #include "QuorvinServerList.h"
+#include "testing/ShedBlocks.h"
 #include "win/clock.h"
 #include "win/dnssd.h"
 #include "win/message.h"
@@ -180,20 +181,35 @@ TEST_F(PluginUnits, InstancesOnTwoUnitsUnderSeveralAudioThreadsWhileUnitsComeAnd
 
   // Back in lock-step, every instance plays its own audio again, sample for sample.
   // The hosts processed equal numbers of blocks, so their clocks agree again.
-  // The units first work off what the flat-out threads sent: on a busy machine that
-  // may be hundreds of requests, whose answers must not pass for the blocks below.
-  const std::size_t resumedAt = a2->outLeft.size();
-  const auto settledA = AnsweredOnceDrained(unitA);
-  const auto settledB = AnsweredOnceDrained(unitB);
-  // An instance the flat-out threads left a block behind, run first in every round,
-  // finishes each block at the start of the next round: a block's request may go out
-  // then, a round late, well within the latency.
-  for (int n = 1; n <= 40; ++n) {
+  // Each round the units first work off all that was sent: after the flat-out threads, on
+  // a busy machine that may be hundreds of requests, whose answers must not pass for the
+  // blocks below. An instance the flat-out threads left a block behind, run first in every
+  // round, finishes each block at the start of the next round: a block's request may go
+  // out then, a round late, well within the latency.
+  // Where the machine ran the flat-out threads no faster than the stream's pace, they were
+  // a host in real time whose unit fell behind, as on a slow link: the client then sheds
+  // some of that unit's blocks until its replies show it keeping up, and the rounds go on
+  // until the last of them all went out.
+  constexpr std::size_t kWholeRounds = 40;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::uint64_t shed = QuorvinClientTesting::ShedBlocks();
+  std::size_t wholeFrom = a2->outLeft.size() + 2 * kUnitsLatency;
+  AnsweredOnceDrained(unitA);
+  AnsweredOnceDrained(unitB);
+  while (a2->outLeft.size() < wholeFrom + kWholeRounds) {
     RunBlock(active, kUnitsFrames);
-    WaitAnswered(unitA, settledA + static_cast<std::uint64_t>(n - 1));
-    WaitAnswered(unitB, settledB + static_cast<std::uint64_t>(n - 1));
+    AnsweredOnceDrained(unitA);
+    AnsweredOnceDrained(unitB);
+    if (QuorvinClientTesting::ShedBlocks() != shed) {
+      shed = QuorvinClientTesting::ShedBlocks();
+      wholeFrom = a2->outLeft.size() + 2 * kUnitsLatency;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the client still sheds blocks after a minute in lock-step (" << shed << " so far)";
+      break;
+    }
   }
-  for (LoadedPlugin* plugin : active) ExpectNegatedEcho(*plugin, resumedAt + 2 * kUnitsLatency, kUnitsLatency);
+  for (LoadedPlugin* plugin : active) ExpectNegatedEcho(*plugin, wholeFrom, kUnitsLatency);
 }
 
 // The plug-in tells the client library its unit and block size once it has them,

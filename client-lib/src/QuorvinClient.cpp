@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "QuorvinClientObject.h"
+#include "testing/ShedBlocks.h"
 
 namespace QuorvinClient {
 
@@ -225,3 +226,12 @@ QUORVIN_AUDIO_PATH bool UnitAnsweredAfterHoldingStream(std::uint32_t unitAddress
 }
 
 }  // namespace QuorvinClient
+
+namespace QuorvinClientTesting {
+
+std::uint64_t ShedBlocks() {
+  const QuorvinClient::QuorvinClient* client = QuorvinClient::ProcessClient();
+  return client ? client->ShedBlocks() : 0;
+}
+
+}  // namespace QuorvinClientTesting
