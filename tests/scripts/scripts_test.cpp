@@ -357,15 +357,19 @@ TEST_P(ScriptTestStages, EveryStageRunsWithCtestsArguments) {
                                             "scripts/fuzz --ci-replay", "scripts/setup --build asan",
                                             "scripts/setup --build release", "scripts/setup --build tsan",
                                             "scripts/setup --configure asan", "scripts/setup --packages"));
-  const std::string jobs = std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
+  // One entry per core, and two on the optimised build, whose entries mostly wait.
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   ASSERT_EQ(ctests.size(), 3u) << testing::PrintToString(ctests);
   const std::string root = clone.Root();
-  const std::string common = " --output-on-failure --timeout 300 -j " + jobs + " --resource-spec-file ";
+  auto common = [](long jobs) {
+    return " --output-on-failure --timeout 300 -j " + std::to_string(jobs) + " --resource-spec-file ";
+  };
   const std::regex resources("[^ ]*/resources\\.json");
   const std::vector<std::string> expected{
-      "ctest --test-dir " + root + "/build/asan" + common + "R" + c.ctestTail,
-      "ctest --test-dir " + root + "/build/release" + common + "R -L ^(threads|end-to-end|unsanitized)$" + c.ctestTail,
-      "ctest --test-dir " + root + "/build/tsan" + common + "R -L ^threads$ --no-tests=error" + c.ctestTail};
+      "ctest --test-dir " + root + "/build/asan" + common(cores) + "R" + c.ctestTail,
+      "ctest --test-dir " + root + "/build/release" + common(2 * cores) + "R -L ^(threads|end-to-end|unsanitized)$" +
+          c.ctestTail,
+      "ctest --test-dir " + root + "/build/tsan" + common(cores) + "R -L ^threads$ --no-tests=error" + c.ctestTail};
   for (std::size_t i = 0; i < ctests.size(); ++i) EXPECT_EQ(std::regex_replace(ctests[i], resources, "R"), expected[i]);
   EXPECT_THAT(run->Out(), HasSubstr("ctest tsan")) << run->Out();
   // Only the build folders stay: its temporary files are gone.
