@@ -170,6 +170,10 @@ enum class ReplyWait : std::uint8_t {
 // it without the processing lock.
 QUORVIN_EXPORT ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t block, std::uint32_t dueAfterMicroseconds,
                                     double notAfterSeconds);
+// The steady seconds (as AwaitReply's limit) during which some block of the process waited
+// in AwaitReply up to `now`, waits on several threads at once counted once: time a host
+// spent on the plug-in's waits rather than its own.
+QUORVIN_EXPORT double WaitedSeconds(double now);
 // Whether the unit at `unitAddress` answered a block after `block`, its reply filed or come
 // too late to play: a unit an offline render gave up waiting for still answers. Call it
 // holding the stream lock (StreamLock).

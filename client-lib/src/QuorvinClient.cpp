@@ -2,10 +2,12 @@
 #include "QuorvinClient.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
 #include "QuorvinClientObject.h"
+#include "ReplyWaitTime.h"
 #include "testing/ShedBlocks.h"
 
 namespace QuorvinClient {
@@ -49,6 +51,13 @@ QuorvinClient* SettleProcessClient() {
 QuorvinClient* ProcessClient() {
   if (processClientSettled.load(std::memory_order_acquire)) return processClient;
   return SettleProcessClient();
+}
+
+// The waits of every instance of the process, of either plug-in: one host's.
+ReplyWaitTime replyWaitTime;
+
+QUORVIN_AUDIO_PATH double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -217,8 +226,14 @@ QUORVIN_AUDIO_PATH ReplyWait AwaitReply(QuorvinInstance* instance, std::uint32_t
                                          ? Clock::time_point(std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<double>(notAfterSeconds)))
                                          : Clock::time_point::max();
-  return client->AwaitReply(instance, block, std::chrono::microseconds(dueAfterMicroseconds), notAfter);
+  replyWaitTime.Begin(SteadySeconds());
+  const ReplyWait outcome =
+      client->AwaitReply(instance, block, std::chrono::microseconds(dueAfterMicroseconds), notAfter);
+  replyWaitTime.End(SteadySeconds());
+  return outcome;
 }
+
+QUORVIN_AUDIO_PATH double WaitedSeconds(double now) { return replyWaitTime.Total(now); }
 
 QUORVIN_AUDIO_PATH bool UnitAnsweredAfterHoldingStream(std::uint32_t unitAddress, std::uint32_t block) {
   QuorvinClient* client = ProcessClient();

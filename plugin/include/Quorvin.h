@@ -32,7 +32,7 @@
 #include "QuorvinBuild.h"
 #include "QuorvinInstance.h"
 #include "ReceiveRing.h"
-#include "RenderPace.h"
+#include "HostPace.h"
 #include "StreamSettings.h"
 #include "UnitBlocks.h"
 #include "vst/AudioEffectX.h"
@@ -434,9 +434,10 @@ class Quorvin : public AudioEffectX, public QuorvinInstance {
   bool unitBlockResized_ = false;
   bool olderRepliesSilent_ = false;
   std::uint32_t firstPlayableBlock_ = 0;
-  // Whether the host renders ahead of real time; the unit blocks this instance asked for,
-  // each in its receive slot (kNotAsked: none).
-  RenderPace pace_;
+  // What the host answered to the process level in this call (HostPace tells whether it
+  // renders ahead of real time); the unit blocks this instance asked for, each in its
+  // receive slot (kNotAsked: none).
+  VstInt32 processLevel_ = kVstProcessLevelUnknown;
   static constexpr std::uint64_t kNotAsked = ~std::uint64_t{0};
   std::array<std::uint64_t, ReceiveRing::kSlots> askedBlocks_ = [] {
     std::array<std::uint64_t, ReceiveRing::kSlots> blocks{};

@@ -2,93 +2,99 @@
 // Whether, and until when, a block may wait for the unit's reply it plays. An export runs
 // faster than real time, faster than any unit answers: there a block waits for its reply,
 // or it plays silence. A host playing in real time must never wait, whatever it answers
-// and however its calls come. The host may say which it is (process level offline or
-// real time); otherwise only the plug-in's own steady clock tells, never the host's
-// clock, which some hosts do not give and others give fresh on every query.
+// and however its calls come. A host saying it renders offline always may; any other
+// answer (hosts say 0 or even 2 while they export) is judged by the plug-in's steady
+// clock against the host's cycles, never by the host's clock, which some hosts do not give
+// and others give fresh on every query.
 //
-// The lead is the audio the host processed beyond the time gone by. Time a host spent
-// behind (a stall, a busy machine) is owed, and its catch-up pays it first, so a host
-// catching up is never ahead; a gap longer than kLongestStall is a pause, after which
-// nothing is owed, and so is a debt kept longer than kDebtKept.
-// What a host shows while it keeps real time (a burst of calls, a device period processed
-// as several small calls) comes back down: that reach is remembered for a while, and only
-// a lead past twice it by a whole cycle, with the calls coming back to back, makes a
-// render (an on-time call after a late one does not). A render may wait while its lead
-// lasts and one cycle more, so that a unit answering at the end of its latency still
-// plays: it falls behind real time by at most a cycle, which only a render can. It lasts
-// until the host itself (the plug-in's waits given back) is back within a cycle of real
-// time, which then counts as real time (a first call a busy machine woke late leaves a lead
-// the host never had), or spends real time on its calls by its own time, and then loses
-// the lead it left. A host more than a cycle behind after the plug-in waited for it has
-// fallen behind, not come back (a render a busy machine held up after a wait spent its
-// lead); one held up just enough to land within the cycle looks as a real-time host does
-// after a burst, and is taken for one.
-// Audio thread only.
-#include <cstdint>
+// The pace is the host's, not an instance's: it is fed once per cycle of the host (the
+// shared block counter's step), whichever instance begins it, and the time the plug-in's
+// waits took, on any thread, is the plug-in's, not the host's (QuorvinClient::WaitedSeconds).
+//
+// The lead is the audio the host processed beyond the time gone by. A real-time host is
+// never ahead of its schedule by more than what it has shown it processes at once (its
+// reach: a burst of cycles, a device period as several calls), so a lead beyond twice that
+// by a cycle is a render, whatever the calls in between look like, and only real time
+// passing pays it back. A stall is owed, however long, while the host catches it up; a
+// host that keeps sleeping without catching up dropped it. A gap that ends with the
+// transport somewhere else is a pause: nothing owed, nothing known of the host.
+// Until the host first sleeps after a start its schedule is unknown: a first call a busy
+// machine woke late leaves a lead the host never had, which its first sleep shows.
+// One thread at a time (HostPace serialises it).
+#include <cmath>
+#include <limits>
 
 #include "vst/vst24.h"
 
 class RenderPace {
  public:
-  // A gap between two calls longer than this is a pause, not a stall a host catches up.
-  static constexpr double kLongestStall = 1.0;
-  // A host still behind this long after it fell behind owes nothing.
-  static constexpr double kDebtKept = 5.0;
-  // A busy machine slows some bursts more than others: a lead counts as beyond the reach
-  // only past this share of it.
+  static constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+  // The most a real-time host processes ahead of its schedule (32 cycles of 256 frames at
+  // 48 kHz are 0.17 s), and the latest a first call comes: a lead beyond twice it is a
+  // render, whatever the host showed.
+  static constexpr double kReachLimit = 0.25;
+  static constexpr double kLatestStart = 0.06;
+  // A lead must pass the reach by a cycle of the host's, or by this where that is less.
+  static constexpr double kMargin = 0.001;
+  // A shown reach is believed up to this share over it: a busy machine slows some bursts
+  // more than others.
   static constexpr double kReachShare = 2.0;
-  // This many calls in a row, each taking this share of its audio's time or more by the
-  // host's own time, end a render.
-  static constexpr int kRealTimeSteps = 4;
-  static constexpr double kRealTimeStep = 0.75;
   // A reach is forgotten this long after the host last showed it.
   static constexpr double kReachMemory = 4.0;
-  // The own-time window over which a host no faster than kRealTimePace plays in real time.
-  static constexpr double kPaceWindow = 0.5;
-  static constexpr double kRealTimePace = 1.25;
-  // A lead must pass the reach by a whole cycle of the host's, or by this where that is
-  // less: a cycle split into several calls (at a loop's wrap, an automation event), a call
-  // that comes early after one that came late. A lead this small is back at real time.
-  static constexpr double kMargin = 0.001;
+  // A host idle between two cycles for this share of a cycle's audio or more, the
+  // plug-in's waits left out, slept.
+  static constexpr double kSleepShare = 0.5;
+  // A host owing what a stall missed and sleeping without catching any of it up over this
+  // long dropped it.
+  static constexpr double kDebtWindow = 0.5;
+  // A gap longer than a cycle by this much that ends with the transport somewhere else
+  // is a pause.
+  static constexpr double kPauseGap = 0.02;
 
   // The plug-in's steady clock, in seconds.
   static double Now();
 
-  // A call of `frames` frames at `rate` begins at `now`, the host answering `processLevel`,
-  // its cycles of `cycleFrames`.
-  void observe(VstInt32 processLevel, double now, VstInt32 frames, double rate, int cycleFrames);
-  // This call may wait for a reply it asked for.
-  bool offline() const;
-  // Until when this call may wait by the host's pace (steady seconds); with the host saying
-  // it renders offline, without limit.
-  double waitUntil() const;
-  // The plug-in waited `seconds` for replies in this call.
-  void noteWaited(double seconds) { waited_ += seconds; }
+  // A cycle of the host begins at `now` (steady seconds) with `audio` seconds, its
+  // transport at `position` samples at `rate` (kUnknown where not given), the process's
+  // waits `waited` seconds so far.
+  void observe(double now, double audio, double position, double rate, double waited);
+  // The cycle under way may wait for a reply.
+  bool rendering() const { return rendering_; }
+  // Until when (steady seconds) the cycle under way may wait by the host's pace.
+  double waitUntil() const { return waitUntil_; }
+  // The host's lead and reach (seconds), for a trace.
+  double lead() const { return lead_; }
+  double reach() const { return reach_; }
 
  private:
-  void noteReach(double peak, double now);
-  void backAtRealTime();
+  void restart(double now);
+  // Follows the lead over the time since the last cycle; true when that was a pause.
+  bool pausedBefore(double elapsed, double position, double rate);
+  void sleptAfter(double own, double now);
+  void forgiveStalledDebt(double own, double now);
+  double threshold() const;
 
   bool started_ = false;
-  bool saidOffline_ = false;
-  bool saidRealtime_ = false;
-  bool rendering_ = false;
-  int realTimeSteps_ = 0;
-  double last_ = 0.0;         // when the last call began
-  double lastAudio_ = 0.0;    // the seconds of audio it carried
-  double lead_ = 0.0;         // negative: owed
-  double owingSince_ = -1.0;  // when the host fell behind; negative: it is not
-  double margin_ = 0.0;
-  // The current excursion above real time: its highest lead, the plug-in's waits added
-  // back (they take from the lead, not the host), and those waits.
+  double last_ = 0.0;       // when the last cycle began
+  double lastAudio_ = 0.0;  // the seconds of audio it carried
+  double lastWaited_ = 0.0;
+  double lastPosition_ = kUnknown;
+  double margin_ = kMargin;
+  double lead_ = 0.0;  // negative: owed
+  // Whether the host slept since the start, and whether it slept again after that (until
+  // then the reach its first sleep showed is on trial).
+  bool sleptOnce_ = false;
+  bool scheduleKnown_ = false;
+  double rebased_ = 0.0;  // the lead the first sleep took for a late start
+  // The current excursion above the margin: its highest lead with the plug-in's waits
+  // in it given back (they take from the lead, not the host), and those waits.
   double peak_ = 0.0;
   double excursionWaited_ = 0.0;
-  double burstAudio_ = 0.0;  // the audio of the calls of a burst so far
-  double waited_ = 0.0;      // since the last call began
   double reach_ = 0.0;
   double reachShown_ = 0.0;
-  // The own-time window: the host's time (waits left out) and the audio in it.
-  double ownTime_ = 0.0;
-  double ownAudio_ = 0.0;
-  double lowestLead_ = 0.0;
+  // Owing: when and at what lead the host last slept with the debt checked.
+  double debtCheckedAt_ = kUnknown;
+  double debtCheckedLead_ = 0.0;
+  bool rendering_ = false;
+  double waitUntil_ = 0.0;
 };

@@ -1,10 +1,11 @@
 // Renders ahead of real time: a host's export runs faster than real time, faster than any
 // unit answers, so there a block waits for the unit's reply to what it plays (RenderPace
-// tells when, and for how long the host's lead allows). The wait is the one place the
+// tells when, and for how long the host's lead allows: HostPace). The wait is the one place the
 // audio thread blocks: only for blocks this instance asked for, only while a unit
 // answering within the latency may still answer, and without the processing lock, so that
 // the other instances' blocks go on meanwhile.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -19,15 +20,44 @@ namespace {
 // scheduling) and still count as in time.
 constexpr double kOfflineReplySlack = 0.002;
 
-// A unit that let a wait run out (gone, or stalled): no instance on it waits again until
-// it has answered a later block, so that it costs one wait, not one an instance. A reply
-// too late to play counts: a render that goes on without waiting outruns every reply, and
-// would never wait again. Shared by the module's instances, on any audio thread.
-struct OfflineGivenUpUnit {
+// Units that let a wait run out (gone, or stalled): no instance on one waits again until
+// it has answered a later block, so that each costs one wait, not one an instance or one
+// each time another unit's wait ran out. A reply too late to play counts: a render that
+// goes on without waiting outruns every reply, and would never wait again. Shared by the
+// module's instances, on any audio thread; a race at worst costs one wait more.
+struct GivenUpUnit {
   std::atomic<std::uint32_t> unit{0};
   std::atomic<std::uint32_t> block{0};
 };
-OfflineGivenUpUnit offlineGivenUp;
+constexpr std::size_t kGivenUpUnits = 16;
+std::array<GivenUpUnit, kGivenUpUnits> offlineGivenUp;
+std::atomic<std::size_t> nextGivenUp{0};
+
+// Whether `unit` was given up and has answered nothing since. Inside StreamLock.
+bool GivenUp(std::uint32_t unit) {
+  for (GivenUpUnit& entry : offlineGivenUp) {
+    if (entry.unit.load(std::memory_order_relaxed) != unit) continue;
+    if (!QuorvinClient::UnitAnsweredAfterHoldingStream(unit, entry.block.load(std::memory_order_relaxed))) return true;
+    entry.unit.store(0, std::memory_order_relaxed);
+  }
+  return false;
+}
+
+void GiveUp(std::uint32_t unit, std::uint32_t block) {
+  GivenUpUnit* into = nullptr;
+  for (GivenUpUnit& entry : offlineGivenUp) {
+    const std::uint32_t held = entry.unit.load(std::memory_order_relaxed);
+    if (held == unit) {
+      into = &entry;
+      break;
+    }
+    if (held == 0 && !into) into = &entry;
+  }
+  // Every entry another unit's: the oldest goes.
+  if (!into) into = &offlineGivenUp[nextGivenUp.fetch_add(1, std::memory_order_relaxed) % kGivenUpUnits];
+  into->block.store(block, std::memory_order_relaxed);
+  into->unit.store(unit, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -45,10 +75,7 @@ QUORVIN_AUDIO_PATH void Quorvin::awaitReplies(const StreamSettingsValue& setting
   const std::uint32_t unit = settings.address();
   {
     const StreamLockGuard filing;
-    if (offlineGivenUp.unit.load(std::memory_order_relaxed) == unit &&
-        !QuorvinClient::UnitAnsweredAfterHoldingStream(unit, offlineGivenUp.block.load(std::memory_order_relaxed))) {
-      return;
-    }
+    if (GivenUp(unit)) return;
   }
   const std::uint32_t back = replyBack(parts);
   const auto dueAfter = static_cast<std::uint32_t>(std::lround(replyDueAfter(parts) * 1e6));
@@ -65,12 +92,10 @@ QUORVIN_AUDIO_PATH void Quorvin::awaitReplies(const StreamSettingsValue& setting
       lock.release();
       released = true;
     }
-    const double began = RenderPace::Now();
-    const QuorvinClient::ReplyWait outcome = QuorvinClient::AwaitReply(this, wanted, dueAfter, pace_.waitUntil());
-    pace_.noteWaited(RenderPace::Now() - began);
+    const QuorvinClient::ReplyWait outcome =
+        QuorvinClient::AwaitReply(this, wanted, dueAfter, HostPace::Module().waitUntil(processLevel_));
     if (outcome == QuorvinClient::ReplyWait::TimedOut) {
-      offlineGivenUp.block.store(wanted, std::memory_order_relaxed);
-      offlineGivenUp.unit.store(unit, std::memory_order_relaxed);
+      GiveUp(unit, wanted);
       break;
     }
     // The host's lead is spent: the other parts play what has come.

@@ -61,8 +61,7 @@ QUORVIN_AUDIO_PATH void Quorvin::processReplacing(float** inputs, float** output
   VstTimeInfo fallback;
   const VstTimeInfo* time = timeFor(fallback);
   // Asked before the lock as the time is: an offline render waits for every reply.
-  const double rate = time->sampleRate > 0.0 ? time->sampleRate : sampleRate;
-  pace_.observe(getCurrentProcessLevel(), RenderPace::Now(), frames, rate, unitFrames_.load(std::memory_order_relaxed));
+  processLevel_ = getCurrentProcessLevel();
   ProcessLockGuard guard;
   traces_->beforeProcessing(*this, *time, frames);
   collect(settings, inputs, outputs, frames, *time, guard);
@@ -118,7 +117,7 @@ QUORVIN_AUDIO_PATH void Quorvin::collect(const StreamSettingsValue& settings, fl
       const float* source[2] = {in[0] ? in[0] + done : nullptr, in[1] ? in[1] + done : nullptr};
       // Its reply plays right after it is sent: one hold of the stream lock ends the block,
       // drains and reads the ring, unless an offline render waits between.
-      const bool thenReceive = !pace_.offline();
+      const bool thenReceive = !HostPace::Module().offline(processLevel_);
       sendBlock(settings, blockFrames, source, thenReceive);
       float* target[2] = {outputs[0] ? outputs[0] + done : nullptr, outputs[1] ? outputs[1] + done : nullptr};
       fetchBlock(settings, target, lock, thenReceive);
@@ -206,7 +205,10 @@ QUORVIN_AUDIO_PATH void Quorvin::startBlock(const VstTimeInfo& time, VstInt32 of
   blockStartPosition_ = position;
   blockStartKnown_ = std::isfinite(position);
   bool guessedPast = false;
-  bufferCount_.store(QuorvinClient::JoinBlock(this, start, &guessedPast), std::memory_order_relaxed);
+  const std::uint32_t block = QuorvinClient::JoinBlock(this, start, &guessedPast);
+  bufferCount_.store(block, std::memory_order_relaxed);
+  // The host's cycle: the instance that begins it tells the pace.
+  HostPace::Module().cycleBegins(block, RenderPace::Now, start.seconds, position, rate);
   // Placed past its own last block by a guess that may be a block off: the replies to its
   // blocks before this one could play a block early or late.
   if (guessedPast) silenceRepliesBeforeThisBlock();
@@ -269,7 +271,7 @@ QUORVIN_AUDIO_PATH void Quorvin::fetchBlock(const StreamSettingsValue& settings,
   float* const collected[2] = {coalesceOut_[0].data(), coalesceOut_[1].data()};
   float* const* into = target ? target : collected;
   bool played = false;
-  if (!received && pace_.offline()) {
+  if (!received && HostPace::Module().offline(processLevel_)) {
     QuorvinClient::ReceiveAudio();
     awaitReplies(settings, parts, first, lock);
     const StreamLockGuard filing;

@@ -1,52 +1,63 @@
-// Telling a render ahead of real time from playback, call by call, as hosts call: what the
-// host says, or what the plug-in's own clock shows against the audio processed. The clock
-// here is a model: hosts paced by a device (each cycle due a period after the last, late
-// ones caught up or dropped, cycles in bursts), and hosts rendering as fast as they can,
-// with the plug-in's own waits taking their time.
+// Telling a render ahead of real time from playback, cycle by cycle, as hosts run: what
+// the plug-in's own clock shows against the audio the host processed. The clock here is a
+// model: hosts paced by a device (each cycle due a period after the last, late ones caught
+// up or dropped, cycles in bursts, a first call woke late), and hosts rendering as fast as
+// they can or little faster than real time, held up now and then by a busy machine, with
+// a unit that answers each request a set time later and the plug-in's waits taking their
+// time. A render is judged by what plays: every block whose reply the unit sent within the
+// latency plays it. Playback is judged by the waits: none once the host has slept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "HostPace.h"
 #include "RenderPace.h"
 
 namespace {
 
 constexpr double kRate = 48000.0;
 
-// A run of calls of one kind, and what the plug-in must make of it.
+// A run of cycles of one kind, and what the plug-in must make of it.
 struct Phase {
   int calls;
   VstInt32 frames = 256;
-  int cycle = 256;  // the host's cycle, which a call may be part of
-  // Paced by a device: call i is due i periods after the phase began (a burst of `burst`
-  // calls all at its first call's time); a call that comes late is followed by the ones
-  // due at once. Otherwise the host takes 1/speed of each call's audio and calls again.
+  // Paced by a device: cycle i is due i periods after the phase began (a burst of `burst`
+  // cycles all at its first one's time); a cycle that comes late is followed by the ones
+  // due at once. Otherwise the host takes 1/speed of each cycle's audio and goes on.
   bool paced = true;
   double speed = 40.0;
   int burst = 1;
-  // Before the phase the host stops calling this long; with `dropsMissed` a paced host
-  // skips the cycles it missed (a JACK host after an xrun) instead of catching up.
+  // Before the phase the host stops this long; with `dropsMissed` a paced host skips the
+  // cycles it missed (a JACK host after an xrun) instead of catching up; with `relocates`
+  // its transport starts somewhere else (an export, a play after a stop).
   double gap = 0.0;
   bool dropsMissed = false;
+  bool relocates = false;
   // The phase's first call comes this long after it was due (a busy machine wakes the
   // host's thread late), the rest keep the schedule.
   double firstLate = 0.0;
-  // A paced call comes up to this late, varying from call to call.
+  // A paced cycle comes up to this late, varying from cycle to cycle.
   double jitter = 0.0;
-  // The machine holds the host up this long after the phase's call `heldAt`.
-  int heldAt = -1;
+  // The machine holds the host up `held` seconds after every `heldEvery`th cycle (from
+  // `heldFrom`), growing by `heldGrowth` each time.
+  int heldEvery = 0;
+  int heldFrom = 0;
   double held = 0.0;
-  VstInt32 level = kVstProcessLevelUnknown;
-  // Where the plug-in may wait, it waits this share of each call's audio (a unit that
-  // answers late), within what it is allowed.
-  double waitShare = 0.0;
-  // From this call of the phase on, every call may wait (1) or may not (0); -1: either.
+  double heldGrowth = 0.0;
+  // A render: the unit answers each request this long after it (within the latency of
+  // `latency` cycles), and every block must play its reply. Zero: not judged by what plays.
+  double unitAnswersAfter = 0.0;
+  int latency = 8;
+  // From this cycle of the phase on, the plug-in may wait (1), may not (0); -1: either.
   int settlesBy = 0;
-  int offline = 0;
+  int offline = -1;
 };
 
 struct PaceCase {
@@ -58,85 +69,152 @@ void PrintTo(const PaceCase& c, std::ostream* out) { *out << c.name; }
 
 class RenderPaceTable : public testing::TestWithParam<PaceCase> {};
 
-TEST_P(RenderPaceTable, WaitsOnlyWhereTheHostIsAheadOfRealTimeAndNoLonger) {
+TEST_P(RenderPaceTable, WaitsWhereTheHostIsAheadOfRealTimeAndPlaysEveryReplyThere) {
   RenderPace pace;
   double now = 100.0;
+  double position = 0.0;
+  double waited = 0.0;
+  // When each of the last cycles' replies comes.
+  std::deque<double> replies;
   int index = 0;
   for (const Phase& phase : GetParam().phases) {
     SCOPED_TRACE("phase " + std::to_string(index++));
     const double period = phase.frames / kRate;
     now += phase.gap;
-    double start = (phase.dropsMissed ? now : now - phase.gap) - phase.firstLate;
+    if (phase.relocates) {
+      position += 10 * kRate;
+      replies.clear();
+    }
+    const double start = (phase.dropsMissed || phase.relocates ? now : now - phase.gap) - phase.firstLate;
+    double heldFor = phase.held;
     for (int call = 0; call < phase.calls; ++call) {
       if (phase.paced) {
         const double due = start + (call / phase.burst) * phase.burst * period;
         now = std::max(now + 1e-5, due + phase.jitter * ((call * 7) % 10) / 10.0);
       }
-      pace.observe(phase.level, now, phase.frames, kRate, phase.cycle);
-      const bool offline = pace.offline();
+      pace.observe(now, period, position, kRate, waited);
+      const bool offline = pace.rendering();
+      if (std::getenv("PACE_TRACE"))
+        std::printf("%d %d now %.4f lead %.2f reach %.2f %s\n", index, call, now, pace.lead() / period,
+                    pace.reach() / period, offline ? "R" : "");
       if (phase.offline >= 0 && call >= phase.settlesBy) {
-        ASSERT_EQ(offline, phase.offline == 1) << "call " << call;
+        ASSERT_EQ(offline, phase.offline == 1) << "cycle " << call;
       }
-      double spent = phase.paced ? 1e-5 : period / phase.speed;
-      if (offline && phase.waitShare > 0.0) {
-        // Never past what the host's lead allows.
-        const double until = pace.waitUntil();
-        ASSERT_GE(until, now);
-        const double wait = std::min(phase.waitShare * period, until - now);
-        pace.noteWaited(wait);
-        spent += wait;
+      if (phase.unitAnswersAfter > 0.0 && replies.size() >= static_cast<std::size_t>(phase.latency)) {
+        const double reply = replies[replies.size() - static_cast<std::size_t>(phase.latency)];
+        if (reply > now) {
+          // Never past what the host's lead allows, and it must allow the reply.
+          ASSERT_TRUE(offline) << "cycle " << call << " played before its reply came, " << (reply - now) * 1e3
+                               << " ms early";
+          ASSERT_GE(pace.waitUntil(), reply) << "cycle " << call << " gave up on its reply";
+          waited += reply - now;
+          now = reply;
+        }
       }
-      now += spent;
-      if (call == phase.heldAt) now += phase.held;
+      if (phase.unitAnswersAfter > 0.0) replies.push_back(now + phase.unitAnswersAfter);
+      if (replies.size() > 32) replies.pop_front();
+      now += phase.paced ? 1e-5 : period / phase.speed;
+      position += phase.frames;
+      if (phase.heldEvery > 0 && call >= phase.heldFrom && (call - phase.heldFrom) % phase.heldEvery == 0) {
+        now += heldFor;
+        heldFor += phase.heldGrowth;
+      }
     }
     if (phase.paced) now = std::max(now, start + phase.calls * period);
   }
 }
 
 std::vector<PaceCase> PaceCases() {
-  const Phase playback{.calls = 400};
-  const Phase exportFast{.calls = 400, .paced = false, .settlesBy = 2, .offline = 1};
+  const double period = 256 / kRate;
+  // A unit four periods late at the default latency of 8.
+  const double lateUnit = 4 * period;
+  const Phase playback{.calls = 400, .offline = 0};
+  const Phase exportFast{.calls = 400, .paced = false, .unitAnswersAfter = lateUnit};
+  Phase exportAfterPlay = exportFast;
+  exportAfterPlay.relocates = true;
+  exportAfterPlay.gap = 0.3;
+  Phase exportJustAfterPlay = exportAfterPlay;
+  exportJustAfterPlay.gap = 0.1;
+  Phase exportLongAfterPlay = exportAfterPlay;
+  exportLongAfterPlay.gap = 0.8;
+  // The smallest latency, a unit most of a period late.
+  Phase exportAtLatency2 = exportFast;
+  exportAtLatency2.latency = 2;
+  exportAtLatency2.unitAnswersAfter = 0.9 * period;
   return {
-      {"PlaybackNeverWaits", {{.calls = 2000, .jitter = 0.002, .level = kVstProcessLevelUser}}},
-      // A unit's latency is two blocks or more: the third is the first that may wait.
-      {"AnExportWaitsFromItsThirdCall", {exportFast}},
-      {"AnExportAfterPlaybackWaitsAtOnce", {playback, exportFast}},
-      {"AnExportWithoutAClockOfTheHostsAfterAPause",
-       {playback, {.calls = 400, .paced = false, .gap = 3.0, .settlesBy = 2, .offline = 1}}},
-      // The plug-in's own waits bring the render down to 1.1 times real time: it stays one.
-      {"ItsOwnWaitsDoNotEndARender", {{.calls = 2000, .paced = false, .waitShare = 0.9, .settlesBy = 2, .offline = 1}}},
-      // A unit slower than real time: the waits spend the lead and stop, the render goes on.
-      {"AUnitSlowerThanRealTimeKeepsItARender",
-       {{.calls = 2000, .paced = false, .waitShare = 1.05, .settlesBy = 2, .offline = 1}}},
-      // A busy machine holds a render up for more than a call's audio right after a wait spent
-      // its lead: it falls behind, it does not come back to real time.
-      {"ARenderHeldUpAfterAWaitStaysOne",
-       {{.calls = 400, .paced = false, .heldAt = 8, .held = 0.008, .waitShare = 8.0, .settlesBy = 2, .offline = 1}}},
+      {"PlaybackNeverWaits", {{.calls = 2000, .jitter = 0.002, .offline = 0}}},
+      {"AnExport", {exportFast}},
+      {"AnExportAtTheSmallestLatency", {exportAtLatency2}},
+      {"AnExportAsFastAsMusEsBounce", {{.calls = 2000, .paced = false, .speed = 36.0, .unitAnswersAfter = lateUnit}}},
+      {"AnExportAfterPlaybackOnTheSameTransport", {playback, exportFast}},
+      {"AnExport100msAfterPlayback", {playback, exportJustAfterPlay}},
+      {"AnExport300msAfterPlayback", {playback, exportAfterPlay}},
+      {"AnExport800msAfterPlayback", {playback, exportLongAfterPlay}},
+      {"AnExportAfterBurstyPlayback", {{.calls = 640, .burst = 32, .offline = -1}, exportAfterPlay}},
+      // The unit at the end of the latency keeps a render at real time: it stays one.
+      {"ItsOwnWaitsDoNotEndARender", {{.calls = 4000, .paced = false, .unitAnswersAfter = lateUnit}}},
+      {"ItsOwnWaitsDoNotEndARenderAtLatency2",
+       {{.calls = 4000, .paced = false, .unitAnswersAfter = 0.9 * period, .latency = 2}}},
+      // Ardour's export on a busy machine: held up 20-380 ms now and then, 2-26 times real time.
+      {"ARenderHeldUpNowAndThen",
+       {{.calls = 4000,
+         .paced = false,
+         .speed = 3.0,
+         .heldEvery = 300,
+         .heldFrom = 100,
+         .held = 0.02,
+         .heldGrowth = 0.03,
+         .unitAnswersAfter = lateUnit}}},
+      {"ARenderLittleFasterThanRealTimeHeldUpEverySecond",
+       {{.calls = 4000,
+         .paced = false,
+         .speed = 1.5,
+         .heldEvery = 180,
+         .heldFrom = 5,
+         .held = 0.4,
+         .unitAnswersAfter = lateUnit}}},
+      {"ARenderHeldUpEarly",
+       {{.calls = 2000,
+         .paced = false,
+         .speed = 2.0,
+         .heldEvery = 1000,
+         .heldFrom = 6,
+         .held = 0.01,
+         .unitAnswersAfter = lateUnit}}},
       {"ARenderTooSlowToNeedWaitsIsNone", {{.calls = 400, .paced = false, .speed = 0.9, .offline = 0}}},
-      {"TheHostSaysOfflineWhateverItsPace", {{.calls = 100, .level = kVstProcessLevelOffline, .offline = 1}}},
-      {"TheHostSaysRealTimeWhateverItsPace", {{.calls = 400, .paced = false, .level = kVstProcessLevelRealtime}}},
-      // A stall, then the cycles it held back at once, the deadlines kept: no lead.
-      {"AStallCaughtUpIsNoLead", {playback, {.calls = 400, .gap = 0.3}, {.calls = 400, .gap = 0.3, .level = 1}}},
+      // A stall, then the cycles it held back at once, the deadlines kept: no lead, however long.
+      {"AStallCaughtUpIsNoLead",
+       {playback,
+        {.calls = 400, .gap = 0.3, .offline = 0},
+        {.calls = 400, .gap = 1.2, .offline = 0},
+        {.calls = 1200, .gap = 5.0, .offline = 0}}},
+      {"TwoStallsACycleApart",
+       {playback, {.calls = 1, .gap = 0.7, .offline = 0}, {.calls = 400, .gap = 0.7, .offline = 0}}},
       // Bursts: the first is as an export's start; the host's reach is known after it.
       {"BurstsAreNoRender",
-       {{.calls = 32, .burst = 32, .offline = -1}, {.calls = 640, .burst = 32}, {.calls = 640, .burst = 16}}},
+       {{.calls = 32, .burst = 32},
+        {.calls = 640, .burst = 32, .offline = 0},
+        {.calls = 640, .burst = 16, .offline = 0}}},
+      {"ADevicePeriodInSmallCalls", {{.calls = 4, .burst = 4}, {.calls = 4000, .burst = 4, .offline = 0}}},
       // The first burst's first call came late: the schedule, not that call, is real time.
       {"BurstsAfterALateFirstCallAreNoRender",
-       {{.calls = 32, .burst = 32, .firstLate = 0.004, .offline = -1}, {.calls = 640, .burst = 32}}},
-      // A loop's wrap or an automation event cuts the cycle in two calls.
-      {"ACycleInTwoCalls", {{.calls = 2000, .frames = 128, .cycle = 256, .burst = 2, .jitter = 0.001}}},
-      {"ADevicePeriodInSmallCalls", {{.calls = 4, .burst = 4, .offline = -1}, {.calls = 4000, .burst = 4}}},
-      {"BackToPlaybackLosesTheRendersLead", {exportFast, {.calls = 400, .settlesBy = 200}}},
-      // A first call woke many cycles late and the host caught up: as an export's start, until
-      // the host keeps real time. The lead that left is none, and a catch-up after a shorter
-      // hold-up is no render.
+       {{.calls = 40, .burst = 4, .firstLate = 0.05, .settlesBy = 40, .offline = -1},
+        {.calls = 800, .burst = 4, .offline = 0}}},
+      {"BurstsOf8AfterALateFirstCall",
+       {{.calls = 40, .burst = 8, .firstLate = 0.02, .settlesBy = 40}, {.calls = 800, .burst = 8, .offline = 0}}},
       {"AHoldUpAfterALateFirstCallIsNoRender",
-       {{.calls = 400, .firstLate = 0.050, .heldAt = 50, .held = 0.03, .settlesBy = 16, .offline = 0}}},
-      // A host that dropped what a stall missed owes nothing a few seconds later.
+       {{.calls = 400,
+         .firstLate = 0.050,
+         .heldEvery = 1000,
+         .heldFrom = 50,
+         .held = 0.03,
+         .settlesBy = 16,
+         .offline = 0}}},
+      {"BackToPlaybackAfterAnExport",
+       {exportFast, {.calls = 400, .gap = 0.5, .relocates = true, .settlesBy = 1, .offline = 0}}},
+      // A host that dropped what a stall missed owes nothing a little later.
       {"ADroppedStallIsForgiven",
-       {playback,
-        {.calls = 2000, .gap = 0.3, .dropsMissed = true},
-        {.calls = 400, .paced = false, .settlesBy = 2, .offline = 1}}},
+       {playback, {.calls = 400, .gap = 0.3, .dropsMissed = true, .offline = 0}, exportFast}},
   };
 }
 
@@ -150,13 +228,47 @@ TEST(RenderPace, AWaitIsBoundedByTheLead) {
   double now = 10.0;
   const double period = 256 / kRate;
   for (int call = 0; call < 10; ++call) {
-    pace.observe(kVstProcessLevelUnknown, now, 256, kRate, 256);
+    pace.observe(now, period, call * 256.0, kRate, 0.0);
     now += period / 40.0;
   }
-  pace.observe(kVstProcessLevelUnknown, now, 256, kRate, 256);
-  ASSERT_TRUE(pace.offline());
-  // Ten calls' audio in a quarter of one call's time: the lead is the difference.
+  pace.observe(now, period, 2560.0, kRate, 0.0);
+  ASSERT_TRUE(pace.rendering());
+  // Ten cycles' audio in a quarter of one cycle's time: the lead is the difference.
   EXPECT_NEAR(pace.waitUntil() - now, 10 * period - 10 * period / 40.0 + period, 1e-9);
+}
+
+// Several instances of one host: the first to begin a cycle tells it once; a host saying
+// it renders offline may always wait, one saying real time is judged by its pace.
+TEST(HostPace, ACycleIsTheHostsOnceAndTheLevelIsTheCallers) {
+  HostPace pace;
+  double now = 50.0;
+  static double clockNow = 0.0;
+  const double period = 256 / kRate;
+  for (std::uint32_t block = 0; block < 20; ++block) {
+    // Four instances on one thread, each beginning the same cycle.
+    for (int instance = 0; instance < 4; ++instance) {
+      clockNow = now;
+      pace.cycleBegins(
+          block, [] { return clockNow; }, period, block * 256.0, kRate);
+      now += period / 160.0;
+    }
+  }
+  // Twenty cycles in an eighth of their time: a render, whatever the host says.
+  EXPECT_TRUE(pace.offline(kVstProcessLevelRealtime));
+  EXPECT_TRUE(pace.offline(kVstProcessLevelUnknown));
+  EXPECT_GT(pace.waitUntil(kVstProcessLevelUnknown), now - period);
+  EXPECT_TRUE(std::isinf(pace.waitUntil(kVstProcessLevelOffline)));
+
+  HostPace playing;
+  for (std::uint32_t block = 0; block < 20; ++block) {
+    for (int instance = 0; instance < 4; ++instance) {
+      clockNow = 50.0 + block * period + instance * 1e-5;
+      playing.cycleBegins(
+          block, [] { return clockNow; }, period, block * 256.0, kRate);
+    }
+  }
+  EXPECT_FALSE(playing.offline(kVstProcessLevelUnknown));
+  EXPECT_TRUE(playing.offline(kVstProcessLevelOffline));
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// The host's pace (RenderPace), one for the module's instances: a host's cycles are the
+// host's whatever instances and threads run them, so the first instance to begin a cycle
+// tells it, and every instance reads the verdict. The process level is each call's own: a
+// host that says offline renders, whatever its pace.
+#include <atomic>
+#include <cstdint>
+
+#include "RenderPace.h"
+#include "vst/vst24.h"
+
+class HostPace {
+ public:
+  // Cycle `block` of the shared counter begins (see RenderPace::observe); the clock is
+  // read only when the block is new.
+  void cycleBegins(std::uint32_t block, double (*clock)(), double audio, double position, double rate);
+  bool offline(VstInt32 processLevel) const;
+  double waitUntil(VstInt32 processLevel) const;
+
+  // The module's one.
+  static HostPace& Module();
+
+ private:
+  std::atomic_flag busy_;
+  bool seen_ = false;
+  std::uint32_t lastBlock_ = 0;
+  RenderPace pace_;
+  std::atomic<bool> rendering_{false};
+  std::atomic<double> until_{0.0};
+};
