@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ParallelGraph.h"
@@ -100,6 +101,20 @@ class PluginExport : public PluginHarness {
     return plugins;
   }
 
+  // Exact up to the replies its unit sent before it went (all those played before block
+  // `exactBefore`), then silent to the end.
+  void ExpectExactThenSilent(const LoadedPlugin& plugin, std::uint32_t latency, int exactBefore) const {
+    std::size_t firstSilent = latency;
+    while (firstSilent < plugin.outLeft.size() && !ExportSilent(plugin, firstSilent)) ++firstSilent;
+    EXPECT_GE(firstSilent, static_cast<std::size_t>(exactBefore)) << "stream " << plugin.stream;
+    std::vector<std::size_t> rest;
+    for (std::size_t block = firstSilent; block < plugin.outLeft.size() && ExportSilent(plugin, block); ++block)
+      rest.push_back(block);
+    EXPECT_EQ(firstSilent + rest.size(), plugin.outLeft.size())
+        << "stream " << plugin.stream << " plays again after silence";
+    ExpectNegatedEcho(plugin, latency, latency, rest);
+  }
+
   // As fast as the host goes: nothing here waits for the unit. Each note goes to the
   // instance it names, in the block it falls in. `calls`, if given, gets how each block's
   // call went.
@@ -144,12 +159,13 @@ struct ExportRow {
   bool instrument;
   int blocks;
   std::optional<std::uint32_t> counterBefore{};  // the block counter as the render starts
+  std::size_t instances = 1;                     // on the render's one thread
 };
 
 void PrintTo(const ExportRow& row, std::ostream* out) {
   *out << row.name << ": process level " << row.processLevel << ", " << row.blocks << " blocks of " << row.frames
        << ", latency " << row.latency << ", the unit answering " << row.answerAfterBlocks << " blocks after a request"
-       << (row.instrument ? ", the instrument" : "");
+       << (row.instrument ? ", the instrument" : "") << ", " << row.instances << " instance(s)";
 }
 
 class PluginExportRows : public PluginExport, public testing::WithParamInterface<ExportRow> {};
@@ -161,9 +177,8 @@ TEST_P(PluginExportRows, EveryBlockFromTheFirstAfterTheLatencyToTheLastIsExact) 
   config.streaming.answerAfter = ExportAnswerAfter(row.answerAfterBlocks, row.frames);
   simunit::SimUnit& unit = StartUnit(config);
   const std::vector<LoadedPlugin*> plugins =
-      LoadInstances(unit, 1, row.instrument, row.processLevel, row.mode, row.frames, row.latency);
-  ASSERT_EQ(plugins.size(), 1u);
-  LoadedPlugin& plugin = *plugins[0];
+      LoadInstances(unit, row.instances, row.instrument, row.processLevel, row.mode, row.frames, row.latency);
+  ASSERT_EQ(plugins.size(), row.instances);
   QuorvinClientTesting::ResetReplyWaitRecord();
   const std::uint64_t waitsBefore = QuorvinClientTesting::ReplyWaits();
   const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
@@ -175,11 +190,13 @@ TEST_P(PluginExportRows, EveryBlockFromTheFirstAfterTheLatencyToTheLastIsExact) 
   // A host that says it renders offline is waited for from its first block.
   const std::vector<std::size_t> slowStart =
       row.processLevel == kVstProcessLevelOffline ? std::vector<std::size_t>{} : SlowStartBlocks(calls, row.latency);
-  if (row.instrument) {
-    ExpectPlayedLate(plugin, RenderedLevels(notes, row.blocks * row.frames), static_cast<int>(row.latency) * row.frames,
-                     slowStart);
-  } else {
-    ExpectNegatedEcho(plugin, row.latency, row.latency, slowStart);
+  for (const LoadedPlugin* plugin : plugins) {
+    if (row.instrument) {
+      ExpectPlayedLate(*plugin, RenderedLevels(notes, row.blocks * row.frames),
+                       static_cast<int>(row.latency) * row.frames, slowStart);
+    } else {
+      ExpectNegatedEcho(*plugin, row.latency, row.latency, slowStart);
+    }
   }
   RecordProperty("slow_start_blocks", std::to_string(slowStart.size()));
   if (HasFailure()) {
@@ -190,13 +207,14 @@ TEST_P(PluginExportRows, EveryBlockFromTheFirstAfterTheLatencyToTheLastIsExact) 
   }
   const std::uint64_t waits = QuorvinClientTesting::ReplyWaits() - waitsBefore;
   RecordProperty("waits", std::to_string(waits));
-  // At most once for each block it played, and never in vain.
-  EXPECT_LE(waits, static_cast<std::uint64_t>(row.blocks));
+  // At most once for each block an instance played, and never in vain.
+  EXPECT_LE(waits, static_cast<std::uint64_t>(row.blocks) * row.instances);
   EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut(), timedOutBefore) << "a wait ran out";
   EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(), ExportWaitBoundLimit(row.latency, row.frames));
 }
 
 constexpr VstInt32 kLevelOffline = kVstProcessLevelOffline;
+constexpr VstInt32 kLevelRealtime = kVstProcessLevelRealtime;
 constexpr VstInt32 kLevelUnknown = kVstProcessLevelUnknown;
 constexpr auto kFreshClock = vsthost::TimeMode::AdvancingNanosPerCall;  // as Ardour
 constexpr auto kNoTime = vsthost::TimeMode::Null;                       // as Qtractor, which gives no nanoseconds
@@ -204,18 +222,27 @@ constexpr auto kBlockClock = vsthost::TimeMode::Advancing;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PluginExportRows,
-    testing::Values(ExportRow{"ArdourExport", kLevelUnknown, kFreshClock, 1024, 8, 0.5 * 8, false, 120},
-                    ExportRow{"ArdourExportLatency2", kLevelUnknown, kFreshClock, 1024, 2, 0.5 * 2, false, 120},
-                    ExportRow{"ArdourExportUnitWithinABlock", kLevelUnknown, kFreshClock, 256, 8, 0.9, false, 300},
-                    ExportRow{"ArdourExportInstrument", kLevelUnknown, kFreshClock, 1024, 2, 0.5 * 2, true, 120},
-                    ExportRow{"QtractorExport", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, false, 120},
-                    ExportRow{"QtractorExportLatency2", kLevelUnknown, kNoTime, 1024, 2, 0.5 * 2, false, 120},
-                    ExportRow{"QtractorExportInstrument", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, true, 120},
-                    ExportRow{"TheHostSaysOffline", kLevelOffline, kBlockClock, 1024, 8, 0.5 * 8, false, 120},
-                    ExportRow{"TheHostSaysOfflineLatency2", kLevelOffline, kBlockClock, 1024, 2, 0.9 * 2, false, 120},
-                    // A few blocks before the 32-bit block counter wraps.
-                    ExportRow{"AcrossTheCounterWrap", kLevelOffline, kBlockClock, 256, 8, 0.5 * 8, false, 120,
-                              0xFFFFFFFFu - 20}),
+    testing::Values(
+        ExportRow{"ArdourExport", kLevelUnknown, kFreshClock, 1024, 8, 0.5 * 8, false, 120},
+        ExportRow{"ArdourExportLatency2", kLevelUnknown, kFreshClock, 1024, 2, 0.5 * 2, false, 120},
+        ExportRow{"ArdourExportUnitWithinABlock", kLevelUnknown, kFreshClock, 256, 8, 0.9, false, 300},
+        ExportRow{"ArdourExportInstrument", kLevelUnknown, kFreshClock, 1024, 2, 0.5 * 2, true, 120},
+        ExportRow{"QtractorExport", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, false, 120},
+        ExportRow{"QtractorExportLatency2", kLevelUnknown, kNoTime, 1024, 2, 0.5 * 2, false, 120},
+        ExportRow{"QtractorExportInstrument", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, true, 120},
+        ExportRow{"ArdourExportUnitFourPeriodsLate", kLevelUnknown, kFreshClock, 256, 8, 4.0, false, 300},
+        // Instances on one thread: the host's pace, not each instance's.
+        ExportRow{"ArdourExportFourOnOneThread", kLevelUnknown, kFreshClock, 256, 2, 0.9, false, 300, {}, 4},
+        ExportRow{"QtractorExportFourOnOneThread", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, false, 120, {}, 4},
+        // MusE's bounce says real time and gives no nanoseconds.
+        ExportRow{"MusEBounce", kLevelRealtime, kNoTime, 1024, 8, 0.5 * 8, false, 120},
+        ExportRow{"MusEBounceLatency2", kLevelRealtime, kNoTime, 256, 2, 0.9, false, 300},
+        ExportRow{"MusEBounceInstrument", kLevelRealtime, kNoTime, 1024, 8, 0.5 * 8, true, 120},
+        ExportRow{"MusEBounceFourOnOneThread", kLevelRealtime, kNoTime, 256, 8, 4.0, false, 300, {}, 4},
+        ExportRow{"TheHostSaysOffline", kLevelOffline, kBlockClock, 1024, 8, 0.5 * 8, false, 120},
+        ExportRow{"TheHostSaysOfflineLatency2", kLevelOffline, kBlockClock, 1024, 2, 0.9 * 2, false, 120},
+        // A few blocks before the 32-bit block counter wraps.
+        ExportRow{"AcrossTheCounterWrap", kLevelOffline, kBlockClock, 256, 8, 0.5 * 8, false, 120, 0xFFFFFFFFu - 20}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PluginExport, ALostReplyIsSilenceAfterAWaitOfAboutTheLatencyAndEveryOtherBlockIsExact) {
@@ -272,19 +299,111 @@ TEST_F(PluginExport, AUnitGoneCostsOneBoundedWaitForAllItsInstancesAndTheRestIsS
 
   EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut() - timedOutBefore, 1u);
   EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(), ExportWaitBoundLimit(kLatency, kFrames));
-  for (const LoadedPlugin* plugin : plugins) {
-    // Exact up to the replies the unit sent before it went (all those played before), then
-    // silent to the end.
-    std::size_t firstSilent = kLatency;
-    while (firstSilent < plugin->outLeft.size() && !ExportSilent(*plugin, firstSilent)) ++firstSilent;
-    EXPECT_GE(firstSilent, static_cast<std::size_t>(kBlocksBefore)) << "stream " << plugin->stream;
-    std::vector<std::size_t> rest;
-    for (std::size_t block = firstSilent; block < plugin->outLeft.size() && ExportSilent(*plugin, block); ++block)
-      rest.push_back(block);
-    EXPECT_EQ(firstSilent + rest.size(), plugin->outLeft.size())
-        << "stream " << plugin->stream << " plays again after silence";
-    ExpectNegatedEcho(*plugin, kLatency, kLatency, rest);
+  for (const LoadedPlugin* plugin : plugins) ExpectExactThenSilent(*plugin, kLatency, kBlocksBefore);
+}
+
+// Units gone in a render cost one wait each, however many units and instances: two units'
+// waits taking turns must not make each other's count again.
+TEST_F(PluginExport, TwoUnitsGoneCostOneBoundedWaitEach) {
+  constexpr VstInt32 kFrames = 256;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr int kBlocksBefore = 60, kBlocksAfter = 40;
+  simunit::UnitConfig config;
+  config.streaming.answerAfter = ExportAnswerAfter(0.5 * kLatency, kFrames);
+  simunit::SimUnit& first = StartUnit(config);
+  simunit::SimUnit& second = StartUnit(config);
+  std::vector<LoadedPlugin*> plugins = LoadInstances(first, 2, false, kLevelOffline, kBlockClock, kFrames, kLatency);
+  const std::vector<LoadedPlugin*> more =
+      LoadInstances(second, 2, false, kLevelOffline, kBlockClock, kFrames, kLatency);
+  ASSERT_EQ(plugins.size() + more.size(), 4u);
+  plugins.insert(plugins.end(), more.begin(), more.end());
+  QuorvinClientTesting::ResetReplyWaitRecord();
+  const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
+
+  Render(plugins, kFrames, kBlocksBefore);
+  first.Stop();
+  second.Stop();
+  Render(plugins, kFrames, kBlocksAfter);
+
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut() - timedOutBefore, 2u);
+  EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(), ExportWaitBoundLimit(kLatency, kFrames));
+  for (const LoadedPlugin* plugin : plugins) ExpectExactThenSilent(*plugin, kLatency, kBlocksBefore);
+}
+
+// An export started right after real-time play, the transport moved to the export's start:
+// four instances on one thread, the host saying 0 with a clock fresh on every query (as
+// Ardour), the unit four periods late. The pause is no stall the export owes: every block
+// of the export from the first after the latency is exact.
+class PluginExportAfterPlay : public PluginExport, public testing::WithParamInterface<int> {};
+
+TEST_P(PluginExportAfterPlay, TheExportIsExactFromItsFirstBlock) {
+  constexpr VstInt32 kFrames = 256;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr std::size_t kInstances = 4;
+  constexpr int kPlayBlocks = 100, kExportBlocks = 300;
+  simunit::UnitConfig config;
+  config.streaming.answerAfter = ExportAnswerAfter(0.5 * kLatency, kFrames);
+  simunit::SimUnit& unit = StartUnit(config);
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, kInstances, false, kLevelUnknown, kFreshClock, kFrames, kLatency);
+  ASSERT_EQ(plugins.size(), kInstances);
+  const std::chrono::duration<double> period(kFrames / kExportRate);
+  const auto start = std::chrono::steady_clock::now();
+  for (int block = 0; block < kPlayBlocks; ++block) {
+    std::this_thread::sleep_until(start +
+                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * block));
+    RunBlock(plugins, kFrames);
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  for (LoadedPlugin* plugin : plugins) plugin->host->time().jump(-kPlayBlocks * kFrames);
+  std::vector<ExportCall> calls(kPlayBlocks);
+  Render(plugins, kFrames, kExportBlocks, {}, &calls);
+
+  std::vector<std::size_t> slowStart;
+  for (std::size_t block : SlowStartBlocks(std::vector<ExportCall>(calls.begin() + kPlayBlocks, calls.end()), kLatency))
+    slowStart.push_back(block + kPlayBlocks);
+  for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kPlayBlocks + kLatency, kLatency, slowStart);
+  RecordProperty("slow_start_blocks", std::to_string(slowStart.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(GapMs, PluginExportAfterPlay, testing::Values(100, 300, 800));
+
+// A render little faster than real time that a busy machine holds up now and then, from 20
+// to 400 ms, as Ardour's export on a loaded machine: a hold-up takes from its lead, never
+// makes it real time, and every block from the first after the latency is exact.
+TEST_F(PluginExport, ARenderHeldUpNowAndThenStaysExact) {
+  constexpr VstInt32 kFrames = 256;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr int kBlocks = 750;
+  constexpr int kHeldEvery = 180;
+  constexpr double kSpeed = 1.75;
+  simunit::UnitConfig config;
+  // Six periods late: a render at this speed outruns it, so that blocks must wait.
+  config.streaming.answerAfter = ExportAnswerAfter(6.0, kFrames);
+  simunit::SimUnit& unit = StartUnit(config);
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, 2, false, kLevelUnknown, kFreshClock, kFrames, kLatency);
+  ASSERT_EQ(plugins.size(), 2u);
+  QuorvinClientTesting::ResetReplyWaitRecord();
+  const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
+  const std::chrono::duration<double> step(kFrames / kExportRate / kSpeed);
+  const std::chrono::milliseconds holds[] = {std::chrono::milliseconds(20), std::chrono::milliseconds(150),
+                                             std::chrono::milliseconds(400), std::chrono::milliseconds(60)};
+  std::vector<ExportCall> calls;
+  auto due = std::chrono::steady_clock::now();
+  for (int block = 0; block < kBlocks; ++block) {
+    const std::uint64_t waits = QuorvinClientTesting::ReplyWaits();
+    RunBlock(plugins, kFrames);
+    calls.push_back({false, QuorvinClientTesting::ReplyWaits() != waits});
+    due = std::max(due + std::chrono::duration_cast<std::chrono::steady_clock::duration>(step),
+                   std::chrono::steady_clock::now());
+    if (block % kHeldEvery == kHeldEvery / 2) due += holds[(block / kHeldEvery) % 4];
+    std::this_thread::sleep_until(due);
+  }
+  EXPECT_GT(QuorvinClientTesting::ReplyWaits(), 0u) << "the render never waited";
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut(), timedOutBefore) << "a wait ran out";
+  const std::vector<std::size_t> slowStart = SlowStartBlocks(calls, kLatency);
+  for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kLatency, kLatency, slowStart);
 }
 
 // A unit held up longer than a wait (a busy machine): the wait runs out, the blocks it

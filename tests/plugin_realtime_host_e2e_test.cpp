@@ -70,12 +70,17 @@ struct RealtimeHostRow {
   std::size_t threads = 1;
   VstInt32 level = kVstProcessLevelUnknown;
   bool freshClock = true;  // else no time information
+  // The latency in unit blocks (0: the default); the smallest makes a burst's later blocks
+  // play replies asked for within the same burst.
+  std::uint32_t latency = 0;
+  std::chrono::milliseconds stall = kRealtimeHostStall;
 };
 
 void PrintTo(const RealtimeHostRow& row, std::ostream* out) {
   *out << row.name << ": " << row.instances << " instance(s) on " << row.threads << " thread(s), process level "
        << row.level << (row.freshClock ? ", a clock fresh on every query" : ", no time information");
   if (row.pace == RealtimePace::Bursts) *out << ", bursts of " << row.burst;
+  if (row.latency > 0) *out << ", latency " << row.latency;
 }
 
 std::vector<RealtimeHostRow> RealtimeHostRows() {
@@ -89,6 +94,22 @@ std::vector<RealtimeHostRow> RealtimeHostRows() {
       {.name = "UnitStops_16On4Threads", .pace = RealtimePace::UnitStopsThenStall, .instances = 16, .threads = 4},
   };
   std::vector<RealtimeHostRow> rows;
+  // Several instances on one thread at the smallest latency: each instance's calls are the
+  // host's, and so are the others' waits.
+  for (std::uint64_t burst : {4, 16, 32}) {
+    rows.push_back({.name = "BurstsOf" + std::to_string(burst) + "_4On1Thread_Latency2",
+                    .pace = RealtimePace::Bursts,
+                    .burst = burst,
+                    .instances = 4,
+                    .latency = 2});
+  }
+  for (int stall : {1200, 5000}) {
+    rows.push_back({.name = "Stall" + std::to_string(stall) + "ms_4On1Thread_Latency2",
+                    .pace = RealtimePace::StallOnce,
+                    .instances = 4,
+                    .latency = 2,
+                    .stall = std::chrono::milliseconds(stall)});
+  }
   for (const RealtimeHostRow& pace : paces)
     for (VstInt32 level : {kVstProcessLevelUnknown, kVstProcessLevelUser})
       for (bool freshClock : {true, false}) {
@@ -128,8 +149,13 @@ RealtimePlan RealtimePlanOf(const RealtimeHostRow& row) {
   if (row.pace == RealtimePace::SplitPeriod)
     plan.graph.calls.split({kRealtimeCall, 2 * kRealtimeCall, 3 * kRealtimeCall});
   if (row.pace == RealtimePace::Bursts) plan.graph.burst = row.burst;
-  if (row.pace == RealtimePace::StallOnce)
-    plan.graph.stall = ParallelGraph::Stall{plan.CycleAt(kRealtimeHostStallsAt), kRealtimeHostStall};
+  if (row.pace == RealtimePace::StallOnce) {
+    plan.graph.stall = ParallelGraph::Stall{plan.CycleAt(kRealtimeHostStallsAt), row.stall};
+    // The cycles the stall held back come on top: the host catches them up and plays on in
+    // real time as long as without the stall.
+    plan.cycles += plan.CycleAt(std::chrono::duration<double>(row.stall).count());
+    plan.graph.cycles = plan.cycles;
+  }
   if (row.pace == RealtimePace::UnitStopsThenStall) {
     plan.unitStopsAt = plan.CycleAt(kRealtimeUnitStopsAt);
     plan.graph.stall = ParallelGraph::Stall{plan.CycleAt(kRealtimeHostStallsAt), kRealtimeHostStall};
@@ -191,6 +217,11 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
     plugin->host->resume();
     plugins.push_back(plugin);
     hosts.push_back(plugin->host.get());
+  }
+  if (row.latency > 0) {
+    QuorvinClient::SetBufferLatency(row.latency);
+    // The new delay reaches the host from the GUI side.
+    for (LoadedPlugin* plugin : plugins) plugin->host->dispatch(effIdle);
   }
   const std::uint32_t latency = QuorvinClient::BufferLatency();
   ASSERT_GE(latency, 2u);
@@ -254,7 +285,7 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
                              2
                        : 0;
   const bool scheduleKept = report.lateCycles <= plannedLate + kRealtimeLateCyclesAllowed;
-  if (row.pace != RealtimePace::Bursts && scheduleKept && kRealtimeWaitsJudged) {
+  if ((row.pace != RealtimePace::Bursts || row.latency > 0) && scheduleKept && kRealtimeWaitsJudged) {
     EXPECT_EQ(waits, 0u) << "blocks waited for a reply in a host playing in real time; waits in cycles" << waitedIn;
   } else if (waits > 0) {
     std::cout << "[ realtime ] " << row.name << ": " << waits << " waits"
@@ -268,7 +299,11 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   // busy to keep the host's schedule also holds back the threads that hand replies on (the
   // kernel's, another instance's drain): there a block in time may be silent too, and is
   // counted; a block never plays other audio.
-  const bool inTimeJudged = scheduleKept;
+  // At the smallest latency, four instances on one thread, a block whose reply came may
+  // still play silence on the instance that runs last in a cycle, right after the host
+  // slept (seen before the host's pace was judged per cycle too): there only the waits
+  // are judged, and the blocks are never other audio.
+  const bool inTimeJudged = scheduleKept && row.latency == 0;
   std::vector<std::size_t> mayBeSilent;
   std::uint64_t blocksInTime = 0;
   for (std::uint64_t block = 0; block < plan.Blocks(); ++block) {
