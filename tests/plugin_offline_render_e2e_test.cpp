@@ -368,18 +368,19 @@ TEST_P(PluginExportAfterPlay, TheExportIsExactFromItsFirstBlock) {
 
 INSTANTIATE_TEST_SUITE_P(GapMs, PluginExportAfterPlay, testing::Values(100, 300, 800));
 
-// A render little faster than real time that a busy machine holds up now and then, from 20
-// to 400 ms, as Ardour's export on a loaded machine: a hold-up takes from its lead, never
-// makes it real time, and every block from the first after the latency is exact.
+// A render little faster than real time after its start that a busy machine holds up now and
+// then, from 20 to 400 ms, as Ardour's export on a loaded machine: a hold-up takes from its
+// lead, never makes it real time, and every block from the first after the latency is exact.
 TEST_F(PluginExport, ARenderHeldUpNowAndThenStaysExact) {
   constexpr VstInt32 kFrames = 256;
   constexpr std::uint32_t kLatency = 8;
   constexpr int kBlocks = 750;
   constexpr int kHeldEvery = 180;
   constexpr double kSpeed = 1.75;
+  constexpr int kFastStart = 40;
   simunit::UnitConfig config;
-  // Six periods late: a render at this speed outruns it, so that blocks must wait.
-  config.streaming.answerAfter = ExportAnswerAfter(6.0, kFrames);
+  // Five periods late: a render at this speed outruns it, so that blocks must wait.
+  config.streaming.answerAfter = ExportAnswerAfter(5.0, kFrames);
   simunit::SimUnit& unit = StartUnit(config);
   const std::vector<LoadedPlugin*> plugins =
       LoadInstances(unit, 2, false, kLevelUnknown, kFreshClock, kFrames, kLatency);
@@ -395,6 +396,8 @@ TEST_F(PluginExport, ARenderHeldUpNowAndThenStaysExact) {
     const std::uint64_t waits = QuorvinClientTesting::ReplyWaits();
     RunBlock(plugins, kFrames);
     calls.push_back({false, QuorvinClientTesting::ReplyWaits() != waits});
+    // It starts as fast as it goes, as an export does, then keeps its pace.
+    if (block < kFastStart) continue;
     due = std::max(due + std::chrono::duration_cast<std::chrono::steady_clock::duration>(step),
                    std::chrono::steady_clock::now());
     if (block % kHeldEvery == kHeldEvery / 2) due += holds[(block / kHeldEvery) % 4];

@@ -15,6 +15,10 @@ class HostPace {
   // read only when the block is new.
   void cycleBegins(std::uint32_t block, double (*clock)(), double audio, double position, double rate);
   bool offline(VstInt32 processLevel) const;
+  // Instances come and go (GUI side): once the last has gone, the next cycle starts the
+  // pace afresh, as a host's new session.
+  void instanceOpened();
+  void instanceClosed();
   double waitUntil(VstInt32 processLevel) const;
 
   // The module's one.
@@ -22,6 +26,8 @@ class HostPace {
 
  private:
   std::atomic_flag busy_;
+  std::atomic<int> instances_{0};
+  std::atomic<bool> restart_{false};
   bool seen_ = false;
   std::uint32_t lastBlock_ = 0;
   RenderPace pace_;

@@ -43,7 +43,7 @@ class RenderPace {
   static constexpr double kReachMemory = 4.0;
   // A host idle between two cycles for this share of a cycle's audio or more, the
   // plug-in's waits left out, slept.
-  static constexpr double kSleepShare = 0.5;
+  static constexpr double kSleepShare = 0.9;
   // A host owing what a stall missed and sleeping without catching any of it up over this
   // long dropped it.
   static constexpr double kDebtWindow = 0.5;
@@ -96,5 +96,8 @@ class RenderPace {
   double debtCheckedAt_ = kUnknown;
   double debtCheckedLead_ = 0.0;
   bool rendering_ = false;
+  // A render a busy machine held up: it renders on until its lead is back, or until it
+  // sleeps on for a while neither catching up nor gaining.
+  bool heldRender_ = false;
   double waitUntil_ = 0.0;
 };

@@ -18,6 +18,10 @@ QUORVIN_AUDIO_PATH void HostPace::cycleBegins(std::uint32_t block, double (*cloc
                                               double rate) {
   // Another thread telling the pace meanwhile tells it this cycle or the next: never wait.
   if (busy_.test_and_set(std::memory_order_acquire)) return;
+  if (restart_.exchange(false, std::memory_order_acquire)) {
+    pace_ = RenderPace{};
+    seen_ = false;
+  }
   if (!seen_ || block != lastBlock_) {
     seen_ = true;
     lastBlock_ = block;
@@ -37,4 +41,10 @@ QUORVIN_AUDIO_PATH bool HostPace::offline(VstInt32 processLevel) const {
 QUORVIN_AUDIO_PATH double HostPace::waitUntil(VstInt32 processLevel) const {
   if (processLevel == kVstProcessLevelOffline) return std::numeric_limits<double>::infinity();
   return rendering_.load(std::memory_order_relaxed) ? until_.load(std::memory_order_relaxed) : 0.0;
+}
+
+void HostPace::instanceOpened() { instances_.fetch_add(1, std::memory_order_relaxed); }
+
+void HostPace::instanceClosed() {
+  if (instances_.fetch_sub(1, std::memory_order_relaxed) == 1) restart_.store(true, std::memory_order_release);
 }

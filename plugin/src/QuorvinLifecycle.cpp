@@ -84,6 +84,7 @@ void Quorvin::construct() {
   editorLink_ = editorParts.link;
 
   QuorvinClient::AddInstance(this);
+  HostPace::Module().instanceOpened();
   latency_ = static_cast<int>(QuorvinClient::BufferLatency());
 
   char product[kHostTextBytes] = {};
@@ -158,6 +159,7 @@ Quorvin::~Quorvin() {
   ExchangeWorker::Get().detach(exchangeOwner_);
 
   QuorvinClient::RemoveInstance(this);
+  HostPace::Module().instanceClosed();
   if (QuorvinClient::NumInstances() == 0) QuorvinServerList::StopRendezvous();
 
   releaseBuffers();

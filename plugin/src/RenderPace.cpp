@@ -32,6 +32,7 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(double now, double audio, double pos
         peak_ = std::max(peak_, lead_ + excursionWaited_);
       }
       if (own >= kSleepShare * lastAudio_) sleptAfter(own, now);
+      if (lead_ > threshold()) heldRender_ = false;
       // On trial since a first sleep that took a lead for a late start: a lead past the
       // reach that sleep showed, before the host slept again, is a render a busy machine
       // held up, and the lead was its own.
@@ -44,10 +45,10 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(double now, double audio, double pos
   }
   if (now - reachShown_ > kReachMemory) reach_ = 0.0;
   const double over = lead_ - threshold();
-  rendering_ = over > 0.0;
+  rendering_ = over > 0.0 || heldRender_;
   // A render may wait while its lead lasts and a cycle more, so that a unit answering at
   // the end of its latency still plays: it falls behind real time by a cycle at most.
-  waitUntil_ = now + (rendering_ ? over + 2.0 * margin_ : 0.0);
+  waitUntil_ = now + (rendering_ ? std::max(over, 0.0) + 2.0 * margin_ : 0.0);
   last_ = now;
   lastAudio_ = std::max(audio, 0.0);
   lastWaited_ = waited;
@@ -57,7 +58,7 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(double now, double audio, double pos
 QUORVIN_AUDIO_PATH void RenderPace::restart(double now) {
   started_ = true;
   lead_ = peak_ = excursionWaited_ = reach_ = rebased_ = 0.0;
-  sleptOnce_ = scheduleKnown_ = false;
+  sleptOnce_ = scheduleKnown_ = heldRender_ = false;
   debtCheckedAt_ = kUnknown;
   reachShown_ = now;
 }
@@ -82,6 +83,16 @@ QUORVIN_AUDIO_PATH bool RenderPace::pausedBefore(double elapsed, double position
 }
 
 QUORVIN_AUDIO_PATH void RenderPace::sleptAfter(double own, double now) {
+  // A render the machine held up wakes off any schedule, behind or still ahead: it renders
+  // on, however little lead the hold-up left it. One that already waited for a reply was
+  // no late start either.
+  const bool heldUp = rendering_ && (lead_ < -margin_ || (lead_ > margin_ && excursionWaited_ > 0.0));
+  if (heldUp) {
+    heldRender_ = true;
+    sleptOnce_ = scheduleKnown_ = true;
+    forgiveStalledDebt(own, now);
+    return;
+  }
   if (!sleptOnce_) {
     sleptOnce_ = true;
     if (lead_ > margin_ && lead_ <= kLatestStart) {
@@ -116,13 +127,13 @@ QUORVIN_AUDIO_PATH void RenderPace::sleptAfter(double own, double now) {
 }
 
 QUORVIN_AUDIO_PATH void RenderPace::forgiveStalledDebt(double own, double now) {
-  if (lead_ >= -margin_) {
+  if (lead_ >= -margin_ && !heldRender_) {
     debtCheckedAt_ = kUnknown;
     return;
   }
   // A stall (a sleep longer than any real-time host's) adds to the debt: the host may
   // catch it up from here.
-  if (own > kReachLimit) debtCheckedAt_ = kUnknown;
+  if (own > kReachLimit && !heldRender_) debtCheckedAt_ = kUnknown;
   // A host catching a stall up runs its cycles back to back until it has; one that sleeps
   // on without gaining dropped what it missed (a JACK host after an xrun).
   if (!std::isfinite(debtCheckedAt_)) {
@@ -130,7 +141,9 @@ QUORVIN_AUDIO_PATH void RenderPace::forgiveStalledDebt(double own, double now) {
     debtCheckedLead_ = lead_;
   } else if (now - debtCheckedAt_ >= kDebtWindow) {
     if (lead_ <= debtCheckedLead_ + margin_) {
-      lead_ = 0.0;
+      // Neither catching up nor running ahead: a host in real time, owing nothing.
+      lead_ = std::max(lead_, 0.0);
+      heldRender_ = false;
       debtCheckedAt_ = kUnknown;
     } else {
       debtCheckedAt_ = now;
