@@ -139,13 +139,17 @@ class PluginExport : public PluginHarness {
 };
 
 // A render that tells no one starts as real time does, until its calls run ahead: before
-// any block has waited, a busy machine that slowed one of the two calls before a block to
-// half its audio's time or more left the plug-in no sign of a render there, and that block
-// may be silent. Every other block is exact.
+// any block has waited, a busy machine that slowed a call to half its audio's time or more
+// looked as a host sleeping on its schedule, and left the plug-in no sign of a render until
+// it ran ahead again: the blocks from there to the first that waited may be silent. Every
+// other block is exact.
 std::vector<std::size_t> SlowStartBlocks(const std::vector<ExportCall>& calls, std::uint32_t latency) {
   std::vector<std::size_t> blocks;
-  for (std::size_t block = latency; block < calls.size() && !calls[block - 1].waited; ++block)
-    if (calls[block - 1].slow || (block >= 2 && calls[block - 2].slow)) blocks.push_back(block);
+  bool slowed = false;
+  for (std::size_t block = 1; block < calls.size() && !calls[block - 1].waited; ++block) {
+    slowed = slowed || calls[block - 1].slow;
+    if (slowed && block >= latency) blocks.push_back(block);
+  }
   return blocks;
 }
 
@@ -232,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExportRow{"QtractorExportInstrument", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, true, 120},
         ExportRow{"ArdourExportUnitFourPeriodsLate", kLevelUnknown, kFreshClock, 256, 8, 4.0, false, 300},
         // Instances on one thread: the host's pace, not each instance's.
-        ExportRow{"ArdourExportFourOnOneThread", kLevelUnknown, kFreshClock, 256, 2, 0.9, false, 300, {}, 4},
+        ExportRow{"ArdourExportFourOnOneThread", kLevelUnknown, kFreshClock, 256, 8, 4.0, false, 300, {}, 4},
         ExportRow{"QtractorExportFourOnOneThread", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, false, 120, {}, 4},
         // MusE's bounce says real time and gives no nanoseconds.
         ExportRow{"MusEBounce", kLevelRealtime, kNoTime, 1024, 8, 0.5 * 8, false, 120},
@@ -390,10 +394,17 @@ TEST_F(PluginExport, ARenderHeldUpNowAndThenStaysExact) {
   const std::chrono::duration<double> step(kFrames / kExportRate / kSpeed);
   const std::chrono::milliseconds holds[] = {std::chrono::milliseconds(20), std::chrono::milliseconds(150),
                                              std::chrono::milliseconds(400), std::chrono::milliseconds(60)};
+  // As Render notes them, for the start: a call before the first wait that a busy machine
+  // slowed to half its audio's time or more.
+  const std::chrono::duration<double> half(kFrames / kExportRate / 2.0);
   std::vector<ExportCall> calls;
   auto due = std::chrono::steady_clock::now();
+  auto began = due;
   for (int block = 0; block < kBlocks; ++block) {
     const std::uint64_t waits = QuorvinClientTesting::ReplyWaits();
+    const auto now = std::chrono::steady_clock::now();
+    if (block > 0 && block <= kFastStart) calls.back().slow = !calls.back().waited && now - began >= half;
+    began = now;
     RunBlock(plugins, kFrames);
     calls.push_back({false, QuorvinClientTesting::ReplyWaits() != waits});
     // It starts as fast as it goes, as an export does, then keeps its pace.

@@ -19,7 +19,10 @@
 // host that keeps sleeping without catching up dropped it. A gap that ends with the
 // transport somewhere else is a pause: nothing owed, nothing known of the host.
 // Until the host first sleeps after a start its schedule is unknown: a first call a busy
-// machine woke late leaves a lead the host never had, which its first sleep shows.
+// machine woke late leaves a lead the host never had, which its first sleep shows (where no
+// block waited yet). A render a busy machine held up wakes off any schedule, behind, or
+// still ahead after it waited: it renders on until its lead is back, or until it sleeps on
+// neither catching up nor gaining, as a host in real time does.
 // One thread at a time (HostPace serialises it).
 #include <cmath>
 #include <limits>
