@@ -368,6 +368,13 @@ TEST_P(PluginExportAfterPlay, TheExportIsExactFromItsFirstBlock) {
     slowStart.push_back(block + kPlayBlocks);
   for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kPlayBlocks + kLatency, kLatency, slowStart);
   RecordProperty("slow_start_blocks", std::to_string(slowStart.size()));
+  if (HasFailure()) {
+    // How the export's calls went: S slow without a wait, w waited.
+    std::string pattern;
+    for (std::size_t block = kPlayBlocks; block < calls.size(); ++block)
+      pattern += calls[block].slow ? 'S' : calls[block].waited ? 'w' : '.';
+    std::cout << "[ export ] after " << GetParam() << " ms, calls: " << pattern << std::endl;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(GapMs, PluginExportAfterPlay, testing::Values(100, 300, 800));
@@ -375,7 +382,9 @@ INSTANTIATE_TEST_SUITE_P(GapMs, PluginExportAfterPlay, testing::Values(100, 300,
 // A render little faster than real time after its start that a busy machine holds up now and
 // then, from 20 to 400 ms, as Ardour's export on a loaded machine: a hold-up takes from its
 // lead, never makes it real time, and every block from the first after the latency is exact.
-TEST_F(PluginExport, ARenderHeldUpNowAndThenStaysExact) {
+class PluginExportOnTime : public PluginExport {};
+
+TEST_F(PluginExportOnTime, ARenderHeldUpNowAndThenStaysExact) {
   constexpr VstInt32 kFrames = 256;
   constexpr std::uint32_t kLatency = 8;
   constexpr int kBlocks = 750;
