@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -118,8 +119,10 @@ class PluginExport : public PluginHarness {
   // As fast as the host goes: nothing here waits for the unit. Each note goes to the
   // instance it names, in the block it falls in. `calls`, if given, gets how each block's
   // call went.
+  // `afterBlock`, if given, runs after each block's calls (a host keeping a pace of its own).
   void Render(const std::vector<LoadedPlugin*>& plugins, VstInt32 frames, int blocks,
-              const std::vector<TimedNote>& notes = {}, std::vector<ExportCall>* calls = nullptr) {
+              const std::vector<TimedNote>& notes = {}, std::vector<ExportCall>* calls = nullptr,
+              const std::function<void(int)>& afterBlock = {}) {
     const std::chrono::duration<double> half(frames / kExportRate / 2.0);
     auto began = std::chrono::steady_clock::now();
     for (int block = 0; block < blocks; ++block) {
@@ -134,6 +137,7 @@ class PluginExport : public PluginHarness {
       began = now;
       RunBlock(plugins, frames);
       if (calls) calls->push_back({false, QuorvinClientTesting::ReplyWaits() != waits});
+      if (afterBlock) afterBlock(block);
     }
   }
 };
@@ -281,58 +285,43 @@ TEST_F(PluginExport, ALostReplyIsSilenceAfterAWaitOfAboutTheLatencyAndEveryOther
   EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(), ExportWaitBoundLimit(kLatency, kFrames));
 }
 
-TEST_F(PluginExport, AUnitGoneCostsOneBoundedWaitForAllItsInstancesAndTheRestIsSilence) {
+// Each unit gone costs one bounded wait for all its instances, however many units: their
+// waits taking turns must not make each other's count again. Four instances on one unit,
+// or two on each of two.
+class PluginExportUnitsGone : public PluginExport, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(PluginExportUnitsGone, EachCostsOneBoundedWaitForAllItsInstancesAndTheRestIsSilence) {
   constexpr VstInt32 kFrames = 256;
   constexpr std::uint32_t kLatency = 8;
   constexpr std::size_t kInstances = 4;
   constexpr int kBlocksBefore = 60, kBlocksAfter = 40;
+  const std::size_t units = GetParam();
   simunit::UnitConfig config;
   // Half the latency, as a unit four periods late at a latency of eight: the other blocks
   // must stay exact on a busy machine too, which delays the unit's answers now and then.
   config.streaming.answerAfter = ExportAnswerAfter(0.5 * kLatency, kFrames);
-  simunit::SimUnit& unit = StartUnit(config);
-  const std::vector<LoadedPlugin*> plugins =
-      LoadInstances(unit, kInstances, false, kLevelOffline, kBlockClock, kFrames, kLatency);
+  std::vector<simunit::SimUnit*> started;
+  std::vector<LoadedPlugin*> plugins;
+  for (std::size_t i = 0; i < units; ++i) {
+    started.push_back(&StartUnit(config));
+    const std::vector<LoadedPlugin*> on =
+        LoadInstances(*started.back(), kInstances / units, false, kLevelOffline, kBlockClock, kFrames, kLatency);
+    plugins.insert(plugins.end(), on.begin(), on.end());
+  }
   ASSERT_EQ(plugins.size(), kInstances);
   QuorvinClientTesting::ResetReplyWaitRecord();
   const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
 
   Render(plugins, kFrames, kBlocksBefore);
-  unit.Stop();
+  for (simunit::SimUnit* unit : started) unit->Stop();
   Render(plugins, kFrames, kBlocksAfter);
 
-  EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut() - timedOutBefore, 1u);
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut() - timedOutBefore, units);
   EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(), ExportWaitBoundLimit(kLatency, kFrames));
   for (const LoadedPlugin* plugin : plugins) ExpectExactThenSilent(*plugin, kLatency, kBlocksBefore);
 }
 
-// Units gone in a render cost one wait each, however many units and instances: two units'
-// waits taking turns must not make each other's count again.
-TEST_F(PluginExport, TwoUnitsGoneCostOneBoundedWaitEach) {
-  constexpr VstInt32 kFrames = 256;
-  constexpr std::uint32_t kLatency = 8;
-  constexpr int kBlocksBefore = 60, kBlocksAfter = 40;
-  simunit::UnitConfig config;
-  config.streaming.answerAfter = ExportAnswerAfter(0.5 * kLatency, kFrames);
-  simunit::SimUnit& first = StartUnit(config);
-  simunit::SimUnit& second = StartUnit(config);
-  std::vector<LoadedPlugin*> plugins = LoadInstances(first, 2, false, kLevelOffline, kBlockClock, kFrames, kLatency);
-  const std::vector<LoadedPlugin*> more =
-      LoadInstances(second, 2, false, kLevelOffline, kBlockClock, kFrames, kLatency);
-  ASSERT_EQ(plugins.size() + more.size(), 4u);
-  plugins.insert(plugins.end(), more.begin(), more.end());
-  QuorvinClientTesting::ResetReplyWaitRecord();
-  const std::uint64_t timedOutBefore = QuorvinClientTesting::ReplyWaitsTimedOut();
-
-  Render(plugins, kFrames, kBlocksBefore);
-  first.Stop();
-  second.Stop();
-  Render(plugins, kFrames, kBlocksAfter);
-
-  EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut() - timedOutBefore, 2u);
-  EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(), ExportWaitBoundLimit(kLatency, kFrames));
-  for (const LoadedPlugin* plugin : plugins) ExpectExactThenSilent(*plugin, kLatency, kBlocksBefore);
-}
+INSTANTIATE_TEST_SUITE_P(Units, PluginExportUnitsGone, testing::Values(std::size_t{1}, std::size_t{2}));
 
 // An export started right after real-time play, the transport moved to the export's start:
 // four instances on one thread, the host saying 0 with a clock fresh on every query (as
@@ -403,26 +392,16 @@ TEST_F(PluginExportOnTime, ARenderHeldUpNowAndThenStaysExact) {
   const std::chrono::duration<double> step(kFrames / kExportRate / kSpeed);
   const std::chrono::milliseconds holds[] = {std::chrono::milliseconds(20), std::chrono::milliseconds(150),
                                              std::chrono::milliseconds(400), std::chrono::milliseconds(60)};
-  // As Render notes them, for the start: a call before the first wait that a busy machine
-  // slowed to half its audio's time or more.
-  const std::chrono::duration<double> half(kFrames / kExportRate / 2.0);
   std::vector<ExportCall> calls;
   auto due = std::chrono::steady_clock::now();
-  auto began = due;
-  for (int block = 0; block < kBlocks; ++block) {
-    const std::uint64_t waits = QuorvinClientTesting::ReplyWaits();
-    const auto now = std::chrono::steady_clock::now();
-    if (block > 0 && block <= kFastStart) calls.back().slow = !calls.back().waited && now - began >= half;
-    began = now;
-    RunBlock(plugins, kFrames);
-    calls.push_back({false, QuorvinClientTesting::ReplyWaits() != waits});
+  Render(plugins, kFrames, kBlocks, {}, &calls, [&](int block) {
     // It starts as fast as it goes, as an export does, then keeps its pace.
-    if (block < kFastStart) continue;
+    if (block < kFastStart) return;
     due = std::max(due + std::chrono::duration_cast<std::chrono::steady_clock::duration>(step),
                    std::chrono::steady_clock::now());
     if (block % kHeldEvery == kHeldEvery / 2) due += holds[(block / kHeldEvery) % 4];
     std::this_thread::sleep_until(due);
-  }
+  });
   EXPECT_GT(QuorvinClientTesting::ReplyWaits(), 0u) << "the render never waited";
   EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut(), timedOutBefore) << "a wait ran out";
   const std::vector<std::size_t> slowStart = SlowStartBlocks(calls, kLatency);

@@ -15,11 +15,11 @@ class HostPace {
   // read only when the block is new.
   void cycleBegins(std::uint32_t block, double (*clock)(), double audio, double position, double rate);
   bool offline(VstInt32 processLevel) const;
+  double waitUntil(VstInt32 processLevel) const;
   // Instances come and go (GUI side): once the last has gone, the next cycle starts the
   // pace afresh, as a host's new session.
   void instanceOpened();
   void instanceClosed();
-  double waitUntil(VstInt32 processLevel) const;
 
   // The module's one.
   static HostPace& Module();

@@ -65,9 +65,6 @@ class RenderPace {
   bool rendering() const { return rendering_; }
   // Until when (steady seconds) the cycle under way may wait by the host's pace.
   double waitUntil() const { return waitUntil_; }
-  // The host's lead and reach (seconds), for a trace.
-  double lead() const { return lead_; }
-  double reach() const { return reach_; }
 
  private:
   void restart(double now);

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <ostream>
 #include <string>
@@ -94,9 +92,6 @@ TEST_P(RenderPaceTable, WaitsWhereTheHostIsAheadOfRealTimeAndPlaysEveryReplyTher
       }
       pace.observe(now, period, position, kRate, waited);
       const bool offline = pace.rendering();
-      if (std::getenv("PACE_TRACE"))
-        std::printf("%d %d now %.4f lead %.2f reach %.2f %s\n", index, call, now, pace.lead() / period,
-                    pace.reach() / period, offline ? "R" : "");
       if (phase.offline >= 0 && call >= phase.settlesBy) {
         ASSERT_EQ(offline, phase.offline == 1) << "cycle " << call;
       }
