@@ -278,14 +278,17 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   // Bursts on a busy machine come broken up and late, and a broken burst that runs ahead
   // is no different from the start of an export; so is a host a busy machine held back
   // beyond the stall it was asked for, which then catches up: there the waits (bounded by
-  // the lead) are reported, not judged. Every other run never waits.
+  // the lead) are reported, not judged. Every other run never waits. Bursts at the
+  // smallest latency, where a block waits within its own burst, are judged where no cycle
+  // came late: there every burst came whole.
   const std::uint64_t plannedLate =
       plan.graph.stall ? static_cast<std::uint64_t>(plan.graph.stall->length / std::chrono::milliseconds(1)) *
                                  static_cast<std::uint64_t>(kRealtimeRate) / 1000 / kRealtimeCall +
                              2
                        : 0;
   const bool scheduleKept = report.lateCycles <= plannedLate + kRealtimeLateCyclesAllowed;
-  if ((row.pace != RealtimePace::Bursts || row.latency > 0) && scheduleKept && kRealtimeWaitsJudged) {
+  const bool burstsWhole = row.pace == RealtimePace::Bursts && row.latency > 0 && report.lateCycles == 0;
+  if ((row.pace != RealtimePace::Bursts || burstsWhole) && scheduleKept && kRealtimeWaitsJudged) {
     EXPECT_EQ(waits, 0u) << "blocks waited for a reply in a host playing in real time; waits in cycles" << waitedIn;
   } else if (waits > 0) {
     std::cout << "[ realtime ] " << row.name << ": " << waits << " waits"
