@@ -408,6 +408,35 @@ TEST_F(PluginExportOnTime, ARenderHeldUpNowAndThenStaysExact) {
   for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kLatency, kLatency, slowStart);
 }
 
+// The destination automated during an export, as Ardour plays automation: the blocks asked
+// of the old destination are answered there, those after it by the new one, and not a
+// sample is lost at either change.
+TEST_F(PluginExport, ADestinationChangedDuringTheRenderCostsNoAudio) {
+  constexpr VstInt32 kFrames = 1024;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr int kBlocks = 120;
+  // Effect destinations 0-18 over the parameter's range.
+  const auto destination = [](int channel) { return (static_cast<float>(channel) + 0.5f) / 19.0f; };
+  simunit::UnitConfig config;
+  config.streaming.answerAfter = ExportAnswerAfter(0.5 * kLatency, kFrames);
+  simunit::SimUnit& unit = StartUnit(config);
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, 2, false, kLevelUnknown, kFreshClock, kFrames, kLatency);
+  ASSERT_EQ(plugins.size(), 2u);
+  const auto move = [&](LoadedPlugin& plugin, int channel) {
+    AEffect* effect = plugin.host->effect();
+    effect->setParameter(effect, 0, destination(channel));
+  };
+  std::vector<ExportCall> calls;
+  Render(plugins, kFrames, kBlocks, {}, &calls, [&](int block) {
+    if (block == 40) move(*plugins[0], 5);
+    if (block == 80) move(*plugins[1], 9);
+    if (block == 100) move(*plugins[0], 0);
+  });
+  const std::vector<std::size_t> slowStart = SlowStartBlocks(calls, kLatency);
+  for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kLatency, kLatency, slowStart);
+}
+
 // A unit held up longer than a wait (a busy machine): the wait runs out, the blocks it
 // missed are silent, and the render, no longer waiting, runs ahead of every reply that
 // comes after. That the unit answers again, too late to play, is enough: the render waits
@@ -444,6 +473,42 @@ TEST_F(PluginExport, AUnitHeldUpPastAWaitCostsItsBlocksAndTheRenderWaitsAgainOnc
   std::vector<std::size_t> silent;
   for (std::size_t block = firstSilent; block <= lastSilent; ++block) silent.push_back(block);
   ExpectNegatedEcho(plugin, kLatency, kLatency, silent);
+}
+
+// The destination changed in real-time play, the unit keeping pace: the blocks already
+// asked of the old destination are played from there; nothing waits, nothing is lost.
+TEST_F(PluginExport, ADestinationChangedInRealTimePlayCostsNoAudio) {
+  constexpr VstInt32 kFrames = 256;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr std::uint64_t kCycles = 60, kMoveAt = 30, kBehind = kLatency / 2;
+  testsupport::CheckSafetyNet(kExportUnitNet);
+  simunit::SimUnit& unit = StartUnit();
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, 1, false, kLevelUnknown, kBlockClock, kFrames, kLatency);
+  ASSERT_EQ(plugins.size(), 1u);
+  LoadedPlugin* plugin = plugins[0];
+  QuorvinInstance* instance = plugin->Instance();
+  std::vector<std::uint32_t> asked;
+  const std::uint64_t waitsBefore = QuorvinClientTesting::ReplyWaits();
+  vsthost::ParallelGraph::Plan plan;
+  plan.cycles = kCycles;
+  plan.calls = vsthost::CallPattern(kFrames);
+  plan.awaitUnit = [&](std::uint64_t cycle) {
+    using vsthost::ParallelGraph;
+    asked.push_back(instance->getBufferCount());
+    if (cycle == kMoveAt) plugin->host->effect()->setParameter(plugin->host->effect(), 0, 7.5f / 19.0f);
+    if (cycle < kBehind || unit.WaitAnsweredThrough(asked[cycle - kBehind], std::chrono::milliseconds(0)))
+      return ParallelGraph::UnitWait::NotNeeded;
+    return unit.WaitAnsweredThrough(asked[cycle - kBehind], kExportUnitNet) ? ParallelGraph::UnitWait::Waited
+                                                                            : ParallelGraph::UnitWait::GaveUp;
+  };
+  vsthost::ParallelGraph graph({plugin->host.get()}, plan);
+  const vsthost::ParallelGraph::Report report =
+      graph.run([&](const vsthost::ParallelGraph::Call& call) { plugin->Process(call.frames); });
+  ASSERT_EQ(report.cycles, kCycles) << "the unit fell behind";
+  EXPECT_EQ(instance->getAudioChannel(), 7);
+  ExpectNegatedEcho(*plugin, kLatency, kLatency);
+  EXPECT_EQ(QuorvinClientTesting::ReplyWaits(), waitsBefore);
 }
 
 struct RealTimeRow {

@@ -147,9 +147,16 @@ void QuorvinClient::PublishRoster() {
   // A unit's first share for each instance at most, and one more for each further
   // socket.
   roster.requests.reserve(instances_.size() + roster.sockets.size());
+  roster.asked.assign(instances_.size(), AskedRoutes{});
   {
     // A streaming operation under way ends with the roster it began with.
     std::lock_guard stream(streamMutex_);
+    // Where the instances that stay asked their blocks under way goes with them.
+    const Roster& current = rosters_[activeRoster_];
+    for (std::size_t from = 0; from < current.instances.size() && from < current.asked.size(); ++from) {
+      const auto to = std::find(roster.instances.begin(), roster.instances.end(), current.instances[from]);
+      if (to != roster.instances.end()) roster.asked[static_cast<std::size_t>(to - roster.instances.begin())] = current.asked[from];
+    }
     activeRoster_ = next;
   }
   // So do its sends and drains that went on without the stream mutex: none of them

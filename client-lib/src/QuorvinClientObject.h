@@ -63,6 +63,7 @@
 #include <utility>
 #include <vector>
 
+#include "AskedRoutes.h"
 #include "ArrivalClock.h"
 #include "BlockStart.h"
 #include "Client.h"
@@ -573,6 +574,8 @@ class QuorvinClient {
     // was taken, and one request per unit and share.
     mutable std::vector<Route> routes;
     mutable std::vector<Route> routeOf;
+    // Where each instance asked its last blocks, as instances.
+    mutable std::vector<AskedRoutes> asked;
     mutable std::vector<UnitRequest> requests;
     // Sends and drains under way without the stream mutex through these sockets
     // (Outgoing, Drainer): a roster replaced is out of use once none is left.
@@ -597,6 +600,14 @@ class QuorvinClient {
   static constexpr std::uint64_t kNoBlock = ~std::uint64_t{0};
   std::array<std::uint64_t, kReceiveSlots> requestedBlocks_ = MakeNoBlocks();
   std::array<std::chrono::steady_clock::time_point, kReceiveSlots> requestedAt_{};
+  // Past the last block asked when the routes were last seen to change: replies to the
+  // blocks before it may be for instances that have moved since they asked. Blocks
+  // further back than the ring and a ring's worth of slack are played or given up.
+  static constexpr std::uint32_t kMoveReach = 2 * kReceiveSlots;
+  static_assert(AskedRoutes::kSlots == kReceiveSlots);
+  std::uint32_t lastMove_ = 0;
+  bool moved_ = false;
+  void NoteMove();
   static constexpr std::array<std::uint64_t, kReceiveSlots> MakeNoBlocks() {
     std::array<std::uint64_t, kReceiveSlots> blocks{};
     blocks.fill(kNoBlock);

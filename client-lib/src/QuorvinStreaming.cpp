@@ -483,6 +483,13 @@ void QuorvinClient::RebuildRoutes(const Roster& roster) {
   routesGeneration_ = roster.generation;
   routesStale_ = false;
   ++routesTaken_;
+  // Routes are taken again when instances came, went or moved.
+  NoteMove();
+}
+
+QUORVIN_AUDIO_PATH void QuorvinClient::NoteMove() {
+  moved_ = true;
+  lastMove_ = Counter() + 1;
 }
 
 // Filing a reply reads its instance and the head of its slot, which the block's other
@@ -534,9 +541,10 @@ QUORVIN_AUDIO_PATH void QuorvinClient::PrefetchFiling(const Roster& roster, int 
 }
 
 // Every registered instance on the sender's unit and the datagram's channel gets
-// it, in registry order. The routes find them at once; an instance that moved to
-// another unit or channel since they were taken is found by a walk, as is a datagram
-// nobody asked for.
+// it, in registry order, unless it asked that block elsewhere; an instance that moved
+// away since gets the replies to the blocks it asked here before. The routes find them
+// at once; an instance that moved to another unit or channel since they were taken is
+// found by a walk, as is a datagram nobody asked for.
 QUORVIN_AUDIO_PATH void QuorvinClient::FileAudio(const Roster& roster, const AudioPacket* packet, std::uint32_t sender,
                                                  std::size_t found) {
   if (routesStale_ || routesGeneration_ != roster.generation) RebuildRoutes(roster);
@@ -544,10 +552,14 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FileAudio(const Roster& roster, const Aud
   auto route = found != kRouteUnknown && receivedRoutesTaken_ == routesTaken_
                    ? roster.routes.begin() + static_cast<std::ptrdiff_t>(found)
                    : FirstRoute(roster.routes, sender, channel);
+  const std::uint32_t sequence = packet->header.sequence;
   bool reached = false;
   bool filed = false;
   const char* doubt = nullptr;
-  const auto file = [&](QuorvinInstance* instance) {
+  const auto file = [&](std::size_t position) {
+    QuorvinInstance* instance = roster.instances[position];
+    // A block it asked of another destination before it came here is not this one's.
+    if (roster.asked[position].AskedElsewhere(sequence, sender, channel)) return;
     reached = true;
     const Filing outcome = FileInto(roster, instance, packet);
     filed = filed || outcome != Filing::NotAwaited;
@@ -558,15 +570,25 @@ QUORVIN_AUDIO_PATH void QuorvinClient::FileAudio(const Roster& roster, const Aud
     QuorvinInstance* instance = roster.instances[route->position];
     if (instance->getUnitAddress() != sender || instance->getAudioChannel() != channel) {
       routesStale_ = true;
+      NoteMove();
       continue;
     }
-    file(instance);
+    file(route->position);
   }
   if (!reached) {
-    for (QuorvinInstance* instance : roster.instances) {
+    for (std::size_t position = 0; position < roster.instances.size(); ++position) {
+      const QuorvinInstance* instance = roster.instances[position];
       if (instance->getUnitAddress() != sender || instance->getAudioChannel() != channel) continue;
-      file(instance);
+      file(position);
       routesStale_ = true;
+    }
+  }
+  // Blocks asked before an instance moved are answered where it asked them.
+  if (moved_ && lastMove_ - sequence <= kMoveReach) {
+    for (std::size_t position = 0; position < roster.instances.size(); ++position) {
+      const QuorvinInstance* instance = roster.instances[position];
+      if (instance->getUnitAddress() == sender && instance->getAudioChannel() == channel) continue;
+      if (roster.asked[position].AskedOf(sequence, sender, channel)) file(position);
     }
   }
   if (!filed) {
@@ -805,6 +827,7 @@ QUORVIN_AUDIO_PATH void QuorvinClient::SendRequestsFor(const Roster& roster, con
     // Channels outside the 64-bit mask cannot be asked for and are left out; a channel
     // asked for once is answered once.
     if (!instance->getAudioEnabled() || channel < 0 || channel >= static_cast<int>(kMaskChannels)) continue;
+    roster.asked[position].Note(counter, unit, channel);
     const std::uint64_t bit = std::uint64_t{1} << channel;
     if (first->channels & bit) continue;
     first->channels |= bit;

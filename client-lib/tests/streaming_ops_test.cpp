@@ -1151,17 +1151,50 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"Left", 94, [](RouteFixture& f) { f.Client().RemoveInstance(&f.At(0)); }, false, 2, {}},
         RouteCase{
             "RegisteredTwice", 95, [](RouteFixture& f) { f.Client().AddInstance(&f.At(1)); }, false, 5, {1}, true},
-        RouteCase{"MovedToAFreeChannel", 96, [](RouteFixture& f) { f.At(0).audioChannel = 7; }, false, 7, {0}},
-        RouteCase{"LeftItsChannel", 97, [](RouteFixture& f) { f.At(0).audioChannel = 7; }, false, 2, {}},
+        RouteCase{"MovedToAFreeChannel",
+                  96,
+                  [](RouteFixture& f) {
+                    f.At(0).audioChannel = 7;
+                    f.AskAgain();
+                  },
+                  false,
+                  7,
+                  {0}},
+        // A block asked before the move is answered where it was asked.
+        RouteCase{"LeftItsChannel", 97, [](RouteFixture& f) { f.At(0).audioChannel = 7; }, false, 2, {0}},
+        RouteCase{"LeftItsChannelBeforeARequest",
+                  100,
+                  [](RouteFixture& f) {
+                    f.At(0).audioChannel = 7;
+                    f.AskAgain();
+                  },
+                  false,
+                  2,
+                  {}},
+        RouteCase{"NewChannelAnswersABlockAskedBefore", 101, [](RouteFixture& f) { f.At(0).audioChannel = 7; },
+                  false, 7, {}},
         RouteCase{"MovedToAnotherUnit",
                   98,
                   [](RouteFixture& f) {
                     f.At(0).unitAddress = f.Other().address();
                     f.At(0).audioChannel = 9;
+                    f.AskAgain();
                   },
                   true,
                   9,
                   {0}},
+        RouteCase{"LeftItsUnit",
+                  102,
+                  [](RouteFixture& f) {
+                    f.At(0).unitAddress = f.Other().address();
+                    f.At(0).audioChannel = 9;
+                  },
+                  false,
+                  2,
+                  {0}},
+        // One that moves onto a channel another streams from keeps its own block.
+        RouteCase{"MovedOntoATakenChannelAfterARequest", 103, [](RouteFixture& f) { f.At(1).audioChannel = 2; },
+                  false, 5, {1}},
         RouteCase{"MovedOntoATakenChannelBeforeARequest",
                   99,
                   [](RouteFixture& f) {
