@@ -475,6 +475,39 @@ TEST_F(PluginExport, AUnitHeldUpPastAWaitCostsItsBlocksAndTheRenderWaitsAgainOnc
   ExpectNegatedEcho(plugin, kLatency, kLatency, silent);
 }
 
+// The host sets a smaller block size in the middle of an export (suspended, the size set,
+// resumed), four instances on one thread: the stream starts afresh at the new size, its
+// first latency's blocks silent, and every block after them is exact on every instance.
+TEST_F(PluginExport, ABlockSizeChangedMidExportStartsAfreshAndStaysExact) {
+  constexpr VstInt32 kLarge = 1024, kSmall = 256;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr std::size_t kInstances = 4;
+  constexpr int kLargeBlocks = 60, kSmallBlocks = 240;
+  simunit::UnitConfig config;
+  config.streaming.answerAfter = ExportAnswerAfter(0.5 * kLatency, kSmall);
+  simunit::SimUnit& unit = StartUnit(config);
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, kInstances, false, kLevelUnknown, kFreshClock, kLarge, kLatency);
+  ASSERT_EQ(plugins.size(), kInstances);
+  std::vector<ExportCall> calls;
+  Render(plugins, kLarge, kLargeBlocks, {}, &calls);
+  for (LoadedPlugin* plugin : plugins) {
+    plugin->host->suspend();
+    plugin->host->setBlockSize(kSmall);
+    plugin->host->resume();
+  }
+  Render(plugins, kSmall, kSmallBlocks, {}, &calls);
+  // The blocks of the old size still under way when it changed have no place at the new one.
+  std::vector<std::size_t> allowed = SlowStartBlocks(calls, kLatency);
+  for (std::size_t block = kLargeBlocks; block < kLargeBlocks + kLatency; ++block) allowed.push_back(block);
+  for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kLatency, kLatency, allowed);
+  if (HasFailure()) {
+    std::string pattern;
+    for (const ExportCall& call : calls) pattern += call.slow ? 'S' : call.waited ? 'w' : '.';
+    std::cout << "[ export ] calls: " << pattern << std::endl;
+  }
+}
+
 // The destination changed in real-time play, the unit keeping pace: the blocks already
 // asked of the old destination are played from there; nothing waits, nothing is lost.
 TEST_F(PluginExport, ADestinationChangedInRealTimePlayCostsNoAudio) {
