@@ -213,6 +213,10 @@ std::vector<PatternRow> PatternRows() {
       {.name = "SplitInHalvesFromTheStartRunsFirst_T1_Lock", .threads = 1, .cuts = {128}, .splitInstance = 0}));
   rows.push_back(
       qtractor({.name = "SplitInHalvesFromTheStart_T4_NoLock", .lock = false, .cuts = {128}, .splitInstance = 3}));
+  // Halves of the size told are no cycle of the host's while the other instances' calls are whole.
+  rows.push_back({.name = "SplitInHalvesOfTheSizeTold_T4_NoLock", .lock = false, .cuts = {128}, .splitInstance = 3});
+  rows.push_back(
+      {.name = "SplitInHalvesOfTheSizeToldRunsFirst_T1_Lock", .threads = 1, .cuts = {128}, .splitInstance = 0});
   rows.push_back({.name = "LoopShorterThanTheBlockAtTheStart_T4_Lock", .loopFrames = 100, .loopLeftAt = 40});
   rows.push_back(
       qtractor({.name = "QtractorLoopShorterThanItsCycleAtTheStart_T4_Lock", .loopFrames = 200, .loopLeftAt = 12}));

@@ -1,5 +1,6 @@
 #include "CycleFrames.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CycleLearner.h"
@@ -37,18 +38,16 @@ QUORVIN_AUDIO_PATH void CycleFrames::observe(int frames, bool atWrap, std::uint3
 }
 
 QUORVIN_AUDIO_PATH void CycleFrames::learnFrom(int frames, std::uint32_t joined) {
-  if (frames >= announced_) {
-    // A cycle of the size told.
-    run_ = whole_ = 0;
-    return;
-  }
   // The largest call any instance made: an instance whose cycles are split sees only
-  // their parts, which add up to it.
-  const int largest = learner_->offerLargest(frames);
+  // their parts, which add up to it. A call of the size told makes that size the host's
+  // cycle: shorter calls of other instances are its parts, and no smaller size is learnt,
+  // which would play them at another delay.
+  const int largest = learner_->offerLargest(std::min(frames, announced_));
   if (largest != counted_) {
     counted_ = largest;
     run_ = whole_ = broken_ = 0;
   }
+  if (largest >= announced_) return;
   if (frames == largest) {
     countLearning(run_ == 0, largest, joined);
     return;

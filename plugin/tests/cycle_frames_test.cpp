@@ -165,6 +165,19 @@ TEST_P(SplitInstance, TakesTheCycleTheOthersSee) {
   EXPECT_EQ(host.changes(), 4) << "each instance changes once";
 }
 
+// Where the others' calls are of the size told, the halves are parts of it: no smaller size
+// is learnt, which would play the others' replies at another delay.
+TEST_P(SplitInstance, KeepsTheSizeToldWhereTheOthersCallsAreWhole) {
+  const std::size_t split = GetParam();
+  CycleHost host(256, 0, 4);
+  std::vector<std::vector<CycleCall>> calls(4, std::vector<CycleCall>{256});
+  calls[split] = {128, 128};
+  host.Cycles(20, calls);
+  host.Cycle(calls);
+  EXPECT_EQ(host.frames(), (std::vector<int>{256, 256, 256, 256}));
+  EXPECT_EQ(host.changes(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(RunsFirstOrLast, SplitInstance, testing::Values(std::size_t{0}, std::size_t{3}));
 
 TEST(CycleFramesTest, EveryInstanceChangesAtTheStartOfTheSameBlock) {
