@@ -76,9 +76,12 @@ QUORVIN_AUDIO_PATH void LinkPace::NoteReply(std::uint32_t block, Clock::time_poi
     delay = arrived - oldest.at;
   }
   Settle(block);
+  // Before its request went out: a stamp on a wall clock set meanwhile, which would
+  // lower the least delay for seconds and make every later one look queued.
+  if (delay < Clock::duration::zero()) return;
   sampled_ = true;
   lastSampled_ = block;
-  Sample(std::max(delay, Clock::duration::zero()), arrived);
+  Sample(delay, arrived);
 }
 
 // The unit answers in order, but a block's replies come back to several sockets, which

@@ -605,6 +605,8 @@ class QuorvinClient {
   // further back than the ring and a ring's worth of slack are played or given up.
   static constexpr std::uint32_t kMoveReach = 2 * kReceiveSlots;
   static_assert(AskedRoutes::kSlots == kReceiveSlots);
+  // The wall clock's offset from the steady one as the last batch of replies found it.
+  ArrivalClock::Kept arrivalOffset_;
   std::uint32_t lastMove_ = 0;
   bool moved_ = false;
   void NoteMove();

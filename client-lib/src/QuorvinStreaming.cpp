@@ -403,7 +403,7 @@ QUORVIN_AUDIO_PATH bool QuorvinClient::Drainer::Drain(Client& socket) {
 QUORVIN_AUDIO_PATH bool QuorvinClient::HandleReceived(const Roster& roster, int from, int to) {
   leftoverFrom_ = leftoverTo_ = 0;
   PrefetchFiling(roster, from, to);
-  ArrivalClock arrivals;
+  ArrivalClock arrivals(arrivalOffset_);
   for (int i = from; i < to; ++i) {
     auto* buffer = static_cast<unsigned char*>(receiveVectors_[i].iov_base);
     const std::size_t received = receiveMessages_[i].msg_len;

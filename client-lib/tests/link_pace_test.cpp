@@ -43,6 +43,12 @@ class ModelLink {
 
   std::function<double(Clock::duration)> carried = [](Clock::duration) { return 1.0; };
   std::function<Clock::duration(std::uint32_t)> extra = [](std::uint32_t) { return Clock::duration::zero(); };
+  // Replies a block asks for (one per instance), and the delay of each of its own.
+  std::uint32_t replies = 1;
+  std::function<Clock::duration(std::uint32_t, std::uint32_t)> replyExtra = [this](std::uint32_t block,
+                                                                                    std::uint32_t) {
+    return extra(block);
+  };
   bool rendering = false;
   // How far the host's clock moves between its blocks: a period, in real time.
   Clock::duration hostStep = kPeriod;
@@ -60,11 +66,12 @@ class ModelLink {
       ++outcome.blocks;
       if (found != answered_.end()) ++outcome.played;
       if (pace_.Admit(block_, rendering)) {
-        pace_.NoteRequest(block_, now, kPeriod, latency_, 1);
+        pace_.NoteRequest(block_, now, kPeriod, latency_, replies);
         const double share = std::max(carried(elapsed_), 0.01);
         const auto service = std::chrono::duration_cast<Clock::duration>(kPeriod / share);
         linkFree_ = std::max(linkFree_, now) + service;
-        inFlight_.push_back({block_, linkFree_ + kBase + extra(block_)});
+        for (std::uint32_t reply = 0; reply < replies; ++reply)
+          inFlight_.push_back({block_, linkFree_ + kBase + replyExtra(block_, reply)});
       } else {
         ++outcome.shed;
       }
@@ -174,6 +181,7 @@ struct UnevenCase {
   const char* name;
   // A reply's own delay beyond the way's, by block.
   std::function<Clock::duration(std::uint32_t)> extra;
+  unsigned latency = 2;
 };
 
 class LinkPaceUneven : public testing::TestWithParam<UnevenCase> {};
@@ -182,7 +190,7 @@ class LinkPaceUneven : public testing::TestWithParam<UnevenCase> {};
 // time by the same, is no queue on the way: nothing is shed.
 TEST_P(LinkPaceUneven, ShedsNothingOnAFastLink) {
   LinkPace pace;
-  ModelLink link(pace, 2);
+  ModelLink link(pace, GetParam().latency);
   link.extra = GetParam().extra;
   const Outcome outcome = link.Run(10 * kBlocksPerSecond);
   EXPECT_EQ(outcome.shed, 0) << outcome.Text();
@@ -208,6 +216,20 @@ INSTANTIATE_TEST_SUITE_P(
                     // A way that loses a reply now and then, queue or not.
                     UnevenCase{"LosesOneReplyInThirty",
                                [](std::uint32_t block) { return block % 30 == 0 ? kPeriod * 100000 : kPeriod * 0; }},
+                    // The wall clock the arrivals are stamped on set a second forth under one reply,
+                    // which then seems to come before its request, on a way losing one in fifty.
+                    UnevenCase{"AWallClockSetWithLoss",
+                               [](std::uint32_t block) {
+                                 if (block == 500) return -Clock::duration(std::chrono::seconds(1));
+                                 return block % 50 == 0 ? kPeriod * 100000 : kPeriod * 0;
+                               }},
+                    // Replies late by up to 8 ms at random, well within the latency, and one in fifty lost.
+                    UnevenCase{"JitterAndLoss",
+                               [](std::uint32_t block) {
+                                 const std::uint32_t mixed = block * 2654435761u;
+                                 return block % 50 == 0 ? kPeriod * 100000 : microseconds((mixed >> 16) % 8000);
+                               },
+                               8},
                     // Every reply a little late, by a different amount, and every seventh by more than a period.
                     UnevenCase{"AMachineBusyAllTheTime",
                                [](std::uint32_t block) {
@@ -215,6 +237,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  return microseconds((mixed >> 20) % 700 + (block % 7 == 0 ? 7000 : 0));
                                }}),
     [](const testing::TestParamInfo<UnevenCase>& info) { return info.param.name; });
+
+// Four instances' replies, each late by up to 8 ms at random, well within the latency, and
+// each lost one time in fifty: no queue stands on the way, and nothing is shed.
+TEST(LinkPace, JitterWithLossOnEveryReplyShedsNothing) {
+  LinkPace pace;
+  ModelLink link(pace, 8);
+  link.replies = 4;
+  link.replyExtra = [](std::uint32_t block, std::uint32_t reply) {
+    const std::uint32_t mixed = (block * 4 + reply) * 2654435761u;
+    return (mixed >> 8) % 50 == 0 ? kPeriod * 100000 : microseconds((mixed >> 16) % 8000);
+  };
+  const Outcome outcome = link.Run(16 * kBlocksPerSecond);
+  EXPECT_EQ(outcome.shed, 0) << outcome.Text();
+}
 
 // A render waits for its replies, so its link paces it: nothing is shed while it waits.
 TEST(LinkPace, ShedsNothingWhileARenderWaits) {
