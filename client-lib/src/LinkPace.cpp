@@ -169,6 +169,43 @@ QUORVIN_AUDIO_PATH double LinkPace::AskedSeconds() const {
   return std::chrono::duration<double>(intervalLastAsked_ - intervalFirstAsked_).count();
 }
 
+// A cut for lost replies is judged once the blocks asked after it have settled: where
+// no fewer are lost and no queue stood meanwhile, the way loses them whatever is sent (a
+// jittery way lets no queue seem to empty all interval, so it looks full as well), the
+// cut is undone, and that much loss is the way's own from there on, for as long as it
+// goes on. While a cut is being
+// judged, loss makes no further cut. True where this interval's loss is the way's own or
+// a cut is still being judged.
+QUORVIN_AUDIO_PATH bool LinkPace::WaysOwnLoss(double lostShare, bool fewReplies, Clock::duration target) {
+  if (lossCut_) {
+    // The blocks settled in the interval after the cut were mostly asked before it.
+    if (intervalLast_ - lossCutAt_ > Interval()) {
+      lostAfterCut_ += intervalLost_;
+      expectedAfterCut_ += intervalExpected_;
+      queueAfterCut_ += queue_;
+      ++intervalsAfterCut_;
+    }
+    if (expectedAfterCut_ < kRepliesToJudgeACut && intervalLast_ - lossCutAt_ < kForgetCeiling) return true;
+    const double after = expectedAfterCut_ > 0 ? static_cast<double>(lostAfterCut_) / expectedAfterCut_ : 0.0;
+    lossCut_ = false;
+    // Lessened well beyond chance, or lost where a queue still stood: a queue's (the
+    // unit's own send buffer full, on a slower way back).
+    if (after < kLessenedLoss * lossCutLost_ || intervalsAfterCut_ == 0 ||
+        queueAfterCut_ / intervalsAfterCut_ > std::max(target / 8, 4 * kLeastQueue))
+      return false;
+    share_ = std::max(share_, lossCutFrom_);
+    ceiling_ = std::max(ceiling_, lossCutFrom_);
+    carried_ = std::max(carried_, lossCutFrom_);
+    ownLoss_ = std::max(after, lossCutLost_);
+    ownLossAt_ = intervalLast_;
+    return true;
+  }
+  if (ownLoss_ <= 0.0 || intervalLast_ - ownLossAt_ >= kForgetCeiling) return false;
+  if (lostShare > kOwnLossSpread * ownLoss_ + kMostShort) return false;
+  if (fewReplies) ownLossAt_ = intervalLast_;
+  return true;
+}
+
 QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   intervalOpen_ = false;
   if (period_ <= Clock::duration::zero() || latency_ == 0) return;
@@ -188,8 +225,11 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   // Lost where a queue stands, twice in a row: a queue somewhere overflowing. A way that
   // loses a datagram now and then loses it whatever is sent, and a change of the stream
   // (a block size the unit refuses for a while) costs a few replies once.
-  const bool losing = fewReplies && wasShort_ && full;
+  bool losing = fewReplies && wasShort_ && full;
   wasShort_ = fewReplies;
+  if (intervalSettled_ >= kFewestForLoss) lossTrend_ += (lostShare - lossTrend_) / 4;
+  const bool waysOwn = WaysOwnLoss(lostShare, fewReplies, target);
+  losing = losing && !waysOwn;
   // Blocks silent for want of a reply where a queue stands: played without it, as good
   // as too late.
   if (fewReplies && full) {
@@ -202,7 +242,11 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   // machine holds up more in one interval than in the last grows it too, but sends and
   // answers as much less.
   const Clock::duration growth = queue_ - lastQueue_;
-  const bool grew = full && growth > std::max(period_ / 16, kLeastQueue);
+  // Beyond how much the least of an interval swings by itself (a jittery way or unit),
+  // which grows it as often as not; a queue on a slower way grows by the way's shortfall
+  // each interval. One interval's stall moves the swing little.
+  const bool grew = full && growth > std::max({period_ / 16, kLeastQueue, 2 * swing_});
+  swing_ = (7 * swing_ + std::min(std::chrono::abs(growth), 2 * swing_ + period_ / 16)) / 8;
   const bool growing = grew && (grewBefore_ || growth > std::max(period_ / 4, kMuchGrowth));
   grewBefore_ = grew;
   lastQueue_ = queue_;
@@ -248,6 +292,16 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
     // short enough runs.
     carried_ = losing ? std::min(carried, share_ * (1.0 - lostShare)) : carried;
     ceiling_ = SafeShare(budget);
+    if (losing && ceiling_ < share_) {
+      // Whether the loss was the queue's is seen once fewer blocks go.
+      lossCut_ = true;
+      lossCutFrom_ = share_;
+      lossCutLost_ = lossTrend_;
+      lossCutAt_ = intervalLast_;
+      lostAfterCut_ = expectedAfterCut_ = 0;
+      queueAfterCut_ = Clock::duration::zero();
+      intervalsAfterCut_ = 0;
+    }
     share_ = std::min(share_, ceiling_);
   } else if (!full && intervalLate_ > 0 && share_ > ceiling_) {
     // Beyond what the way was found to carry, runs of blocks long enough to come nearly late.

@@ -25,7 +25,11 @@
 // a queue stands, two intervals in a row, say a queue somewhere overflows (often before
 // its delay shows: a unit's small send buffer), and count as a full way carrying what
 // arrived; a way that loses a datagram now and then loses it whatever is sent, and is
-// left alone. Below what the way carried the share grows back by a fiftieth an
+// left alone: a cut for lost replies after which as many are lost, with no queue standing
+// meanwhile (a jittery way, whose least delay of an interval lies above the least of
+// seconds by chance, looks full), is undone, and that loss is the way's own while it
+// lasts. Likewise a queue grows only by more than the least of an interval swings by
+// itself. Below what the way carried the share grows back by a fiftieth an
 // interval; beyond it slowly, then faster the longer the way is not full, stepping back
 // to it when replies come nearly too late; after three seconds without the way full,
 // what it carried is forgotten.
@@ -102,6 +106,14 @@ class LinkPace {
   // way drops them (a full queue somewhere along it).
   static constexpr double kMostShort = 0.01;
   static constexpr std::uint32_t kFewestForLoss = 16;
+  // Replies settled after a cut for loss that tell whether it lessened the loss.
+  static constexpr std::uint32_t kRepliesToJudgeACut = 400;
+  // Lost after a cut at this share of the loss before it, or less: the cut was the cure. A
+  // queue that overflowed loses next to nothing once fewer blocks go; a way's own loss
+  // measured on a few hundred replies comes out anywhere from half to twice itself.
+  static constexpr double kLessenedLoss = 0.25;
+  // A way's own loss varies from interval to interval by this much and still is its own.
+  static constexpr double kOwnLossSpread = 3.0;
   static constexpr std::uint32_t kSettledBehind = 4;
   // How long a block the host played without its reply lets a queue alone shed blocks.
   static constexpr Clock::duration kHarmRemembered = std::chrono::seconds(3);
@@ -111,6 +123,7 @@ class LinkPace {
   void Settle(std::uint32_t answered);
   void Sample(Clock::duration delay, Clock::time_point arrived);
   void EndInterval();
+  bool WaysOwnLoss(double lostShare, bool fewReplies, Clock::duration target);
   bool HostAhead() const;
   double AskedSeconds() const;
   Clock::duration Base() const;
@@ -184,7 +197,25 @@ class LinkPace {
   // Whether the last interval had too many blocks short, its standing queue, and whether
   // that had grown.
   bool wasShort_ = false;
+  // The share of replies lost, averaged over the last intervals.
+  double lossTrend_ = 0.0;
+  // The last cut for lost replies, while it is judged: the share before it, the loss it
+  // answered, when it was made, and the replies lost and asked for, and the standing
+  // queues summed over the intervals since.
+  bool lossCut_ = false;
+  double lossCutFrom_ = 1.0;
+  double lossCutLost_ = 0.0;
+  Clock::time_point lossCutAt_{};
+  std::uint32_t lostAfterCut_ = 0;
+  std::uint32_t expectedAfterCut_ = 0;
+  Clock::duration queueAfterCut_{};
+  int intervalsAfterCut_ = 0;
+  // The share of replies the way loses whatever is sent, and when it last showed.
+  double ownLoss_ = 0.0;
+  Clock::time_point ownLossAt_{};
   Clock::duration lastQueue_{};
+  // How much the standing queue changes from interval to interval, averaged.
+  Clock::duration swing_{};
   bool grewBefore_ = false;
   // Blocks up to this one had their replies counted.
   std::uint32_t settled_ = 0;

@@ -572,6 +572,34 @@ TEST_F(SlowLink, ALinkALittleSlowerThanTheStreamLosesOnlyTheShareItCannotCarry) 
 // time and every block was silent.
 //
 // Judged by what the instances play.
+// Replies late by up to 8 ms at random, well within the latency, and one in fifty lost on
+// the way: no queue stands on the way, so nothing is shed once the first second has shown
+// the way, and what is silent is about what was lost.
+TEST_F(SlowLink, JitterWithinTheLatencyAndLossShedNothing) {
+  constexpr int kInstances = 4;
+  constexpr int kFrames = 256;
+  constexpr int kWarmUpBlocks = 376;
+  constexpr int kJudgedBlocks = 560;
+  // Four times the loss, for blocks a busy machine's host caught up too late.
+  constexpr double kMostSilent = 0.08;
+  const auto& instances = InstancesOnTheUnit(kInstances, kFrames);
+  const std::chrono::duration<double> period(kFrames / kRealTimeRate);
+  const auto leeway = std::chrono::duration_cast<std::chrono::microseconds>(period * (client_.BufferLatency() - 1));
+  const auto jitter = std::min<std::chrono::microseconds>(std::chrono::milliseconds(8), leeway / 2);
+  unit_->Streaming().SetAnswerJitter(jitter);
+  unit_->Streaming().AddFault({.kind = simunit::FaultKind::Drop, .probability = 0.02});
+  PlayInRealTime(instances, kFrames, kWarmUpBlocks);
+  const std::uint64_t shedBefore = client_.ShedBlocks();
+  const Tally tally(PlayInRealTime(instances, kFrames, kJudgedBlocks), unit_->Streaming().Recording().Unsent());
+  const std::uint64_t shed = client_.ShedBlocks() - shedBefore;
+  const std::string seen = tally.Text() + "; " + std::to_string(shed) + " blocks shed while judged, " +
+                           ShedAndUnsent() + " in all; replies up to " + std::to_string(jitter.count()) + " us late";
+  Judge(seen, [&] {
+    EXPECT_EQ(shed, 0u) << seen;
+    for (int silent : tally.perInstance) EXPECT_LE(silent, kMostSilent * kJudgedBlocks) << seen;
+  });
+}
+
 TEST_F(SlowLink, AWayBackSlowerThanTheRepliesSilencesOnlyTheShareItCannotCarry) {
   constexpr int kInstances = 4;
   constexpr int kFrames = 256;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
@@ -44,6 +45,9 @@ class UdpStreamingService {
   void SetDelay(std::uint32_t blocks);
   // Requests from now on are answered `after` they came (0: at once).
   void SetAnswerAfter(std::chrono::microseconds after);
+  // Each request from now on answered up to `jitter` later still, by a draw of its own
+  // from `seed`; the answers keep their order, as behind a queue on the way.
+  void SetAnswerJitter(std::chrono::microseconds jitter, std::uint32_t seed = 1);
   // Requests from now on are answered once the host's clock (AdvanceHostClock, in the
   // host's frames) has moved `after` past where it stood when they came, whatever the
   // wall clock does: a unit that takes its time, as the host's timeline sees it, on a
@@ -98,6 +102,8 @@ class UdpStreamingService {
   mutable std::mutex mutex_;
   RenderSettings render_;
   std::chrono::microseconds answerAfter_;
+  std::chrono::microseconds answerJitter_{0};
+  std::mt19937 jitterDraws_;
   double hostAfter_ = -1.0;
   double hostClockAsked_ = 0.0;
   // The host's clock the receive thread follows (stamps and answers by), and the one it

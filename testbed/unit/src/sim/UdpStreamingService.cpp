@@ -106,6 +106,12 @@ void UdpStreamingService::SetAnswerAfter(std::chrono::microseconds after) {
   answerAfter_ = after;
 }
 
+void UdpStreamingService::SetAnswerJitter(std::chrono::microseconds jitter, std::uint32_t seed) {
+  std::lock_guard lock(mutex_);
+  answerJitter_ = jitter;
+  jitterDraws_.seed(seed);
+}
+
 void UdpStreamingService::PaceAnswersOnHostClock(double after) {
   std::lock_guard lock(mutex_);
   hostAfter_ = after;
@@ -252,6 +258,10 @@ void UdpStreamingService::Handle(std::span<const std::uint8_t> bytes, const UdpS
   {
     std::lock_guard lock(mutex_);
     after = answerAfter_;
+    if (answerJitter_.count() > 0) {
+      after += std::chrono::microseconds(
+          std::uniform_int_distribution<std::int64_t>(0, answerJitter_.count())(jitterDraws_));
+    }
     if (hostAfter_ >= 0.0) hostDue = hostClock_ + hostAfter_;
   }
   if (after.count() > 0 || hostDue >= 0.0 || !due_.empty()) {
