@@ -196,15 +196,13 @@ int Client::Receive(void* buffer, std::size_t size, sockaddr_in* from, socklen_t
 
 QUORVIN_AUDIO_PATH int Client::ReceiveWaiting(mmsghdr* messages, unsigned count) {
   if (!IsValid() || count == 0) return 0;
-  bool refusalTaken = false;
+  // Reading a refusal clears it; only another that arrives meanwhile stands in the way.
+  int refusalsLeft = kMostRefusalsTaken;
   for (;;) {
     const int received = ::recvmmsg(Handle(), messages, count, MSG_DONTWAIT, nullptr);
     if (received >= 0) return received;
     if (errno == EINTR) continue;
-    // Reading the refusal cleared it. Another that comes meanwhile waits for the next
-    // drain, so that a stream of them cannot hold the audio thread.
-    if (errno != ECONNREFUSED || refusalTaken) break;
-    refusalTaken = true;
+    if (errno != ECONNREFUSED || refusalsLeft-- == 0) break;
   }
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNREFUSED) return 0;
   LogFailure("Client::Receive", __LINE__, "recvmmsg failed");
@@ -243,9 +241,11 @@ QUORVIN_AUDIO_PATH int Client::SendNow(const void* data, std::size_t length, std
     return 0;
   }
   const sockaddr_in target = MakeAddress(address, Port());
-  long count = SendTo(data, length, &target, sizeof target, MSG_NOSIGNAL | MSG_DONTWAIT);
-  // The refusal of an earlier datagram, reported here; taking it cleared it.
-  if (count < 0 && errno == ECONNREFUSED)
+  // A refusal reported here is an earlier datagram's; taking it cleared it.
+  int refusalsLeft = kMostRefusalsTaken;
+  long count;
+  do {
     count = SendTo(data, length, &target, sizeof target, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (count < 0 && errno == ECONNREFUSED && refusalsLeft-- > 0);
   return count >= 0 ? static_cast<int>(count) : 0;
 }

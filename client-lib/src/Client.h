@@ -14,6 +14,12 @@ class Client : public Socket {
  public:
   // How long Write waits for room in the send buffer.
   static constexpr long kWriteTimeoutMicroseconds = 5'000'000;
+  // Refusals the peer's system reported (ECONNREFUSED on a connected socket) that one
+  // receive or send takes before it gives up. Each is a datagram of ours refused, or an
+  // ICMP error anyone on the way can forge; taking one clears it, and only another that
+  // arrives between two system calls, a microsecond apart, raises it again. Far more than
+  // a flood on a LAN makes in a row; bounded so that none can hold the audio thread.
+  static constexpr int kMostRefusalsTaken = 64;
 
   Client(std::uint16_t port, int type);
   ~Client() override;
@@ -52,9 +58,11 @@ class Client : public Socket {
   // Receives what is waiting, up to count datagrams, without waiting, in one system
   // call: how many, each one's length in its msg_len; 0 when nothing was waiting, the
   // handle is invalid or the receive failed (logged). Fewer than count means the queue
-  // was empty. An error the peer's system reported (ECONNREFUSED on a connected socket:
-  // a datagram of ours found no port there) is taken, not logged, and the receive made
-  // again once: datagrams queued behind it still come.
+  // was empty, or that a refusal the peer's system reported came meanwhile, which the next
+  // receive takes. A refusal (ECONNREFUSED on a connected socket: a datagram of ours found
+  // no port there) is taken, not logged, and the receive made again until it brings
+  // datagrams, finds none, or fails otherwise (kMostRefusalsTaken at most): datagrams
+  // queued behind refusals still come.
   int ReceiveWaiting(mmsghdr* messages, unsigned count);
 
   // Sends one datagram: the byte count; 0 when the handle is invalid, the address is
@@ -67,7 +75,7 @@ class Client : public Socket {
   // when it was not sent, with errno telling why (EAGAIN: no room). Logs nothing, so
   // that the audio thread's caller counts and logs at its own pace. An earlier
   // datagram's refusal the peer's system reported is no reason to drop this one: the
-  // send is made again once.
+  // send is made again until it is sent or fails otherwise (kMostRefusalsTaken at most).
   int SendNow(const void* data, std::size_t length, std::uint32_t address);
   // What the system grants for queued outgoing datagrams, bookkeeping included (Linux
   // doubles the size asked for); 0 when it cannot be read.
