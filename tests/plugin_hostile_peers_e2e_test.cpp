@@ -169,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HostilePeerCase{"NotANumber", FaultKind::Sample, 0, kHostileNaN, false, {0}, {}},
                     HostilePeerCase{"Infinity", FaultKind::Sample, 0, -kHostileInfinity, false, {0}, {}},
                     HostilePeerCase{"Huge", FaultKind::Sample, 0, 1e30f, false, {0}, {}},
+                    HostilePeerCase{"ABillion", FaultKind::Sample, 0, 1e9f, false, {0}, {}},
                     HostilePeerCase{"SequenceBitFlippedBack", FaultKind::Renumber, -2, 0.0f, false, {0, 2}, {}},
                     HostilePeerCase{"SequenceBitFlippedAhead", FaultKind::Renumber, 4, 0.0f, false, {0}, {}},
                     HostilePeerCase{"SequenceHighBitFlipped", FaultKind::Renumber, 1 << 20, 0.0f, false, {0}, {}},

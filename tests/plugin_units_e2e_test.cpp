@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "PluginHarness.h"
+#include "count_samples.h"
 #include "QuorvinClient.h"
 #include "QuorvinInstance.h"
 #include "QuorvinServerList.h"
@@ -60,10 +61,11 @@ void ExpectOnlyItsOwnAudio(const LoadedPlugin& plugin) {
     const auto& out = plugin.outLeft[block];
     if (std::all_of(out.begin(), out.end(), [](float s) { return s == 0.0f; })) continue;
     for (std::size_t i = 0; i < out.size(); ++i) {
-      const double value = -static_cast<double>(out[i]) - 1.0;
-      const auto stream = static_cast<unsigned>(std::floor(value / 2000000.0));
-      const double frame = std::fmod(value, 1000.0);
-      if (stream == plugin.stream && frame == static_cast<double>(i) && plugin.outRight[block][i] == -out[i] + 0.5f)
+      const double count = -testsupport::CountOfSample(out[i]);
+      const auto stream = static_cast<unsigned>(std::floor((count - 1.0) / 2000000.0));
+      const double frame = std::fmod(count - 1.0, 1000.0);
+      if (stream == plugin.stream && frame == static_cast<double>(i) &&
+          plugin.outRight[block][i] == testsupport::SampleOfCount(count + 0.5))
         continue;
       ADD_FAILURE() << "stream " << plugin.stream << " block " << block << " frame " << i << " played " << out[i];
       return;

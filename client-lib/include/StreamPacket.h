@@ -205,8 +205,9 @@ ReceivedPacket ReceivedPacketToHost(unsigned char* buffer, std::size_t received,
 ReceivedPacket ReceivedPacketHeadToHost(unsigned char* buffer, std::size_t received, std::size_t capacity);
 // Copies the samples of an AUDI whose head alone is in host order (as
 // ReceivedPacketHeadToHost leaves it) to `to`, in host order: channelCount x frames.
-// Whether every sample may be played: a number no larger than 2^30 in magnitude (no
-// NaN, no infinity, nothing a real mix comes near); all of them are copied either way.
+// Whether every sample may be played: a number no larger than 64 in magnitude (+36 dB over
+// full scale: no NaN, no infinity, nothing a unit's mix comes near); all of them are copied
+// either way.
 bool AudioSamplesToHost(float* to, const AudioPacket* packet);
 // Whether samples in host order at `host` are, bit for bit, those of such an AUDI.
 bool AudioSamplesMatch(const float* host, const AudioPacket* packet);

@@ -43,7 +43,7 @@ void StartMidiPacket(MidiPacket* packet, const VstTimeInfo& timeInfo, std::uint3
 // Why a reply is refused, as the log says it.
 constexpr const char* kReplyNeverAsked = "its block is beyond the counter, never asked for";
 constexpr const char* kReplyNotAskedYet = "its block has not been asked for";
-constexpr const char* kReplyUnplayable = "a sample is NaN or beyond 2^30 in magnitude; its block plays silence";
+constexpr const char* kReplyUnplayable = "a sample is NaN or beyond 64 in magnitude; its block plays silence";
 constexpr const char* kReplyContradicted = "another reply for its block and channel differs; its block plays silence";
 constexpr const char* kReplyTooOld = "its block is older than the receive ring";
 constexpr const char* kReplyPlayed = "its instances have played its block or do not await it";

@@ -73,19 +73,19 @@ inline void CopyFlipped32Words(unsigned char* to, const unsigned char* from, std
   for (; i < words; ++i) CopyFlippedWord(to + 4 * i, from + 4 * i);
 }
 
-// The bit pattern of the largest magnitude a received sample may have, 2^30 (+186 dB over
-// full scale). No converter, mix or gain stage comes near it, signals that carry counts
-// (measurement and test tones) stay below it, and what a host does with samples below it
-// (squares, a block's sum of squares, a filter's feedback) stays far from overflow; a
-// sample past it (1e30, an infinity, a NaN) would leave a host's filters and meters at
-// infinity or NaN for good.
+// The bit pattern of the largest magnitude a received sample may have, 64 (+36 dB over full
+// scale). A unit's outputs end at its converters' full scale; a floating-point mix inside it
+// may run a few times over before its last gain stage, never sixty-four. Far beyond that
+// lies no sound, only a fault or a peer's attack: 1e9 held for a block blows a host's
+// meters, limiters and speakers as surely as an infinity, which (with a NaN) would leave its
+// filters at infinity or NaN for good.
 // A sample's bits without its sign, compared as an integer, are above this for every
 // larger magnitude, an infinity and a NaN alike.
-inline constexpr std::uint32_t kLargestSampleBits = 0x4e800000u;
-static_assert(std::bit_cast<std::uint32_t>(1073741824.0f) == kLargestSampleBits);
+inline constexpr std::uint32_t kLargestSampleBits = 0x42800000u;
+static_assert(std::bit_cast<std::uint32_t>(64.0f) == kLargestSampleBits);
 
 // As CopyFlipped32Words, for samples: whether every copied sample is a number no larger
-// than 2^30 in magnitude. The check rides on the copy, a few operations per four samples.
+// than 64 in magnitude. The check rides on the copy, a few operations per four samples.
 inline bool CopyFlippedSamples(unsigned char* to, const unsigned char* from, std::size_t words) {
   std::size_t i = 0;
   std::uint32_t beyond = 0;

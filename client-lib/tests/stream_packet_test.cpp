@@ -226,7 +226,7 @@ TEST(StreamPacket, ReceivedSamplesCopiedOutInOnePassAreTheSamplesConvertedInPlac
   for (std::uint16_t frames : {64, 1, 0, 1021}) {
     SCOPED_TRACE(frames);
     unitcodec::AudioDatagram sent{{1, AsUnitTime(SampleTime()), kSequence}, 3, frames, 2, 0, 321, {}};
-    for (int i = 0; i < 2 * frames; ++i) sent.samples.push_back(static_cast<float>(i) * 0.75f - 9.0f);
+    for (int i = 0; i < 2 * frames; ++i) sent.samples.push_back(static_cast<float>(i) * 0.75f / 64.0f - 9.0f);
     const Bytes wire = unitcodec::EncodeAudio(sent);
     std::vector<unsigned char> inPlace(wire.begin(), wire.end());
     ASSERT_EQ(ReceivedPacketToHost(inPlace.data(), wire.size(), wire.size()), ReceivedPacket::Audio);
@@ -250,7 +250,7 @@ TEST(StreamPacket, ReceivedSamplesCopiedOutInOnePassAreTheSamplesConvertedInPlac
 }
 
 // A reply's samples are judged as they are copied out: one sample that is not a number
-// or lies beyond 2^30 in magnitude makes the reply unplayable, wherever it lies (in a run
+// or lies beyond 64 in magnitude makes the reply unplayable, wherever it lies (in a run
 // of four the copy takes at once, or in the tail after them), and the copy is whole
 // either way. Anything a real mix reaches, however far over full scale, passes.
 struct SampleRangeCase {
@@ -262,14 +262,16 @@ struct SampleRangeCase {
 TEST(StreamPacket, ReceivedSamplesBeyondARealMixAreTold) {
   const SampleRangeCase cases[] = {
       {"FullScale", 1.0f, true},
-      {"FarOverFullScale", 64.0f, true},
-      {"CountingTone", 1e8f, true},
-      {"AtTheBound", 1073741824.0f, true},
-      {"NegativeAtTheBound", -1073741824.0f, true},
+      {"FarOverFullScale", 48.0f, true},
+      {"AtTheBound", 64.0f, true},
+      {"NegativeAtTheBound", -64.0f, true},
       {"NegativeZero", -0.0f, true},
       {"Subnormal", std::numeric_limits<float>::denorm_min(), true},
-      {"JustBeyond", std::nextafter(1073741824.0f, 1e30f), false},
-      {"NegativeJustBeyond", -std::nextafter(1073741824.0f, 1e30f), false},
+      {"JustBeyond", std::nextafter(64.0f, 1e30f), false},
+      {"NegativeJustBeyond", -std::nextafter(64.0f, 1e30f), false},
+      {"CountingTone", 1e8f, false},
+      {"ABillion", 1e9f, false},
+      {"TwoToTheThirty", 1073741824.0f, false},
       {"Huge", 1e30f, false},
       {"Largest", std::numeric_limits<float>::max(), false},
       {"Infinity", std::numeric_limits<float>::infinity(), false},

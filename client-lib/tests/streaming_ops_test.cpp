@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -51,7 +52,9 @@ unitcodec::AudioDatagram Audio(std::uint32_t sequence, std::uint16_t channel, st
   datagram.channel = channel;
   datagram.frames = frames;
   datagram.samples.resize(2u * frames);
-  for (std::size_t i = 0; i < datagram.samples.size(); ++i) datagram.samples[i] = value + static_cast<float>(i);
+  // Steps of 2^-10 tell the samples apart exactly and keep them within what a reply may carry.
+  for (std::size_t i = 0; i < datagram.samples.size(); ++i)
+    datagram.samples[i] = value + static_cast<float>(i) / 1024.0f;
   return datagram;
 }
 
@@ -322,7 +325,7 @@ TEST_F(StreamingOps, StaleReplyIsLostButTheDrainGoesOn) {
 
   EXPECT_EQ(instance.Slot(stale % 17)->header.sequence, 0u);
   EXPECT_EQ(instance.Slot(oldest % 17)->header.sequence, oldest);
-  EXPECT_EQ(instance.SlotSamples(oldest % 17, 1).front(), 2.0f + 64.0f);
+  EXPECT_EQ(instance.SlotSamples(oldest % 17, 1).front(), 2.0f + 64.0f / 1024.0f);
   EXPECT_EQ(client_.RefusedDatagrams(), 1u);
 }
 
@@ -522,7 +525,9 @@ INSTANTIATE_TEST_SUITE_P(Values, OutOfRangeSamples,
                          testing::Values(OutOfRangeCase{"NaN", 35, std::numeric_limits<float>::quiet_NaN()},
                                          OutOfRangeCase{"Infinity", 36, std::numeric_limits<float>::infinity()},
                                          OutOfRangeCase{"Huge", 37, 1e30f},
-                                         OutOfRangeCase{"BeyondTheBound", 38, -3e9f}),
+                                         OutOfRangeCase{"BeyondTheBound", 38, -3e9f},
+                                         OutOfRangeCase{"ABillion", 44, 1e9f},
+                                         OutOfRangeCase{"JustBeyondSixtyFour", 45, -std::nextafter(64.0f, 65.0f)}),
                          [](const auto& info) { return info.param.name; });
 
 // Shorter and longer blocks alike: the slot only has room for the instance's frames.

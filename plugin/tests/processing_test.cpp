@@ -16,6 +16,7 @@
 #include "ReceiveRing.h"
 #include "StreamPacket.h"
 #include "TestHost.h"
+#include "count_samples.h"
 #include "sim/SimUnit.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
@@ -46,8 +47,8 @@ using quorvintest::kWait;
 
 constexpr int kLatency = 8;
 
-// Distinct, float-exact samples for every block and frame.
-float Sample(std::uint32_t block, int frame) { return static_cast<float>(block * 1000 + static_cast<unsigned>(frame)); }
+// Distinct, float-exact samples for every block and frame, within what a unit may play.
+float Sample(std::uint32_t block, int frame) { return testsupport::SampleOfCount(block * 1000.0 + frame); }
 
 class ProcessingTest : public testing::Test {
  protected:
@@ -131,7 +132,7 @@ TEST_F(ProcessingTest, BlocksLongerThanAnnouncedAreCollectedIntoAnnouncedBlocksA
   std::vector<float> in, out;
   for (int n = 0; n < 12; ++n) {
     Block block(128);
-    for (auto& sample : block.left) sample = next++;
+    for (auto& sample : block.left) sample = testsupport::SampleOfCount(next++);
     block.Process(*plugin, 128);
     in.insert(in.end(), block.left.begin(), block.left.end());
     out.insert(out.end(), block.outLeft.begin(), block.outLeft.end());
@@ -166,7 +167,7 @@ TEST_F(ProcessingTest, AnInstanceBackWhereOnlyAGuessPlacesItPlaysNothingAtAnothe
   std::vector<float> in, out;
   const auto run = [&](Quorvin& plugin, int which) {
     Block block(256);
-    for (auto& sample : block.left) sample = next[which]++;
+    for (auto& sample : block.left) sample = testsupport::SampleOfCount(next[which]++);
     block.Process(plugin, 256);
     return block;
   };
@@ -305,7 +306,7 @@ TEST_F(ProcessingTest, CoalescingCutsHostBlocksThatCrossTheDeclaredBlock) {
   std::uint32_t answered = 0;
   for (VstInt32 frames : {96, 96, 96, 96, 300, 40, 600, 1, 95}) {
     Block block(frames);
-    for (auto& sample : block.left) sample = next++;
+    for (auto& sample : block.left) sample = testsupport::SampleOfCount(next++);
     block.Process(*plugin, frames);
     // Blocks 1, 2, ... go out once full.
     const auto full = static_cast<std::uint32_t>(next) / 256;
@@ -318,7 +319,7 @@ TEST_F(ProcessingTest, CoalescingCutsHostBlocksThatCrossTheDeclaredBlock) {
   ASSERT_EQ(audio.size(), static_cast<std::size_t>(next) / 256);
   for (std::size_t k = 0; k < audio.size(); ++k) {
     ASSERT_EQ(audio[k].audio->frames, 256);
-    for (std::size_t i = 0; i < 256; i += 17) ASSERT_EQ(audio[k].audio->Sample(0, i), static_cast<float>(k * 256 + i));
+    for (std::size_t i = 0; i < 256; i += 17) ASSERT_EQ(audio[k].audio->Sample(0, i), testsupport::SampleOfCount(static_cast<double>(k * 256 + i)));
   }
 }
 

@@ -78,6 +78,10 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
   created_ = Create(parent, id, title, pos, size, style);
   list_.SetReadyCallback(&MainFrame::UnitReadyCallback, this);
   list_.SetAfterPoll([this] { ApplyDeferredRemovals(); });
+  // The unit the person preselected, or chose in the box, is asked before any other.
+  list_.SetPersonsUnit([this] {
+    return std::vector<wxString>{preselect_, device_ ? device_->GetValue() : wxString()};
+  });
 }
 
 MainFrame::~MainFrame() {

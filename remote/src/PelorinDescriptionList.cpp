@@ -113,23 +113,52 @@ void PelorinDescriptionList::StopInfoTimer() {
 }
 
 std::vector<PelorinDescription> PelorinDescriptionList::PickDue(const std::set<std::int32_t>& asked,
-                                                                const VersionCalls& calls) {
+                                                                const VersionCalls& calls, std::size_t failingAsked) {
+  const std::vector<wxString> persons = personsUnit_ ? personsUnit_() : std::vector<wxString>{};
   std::lock_guard guard(lock_);
-  std::vector<PelorinDescription> picked;
-  std::set<wxString> hosts;
-  const std::size_t room = calls.Room();
+  // The units due, in the three ranks of the order.
+  std::vector<const PelorinDescription*> personsUnit, notFailed, failing;
   const std::size_t count = descriptions_.size();
-  for (std::size_t turn = 0; turn < count && picked.size() < room; ++turn) {
+  for (std::size_t turn = 0; turn < count; ++turn) {
     const PelorinDescription& d = descriptions_[turn % 2 == 0 ? turn / 2 : count - 1 - turn / 2];
     if (asked.contains(d.GetId())) continue;
     const PollState& state = states_[d.GetId()];
-    if (state.dueTick > tick_ || (!d.GetVersion().empty() && state.reportedIP.empty())) continue;
-    const wxString& host = d.GetHost();
-    if (hosts.contains(host) || calls.Asking(host)) continue;
-    hosts.insert(host);
-    picked.push_back(d);
+    if (!d.GetVersion().empty() && state.reportedIP.empty()) continue;
+    const bool theirs = std::any_of(persons.begin(), persons.end(), [&](const wxString& text) {
+      return !text.empty() && (text == d.GetName() || text == d.GetIP());
+    });
+    if (theirs) {
+      personsUnit.push_back(&d);
+    } else if (state.dueTick <= tick_) {
+      (state.failures == 0 ? notFailed : failing).push_back(&d);
+    }
+  }
+  // Every failing unit comes in its turn, whatever its place in the list.
+  std::stable_sort(failing.begin(), failing.end(), [&](const PelorinDescription* a, const PelorinDescription* b) {
+    return states_[a->GetId()].dueTick < states_[b->GetId()].dueTick;
+  });
+  std::vector<PelorinDescription> picked;
+  std::set<wxString> hosts;
+  const std::size_t room = calls.Room();
+  const std::size_t failingRoom = kFailingCalls > failingAsked ? kFailingCalls - failingAsked : 0;
+  std::size_t failingPicked = 0;
+  for (const auto* rank : {&personsUnit, &notFailed, &failing}) {
+    for (const PelorinDescription* d : *rank) {
+      if (picked.size() >= room || (rank == &failing && failingPicked >= failingRoom)) return picked;
+      const wxString& host = d->GetHost();
+      if (hosts.contains(host) || calls.Asking(host)) continue;
+      hosts.insert(host);
+      picked.push_back(*d);
+      if (rank == &failing) ++failingPicked;
+    }
   }
   return picked;
+}
+
+bool PelorinDescriptionList::Failing(std::int32_t id) {
+  std::lock_guard guard(lock_);
+  const auto state = states_.find(id);
+  return state != states_.end() && state->second.failures > 0;
 }
 
 void PelorinDescriptionList::Record(const PelorinDescription& asked, bool answered, const wxString& version,
@@ -175,16 +204,20 @@ void PelorinDescriptionList::PollInfo() {
   {
     VersionCalls calls;
     std::set<std::int32_t> asked;
+    // The calls under way to units that had failed before.
+    std::set<std::int32_t> failingAsked;
     const auto picking = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPollMilliseconds);
     while (!stopped_) {
       if (std::chrono::steady_clock::now() < picking) {
-        for (const PelorinDescription& unit : PickDue(asked, calls)) {
+        for (const PelorinDescription& unit : PickDue(asked, calls, failingAsked.size())) {
           asked.insert(unit.GetId());
+          if (Failing(unit.GetId())) failingAsked.insert(unit.GetId());
           calls.Ask(unit);
         }
       }
       if (calls.Idle()) break;
       for (const VersionCalls::Outcome& ended : calls.Wait()) {
+        failingAsked.erase(ended.unit.GetId());
         // A poll abandoned for a close says nothing about the units it asked.
         if (stopped_) break;
         bool ready = false;

@@ -4,12 +4,15 @@
 // units while the GUI thread polls new ones for their version every 2040 ms, and no
 // network call is made with the lock held. A poll asks all the units due at once
 // (VersionCalls) and lists each as it answers, so silent units cost the others nothing.
-// Calls in flight are bounded (VersionCalls::kMaxCalls, one a host): the units due are
-// taken from both ends of the list in turn, the oldest and the newest, so that a flood
-// announced before or after a unit holds it up by one round at most, and many names at one
-// host wait behind each other, not in front of other hosts. A poll starts calls for one
-// tick's time at most and then ends with them; the units it did not reach are due at the
-// next.
+// Calls in flight are bounded (VersionCalls::kMaxCalls, one a host). The person's unit
+// (the one the owner says the person chose or preselected) is asked first, at every tick;
+// then the units that have not failed yet, from both ends of the list in turn, the oldest
+// and the newest, so that a flood announced before or after a unit holds it up by one round
+// at most, and many names at one host wait behind each other, not in front of other hosts;
+// then the units that keep failing, the longest due first, never in more than
+// kFailingCalls calls at once: however many silent peers are announced, a unit announced
+// among them finds a call free. A poll starts calls for one tick's time at most and then
+// ends with them; the units it did not reach are due at the next.
 //
 // A unit that does not answer is polled less and less often (every 2, 4, 8 ... ticks,
 // at most every 32), and at once again when it answers or gets a new address. A unit
@@ -41,6 +44,11 @@ class PelorinDescriptionList {
   static constexpr int kStoppedAnswering = 2;
   // Ticks between checks that a listed unit with a newer address still answers.
   static constexpr std::uint64_t kRecheckTicks = 8;
+  // Calls at once for units that keep failing: the rest stay free for the others.
+  static constexpr std::size_t kFailingCalls = VersionCalls::kMaxCalls / 4;
+  // The texts that name the person's unit (its name or its dotted address), asked for
+  // once a pick: the unit they name is asked first and at every tick.
+  using PersonsUnit = std::function<std::vector<wxString>()>;
 
   PelorinDescriptionList();
   ~PelorinDescriptionList();
@@ -63,6 +71,8 @@ class PelorinDescriptionList {
   void SetReadyCallback(ReadyCallback callback, void* userData);
   // Runs on the GUI thread after every poll that ran, once the poll flag is clear.
   void SetAfterPoll(std::function<void()> afterPoll) { afterPoll_ = std::move(afterPoll); }
+  // Called on the GUI thread while a poll picks its units.
+  void SetPersonsUnit(PersonsUnit personsUnit) { personsUnit_ = std::move(personsUnit); }
   void StartInfoTimer();
   // Also ends a running poll at its next wait; the calls it made are given up.
   void StopInfoTimer();
@@ -89,9 +99,12 @@ class PelorinDescriptionList {
   };
 
   // Due units (no version yet, or a newer address waiting while the old one is checked)
-  // not asked in this poll, oldest and newest in turn, as many as `calls` has room for, none
-  // at a host it is asking.
-  std::vector<PelorinDescription> PickDue(const std::set<std::int32_t>& asked, const VersionCalls& calls);
+  // not asked in this poll, in the order above, as many as `calls` has room for and
+  // `failingAsked` (the calls of failing units under way) leaves, none at a host it is asking.
+  std::vector<PelorinDescription> PickDue(const std::set<std::int32_t>& asked, const VersionCalls& calls,
+                                          std::size_t failingAsked);
+  // Whether the unit has failed its last call.
+  bool Failing(std::int32_t id);
   void Record(const PelorinDescription& asked, bool answered, const wxString& version, const wxString& model,
               bool& ready);
 
@@ -103,6 +116,7 @@ class PelorinDescriptionList {
   ReadyCallback ready_ = nullptr;
   void* userData_ = nullptr;
   std::function<void()> afterPoll_;
+  PersonsUnit personsUnit_;
   bool stopped_ = false;  // GUI thread only
   InfoTimer_t timer_;
 };

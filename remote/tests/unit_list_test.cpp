@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "UnitAddressRules.h"
 #include "UnitReports.h"
 #include "VersionNumber.h"
+#include "VersionCalls.h"
 #include "sim/SimUnit.h"
 #include "sim/UnitAddress.h"
 #include "support/WxTestSupport.h"
@@ -317,6 +319,79 @@ TEST_F(PollTest, SilentUnitsHoldUpNoAnsweringUnit) {
   EXPECT_EQ(seen.waiting, std::vector<std::size_t>(10, 1));
   // The calls given up leave no connection open.
   for (const auto& peer : seen.silent) EXPECT_EQ(peer->StillOpen(), 0u);
+}
+
+// Three times as many units as calls may be under way, announced before and after the
+// person's, accept and never answer. The person's unit is asked first, at the first poll,
+// and listed while every call to the silent ones still waits; the calls that units failing
+// already take are bounded, so one announced among them, not the person's, finds a call
+// free. Each poll's wait is far longer than the safety net of the test: a poll that left the
+// answering unit behind the silent ones would never list it.
+TEST_F(PollTest, ThePersonsUnitIsAskedAheadOfSilentUnits) {
+  using namespace std::chrono_literals;
+  const struct {
+    const char* what;
+    bool preselected;  // else announced once the silent units have failed
+  } cases[] = {{"preselected amid them", true}, {"announced after they failed", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Seen {
+      PelorinDescriptionList list;
+      std::vector<std::unique_ptr<SilentPeer>> silent;
+      std::vector<std::int32_t> ready;
+      std::size_t waiting = 0;
+    } seen;
+    const std::size_t count = 3 * VersionCalls::kMaxCalls;
+    for (std::size_t i = 0; i < count; ++i) {
+      seen.silent.push_back(std::make_unique<SilentPeer>(simunit::AllocateUnitAddress()));
+      ASSERT_TRUE(seen.silent.back()->Listening());
+    }
+    simunit::UnitConfig config;
+    config.address = simunit::AllocateUnitAddress();
+    simunit::SimUnit unit(config);
+    ASSERT_TRUE(unit.Start());
+    std::int32_t studioId = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (c.preselected && i == count / 2) studioId = seen.list.Add("Studio", config.address);
+      seen.list.Add(wxString::Format("Silent %zu", i), seen.silent[i]->Address());
+    }
+    if (c.preselected) {
+      seen.list.SetPersonsUnit([] { return std::vector<wxString>{"Studio"}; });
+    } else {
+      // Every silent unit fails once: each poll's calls end at its short wait, and a unit
+      // failed is due again two polls on.
+      PelorinXMLRPC::Timeouts().pollWait = 50ms;
+      std::vector<std::size_t> asked(count, 0);
+      for (int poll = 0; poll < 64 && std::find(asked.begin(), asked.end(), 0u) != asked.end(); ++poll) {
+        seen.list.PollInfo();
+        for (std::size_t i = 0; i < count; ++i) asked[i] += seen.silent[i]->Accept();
+      }
+      ASSERT_EQ(std::count(asked.begin(), asked.end(), 0u), 0) << "silent units never asked";
+      seen.list.PollInfo();
+      for (const auto& peer : seen.silent) peer->Accept();
+      studioId = seen.list.Add("Studio", config.address);
+    }
+    // A safety net only: no silent call may end before the answering unit is ready.
+    PelorinXMLRPC::Timeouts().pollWait = 20s;
+    seen.list.SetReadyCallback(
+        [](std::int32_t id, void* user) {
+          auto& seen = *static_cast<Seen*>(user);
+          seen.ready.push_back(id);
+          for (const auto& peer : seen.silent) {
+            peer->Accept();
+            seen.waiting += peer->StillOpen();
+          }
+          // What was to be seen is seen: the poll gives the silent calls up.
+          seen.list.StopInfoTimer();
+        },
+        &seen);
+    seen.list.PollInfo();
+    EXPECT_EQ(seen.ready, std::vector<std::int32_t>{studioId});
+    // Silent units were asked too, and none of their calls had ended.
+    EXPECT_GT(seen.waiting, 0u);
+    EXPECT_LE(seen.waiting, VersionCalls::kMaxCalls);
+    PelorinXMLRPC::Timeouts() = {};
+  }
 }
 
 // Who answers for a unit's name: a unit that has answered keeps the address it answered

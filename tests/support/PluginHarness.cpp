@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Quorvin.h"
+#include "count_samples.h"
 #include "test_support.h"
 #include "testing/AllocateUnitAddress.h"
 
@@ -88,8 +89,8 @@ std::vector<unsigned char> PresetImage::Bytes(bool old) const {
 }
 
 float InputSample(unsigned stream, std::uint32_t block, int frame, int channel) {
-  const float value = static_cast<float>(stream * 2000000u + block * 1000u + static_cast<unsigned>(frame) + 1u);
-  return channel == 0 ? value : -value - 0.5f;
+  const double count = stream * 2000000.0 + block * 1000.0 + frame + 1.0;
+  return testsupport::SampleOfCount(channel == 0 ? count : -count - 0.5);
 }
 
 // The module's object is a Quorvin; only its virtual operations are called. Its type

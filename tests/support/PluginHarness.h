@@ -49,7 +49,9 @@ struct PresetImage {
 };
 
 // The sample a test feeds on channel `channel` (0 or 1) of `block`, frame `frame`:
-// distinct for every stream, block and frame, and exact in float.
+// distinct for every stream, block and frame, exact in float, and a count a unit may play
+// (testsupport::SampleOfCount of stream x 2000000 + block x 1000 + frame + 1, half a count
+// more and negated on channel 1).
 float InputSample(unsigned stream, std::uint32_t block, int frame, int channel);
 
 // A loaded plug-in with its host, and what it was fed and played, per host block.

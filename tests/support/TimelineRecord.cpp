@@ -4,12 +4,14 @@
 #include <cmath>
 #include <sstream>
 
+#include "count_samples.h"
+
 namespace e2e {
 
 float TimelineInput(std::size_t instance, std::uint64_t frame, int channel) {
   // Below 2^23 with the half: every value is exact in float.
-  const auto value = static_cast<float>(instance * kTimelineFrames + frame + 1);
-  return channel == 0 ? value : -value - 0.5f;
+  const auto count = static_cast<double>(instance * kTimelineFrames + frame + 1);
+  return testsupport::SampleOfCount(channel == 0 ? count : -count - 0.5);
 }
 
 std::ostream& operator<<(std::ostream& out, const SampleTally& tally) {
@@ -74,7 +76,7 @@ void TimelineRecord::Judge(SampleTally& tally, std::uint64_t frame, bool due, bo
   } else {
     ++tally.wrong;
     // A negated input of this instance names the frame it was fed at.
-    const double value = -static_cast<double>(left);
+    const double value = -testsupport::CountOfSample(left);
     const double source = value - 1.0 - static_cast<double>(instance_ * kTimelineFrames);
     if (value >= 1.0 && source >= 0.0 && source < static_cast<double>(frames_) && std::floor(source) == source &&
         right == -TimelineInput(instance_, static_cast<std::uint64_t>(source), 1)) {
