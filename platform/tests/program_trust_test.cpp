@@ -3,10 +3,12 @@
 // users are stood in for by ids no account has.
 #include "win/program_trust.h"
 
+#include <acl/libacl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,16 @@ gid_t UnusedGroupId() {
   return id;
 }
 
+// Gives `path` the access list `text` ("u:54321:rwx" style entries beside the owner's,
+// group's and everyone's); false where the file system keeps none.
+bool SetAccessList(const std::string& path, const std::string& text) {
+  acl_t list = acl_from_text(text.c_str());
+  if (!list) return false;
+  const bool set = acl_set_file(path.c_str(), ACL_TYPE_ACCESS, list) == 0;
+  acl_free(list);
+  return set;
+}
+
 std::string PlaceProgram(const std::string& path) {
   fs::create_directories(fs::path(path).parent_path());
   testsupport::WriteFile(path, "#!/bin/sh\nexit 0\n");
@@ -45,15 +57,22 @@ std::string PlaceProgram(const std::string& path) {
 // What is done to the place a program lies in, below a closed folder of the test's own.
 enum class Change {
   kNone,
-  kFolderOpenToAll,        // the folder mode 0777
-  kFolderOpenToGroup,      // 0775, the group another's
-  kFolderOpenToOwnGroup,   // 0775, the group the person's own
-  kStickyFolderOpenToAll,  // 1777, like /tmp
-  kFolderOfAnother,        // the folder owned by another user
-  kProgramOfAnother,       // the program owned by another user
-  kProgramOpenToAll,       // the program mode 0777
-  kLinkFromOpenFolder,     // a link in an open folder to the program
-  kLinkToOpenFolder,       // a link in a closed folder to a program in an open one
+  kFolderOpenToAll,          // the folder mode 0777
+  kFolderOpenToGroup,        // 0775, the group another's
+  kFolderOpenToOwnGroup,     // 0775, the group the person's own
+  kStickyFolderOpenToAll,    // 1777, like /tmp
+  kFolderOfAnother,          // the folder owned by another user
+  kProgramOfAnother,         // the program owned by another user
+  kProgramOpenToAll,         // the program mode 0777
+  kLinkFromOpenFolder,       // a link in an open folder to the program
+  kLinkToOpenFolder,         // a link in a closed folder to a program in an open one
+  kLinkOnALinksWay,          // a link to a link in an open folder, which leads to the program
+  kLinkOfAnotherInSticky,    // another user's link in a sticky folder open to all, to the program
+  kFolderListedForAnother,   // mode bits closed, the access list lets another user write
+  kFolderListedForGroup,     // the same for another group
+  kFolderListedButMasked,    // another user listed with write, the list's mask without it
+  kFolderListedForPerson,    // the person listed with write
+  kProgramListedForAnother,  // the program's access list lets another user write
 };
 
 struct TrustCase {
@@ -72,6 +91,9 @@ TEST_P(ProgramTrustTest, PassesOverWhatAnotherUserCouldChange) {
   const std::string folder = root + "/plug-ins";
   std::string program = PlaceProgram(folder + "/PelorinRemoteControl");
   std::string changed = folder;  // what the reason names
+  const auto list = [&](const std::string& path, const std::string& entries) {
+    if (!SetAccessList(path, "u::rwx,g::r-x,o::r-x," + entries)) GTEST_SKIP() << "no access lists here";
+  };
   switch (c.change) {
     case Change::kNone:
       break;
@@ -119,7 +141,44 @@ TEST_P(ProgramTrustTest, PassesOverWhatAnotherUserCouldChange) {
       changed = open;
       break;
     }
+    case Change::kLinkOnALinksWay: {
+      const std::string open = root + "/open";
+      fs::create_directories(open);
+      chmod(open.c_str(), 0777);
+      fs::create_symlink(program, open + "/hop");
+      program = folder + "/via-open";
+      fs::create_symlink(open + "/hop", program);
+      changed = open;
+      break;
+    }
+    case Change::kLinkOfAnotherInSticky: {
+      const std::string shared = root + "/shared";
+      fs::create_directories(shared);
+      chmod(shared.c_str(), 01777);
+      const std::string link = shared + "/PelorinRemoteControl";
+      fs::create_symlink(program, link);
+      ASSERT_EQ(lchown(link.c_str(), UnusedUserId(), getgid()), 0);
+      program = changed = link;
+      break;
+    }
+    case Change::kFolderListedForAnother:
+      list(folder, "u:" + std::to_string(UnusedUserId()) + ":rwx,m::rwx");
+      break;
+    case Change::kFolderListedForGroup:
+      list(folder, "g:" + std::to_string(UnusedGroupId()) + ":rwx,m::rwx");
+      break;
+    case Change::kFolderListedButMasked:
+      list(folder, "u:" + std::to_string(UnusedUserId()) + ":rwx,m::r-x");
+      break;
+    case Change::kFolderListedForPerson:
+      list(folder, "u:" + std::to_string(getuid()) + ":rwx,m::rwx");
+      break;
+    case Change::kProgramListedForAnother:
+      list(program, "u:" + std::to_string(UnusedUserId()) + ":rw-,m::rw-");
+      changed = program;
+      break;
   }
+  if (IsSkipped()) return;
   const std::string why = win::WhyNotTrusted(program);
   if (!c.why) {
     EXPECT_EQ(why, "");
@@ -142,7 +201,18 @@ INSTANTIATE_TEST_SUITE_P(
         TrustCase{"program of another user", Change::kProgramOfAnother, "belongs to user"},
         TrustCase{"program open to all", Change::kProgramOpenToAll, "can be written by other users"},
         TrustCase{"link from an open folder", Change::kLinkFromOpenFolder, "can be written by other users"},
-        TrustCase{"link into an open folder", Change::kLinkToOpenFolder, "can be written by other users"}));
+        TrustCase{"link into an open folder", Change::kLinkToOpenFolder, "can be written by other users"},
+        TrustCase{"link through a link in an open folder", Change::kLinkOnALinksWay, "can be written by other users"},
+        // Its owner could swap it between the check and the start.
+        TrustCase{"another user's link in a sticky folder", Change::kLinkOfAnotherInSticky, "belongs to user"},
+        TrustCase{"folder another user may write by its access list", Change::kFolderListedForAnother,
+                  "can be written by other users (its access list lets user"},
+        TrustCase{"folder another group may write by its access list", Change::kFolderListedForGroup,
+                  "can be written by other users (its access list lets group"},
+        TrustCase{"folder listed for another user, masked", Change::kFolderListedButMasked, nullptr},
+        TrustCase{"folder listed for the person", Change::kFolderListedForPerson, nullptr},
+        TrustCase{"program another user may write by its access list", Change::kProgramListedForAnother,
+                  "can be written by other users (its access list lets user"}));
 
 TEST(ProgramTrust, ARelativePathIsNeverTrusted) {
   EXPECT_NE(win::WhyNotTrusted("bin/PelorinRemoteControl"), "");

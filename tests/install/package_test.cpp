@@ -87,7 +87,7 @@ struct Dependencies {
 };
 
 // What each package's binaries link, found by dpkg-shlibdeps: the plug-ins' libraries the
-// system's Avahi client, cairo, fontconfig, X11 and TinyXML, no toolkit or browser engine;
+// system's Avahi client, cairo, fontconfig, X11, TinyXML and the access lists' library, no toolkit or browser engine;
 // the programs the platform library of the plug-ins' package at this very version, the
 // remote program its toolkit and browser engine, Tolvane libcurl and none of those.
 const std::map<std::string, Dependencies>& ExpectedDependencies() {
@@ -95,7 +95,8 @@ const std::map<std::string, Dependencies>& ExpectedDependencies() {
       "libwx", "libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libgstreamer", "libqt"};
   static const std::map<std::string, Dependencies> expected = {
       {"pelorin-vst",
-       {{"libc6", "libstdc++6", "libavahi-client3", "libcairo2", "libfontconfig1", "libx11-6", "libtinyxml2.6.2v5"},
+       {{"libc6", "libstdc++6", "libavahi-client3", "libcairo2", "libfontconfig1", "libx11-6", "libtinyxml2.6.2v5",
+         "libacl1"},
         toolkits}},
       {"pelorin-remote",
        {{"pelorin-vst", "libc6", "libstdc++6", "libwxgtk3.2-1", "libwxbase3.2-1", "libwxgtk-webview3.2-1",

@@ -215,7 +215,7 @@ std::vector<std::string> PackagesAskedFor(const std::string& err) {
 const std::vector<std::string> kDemoPackages = {
     "build-essential", "cmake",         "ninja-build",       "pkg-config",      "libavahi-client-dev",
     "libcrypt-dev",    "libcairo2-dev", "libfontconfig-dev", "libfreetype-dev", "libx11-dev",
-    "libtinyxml-dev",  "libcli11-dev",  "libsndfile1-dev"};
+    "libtinyxml-dev",  "libcli11-dev",  "libsndfile1-dev",   "libacl1-dev"};
 
 // On a machine with no package installed, the demo asks for the compiler, CMake, Ninja and
 // the libraries of the programs it builds, and nothing else; the whole set holds those once

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr std::size_t kFormatBufferSize = 1024;
+constexpr char kLogName[] = "sondrel.log";
 int g_fd = -1;
 std::string g_path;
 
@@ -34,11 +36,33 @@ void WriteFormatted(const char* format, va_list args) {
 
 }  // namespace
 
-void ProbeLog::Open(const std::string& folder) {
+bool ProbeLog::Open(int folder, const std::string& folderPath, std::string& why) {
   Close();
-  if (folder.empty()) return;
-  g_path = folder + "/sondrel.log";
-  g_fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+  g_path = folderPath + "/sondrel.log";
+  const int opened =
+      ::openat(folder, kLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (opened < 0) {
+    why = g_path +
+          (errno == ELOOP ? std::string(" is a link") : " cannot be opened: " + std::string(std::strerror(errno)));
+    return false;
+  }
+  struct stat info {};
+  why = ::fstat(opened, &info) != 0 ? g_path + " cannot be looked at: " + std::strerror(errno)
+                                    : WhyNotOwn(g_path, info, ::geteuid());
+  if (!why.empty()) {
+    ::close(opened);
+    return false;
+  }
+  g_fd = opened;
+  return true;
+}
+
+std::string ProbeLog::WhyNotOwn(const std::string& path, const struct stat& info, uid_t person) {
+  if (!S_ISREG(info.st_mode)) return path + " is not a regular file";
+  if (info.st_uid != person)
+    return path + " belongs to user " + std::to_string(info.st_uid) + ", not to you (user " + std::to_string(person) +
+           ")";
+  return {};
 }
 
 void ProbeLog::Close() {

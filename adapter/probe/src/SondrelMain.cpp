@@ -1,6 +1,7 @@
 // Sondrel: the probe. Examines the one plug-in named in the exchange record in its own
 // process and hands its findings back through the record; see ProbeRoutine.
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,16 @@ bool ReadArguments(int argc, char** argv, bool& noStream, bool& help, bool& vers
   return true;
 }
 
+// The log in the person's own folder, or none, said on standard error as the probe's
+// other troubles are: the probe goes on without it.
+void OpenLog() {
+  std::string why;
+  const int folder = ProbeLogFolder::Open(why);
+  const bool opened = folder >= 0 && ProbeLog::Open(folder, ProbeLogFolder::Path(), why);
+  if (folder >= 0) close(folder);
+  if (!opened) std::fprintf(stderr, "Sondrel: keeping no log: %s\n", why.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +103,7 @@ int main(int argc, char** argv) {
   // A probe that dies from here on leaves an invalid record behind.
   WriteSettingDword(kDatabaseKey, CVstPluginInfo::ValueName(kExchangeRecordName, "isValidPlugin").c_str(), 0);
   WriteSettingString(kDatabaseKey, CVstPluginInfo::ValueName(kExchangeRecordName, "vendorName").c_str(), "(unknown)");
-  ProbeLog::Open(ProbeLogFolder::Make());
+  OpenLog();
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -1,6 +1,8 @@
 // The probe's revision of the host object, in-process: its own answers to the plug-in,
 // its traces in the probe's log, and a failed load without a box.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -16,6 +18,13 @@ namespace {
 
 VstIntPtr Call(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
   return CPluginWrapper::AMCallback(nullptr, opcode, index, value, ptr, 0.0f);
+}
+
+void OpenProbeLogIn(const std::string& folder) {
+  const int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string why;
+  EXPECT_TRUE(ProbeLog::Open(opened, folder, why)) << why;
+  close(opened);
 }
 
 }  // namespace
@@ -37,7 +46,7 @@ TEST(ProbeHostObject, AnswersAsTheProbe) {
 
 TEST(ProbeHostObject, AFailedLoadIsTracedAndShowsNoBox) {
   std::string folder = testsupport::WinRoot();
-  ProbeLog::Open(folder);
+  OpenProbeLogIn(folder);
   win::prompts::Reset();
   auto* wrapper = new CPluginWrapper;
   EXPECT_FALSE(wrapper->Load((folder + "/missing.so").c_str()));
@@ -53,7 +62,7 @@ TEST(ProbeHostObject, AFailedLoadIsTracedAndShowsNoBox) {
 
 TEST(ProbeHostObject, CallsFromInsideTheEntryPointAreTraced) {
   std::string folder = testsupport::WinRoot();
-  ProbeLog::Open(folder);
+  OpenProbeLogIn(folder);
   auto* wrapper = new CPluginWrapper;
   ASSERT_TRUE(wrapper->Load(configtest::VariantPath("accumulating").c_str()));
   delete wrapper;

@@ -1,8 +1,11 @@
 // Sondrel run as a child on the test variants, with a bounded wait: exit codes, the
 // exchange record and the log.
 #include <elf.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -11,6 +14,8 @@
 #include "CVstPluginInfo.h"
 #include "ConfigTestSupport.h"
 #include "EntryPointCheck.h"
+#include "ProbeLog.h"
+#include "ProbeLogFolder.h"
 #include "ProbeRoutine.h"
 #include "SettingsRegistry.h"
 #include "TestPluginTrace.h"
@@ -204,6 +209,149 @@ TEST_F(Probe, DoesNotWriteThroughALinkAtItsLogsPlace) {
   EXPECT_EQ(Exchange().isValidPlugin, 1);
   EXPECT_EQ(testsupport::ReadFile(target), "kept\n");
   EXPECT_TRUE(fs::is_symlink(configtest::ProbeLogPath()));
+}
+
+// A state folder others can write (a shared home, a studio's shared account), in which
+// the log's folder or the log was put there first: the probe keeps no log there, says so
+// on standard error, and examines the plug-in all the same, without waiting on anything
+// put in the log's place. Another user's folder and file need root to make; without it
+// those rows skip, and the owner comparison is shown by ProbeLogChecks below.
+TEST_F(Probe, KeepsNoLogWhereTheFolderOrTheLogIsNotThePersonsOwn) {
+  namespace fs = std::filesystem;
+  enum class Put {
+    kNothing,
+    kFolderOfAnother,
+    kFolderOpenToAll,
+    kFolderReadByAll,
+    kLinkAsFolder,
+    kPipeAsFolder,
+    kPipeAsLog,
+    kLogOfAnother
+  };
+  struct Case {
+    const char* name;
+    Put put;
+    const char* said;  // after "Sondrel: keeping no log: " and the place, or null: the log is kept
+  };
+  const Case cases[] = {
+      {"nothing there yet", Put::kNothing, nullptr},
+      {"another user's folder", Put::kFolderOfAnother, "belongs to user"},
+      {"the person's folder open to all", Put::kFolderOpenToAll, "is open to others (mode 0777, not 0700)"},
+      {"the person's folder readable by all", Put::kFolderReadByAll, "is open to others (mode 0755, not 0700)"},
+      {"a link to a folder of the person's", Put::kLinkAsFolder, "is a link"},
+      {"a pipe at the folder's name", Put::kPipeAsFolder, "is not a folder"},
+      {"a pipe at the log's name, held open for reading", Put::kPipeAsLog, "is not a regular file"},
+      {"another user's log", Put::kLogOfAnother, "belongs to user"},
+  };
+  const std::string shared = testsupport::WinRoot() + "/shared-state";
+  std::string skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if ((c.put == Put::kFolderOfAnother || c.put == Put::kLogOfAnother) && geteuid() != 0) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + c.name;
+      continue;
+    }
+    fs::remove_all(shared);
+    fs::create_directories(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string folder = shared + "/pelorin";
+    const std::string log = folder + "/sondrel.log";
+    int reader = -1;
+    switch (c.put) {
+      case Put::kNothing:
+        break;
+      case Put::kFolderOfAnother:
+        fs::create_directory(folder);
+        chmod(folder.c_str(), 0777);
+        ASSERT_EQ(chown(folder.c_str(), 54321, 54321), 0);
+        break;
+      case Put::kFolderOpenToAll:
+        fs::create_directory(folder);
+        chmod(folder.c_str(), 0777);
+        break;
+      case Put::kFolderReadByAll:
+        fs::create_directory(folder);
+        chmod(folder.c_str(), 0755);
+        break;
+      case Put::kLinkAsFolder:
+        fs::create_directory(shared + "/elsewhere");
+        chmod((shared + "/elsewhere").c_str(), 0700);
+        fs::create_directory_symlink(shared + "/elsewhere", folder);
+        break;
+      case Put::kPipeAsFolder:
+        ASSERT_EQ(mkfifo(folder.c_str(), 0666), 0);
+        break;
+      case Put::kPipeAsLog:
+        fs::create_directory(folder);
+        chmod(folder.c_str(), 0700);
+        ASSERT_EQ(mkfifo(log.c_str(), 0666), 0);
+        reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        break;
+      case Put::kLogOfAnother:
+        fs::create_directory(folder);
+        chmod(folder.c_str(), 0700);
+        testsupport::WriteFile(log, "theirs\n");
+        ASSERT_EQ(chown(log.c_str(), 54321, 54321), 0);
+        break;
+    }
+    const testsupport::ScopedVariable stateHome("XDG_STATE_HOME", shared.c_str());
+    EXPECT_EQ(Run(configtest::VariantPath("accumulating")), 0);
+    EXPECT_EQ(Exchange().isValidPlugin, 1);
+    if (!c.said) {
+      EXPECT_NE(testsupport::ReadFile(log).find("Plug-in scanned OK"), std::string::npos);
+      EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+      EXPECT_EQ(lastErrors_.find("keeping no log"), std::string::npos) << lastErrors_;
+      continue;
+    }
+    EXPECT_NE(lastErrors_.find("Sondrel: keeping no log: " + std::string(shared)), std::string::npos) << lastErrors_;
+    EXPECT_NE(lastErrors_.find(c.said), std::string::npos) << lastErrors_;
+    std::error_code ignored;
+    if (c.put == Put::kLinkAsFolder) {
+      EXPECT_FALSE(fs::exists(shared + "/elsewhere/sondrel.log"));
+    } else if (c.put == Put::kLogOfAnother) {
+      EXPECT_EQ(testsupport::ReadFile(log), "theirs\n");
+    } else if (c.put == Put::kPipeAsLog) {
+      char byte = 0;
+      EXPECT_LE(read(reader, &byte, 1), 0) << "the probe wrote into the pipe";
+      close(reader);
+    } else if (c.put != Put::kLogOfAnother && c.put != Put::kPipeAsFolder) {
+      EXPECT_FALSE(fs::exists(log, ignored)) << "a log was written into a folder not the person's own";
+    }
+  }
+  fs::remove_all(shared);
+  if (!skipped.empty()) GTEST_SKIP() << "only root can give a folder or file to another user: " << skipped;
+}
+
+// The owner comparisons themselves, for owners the test cannot make without root.
+TEST(ProbeLogChecks, TheFolderAndTheLogAreThePersonsOwn) {
+  constexpr uid_t kPerson = 1000;
+  struct Case {
+    mode_t mode;
+    uid_t owner;
+    const char* folderSays;  // ProbeLogFolder::WhyNotOwn after the path; empty: the person's own
+    const char* logSays;     // ProbeLog::WhyNotOwn after the path; empty: the person's own
+  };
+  const Case cases[] = {
+      {S_IFDIR | 0700, kPerson, "", "is not a regular file"},
+      {S_IFDIR | 0700, 1001, "belongs to user 1001, not to you (user 1000)", "is not a regular file"},
+      {S_IFDIR | 0740, kPerson, "is open to others (mode 0740, not 0700)", "is not a regular file"},
+      {S_IFDIR | 0701, kPerson, "is open to others (mode 0701, not 0700)", "is not a regular file"},
+      {S_IFREG | 0600, kPerson, "is not a folder", ""},
+      {S_IFREG | 0600, 1001, "is not a folder", "belongs to user 1001, not to you (user 1000)"},
+      {S_IFREG | 0600, 0, "is not a folder", "belongs to user 0, not to you (user 1000)"},
+      {S_IFIFO | 0600, kPerson, "is not a folder", "is not a regular file"},
+  };
+  const std::string folder = "/s/pelorin";
+  const std::string log = folder + "/sondrel.log";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << std::oct << c.mode << std::dec << ", owner " << c.owner);
+    struct stat info {};
+    info.st_mode = c.mode;
+    info.st_uid = c.owner;
+    EXPECT_EQ(ProbeLogFolder::WhyNotOwn(folder, info, kPerson), *c.folderSays ? folder + " " + c.folderSays : "");
+    EXPECT_EQ(ProbeLog::WhyNotOwn(log, info, kPerson), *c.logSays ? log + " " + c.logSays : "");
+  }
 }
 
 // One that throws when asked about a program it does not have is asked about none.

@@ -8,13 +8,17 @@
 
 namespace PELORIN_PLATFORM_API win {
 
-// Empty when `path` is absolute and neither the file nor any folder from / down to it, as
-// written and as its links lead, can be changed by anyone but the person (the process's
-// real uid) and root; else why not, for a person ("/shared/vst can be written by other
-// users", "... belongs to user 1234, neither you nor root"). A sticky folder such as /tmp
-// counts as closed: others cannot replace what they do not own in it, and what lies
-// below it is checked in turn. A folder or file writable by the group counts as open,
-// except in the person's own private group, which Debian makes for each user.
+// Empty when `path` is absolute and no name the system reads to reach it can be changed
+// by anyone but the person (the process's real uid) and root: / and every folder down,
+// every link on the way (by its own owner, then where it leads, folder by folder) and the
+// file. Else why not, for a person ("/shared/vst can be written by other users", "...
+// belongs to user 1234, neither you nor root"). Writable counts by the mode bits and by
+// the access list (a list may let a user or group write while the mode bits look closed).
+// So a program started by `path` after the check is the one checked: nobody else can swap
+// a link or a file on the way in between. A sticky folder such as /tmp counts as closed:
+// others cannot replace what they do not own in it, and what lies below it is checked in
+// turn. A folder or file writable by the group counts as open, except in the person's own
+// private group, which Debian makes for each user.
 std::string WhyNotTrusted(const std::string& path);
 
 }  // namespace win
