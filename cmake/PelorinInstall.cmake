@@ -33,7 +33,6 @@ install(TARGETS quorvin_fx quorvin_instrument LIBRARY DESTINATION lib/vst PERMIS
 # link kept in a folder others can write, a library put beside the link would be loaded.
 # So the installed plug-ins look in the prefix's library folder only, written for the
 # prefix the install runs with (CMake's own rewrite can only shorten a library path).
-set_target_properties(quorvin_fx quorvin_instrument PROPERTIES INSTALL_RPATH "")
 foreach(plugin quorvin_fx quorvin_instrument)
   install(CODE "
     find_program(patchelf patchelf)
@@ -60,6 +59,12 @@ install(FILES $<TARGET_FILE:adapter_template>.rsr DESTINATION ${PELORIN_PRIVATE_
 install(TARGETS PelorinRemoteControl RUNTIME DESTINATION ${PELORIN_PRIVATE_DIR} COMPONENT remote)
 install(TARGETS Tolvane Sondrel RUNTIME DESTINATION ${PELORIN_PRIVATE_DIR} COMPONENT adapter)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/remote/HTML/ DESTINATION share/${PELORIN_PACKAGE}/HTML COMPONENT remote)
+# Every installed binary is linked with its installed library path ($ORIGIN, the plug-ins'
+# rewritten above), and the install copies it as built. Otherwise CMake leaves room for its
+# own rewrite in the build's path, an empty element at its end ("$ORIGIN:"), which the
+# loader reads as the working folder: a host's, with whatever its sessions put there.
+set_target_properties(quorvin_fx quorvin_instrument platform QuorvinClientLib ZanShared pelorin_browser
+                      adapter_template PelorinRemoteControl Tolvane Sondrel PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 
 # pelorin_install_link(<link> <target> <component>): a relative symbolic link, under the
 # prefix and DESTDIR the install runs with.
