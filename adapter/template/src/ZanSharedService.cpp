@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "testing/ZanSharedServiceOverride.h"
 #include "win/module.h"
+#include "win/program_trust.h"
 
 namespace {
 
@@ -14,12 +17,14 @@ ZanShared::IZanSharedDLL* g_service = nullptr;
 bool g_overridden = false;
 ZanShared::IZanSharedDLL* g_override = nullptr;
 
-// By full path from our own folder: a bare name would be searched from the platform
-// library's run path, not ours.
+// By full path from the folder of our own real file: a bare name would be searched from
+// the platform library's run path, not ours, and a host may load this copy through a link
+// kept in a folder others can write, beside which anyone could put a library of that name.
 std::string LibraryPath() {
   char own[4096] = {};
   win::GetModuleFileName(win::ModuleFromAddress(reinterpret_cast<const void*>(&LibraryPath)), own, sizeof own);
-  std::string path(own);
+  char real[PATH_MAX];
+  std::string path(realpath(own, real) ? real : own);
   std::size_t slash = path.rfind('/');
   path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   return path + kZanSharedFileName;
@@ -55,8 +60,17 @@ ZanShared::IZanSharedDLL* RetryZanSharedService() {
 ZanShared::IZanSharedDLL* GetZanSharedService() {
   if (g_overridden) return g_override;
   if (g_service) return g_service;
+  // Its code runs as the person, as a program's would: one another user could have put or
+  // changed is not loaded.
+  const std::string path = LibraryPath();
+  struct stat status = {};
+  if (::stat(path.c_str(), &status) != 0) return nullptr;
+  if (std::string why = win::WhyNotTrusted(path); !why.empty()) {
+    std::fprintf(stderr, "%s is not loaded: %s\n", path.c_str(), why.c_str());
+    return nullptr;
+  }
   // Never freed: the object lives until the process ends.
-  win::HMODULE library = win::LoadLibrary(LibraryPath().c_str());
+  win::HMODULE library = win::LoadLibrary(path.c_str());
   if (!library) return nullptr;
   auto entry = reinterpret_cast<GetZanSharedDLLProc>(win::GetProcAddress(library, "GetZanSharedDLL"));
   if (!entry) {

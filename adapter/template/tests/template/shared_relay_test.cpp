@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -166,5 +167,48 @@ TEST_F(ScanToSound, ALibraryWithoutItsEntryPointIsToldOnceAndItsReplacementJoine
   EXPECT_TRUE(instance.Audible(32));
   dlclose(shared);
 }
+
+// A host reaches a wrapper through a link kept in a folder others can write, where another
+// user put a library of the shared-services name beside the link: the copy loads the one
+// beside its real file, and that only where no other user could have put or changed it;
+// else none, saying why, and the wrapped plug-in still sounds.
+class SharedLibraryBesideALink : public ScanToSound, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SharedLibraryBesideALink, IsTakenFromTheCopysRealFolderWhenOnlyThePersonCanChangeIt) {
+  namespace fs = std::filesystem;
+  const bool realFolderOpen = GetParam();
+  const std::string folder = WrapFolder("TestVendor", {{"strict.so", configtest::VariantPath("strict")}});
+  const std::string library = folder + "/" + kZanSharedFileName;
+  const std::string wrapper = WrapperOf(folder, "TestStrict");
+  const std::string shared = testsupport::WinRoot() + "/shared-plug-ins";
+  fs::create_directories(shared);
+  chmod(shared.c_str(), 0777);
+  const std::string link = shared + "/" + fs::path(wrapper).filename().string();
+  fs::create_symlink(wrapper, link);
+  const std::string planted = shared + "/" + kZanSharedFileName;
+  fs::copy_file(testsupport::BinDir() + "/" + kZanSharedFileName, planted);
+  if (realFolderOpen) chmod(folder.c_str(), 0777);
+
+  ::testing::internal::CaptureStderr();
+  rtashost::PluginCopy& copy = copies_.emplace_back();
+  const std::uint32_t type = Open(copy, link, 2, 2);
+  HostedProcess instance(copy, type);
+  const bool heard = type != 0 && instance.Made() && instance.RenderUntilAudible(256);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(heard) << told;
+  EXPECT_EQ(dlopen(planted.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library beside the link was loaded";
+  void* loaded = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (realFolderOpen) {
+    EXPECT_EQ(loaded, nullptr) << "a library another user could change was loaded";
+    EXPECT_NE(told.find(library + " is not loaded: " + folder + " can be written by other users"), std::string::npos)
+        << told;
+  } else {
+    EXPECT_NE(loaded, nullptr) << "the library beside the copy's real file was not loaded: " << told;
+  }
+  if (loaded) dlclose(loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFolder, SharedLibraryBesideALink, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Open" : "Closed"; });
 
 }  // namespace
