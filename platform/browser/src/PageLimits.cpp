@@ -7,32 +7,83 @@ namespace browser {
 namespace {
 
 // A copy or cut is the person's only right after their own copy keys, once the keys' dispatch
-// to the page has ended without the page taking them: a page's listener of the keys, of a
-// click or of anything else that copies is not the person. Any other is stopped before the
-// page's listeners see it (they would put their own text in), and the selection it would
-// copy is let go, so the engine finds nothing to write.
+// has ended without the page taking them: a page's listener of the keys, of a click or of
+// anything else that copies is not the person. No listener of the page sees the person's
+// copy keys or any copy or cut: none can put its own text in. The selection as it was when
+// the person began the keys (before the page's listeners of that first key ran: Control or
+// Shift held) is what the engine copies, put back if anything moved it meanwhile. Any other copy or cut lets the
+// selection go, so the engine finds nothing to write.
 constexpr char kCopyGuardScript[] = R"(
 (function () {
   var keys = null;
+  var chosen = null;
+  var held = null;
   function copyKeys(event) {
     var key = String(event.key || '').toLowerCase();
     if (event.altKey || event.metaKey) return false;
     if (event.ctrlKey) return key === 'c' || key === 'x' || key === 'insert';
     return event.shiftKey && key === 'delete';
   }
+  function selectedNow() {
+    var selection = window.getSelection();
+    var ranges = [];
+    for (var i = 0; selection && i < selection.rangeCount; ++i) ranges.push(selection.getRangeAt(i).cloneRange());
+    return ranges;
+  }
+  function same(a, b) {
+    if (a.length !== b.length) return false;
+    for (var i = 0; i < a.length; ++i) {
+      if (a[i].startContainer !== b[i].startContainer || a[i].startOffset !== b[i].startOffset ||
+          a[i].endContainer !== b[i].endContainer || a[i].endOffset !== b[i].endOffset) return false;
+    }
+    return true;
+  }
+  // Only when moved: a selection inside a text field is the field's own, not the page's.
+  function putBack(ranges) {
+    var selection = window.getSelection();
+    if (!selection || same(selectedNow(), ranges)) return;
+    selection.removeAllRanges();
+    for (var i = 0; i < ranges.length; ++i) selection.addRange(ranges[i]);
+  }
+  function modifier(event) { return event.key === 'Control' || event.key === 'Shift'; }
   window.addEventListener('keydown', function (event) {
-    if (event.isTrusted) keys = copyKeys(event) ? event : null;
+    if (!event.isTrusted) return;
+    if (modifier(event)) {
+      if (held === null) held = selectedNow();
+      keys = null;
+      return;
+    }
+    keys = copyKeys(event) ? event : null;
+    chosen = keys ? held || selectedNow() : null;
+    if (keys) event.stopImmediatePropagation();
+    else held = null;
   }, true);
-  window.addEventListener('keyup', function (event) { if (event.isTrusted) keys = null; }, true);
-  window.addEventListener('pointerdown', function (event) { if (event.isTrusted) keys = null; }, true);
+  window.addEventListener('keyup', function (event) {
+    if (!event.isTrusted) return;
+    keys = null;
+    if (modifier(event)) held = null;
+  }, true);
+  window.addEventListener('pointerdown', function (event) {
+    if (!event.isTrusted) return;
+    keys = null;
+    held = null;
+  }, true);
   function guard(event) {
     var byPerson = keys !== null && keys.eventPhase === 0 && !keys.defaultPrevented;
+    var ranges = chosen;
     keys = null;
-    if (byPerson) return;
+    chosen = null;
     event.stopImmediatePropagation();
+    if (byPerson) {
+      putBack(ranges);
+      return;
+    }
     var selection = window.getSelection();
     if (selection) selection.removeAllRanges();
   }
+  function before(event) { if (keys !== null) event.stopImmediatePropagation(); }
+  window.addEventListener('beforecopy', before, true);
+  window.addEventListener('beforecut', before, true);
   window.addEventListener('copy', guard, true);
   window.addEventListener('cut', guard, true);
 })();

@@ -5,7 +5,8 @@
 // clipboard) is denied, a request for full screen is refused before the engine acts on it,
 // a page's own copy and cut commands are refused, and a script of the control's own, the
 // first listener in every frame, stops any other copy or cut that no person asked for, so
-// that the person's clipboard keeps what they put there. The person's copy keys go on.
+// that the person's clipboard keeps what they put there. The person's copy keys go on, out
+// of the page's listeners' sight, and copy the selection as the person made it.
 //
 // Lives as long as the control's view; its handlers go with it. GUI thread only.
 #include <webkit2/webkit2.h>

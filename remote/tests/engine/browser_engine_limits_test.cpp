@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "engine/PageRowFixture.h"
@@ -185,5 +186,62 @@ TEST_F(BrowserEngineCopyKeysTest, ThePersonsCopyKeysCopy) {
   ASSERT_TRUE(remotetest::PumpUntil([] { return ClipboardText() == "selected text"; }, kPatience))
       << ClipboardText() << Seen();
 }
+
+// The person's copy keys copy what they selected whatever the page listens to: its
+// listeners of the keys, of the copy and of its check before a copy see none of it, so none
+// can put the page's text in or move the selection to hidden text first.
+struct CopyListenerRow {
+  const char* name;
+  const char* script;  // the page's own, run at its load
+};
+
+void PrintTo(const CopyListenerRow& row, std::ostream* out) { *out << row.name; }
+
+class BrowserEngineCopyListenersTest : public enginetest::EngineStoreFixture,
+                                       public ::testing::WithParamInterface<CopyListenerRow> {};
+
+TEST_P(BrowserEngineCopyListenersTest, ThePersonsCopyKeysCopyWhatTheySelected) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), kPersonsText, -1);
+  store.Serve("/main.html",
+              enginetest::Html("<div id=\"text\" style=\"display:block;height:300px\">selected text</div>"
+                               "<div id=\"hidden\" style=\"position:absolute;left:-9999px\">page text</div>"
+                               "<script>document.getElementById('text').onclick = function () {"
+                               "  window.getSelection().selectAllChildren(this);"
+                               "  document.title = 'selected'; };" +
+                               std::string(GetParam().script) + "</script>"));
+  Open(store.Url("/main.html"));
+  if (HasFatalFailure()) return;
+  Do({{300, 150}});
+  ASSERT_TRUE(Await("TitleChange selected")) << Seen();
+  Do({{}, "", {"Control_L", "c"}});
+  ASSERT_TRUE(remotetest::PumpUntil([] { return ClipboardText() != kPersonsText; }, kPatience)) << Seen();
+  EXPECT_EQ(ClipboardText(), "selected text") << Seen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listeners, BrowserEngineCopyListenersTest,
+    ::testing::Values(
+        CopyListenerRow{"CopyListenerPutsItsText",
+                        "document.addEventListener('copy', function (event) {"
+                        "  event.clipboardData.setData('text/plain', 'page text'); event.preventDefault(); });"},
+        CopyListenerRow{"CopyListenerMovesTheSelection",
+                        "window.addEventListener('copy', function () {"
+                        "  window.getSelection().selectAllChildren(document.getElementById('hidden')); });"},
+        CopyListenerRow{"KeyListenerMovesTheSelectionOnTheCopyKey",
+                        "document.addEventListener('keydown', function (event) {"
+                        "  if (event.ctrlKey && event.key === 'c') window.getSelection().selectAllChildren("
+                        "    document.getElementById('hidden')); });"},
+        CopyListenerRow{"KeyListenerMovesTheSelectionOnControl",
+                        "document.addEventListener('keydown', function (event) {"
+                        "  if (event.ctrlKey) window.getSelection().selectAllChildren("
+                        "    document.getElementById('hidden')); });"},
+        CopyListenerRow{"KeyListenerOnTheWindowFirstMovesTheSelection",
+                        "window.addEventListener('keydown', function (event) {"
+                        "  if (event.ctrlKey) window.getSelection().selectAllChildren("
+                        "    document.getElementById('hidden')); }, true);"},
+        CopyListenerRow{"CheckBeforeCopyMovesTheSelection",
+                        "document.addEventListener('beforecopy', function () {"
+                        "  window.getSelection().selectAllChildren(document.getElementById('hidden')); });"}),
+    [](const ::testing::TestParamInfo<CopyListenerRow>& info) { return info.param.name; });
 
 }  // namespace
