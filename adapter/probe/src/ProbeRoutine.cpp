@@ -189,8 +189,11 @@ int RunProbeRoutine(bool noStream) {
   Guarded(&LoadPlugin, session,
           "ERROR: An exception occurred during loading of the plug-in. Trying to continue anyway.\n");
   if (!session.wrapper || !session.wrapper->GetAEffect()) {
-    std::fprintf(stderr, "Sondrel: %s did not load as a VST plug-in (the log %s says more)\n", path.c_str(),
-                 ProbeLog::Path().c_str());
+    if (ProbeLog::IsOpen())
+      std::fprintf(stderr, "Sondrel: %s did not load as a VST plug-in (the log %s says more)\n", path.c_str(),
+                   ProbeLog::Path().c_str());
+    else
+      std::fprintf(stderr, "Sondrel: %s did not load as a VST plug-in\n", path.c_str());
     ProbeLog::Write("ERROR: The plug-in DLL failed to load or vst::main() returned null, could not continue.\n");
     ProbeLog::Write("%s", kLogCloseLine);
     delete session.wrapper;

@@ -319,6 +319,16 @@ TEST_F(Probe, KeepsNoLogWhereTheFolderOrTheLogIsNotThePersonsOwn) {
       EXPECT_FALSE(fs::exists(log, ignored)) << "a log was written into a folder not the person's own";
     }
   }
+  // Without a log, a plug-in that does not load is told of without sending the person to one.
+  fs::remove_all(shared);
+  fs::create_directories(shared + "/pelorin");
+  chmod((shared + "/pelorin").c_str(), 0777);
+  {
+    const testsupport::ScopedVariable stateHome("XDG_STATE_HOME", shared.c_str());
+    EXPECT_EQ(Run(configtest::VariantPath("null_main")), 16);
+  }
+  EXPECT_NE(lastErrors_.find(" did not load as a VST plug-in\n"), std::string::npos) << lastErrors_;
+  EXPECT_EQ(lastErrors_.find("says more"), std::string::npos) << lastErrors_;
   fs::remove_all(shared);
   if (!skipped.empty()) GTEST_SKIP() << "only root can give a folder or file to another user: " << skipped;
 }
