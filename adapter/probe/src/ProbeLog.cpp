@@ -42,8 +42,15 @@ bool ProbeLog::Open(int folder, const std::string& folderPath, std::string& why)
   const int opened =
       ::openat(folder, kLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (opened < 0) {
-    why = g_path +
-          (errno == ELOOP ? std::string(" is a link") : " cannot be opened: " + std::string(std::strerror(errno)));
+    const int error = errno;
+    struct stat found {};
+    const bool there = ::fstatat(folder, kLogName, &found, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there && S_ISLNK(found.st_mode))
+      why = g_path + " is a link";
+    else if (there && !S_ISREG(found.st_mode))
+      why = g_path + " is not a regular file";
+    else
+      why = g_path + " cannot be opened: " + std::strerror(error);
     return false;
   }
   struct stat info {};

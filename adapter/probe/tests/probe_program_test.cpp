@@ -226,6 +226,8 @@ TEST_F(Probe, KeepsNoLogWhereTheFolderOrTheLogIsNotThePersonsOwn) {
     kLinkAsFolder,
     kPipeAsFolder,
     kPipeAsLog,
+    kUnreadPipeAsLog,
+    kLinkAsLog,
     kLogOfAnother
   };
   struct Case {
@@ -241,6 +243,8 @@ TEST_F(Probe, KeepsNoLogWhereTheFolderOrTheLogIsNotThePersonsOwn) {
       {"a link to a folder of the person's", Put::kLinkAsFolder, "is a link"},
       {"a pipe at the folder's name", Put::kPipeAsFolder, "is not a folder"},
       {"a pipe at the log's name, held open for reading", Put::kPipeAsLog, "is not a regular file"},
+      {"a pipe at the log's name that nobody reads", Put::kUnreadPipeAsLog, "is not a regular file"},
+      {"a link at the log's name", Put::kLinkAsLog, "is a link"},
       {"another user's log", Put::kLogOfAnother, "belongs to user"},
   };
   const std::string shared = testsupport::WinRoot() + "/shared-state";
@@ -288,6 +292,17 @@ TEST_F(Probe, KeepsNoLogWhereTheFolderOrTheLogIsNotThePersonsOwn) {
         reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0);
         break;
+      case Put::kUnreadPipeAsLog:
+        fs::create_directory(folder);
+        chmod(folder.c_str(), 0700);
+        ASSERT_EQ(mkfifo(log.c_str(), 0666), 0);
+        break;
+      case Put::kLinkAsLog:
+        fs::create_directory(folder);
+        chmod(folder.c_str(), 0700);
+        testsupport::WriteFile(shared + "/elsewhere", "kept\n");
+        fs::create_symlink(shared + "/elsewhere", log);
+        break;
       case Put::kLogOfAnother:
         fs::create_directory(folder);
         chmod(folder.c_str(), 0700);
@@ -315,7 +330,9 @@ TEST_F(Probe, KeepsNoLogWhereTheFolderOrTheLogIsNotThePersonsOwn) {
       char byte = 0;
       EXPECT_LE(read(reader, &byte, 1), 0) << "the probe wrote into the pipe";
       close(reader);
-    } else if (c.put != Put::kLogOfAnother && c.put != Put::kPipeAsFolder) {
+    } else if (c.put == Put::kLinkAsLog) {
+      EXPECT_EQ(testsupport::ReadFile(shared + "/elsewhere"), "kept\n");
+    } else if (c.put != Put::kLogOfAnother && c.put != Put::kPipeAsFolder && c.put != Put::kUnreadPipeAsLog) {
       EXPECT_FALSE(fs::exists(log, ignored)) << "a log was written into a folder not the person's own";
     }
   }
