@@ -7,17 +7,20 @@ namespace browser {
 namespace {
 
 // A copy or cut is the person's only right after their own copy keys, once the keys' dispatch
-// has ended without the page taking them: a page's listener of the keys, of a click or of
-// anything else that copies is not the person. No listener of the page sees the person's
-// copy keys or any copy or cut: none can put its own text in. The selection as it was when
-// the person began the keys (before the page's listeners of that first key ran: Control or
-// Shift held) is what the engine copies, put back if anything moved it meanwhile. Any other copy or cut lets the
+// has ended without the page taking them, or by their choice of Copy in the view's context
+// menu: a page's listener of the keys, of a click or of anything else that copies is not the
+// person. No listener of the page sees the person's copy keys or any copy or cut: none can
+// put its own text in. The selection as it was when the person began the keys (before the
+// page's listeners of that first key ran: Control or Shift held) or opened the menu is what
+// the engine copies, put back if anything moved it meanwhile. Any other copy or cut lets the
 // selection go, so the engine finds nothing to write.
 constexpr char kCopyGuardScript[] = R"(
 (function () {
   var keys = null;
   var chosen = null;
   var held = null;
+  var atMenu = null;
+  var command = null;
   function copyKeys(event) {
     var key = String(event.key || '').toLowerCase();
     if (event.altKey || event.metaKey) return false;
@@ -68,11 +71,25 @@ constexpr char kCopyGuardScript[] = R"(
     keys = null;
     held = null;
   }, true);
+  window.addEventListener('contextmenu', function (event) {
+    if (event.isTrusted) atMenu = selectedNow();
+  }, true);
+  // Called by the control alone, from the person's choice of Copy in the menu; the page's
+  // world has no such name.
+  window.pelorinPersonsCopy = function () {
+    command = atMenu || selectedNow();
+    atMenu = null;
+  };
   function guard(event) {
     var byPerson = keys !== null && keys.eventPhase === 0 && !keys.defaultPrevented;
     var ranges = chosen;
+    if (command !== null && event.type === 'copy') {
+      byPerson = true;
+      ranges = command;
+    }
     keys = null;
     chosen = null;
+    command = null;
     event.stopImmediatePropagation();
     if (byPerson) {
       putBack(ranges);
@@ -81,7 +98,7 @@ constexpr char kCopyGuardScript[] = R"(
     var selection = window.getSelection();
     if (selection) selection.removeAllRanges();
   }
-  function before(event) { if (keys !== null) event.stopImmediatePropagation(); }
+  function before(event) { if (keys !== null || command !== null) event.stopImmediatePropagation(); }
   window.addEventListener('beforecopy', before, true);
   window.addEventListener('beforecut', before, true);
   window.addEventListener('copy', guard, true);
@@ -123,7 +140,7 @@ void SwitchOffFeatures(WebKitSettings* settings) {
 
 }  // namespace
 
-PageLimits::PageLimits(WebKitWebView* web, const char* world) : web_(web) {
+PageLimits::PageLimits(WebKitWebView* web, const char* world) : web_(web), world_(world) {
   WebKitSettings* settings = webkit_web_view_get_settings(web_);
   webkit_settings_set_enable_fullscreen(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
@@ -140,6 +157,7 @@ PageLimits::PageLimits(WebKitWebView* web, const char* world) : web_(web) {
   }
   permissionHandler_ = g_signal_connect(web_, "permission-request", G_CALLBACK(&PageLimits::OnPermission), nullptr);
   fullscreenHandler_ = g_signal_connect(web_, "enter-fullscreen", G_CALLBACK(&PageLimits::OnEnterFullscreen), nullptr);
+  menuHandler_ = g_signal_connect(web_, "context-menu", G_CALLBACK(&PageLimits::OnContextMenu), this);
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_);
   WebKitUserScript* script =
@@ -156,6 +174,37 @@ PageLimits::PageLimits(WebKitWebView* web, const char* world) : web_(web) {
 PageLimits::~PageLimits() {
   g_signal_handler_disconnect(web_, permissionHandler_);
   g_signal_handler_disconnect(web_, fullscreenHandler_);
+  g_signal_handler_disconnect(web_, menuHandler_);
+}
+
+// The menu's Copy is the control's own: it tells the control's script that the copy to come
+// is the person's, then has the engine copy. The engine's own would be taken for a page's.
+gboolean PageLimits::OnContextMenu(WebKitWebView* web, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                   gpointer self) {
+  guint position = 0;
+  for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next, ++position) {
+    auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+    if (webkit_context_menu_item_get_stock_action(entry) != WEBKIT_CONTEXT_MENU_ACTION_COPY) continue;
+    GSimpleAction* copy = g_simple_action_new("pelorin-persons-copy", nullptr);
+    g_signal_connect_data(copy, "activate", G_CALLBACK(&PageLimits::OnPersonsCopy), g_object_ref(web),
+                          reinterpret_cast<GClosureNotify>(+[](gpointer view, GClosure*) { g_object_unref(view); }),
+                          GConnectFlags(0));
+    g_object_set_data_full(G_OBJECT(copy), "world", g_strdup(static_cast<PageLimits*>(self)->world_.c_str()), g_free);
+    WebKitContextMenuItem* own = webkit_context_menu_item_new_from_gaction(G_ACTION(copy), "_Copy", nullptr);
+    g_object_unref(copy);
+    webkit_context_menu_remove(menu, entry);
+    webkit_context_menu_insert(menu, own, static_cast<gint>(position));
+    break;
+  }
+  return FALSE;
+}
+
+void PageLimits::OnPersonsCopy(GSimpleAction* action, GVariant*, gpointer web) {
+  const auto* world = static_cast<const char*>(g_object_get_data(G_OBJECT(action), "world"));
+  // Both go to the page's process in this order.
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(web), "window.pelorinPersonsCopy();", -1, world, nullptr, nullptr,
+                                      nullptr, nullptr);
+  webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(web), WEBKIT_EDITING_COMMAND_COPY);
 }
 
 gboolean PageLimits::OnPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {

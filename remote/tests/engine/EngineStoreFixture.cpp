@@ -154,8 +154,8 @@ void EngineStoreFixture::Do(const PersonsAct& act) {
   if (act.keys.empty()) {
     const wxPoint at = window->ClientToScreen(act.at);
     if (!act.stay) XTestFakeMotionEvent(person_, -1, at.x, at.y, act.delay);
-    XTestFakeButtonEvent(person_, 1, True, act.stay ? act.delay : 0);
-    XTestFakeButtonEvent(person_, 1, False, 0);
+    XTestFakeButtonEvent(person_, act.button, True, act.stay ? act.delay : 0);
+    XTestFakeButtonEvent(person_, act.button, False, 0);
   } else {
     std::vector<unsigned> codes;
     for (const std::string& name : act.keys) {

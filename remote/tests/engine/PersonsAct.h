@@ -21,6 +21,8 @@ struct PersonsAct {
   // that the acts follow each other as a person's would, whatever the test does meanwhile.
   unsigned long delay = 0;
   bool stay = false;
+  // The pointer's button a click presses: 1 the first, 3 the one that opens a context menu.
+  unsigned button = 1;
 };
 
 }  // namespace enginetest

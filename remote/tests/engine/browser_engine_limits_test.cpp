@@ -244,4 +244,55 @@ INSTANTIATE_TEST_SUITE_P(
                         "  window.getSelection().selectAllChildren(document.getElementById('hidden')); });"}),
     [](const ::testing::TestParamInfo<CopyListenerRow>& info) { return info.param.name; });
 
+// A menu of this process shown on the display: the view's context menu.
+bool ContextMenuShown() {
+  GList* windows = gtk_window_list_toplevels();
+  bool shown = false;
+  for (GList* at = windows; at; at = at->next) {
+    GtkWidget* window = GTK_WIDGET(at->data);
+    if (gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(window) &&
+        GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(window))))
+      shown = true;
+  }
+  g_list_free(windows);
+  return shown;
+}
+
+// The person's Copy in the view's context menu copies what they selected, whatever the page's
+// copy listener would put in.
+class BrowserEngineCopyMenuTest : public enginetest::EngineStoreFixture,
+                                  public ::testing::WithParamInterface<CopyListenerRow> {};
+
+TEST_P(BrowserEngineCopyMenuTest, ThePersonsCopyFromTheMenuCopiesWhatTheySelected) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), kPersonsText, -1);
+  store.Serve("/main.html",
+              enginetest::Html("<div id=\"text\" style=\"display:block;height:300px\">selected text</div>"
+                               "<div id=\"hidden\" style=\"position:absolute;left:-9999px\">page text</div>"
+                               "<script>document.getElementById('text').onclick = function () {"
+                               "  window.getSelection().selectAllChildren(this);"
+                               "  document.title = 'selected'; };" +
+                               std::string(GetParam().script) + "</script>"));
+  Open(store.Url("/main.html"));
+  if (HasFatalFailure()) return;
+  Do({{300, 150}});
+  ASSERT_TRUE(Await("TitleChange selected")) << Seen();
+  enginetest::PersonsAct menu{{300, 150}};
+  menu.button = 3;
+  Do(menu);
+  ASSERT_TRUE(remotetest::PumpUntil(ContextMenuShown, kPatience)) << Seen();
+  // The menu's first entry is Copy.
+  Do({{}, "", {"Down"}});
+  Do({{}, "", {"Return"}});
+  ASSERT_TRUE(remotetest::PumpUntil([] { return ClipboardText() != kPersonsText; }, kPatience)) << Seen();
+  EXPECT_EQ(ClipboardText(), "selected text") << Seen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, BrowserEngineCopyMenuTest,
+                         ::testing::Values(CopyListenerRow{"NoListener", ""},
+                                           CopyListenerRow{"CopyListenerPutsItsText",
+                                                           "document.addEventListener('copy', function (event) {"
+                                                           "  event.clipboardData.setData('text/plain', 'page text');"
+                                                           "  event.preventDefault(); });"}),
+                         [](const ::testing::TestParamInfo<CopyListenerRow>& info) { return info.param.name; });
+
 }  // namespace
