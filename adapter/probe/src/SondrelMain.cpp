@@ -30,7 +30,9 @@ constexpr const char* kHelp =
     "its name, vendor, channels and unique id, switches its processing on and off once, writes\n"
     "what it found back into that record and ends. Every step is appended to the log\n"
     "sondrel.log in the folder pelorin of your state folder ($XDG_STATE_HOME, else\n"
-    "~/.local/state), made for you alone where missing; here:\n";
+    "~/.local/state), made for you alone where missing. A folder there that is not yours\n"
+    "alone, or anything but your own file in the log's place, means no log, said on\n"
+    "standard error. Here:\n";
 // After the log's path.
 constexpr const char* kHelpRest =
     "A file without a VST entry point is not loaded.\n"
