@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -52,12 +53,16 @@ bool CVstWrapperPluginMaker::CanWritePluginFolder(const char* variable, std::str
     if (why) *why = error.message();
     return false;
   }
-  std::FILE* test = std::fopen((pluginFolder + "/test.bin").c_str(), "wb");
-  if (!test) {
+  // A file of its own, made and removed at once: a test file left there would lie among
+  // the host's plug-ins, and one of a fixed name could be a file of someone else's.
+  std::string test = pluginFolder + "/.tolvane-write-test-XXXXXX";
+  const int made = ::mkstemp(test.data());
+  if (made < 0) {
     if (why) *why = std::strerror(errno);
     return false;
   }
-  std::fclose(test);
+  ::close(made);
+  ::unlink(test.c_str());
   if (folder) *folder = pluginFolder;
   return true;
 }

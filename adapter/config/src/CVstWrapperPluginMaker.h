@@ -20,13 +20,14 @@ class CVstWrapperPluginMaker {
   virtual bool RemoveWrapper(const CVstPluginInfo& record, const std::string& wrapperPath);
 
   // The host plug-in folder under %CommonProgramFiles%, or %ProgramFiles% when the first
-  // cannot be made or written; empty when neither can. Leaves "test.bin" there.
+  // cannot be made or written; empty when neither can. Leaves no file there.
   static std::string WritablePluginFolder();
   // "<expansion of variable>/Velmar/DAE/Plug-Ins"; empty when the variable names nothing.
   static std::string PluginFolderOf(const char* variable);
   // The folder under %CommonProgramFiles%, named with nothing made: for the help text.
   static std::string NamedPluginFolder();
-  // Whether that folder, made when missing, takes the file "test.bin"; `why` says why not.
+  // Whether that folder, made when missing, takes a new file (made and removed at once);
+  // `why` says why not.
   static bool CanWritePluginFolder(const char* variable, std::string* folder = nullptr, std::string* why = nullptr);
   static std::string TemplatePath();
   // Names the missing template file and the folder it was looked for in.

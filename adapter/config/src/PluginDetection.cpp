@@ -26,6 +26,9 @@ constexpr const char* kNotWrappedNames[] = {"Kovrel Stereo", "Kovrel Groups", "K
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
+// One plug-in file, however it was reached: the path as written, or the file its links lead to.
+bool SamePlugIn(const std::string& a, const std::string& b) { return EqualIgnoringCase(a, b) || SameFile(a, b); }
+
 bool IsCandidate(const std::string& path) {
   std::size_t dot = path.rfind('.');
   return dot != std::string::npos && strcasecmp(path.c_str() + dot, ".so") == 0;
@@ -138,8 +141,10 @@ std::vector<std::string> PluginDetection::CollectCandidates(bool* singlePlug) {
       if (*singlePlug) options_.exitCode = kExitNothingWrapped;
       continue;
     }
+    // A file reached again, through a link or by another path, is examined once, where it
+    // was first found: twice it would become two records and two wrappers of one plug-in.
     bool seen = false;
-    for (const std::string& earlier : candidates) seen = seen || EqualIgnoringCase(earlier, path);
+    for (const std::string& earlier : candidates) seen = seen || SamePlugIn(earlier, path);
     if (!seen) candidates.push_back(path);
   }
   return candidates;
@@ -175,7 +180,7 @@ void PluginDetection::MakeNameFreeForPath(CVstPluginInfo& record) const {
     const CVstPluginInfo* holder = nullptr;
     for (const CVstPluginInfo& other : database_)
       if (SameName(other, record.originalName)) holder = &other;
-    if (!holder || EqualIgnoringCase(holder->pathOnDisk, record.pathOnDisk)) return;
+    if (!holder || SamePlugIn(holder->pathOnDisk, record.pathOnDisk)) return;
     record.originalName += '_';
   }
 }
@@ -228,7 +233,7 @@ void PluginDetection::ExamineCandidate(const std::string& candidate, int number,
   bool interactive = !options_.unattended;
   const CVstPluginInfo* known = nullptr;
   for (const CVstPluginInfo& record : database_)
-    if (!known && EqualIgnoringCase(record.pathOnDisk, candidate)) known = &record;
+    if (!known && SamePlugIn(record.pathOnDisk, candidate)) known = &record;
   if (known && interactive) {
     AddMessage(Format(known->isValidPlugin ? "[ %d / %d ] Plug-in %s is already in the database."
                                            : "[ %d / %d ] Plug-in %s is already in the database (invalid).",

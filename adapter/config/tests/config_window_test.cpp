@@ -642,7 +642,7 @@ TEST_F(ConfigWindowTest, RecordNamesOfAnOlderDatabaseAreCleanedAndTheirWrappersS
   w.ClickButton(CVstWrapperUI::kToolsButton);
   for (const char* file : {"/victim.dpm", "/victim.dpm.rsr"})
     EXPECT_EQ(testsupport::ReadFile(outside + file), "keep") << file;
-  EXPECT_EQ(FilesIn(plugins_), (std::vector<std::string>{"VWx", "test.bin"}));
+  EXPECT_EQ(FilesIn(plugins_), (std::vector<std::string>{"VWx"}));
 }
 
 TEST_F(ConfigWindowTest, RedetectingBelowTheLastRowWorksOnTheLastRecordAndNothingWithoutRecords) {

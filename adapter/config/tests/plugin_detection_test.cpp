@@ -114,6 +114,59 @@ TEST_F(Detection, InteractiveRunsNameRecordsUniquelyAndSkipKnownPlugIns) {
   }
 }
 
+// A plug-in in a host's folder, linked into a person's (~/.vst) directly and through a
+// second link: one record and one wrapper, in the window's runs and in unattended ones, and
+// a later run that reaches it only through a link knows it. The plug-in folder holds the
+// wrapper's files and the shared-services library, nothing else.
+TEST_F(Detection, APlugInReachedThroughLinksIsExaminedAndWrappedOnce) {
+  for (const bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "in the window");
+    const std::string host = scan_ + (unattended ? "/unattended" : "/window") + "/lib/vst";
+    const std::string person = scan_ + (unattended ? "/unattended" : "/window") + "/.vst";
+    fs::create_directories(host);
+    fs::create_directories(person);
+    ASSERT_TRUE(testsupport::WriteFile(host + "/Linked.so", "x"));
+    fs::create_symlink(host + "/Linked.so", person + "/Linked.so");
+    fs::create_symlink(person + "/Linked.so", person + "/Again.so");
+    setenv("FAKE_PROBE_NAME", "Linked", 1);
+    RunOptions options;
+    options.unattended = unattended;
+    options.vendor = "FakeVendor";
+    Lines lines;
+    PluginDetection run(options, &lines);
+    run.SearchPaths() = {host, person};
+    run.DetectPlugins(1);
+    EXPECT_TRUE(lines.Has("Preparing to scan 1 candidate plug-ins.")) << testing::PrintToString(lines.lines);
+    ASSERT_EQ(run.Database().size(), 1u);
+    EXPECT_EQ(run.Database()[0].originalName, "Linked");
+    EXPECT_EQ(run.Database()[0].pathOnDisk, host + "/Linked.so");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(plugins_)) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"VWLinked.dpm", "VWLinked.dpm.rsr", "libZanShared.so"}));
+
+    Lines later;
+    PluginDetection again(options, &later);
+    again.LoadDatabase();
+    again.SearchPaths() = {person};
+    again.DetectPlugins(1);
+    EXPECT_EQ(ReadPluginDatabase().size(), 1u);
+    EXPECT_EQ(configtest::LoadRecord("Linked").originalName, "Linked");
+    EXPECT_FALSE(fs::exists(plugins_ + "/VWLinked_.dpm"));
+    if (!unattended) {
+      EXPECT_TRUE(later.Has("[ 1 / 1 ] Plug-in Linked is already in the database."));
+    }
+
+    // The next round starts from an empty database and plug-in folder.
+    for (const CVstPluginInfo& record : ReadPluginDatabase()) {
+      CVstPluginInfo doomed = record;
+      doomed.doWrapping = 0;
+      { CVstWrapperPluginMaker maker(doomed); }
+      doomed.Remove();
+    }
+  }
+}
+
 TEST_F(Detection, UnattendedRunsCheckTheVendorAndKeepOneRecordPerPlugIn) {
   Touch("one.so");
   Touch("two.so");

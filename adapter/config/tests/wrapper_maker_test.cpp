@@ -110,7 +110,6 @@ TEST_F(WrapperMaker, RewrappingGivesTheSameBytesAndLeavesTheOldFileWhole) {
   EXPECT_NE(testsupport::ReadFile(Wrapper(plugins_)), first);
   for (const auto& entry : fs::directory_iterator(plugins_))
     EXPECT_TRUE(entry.path().filename() == "VWGain.dpm" || entry.path().filename() == "VWGain.dpm.rsr" ||
-                entry.path().filename() == "test.bin" ||
                 entry.path() == CVstWrapperPluginMaker::SharedLibraryPath(plugins_))
         << entry.path();
 }
@@ -122,7 +121,8 @@ TEST_F(WrapperMaker, NoWrappingRemovesBothFiles) {
   { CVstWrapperPluginMaker maker(record); }
   EXPECT_FALSE(fs::exists(Wrapper(plugins_)));
   EXPECT_FALSE(fs::exists(Wrapper(plugins_) + ".rsr"));
-  EXPECT_TRUE(fs::exists(plugins_ + "/test.bin"));
+  // The folder's write test leaves no file among the host's plug-ins.
+  EXPECT_TRUE(fs::is_empty(plugins_));
 }
 
 TEST_F(WrapperMaker, PutsTheSharedLibraryBesideTheWrappersWhenMissingOrDifferentAndRemovesItWithTheLast) {
@@ -162,7 +162,7 @@ TEST_F(WrapperMaker, PutsTheSharedLibraryBesideTheWrappersWhenMissingOrDifferent
   other.doWrapping = 0;
   { CVstWrapperPluginMaker maker(other); }
   EXPECT_FALSE(fs::exists(library));
-  EXPECT_TRUE(fs::exists(plugins_ + "/test.bin"));
+  EXPECT_TRUE(fs::is_empty(plugins_));
 
   // A program folder without the library still wraps, and says what is missing.
   fs::remove(programs_ + "/libZanShared.so");
