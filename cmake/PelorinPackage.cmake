@@ -9,14 +9,25 @@
 # package depends on what its own binaries link (dpkg-shlibdeps), the programs' packages
 # on the plug-ins' package for the platform library, at this very version. No maintainer
 # script: the private libraries need no ldconfig, so removing a package leaves nothing.
+# Each takes over files of the single package "pelorin" the first release was, which
+# apt then removes: the three together hold all it held.
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL vst remote adapter)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
 set(CPACK_PACKAGE_NAME ${PELORIN_PACKAGE})
 set(CPACK_DEBIAN_PACKAGE_SOURCE ${PELORIN_PACKAGE})
-# The version the programs' --version prints, from the changelog's latest entry.
+# The version the programs' --version prints, from the changelog's latest entry, and
+# the entry's Debian revision, which numbers the packages alone ("1.0-2").
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+if(PELORIN_DEBIAN_REVISION)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${PELORIN_DEBIAN_REVISION})
+endif()
+# The first release, 1.0, was one package of all the files, "pelorin": each package now
+# takes over its share of them (Replaces), and apt removes the old one (Breaks) rather than
+# fail on files two packages hold.
+set(CPACK_DEBIAN_PACKAGE_BREAKS "${PELORIN_PACKAGE} (<< 1.0-2)")
+set(CPACK_DEBIAN_PACKAGE_REPLACES "${PELORIN_PACKAGE} (<< 1.0-2)")
 set(CPACK_PACKAGE_VENDOR "Oramel Research")
 set(CPACK_PACKAGE_CONTACT "Oramel Research <support@oramel-research.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -69,12 +80,13 @@ set(CPACK_DEBIAN_VST_PACKAGE_RECOMMENDS "avahi-daemon")
 # CPack's DEB generator adds postinst and postrm scripts that run ldconfig to any package
 # with a library below /usr/lib; ours are private (lib/pelorin, loaded through RUNPATH),
 # and a package with a postrm stays known to dpkg after its removal. The scripts are taken
-# out of the packages once made.
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PelorinPackageNoScripts.cmake)
+# out of the packages once made, and each is packed again, the same bytes from every build.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PelorinPackageRebuild.cmake)
 # The packages' folders are 0755 whatever the umask they are made under.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PelorinPackageFolders.cmake)
 
-# The release date, from the changelog's latest entry: the date of the manual pages.
+# The release date, from the changelog's latest entry: the date of the manual pages and of
+# every file and member of the packages (SOURCE_DATE_EPOCH, as Debian's tools take it).
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog PELORIN_CHANGELOG_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
 string(REGEX REPLACE "^ -- .*>  " "" PELORIN_RELEASE_DATE "${PELORIN_CHANGELOG_TRAILER}")
 execute_process(COMMAND date -u -d "${PELORIN_RELEASE_DATE}" +%s OUTPUT_VARIABLE PELORIN_RELEASE_EPOCH
@@ -82,20 +94,21 @@ execute_process(COMMAND date -u -d "${PELORIN_RELEASE_DATE}" +%s OUTPUT_VARIABLE
 if(NOT status EQUAL 0 OR NOT PELORIN_RELEASE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "packaging/changelog: the latest entry's date cannot be read: ${PELORIN_CHANGELOG_TRAILER}")
 endif()
+set(CPACK_PELORIN_RELEASE_EPOCH ${PELORIN_RELEASE_EPOCH})
 
 # Each package's documentation folder: the copyright notice and the changelog, compressed
 # as Debian compresses it.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${PELORIN_DOC_CHANGELOG}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
   COMMAND sh -c "gzip -9 -n -c \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/packaging/changelog
-          ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+          ${CMAKE_BINARY_DIR}/packaging/${PELORIN_DOC_CHANGELOG}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
   COMMENT "Debian changelog"
   VERBATIM)
-add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/${PELORIN_DOC_CHANGELOG})
 add_dependencies(installed_files package_changelog)
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/${PELORIN_DOC_CHANGELOG}
           DESTINATION share/doc/${PELORIN_PACKAGE_${component}} COMPONENT ${component})
 endforeach()
 

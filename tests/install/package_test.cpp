@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "ConfigTestSupport.h"
 #include "InstalledTree.h"
+#include "PackageRoot.h"
 #include "test_support.h"
 
 namespace installtest {
@@ -107,7 +109,7 @@ const std::map<std::string, Dependencies>& ExpectedDependencies() {
   return expected;
 }
 
-std::string DebFileName(const std::string& package) { return package + "_" + PELORIN_PROJECT_VERSION + "_amd64.deb"; }
+std::string DebFileName(const std::string& package) { return package + "_" + PELORIN_PACKAGE_VERSION + "_amd64.deb"; }
 
 // The packages the set-up case left in the build tree, by name; empty without them.
 std::map<std::string, std::string> MadePackages() {
@@ -122,6 +124,21 @@ std::map<std::string, std::string> MadePackages() {
 const char* const kNotMade = "no packages in " PELORIN_TEST_PACKAGES
                              ": DebianPackage.CPackMakesEachAtTheProjectVersion makes them (ctest runs it first)";
 
+// The packages CPack makes of the build into `out` under the umask `mask`, by name.
+std::map<std::string, std::string> MakePackages(const std::string& out, mode_t mask) {
+  const mode_t before = umask(mask);
+  const auto cpack = RunProgram(
+      PELORIN_CPACK, {"-G", "DEB", "--config", std::string(PELORIN_BINARY_DIR) + "/CPackConfig.cmake", "-B", out}, 280);
+  umask(before);
+  EXPECT_EQ(cpack.status, 0) << cpack.output << cpack.errorOutput;
+  std::map<std::string, std::string> debs;
+  if (cpack.status != 0) return debs;
+  for (const auto& file : fs::directory_iterator(out))
+    if (file.path().extension() == ".deb") debs[Field(file.path().string(), "Package")] = file.path().string();
+  EXPECT_EQ(debs.size(), kPackages.size()) << cpack.output;
+  return debs;
+}
+
 // The set-up of the cases below (SETUP_CASES in tests/install/CMakeLists.txt): they read
 // what it leaves in PELORIN_TEST_PACKAGES.
 TEST(DebianPackage, CPackMakesEachAtTheProjectVersion) {
@@ -133,22 +150,14 @@ TEST(DebianPackage, CPackMakesEachAtTheProjectVersion) {
   // sanitizer build has no entry for this suite.
   // By a person whose files are their own (umask 077): the packages' folders must still be
   // open to every user (the lintian case checks their modes).
-  const std::string out = testsupport::WinRoot() + "/package";
-  const mode_t personsMask = umask(077);
-  const auto cpack = RunProgram(
-      PELORIN_CPACK, {"-G", "DEB", "--config", std::string(PELORIN_BINARY_DIR) + "/CPackConfig.cmake", "-B", out}, 280);
-  umask(personsMask);
-  ASSERT_EQ(cpack.status, 0) << cpack.output << cpack.errorOutput;
-  std::map<std::string, std::string> debs;
-  for (const auto& file : fs::directory_iterator(out))
-    if (file.path().extension() == ".deb") debs[Field(file.path().string(), "Package")] = file.path().string();
-  ASSERT_EQ(debs.size(), kPackages.size()) << cpack.output;
+  std::map<std::string, std::string> debs = MakePackages(testsupport::WinRoot() + "/package", 077);
+  ASSERT_EQ(debs.size(), kPackages.size());
   for (const std::string& package : kPackages) {
     SCOPED_TRACE(package);
     ASSERT_EQ(debs.count(package), 1u);
     const std::string& deb = debs[package];
     EXPECT_EQ(fs::path(deb).filename().string(), DebFileName(package));
-    EXPECT_EQ(Field(deb, "Version"), PELORIN_PROJECT_VERSION);
+    EXPECT_EQ(Field(deb, "Version"), PELORIN_PACKAGE_VERSION);
     EXPECT_EQ(Field(deb, "Source"), "pelorin");
   }
   if (HasFailure()) return;
@@ -194,6 +203,38 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndAManualPageForEachProgram) {
   }
 }
 
+// A manual page is made of the program's --help in an environment of its own: the
+// builder's folders and settings (an odd XDG_DATA_HOME, a machine-state root, the
+// Windows-style folder variables) reach no page, and two builders make the same page.
+TEST(ManualPage, HoldsNothingOfTheBuildersEnvironment) {
+  const std::vector<std::vector<std::string>> builders = {
+      {"XDG_DATA_HOME=/odd/builder data", "XDG_STATE_HOME=/odd/builder state", "WIN_ROOT=/odd/builder root",
+       "CommonProgramFiles=/odd/builder common", "ProgramFiles=/odd/builder programs", "HOME=/odd/builder home"},
+      {"XDG_DATA_HOME=/other/data", "HOME=/other/home", "LC_ALL=de_DE.UTF-8"}};
+  for (const std::string program : {"Tolvane", "PelorinRemoteControl"}) {
+    SCOPED_TRACE(program);
+    std::vector<std::string> pages;
+    for (std::size_t i = 0; i < builders.size(); ++i) {
+      const std::string page = testsupport::WinRoot() + "/man" + std::to_string(i) + "/" + program + ".1.gz";
+      std::vector<std::string> args = builders[i];
+      args.insert(args.end(), {PELORIN_CMAKE, "-DHELP2MAN=/usr/bin/help2man",
+                               "-DPROGRAM=" + std::string(PELORIN_BINARY_DIR) + "/bin/" + program, "-DNAME=" + program,
+                               "-DSUMMARY=a summary", "-DEPOCH=1797231600", "-DOUT=" + page, "-P",
+                               std::string(PELORIN_SOURCE_ROOT) + "/cmake/PelorinManPage.cmake"});
+      const auto made = RunProgram("/usr/bin/env", args, 120);
+      ASSERT_EQ(made.status, 0) << made.output << made.errorOutput;
+      const auto text = RunProgram("/bin/gzip", {"-dc", page}, 60);
+      ASSERT_EQ(text.status, 0) << text.errorOutput;
+      EXPECT_EQ(text.output.find("/odd/"), std::string::npos) << text.output;
+      EXPECT_EQ(text.output.find("/other/"), std::string::npos) << text.output;
+      pages.push_back(testsupport::ReadFile(page));
+    }
+    EXPECT_TRUE(pages[0] == pages[1]) << "the two builders' pages differ";
+  }
+  const auto tolvane = RunProgram("/bin/gzip", {"-dc", testsupport::WinRoot() + "/man0/Tolvane.1.gz"}, 60);
+  EXPECT_NE(tolvane.output.find("$HOME/.local/share/pelorin/winroot"), std::string::npos) << tolvane.output;
+}
+
 // Only the control file and the files' checksums: no maintainer script, so that
 // `apt remove` leaves nothing of the package behind.
 TEST(DebianPackage, HasNoMaintainerScript) {
@@ -225,10 +266,105 @@ TEST(DebianPackage, DependsOnWhatItsBinariesLink) {
       for (const std::string& refused : expected.refused) EXPECT_NE(name.rfind(refused, 0), 0u) << depends;
       if (name.rfind("pelorin", 0) == 0) {
         EXPECT_EQ(name, "pelorin-vst") << depends;
-        EXPECT_NE(depends.find("pelorin-vst (= " + std::string(PELORIN_PROJECT_VERSION) + ")"), std::string::npos)
+        EXPECT_NE(depends.find("pelorin-vst (= " + std::string(PELORIN_PACKAGE_VERSION) + ")"), std::string::npos)
             << depends;
       }
     }
+  }
+}
+
+// Made again, later and under another umask, of the same build: the same bytes, every
+// file and folder dated alike (by the release), as Debian's reproducible builds ask.
+TEST(DebianPackage, MadeTwiceTheyAreTheSameBytes) {
+  const std::map<std::string, std::string> first = MadePackages();
+  ASSERT_EQ(first.size(), kPackages.size()) << kNotMade;
+  const std::map<std::string, std::string> second = MakePackages(testsupport::WinRoot() + "/again", 022);
+  ASSERT_EQ(second.size(), kPackages.size());
+  for (const std::string& package : kPackages) {
+    SCOPED_TRACE(package);
+    EXPECT_TRUE(testsupport::ReadFile(first.at(package)) == testsupport::ReadFile(second.at(package)))
+        << first.at(package) << " and " << second.at(package) << " differ";
+    const auto contents = RunProgram("/usr/bin/dpkg-deb", {"--contents", first.at(package)}, 60);
+    ASSERT_EQ(contents.status, 0) << contents.errorOutput;
+    std::istringstream lines(contents.output);
+    std::string line;
+    std::string firstDate;
+    while (std::getline(lines, line)) {
+      // "-rw-r--r-- root/root   1534 2026-12-18 07:09 ./usr/share/doc/..."
+      std::istringstream fields(line);
+      std::string mode, owner, size, day, time;
+      fields >> mode >> owner >> size >> day >> time;
+      EXPECT_EQ(owner, "root/root") << line;
+      if (firstDate.empty()) firstDate = day + " " + time;
+      EXPECT_EQ(day + " " + time, firstDate) << line;
+    }
+  }
+}
+
+// The first release's single package "pelorin", as a stand-in holding the same files:
+// what every package of this release now holds, its documentation in its own folder.
+std::string MakeFirstReleasePackage() {
+  const std::string tree = testsupport::WinRoot() + "/first-release";
+  fs::create_directories(tree + "/DEBIAN");
+  std::ofstream(tree + "/DEBIAN/control") << "Package: pelorin\nVersion: 1.0\nArchitecture: amd64\n"
+                                             "Maintainer: Oramel Research <support@oramel-research.invalid>\n"
+                                             "Description: the first release in one package\n stand-in\n";
+  for (const std::string& entry : ExpectedEntries()) {
+    std::string path = entry.substr(0, entry.find(" -> "));
+    if (path.rfind("share/doc/", 0) == 0) path = "share/doc/pelorin/" + fs::path(path).filename().string();
+    const fs::path file = tree + "/usr/" + path;
+    fs::create_directories(file.parent_path());
+    if (fs::exists(fs::symlink_status(file))) continue;
+    if (entry.find(" -> ") != std::string::npos)
+      fs::create_symlink(entry.substr(entry.find(" -> ") + 4), file);
+    else
+      std::ofstream(file) << "the first release\n";
+  }
+  const std::string deb = testsupport::WinRoot() + "/pelorin_1.0_amd64.deb";
+  const auto built = RunProgram("/usr/bin/dpkg-deb", {"--root-owner-group", "--build", tree, deb}, 60);
+  EXPECT_EQ(built.status, 0) << built.output << built.errorOutput;
+  return deb;
+}
+
+// A person who installed the first release's single package installs this release's over
+// it, as apt installs packages with its defaults: the new packages take over its files,
+// apt removes it, and what it held that the new ones do not goes with it. Removed, they
+// leave nothing, and dpkg forgets them: a purge afterwards finds no such package.
+TEST(DebianPackage, InstallsOverTheFirstReleasesSinglePackage) {
+  const std::map<std::string, std::string> debs = MadePackages();
+  ASSERT_EQ(debs.size(), kPackages.size()) << kNotMade;
+  const std::string firstRelease = MakeFirstReleasePackage();
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"plug-ins alone", {"pelorin-vst"}}, {"all three", kPackages}};
+  for (const auto& [name, packages] : cases) {
+    SCOPED_TRACE(name);
+    const PackageRoot root(name);
+    const auto old = root.Install({firstRelease});
+    ASSERT_EQ(old.status, 0) << old.output << old.errorOutput;
+    ASSERT_EQ(root.Status("pelorin"), "install ok installed");
+
+    std::vector<std::string> files;
+    for (const std::string& package : packages) files.push_back(debs.at(package));
+    const auto upgrade = root.Install(files);
+    ASSERT_EQ(upgrade.status, 0) << upgrade.output << upgrade.errorOutput;
+    EXPECT_EQ(root.Status("pelorin"), "");
+    std::vector<std::string> expected;
+    for (const std::string& entry : ExpectedEntries())
+      if (std::count(packages.begin(), packages.end(), PackageOf(entry))) expected.push_back(entry);
+    EXPECT_EQ(root.Entries(), expected);
+    for (const std::string& package : packages) {
+      EXPECT_EQ(root.Status(package), "install ok installed") << package;
+      EXPECT_NE(testsupport::ReadFile(root.Path("usr/lib/pelorin/libpelorin-platform.so.1")), "the first release\n");
+    }
+
+    const auto removed = root.Remove(packages);
+    EXPECT_EQ(removed.status, 0) << removed.output << removed.errorOutput;
+    EXPECT_EQ(root.Entries(), std::vector<std::string>{});
+    for (const std::string& package : packages) EXPECT_EQ(root.Status(package), "") << package;
+    const auto purged = root.Remove({packages.front()}, true);
+    EXPECT_EQ(purged.status, 100);
+    EXPECT_NE(purged.errorOutput.find("Unable to locate package " + packages.front()), std::string::npos)
+        << purged.errorOutput;
   }
 }
 

@@ -74,7 +74,7 @@ std::vector<std::string> ExpectedEntries() {
       "share/man/man1/Tolvane.1.gz",
   };
   for (const std::string package : {"pelorin-vst", "pelorin-remote", "pelorin-adapter"}) {
-    entries.push_back("share/doc/" + package + "/changelog.gz");
+    entries.push_back("share/doc/" + package + "/" + PELORIN_DOC_CHANGELOG);
     entries.push_back("share/doc/" + package + "/copyright");
   }
   for (const auto& page : fs::directory_iterator(std::string(PELORIN_SOURCE_ROOT) + "/remote/HTML"))
