@@ -21,4 +21,11 @@ class RemoteProgram {
   static std::string Find(const std::vector<std::string>& folders, std::string* passedOver = nullptr);
   // Where it was looked for, for a person: one folder a line, then "and on PATH".
   static std::string Places(const std::vector<std::string>& folders);
+  // The real folder of the client library these plug-ins load; empty when unknown.
+  static std::string ClientLibraryFolder();
+  // How a person gets the program, for plug-ins whose client library lies in
+  // `libraryFolder`: installed plug-ins (the library in a "pelorin" folder of its own, as
+  // the packages and `cmake --install` lay them out) name the package that brings it; a
+  // build's (the library beside the plug-ins) name the build's target, built beside them.
+  static std::string HowToGet(const std::string& libraryFolder);
 };

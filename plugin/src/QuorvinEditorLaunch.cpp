@@ -45,8 +45,7 @@ void QuorvinEditor::launchRemote(const char*, const char* addressText) {
     message =
         "Pelorin Remote Control is not installed on this computer. It was looked for as\n"
         "PelorinRemoteControl or pelremote in\n" +
-        RemoteProgram::Places(folders) +
-        ".\nPut PelorinRemoteControl (with its HTML folder) beside this plug-in or in a folder on PATH.";
+        RemoteProgram::Places(folders) + ".\n" + RemoteProgram::HowToGet(RemoteProgram::ClientLibraryFolder());
   } else {
     char reason[256] = {};
     win::FormatMessage(win::FORMAT_MESSAGE_FROM_SYSTEM | win::FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

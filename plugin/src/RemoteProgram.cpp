@@ -72,6 +72,23 @@ std::string RemoteProgram::Find(const std::vector<std::string>& folders, std::st
   return {};
 }
 
+std::string RemoteProgram::ClientLibraryFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<const void*>(&QuorvinServerList::GetNumberOfServers), &info) || !info.dli_fname)
+    return {};
+  char resolved[PATH_MAX];
+  return realpath(info.dli_fname, resolved) ? FolderOf(resolved) : std::string();
+}
+
+std::string RemoteProgram::HowToGet(const std::string& libraryFolder) {
+  const std::size_t slash = libraryFolder.rfind('/');
+  if (slash != std::string::npos && libraryFolder.compare(slash + 1, std::string::npos, "pelorin") == 0)
+    return "It comes in the package pelorin-remote: sudo apt install pelorin-remote";
+  return "These plug-ins come from a build: build its program there (scripts/setup VARIANT\n"
+         "PelorinRemoteControl), which puts it beside them" +
+         (libraryFolder.empty() ? std::string() : " in\n  " + libraryFolder) + ".";
+}
+
 std::string RemoteProgram::Places(const std::vector<std::string>& folders) {
   std::string text;
   for (const std::string& folder : folders) text += "  " + folder + "\n";

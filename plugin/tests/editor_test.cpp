@@ -24,6 +24,7 @@
 #include "PelorinPatches.h"
 #include "QuorvinClient.h"
 #include "QuorvinServerList.h"
+#include "RemoteProgram.h"
 #include "TestHost.h"
 #include "scoped_variable.h"
 #include "sim/SimUnit.h"
@@ -1093,6 +1094,10 @@ TEST_P(EditorLaunchFailureTest, TheWindowSaysWhy) {
   EXPECT_TRUE(win::prompts::History().empty()) << "a box holds the host's idle";
   EXPECT_TRUE(win::headless::ChooserHistory().empty());
   EXPECT_THAT(h.editor().noticeShown(), testing::StartsWith(c.notice));
+  if (!c.registered) {
+    EXPECT_THAT(h.editor().noticeShown(),
+                testing::EndsWith(RemoteProgram::HowToGet(RemoteProgram::ClientLibraryFolder())));
+  }
   EXPECT_TRUE(h.Snapshot(std::string("editor_remote_") + (c.registered ? "not_started" : "not_installed") + ".png"));
   ASSERT_TRUE(h.Click(E::kEnableAudioButton));
   EXPECT_STREQ(h.editor().noticeShown(), "");
@@ -1103,6 +1108,36 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorLaunchFailureTest,
                                                            "Pelorin Remote Control is not installed on this computer."},
                                          LaunchFailureCase{"cannot run", "pelremote-not-a-program",
                                                            "Pelorin Remote Control could not be started: "}));
+
+// What the notice tells a person to do when the program is nowhere: installed plug-ins
+// name the package that brings it, a build's plug-ins the build's target; never a system
+// folder to put a program in.
+struct RemoteAdviceCase {
+  const char* name;
+  const char* libraryFolder;  // where the plug-ins' client library lies
+  const char* advice;         // what the advice holds
+};
+
+void PrintTo(const RemoteAdviceCase& c, std::ostream* out) { *out << c.name; }
+
+class RemoteProgramAdvice : public testing::TestWithParam<RemoteAdviceCase> {};
+
+TEST_P(RemoteProgramAdvice, NamesWhatBringsTheProgram) {
+  const std::string advice = RemoteProgram::HowToGet(GetParam().libraryFolder);
+  EXPECT_THAT(advice, testing::HasSubstr(GetParam().advice));
+  EXPECT_THAT(advice, testing::Not(testing::HasSubstr("/usr/lib/vst")));
+  EXPECT_THAT(advice, testing::Not(testing::HasSubstr("Put ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoteProgramAdvice,
+    testing::Values(
+        RemoteAdviceCase{"packages", "/usr/lib/pelorin", "the package pelorin-remote: sudo apt install pelorin-remote"},
+        RemoteAdviceCase{"a person's prefix", "/home/someone/.local/lib/pelorin", "the package pelorin-remote"},
+        RemoteAdviceCase{"a build", "/home/someone/pelorin/build/release/bin",
+                         "(scripts/setup VARIANT\nPelorinRemoteControl), which puts it beside them in\n  "
+                         "/home/someone/pelorin/build/release/bin."},
+        RemoteAdviceCase{"a library of an unknown place", "", "PelorinRemoteControl), which puts it beside them."}));
 
 // A program another user could have put beside the plug-in (a studio's shared VST folder)
 // is passed over: the one on PATH starts in its place, or the window says why none did.
