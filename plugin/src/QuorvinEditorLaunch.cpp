@@ -42,10 +42,10 @@ void QuorvinEditor::launchRemote(const char*, const char* addressText) {
         "there or changed it:\n" +
         passedOver + "Install it where only you or root can change it.";
   } else if (NotFound(answer)) {
-    message =
-        "Pelorin Remote Control is not installed on this computer. It was looked for as\n"
-        "PelorinRemoteControl or pelremote in\n" +
-        RemoteProgram::Places(folders) + ".\n" + RemoteProgram::HowToGet(RemoteProgram::ClientLibraryFolder());
+    // What brings the program first: the places it was looked in can be many lines.
+    message = "Pelorin Remote Control is not installed on this computer.\n" +
+              RemoteProgram::HowToGet(RemoteProgram::ClientLibraryFolder()) +
+              "\nIt was looked for as PelorinRemoteControl or pelremote in\n" + RemoteProgram::Places(folders) + ".";
   } else {
     char reason[256] = {};
     win::FormatMessage(win::FORMAT_MESSAGE_FROM_SYSTEM | win::FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

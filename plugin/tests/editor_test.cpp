@@ -1096,7 +1096,8 @@ TEST_P(EditorLaunchFailureTest, TheWindowSaysWhy) {
   EXPECT_THAT(h.editor().noticeShown(), testing::StartsWith(c.notice));
   if (!c.registered) {
     EXPECT_THAT(h.editor().noticeShown(),
-                testing::EndsWith(RemoteProgram::HowToGet(RemoteProgram::ClientLibraryFolder())));
+                testing::HasSubstr(".\n" + RemoteProgram::HowToGet(RemoteProgram::ClientLibraryFolder()) +
+                                   "\nIt was looked for as PelorinRemoteControl or pelremote in\n"));
   }
   EXPECT_TRUE(h.Snapshot(std::string("editor_remote_") + (c.registered ? "not_started" : "not_installed") + ".png"));
   ASSERT_TRUE(h.Click(E::kEnableAudioButton));

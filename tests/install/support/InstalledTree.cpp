@@ -10,17 +10,23 @@ namespace fs = std::filesystem;
 
 namespace installtest {
 
-InstalledTree::InstalledTree(const std::string& prefix, Staging staging) {
+InstalledTree::InstalledTree(const std::string& prefix, Staging staging, const std::string& component) {
   const std::string destdir = staging == Staging::kDestdir ? testsupport::WinRoot() + "/destdir" : std::string();
   root_ = destdir + prefix;
-  const auto run = configtest::RunProgram(
-      "/usr/bin/env", {"DESTDIR=" + destdir, PELORIN_CMAKE, "--install", PELORIN_BINARY_DIR, "--prefix", prefix}, 120);
+  std::vector<std::string> args = {"DESTDIR=" + destdir, PELORIN_CMAKE, "--install", PELORIN_BINARY_DIR, "--prefix",
+                                   prefix};
+  if (!component.empty()) args.insert(args.end(), {"--component", component});
+  const auto run = configtest::RunProgram("/usr/bin/env", args, 120);
   status_ = run.status;
   output_ = run.output + run.errorOutput;
 }
 
 InstalledTree InstalledTree::InPlace() {
   return InstalledTree(testsupport::WinRoot() + "/installed", Staging::kInPlace);
+}
+
+InstalledTree InstalledTree::PlugInsInPlace() {
+  return InstalledTree(testsupport::WinRoot() + "/plug-ins", Staging::kInPlace, "vst");
 }
 
 std::vector<std::string> InstalledTree::Entries() const {

@@ -16,9 +16,13 @@ class InstalledTree {
   // Installs the build the test program belongs to under `prefix` (an absolute path) into
   // a DESTDIR of its own below the test's root, or in place; Installed() says whether that
   // ended well.
-  explicit InstalledTree(const std::string& prefix = "/usr", Staging staging = Staging::kDestdir);
+  // With `component`, only that component's files ("vst": what the plug-ins' package holds).
+  explicit InstalledTree(const std::string& prefix = "/usr", Staging staging = Staging::kDestdir,
+                         const std::string& component = {});
   // In place under "<root>/installed", for the cases that run what was installed.
   static InstalledTree InPlace();
+  // The plug-ins alone, as their package installs them, in place under "<root>/plug-ins".
+  static InstalledTree PlugInsInPlace();
 
   bool Installed() const { return status_ == 0; }
   // What cmake --install said, for a failure's message.
