@@ -82,8 +82,6 @@ set(CPACK_DEBIAN_VST_PACKAGE_RECOMMENDS "avahi-daemon")
 # and a package with a postrm stays known to dpkg after its removal. The scripts are taken
 # out of the packages once made, and each is packed again, the same bytes from every build.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PelorinPackageRebuild.cmake)
-# The packages' folders are 0755 whatever the umask they are made under.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PelorinPackageFolders.cmake)
 
 # The release date, from the changelog's latest entry: the date of the manual pages and of
 # every file and member of the packages (SOURCE_DATE_EPOCH, as Debian's tools take it).

@@ -9,10 +9,11 @@
 # - Every entry is dated by the release (SOURCE_DATE_EPOCH, CPACK_PELORIN_RELEASE_EPOCH:
 #   the changelog's latest entry), and dpkg-deb dates the archive's members by it; CPack
 #   dates them by the clock and the files by when they were built or checked out.
-# - Every file is 0644, or 0755 when it is a program or library, whatever the umask
-#   of whoever made the packages; owners are root's (--root-owner-group); dpkg-deb sorts
-#   the entries, and compresses with one thread, whose output no machine's core count
-#   changes.
+# - Every folder is 0755 and every file 0644, or 0755 when it is a program, whatever the
+#   umask of whoever made the packages: install() makes folders under it, and dpkg keeps a
+#   package's modes (under umask 077 only root could enter them). Owners are root's
+#   (--root-owner-group); dpkg-deb sorts the entries, and compresses with one thread, whose
+#   output no machine's core count changes.
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   if(NOT deb MATCHES "\\.deb$")
     continue()
