@@ -9,6 +9,28 @@ macro(pelorin_demo_part_ends)
   endif()
 endmacro()
 
+# pelorin_declare_test_frameworks(): in a configure for the packages alone
+# (PELORIN_PACKAGE_ONLY), the test and benchmark frameworks' targets, declared without
+# being looked for: the test programs that link them are never built there, and the
+# frameworks' packages are the tests' own.
+macro(pelorin_declare_test_frameworks)
+  foreach(framework IN ITEMS GTest::gtest GTest::gmock GTest::gtest_main GTest::gmock_main benchmark::benchmark)
+    add_library(${framework} INTERFACE IMPORTED)
+  endforeach()
+endmacro()
+
+# pelorin_test_libraries(<prefix> <pkg-config modules...>): PkgConfig::<prefix>, the
+# libraries only test programs link (XTest, which drives the test display). A configure for
+# the packages alone declares the target without looking for them.
+function(pelorin_test_libraries prefix)
+  if(PELORIN_PACKAGE_ONLY)
+    add_library(PkgConfig::${prefix} INTERFACE IMPORTED)
+    return()
+  endif()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${ARGN})
+endfunction()
+
 # pelorin_add_tests(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
 #                   [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
 #                   [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>]
@@ -50,7 +72,8 @@ function(pelorin_add_tests name)
     pelorin_keep_threaded_suites(${name} T_SOURCES ${T_THREADED_SUITES})
   endif()
   set(untimed "")
-  if(PELORIN_TIMED_SUITES_ONLY AND NOT (T_END_TO_END OR T_THREADED_SUITES OR T_UNSANITIZED_SUITES))
+  if((PELORIN_TIMED_SUITES_ONLY AND NOT (T_END_TO_END OR T_THREADED_SUITES OR T_UNSANITIZED_SUITES))
+     OR PELORIN_PACKAGE_ONLY)
     set(untimed EXCLUDE_FROM_ALL)
   endif()
   add_executable(${name} ${untimed} ${T_SOURCES})

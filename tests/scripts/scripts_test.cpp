@@ -180,13 +180,18 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupVariant,
 // CMake as scripts/setup sees it: a configure leaves the build file and the cache with the
 // build type it was given; a build does nothing.
 void RecordCmake(ScriptClone& clone) {
-  clone.Record("cmake", R"(type=""; folder=""
+  clone.Record("cmake", R"(type=""; folder=""; options=""
 while (($#)); do
-  case "$1" in -B) folder=$2 ;; -DCMAKE_BUILD_TYPE=*) type=${1#-DCMAKE_BUILD_TYPE=} ;; esac
+  case "$1" in
+    -B) folder=$2 ;;
+    -DCMAKE_BUILD_TYPE=*) type=${1#-DCMAKE_BUILD_TYPE=} ;;
+    -DPELORIN_*_ONLY=*) option=${1#-D}; options="$options${option%%=*}:BOOL=${option#*=}"$'\n' ;;
+  esac
   shift
 done
 if [ -n "$folder" ]; then
-  mkdir -p "$folder" && : >"$folder/build.ninja" && echo "CMAKE_BUILD_TYPE:STRING=$type" >"$folder/CMakeCache.txt"
+  mkdir -p "$folder" && : >"$folder/build.ninja" &&
+    printf 'CMAKE_BUILD_TYPE:STRING=%s\n%s' "$type" "$options" >"$folder/CMakeCache.txt"
 fi)");
 }
 
@@ -243,9 +248,10 @@ TEST(ScriptPackages, TheDemoAsksOnlyForWhatItBuildsAndRunsTheWholeSetForEverythi
   EXPECT_THAT(CallsOf(clone, 0, {"apt-get", "cmake"}), IsEmpty());
 }
 
-// Packaging asks for what the build compiles with and the packaging tools, a part of the
-// whole set: none of the hosts, test plug-ins, compilers, displays, daemons or lint tools
-// only the tests run.
+// Packaging asks for what the packages' programs compile with and the packaging tools, a
+// part of the whole set: none of the test and benchmark frameworks, the test programs'
+// libraries, or the hosts, test plug-ins, compilers, displays, daemons or lint tools only
+// the tests run.
 TEST(ScriptPackages, PackagingAsksOnlyForTheBuildAndThePackagingTools) {
   ScriptClone clone;
   clone.Record("dpkg-query");
@@ -265,7 +271,9 @@ TEST(ScriptPackages, PackagingAsksOnlyForTheBuildAndThePackagingTools) {
   for (const char* name : {"dpkg-dev", "file", "help2man", "libwxgtk3.2-dev", "libwebkit2gtk-4.0-dev"})
     EXPECT_THAT(asked, testing::Contains(name));
   for (const char* name : {"ardour", "qtractor", "jackd2", "lsp-plugins-vst", "zynaddsubfx-vst", "dpf-plugins-vst",
-                           "clang", "clang-format", "xvfb", "avahi-daemon", "dbus-daemon", "lintian"})
+                           "clang", "clang-format", "xvfb", "avahi-daemon", "dbus-daemon", "lintian", "googletest",
+                           "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "libxtst-dev", "libjack-jackd2-dev",
+                           "libasound2-dev", "qt6-base-dev"})
     EXPECT_THAT(asked, Not(testing::Contains(name)));
   EXPECT_THAT(CallsOf(clone, 0, {"apt-get", "cmake"}), IsEmpty());
 }
@@ -276,6 +284,7 @@ struct ConfigureCase {
   std::vector<std::string> first;
   std::vector<std::string> second;
   bool configuresAgain;
+  const char* configuredAs = "-DPELORIN_PACKAGE_ONLY=OFF";  // in the second configure
 };
 
 void PrintTo(const ConfigureCase& c, std::ostream* out) {
@@ -304,6 +313,7 @@ TEST_P(ScriptSetupConfigure, OnlyWhenTheFolderWasConfiguredOtherwise) {
   ASSERT_EQ(configures.size(), c.configuresAgain ? 1u : 0u) << testing::PrintToString(clone.Calls());
   if (c.configuresAgain) {
     EXPECT_THAT(configures[0], HasSubstr("-DPELORIN_DEMO_ONLY=OFF"));
+    EXPECT_THAT(configures[0], HasSubstr(c.configuredAs));
   }
 }
 
@@ -313,7 +323,19 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupConfigure,
                                          ConfigureCase{{"release"}, {"release", "quorvin_fx"}, false},
                                          ConfigureCase{{"asan"}, {"--build", "asan"}, false},
                                          ConfigureCase{{"--demo", "quorvin_fx"}, {"release"}, true},
-                                         ConfigureCase{{"--demo", "quorvin_fx"}, {"--build", "release"}, true}),
+                                         ConfigureCase{{"--demo", "quorvin_fx"}, {"--build", "release"}, true},
+                                         // The packages take any optimised build but the demo's;
+                                         // a build for the packages alone is made whole for the rest.
+                                         ConfigureCase{{"release"}, {"--package", "installed_files"}, false},
+                                         ConfigureCase{{"--package", "installed_files"},
+                                                       {"--package", "installed_files"},
+                                                       false},
+                                         ConfigureCase{{"--demo", "quorvin_fx"},
+                                                       {"--package", "installed_files"},
+                                                       true,
+                                                       "-DPELORIN_PACKAGE_ONLY=ON"},
+                                         ConfigureCase{{"--package", "installed_files"}, {"release"}, true},
+                                         ConfigureCase{{"--package", "installed_files"}, {"--demo", "quorvin_fx"}, false}),
                          [](const testing::TestParamInfo<ConfigureCase>& info) { return std::to_string(info.index); });
 
 // What scripts/test starts, standing in: the other scripts, ctest (which runs
