@@ -94,6 +94,10 @@ QUORVIN_EXPORT void StreamUnlock();
 // audio thread; it may be called with the processing lock held, never the other way.
 QUORVIN_EXPORT void RunBetweenStreamingOperations(const std::function<void()>& change);
 
+// GUI side: the largest packet the way to the unit carries whole (the path MTU the
+// system knows for the unit's stream socket); 0 where the unit has no socket yet.
+QUORVIN_EXPORT int UnitPathMtu(std::uint32_t unitAddress);
+
 // Set when received audio repeated a block, or by a plug-in that missed one.
 QUORVIN_EXPORT bool AudioDropouts();
 QUORVIN_EXPORT void SetAudioDropouts(bool dropouts);

@@ -152,6 +152,11 @@ void RunBetweenStreamingOperations(const std::function<void()>& change) {
   }
 }
 
+int UnitPathMtu(std::uint32_t unitAddress) {
+  QuorvinClient* client = ProcessClient();
+  return client ? client->UnitPathMtu(unitAddress) : 0;
+}
+
 bool AudioDropouts() {
   QuorvinClient* client = ProcessClient();
   return client ? client->AudioDropouts() : false;

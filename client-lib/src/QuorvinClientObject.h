@@ -157,6 +157,7 @@ class QuorvinClient {
   // Runs change under the stream mutex (also after Shutdown, which leaves the mutex).
   void RunBetweenStreamingOperations(const std::function<void()>& change);
   bool AudioDropouts() const;
+  int UnitPathMtu(std::uint32_t unit);
   void SetAudioDropouts(bool dropouts);
   // Datagrams the streaming operations could not hand to the system at once and
   // dropped, each one also marked as a dropout.

@@ -3,6 +3,7 @@
 // its instances' datagrams too.
 #include <algorithm>
 #include <cerrno>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "DebugLogError.h"
@@ -268,6 +269,19 @@ QUORVIN_AUDIO_PATH Client* QuorvinClient::ShareSocket(const Roster& roster, std:
   }
   const RosterUnit& entry = roster.units[unitIndex];
   return roster.sockets[entry.firstSocket + std::min<std::size_t>(share, entry.socketCount - 1)].second;
+}
+
+int QuorvinClient::UnitPathMtu(std::uint32_t unit) {
+  std::lock_guard guard(mutex_);
+  for (const UnitSockets& entry : unitSockets_) {
+    if (entry.unit != unit || entry.sockets.empty()) continue;
+    // Known for a connected socket: the way to its one peer.
+    int mtu = 0;
+    socklen_t size = sizeof mtu;
+    if (getsockopt(entry.sockets.front()->Handle(), IPPROTO_IP, IP_MTU, &mtu, &size) != 0) return 0;
+    return mtu;
+  }
+  return 0;
 }
 
 }  // namespace QuorvinClient

@@ -572,6 +572,14 @@ TEST_F(SlowLink, ALinkALittleSlowerThanTheStreamLosesOnlyTheShareItCannotCarry) 
 // time and every block was silent.
 //
 // Judged by what the instances play.
+// The way to a unit in the test's network carries packets of Ethernet's 1500 bytes whole,
+// as the system knows for the unit's stream socket; a unit with no socket has no way known.
+TEST_F(SlowLink, TheWaysMtuIsKnownForAUnitWithASocket) {
+  ASSERT_TRUE(StreamUntilFiled());
+  EXPECT_EQ(client_.UnitPathMtu(unit_->AddressValue()), 1500);
+  EXPECT_EQ(client_.UnitPathMtu(unit_->AddressValue() + 1), 0);
+}
+
 // Replies late by up to 8 ms at random, well within the latency, and one in fifty lost on
 // the way: no queue stands on the way, so nothing is shed once the first second has shown
 // the way, and what is silent is about what was lost.

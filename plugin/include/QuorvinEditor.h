@@ -193,6 +193,8 @@ class QuorvinEditor : public AEffGUIEditor, public VSTGUI::CControlListener, pub
   // The notice that says what to change for sound to come as last made, a line for each
   // change; "" for none.
   char adviceNotice[384] = {};
+  // The dropouts the advice was last made for.
+  bool adviceDropouts = false;
   bool opened = false;
   win::HCURSOR savedCursor = nullptr;
 };

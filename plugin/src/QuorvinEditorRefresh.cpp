@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FragmentAdvice.h"
 #include "Quorvin.h"
 #include "QuorvinClient.h"
 #include "QuorvinEditor.h"
@@ -55,10 +56,16 @@ void QuorvinEditor::refreshAll() {
 
 void QuorvinEditor::refreshDropoutLed() {
   if (!opened) return;
+  const bool dropouts = QuorvinClient::AudioDropouts();
   if (plugin.getRouting() == kRoutingNotReady)
     show(kLed3, 2);
   else
-    show(kLed3, QuorvinClient::AudioDropouts() ? 1 : 0);
+    show(kLed3, dropouts ? 1 : 0);
+  // Dropouts of a stream whose replies cross the network in pieces have advice of their own.
+  if (dropouts != adviceDropouts) {
+    adviceDropouts = dropouts;
+    refreshAdvice();
+  }
 }
 
 void QuorvinEditor::refreshBufferSizeLed() {
@@ -85,7 +92,7 @@ void QuorvinEditor::refreshAdvice() {
     std::snprintf(advice + used, sizeof advice - used, "%s%s", used ? "\n" : "", text);
     used = std::strlen(advice);
   };
-  char text[160];
+  char text[200];
   const std::uint32_t needed = plugin.receiveBufferNeeded();
   const std::uint32_t sendNeeded = plugin.sendBufferNeeded();
   if (needed != 0 && sendNeeded != 0) {
@@ -111,6 +118,11 @@ void QuorvinEditor::refreshAdvice() {
     if (plugin.getSampleRateMismatch()) {
       std::snprintf(text, sizeof text, "No sound: sample rate mismatch. Set the unit's sample rate to %.0f Hz.",
                     static_cast<double>(plugin.getSampleRate()));
+      line(text);
+    }
+    if (adviceDropouts &&
+        FragmentAdvice(QuorvinClient::UnitBlocksOf(plugin.getBufferFrames()).frames,
+                       QuorvinClient::UnitPathMtu(plugin.getUnitAddress()), text, sizeof text)) {
       line(text);
     }
   }
