@@ -101,7 +101,8 @@ class RefusalFlood {
     thread_ = std::thread([this, target, refusal] {
       while (!stop_.load(std::memory_order_relaxed)) {
         for (int i = 0; i < 64; ++i) {
-          if (::sendto(raw_, &refusal, sizeof refusal, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target) > 0)
+          if (::sendto(raw_, &refusal, sizeof refusal, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target) >
+              0)
             sent_.fetch_add(1, std::memory_order_relaxed);
         }
         sched_yield();

@@ -45,8 +45,7 @@ class ModelLink {
   std::function<Clock::duration(std::uint32_t)> extra = [](std::uint32_t) { return Clock::duration::zero(); };
   // Replies a block asks for (one per instance), and the delay of each of its own.
   std::uint32_t replies = 1;
-  std::function<Clock::duration(std::uint32_t, std::uint32_t)> replyExtra = [this](std::uint32_t block,
-                                                                                    std::uint32_t) {
+  std::function<Clock::duration(std::uint32_t, std::uint32_t)> replyExtra = [this](std::uint32_t block, std::uint32_t) {
     return extra(block);
   };
   bool rendering = false;

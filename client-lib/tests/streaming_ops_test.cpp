@@ -524,8 +524,7 @@ TEST_P(OutOfRangeSamples, SetTheirBlockAside) {
 INSTANTIATE_TEST_SUITE_P(Values, OutOfRangeSamples,
                          testing::Values(OutOfRangeCase{"NaN", 35, std::numeric_limits<float>::quiet_NaN()},
                                          OutOfRangeCase{"Infinity", 36, std::numeric_limits<float>::infinity()},
-                                         OutOfRangeCase{"Huge", 37, 1e30f},
-                                         OutOfRangeCase{"BeyondTheBound", 38, -3e9f},
+                                         OutOfRangeCase{"Huge", 37, 1e30f}, OutOfRangeCase{"BeyondTheBound", 38, -3e9f},
                                          OutOfRangeCase{"ABillion", 44, 1e9f},
                                          OutOfRangeCase{"JustBeyondSixtyFour", 45, -std::nextafter(64.0f, 65.0f)}),
                          [](const auto& info) { return info.param.name; });
@@ -1176,8 +1175,8 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   2,
                   {}},
-        RouteCase{"NewChannelAnswersABlockAskedBefore", 101, [](RouteFixture& f) { f.At(0).audioChannel = 7; },
-                  false, 7, {}},
+        RouteCase{
+            "NewChannelAnswersABlockAskedBefore", 101, [](RouteFixture& f) { f.At(0).audioChannel = 7; }, false, 7, {}},
         RouteCase{"MovedToAnotherUnit",
                   98,
                   [](RouteFixture& f) {
@@ -1198,8 +1197,12 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   {0}},
         // One that moves onto a channel another streams from keeps its own block.
-        RouteCase{"MovedOntoATakenChannelAfterARequest", 103, [](RouteFixture& f) { f.At(1).audioChannel = 2; },
-                  false, 5, {1}},
+        RouteCase{"MovedOntoATakenChannelAfterARequest",
+                  103,
+                  [](RouteFixture& f) { f.At(1).audioChannel = 2; },
+                  false,
+                  5,
+                  {1}},
         RouteCase{"MovedOntoATakenChannelBeforeARequest",
                   99,
                   [](RouteFixture& f) {

@@ -120,9 +120,8 @@ void QuorvinEditor::refreshAdvice() {
                     static_cast<double>(plugin.getSampleRate()));
       line(text);
     }
-    if (adviceDropouts &&
-        FragmentAdvice(QuorvinClient::UnitBlocksOf(plugin.getBufferFrames()).frames,
-                       QuorvinClient::UnitPathMtu(plugin.getUnitAddress()), text, sizeof text)) {
+    if (adviceDropouts && FragmentAdvice(QuorvinClient::UnitBlocksOf(plugin.getBufferFrames()).frames,
+                                         QuorvinClient::UnitPathMtu(plugin.getUnitAddress()), text, sizeof text)) {
       line(text);
     }
   }

@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         FragmentCase{"BeyondJumboFrames", 2048, 9000,
                      "Sound drops out: blocks of 2048 samples cross the network in pieces (MTU 9000). Use a block "
                      "size of 1024 samples or less."},
-        FragmentCase{"Loopback", 8173, 65536, nullptr},
-        FragmentCase{"UnknownMtu", 256, 0, nullptr},
+        FragmentCase{"Loopback", 8173, 65536, nullptr}, FragmentCase{"UnknownMtu", 256, 0, nullptr},
         FragmentCase{"NoBlock", 0, 1500, nullptr},
         FragmentCase{"AWayTooNarrowForAnyBlockSize", 64, 200,
                      "Sound drops out: blocks of 64 samples cross the network in pieces (MTU 200)."}),

@@ -319,7 +319,8 @@ TEST_F(ProcessingTest, CoalescingCutsHostBlocksThatCrossTheDeclaredBlock) {
   ASSERT_EQ(audio.size(), static_cast<std::size_t>(next) / 256);
   for (std::size_t k = 0; k < audio.size(); ++k) {
     ASSERT_EQ(audio[k].audio->frames, 256);
-    for (std::size_t i = 0; i < 256; i += 17) ASSERT_EQ(audio[k].audio->Sample(0, i), testsupport::SampleOfCount(static_cast<double>(k * 256 + i)));
+    for (std::size_t i = 0; i < 256; i += 17)
+      ASSERT_EQ(audio[k].audio->Sample(0, i), testsupport::SampleOfCount(static_cast<double>(k * 256 + i)));
   }
 }
 

@@ -31,7 +31,8 @@ std::string PkgConfigFolderWithout(const std::vector<std::string>& missing) {
       const std::string name = it->path().filename().string();
       bool left = false;
       for (const std::string& gone : missing) left = left || name == gone + ".pc";
-      if (!left && !fs::exists(fs::symlink_status(folder + "/" + name))) fs::create_symlink(it->path(), folder + "/" + name);
+      if (!left && !fs::exists(fs::symlink_status(folder + "/" + name)))
+        fs::create_symlink(it->path(), folder + "/" + name);
     }
   }
   return folder;
@@ -41,9 +42,9 @@ TEST(PackagesAloneBuild, ConfiguresWithoutWhatOnlyTheTestsUse) {
   const std::string folder = PkgConfigFolderWithout({"jack", "alsa", "gtest", "gmock", "benchmark"});
   const auto configured = configtest::RunProgram(
       "/usr/bin/env",
-      {"PKG_CONFIG_LIBDIR=" + folder, PELORIN_CMAKE, "-S", PELORIN_SOURCE_ROOT, "-B",
-       testsupport::WinRoot() + "/build", "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DPELORIN_BENCH=OFF",
-       "-DPELORIN_DEMO_ONLY=OFF", "-DPELORIN_PACKAGE_ONLY=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
+      {"PKG_CONFIG_LIBDIR=" + folder, PELORIN_CMAKE, "-S", PELORIN_SOURCE_ROOT, "-B", testsupport::WinRoot() + "/build",
+       "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DPELORIN_BENCH=OFF", "-DPELORIN_DEMO_ONLY=OFF",
+       "-DPELORIN_PACKAGE_ONLY=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
        "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON"},
       240);
   EXPECT_EQ(configured.status, 0) << configured.output << configured.errorOutput;

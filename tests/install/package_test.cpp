@@ -334,8 +334,8 @@ TEST(DebianPackage, InstallsOverTheFirstReleasesSinglePackage) {
   const std::map<std::string, std::string> debs = MadePackages();
   ASSERT_EQ(debs.size(), kPackages.size()) << kNotMade;
   const std::string firstRelease = MakeFirstReleasePackage();
-  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"plug-ins alone", {"pelorin-vst"}}, {"all three", kPackages}};
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {{"plug-ins alone", {"pelorin-vst"}},
+                                                                               {"all three", kPackages}};
   for (const auto& [name, packages] : cases) {
     SCOPED_TRACE(name);
     const PackageRoot root(name);

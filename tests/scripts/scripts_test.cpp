@@ -270,10 +270,11 @@ TEST(ScriptPackages, PackagingAsksOnlyForTheBuildAndThePackagingTools) {
   for (const std::string& name : kDemoPackages) EXPECT_THAT(asked, testing::Contains(name));
   for (const char* name : {"dpkg-dev", "file", "help2man", "libwxgtk3.2-dev", "libwebkit2gtk-4.0-dev"})
     EXPECT_THAT(asked, testing::Contains(name));
-  for (const char* name : {"ardour", "qtractor", "jackd2", "lsp-plugins-vst", "zynaddsubfx-vst", "dpf-plugins-vst",
-                           "clang", "clang-format", "xvfb", "avahi-daemon", "dbus-daemon", "lintian", "googletest",
-                           "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "libxtst-dev", "libjack-jackd2-dev",
-                           "libasound2-dev", "qt6-base-dev"})
+  for (const char* name :
+       {"ardour",         "qtractor",     "jackd2",       "lsp-plugins-vst",  "zynaddsubfx-vst", "dpf-plugins-vst",
+        "clang",          "clang-format", "xvfb",         "avahi-daemon",     "dbus-daemon",     "lintian",
+        "googletest",     "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "libxtst-dev",     "libjack-jackd2-dev",
+        "libasound2-dev", "qt6-base-dev"})
     EXPECT_THAT(asked, Not(testing::Contains(name)));
   EXPECT_THAT(CallsOf(clone, 0, {"apt-get", "cmake"}), IsEmpty());
 }
@@ -317,26 +318,23 @@ TEST_P(ScriptSetupConfigure, OnlyWhenTheFolderWasConfiguredOtherwise) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupConfigure,
-                         testing::Values(ConfigureCase{{"--demo", "quorvin_fx"}, {"--demo", "pelorin-vst-host"}, false},
-                                         ConfigureCase{{"release"}, {"--demo", "quorvin_fx"}, false},
-                                         ConfigureCase{{"release"}, {"release", "quorvin_fx"}, false},
-                                         ConfigureCase{{"asan"}, {"--build", "asan"}, false},
-                                         ConfigureCase{{"--demo", "quorvin_fx"}, {"release"}, true},
-                                         ConfigureCase{{"--demo", "quorvin_fx"}, {"--build", "release"}, true},
-                                         // The packages take any optimised build but the demo's;
-                                         // a build for the packages alone is made whole for the rest.
-                                         ConfigureCase{{"release"}, {"--package", "installed_files"}, false},
-                                         ConfigureCase{{"--package", "installed_files"},
-                                                       {"--package", "installed_files"},
-                                                       false},
-                                         ConfigureCase{{"--demo", "quorvin_fx"},
-                                                       {"--package", "installed_files"},
-                                                       true,
-                                                       "-DPELORIN_PACKAGE_ONLY=ON"},
-                                         ConfigureCase{{"--package", "installed_files"}, {"release"}, true},
-                                         ConfigureCase{{"--package", "installed_files"}, {"--demo", "quorvin_fx"}, false}),
-                         [](const testing::TestParamInfo<ConfigureCase>& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptSetupConfigure,
+    testing::Values(ConfigureCase{{"--demo", "quorvin_fx"}, {"--demo", "pelorin-vst-host"}, false},
+                    ConfigureCase{{"release"}, {"--demo", "quorvin_fx"}, false},
+                    ConfigureCase{{"release"}, {"release", "quorvin_fx"}, false},
+                    ConfigureCase{{"asan"}, {"--build", "asan"}, false},
+                    ConfigureCase{{"--demo", "quorvin_fx"}, {"release"}, true},
+                    ConfigureCase{{"--demo", "quorvin_fx"}, {"--build", "release"}, true},
+                    // The packages take any optimised build but the demo's;
+                    // a build for the packages alone is made whole for the rest.
+                    ConfigureCase{{"release"}, {"--package", "installed_files"}, false},
+                    ConfigureCase{{"--package", "installed_files"}, {"--package", "installed_files"}, false},
+                    ConfigureCase{
+                        {"--demo", "quorvin_fx"}, {"--package", "installed_files"}, true, "-DPELORIN_PACKAGE_ONLY=ON"},
+                    ConfigureCase{{"--package", "installed_files"}, {"release"}, true},
+                    ConfigureCase{{"--package", "installed_files"}, {"--demo", "quorvin_fx"}, false}),
+    [](const testing::TestParamInfo<ConfigureCase>& info) { return std::to_string(info.index); });
 
 // What scripts/test starts, standing in: the other scripts, ctest (which runs
 // `ctestTail` after making the folder ctest would) and the test network's tools.

@@ -13,8 +13,8 @@ namespace installtest {
 InstalledTree::InstalledTree(const std::string& prefix, Staging staging, const std::string& component) {
   const std::string destdir = staging == Staging::kDestdir ? testsupport::WinRoot() + "/destdir" : std::string();
   root_ = destdir + prefix;
-  std::vector<std::string> args = {"DESTDIR=" + destdir, PELORIN_CMAKE, "--install", PELORIN_BINARY_DIR, "--prefix",
-                                   prefix};
+  std::vector<std::string> args = {"DESTDIR=" + destdir, PELORIN_CMAKE, "--install",
+                                   PELORIN_BINARY_DIR,   "--prefix",    prefix};
   if (!component.empty()) args.insert(args.end(), {"--component", component});
   const auto run = configtest::RunProgram("/usr/bin/env", args, 120);
   status_ = run.status;
