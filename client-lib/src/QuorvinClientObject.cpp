@@ -155,7 +155,8 @@ void QuorvinClient::PublishRoster() {
     const Roster& current = rosters_[activeRoster_];
     for (std::size_t from = 0; from < current.instances.size() && from < current.asked.size(); ++from) {
       const auto to = std::find(roster.instances.begin(), roster.instances.end(), current.instances[from]);
-      if (to != roster.instances.end()) roster.asked[static_cast<std::size_t>(to - roster.instances.begin())] = current.asked[from];
+      if (to != roster.instances.end())
+        roster.asked[static_cast<std::size_t>(to - roster.instances.begin())] = current.asked[from];
     }
     activeRoster_ = next;
   }
