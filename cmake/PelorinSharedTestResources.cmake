@@ -13,7 +13,7 @@
 # packet processing of the machine (which a busy machine may leave to a thread of normal
 # priority): another shaped link's heavy stream, or entries that fill every core, hold the
 # link's queue up in bursts as no real link does. Where ctest runs more entries at once
-# than the machine has cores, they also take the slots beyond the cores: four cores stay
+# than it has cores to run on, they also take the slots beyond the cores: four cores stay
 # theirs at any parallel level.
 #
 # Which tests these are is read from their sources whenever ctest starts, so a test that
@@ -58,7 +58,9 @@ if(EXISTS /proc/self/cmdline)
 else()
   set(_pelorin_command_line "")
 endif()
-cmake_host_system_information(RESULT _pelorin_cores QUERY NUMBER_OF_LOGICAL_CORES)
+# The cores ctest's entries may run on: its CPU set, as nproc counts it (fewer than the
+# machine has under taskset or in a container).
+execute_process(COMMAND nproc OUTPUT_VARIABLE _pelorin_cores OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 _pelorin_real_time_link_slots(PELORIN_REAL_TIME_LINK_SLOTS "${_pelorin_command_line}" "$ENV{CTEST_PARALLEL_LEVEL}"
                               "${_pelorin_cores}")
 

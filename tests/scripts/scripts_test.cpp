@@ -5,11 +5,12 @@
 // demos from one clone at once both work.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -350,11 +351,43 @@ void StandInForTheTestRun(ScriptClone& clone, const std::string& ctestTail = "")
 
 // scripts/test as CI calls it (.ci/run) and with ctest's arguments after --, with the
 // other scripts, ctest and the test network's tools standing in: every stage runs, and
-// each ctest run gets the usual arguments and those given.
+// each ctest run gets the usual arguments and those given, its parallel level sized by the
+// cores the run may use (also where that is fewer than the machine has).
 struct TestRunCase {
   std::string entry;
   std::vector<std::string> arguments;
   std::string ctestTail;
+  // Run on a CPU set of one core, as a container or taskset gives fewer than the machine has.
+  bool oneCore = false;
+};
+
+// Keeps this process, and the children it starts meanwhile, to one of the cores it may run
+// on; the set it had comes back at the end.
+class CpuSetOfOne {
+ public:
+  CpuSetOfOne() {
+    kept_ = sched_getaffinity(0, sizeof before_, &before_) == 0;
+    if (!kept_) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int core = 0; core < CPU_SETSIZE; ++core)
+      if (CPU_ISSET(core, &before_)) {
+        CPU_SET(core, &one);
+        break;
+      }
+    kept_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~CpuSetOfOne() {
+    if (kept_) sched_setaffinity(0, sizeof before_, &before_);
+  }
+  CpuSetOfOne(const CpuSetOfOne&) = delete;
+  CpuSetOfOne& operator=(const CpuSetOfOne&) = delete;
+
+  bool Kept() const { return kept_; }
+
+ private:
+  cpu_set_t before_{};
+  bool kept_ = false;
 };
 
 class ScriptTestStages : public testing::TestWithParam<TestRunCase> {};
@@ -363,7 +396,18 @@ TEST_P(ScriptTestStages, EveryStageRunsWithCtestsArguments) {
   const TestRunCase& c = GetParam();
   ScriptClone clone;
   StandInForTheTestRun(clone);
-  auto run = clone.Start(c.entry, c.arguments, {{"PELORIN_FUZZ_SECONDS", ""}, {"PELORIN_FUZZ_JOBS", ""}});
+  std::optional<CpuSetOfOne> oneCore;
+  if (c.oneCore) {
+    oneCore.emplace();
+    ASSERT_TRUE(oneCore->Kept());
+  }
+  // nproc would also take these for the number of cores.
+  auto run = clone.Start(c.entry, c.arguments,
+                         {{"PELORIN_FUZZ_SECONDS", ""}, {"PELORIN_FUZZ_JOBS", ""}, {"OMP_NUM_THREADS", ""},
+                          {"OMP_THREAD_LIMIT", ""}});
+  // One entry per core it may run on, and two on the optimised build, whose entries mostly wait.
+  const long cores = testsupport::UsableCores();
+  oneCore.reset();
   ASSERT_TRUE(run->Started());
   EXPECT_EQ(run->Wait(std::chrono::seconds(120)), 0) << run->Out() << run->Err();
 
@@ -377,8 +421,7 @@ TEST_P(ScriptTestStages, EveryStageRunsWithCtestsArguments) {
                                             "scripts/fuzz --ci-replay", "scripts/setup --build asan",
                                             "scripts/setup --build release", "scripts/setup --build tsan",
                                             "scripts/setup --configure asan", "scripts/setup --packages"));
-  // One entry per core, and two on the optimised build, whose entries mostly wait.
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  if (c.oneCore) EXPECT_EQ(cores, 1);
   ASSERT_EQ(ctests.size(), 3u) << testing::PrintToString(ctests);
   const std::string root = clone.Root();
   auto common = [](long jobs) {
@@ -398,7 +441,8 @@ TEST_P(ScriptTestStages, EveryStageRunsWithCtestsArguments) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTestStages,
                          testing::Values(TestRunCase{".ci/run", {}, ""},
-                                         TestRunCase{"scripts/test", {"--", "-R", "Only This"}, " -R Only This"}),
+                                         TestRunCase{"scripts/test", {"--", "-R", "Only This"}, " -R Only This"},
+                                         TestRunCase{".ci/run", {}, "", true}),
                          [](const testing::TestParamInfo<TestRunCase>& info) { return std::to_string(info.index); });
 
 // In a locale that writes a decimal comma, the shell writes its own clock and times with

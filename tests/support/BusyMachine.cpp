@@ -1,11 +1,13 @@
 #include "BusyMachine.h"
 
-#include <algorithm>
+#include "test_support.h"
 
 namespace testsupport {
 
 BusyMachine::BusyMachine() {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // The cores this process may use: a loop for every core of the machine would load a smaller
+  // CPU set several times over.
+  const unsigned cores = UsableCores();
   for (unsigned i = 0; i < cores; ++i)
     loops_.emplace_back([this] {
       // Work the optimiser cannot drop, and no system call: the scheduler alone takes turns.

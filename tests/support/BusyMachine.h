@@ -1,6 +1,6 @@
 #pragma once
 // A machine made busy as a person's is (a build, a browser, other tracks): one thread per
-// core loops at the test's own priority for as long as the object lives.
+// core it may run on loops at the test's own priority for as long as the object lives.
 #include <atomic>
 #include <thread>
 #include <vector>

@@ -37,6 +37,10 @@ std::vector<std::string> EnvironmentWithout(std::initializer_list<const char*> p
 // (its state S or D), as one waiting for a lock does once it stops looking; false for 0.
 bool ThreadAsleep(int thread);
 
+// The cores this process may run on (its CPU set, as nproc counts them; a container or
+// taskset gives fewer than the machine has), at least one: what a test sizes its load by.
+unsigned UsableCores();
+
 // The time limit ctest gives the running entry (PELORIN_TEST_TIMEOUT, which the suite
 // discovery sets for every entry); zero outside ctest.
 std::chrono::seconds EntryTimeLimit();

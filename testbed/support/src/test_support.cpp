@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <link.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -80,6 +82,13 @@ bool ThreadAsleep(int thread) {
   const std::size_t end = text.rfind(')');
   if (end == std::string::npos || end + 2 >= text.size()) return false;
   return text[end + 2] == 'S' || text[end + 2] == 'D';
+}
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

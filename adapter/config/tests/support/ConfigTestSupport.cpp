@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -138,7 +137,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 std::vector<ProgramResult> RunPrograms(const std::vector<ProgramCall>& calls, int timeoutSeconds) {
   testsupport::CheckSafetyNet(std::chrono::seconds(timeoutSeconds));
   std::vector<ProgramResult> results(calls.size());
-  const std::size_t atOnce = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t atOnce = testsupport::UsableCores();
   std::map<std::size_t, StartedProgram> running;
   std::size_t next = 0;
   while (next < calls.size() || !running.empty()) {

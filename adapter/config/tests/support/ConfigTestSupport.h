@@ -43,7 +43,7 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds,
                          const std::string& workingFolder = {});
 // Programs that do not depend on each other, run as RunProgram runs one but side by side, as
-// many at once as the machine has cores, each with output files of its own and its own
+// many at once as the process has cores to run on, each with output files of its own and its own
 // bounded wait; answers their results in the order of `calls`.
 struct ProgramCall {
   std::string program;
