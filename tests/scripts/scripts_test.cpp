@@ -175,24 +175,36 @@ TEST_P(ScriptSetupVariant, BuildsTheVariantItNames) {
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupVariant,
                          testing::Values(SetupCase{{}, "debug", "Debug", true},
                                          SetupCase{{"release", "pelorin-vst-host"}, "release", "Release", false},
-                                         SetupCase{{"--build", "asan"}, "asan", "Debug -DPELORIN_SANITIZE=ON", false}),
+                                         SetupCase{{"--build", "asan"}, "asan", "Debug -DPELORIN_SANITIZE=ON", false},
+                                         SetupCase{{"--build", "fuzz", "fuzz_targets"},
+                                                   "fuzz",
+                                                   "RelWithDebInfo -DPELORIN_FUZZ=ON",
+                                                   false}),
                          [](const testing::TestParamInfo<SetupCase>& info) { return std::to_string(info.index); });
 
 // CMake as scripts/setup sees it: a configure leaves the build file and the cache with the
-// build type it was given; a build does nothing.
+// build type, the build folder and the sources it was given, and refuses a cache made in
+// another folder or for other sources, as CMake does; a build does nothing.
 void RecordCmake(ScriptClone& clone) {
-  clone.Record("cmake", R"(type=""; folder=""; options=""
+  clone.Record("cmake", R"(type=""; folder=""; sources=""; options=""
 while (($#)); do
   case "$1" in
     -B) folder=$2 ;;
+    -S) sources=$2 ;;
     -DCMAKE_BUILD_TYPE=*) type=${1#-DCMAKE_BUILD_TYPE=} ;;
     -DPELORIN_*_ONLY=*) option=${1#-D}; options="$options${option%%=*}:BOOL=${option#*=}"$'\n' ;;
   esac
   shift
 done
 if [ -n "$folder" ]; then
+  cache="$folder/CMakeCache.txt"
+  if [ -f "$cache" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$sources" "$cache"; then
+    echo "CMake Error: The source \"$sources/CMakeLists.txt\" does not match the source used to generate cache." >&2
+    exit 1
+  fi
   mkdir -p "$folder" && : >"$folder/build.ninja" &&
-    printf 'CMAKE_BUILD_TYPE:STRING=%s\n%s' "$type" "$options" >"$folder/CMakeCache.txt"
+    printf '%s\n' "CMAKE_BUILD_TYPE:STRING=$type" "CMAKE_CACHEFILE_DIR:INTERNAL=$folder" \
+      "CMAKE_HOME_DIRECTORY:INTERNAL=$sources" >"$cache" && printf '%s' "$options" >>"$cache"
 fi)");
 }
 
@@ -325,6 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfigureCase{{"release"}, {"--demo", "quorvin_fx"}, false},
                     ConfigureCase{{"release"}, {"release", "quorvin_fx"}, false},
                     ConfigureCase{{"asan"}, {"--build", "asan"}, false},
+                    ConfigureCase{{"asan"}, {"--configure", "asan"}, false},
                     ConfigureCase{{"--demo", "quorvin_fx"}, {"release"}, true},
                     ConfigureCase{{"--demo", "quorvin_fx"}, {"--build", "release"}, true},
                     // The packages take any optimised build but the demo's;
@@ -336,6 +349,74 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfigureCase{{"--package", "installed_files"}, {"release"}, true},
                     ConfigureCase{{"--package", "installed_files"}, {"--demo", "quorvin_fx"}, false}),
     [](const testing::TestParamInfo<ConfigureCase>& info) { return std::to_string(info.index); });
+
+// A build folder configured for the sources of another folder (a clone moved or copied
+// elsewhere, a build folder restored from a cache) is configured afresh for these sources,
+// also by the step scripts/test starts with: CMake refuses such a cache, and its build files
+// name the other folder's sources.
+struct MovedCase {
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  // Where the sources were: an existing folder (a copy) or a name gone (a move).
+  bool sourcesStillThere;
+};
+
+void PrintTo(const MovedCase& c, std::ostream* out) {
+  for (const std::string& argument : c.first) *out << argument << " ";
+  *out << "then";
+  for (const std::string& argument : c.second) *out << " " << argument;
+  *out << (c.sourcesStillThere ? ", the sources copied" : ", the sources moved");
+}
+
+class ScriptSetupMoved : public testing::TestWithParam<MovedCase> {};
+
+TEST_P(ScriptSetupMoved, ConfiguresAfreshForTheseSources) {
+  const MovedCase& c = GetParam();
+  ScriptClone clone;
+  clone.Record("dpkg-query", "printf 'install ok installed'");
+  RecordCmake(clone);
+  auto first = clone.Start("scripts/setup", c.first);
+  ASSERT_TRUE(first->Started());
+  ASSERT_EQ(first->Wait(kShortScript), 0) << first->Out() << first->Err();
+  const std::string variant = c.first[0] == "--demo" ? "release" : c.first[0];
+  const std::string folder = clone.Root() + "/build/" + variant;
+  const std::string elsewhere = c.sourcesStillThere ? clone.Temp() : clone.Root() + "-moved-away";
+  std::string cache = testsupport::ReadFile(folder + "/CMakeCache.txt");
+  ASSERT_THAT(cache, HasSubstr("CMAKE_HOME_DIRECTORY:INTERNAL=" + clone.Root() + "\n"));
+  const std::string was = "INTERNAL=" + clone.Root();
+  for (std::size_t at = cache.find(was); at != std::string::npos; at = cache.find(was, at + 1))
+    cache.replace(at, was.size(), "INTERNAL=" + elsewhere);
+  testsupport::WriteFile(folder + "/CMakeCache.txt", cache);
+  const std::size_t before = clone.Calls().size();
+  auto second = clone.Start("scripts/setup", c.second);
+  ASSERT_TRUE(second->Started());
+  ASSERT_EQ(second->Wait(kShortScript), 0) << second->Out() << second->Err();
+  EXPECT_THAT(second->Out(), HasSubstr("for the sources in " + elsewhere + "; configuring it afresh"));
+  std::vector<std::string> configures;
+  for (const std::string& call : CallsOf(clone, before, {"cmake"}))
+    if (call.rfind("cmake -S ", 0) == 0) configures.push_back(call);
+  ASSERT_EQ(configures.size(), 1u) << testing::PrintToString(clone.Calls());
+  EXPECT_THAT(configures[0], HasSubstr("-S " + clone.Root() + " -B " + folder + " "));
+  EXPECT_THAT(testsupport::ReadFile(folder + "/CMakeCache.txt"),
+              HasSubstr("CMAKE_HOME_DIRECTORY:INTERNAL=" + clone.Root() + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupMoved,
+                         testing::Values(MovedCase{{"asan"}, {"--configure", "asan"}, false},
+                                         MovedCase{{"asan"}, {"--build", "asan"}, true},
+                                         MovedCase{{"--demo", "quorvin_fx"}, {"--demo", "quorvin_fx"}, false}),
+                         [](const testing::TestParamInfo<MovedCase>& info) { return std::to_string(info.index); });
+
+// scripts/fuzz builds its targets through scripts/setup, in the fuzz variant, which
+// configures and locks build/fuzz as it does every variant.
+TEST(ScriptFuzzBuild, IsScriptSetupsBuildOfTheFuzzVariant) {
+  ScriptClone clone;
+  clone.StandIn("scripts/setup");
+  auto run = clone.Start("scripts/fuzz", {"--ci-build"});
+  ASSERT_TRUE(run->Started());
+  EXPECT_EQ(run->Wait(kShortScript), 0) << run->Out() << run->Err();
+  EXPECT_EQ(clone.Calls(), std::vector<std::string>{"scripts/setup --build fuzz fuzz_targets"});
+}
 
 // What scripts/test starts, standing in: the other scripts, ctest (which runs
 // `ctestTail` after making the folder ctest would) and the test network's tools.
