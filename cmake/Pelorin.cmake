@@ -1,5 +1,7 @@
 # Shared build helpers.
 
+include("${CMAKE_CURRENT_LIST_DIR}/PelorinSourceSuites.cmake")
+
 # pelorin_demo_part_ends(): in a module scripts/demo builds, after what the demo's programs
 # need. A configure with PELORIN_DEMO_ONLY reads no further in that file, so the tests
 # there need none of their packages for the demo.
@@ -54,6 +56,9 @@ endfunction()
 # scripts, the installed layout, timing on a busy machine) of code other suites run under
 # them. The sanitizer build (PELORIN_SANITIZE) has no entries
 # for it; every other build runs it, so scripts/test runs it once, on the release build.
+# A program whose sources define no other suite is left out of the sanitizer build's `all`
+# (it builds when named) and has no entries there; every other build checks, when ctest
+# starts, that the program has no suite but those.
 # A case listed in SETUP_CASES ("Suite.Case") makes what the other cases of its suite read
 # (a slow product made once for several checks): it has an entry of its own, which ctest
 # runs before any entry of the suite, also when only one of those is picked (a fixture).
@@ -68,15 +73,28 @@ function(pelorin_add_tests name)
   set(lists SOURCES LIBS ENV SOLO_SUITES LONG_SUITES THREADED_SUITES UNSANITIZED_SUITES SETUP_CASES)
   cmake_parse_arguments(T "END_TO_END" "" "${lists}" ${ARGN})
   set(listed_sources "${T_SOURCES}")
+  set(only_unsanitized FALSE)
+  if(T_UNSANITIZED_SUITES AND NOT PELORIN_TSAN)
+    set(paths "")
+    foreach(source IN LISTS T_SOURCES)
+      get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      list(APPEND paths "${source}")
+    endforeach()
+    pelorin_sources_define_only(only_unsanitized "${T_UNSANITIZED_SUITES}" ${paths})
+  endif()
   if(PELORIN_TSAN)
     pelorin_keep_threaded_suites(${name} T_SOURCES ${T_THREADED_SUITES})
   endif()
-  set(untimed "")
+  # A program the build has no entries for is built only when named.
+  set(unrun "")
   if((PELORIN_TIMED_SUITES_ONLY AND NOT (T_END_TO_END OR T_THREADED_SUITES OR T_UNSANITIZED_SUITES))
      OR PELORIN_PACKAGE_ONLY)
-    set(untimed EXCLUDE_FROM_ALL)
+    set(unrun EXCLUDE_FROM_ALL)
   endif()
-  add_executable(${name} ${untimed} ${T_SOURCES})
+  if(PELORIN_SANITIZE AND only_unsanitized)
+    set(unrun EXCLUDE_FROM_ALL)
+  endif()
+  add_executable(${name} ${unrun} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} pelorin_testmain GTest::gmock)
   # The batches follow the sources as listed, also where only some are kept.
   set_property(TARGET ${name} PROPERTY PELORIN_BATCH_ORDER "${listed_sources}")
@@ -96,7 +114,7 @@ function(pelorin_add_tests name)
   endif()
   # GoogleTest's headers cost a test source more than its own cases do.
   pelorin_compile_in_batches(${name})
-  if(untimed)
+  if(unrun)
     return()
   endif()
   set(sources "")
@@ -107,7 +125,8 @@ function(pelorin_add_tests name)
   # Discovery is scripted by the test main (testbed/support), not by the environment.
   pelorin_discover_suites(${name} SOLO_SUITES ${T_SOLO_SUITES} LONG_SUITES ${T_LONG_SUITES}
                           THREADED_SUITES ${T_THREADED_SUITES} UNSANITIZED_SUITES ${T_UNSANITIZED_SUITES}
-                          SETUP_CASES ${T_SETUP_CASES} ENV ${T_ENV} SOURCES ${sources} END_TO_END ${T_END_TO_END})
+                          SETUP_CASES ${T_SETUP_CASES} ENV ${T_ENV} SOURCES ${sources} END_TO_END ${T_END_TO_END}
+                          ONLY_UNSANITIZED ${only_unsanitized})
   # Read after the discovery's include, which defines the entries and their list
   # ${name}_TESTS: entries that use the test display or the real DNS-SD daemon are
   # scheduled by ctest as users of those (cmake/PelorinSharedTestResources.cmake).
@@ -244,16 +263,18 @@ endfunction()
 
 # pelorin_discover_suites(<target> [SOLO_SUITES <suites...>] [LONG_SUITES <suites...>]
 # [THREADED_SUITES <suites...>] [UNSANITIZED_SUITES <suites...>] [ENV <VAR=value...>]
-# [SOURCES <test sources...>] [SUITES_APART] [END_TO_END <true or false>]): the program's
+# [SOURCES <test sources...>] [SUITES_APART] [END_TO_END <true or false>]
+# [ONLY_UNSANITIZED <true or false>]): the program's
 # cases become ctest entries when ctest starts (listed again only after the program
 # changed), by cmake/PelorinSuiteDiscovery.cmake. The SOURCES show which suites use a
 # shared resource and keep their entries to themselves, as every suite does with
 # SUITES_APART (for a program whose suites reach a resource in ways the sources do not
-# show). The include file sets <target>_TESTS to the entries' names, so that an include
+# show). ONLY_UNSANITIZED true says the sanitizer build leaves the program out, its
+# sources showing only unsanitized suites: ctest stops where it has another. The include file sets <target>_TESTS to the entries' names, so that an include
 # file added after it can set properties on them, and stops ctest when another program has
 # an entry of the same name (cmake/PelorinUniqueEntryNames.cmake).
 function(pelorin_discover_suites target)
-  cmake_parse_arguments(D "SUITES_APART" "END_TO_END"
+  cmake_parse_arguments(D "SUITES_APART" "END_TO_END;ONLY_UNSANITIZED"
                         "SOLO_SUITES;LONG_SUITES;THREADED_SUITES;UNSANITIZED_SUITES;SETUP_CASES;ENV;SOURCES" ${ARGN})
   # The sanitizer build leaves the unsanitized suites out; every other keeps them. The
   # ThreadSanitizer build holds only threaded suites, so it has none to look for, and only
@@ -278,6 +299,10 @@ function(pelorin_discover_suites target)
   set(end_to_end FALSE)
   if(D_END_TO_END)
     set(end_to_end TRUE)
+  endif()
+  set(only_unsanitized FALSE)
+  if(D_ONLY_UNSANITIZED)
+    set(only_unsanitized TRUE)
   endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   set(script "${PROJECT_SOURCE_DIR}/cmake/PelorinSuiteDiscovery.cmake")
@@ -309,6 +334,7 @@ function(pelorin_discover_suites target)
     set(${v}_SOURCES [==[${D_SOURCES}]==])
     set(${v}_APART ${D_SUITES_APART})
     set(${v}_END_TO_END ${end_to_end})
+    set(${v}_ONLY_UNSANITIZED ${only_unsanitized})
     set(${v}_CHUNK 16)
     set(${v}_TIMEOUT 180)
     set(${v}_TIMEOUT_LONG 480)

@@ -87,6 +87,14 @@ foreach(program IN LISTS PELORIN_DESKTOP_PROGRAMS)
           COMPONENT ${PELORIN_COMPONENT_${program}})
 endforeach()
 
+# What only an install reads (the menu icons, and the manual pages and changelog of
+# cmake/PelorinPackage.cmake) is built with everything else, but in the sanitizer build:
+# the install and package tests run on the others, and no entry of its reads them.
+set(PELORIN_INSTALL_ONLY ALL)
+if(PELORIN_SANITIZE)
+  set(PELORIN_INSTALL_ONLY "")
+endif()
+
 # The menu icons in the desktop's usual sizes, each drawn at its size from the program's
 # icon picture: the remote program's in the editor's logo colours, Tolvane's own.
 set(PELORIN_ICON_SIZES 16 32 48 64 128 256)
@@ -101,7 +109,7 @@ foreach(size IN LISTS PELORIN_ICON_SIZES)
   install(FILES ${remote} DESTINATION share/icons/hicolor/${size}x${size}/apps COMPONENT remote)
   install(FILES ${tolvane} DESTINATION share/icons/hicolor/${size}x${size}/apps COMPONENT adapter)
 endforeach()
-add_custom_target(desktop_icons ALL DEPENDS ${PELORIN_ICONS})
+add_custom_target(desktop_icons ${PELORIN_INSTALL_ONLY} DEPENDS ${PELORIN_ICONS})
 
 # Everything the rules above install, for a build of only that (scripts/package).
 add_custom_target(installed_files)

@@ -103,7 +103,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${PELORIN_DOC_CHANGELOG}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
   COMMENT "Debian changelog"
   VERBATIM)
-add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/${PELORIN_DOC_CHANGELOG})
+add_custom_target(package_changelog ${PELORIN_INSTALL_ONLY} DEPENDS ${CMAKE_BINARY_DIR}/packaging/${PELORIN_DOC_CHANGELOG})
 add_dependencies(installed_files package_changelog)
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/${PELORIN_DOC_CHANGELOG}
@@ -133,7 +133,7 @@ foreach(program summary component IN ZIP_LISTS PELORIN_DESKTOP_PROGRAMS PELORIN_
   list(APPEND PELORIN_MAN_PAGES ${page})
   install(FILES ${page} DESTINATION share/man/man1 COMPONENT ${component})
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${PELORIN_MAN_PAGES})
+add_custom_target(man_pages ${PELORIN_INSTALL_ONLY} DEPENDS ${PELORIN_MAN_PAGES})
 add_dependencies(installed_files man_pages)
 
 include(CPack)

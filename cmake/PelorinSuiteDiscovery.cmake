@@ -14,6 +14,8 @@
 # whose END_TO_END is true the label "end-to-end" (the optimised build's stage runs the
 # entries with any of the three).
 # A suite named in LEFT_OUT (the unsanitized suites, in the sanitizer build) gets no entry.
+# Where ONLY_UNSANITIZED is true (the sanitizer build leaves the program out, its sources
+# showing no suite but unsanitized ones) a suite not named in UNSANITIZED stops ctest.
 # A case named in SETUP ("Suite.Case") makes what the other cases of its suite read: it
 # runs in an entry of its own, which sets up a ctest fixture of its name that every other
 # entry of the suite requires, so that ctest runs it first, also when only one of those is
@@ -57,6 +59,12 @@ endfunction()
 # _pelorin_add_suite(<suite> <cases...>): appends the entries of one suite to text/names,
 # unless the build leaves it out.
 macro(_pelorin_add_suite suite)
+  if(S_ONLY_UNSANITIZED AND NOT "${suite}" IN_LIST S_UNSANITIZED)
+    message(FATAL_ERROR "${S_EXECUTABLE} has the suite ${suite}, which its UNSANITIZED_SUITES do not name, but its "
+                        "sources show no suite but those, so the sanitizer build leaves it out (cmake/PelorinSourceSuites"
+                        ".cmake): define it with TEST, TEST_F or TEST_P at the start of a line, so that the "
+                        "sanitizer build sees it, or name it there if the sanitizers gain nothing on it")
+  endif()
   foreach(_case IN ITEMS ${ARGN})
     list(FIND S_SETUP "${suite}.${_case}" _setup)
     if(_setup GREATER -1)
@@ -241,12 +249,13 @@ endmacro()
 # _WORKING_DIRECTORY, _OUTPUT, _LIST_VARIABLE, _ENVIRONMENT (a list), _SOLO (suites), _LONG
 # (suites), _THREADED (suites), _UNSANITIZED (suites), _LEFT_OUT (suites), _SETUP (cases),
 # _SOURCES (the program's test sources), _APART (true: no suites share an entry),
-# _END_TO_END (true or false), _CHUNK, _TIMEOUT, _TIMEOUT_LONG, _TIMEOUT_PER_CASE,
+# _END_TO_END (true or false), _ONLY_UNSANITIZED (true or false), _CHUNK, _TIMEOUT, _TIMEOUT_LONG, _TIMEOUT_PER_CASE,
 # _TIMEOUT_MAX and _DISCOVERY_TIMEOUT (variables, since arguments would split the
 # environment's list).
 function(pelorin_list_suite_tests prefix)
   foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO LONG THREADED UNSANITIZED LEFT_OUT
-              SETUP SOURCES APART END_TO_END CHUNK TIMEOUT TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX DISCOVERY_TIMEOUT)
+              SETUP SOURCES APART END_TO_END ONLY_UNSANITIZED CHUNK TIMEOUT TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX
+              DISCOVERY_TIMEOUT)
     set(S_${key} "${${prefix}_${key}}")
   endforeach()
   # A suite that takes a turn on a shared resource keeps its entries to itself: sharing

@@ -1,7 +1,8 @@
 # The ctest entries written for a program's listing: which suites share a process, which
 # keep theirs, and what the shared entries run and carry; and that ctest's reading of the
 # shared resources sees every suite of a shared entry and starts a shaped link first
-# unless builds share the cores. Run with cmake -DWORK=<folder> -P;
+# unless builds share the cores; and that a program the sanitizer build leaves out stops
+# ctest where it has a suite its unsanitized list does not name. Run with cmake -DWORK=<folder> -P;
 # fails on the first wrong result.
 include("${CMAKE_CURRENT_LIST_DIR}/../../../cmake/PelorinSuiteDiscovery.cmake")
 
@@ -173,4 +174,41 @@ pelorin_list_suite_tests(P)
 include("${WORK}/entries.cmake")
 expect("the entries apart" "${ENTRIES}"
        "Small1.*;Rows/Param.*;Typed/0.*;Display.*;Rows/ParamShows.*;TypedShows/0.*;Small2.DISABLED_Off;Small2.*;Threaded.*;Solo.One;Solo.Two;Made.Make;Made.*;Big.*/1;Big.*/2;Big.*/3;Small3.*;Long.*;${long_a}.*;${long_b}.*;${long_c}.*;${long_d}.*")
+# Where the sanitizer build leaves the program out, its sources showing only unsanitized
+# suites, a suite its list does not name (defined where the sources are not read) stops
+# ctest, in a process of its own here; with every suite named, the entries are written.
+set(P_APART FALSE)
+set(P_ONLY_UNSANITIZED TRUE)
+set(named Small1 Rows/Param Typed/0 Display Rows/ParamShows TypedShows/0 Small2 Solo Made Big Small3 Long ${long_a}
+          ${long_b} ${long_c} ${long_d})
+foreach(unnamed "Threaded" "")
+  set(P_UNSANITIZED ${named})
+  if(unnamed STREQUAL "")
+    list(APPEND P_UNSANITIZED Threaded)
+  endif()
+  set(child "include([==[${CMAKE_CURRENT_LIST_DIR}/../../../cmake/PelorinSuiteDiscovery.cmake]==])\n")
+  foreach(key EXECUTABLE WORKING_DIRECTORY OUTPUT LIST_VARIABLE ENVIRONMENT SOLO LONG THREADED UNSANITIZED LEFT_OUT
+              SETUP SOURCES APART END_TO_END ONLY_UNSANITIZED CHUNK TIMEOUT TIMEOUT_LONG TIMEOUT_PER_CASE TIMEOUT_MAX
+              DISCOVERY_TIMEOUT)
+    string(APPEND child "set(P_${key} [==[${P_${key}}]==])\n")
+  endforeach()
+  string(APPEND child "pelorin_list_suite_tests(P)\n")
+  file(WRITE "${WORK}/only_unsanitized.cmake" "${child}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -P "${WORK}/only_unsanitized.cmake" RESULT_VARIABLE result
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  # CMake wraps its messages.
+  string(REGEX REPLACE "[ \n]+" " " errors "${errors}")
+  set(stopped FALSE)
+  if(NOT result EQUAL 0 AND errors MATCHES "has the suite Threaded, which its UNSANITIZED_SUITES do not name")
+    set(stopped TRUE)
+  elseif(NOT result EQUAL 0)
+    message(FATAL_ERROR "the listing with every suite unsanitized failed otherwise (${result}):\n${errors}")
+  endif()
+  set(expected FALSE)
+  if(unnamed)
+    set(expected TRUE)
+  endif()
+  expect("ctest stopped where '${unnamed}' was not named" "${stopped}" "${expected}")
+endforeach()
+
 file(REMOVE_RECURSE "${WORK}")
