@@ -172,15 +172,13 @@ TEST_P(ScriptSetupVariant, BuildsTheVariantItNames) {
   EXPECT_THAT(cmake[1], testing::StartsWith("cmake --build " + build + " -j "));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupVariant,
-                         testing::Values(SetupCase{{}, "debug", "Debug", true},
-                                         SetupCase{{"release", "pelorin-vst-host"}, "release", "Release", false},
-                                         SetupCase{{"--build", "asan"}, "asan", "Debug -DPELORIN_SANITIZE=ON", false},
-                                         SetupCase{{"--build", "fuzz", "fuzz_targets"},
-                                                   "fuzz",
-                                                   "RelWithDebInfo -DPELORIN_FUZZ=ON",
-                                                   false}),
-                         [](const testing::TestParamInfo<SetupCase>& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptSetupVariant,
+    testing::Values(SetupCase{{}, "debug", "Debug", true},
+                    SetupCase{{"release", "pelorin-vst-host"}, "release", "Release", false},
+                    SetupCase{{"--build", "asan"}, "asan", "Debug -DPELORIN_SANITIZE=ON", false},
+                    SetupCase{{"--build", "fuzz", "fuzz_targets"}, "fuzz", "RelWithDebInfo -DPELORIN_FUZZ=ON", false}),
+    [](const testing::TestParamInfo<SetupCase>& info) { return std::to_string(info.index); });
 
 // CMake as scripts/setup sees it: a configure leaves the build file and the cache with the
 // build type, the build folder and the sources it was given, and refuses a cache made in
@@ -294,17 +292,44 @@ TEST(ScriptPackages, PackagingAsksOnlyForTheBuildAndThePackagingTools) {
 
 // A folder is configured again only when it was configured otherwise: the demo takes any
 // optimised build, whole or its own; everything else wants the whole build as it asks for it.
+// A folder configured for the sources of another folder (a clone moved or copied elsewhere,
+// a build folder restored from a cache) is configured afresh for these, also by the step
+// scripts/test starts with: CMake refuses such a cache, and its build files name the other
+// folder's sources.
+enum class FirstConfiguredFor {
+  TheseSources,
+  SourcesMovedAway,  // a folder gone since
+  SourcesCopied,     // a folder that is still there
+};
+
 struct ConfigureCase {
   std::vector<std::string> first;
   std::vector<std::string> second;
   bool configuresAgain;
-  const char* configuredAs = "-DPELORIN_PACKAGE_ONLY=OFF";  // in the second configure
+  FirstConfiguredFor sources = FirstConfiguredFor::TheseSources;
+  const char* configuredAs = nullptr;  // in the second configure, where given
 };
 
 void PrintTo(const ConfigureCase& c, std::ostream* out) {
   for (const std::string& argument : c.first) *out << argument << " ";
   *out << "then";
   for (const std::string& argument : c.second) *out << " " << argument;
+  if (c.sources == FirstConfiguredFor::SourcesMovedAway) *out << ", the sources moved in between";
+  if (c.sources == FirstConfiguredFor::SourcesCopied) *out << ", the sources copied in between";
+}
+
+// Makes the build folder of scripts/setup's `arguments` look configured for the sources
+// and build folder in `elsewhere` (as CMake's cache names them); answers that folder's path.
+std::string ConfiguredElsewhere(const ScriptClone& clone, const std::vector<std::string>& arguments,
+                                const std::string& elsewhere) {
+  const std::string folder = clone.Root() + "/build/" + (arguments[0] == "--demo" ? "release" : arguments[0]);
+  std::string cache = testsupport::ReadFile(folder + "/CMakeCache.txt");
+  EXPECT_THAT(cache, HasSubstr("CMAKE_HOME_DIRECTORY:INTERNAL=" + clone.Root() + "\n"));
+  const std::string was = "INTERNAL=" + clone.Root();
+  for (std::size_t at = cache.find(was); at != std::string::npos; at = cache.find(was, at + 1))
+    cache.replace(at, was.size(), "INTERNAL=" + elsewhere);
+  testsupport::WriteFile(folder + "/CMakeCache.txt", cache);
+  return folder;
 }
 
 class ScriptSetupConfigure : public testing::TestWithParam<ConfigureCase> {};
@@ -317,6 +342,11 @@ TEST_P(ScriptSetupConfigure, OnlyWhenTheFolderWasConfiguredOtherwise) {
   auto first = clone.Start("scripts/setup", c.first);
   ASSERT_TRUE(first->Started());
   ASSERT_EQ(first->Wait(kShortScript), 0) << first->Out() << first->Err();
+  std::string folder, elsewhere;
+  if (c.sources != FirstConfiguredFor::TheseSources) {
+    elsewhere = c.sources == FirstConfiguredFor::SourcesCopied ? clone.Temp() : clone.Root() + "-moved-away";
+    folder = ConfiguredElsewhere(clone, c.first, elsewhere);
+  }
   const std::size_t before = clone.Calls().size();
   auto second = clone.Start("scripts/setup", c.second);
   ASSERT_TRUE(second->Started());
@@ -326,8 +356,17 @@ TEST_P(ScriptSetupConfigure, OnlyWhenTheFolderWasConfiguredOtherwise) {
     if (call.rfind("cmake -S ", 0) == 0) configures.push_back(call);
   ASSERT_EQ(configures.size(), c.configuresAgain ? 1u : 0u) << testing::PrintToString(clone.Calls());
   if (c.configuresAgain) {
-    EXPECT_THAT(configures[0], HasSubstr("-DPELORIN_DEMO_ONLY=OFF"));
-    EXPECT_THAT(configures[0], HasSubstr(c.configuredAs));
+    EXPECT_THAT(configures[0],
+                HasSubstr(c.second[0] == "--demo" ? "-DPELORIN_DEMO_ONLY=ON" : "-DPELORIN_DEMO_ONLY=OFF"));
+    if (c.configuredAs) {
+      EXPECT_THAT(configures[0], HasSubstr(c.configuredAs));
+    }
+  }
+  if (!elsewhere.empty()) {
+    EXPECT_THAT(second->Out(), HasSubstr("for the sources in " + elsewhere + "; configuring it afresh"));
+    EXPECT_THAT(configures[0], HasSubstr("-S " + clone.Root() + " -B " + folder + " "));
+    EXPECT_THAT(testsupport::ReadFile(folder + "/CMakeCache.txt"),
+                HasSubstr("CMAKE_HOME_DIRECTORY:INTERNAL=" + clone.Root() + "\n"));
   }
 }
 
@@ -340,72 +379,26 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfigureCase{{"asan"}, {"--configure", "asan"}, false},
                     ConfigureCase{{"--demo", "quorvin_fx"}, {"release"}, true},
                     ConfigureCase{{"--demo", "quorvin_fx"}, {"--build", "release"}, true},
-                    // The packages take any optimised build but the demo's;
-                    // a build for the packages alone is made whole for the rest.
+                    ConfigureCase{{"asan"}, {"--configure", "asan"}, true, FirstConfiguredFor::SourcesMovedAway},
+                    ConfigureCase{{"asan"}, {"--build", "asan"}, true, FirstConfiguredFor::SourcesCopied},
+                    ConfigureCase{
+                        {"--demo", "quorvin_fx"}, {"--demo", "quorvin_fx"}, true, FirstConfiguredFor::SourcesMovedAway},
+                    // The packages take any optimised build but the demo's; a build for the packages
+                    // alone is made whole for the rest.
                     ConfigureCase{{"release"}, {"--package", "installed_files"}, false},
                     ConfigureCase{{"--package", "installed_files"}, {"--package", "installed_files"}, false},
-                    ConfigureCase{
-                        {"--demo", "quorvin_fx"}, {"--package", "installed_files"}, true, "-DPELORIN_PACKAGE_ONLY=ON"},
-                    ConfigureCase{{"--package", "installed_files"}, {"release"}, true},
+                    ConfigureCase{{"--demo", "quorvin_fx"},
+                                  {"--package", "installed_files"},
+                                  true,
+                                  FirstConfiguredFor::TheseSources,
+                                  "-DPELORIN_PACKAGE_ONLY=ON"},
+                    ConfigureCase{{"--package", "installed_files"},
+                                  {"release"},
+                                  true,
+                                  FirstConfiguredFor::TheseSources,
+                                  "-DPELORIN_PACKAGE_ONLY=OFF"},
                     ConfigureCase{{"--package", "installed_files"}, {"--demo", "quorvin_fx"}, false}),
     [](const testing::TestParamInfo<ConfigureCase>& info) { return std::to_string(info.index); });
-
-// A build folder configured for the sources of another folder (a clone moved or copied
-// elsewhere, a build folder restored from a cache) is configured afresh for these sources,
-// also by the step scripts/test starts with: CMake refuses such a cache, and its build files
-// name the other folder's sources.
-struct MovedCase {
-  std::vector<std::string> first;
-  std::vector<std::string> second;
-  // Where the sources were: an existing folder (a copy) or a name gone (a move).
-  bool sourcesStillThere;
-};
-
-void PrintTo(const MovedCase& c, std::ostream* out) {
-  for (const std::string& argument : c.first) *out << argument << " ";
-  *out << "then";
-  for (const std::string& argument : c.second) *out << " " << argument;
-  *out << (c.sourcesStillThere ? ", the sources copied" : ", the sources moved");
-}
-
-class ScriptSetupMoved : public testing::TestWithParam<MovedCase> {};
-
-TEST_P(ScriptSetupMoved, ConfiguresAfreshForTheseSources) {
-  const MovedCase& c = GetParam();
-  ScriptClone clone;
-  clone.Record("dpkg-query", "printf 'install ok installed'");
-  RecordCmake(clone);
-  auto first = clone.Start("scripts/setup", c.first);
-  ASSERT_TRUE(first->Started());
-  ASSERT_EQ(first->Wait(kShortScript), 0) << first->Out() << first->Err();
-  const std::string variant = c.first[0] == "--demo" ? "release" : c.first[0];
-  const std::string folder = clone.Root() + "/build/" + variant;
-  const std::string elsewhere = c.sourcesStillThere ? clone.Temp() : clone.Root() + "-moved-away";
-  std::string cache = testsupport::ReadFile(folder + "/CMakeCache.txt");
-  ASSERT_THAT(cache, HasSubstr("CMAKE_HOME_DIRECTORY:INTERNAL=" + clone.Root() + "\n"));
-  const std::string was = "INTERNAL=" + clone.Root();
-  for (std::size_t at = cache.find(was); at != std::string::npos; at = cache.find(was, at + 1))
-    cache.replace(at, was.size(), "INTERNAL=" + elsewhere);
-  testsupport::WriteFile(folder + "/CMakeCache.txt", cache);
-  const std::size_t before = clone.Calls().size();
-  auto second = clone.Start("scripts/setup", c.second);
-  ASSERT_TRUE(second->Started());
-  ASSERT_EQ(second->Wait(kShortScript), 0) << second->Out() << second->Err();
-  EXPECT_THAT(second->Out(), HasSubstr("for the sources in " + elsewhere + "; configuring it afresh"));
-  std::vector<std::string> configures;
-  for (const std::string& call : CallsOf(clone, before, {"cmake"}))
-    if (call.rfind("cmake -S ", 0) == 0) configures.push_back(call);
-  ASSERT_EQ(configures.size(), 1u) << testing::PrintToString(clone.Calls());
-  EXPECT_THAT(configures[0], HasSubstr("-S " + clone.Root() + " -B " + folder + " "));
-  EXPECT_THAT(testsupport::ReadFile(folder + "/CMakeCache.txt"),
-              HasSubstr("CMAKE_HOME_DIRECTORY:INTERNAL=" + clone.Root() + "\n"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptSetupMoved,
-                         testing::Values(MovedCase{{"asan"}, {"--configure", "asan"}, false},
-                                         MovedCase{{"asan"}, {"--build", "asan"}, true},
-                                         MovedCase{{"--demo", "quorvin_fx"}, {"--demo", "quorvin_fx"}, false}),
-                         [](const testing::TestParamInfo<MovedCase>& info) { return std::to_string(info.index); });
 
 // scripts/fuzz builds its targets through scripts/setup, in the fuzz variant, which
 // configures and locks build/fuzz as it does every variant.
@@ -483,9 +476,9 @@ TEST_P(ScriptTestStages, EveryStageRunsWithCtestsArguments) {
     ASSERT_TRUE(oneCore->Kept());
   }
   // nproc would also take these for the number of cores.
-  auto run = clone.Start(c.entry, c.arguments,
-                         {{"PELORIN_FUZZ_SECONDS", ""}, {"PELORIN_FUZZ_JOBS", ""}, {"OMP_NUM_THREADS", ""},
-                          {"OMP_THREAD_LIMIT", ""}});
+  auto run = clone.Start(
+      c.entry, c.arguments,
+      {{"PELORIN_FUZZ_SECONDS", ""}, {"PELORIN_FUZZ_JOBS", ""}, {"OMP_NUM_THREADS", ""}, {"OMP_THREAD_LIMIT", ""}});
   // One entry per core it may run on, and two on the optimised build, whose entries mostly wait.
   const long cores = testsupport::UsableCores();
   oneCore.reset();
@@ -502,7 +495,9 @@ TEST_P(ScriptTestStages, EveryStageRunsWithCtestsArguments) {
                                             "scripts/fuzz --ci-replay", "scripts/setup --build asan",
                                             "scripts/setup --build release", "scripts/setup --build tsan",
                                             "scripts/setup --configure asan", "scripts/setup --packages"));
-  if (c.oneCore) EXPECT_EQ(cores, 1);
+  if (c.oneCore) {
+    EXPECT_EQ(cores, 1);
+  }
   ASSERT_EQ(ctests.size(), 3u) << testing::PrintToString(ctests);
   const std::string root = clone.Root();
   auto common = [](long jobs) {
