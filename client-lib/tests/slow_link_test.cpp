@@ -31,6 +31,7 @@
 #include "sim/UnitCounters.h"
 #include "support/FakeInstance.h"
 #include "support/PatchTestUnit.h"
+#include "test_support.h"
 #include "testing/QuorvinClientHooks.h"
 
 namespace {
@@ -52,6 +53,9 @@ constexpr bool kSlowLinkLossJudged = false;
 #else
 constexpr bool kSlowLinkLossJudged = true;
 #endif
+// The host, the unit and the kernel's work on a shaped link each need a core of their own
+// for a loss to be the link's: on fewer, a host paced in real time falls behind as well.
+constexpr unsigned kSlowLinkCores = 4;
 constexpr int kMostBlocks = 100000;
 // Enough dropped datagrams to show that the blocks go on dropping, not just one.
 constexpr std::uint64_t kDropsToSee = 20;
@@ -318,13 +322,15 @@ class SlowLink : public testing::Test {
   }
 
   // What a case saw goes with its result; `judge` holds it to its bounds, except under
-  // ThreadSanitizer, where it is only printed.
+  // ThreadSanitizer, and on fewer cores than the host, the unit and the kernel's work on
+  // the shaped link each need one of (ctest keeps four for it, where it has them), where it
+  // is only printed.
   static void Judge(const std::string& seen, const std::function<void()>& judge) {
     RecordProperty("silence", seen);
-    if (kSlowLinkLossJudged) {
+    if (kSlowLinkLossJudged && testsupport::UsableCores() >= kSlowLinkCores) {
       judge();
     } else {
-      std::cout << "[ slow link ] " << seen << std::endl;
+      std::cout << "[ slow link ] not judged (" << testsupport::UsableCores() << " cores): " << seen << std::endl;
     }
   }
 
