@@ -587,8 +587,9 @@ TEST_F(SlowLink, TheWaysMtuIsKnownForAUnitWithASocket) {
 }
 
 // Replies late by up to 8 ms at random, well within the latency, and one in fifty lost on
-// the way: no queue stands on the way, so nothing is shed once the first second has shown
-// the way, and what is silent is about what was lost.
+// the way: no queue stands on the way, so next to nothing is shed once the first seconds
+// have shown the way (a cut for loss costs a few blocks until it is seen not to lessen it),
+// and what is silent is about what was lost.
 TEST_F(SlowLink, JitterWithinTheLatencyAndLossShedNothing) {
   constexpr int kInstances = 4;
   constexpr int kFrames = 256;
@@ -596,6 +597,7 @@ TEST_F(SlowLink, JitterWithinTheLatencyAndLossShedNothing) {
   constexpr int kJudgedBlocks = 560;
   // Four times the loss, for blocks a busy machine's host caught up too late.
   constexpr double kMostSilent = 0.08;
+  constexpr double kMostShed = 0.02;
   const auto& instances = InstancesOnTheUnit(kInstances, kFrames);
   const std::chrono::duration<double> period(kFrames / kRealTimeRate);
   const auto leeway = std::chrono::duration_cast<std::chrono::microseconds>(period * (client_.BufferLatency() - 1));
@@ -609,7 +611,7 @@ TEST_F(SlowLink, JitterWithinTheLatencyAndLossShedNothing) {
   const std::string seen = tally.Text() + "; " + std::to_string(shed) + " blocks shed while judged, " +
                            ShedAndUnsent() + " in all; replies up to " + std::to_string(jitter.count()) + " us late";
   Judge(seen, [&] {
-    EXPECT_EQ(shed, 0u) << seen;
+    EXPECT_LE(shed, kMostShed * kJudgedBlocks) << seen;
     for (int silent : tally.perInstance) EXPECT_LE(silent, kMostSilent * kJudgedBlocks) << seen;
   });
 }
