@@ -508,6 +508,41 @@ TEST_F(PluginExport, ABlockSizeChangedMidExportStartsAfreshAndStaysExact) {
   }
 }
 
+// The same host calls with a quarter of the size in the middle of the export without telling
+// (no suspend, no new size): the calls are parts of blocks of the size told, so every sample
+// after the first latency still plays at the delay reported, none silent.
+TEST_F(PluginExport, CallsOfAQuarterOfTheSizeToldMidExportStayAtTheDelayReported) {
+  constexpr VstInt32 kLarge = 1024, kSmall = 256;
+  constexpr std::uint32_t kLatency = 8;
+  constexpr std::size_t kInstances = 4;
+  simunit::UnitConfig config;
+  config.streaming.answerAfter = ExportAnswerAfter(0.5 * kLatency, kSmall);
+  simunit::SimUnit& unit = StartUnit(config);
+  const std::vector<LoadedPlugin*> plugins =
+      LoadInstances(unit, kInstances, false, kLevelUnknown, kFreshClock, kLarge, kLatency);
+  ASSERT_EQ(plugins.size(), kInstances);
+  const VstInt32 reported = plugins[0]->host->effect()->initialDelay;
+  std::vector<ExportCall> calls;
+  Render(plugins, kLarge, 60, {}, &calls);
+  Render(plugins, kSmall, 240, {}, &calls);
+  for (const LoadedPlugin* plugin : plugins) {
+    EXPECT_EQ(plugin->host->effect()->initialDelay, reported);
+    std::vector<float> in, out;
+    for (std::size_t block = 0; block < plugin->outLeft.size(); ++block) {
+      in.insert(in.end(), plugin->inLeft[block].begin(), plugin->inLeft[block].end());
+      out.insert(out.end(), plugin->outLeft[block].begin(), plugin->outLeft[block].end());
+    }
+    std::size_t silent = 0, wrong = 0, firstFault = 0;
+    for (auto t = static_cast<std::size_t>(reported); t < out.size(); ++t) {
+      if (out[t] == -in[t - static_cast<std::size_t>(reported)]) continue;
+      if (silent + wrong == 0) firstFault = t;
+      ++(out[t] == 0.0f ? silent : wrong);
+    }
+    EXPECT_EQ(wrong, 0u) << "stream " << plugin->stream << ", first at sample " << firstFault;
+    EXPECT_EQ(silent, 0u) << "stream " << plugin->stream << ", first at sample " << firstFault;
+  }
+}
+
 // The destination changed in real-time play, the unit keeping pace: the blocks already
 // asked of the old destination are played from there; nothing waits, nothing is lost.
 TEST_F(PluginExport, ADestinationChangedInRealTimePlayCostsNoAudio) {
