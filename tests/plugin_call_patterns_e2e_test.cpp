@@ -6,7 +6,9 @@
 // back with times a rounding step off the others'; a host that answers audioMasterGetBlockSize
 // with what it processes, one longer cycle once, a loop shorter than the block from the
 // start; on 1 or 4 audio threads in any order,
-// the processing lock on or off, a note pair before every call. After a warm-up, every
+// the processing lock on or off, a note pair before every call; large blocks on a link that
+// queues what it is handed, as a network device does, at the machine's socket limits and at
+// a stock kernel's. After a warm-up, every
 // sample every instance plays is what the unit made of its input (or of its notes) the
 // delay the plug-in reports earlier on the host's timeline, silent only where that source
 // lies in a cycle the instance was left out of; during the warm-up, nothing plays at a
@@ -35,7 +37,11 @@
 #include "UnitBlockCheck.h"
 #include "UnitBlocks.h"
 #include "scoped_variable.h"
+#include "sim/PrivateLoopback.h"
 #include "testing/AskedBlocks.h"
+#include "testing/DroppedSends.h"
+#include "testing/ReceiveBufferCap.h"
+#include "testing/SendBufferCap.h"
 #include "test_support.h"
 
 namespace e2e {
@@ -56,6 +62,13 @@ constexpr std::chrono::milliseconds kPatternUnitNet{30000};
 // 64 + 192, 128 + 128, 192 + 64 and between two cycles in turn.
 constexpr VstInt32 kLoopStart = 1024;
 constexpr VstInt32 kLoopFrames = 10 * 256 + 64;
+// A Gigabit Ethernet to the unit, both ways through one queue: forty times the stream of
+// four instances at 96 kHz, nothing slow. A device takes a burst of datagrams a frame at a
+// time, so the sockets' send queues hold a host block's burst for some milliseconds.
+constexpr char kGigabitLink[] = "tbf rate 1gbit burst 64kb limit 64mb";
+// The socket limits a person may have set (net.core.wmem_max and rmem_max), and Debian's.
+constexpr int kRaisedSocketLimit = 4 << 20;
+constexpr int kStockSocketLimit = 212992;
 
 struct PatternRow {
   std::string name;
@@ -90,6 +103,10 @@ struct PatternRow {
   VstInt32 oddFrames = 0;
   float rate = kPatternRate;
   bool busy = false;  // a busy-looping thread per core all through the row
+  // The unit's link, in tc's words, on the loopback of a network of the process's own with
+  // an Ethernet's MTU (empty: the machine's loopback, which takes every datagram at once).
+  std::string link{};
+  int socketLimit = 0;  // the socket buffers' limit the client meets (0: the machine's)
 
   bool Learns() const { return processed < announced; }
   // The host's answer tells the plug-in what it processes before the first call.
@@ -129,6 +146,8 @@ void PrintTo(const PatternRow& row, std::ostream* out) {
   if (row.unitTakesItsTime) *out << ", the unit answers a block after each request";
   if (row.rate != kPatternRate) *out << ", " << row.rate << " Hz";
   if (row.busy) *out << ", the machine busy";
+  if (!row.link.empty()) *out << ", the unit over \"" << row.link << "\"";
+  if (row.socketLimit > 0) *out << ", sockets' limit " << row.socketLimit;
   *out << ", " << row.cycles << " cycles" << (row.unitInsists ? ", the unit insists on its block size" : "")
        << (row.freshClock ? ", a fresh clock" : "");
 }
@@ -287,6 +306,53 @@ std::vector<PatternRow> BusyRows() {
   return rows;
 }
 
+// A host block of three unit blocks a datagram each, four instances, each part going out
+// with the others at once: at the socket limits a person sets and at Debian's, over a link
+// that queues the bursts. Long enough for the drain of the queue to be measured many times
+// over (16 cycles showed nothing). The parts' send bound itself is judged without the
+// network in send_room_test; with the processing lock off, this link also loses a datagram
+// on the way now and then, which no send of the client's causes.
+std::vector<PatternRow> LinkRows() {
+  const auto onLink = [](PatternRow row) {
+    row.announced = 16381;
+    row.processed = 16381;
+    row.rate = 96000.0f;
+    row.cycles = 63;
+    row.link = kGigabitLink;
+    return row;
+  };
+  std::vector<PatternRow> rows;
+  rows.push_back(onLink({.name = "Padded16381At96kRaisedLimit_T4_Lock", .socketLimit = kRaisedSocketLimit}));
+  rows.push_back(onLink({.name = "Padded16381At96kStockLimit_T4_Lock", .socketLimit = kStockSocketLimit}));
+  return rows;
+}
+
+// The client's socket buffers capped as a system with that limit caps them, for as long
+// as it lives (0: the machine's own).
+class CappedSocketBuffers {
+ public:
+  explicit CappedSocketBuffers(int limit) {
+    QuorvinClientTesting::SetReceiveBufferCap(limit);
+    QuorvinClientTesting::SetSendBufferCap(limit);
+  }
+  ~CappedSocketBuffers() {
+    QuorvinClientTesting::SetReceiveBufferCap(0);
+    QuorvinClientTesting::SetSendBufferCap(0);
+  }
+  CappedSocketBuffers(const CappedSocketBuffers&) = delete;
+  CappedSocketBuffers& operator=(const CappedSocketBuffers&) = delete;
+};
+
+// The process's own network, entered once (a user namespace takes a process that runs no
+// other thread yet), its loopback's queue set to `link`. False, with the reason, where none
+// can be made.
+bool OnALinkOfItsOwn(const std::string& link, std::string* why) {
+  static bool entered = false;
+  if (!entered && !simunit::EnterPrivateLoopback(why)) return false;
+  entered = true;
+  return simunit::ShapeLoopback(link, why);
+}
+
 // The instance the row leaves out or pauses, if any.
 std::optional<std::size_t> AwayInstance(const PatternRow& row) {
   if (row.skip) return row.skip->instance;
@@ -385,6 +451,12 @@ class PluginCallPatterns : public PluginHarness, public testing::WithParamInterf
 TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAskedOncePerUnitBlock) {
   const PatternRow& row = GetParam();
   testsupport::CheckSafetyNet(kPatternUnitNet);
+  if (!row.link.empty()) {
+    std::string why;
+    if (!OnALinkOfItsOwn(row.link, &why)) GTEST_SKIP() << "no network of the test's own for its link: " << why;
+  }
+  const CappedSocketBuffers limits(row.socketLimit);
+  const std::uint64_t droppedBefore = QuorvinClientTesting::DroppedSends();
   std::optional<testsupport::BusyMachine> busy;
   if (row.busy) busy.emplace();
   // Read as the first instance is built, and off for the rest of the process.
@@ -534,6 +606,22 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
   EXPECT_LT(from + 4 * static_cast<std::uint64_t>(row.processed), total) << "the row runs long past its warm-up";
 
   const std::uint64_t designDelay = std::uint64_t{latency} * static_cast<std::uint64_t>(parts.frames);
+  // On a link of the test's own, the kernel now and then fails to put a datagram's
+  // fragments together again (several audio threads sending on one socket, one in some
+  // thousand datagrams): the unit never got that audio, which the client did send. Each
+  // such unit block may play silence on its instance; what the client sends is judged by
+  // the sends it dropped.
+  std::vector<std::uint64_t> lostOnTheWay(plugins.size(), 0);
+  if (!row.link.empty()) {
+    std::vector<std::uint64_t> heard(plugins.size(), 0);
+    for (const auto& datagram : unit.Streaming().Recording().Received(unitcodec::DatagramKind::Audio)) {
+      const auto& audio = *datagram.audio;
+      if (audio.channel < heard.size() && static_cast<std::int32_t>(audio.head.sequence - first) >= 0 &&
+          audio.head.sequence - first < blocks)
+        ++heard[audio.channel];
+    }
+    for (std::size_t i = 0; i < plugins.size(); ++i) lostOnTheWay[i] = blocks - std::min(heard[i], blocks);
+  }
   // An instance back from a skip or a pause, on several threads: its first block back may
   // go out behind that block's request.
   const bool returnsLate =
@@ -552,7 +640,9 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
     // the host may run it after its first block's request left: that block of it is lost.
     const bool waitedForSkipped = row.skip && row.skip->instance != i && row.unitTakesItsTime;
     const bool cameBackLate = returnsLate && AwayInstance(row) == i;
-    const std::uint64_t silentAllowed = waitedForSkipped || cameBackLate ? static_cast<std::uint64_t>(parts.frames) : 0;
+    const std::uint64_t silentAllowed =
+        (waitedForSkipped || cameBackLate ? static_cast<std::uint64_t>(parts.frames) : 0) +
+        lostOnTheWay[i] * static_cast<std::uint64_t>(parts.frames);
     EXPECT_TRUE(tally.wrong == 0 && tally.silent <= silentAllowed)
         << "instance " << i << ": " << tally << "; first: " << tally.firstFault;
     EXPECT_GT(tally.exact, 0u) << "instance " << i;
@@ -560,6 +650,7 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
     EXPECT_EQ(warmUp.wrong, 0u) << "instance " << i << " in the warm-up: " << warmUp
                                 << "; first: " << warmUp.firstFault;
     std::cout << "[ patterns ]   instance " << i << ": " << tally;
+    if (lostOnTheWay[i] > 0) std::cout << "; " << lostOnTheWay[i] << " of its unit blocks' audio lost on the way";
     if (static_cast<std::uint64_t>(delay) != designDelay) {
       // For the record: the same samples at the latency's delay in unit blocks.
       std::cout << "; at " << designDelay << ": "
@@ -575,6 +666,12 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
       std::cout << "; the notes sound best at " << best << " (" << share * 100.0 << " % of the sound matched)";
     }
     std::cout << std::endl;
+  }
+
+  // Where the link has room, every datagram went out.
+  const std::uint64_t dropped = QuorvinClientTesting::DroppedSends() - droppedBefore;
+  if (!row.link.empty()) {
+    EXPECT_EQ(dropped, 0u) << "sends dropped: the send queues turned datagrams away";
   }
 
   // One request per unit block, in order, for the block's frames.
@@ -605,7 +702,8 @@ TEST_P(PluginCallPatterns, EverySampleIsExactAtTheReportedDelayAndTheUnitIsAsked
     EXPECT_EQ(findings.requests, blocks) << findings;
   }
   std::cout << "[ patterns ]   unit: " << findings << "; " << blocks << " unit blocks of " << parts.frames
-            << " due; unit waits " << report.unitWaits << ", late cycles " << report.lateCycles << std::endl;
+            << " due; unit waits " << report.unitWaits << ", late cycles " << report.lateCycles << "; sends dropped "
+            << dropped << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PluginCallPatterns, testing::ValuesIn(PatternRows()),
@@ -613,6 +711,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, PluginCallPatterns, testing::ValuesIn(PatternRows
 INSTANTIATE_TEST_SUITE_P(WholeBudget, PluginCallPatterns, testing::ValuesIn(BudgetRows()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(BusyMachine, PluginCallPatterns, testing::ValuesIn(BusyRows()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(LargeBlockLinks, PluginCallPatterns, testing::ValuesIn(LinkRows()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "QuorvinClientObject.h"
 #include "ReplyWaitTime.h"
+#include "testing/DroppedSends.h"
 #include "testing/ShedBlocks.h"
 
 namespace QuorvinClient {
@@ -252,6 +253,11 @@ namespace QuorvinClientTesting {
 std::uint64_t ShedBlocks() {
   const QuorvinClient::QuorvinClient* client = QuorvinClient::ProcessClient();
   return client ? client->ShedBlocks() : 0;
+}
+
+std::uint64_t DroppedSends() {
+  const QuorvinClient::QuorvinClient* client = QuorvinClient::ProcessClient();
+  return client ? client->DroppedSends() : 0;
 }
 
 }  // namespace QuorvinClientTesting

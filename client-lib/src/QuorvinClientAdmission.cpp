@@ -16,8 +16,9 @@ constexpr std::chrono::seconds kRenderPaces{2};
 QUORVIN_AUDIO_PATH bool QuorvinClient::AdmitUnitBlock(const Roster& roster, const RosterUnit& entry,
                                                       std::uint32_t sequence, std::int64_t cost) {
   bool fits = true;
+  const std::uint32_t now = Counter();
   for (std::size_t i = 0; i < entry.socketCount; ++i) {
-    fits = roster.rooms[entry.firstSocket + i]->Admit(cost, sequence) && fits;
+    fits = roster.rooms[entry.firstSocket + i]->Admit(cost, sequence, now) && fits;
   }
   if (fits) return true;
   for (std::size_t i = 0; i < entry.socketCount; ++i) roster.rooms[entry.firstSocket + i]->Refuse(sequence);

@@ -137,7 +137,7 @@ void QuorvinClient::PublishRoster() {
     for (const auto& socket : unit.sockets) {
       roster.sockets.emplace_back(unit.unit, socket.get());
       roster.rooms.push_back(std::make_unique<SendRoom>(socket->Handle(), socket->SendBufferSize(),
-                                                        latency_.load(std::memory_order_relaxed)));
+                                                        latency_.load(std::memory_order_relaxed), unit.span));
     }
   }
   roster.routes.clear();

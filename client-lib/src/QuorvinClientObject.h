@@ -463,6 +463,8 @@ class QuorvinClient {
     int receiveBytes = 0;  // what each was asked for
     // The replies of one host block a socket has room for.
     int repliesPerSocket = 1;
+    // The most unit blocks a host block of its instances makes: they go out in one burst.
+    std::size_t span = 1;
     // The share (socket) of each channel's audio.
     std::array<std::uint8_t, kMaskChannels> shareOfChannel{};
     // How much of the stream the unit's link carries in time; kept while the unit is in use.

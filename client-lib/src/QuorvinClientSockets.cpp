@@ -36,11 +36,13 @@ std::size_t HeldBlocks(unsigned latency, std::size_t span) {
 }
 
 // The host blocks of the unit's datagrams that may wait in its send queues: what
-// SendRoom lets wait, in whole blocks, one at least.
+// SendRoom lets wait, rounded up to whole host blocks. Rounded down, a queue of a host
+// block and a part held no more than the burst itself, and a burst's MIDI, or the tail of
+// the last one still leaving, turned some of its audio away.
 std::size_t QueuedBlocks(unsigned latency, std::size_t span) {
   const std::size_t unitBlocks = std::max<std::size_t>(span, 1);
-  const auto halves = static_cast<std::size_t>(SendRoom::QueuedHalfBlocks(latency));
-  return std::max<std::size_t>((halves + 1) / 2 / unitBlocks, 1);
+  const auto halves = static_cast<std::size_t>(SendRoom::QueuedHalfBlocks(latency, unitBlocks));
+  return std::max<std::size_t>((halves + 2 * unitBlocks - 1) / (2 * unitBlocks), 1);
 }
 
 int AsBufferSize(std::size_t bytes) {
@@ -94,6 +96,7 @@ void QuorvinClient::PrepareUnitSockets() {
       made.sockets.push_back(MakeUnitSocket(bytes.unit));
       found = unitSockets_.insert(unitSockets_.end(), std::move(made));
     }
+    found->span = std::max<std::size_t>(bytes.span, 1);
     // Half the latency's worth of the unit's datagrams, a block at least, may wait to
     // leave; each socket asks for all of it, so that one socket takes them where the
     // system allows it. Linux doubles what is asked for; the requests' room comes on top.

@@ -206,7 +206,7 @@ QUORVIN_AUDIO_PATH QuorvinClient::Outgoing QuorvinClient::StartOutgoing(const Ro
     out.socket = roster.sockets[entry->firstSocket + share].second;
     SendRoom& room = *roster.rooms[entry->firstSocket + share];
     // The block's request is to find room behind it, and the block to arrive in time.
-    if (!room.Claim(cost, sequence)) {
+    if (!room.Claim(cost, sequence, Counter())) {
       for (std::size_t i = 0; i < count; ++i) NoteDroppedSend(unit, EAGAIN);
       return out;
     }

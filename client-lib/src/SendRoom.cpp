@@ -31,17 +31,18 @@ std::int64_t SystemChargeOf(std::int64_t bytes) {
 
 }  // namespace
 
-SendRoom::SendRoom(int handle, std::int64_t capacity, unsigned latency)
+SendRoom::SendRoom(int handle, std::int64_t capacity, unsigned latency, std::size_t span)
     : handle_(handle),
       capacity_(capacity),
-      halfBlocksQueued_(QueuedHalfBlocks(latency)),
+      halfBlocksQueued_(QueuedHalfBlocks(latency, span)),
+      span_(static_cast<std::int64_t>(std::max<std::size_t>(span, 1))),
       measuredBlocks_(std::max(latency, 4u)) {}
 
-QUORVIN_AUDIO_PATH bool SendRoom::ClaimSlowly(std::int64_t cost, std::uint32_t block) {
+QUORVIN_AUDIO_PATH bool SendRoom::ClaimSlowly(std::int64_t cost, std::uint32_t block, std::uint32_t now) {
   // A datagram of an earlier block (an instance one behind) follows what was decided
   // for the block under way.
-  if (!started_ || static_cast<std::int32_t>(block - block_) > 0) StartBlock(cost, block);
-  if (!refusing_ && left_ < cost && left_ + slack_ < cost) Look(block_);
+  if (!started_ || static_cast<std::int32_t>(block - block_) > 0) StartBlock(cost, block, now);
+  if (!refusing_ && left_ < cost && left_ + slack_ < cost) Look(now);
   if (refusing_ || left_ + slack_ < cost) {
     offered_ += cost;
     return false;
@@ -52,8 +53,8 @@ QUORVIN_AUDIO_PATH bool SendRoom::ClaimSlowly(std::int64_t cost, std::uint32_t b
   return true;
 }
 
-QUORVIN_AUDIO_PATH bool SendRoom::Admit(std::int64_t cost, std::uint32_t block) {
-  if (!started_ || static_cast<std::int32_t>(block - block_) > 0) StartBlock(cost, block);
+QUORVIN_AUDIO_PATH bool SendRoom::Admit(std::int64_t cost, std::uint32_t block, std::uint32_t now) {
+  if (!started_ || static_cast<std::int32_t>(block - block_) > 0) StartBlock(cost, block, now);
   return block != block_ || !refusing_;
 }
 
@@ -64,7 +65,7 @@ QUORVIN_AUDIO_PATH void SendRoom::Refuse(std::uint32_t block) {
   left_ = kParkedRoom;
 }
 
-QUORVIN_AUDIO_PATH void SendRoom::StartBlock(std::int64_t cost, std::uint32_t block) {
+QUORVIN_AUDIO_PATH void SendRoom::StartBlock(std::int64_t cost, std::uint32_t block, std::uint32_t now) {
   if (refusing_) {
     // What the requests took while the block was turned away.
     left_ = parkedLeft_ + (left_ - kParkedRoom);
@@ -72,7 +73,9 @@ QUORVIN_AUDIO_PATH void SendRoom::StartBlock(std::int64_t cost, std::uint32_t bl
   }
   // The room known before the stream's rate was is bounded by the buffer alone.
   const bool rateFirstKnown = blockCost_ <= 0 && offered_ > 0;
-  if (started_) blockCost_ = offered_;
+  // A block is at least as large as its first datagram: the last one, of MIDI alone
+  // before the audio began, gave a rate of almost nothing, and turned the first audio away.
+  if (started_) blockCost_ = std::max(offered_, cost);
   offered_ = 0;
   block_ = block;
   started_ = true;
@@ -80,14 +83,14 @@ QUORVIN_AUDIO_PATH void SendRoom::StartBlock(std::int64_t cost, std::uint32_t bl
   costPerCharge_ = cost * 1024 / SystemChargeOf(bytes);
   // The whole block, as large as the last, or nothing of it.
   const std::int64_t whole = std::max(blockCost_, cost);
-  if (left_ < whole || rateFirstKnown) Look(block);
+  if (left_ < whole || rateFirstKnown) Look(now);
   if (left_ >= whole) return;
   refusing_ = true;
   parkedLeft_ = left_;
   left_ = kParkedRoom;
 }
 
-QUORVIN_AUDIO_PATH void SendRoom::Look(std::uint32_t block) {
+QUORVIN_AUDIO_PATH void SendRoom::Look(std::uint32_t now) {
   // What is being sent is read first: one handed to the system since is then counted
   // twice, never not at all.
   const std::int64_t sending = sending_.load(std::memory_order_acquire);
@@ -99,17 +102,18 @@ QUORVIN_AUDIO_PATH void SendRoom::Look(std::uint32_t block) {
     return;
   }
   const std::int64_t ahead = queued * costPerCharge_ / 1024 + sending;
-  MeasureDrain(queued, ahead, block);
+  MeasureDrain(queued, ahead, now);
   const std::int64_t buffered = capacity_ - kRequestReserve - queued - sending;
   // The stream's own rate until the drain is measured; the buffer alone until the
-  // stream's is known. A block into an empty queue waits for nothing but itself.
+  // stream's is known. A host block's burst into an empty queue waits for nothing but
+  // itself.
   const std::int64_t drain = drainPerBlock_ > 0 ? drainPerBlock_ : blockCost_;
   const std::int64_t timely =
-      drain > 0 ? std::min(std::max(halfBlocksQueued_ * drain / 2, blockCost_) - ahead, buffered) : buffered;
+      drain > 0 ? std::min(std::max(halfBlocksQueued_ * drain / 2, span_ * blockCost_) - ahead, buffered) : buffered;
   left_ = timely;
   slack_ = buffered - timely;
   looked_ = true;
-  lookBlock_ = block;
+  lookCounter_ = now;
   leftAtLook_ = left_;
   queuedAtLook_ = ahead;
 }
@@ -119,9 +123,10 @@ QUORVIN_AUDIO_PATH void SendRoom::Look(std::uint32_t block) {
 // order): what left is what it carries. One that finds the queue empty tells only that
 // the link took all it was given; once the looks of a whole measurement found it so,
 // the link keeps up, and the stream's rate stands in again.
-QUORVIN_AUDIO_PATH void SendRoom::MeasureDrain(std::int64_t queued, std::int64_t ahead, std::uint32_t block) {
+QUORVIN_AUDIO_PATH void SendRoom::MeasureDrain(std::int64_t queued, std::int64_t ahead, std::uint32_t now) {
   if (!looked_) return;
-  const std::uint32_t elapsed = block - lookBlock_;
+  // Looks within one burst are no time apart, however far their blocks' sequences are.
+  const std::uint32_t elapsed = now - lookCounter_;
   if (queued <= 0) {
     emptyBlocks_ += elapsed;
     if (emptyBlocks_ < measuredBlocks_) return;

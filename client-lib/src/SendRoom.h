@@ -23,6 +23,11 @@
 // cannot take looks again first, so on a link that keeps up the look is rare. How fast
 // the queue drains is measured between looks, the block counter as the clock, while
 // it stays full; until then, or once it empties, the stream's own rate stands in.
+//
+// A host block larger than a datagram carries goes out as several unit blocks at once,
+// in one burst, while the counter stands: the bound is never less than such a burst,
+// and the clock is the counter, not the datagrams' sequences, which run ahead of it
+// within a burst and would make a queue still busy with the burst look slow.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -41,14 +46,17 @@ class SendRoom {
   // What may wait to leave, in halves of a block of drain: half the latency, and a block
   // and a half at least from a latency of 2 on. On a link a little slower than the stream
   // a block is still leaving when the next comes: with room for one block, every other
-  // would be turned away, where one that waits half a block more still plays.
-  static constexpr std::int64_t QueuedHalfBlocks(unsigned latency) {
-    return latency >= 2 ? std::max<std::int64_t>(latency, 3) : 2;
+  // would be turned away, where one that waits half a block more still plays. Never less
+  // than a burst of `span` unit blocks, which the host hands over at once.
+  static constexpr std::int64_t QueuedHalfBlocks(unsigned latency, std::size_t span) {
+    const std::int64_t byLatency = latency >= 2 ? std::max<std::int64_t>(latency, 3) : 2;
+    return std::max(byLatency, 2 * static_cast<std::int64_t>(std::max<std::size_t>(span, 1)));
   }
 
   // handle: the socket whose queue is looked at (-1: none; the system then decides).
   // capacity: the send buffer the system granted (SendBufferSize). latency: in blocks.
-  SendRoom(int handle, std::int64_t capacity, unsigned latency);
+  // span: the most unit blocks a host block of the socket's instances makes.
+  SendRoom(int handle, std::int64_t capacity, unsigned latency, std::size_t span);
   SendRoom(const SendRoom&) = delete;
   SendRoom& operator=(const SendRoom&) = delete;
 
@@ -56,10 +64,10 @@ class SendRoom {
   // false when the queue has none for them. A block's first datagram is let in only
   // when the whole block fits (as large as the last one was); the rest of a block
   // turned away are turned away too, so that whole blocks are lost, not some channels
-  // of every block.
-  bool Claim(std::int64_t cost, std::uint32_t block) {
+  // of every block. `now`: the block counter, the clock of the drain's measurement.
+  bool Claim(std::int64_t cost, std::uint32_t block, std::uint32_t now) {
     if (block != block_ || left_ < cost) [[unlikely]]
-      return ClaimSlowly(cost, block);
+      return ClaimSlowly(cost, block, now);
     left_ -= cost;
     offered_ += cost;
     sending_.fetch_add(cost, std::memory_order_relaxed);
@@ -69,7 +77,7 @@ class SendRoom {
   // starts `block` as Claim would (cost: its first datagram's) without taking room;
   // false when this queue turns the whole block away. Refuse turns a started block away:
   // a unit whose sockets do not all take their share of a block sends it on none.
-  bool Admit(std::int64_t cost, std::uint32_t block);
+  bool Admit(std::int64_t cost, std::uint32_t block, std::uint32_t now);
   void Refuse(std::uint32_t block);
   // Any thread, once the claimed datagrams were handed to the system (or not sent).
   void Release(std::int64_t cost) { sending_.fetch_sub(cost, std::memory_order_release); }
@@ -77,18 +85,20 @@ class SendRoom {
   void Spend(std::int64_t cost) { left_ -= cost; }
 
  private:
-  bool ClaimSlowly(std::int64_t cost, std::uint32_t block);
-  void StartBlock(std::int64_t cost, std::uint32_t block);
-  void Look(std::uint32_t block);
+  bool ClaimSlowly(std::int64_t cost, std::uint32_t block, std::uint32_t now);
+  void StartBlock(std::int64_t cost, std::uint32_t block, std::uint32_t now);
+  void Look(std::uint32_t now);
   // How fast the queue drained since the last look, from what this one found queued
   // (in the system's count) and ahead of the next datagram (queued and leaving, in costs).
-  void MeasureDrain(std::int64_t queued, std::int64_t ahead, std::uint32_t block);
+  void MeasureDrain(std::int64_t queued, std::int64_t ahead, std::uint32_t now);
 
   const int handle_;
   const std::int64_t capacity_;
   // What may wait, in halves of a block of drain, and the blocks a measurement of the
   // drain covers at least, so that a host that runs its blocks in bursts does not skew it.
+  // A host block's burst, in unit blocks.
   const std::int64_t halfBlocksQueued_;
+  const std::int64_t span_;
   const std::uint32_t measuredBlocks_;
 
   // All under the stream mutex. The room known, in costs: below any cost until the
@@ -108,9 +118,9 @@ class SendRoom {
   // Costs over the system's count, from the last block's first datagram (x1024).
   std::int64_t costPerCharge_ = 1024;
 
-  // The last look: its block, left_ after it, and what was queued or leaving then.
+  // The last look: the counter then, left_ after it, and what was queued or leaving then.
   bool looked_ = false;
-  std::uint32_t lookBlock_ = 0;
+  std::uint32_t lookCounter_ = 0;
   std::int64_t leftAtLook_ = 0;
   std::int64_t queuedAtLook_ = 0;
   // The drain measured so far in this measurement, the blocks since the looks last

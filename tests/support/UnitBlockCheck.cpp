@@ -6,8 +6,10 @@
 namespace e2e {
 
 std::ostream& operator<<(std::ostream& out, const UnitBlockFindings& findings) {
-  out << findings.requests << " requests (" << findings.inOrder << " in order, " << findings.repeated << " repeated, "
-      << findings.skippedAhead << " out of order; frames";
+  out << findings.requests << " requests";
+  if (findings.shares > 0) out << " and " << findings.shares << " further shares";
+  out << " (" << findings.inOrder << " in order, " << findings.repeated << " repeated, " << findings.skippedAhead
+      << " out of order; frames";
   for (const auto& [frames, count] : findings.framesAsked) out << " " << frames << " x" << count;
   out << "), audio " << findings.audio << " (" << findings.lateAudio << " after the request, " << findings.unasked
       << " not asked for, " << findings.audioFrames << " of other frames), MIDI " << findings.midi << " ("
@@ -18,7 +20,8 @@ std::ostream& operator<<(std::ostream& out, const UnitBlockFindings& findings) {
 UnitBlockFindings CheckUnitBlocks(const std::vector<simunit::ReceivedDatagram>& received,
                                   const UnitBlockExpectation& expected) {
   UnitBlockFindings findings;
-  std::map<std::uint32_t, const unitcodec::AudioRequestDatagram*> requestOf;
+  // The channels asked for of each sequence so far.
+  std::map<std::uint32_t, std::uint64_t> askedOf;
   std::vector<std::pair<std::uint32_t, unsigned>> audioBlocks;
   std::uint32_t next = expected.first;
   bool framesSeen = false;
@@ -26,16 +29,22 @@ UnitBlockFindings CheckUnitBlocks(const std::vector<simunit::ReceivedDatagram>& 
     if (datagram.request) {
       const auto& request = *datagram.request;
       const std::uint32_t sequence = request.head.sequence;
-      ++findings.requests;
-      ++findings.framesAsked[request.frames];
-      findings.askedFrames += request.frames;
+      std::uint64_t channels = 0;
+      for (const unsigned channel : request.Channels()) channels |= std::uint64_t{1} << channel;
       findings.last = sequence;
-      if (requestOf.count(sequence)) {
-        ++findings.repeated;
-      } else {
-        requestOf[sequence] = &request;
+      const auto asked = askedOf.find(sequence);
+      if (asked == askedOf.end()) {
+        askedOf[sequence] = channels;
+        ++findings.requests;
+        ++findings.framesAsked[request.frames];
+        findings.askedFrames += request.frames;
         ++(sequence == next ? findings.inOrder : findings.skippedAhead);
         next = sequence + 1;
+      } else if ((asked->second & channels) == 0 && channels != 0) {
+        asked->second |= channels;
+        ++findings.shares;
+      } else {
+        ++findings.repeated;
       }
       if (request.frames == expected.frames) {
         framesSeen = true;
@@ -47,18 +56,19 @@ UnitBlockFindings CheckUnitBlocks(const std::vector<simunit::ReceivedDatagram>& 
     } else if (datagram.audio) {
       const auto& audio = *datagram.audio;
       ++findings.audio;
-      findings.lateAudio += requestOf.count(audio.head.sequence);
+      const auto asked = askedOf.find(audio.head.sequence);
+      findings.lateAudio += asked != askedOf.end() && audio.channel < 64 && ((asked->second >> audio.channel) & 1u);
       audioBlocks.emplace_back(audio.head.sequence, audio.channel);
       const bool leadSize = !framesSeen && expected.leadFrames != 0 && audio.frames == expected.leadFrames;
       findings.audioFrames += audio.frames != expected.frames && !leadSize;
     } else if (datagram.midi) {
       ++findings.midi;
-      findings.lateMidi += requestOf.count(datagram.midi->head.sequence);
+      findings.lateMidi += askedOf.count(datagram.midi->head.sequence);
     }
   }
   for (const auto& [sequence, channel] : audioBlocks) {
-    const auto found = requestOf.find(sequence);
-    findings.unasked += found == requestOf.end() || !found->second->HasChannel(channel);
+    const auto found = askedOf.find(sequence);
+    findings.unasked += found == askedOf.end() || channel >= 64 || ((found->second >> channel) & 1u) == 0;
   }
   return findings;
 }

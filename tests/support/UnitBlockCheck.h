@@ -1,7 +1,9 @@
 #pragma once
 // What a unit received of a run, block by block: one request per unit block, each
 // sequence once and in order, each for the frames of a unit block; the audio and MIDI of
-// a block before its request, the audio of a channel the request asks for.
+// a block before its request, the audio of a channel the request asks for. A client with
+// several sockets to the unit asks for a block in shares, one a socket, each for channels
+// no other share of the block asks for: together they are the block's request.
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -20,9 +22,10 @@ struct UnitBlockExpectation {
 };
 
 struct UnitBlockFindings {
-  std::uint64_t requests = 0;
+  std::uint64_t requests = 0;      // unit blocks asked for
+  std::uint64_t shares = 0;        // requests for channels of a block asked for before
   std::uint64_t inOrder = 0;       // the next sequence, as due
-  std::uint64_t repeated = 0;      // a sequence asked for again
+  std::uint64_t repeated = 0;      // a channel of a sequence asked for again
   std::uint64_t skippedAhead = 0;  // a sequence other than the next
   std::uint64_t leading = 0;       // for leadFrames, before any for frames
   std::uint64_t wrongFrames = 0;   // for other frames
