@@ -22,7 +22,8 @@
 // machine woke late leaves a lead the host never had, which its first sleep shows (where no
 // block waited yet). A render a busy machine held up wakes off any schedule, behind, or
 // still ahead after it waited: it renders on until its lead is back, or until it sleeps on
-// neither catching up nor gaining, as a host in real time does.
+// neither catching up nor gaining, as a host in real time does. Cycles run with the
+// transport standing owe nothing once it moves.
 // One thread at a time (HostPace serialises it).
 #include <cmath>
 #include <limits>
@@ -83,6 +84,7 @@ class RenderPace {
   double lastAudio_ = 0.0;  // the seconds of audio it carried
   double lastWaited_ = 0.0;
   double lastPosition_ = kUnknown;
+  bool transportStood_ = false;  // the last cycle's transport did not move
   double margin_ = kMargin;
   double lead_ = 0.0;  // negative: owed
   // Whether the host slept since the start, and whether it slept again after that (until

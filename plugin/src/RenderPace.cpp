@@ -58,7 +58,7 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(double now, double audio, double pos
 QUORVIN_AUDIO_PATH void RenderPace::restart(double now) {
   started_ = true;
   lead_ = peak_ = excursionWaited_ = reach_ = rebased_ = 0.0;
-  sleptOnce_ = scheduleKnown_ = heldRender_ = false;
+  sleptOnce_ = scheduleKnown_ = heldRender_ = transportStood_ = false;
   debtCheckedAt_ = kUnknown;
   reachShown_ = now;
 }
@@ -71,6 +71,10 @@ QUORVIN_AUDIO_PATH bool RenderPace::pausedBefore(double elapsed, double position
   if (!moved || !gap) {
     // Calls as they come, or the playhead moved while the host plays on.
     lead_ += lastAudio_ - elapsed;
+    // A transport that stood has no time to catch up: a host that ran its cycles with it
+    // standing (Qtractor for an instrument) and now moves it owes nothing for a gap, and
+    // an export that starts there is ahead from its first cycle.
+    if (transportStood_ && known && advance > 0.0) lead_ = std::max(lead_, 0.0);
   } else if (std::abs(advance - elapsed) <= margin_ + 0.1 * elapsed) {
     // The host went on in time without calling the plug-in (it left it out): where its
     // transport is, its schedule is.
@@ -79,6 +83,7 @@ QUORVIN_AUDIO_PATH bool RenderPace::pausedBefore(double elapsed, double position
     // A pause: the host starts afresh somewhere else (an export after play).
     return true;
   }
+  transportStood_ = known && advance == 0.0;
   return false;
 }
 

@@ -38,6 +38,8 @@ struct Phase {
   double gap = 0.0;
   bool dropsMissed = false;
   bool relocates = false;
+  // Its transport stands: the host runs its cycles in real time without moving it.
+  bool stands = false;
   // The phase's first call comes this long after it was due (a busy machine wakes the
   // host's thread late), the rest keep the schedule.
   double firstLate = 0.0;
@@ -109,7 +111,7 @@ TEST_P(RenderPaceTable, WaitsWhereTheHostIsAheadOfRealTimeAndPlaysEveryReplyTher
       if (phase.unitAnswersAfter > 0.0) replies.push_back(now + phase.unitAnswersAfter);
       if (replies.size() > 32) replies.pop_front();
       now += phase.paced ? 1e-5 : period / phase.speed;
-      position += phase.frames;
+      if (!phase.stands) position += phase.frames;
       if (phase.heldEvery > 0 && call >= phase.heldFrom && (call - phase.heldFrom) % phase.heldEvery == 0) {
         now += heldFor;
         heldFor += phase.heldGrowth;
@@ -132,6 +134,8 @@ std::vector<PaceCase> PaceCases() {
   exportJustAfterPlay.gap = 0.1;
   Phase exportLongAfterPlay = exportAfterPlay;
   exportLongAfterPlay.gap = 0.8;
+  Phase exportJustAfterStanding = exportFast;
+  exportJustAfterStanding.gap = 0.1;
   // The smallest latency, a unit most of a period late.
   Phase exportAtLatency2 = exportFast;
   exportAtLatency2.latency = 2;
@@ -145,6 +149,10 @@ std::vector<PaceCase> PaceCases() {
       {"AnExport100msAfterPlayback", {playback, exportJustAfterPlay}},
       {"AnExport300msAfterPlayback", {playback, exportAfterPlay}},
       {"AnExport800msAfterPlayback", {playback, exportLongAfterPlay}},
+      // A host that runs its cycles with the transport standing (as Qtractor does for an
+      // instrument) and then exports from there: the time it stood owes nothing.
+      {"AnExportRightAfterCyclesWithTheTransportStanding",
+       {{.calls = 400, .burst = 2, .stands = true, .offline = 0}, exportJustAfterStanding}},
       {"AnExportAfterBurstyPlayback", {{.calls = 640, .burst = 32, .offline = -1}, exportAfterPlay}},
       // The unit at the end of the latency keeps a render at real time: it stays one.
       {"ItsOwnWaitsDoNotEndARender", {{.calls = 4000, .paced = false, .unitAnswersAfter = lateUnit}}},
