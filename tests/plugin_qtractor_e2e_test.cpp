@@ -125,8 +125,8 @@ class QtractorPlayE2E : public testing::Test {
     plan.sampleRate = kRate;
     plan.clipFile = "impulses.wav";
     plan.clipFrames = kClipFrames;
-    plan.effect = home_->Effect();
-    plan.effectChunk = bank;
+    plan.plugin = home_->Effect();
+    plan.pluginChunk = bank;
     plan.dryClipFile = "dry.wav";
     ASSERT_TRUE(testsupport::WriteFile(Session(), qtractortest::QtractorSessionXml(plan)));
   }

@@ -7,13 +7,8 @@
 // timeline it belongs to: Qtractor compensates the latency the plug-in reports by feeding
 // it the clip that far ahead, in an export as in play (what the unit was sent shows it).
 //
-// The plug-in owes that only while its premises hold: the unit answers within the latency,
-// and Qtractor stays ahead of real time, so that every reply is there before real-time play
-// would play it. A busy machine breaks them now and then (the unit's thread or Qtractor
-// held up for milliseconds, or Qtractor held up for a period until it is back near real
-// time, which the plug-in cannot tell from a host back on its real-time schedule); such
-// an export, unless exact all the same, proves nothing and is made again, the unit's times
-// saying why.
+// The plug-in owes that only while its premises hold, and an export held up by the machine
+// is made again (tests/support/QtractorExportTest.h).
 //
 // What Qtractor does to an export of its own, found by running it: the file starts at the
 // session's first frame (the clip's start) and ends with its last clip; the export's first
@@ -29,58 +24,34 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "ArdourProcess.h"
-#include "JackServer.h"
+#include "FrameMismatch.h"
 #include "PluginHarness.h"
-#include "QtractorExportDriver.h"
-#include "QtractorHome.h"
+#include "QtractorExportTest.h"
 #include "QtractorSessionFile.h"
-#include "QuorvinLatencySetting.h"
-#include "UnitAnswerTimes.h"
 #include "codec/Datagrams.h"
-#include "sim/ReceivedDatagram.h"
-#include "sim/Recorder.h"
-#include "sim/SimUnit.h"
 #include "test_support.h"
-#include "testing/AllocateUnitAddress.h"
 
 namespace qtractorexport {
 namespace {
 
-using std::chrono::milliseconds;
+using qtractortest::QtractorExportTest;
+using testsupport::ExportedWave;
+using testsupport::FrameMismatch;
 
-constexpr int kPeriod = 256;
-constexpr int kRate = 48000;
-// The stored latency is half of it in unit blocks: 8 blocks of the 256 Qtractor processes.
-constexpr std::uint32_t kHalfLatency = 4;
-constexpr long kLatencyFrames = 2 * kHalfLatency * kPeriod;
+constexpr int kPeriod = QtractorExportTest::kPeriod;
+constexpr int kRate = QtractorExportTest::kRate;
+constexpr long kLatencyFrames = QtractorExportTest::kLatencyFrames;
 // The clip: silence past what Qtractor fades at the start (the latency, a period of
 // silence and 32 frames faded in), seconds of sound starting within a period, and silence
 // past the last period, which the export fades out.
 constexpr long kSoundStart = kLatencyFrames + 2 * kPeriod + 37;
 constexpr long kSoundEnd = kSoundStart + 4 * kRate;
 constexpr long kClipFrames = kSoundEnd + 2 * kPeriod + 100;
-// Starting the server and Qtractor, the session loading: a safety net for a busy machine.
-constexpr milliseconds kStartLimit{60000};
-// An export as slow as real time, on a busy machine: a safety net.
-constexpr milliseconds kExportLimit{60000};
-// The unit's last answer after the export: a safety net.
-constexpr milliseconds kAnswerLimit{10000};
-// Exports made before the test gives up on a machine that holds up every one (see
-// Disturbance); each takes seconds.
-constexpr int kAttempts = 6;
 
 // The clip's sample at `frame`: where it sounds never silent, and no other frame within
 // seconds has it, so that a sample where another belongs, or silence, shows. Exact in
@@ -107,45 +78,9 @@ bool WriteClip(const std::string& path) {
   return sf_close(file) == 0 && written == kClipFrames;
 }
 
-struct ExportedFile {
-  bool read = false;
-  SF_INFO info{};
-  std::vector<float> samples;  // interleaved
-
-  float Sample(long frame, int channel) const { return samples[2 * static_cast<std::size_t>(frame) + channel]; }
-};
-
-ExportedFile ReadExport(const std::string& path) {
-  ExportedFile file;
-  SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &file.info);
-  if (!sound) return file;
-  file.samples.resize(static_cast<std::size_t>(file.info.frames * file.info.channels));
-  file.read = sf_readf_float(sound, file.samples.data(), file.info.frames) == file.info.frames;
-  sf_close(sound);
-  return file;
-}
-
-// The frames whose samples are not the ones expected.
-struct Mismatch {
-  long wrong = 0, silent = 0, last = -1;
-  std::string first;
-
-  void Note(long frame, float got, float want) {
-    ++wrong;
-    if (got == 0.0f) ++silent;
-    if (first.empty())
-      first = std::to_string(frame) + " (" + std::to_string(got) + " for " + std::to_string(want) + ")";
-    last = frame;
-  }
-  std::string Text(long frames) const {
-    return std::to_string(wrong) + " of " + std::to_string(frames) + " frames (" + std::to_string(silent) +
-           " silent), the first " + first + ", the last " + std::to_string(last);
-  }
-};
-
 // Where a stereo export of the clip's length is not the clip negated.
-Mismatch PlayedMismatch(const ExportedFile& file) {
-  Mismatch played;
+FrameMismatch PlayedMismatch(const ExportedWave& file) {
+  FrameMismatch played;
   for (long frame = 0; frame < file.info.frames; ++frame) {
     for (int channel = 0; channel < 2; ++channel) {
       if (file.Sample(frame, channel) != -ClipSample(frame, channel)) {
@@ -159,7 +94,7 @@ Mismatch PlayedMismatch(const ExportedFile& file) {
 
 // Which frame of the clip the export's first sound is, negated: where Qtractor put the
 // plug-in's output when that is not where it belongs.
-std::string FirstSoundOrigin(const ExportedFile& file) {
+std::string FirstSoundOrigin(const ExportedWave& file) {
   for (long frame = 0; frame < file.info.frames; ++frame) {
     if (file.Sample(frame, 0) == 0.0f) continue;
     for (long from = kSoundStart; from < kSoundEnd; ++from)
@@ -171,272 +106,62 @@ std::string FirstSoundOrigin(const ExportedFile& file) {
   return "the export is silent";
 }
 
-struct UnitPace {
-  std::string name;
-  double answerAfterPeriods;  // how long after a request the unit answers it
-};
-
-void PrintTo(const UnitPace& pace, std::ostream* out) {
-  *out << pace.name << ": the unit answering " << pace.answerAfterPeriods << " periods of " << kPeriod
-       << " after a request, the latency " << kLatencyFrames / kPeriod << " periods";
-}
-
-using Clock = e2e::UnitAnswerTimes::Clock;
-
-// Why an export proves nothing about the plug-in, or "" when its premises held: every
-// request whose answer the export plays answered within the latency after it came (by the
-// kernel's stamp; half a period more, well within what the plug-in waits), and before
-// real-time play from the first request on would have played the answer (the latency after
-// the block's time, a tenth of a period less for the way back), for the plug-in waits no
-// longer than the host is ahead of real time. Anything else is the machine holding up the
-// unit or Qtractor, unless the plug-in itself held Qtractor back.
-std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
-                        const std::map<std::uint32_t, Clock::time_point>& answered) {
-  using Micros = std::chrono::microseconds;
-  const auto period = [](double periods) { return Micros(static_cast<long>(periods * kPeriod * 1e6 / kRate)); };
-  const Micros latency = period(static_cast<double>(kLatencyFrames) / kPeriod);
-  if (requests.empty()) return {};
-  const Clock::time_point first = requests.front().arrived;
-  const std::uint32_t firstBlock = requests.front().request->head.sequence;
-  long unstamped = 0, unanswered = 0, unitLate = 0;
-  Micros worstUnit{0};
-  constexpr std::uint32_t kLatencyBlocks = kLatencyFrames / kPeriod;
-  constexpr std::uint32_t kExportBlocks = (kClipFrames + kPeriod - 1) / kPeriod;
-  for (const simunit::ReceivedDatagram& request : requests) {
-    const std::uint32_t block = request.request->head.sequence - firstBlock;
-    // Answers played after the export's end may still be on their way.
-    if (block + kLatencyBlocks >= kExportBlocks) continue;
-    const auto it = answered.find(request.request->head.sequence);
-    if (request.arrived == Clock::time_point{}) {
-      ++unstamped;
-    } else if (it == answered.end()) {
-      ++unanswered;
-    } else {
-      const auto unitOver = std::chrono::duration_cast<Micros>(it->second - request.arrived - latency - period(0.5));
-      if (unitOver.count() > 0) {
-        ++unitLate;
-        worstUnit = std::max(worstUnit, unitOver);
-      }
-    }
-  }
-  const e2e::LateAnswers hostBehind =
-      e2e::AnswersBehindRealTime(requests, answered, kLatencyBlocks,
-                                 std::chrono::duration<double, std::micro>(kPeriod * 1e6 / kRate), kExportBlocks);
-  // Qtractor back within a period of real time by its own time, a period or so after a
-  // call: to the plug-in, a host that does so plays in real time, back on its schedule
-  // after a burst, and what it showed before is its reach, which the plug-in does not wait
-  // within (a render a busy machine held up there loses blocks until it is far enough
-  // ahead again). A call that waited for its reply ended once the reply was in, so
-  // Qtractor took the time from the later of the call's request and that reply to the next
-  // request, less the little the call did before it waited (hence three quarters). The
-  // first call, which starts the plug-in's stream, has nothing before it to be a burst.
-  // Likewise four calls in a row that each took most of their audio's time by Qtractor's
-  // own: to the plug-in, a host that spends real time on its calls plays in real time,
-  // whatever lead it keeps, and it does not wait until Qtractor runs back to back again.
-  const std::map<std::uint32_t, Micros> ownTimes = e2e::HostOwnTimes(requests, answered, kLatencyBlocks);
-  std::map<std::uint32_t, Clock::time_point> requested;
-  for (const simunit::ReceivedDatagram& request : requests)
-    requested[request.request->head.sequence - firstBlock] = request.arrived;
-  long hostHeld = 0;
-  Micros worstHeld{0};
-  for (const auto& [block, held] : ownTimes) {
-    if (block == 0) continue;
-    const bool nearRealTime = requested[block + 1] >= first + period(block) - period(0.5);
-    if (held >= period(0.75) && nearRealTime) {
-      ++hostHeld;
-      worstHeld = std::max(worstHeld, held);
-    }
-  }
-  const long realTimeRuns =
-      e2e::RunsOfRealTimeCalls(ownTimes, std::chrono::duration<double, std::micro>(kPeriod * 1e6 / kRate));
-  std::string why;
-  const auto add = [&why](long count, const std::string& what) {
-    if (count > 0) why += (why.empty() ? "" : "; ") + std::to_string(count) + " " + what;
-  };
-  add(unstamped, "requests without the kernel's arrival stamp");
-  add(unanswered, "requests unanswered");
-  add(unitLate,
-      "answers later than the latency after their request (the worst by " + std::to_string(worstUnit.count()) + " us)");
-  add(hostBehind.count, "answers later than real-time play would have played them (the worst by " +
-                            std::to_string(hostBehind.worst.count()) + " us)");
-  add(hostHeld, "times Qtractor came back near real time after most of a period or more (the worst " +
-                    std::to_string(worstHeld.count()) + " us)");
-  add(realTimeRuns, "runs of four calls that each took most of their audio's time");
-  return why;
-}
-
-// One export in a Qtractor of its own, and what the unit saw of it.
-struct ExportRun {
-  qtractortest::QtractorExportDriver::Result result;
-  std::string disturbance;
-  long requests = 0;
-  // The clip's frames as the plug-in was fed them, on the timeline the latency behind.
-  Mismatch fed;
-  long fedFrames = 0;
-  ExportedFile file;
-};
-
-class QtractorExportE2E : public testing::TestWithParam<UnitPace> {
+class QtractorExportE2E : public QtractorExportTest,
+                          public testing::WithParamInterface<qtractortest::QtractorUnitPace> {
  protected:
-  void SetUp() override {
-    if (!qtractortest::QtractorHome::Installed() || !qtractortest::JackServer::Installed())
-      GTEST_FAIL() << "Debian's qtractor or jackd2 package is not installed (scripts/setup installs them)";
-    ASSERT_TRUE(realhosts::StoreQuorvinHalfLatency(kHalfLatency));
-  }
-
-  void TearDown() override { EndRun(); }
-
-  // Ends the programs of a run and removes its folder.
-  void EndRun() {
-    qtractor_.Stop();
-    jack_.Stop();
-    if (unit_) unit_->Stop();
-    unit_.reset();
-    std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
-    root_.clear();
-  }
-
-  // Exports the session once, everything afresh in a folder of the attempt's own.
-  void Export(const UnitPace& pace, int attempt, ExportRun* run) {
-    root_ = testsupport::WinRoot() + "/qtractor-" + std::to_string(attempt);
-    std::filesystem::create_directories(root_ + "/session");
-    const qtractortest::QtractorHome home(root_);
-    const qtractortest::QtractorExportDriver driver(root_);
-    std::string why;
-    ASSERT_TRUE(home.Prepare(&why)) << why;
-    ASSERT_TRUE(driver.Prepare(&why)) << why;
-    const auto answers = std::make_shared<e2e::UnitAnswerTimes>();
-    simunit::UnitConfig config;
-    config.address = simunit::AllocateUnitAddress();
-    // A request of another block size or rate is answered with an error, not audio.
-    config.streaming.expectedBlockSize = kPeriod;
-    config.streaming.expectedSampleRate = kRate;
-    config.streaming.answerAfter =
-        std::chrono::microseconds(static_cast<long>(pace.answerAfterPeriods * kPeriod * 1e6 / kRate));
-    config.streaming.answered = [answers](const unitcodec::AudioRequestDatagram& request) {
-      answers->Note(request.head.sequence);
-    };
-    unit_ = std::make_unique<simunit::SimUnit>(config);
-    ASSERT_TRUE(unit_->Start(&why)) << why;
-    ASSERT_NO_FATAL_FAILURE(WriteSession(home));
-
-    const std::string server = "pelorin-qtractor-export-" + std::to_string(getpid());
-    const std::vector<std::string> environment = home.Environment(server);
-    ASSERT_TRUE(jack_.Start(server, kRate, kPeriod, environment, root_ + "/jackd.log", &why)) << why;
-    const std::string log = root_ + "/qtractor.log";
-    ASSERT_TRUE(qtractor_.Start({qtractortest::QtractorHome::kQtractor, Session()}, driver.Environment(environment),
-                                log, root_));
-    // The plug-in's module in Qtractor's process: the session loaded it.
-    const auto effectLoaded = [&] {
-      return testsupport::ReadFile("/proc/" + std::to_string(qtractor_.Pid()) + "/maps").find(home.Effect()) !=
-             std::string::npos;
-    };
-    const bool up = testsupport::WaitUntil(
-        [&] { return !qtractor_.Running() || (driver.Ready(Session()) && effectLoaded()); }, kStartLimit);
-    ASSERT_TRUE(up && qtractor_.Running()) << "the session was not open with the plug-in and the export driver before "
-                                           << "Qtractor " << (up ? "ended" : "gave up") << ":\n"
-                                           << testsupport::ReadFile(log);
-
-    const std::string exported = root_ + "/export.wav";
-    ASSERT_TRUE(driver.Request(exported));
-    run->result = driver.Await(kExportLimit);
-    ASSERT_TRUE(run->result.done) << run->result.why << "\n" << testsupport::ReadFile(log);
-    qtractor_.Stop();
-
-    const simunit::Recorder& recording = unit_->Streaming().Recording();
-    const std::vector<simunit::ReceivedDatagram> requests = recording.Received(unitcodec::DatagramKind::AudioRequest);
-    run->requests = static_cast<long>(requests.size());
-    // The unit answers in the order the requests came: after the last, every answer is in.
-    if (!requests.empty()) answers->Await(requests.back().request->head.sequence, kAnswerLimit);
-    run->disturbance = Disturbance(requests, answers->Sent());
-    for (const auto& datagram : recording.Received(unitcodec::DatagramKind::Audio)) {
-      const unitcodec::AudioDatagram& audio = *datagram.audio;
-      const auto at = static_cast<long>(audio.head.time.samplePos);
-      for (std::size_t i = 0; i < audio.frames; ++i, ++run->fedFrames) {
-        for (int channel = 0; channel < 2; ++channel) {
-          const float got = audio.Sample(static_cast<std::size_t>(channel), i);
-          const float want = ClipSample(at + static_cast<long>(i) + kLatencyFrames, channel);
-          if (got != want) {
-            run->fed.Note(at + static_cast<long>(i), got, want);
-            break;
-          }
-        }
-      }
-    }
-    run->file = ReadExport(exported);
-    ASSERT_TRUE(run->file.read) << "cannot read " << exported << ": " << sf_strerror(nullptr);
-    ASSERT_EQ(run->file.info.channels, 2);
-    EXPECT_EQ(run->file.info.samplerate, kRate);
-    EXPECT_EQ(run->file.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    ASSERT_EQ(run->file.info.frames, kClipFrames);
-  }
-
-  void WriteSession(const qtractortest::QtractorHome& home) const {
-    ASSERT_TRUE(WriteClip(root_ + "/session/clip.wav"));
-    const std::vector<unsigned char> bank = e2e::PresetImage::Manual(unit_->AddressValue()).BankBytes();
+  static void WriteSession(const qtractortest::QtractorHome& home, const std::string& folder,
+                           const std::string& session, std::uint32_t unitAddress) {
+    ASSERT_TRUE(WriteClip(folder + "/clip.wav"));
     qtractortest::QtractorSessionPlan plan;
     plan.name = "export";
-    plan.folder = root_ + "/session";
+    plan.folder = folder;
     plan.sampleRate = kRate;
     plan.clipFile = "clip.wav";
     plan.clipFrames = kClipFrames;
-    plan.effect = home.Effect();
-    plan.effectChunk = bank;
-    ASSERT_TRUE(testsupport::WriteFile(Session(), qtractortest::QtractorSessionXml(plan)));
+    plan.plugin = home.Effect();
+    plan.pluginChunk = e2e::PresetImage::Manual(unitAddress).BankBytes();
+    ASSERT_TRUE(testsupport::WriteFile(session, qtractortest::QtractorSessionXml(plan)));
   }
-
-  std::string Session() const { return root_ + "/session/export.qtr"; }
-
-  std::string root_;
-  std::unique_ptr<simunit::SimUnit> unit_;
-  qtractortest::JackServer jack_;
-  ardourtest::ArdourProcess qtractor_;
 };
 
 TEST_P(QtractorExportE2E, EverySampleOfTheExportIsTheEffectsFromTheFirstToTheLast) {
-  const UnitPace& pace = GetParam();
-  ExportRun run;
-  int attempt = 1;
-  for (;; ++attempt) {
-    run = ExportRun{};
-    ASSERT_NO_FATAL_FAILURE(Export(pace, attempt, &run));
-    EndRun();
-    const Mismatch played = PlayedMismatch(run.file);
-    std::printf("[ qtractor ] export %d: %.3f s of audio in %.3f s, %ld blocks asked for, %ld frames not as due%s%s\n",
-                attempt, static_cast<double>(kClipFrames) / kRate, static_cast<double>(run.result.micros) / 1e6,
-                run.requests, played.wrong, run.disturbance.empty() ? "" : "; held up: ", run.disturbance.c_str());
-    RecordProperty("export_attempts", attempt);
-    // An exact export proves the plug-in right however the machine held it up; only an
-    // inexact one needs its premises to have held.
-    if (run.disturbance.empty() || played.wrong == 0) break;
-    // Held up, the plug-in may miss replies, and play silence for them; never anything else.
-    EXPECT_EQ(played.wrong, played.silent) << "a held-up export is not the clip negated, nor silent, at "
-                                           << played.Text(run.file.info.frames) << "; " << FirstSoundOrigin(run.file);
-    // Nothing judged: a machine this busy says nothing of the plug-in (the lines above say
-    // what held each export up).
-    if (attempt == kAttempts) GTEST_SKIP() << "the machine held up each of " << kAttempts << " exports";
-  }
-  RecordProperty("export_wall_ms", std::to_string(run.result.micros / 1000));
-  RecordProperty("audio_ms", std::to_string(kClipFrames * 1000 / kRate));
+  Run run;
+  ASSERT_NO_FATAL_FAILURE(ExportUntilJudged(
+      GetParam(), kClipFrames, simunit::NoteVoice::Held, &qtractortest::QtractorHome::Effect, WriteSession,
+      [](const Run& run) { return PlayedMismatch(run.file); }, &run));
+  if (IsSkipped()) return;
 
-  // The dialog exported the session's range, the clip's.
-  EXPECT_EQ(run.result.rangeStart, 0);
-  EXPECT_EQ(run.result.rangeEnd, kClipFrames);
   // Qtractor fed the plug-in the clip the latency ahead of the frame its time names.
-  EXPECT_GE(run.fedFrames, kClipFrames - kLatencyFrames);
-  EXPECT_EQ(run.fed.wrong, 0) << "the plug-in was not fed the clip the latency ahead at "
-                              << run.fed.Text(run.fedFrames);
+  FrameMismatch fed;
+  long fedFrames = 0;
+  for (const simunit::ReceivedDatagram& datagram : run.received) {
+    if (!datagram.audio) continue;
+    const unitcodec::AudioDatagram& audio = *datagram.audio;
+    const auto at = static_cast<long>(audio.head.time.samplePos);
+    for (std::size_t i = 0; i < audio.frames; ++i, ++fedFrames) {
+      for (int channel = 0; channel < 2; ++channel) {
+        const float got = audio.Sample(static_cast<std::size_t>(channel), i);
+        const float want = ClipSample(at + static_cast<long>(i) + kLatencyFrames, channel);
+        if (got != want) {
+          fed.Note(at + static_cast<long>(i), got, want);
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GE(fedFrames, kClipFrames - kLatencyFrames);
+  EXPECT_EQ(fed.wrong, 0) << "the plug-in was not fed the clip the latency ahead at " << fed.Text(fedFrames);
 
-  const Mismatch played = PlayedMismatch(run.file);
+  const FrameMismatch played = PlayedMismatch(run.file);
   EXPECT_EQ(played.wrong, 0) << "the export is not the clip negated at " << played.Text(run.file.info.frames) << "; "
                              << FirstSoundOrigin(run.file);
 }
 
-INSTANTIATE_TEST_SUITE_P(UnitPace, QtractorExportE2E,
-                         testing::Values(UnitPace{"APeriod", 1.0},
-                                         UnitPace{"MostOfTheLatency", 0.9 * kLatencyFrames / kPeriod}),
-                         [](const testing::TestParamInfo<UnitPace>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    UnitPace, QtractorExportE2E,
+    testing::Values(qtractortest::QtractorUnitPace{"APeriod", 1.0},
+                    qtractortest::QtractorUnitPace{"MostOfTheLatency", 0.9 * kLatencyFrames / kPeriod}),
+    [](const testing::TestParamInfo<qtractortest::QtractorUnitPace>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace qtractorexport

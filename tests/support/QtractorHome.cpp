@@ -25,7 +25,8 @@ QtractorHome::QtractorHome(std::string root)
 }
 
 bool QtractorHome::Prepare(std::string* why) const {
-  for (const char* file : {"QuorvinFX.so", "libQuorvinClientLib.so.1", "libpelorin-platform.so.1"}) {
+  for (const char* file :
+       {"QuorvinFX.so", "QuorvinInstrument.so", "libQuorvinClientLib.so.1", "libpelorin-platform.so.1"}) {
     std::error_code ec;
     std::filesystem::copy_file(testsupport::BinDir() + "/" + file, plugins_ + "/" + file,
                                std::filesystem::copy_options::overwrite_existing, ec);

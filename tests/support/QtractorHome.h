@@ -1,7 +1,7 @@
 #pragma once
 // Debian's Qtractor 0.9.31 as the tests run it: a home of its own (its configuration in
 // $HOME/.config/rncbc.org/Qtractor.conf, with the plug-in folder as its only VST path),
-// copies of Quorvin FX and the libraries it finds beside it, and the environment to run it
+// copies of Quorvin FX, Quorvin Instrument and the libraries they find beside them, and the environment to run it
 // headless with: Qt's offscreen platform (no display), the test's JACK server, and the empty
 // ALSA sequencer preloaded where the kernel has none (tests/programs/empty_alsa_sequencer.cpp).
 #include <string>
@@ -25,8 +25,9 @@ class QtractorHome {
   std::vector<std::string> Environment(const std::string& jackServer) const;
 
   const std::string& Root() const { return root_; }
-  // The copy of Quorvin FX that sessions name.
+  // The copies of Quorvin FX and Quorvin Instrument that sessions name.
   std::string Effect() const { return plugins_ + "/QuorvinFX.so"; }
+  std::string Instrument() const { return plugins_ + "/QuorvinInstrument.so"; }
 
  private:
   std::string root_, home_, plugins_;

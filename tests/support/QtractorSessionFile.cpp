@@ -19,28 +19,52 @@ std::string QtractorBase64(const std::vector<unsigned char>& bytes) {
   return text;
 }
 
-// A stereo audio track playing `clip` from the timeline's start; Qtractor compensates the
-// latency its plug-ins report (plugin-list-latency).
-std::string QtractorTrack(const std::string& name, const std::string& clip, const QtractorSessionPlan& plan,
-                          bool effect) {
-  const std::string plugins = !effect ? std::string()
-                                      : R"xml(   <plugins>
-    <plugin type="VST2">
-     <filename>)xml" + plan.effect + R"xml(</filename>
+// The plug-in list of the plan's track; a MIDI track's instrument plays into the master
+// bus, not into a bus of the track's own.
+std::string QtractorPlugins(const QtractorSessionPlan& plan) {
+  const std::string output = !plan.midi ? std::string() : R"xml(    <audio-output-bus>0</audio-output-bus>
+    <audio-output-bus-name>Master</audio-output-bus-name>
+)xml";
+  return R"xml(   <plugins>
+)xml" + output +
+         R"xml(    <plugin type="VST2">
+     <filename>)xml" +
+         plan.plugin + R"xml(</filename>
      <index>0</index>
      <activated>1</activated>
      <configs>
-      <config key="chunk">)xml" + QtractorChunkText(plan.effectChunk) +
-                                            R"xml(</config>
+      <config key="chunk">)xml" +
+         QtractorChunkText(plan.pluginChunk) + R"xml(</config>
      </configs>
     </plugin>
    </plugins>
 )xml";
-  return R"xml(  <track name=")xml" + name + R"xml(" type="audio">
+}
+
+// A track playing `clip` from the timeline's start, with the plan's plug-in or none: stereo
+// audio, or MIDI (omni, its clip's first track); Qtractor compensates the latency its
+// plug-ins report (plugin-list-latency).
+std::string QtractorTrack(const std::string& name, const std::string& clip, const QtractorSessionPlan& plan,
+                          bool withPlugin) {
+  const bool midi = withPlugin && plan.midi;
+  const std::string midiProperties = !midi ? std::string() : R"xml(    <midi-omni>1</midi-omni>
+    <midi-channel>0</midi-channel>
+)xml";
+  const std::string clipSource = midi ? R"xml(     <midi-clip>
+      <filename>)xml" + clip + R"xml(</filename>
+      <track-channel>0</track-channel>
+     </midi-clip>
+)xml"
+                                      : R"xml(     <audio-clip>
+      <filename>)xml" + clip + R"xml(</filename>
+     </audio-clip>
+)xml";
+  return R"xml(  <track name=")xml" + name + R"xml(" type=")xml" + (midi ? "midi" : "audio") + R"xml(">
    <properties>
     <input-bus>Master</input-bus>
     <output-bus>Master</output-bus>
-    <plugin-list-latency>1</plugin-list-latency>
+)xml" + midiProperties +
+         R"xml(    <plugin-list-latency>1</plugin-list-latency>
    </properties>
    <state>
     <mute>0</mute>
@@ -50,7 +74,7 @@ std::string QtractorTrack(const std::string& name, const std::string& clip, cons
     <gain>1</gain>
     <panning>0</panning>
    </state>
-)xml" + plugins +
+)xml" + (withPlugin ? QtractorPlugins(plan) : std::string()) +
          R"xml(   <clips>
     <clip name="clip">
      <properties>
@@ -60,11 +84,8 @@ std::string QtractorTrack(const std::string& name, const std::string& clip, cons
          std::to_string(plan.clipFrames) + R"xml(</length>
       <gain>1</gain>
      </properties>
-     <audio-clip>
-      <filename>)xml" +
-         clip + R"xml(</filename>
-     </audio-clip>
-    </clip>
+)xml" + clipSource +
+         R"xml(    </clip>
    </clips>
   </track>
 )xml";
@@ -72,6 +93,15 @@ std::string QtractorTrack(const std::string& name, const std::string& clip, cons
 
 std::string QtractorFileEntry(const std::string& file) {
   return "   <file name=\"" + file + "\">" + file + "</file>\n";
+}
+
+// The session's files: its audio clips and its MIDI clip, each kind in a list of its own.
+std::string QtractorFileList(const QtractorSessionPlan& plan) {
+  std::string audio = plan.midi ? std::string() : QtractorFileEntry(plan.clipFile);
+  if (!plan.dryClipFile.empty()) audio += QtractorFileEntry(plan.dryClipFile);
+  const std::string midi = plan.midi ? QtractorFileEntry(plan.clipFile) : std::string();
+  return (audio.empty() ? std::string() : "  <audio-list>\n" + audio + "  </audio-list>\n") +
+         (midi.empty() ? std::string() : "  <midi-list>\n" + midi + "  </midi-list>\n");
 }
 
 }  // namespace
@@ -98,17 +128,16 @@ std::string QtractorSessionXml(const QtractorSessionPlan& plan) {
   <sample-rate>)xml" +
          std::to_string(plan.sampleRate) + R"xml(</sample-rate>
   <tempo>120</tempo>
-  <ticks-per-beat>960</ticks-per-beat>
+  <ticks-per-beat>)xml" +
+         std::to_string(kQtractorTicksPerBeat) + R"xml(</ticks-per-beat>
   <beats-per-bar>4</beats-per-bar>
   <beat-divisor>2</beat-divisor>
  </properties>
  <files>
-  <audio-list>
-)xml" + QtractorFileEntry(plan.clipFile) +
-         (plan.dryClipFile.empty() ? std::string() : QtractorFileEntry(plan.dryClipFile)) + R"xml(  </audio-list>
- </files>
+)xml" + QtractorFileList(plan) +
+         R"xml( </files>
  <tracks>
-)xml" + QtractorTrack("Effect", plan.clipFile, plan, true) +
+)xml" + QtractorTrack(plan.midi ? "Instrument" : "Effect", plan.clipFile, plan, true) +
          (plan.dryClipFile.empty() ? std::string() : QtractorTrack("Dry", plan.dryClipFile, plan, false)) +
          R"xml( </tracks>
 </session>

@@ -50,8 +50,22 @@ TEST_P(PacedLinkRows, Loses) {}
 file(WRITE "${WORK}/plain_test.cpp" [=[
 TEST(Plain, Works) { OpenWindow(); }
 ]=])
+# A fixture several tests share, defined in a support source read after theirs.
+file(WRITE "${WORK}/shared_rows_test.cpp" [=[
+class SharedRows : public qtractortest::SharedJack,
+                   public testing::WithParamInterface<int> {};
+TEST_P(SharedRows, Export) {}
+class NotShared : public qtractortest::SharedJackless {};
+TEST_F(NotShared, Export) {}
+]=])
+file(WRITE "${WORK}/SharedJack.cpp" [=[
+void SharedJack::SetUp() {
+  if (!JackServer::Installed()) GTEST_FAIL();
+}
+]=])
 
-set(sources "${WORK}/windows_test.cpp" "${WORK}/plain_test.cpp" "${WORK}/missing_test.cpp")
+set(sources "${WORK}/windows_test.cpp" "${WORK}/plain_test.cpp" "${WORK}/shared_rows_test.cpp"
+            "${WORK}/missing_test.cpp" "${WORK}/SharedJack.cpp")
 _pelorin_suites_using(display "${PELORIN_DISPLAY_MARKERS}" ${sources})
 _pelorin_suites_using(avahi "${PELORIN_AVAHI_MARKERS}" ${sources})
 _pelorin_suites_using(jack "${PELORIN_JACK_MARKERS}" ${sources})
@@ -60,7 +74,7 @@ file(REMOVE_RECURSE "${WORK}")
 
 set(expected_display "ShowsWindows;DerivedShows;LaterShows;Mixed.OnTheDisplay")
 set(expected_avahi "RealDaemon.Browses")
-set(expected_jack "RunsJack")
+set(expected_jack "RunsJack;SharedJack;SharedRows")
 set(expected_link "PacedLink;PacedLinkRows")
 foreach(kind display avahi jack link)
   if(NOT ${kind} STREQUAL expected_${kind})

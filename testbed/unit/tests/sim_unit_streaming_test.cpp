@@ -202,6 +202,47 @@ TEST_F(StreamingTest, NotesStartAndStopAtTheFramesTheirEventsName) {
   ExpectLevels(audio[0], {{0, 8, 0.25f}, {8, 32, 0.0f}});
 }
 
+// What the counting voice gives a note `age` frames after its note-on.
+float CountingVoice(unsigned note, long age) {
+  return static_cast<float>(note) / 128.0f + static_cast<float>(age % 4093 + 1) / 1048576.0f;
+}
+
+TEST_F(StreamingTest, CountingNotesTellEveryFrameSinceTheirNoteOnApart) {
+  StreamingConfig streaming;
+  streaming.noteVoice = NoteVoice::Counting;
+  auto unit = StartUnit(streaming);
+  // Note 64 from frame 10 of block 0xFFFFFFFE to frame 20 of block 1, across the sequence
+  // wrap; note 32 from frame 0 of block 0xFFFFFFFF; note 16 sent for block 0 only after it
+  // was played, so it starts at block 1's first frame; all on channel 5 of blocks of 32.
+  constexpr std::size_t kFrames = 32;
+  peer_.Send(unit->Address(), unitcodec::EncodeMidi(Midi(0xFFFFFFFEu, {Note(0x90, 64, 100, 5, 10)})));
+  peer_.Send(unit->Address(), unitcodec::EncodeMidi(Midi(0xFFFFFFFFu, {Note(0x90, 32, 100, 5, 0)})));
+  peer_.Send(unit->Address(), unitcodec::EncodeMidi(Midi(1, {Note(0x80, 64, 0, 5, 20)})));
+  struct Sounding {
+    unsigned note;
+    long from, to;  // frames counted from block 0xFFFFFFFE's first
+  };
+  const std::vector<Sounding> notes{
+      {64, 10, 3 * kFrames + 20}, {32, kFrames, 10 * kFrames}, {16, 3 * kFrames, 10 * kFrames}};
+  const std::uint32_t blocks[] = {0xFFFFFFFEu, 0xFFFFFFFFu, 0u, 1u, 1u, 2u};
+  for (std::uint32_t sequence : blocks) {
+    const auto audio = AudioOf(Ask(*unit, MakeRequest(sequence, kFrames, {5, 6})));
+    if (sequence == 0u) peer_.Send(unit->Address(), unitcodec::EncodeMidi(Midi(0, {Note(0x90, 16, 100, 5, 4)})));
+    ASSERT_EQ(audio.size(), 2u) << "block " << sequence;
+    const long first = static_cast<long>(static_cast<std::uint32_t>(sequence - 0xFFFFFFFEu)) * kFrames;
+    for (std::size_t frame = 0; frame < kFrames; ++frame) {
+      const long at = first + static_cast<long>(frame);
+      float want = 0.0f;
+      for (const Sounding& note : notes)
+        if (at >= note.from && at < note.to) want += CountingVoice(note.note, at - note.from);
+      for (int side = 0; side < 2; ++side) {
+        ASSERT_EQ(audio[0].Sample(side, frame), want) << "block " << sequence << " frame " << frame << " side " << side;
+        ASSERT_EQ(audio[1].Sample(side, frame), 0.0f) << "channel 6, block " << sequence << " frame " << frame;
+      }
+    }
+  }
+}
+
 TEST_F(StreamingTest, EchoNotesDelayAndWaitsCarryOnAcrossTheSequenceWrap) {
   auto unit = StartUnit();
   // Note 64 sounds on channel 2 from the last block before the wrap to frame 8 of block 1.

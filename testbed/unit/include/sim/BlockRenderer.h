@@ -15,6 +15,7 @@ struct RenderSettings {
   float gain = -1.0f;
   AudioProcessor processor;
   std::uint32_t delayBlocks = 0;
+  NoteVoice noteVoice = NoteVoice::Held;
 };
 
 class BlockRenderer {

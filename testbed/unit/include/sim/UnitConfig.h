@@ -31,6 +31,18 @@ struct BlockInput {
 // Runs on the unit's thread and must not call back into the unit.
 using AudioProcessor = std::function<void(const BlockInput& input, std::span<float> left, std::span<float> right)>;
 
+// What each sounding note adds to both sides of its channel, frame by frame.
+enum class NoteVoice {
+  // note / 128 on every frame: a level that says which notes sound.
+  Held,
+  // note / 128 plus (frames since its note-on, modulo 4093, + 1) / 2^20, the frames counted
+  // as the unit's blocks follow one another (sequence times the block's frames): every frame
+  // of a note within seconds differs, so a block played early, late or twice shows, and a
+  // note-on that reached the unit off its frame shifts the whole note. Exact in float for a
+  // few notes at once.
+  Counting,
+};
+
 // One line per datagram received or sent, for a person watching the unit.
 using LineSink = std::function<void(std::string_view line)>;
 
@@ -42,6 +54,7 @@ struct StreamingConfig {
   float gain = -1.0f;             // applied to the input when no processor is set
   AudioProcessor processor{};     // replaces the gain when set
   std::uint32_t delayBlocks = 0;  // the answer to request n carries block n - delayBlocks
+  NoteVoice noteVoice = NoteVoice::Held;
   // Each request is answered this long after it came, as a unit that processes every
   // channel of the block first spends most of a period before it answers.
   std::chrono::microseconds answerAfter{0};

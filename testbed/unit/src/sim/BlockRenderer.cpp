@@ -30,7 +30,7 @@ unitcodec::AudioDatagram BlockRenderer::Render(const unitcodec::AudioRequestData
     }
   }
 
-  notes_.AddLevels(reply.head.sequence, channel, left, right);
+  notes_.AddLevels(reply.head.sequence, channel, settings.noteVoice, left, right);
   return reply;
 }
 

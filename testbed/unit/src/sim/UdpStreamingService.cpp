@@ -43,7 +43,7 @@ UdpStreamingService::UdpStreamingService(StreamingConfig config)
       busyPoll_(config.busyPoll),
       busyPollCore_(config.busyPollCore),
       recorder_(config.recordLimit),
-      render_{config.gain, std::move(config.processor), config.delayBlocks},
+      render_{config.gain, std::move(config.processor), config.delayBlocks, config.noteVoice},
       answerAfter_(config.answerAfter),
       expectedBlockSize_(config.expectedBlockSize),
       expectedSampleRate_(config.expectedSampleRate),
