@@ -44,7 +44,7 @@
 #include "ArdourProcess.h"
 #include "JackServer.h"
 #include "PluginHarness.h"
-#include "QtractorExportDriver.h"
+#include "PreloadedHostDriver.h"
 #include "QtractorHome.h"
 #include "QtractorSessionFile.h"
 #include "QuorvinLatencySetting.h"
@@ -181,93 +181,9 @@ void PrintTo(const UnitPace& pace, std::ostream* out) {
        << " after a request, the latency " << kLatencyFrames / kPeriod << " periods";
 }
 
-using Clock = e2e::UnitAnswerTimes::Clock;
-
-// Why an export proves nothing about the plug-in, or "" when its premises held: every
-// request whose answer the export plays answered within the latency after it came (by the
-// kernel's stamp; half a period more, well within what the plug-in waits), and before
-// real-time play from the first request on would have played the answer (the latency after
-// the block's time, a tenth of a period less for the way back), for the plug-in waits no
-// longer than the host is ahead of real time. Anything else is the machine holding up the
-// unit or Qtractor, unless the plug-in itself held Qtractor back.
-std::string Disturbance(const std::vector<simunit::ReceivedDatagram>& requests,
-                        const std::map<std::uint32_t, Clock::time_point>& answered) {
-  using Micros = std::chrono::microseconds;
-  const auto period = [](double periods) { return Micros(static_cast<long>(periods * kPeriod * 1e6 / kRate)); };
-  const Micros latency = period(static_cast<double>(kLatencyFrames) / kPeriod);
-  if (requests.empty()) return {};
-  const Clock::time_point first = requests.front().arrived;
-  const std::uint32_t firstBlock = requests.front().request->head.sequence;
-  long unstamped = 0, unanswered = 0, unitLate = 0;
-  Micros worstUnit{0};
-  constexpr std::uint32_t kLatencyBlocks = kLatencyFrames / kPeriod;
-  constexpr std::uint32_t kExportBlocks = (kClipFrames + kPeriod - 1) / kPeriod;
-  for (const simunit::ReceivedDatagram& request : requests) {
-    const std::uint32_t block = request.request->head.sequence - firstBlock;
-    // Answers played after the export's end may still be on their way.
-    if (block + kLatencyBlocks >= kExportBlocks) continue;
-    const auto it = answered.find(request.request->head.sequence);
-    if (request.arrived == Clock::time_point{}) {
-      ++unstamped;
-    } else if (it == answered.end()) {
-      ++unanswered;
-    } else {
-      const auto unitOver = std::chrono::duration_cast<Micros>(it->second - request.arrived - latency - period(0.5));
-      if (unitOver.count() > 0) {
-        ++unitLate;
-        worstUnit = std::max(worstUnit, unitOver);
-      }
-    }
-  }
-  const e2e::LateAnswers hostBehind =
-      e2e::AnswersBehindRealTime(requests, answered, kLatencyBlocks,
-                                 std::chrono::duration<double, std::micro>(kPeriod * 1e6 / kRate), kExportBlocks);
-  // Qtractor back within a period of real time by its own time, a period or so after a
-  // call: to the plug-in, a host that does so plays in real time, back on its schedule
-  // after a burst, and what it showed before is its reach, which the plug-in does not wait
-  // within (a render a busy machine held up there loses blocks until it is far enough
-  // ahead again). A call that waited for its reply ended once the reply was in, so
-  // Qtractor took the time from the later of the call's request and that reply to the next
-  // request, less the little the call did before it waited (hence three quarters). The
-  // first call, which starts the plug-in's stream, has nothing before it to be a burst.
-  // Likewise four calls in a row that each took most of their audio's time by Qtractor's
-  // own: to the plug-in, a host that spends real time on its calls plays in real time,
-  // whatever lead it keeps, and it does not wait until Qtractor runs back to back again.
-  const std::map<std::uint32_t, Micros> ownTimes = e2e::HostOwnTimes(requests, answered, kLatencyBlocks);
-  std::map<std::uint32_t, Clock::time_point> requested;
-  for (const simunit::ReceivedDatagram& request : requests)
-    requested[request.request->head.sequence - firstBlock] = request.arrived;
-  long hostHeld = 0;
-  Micros worstHeld{0};
-  for (const auto& [block, held] : ownTimes) {
-    if (block == 0) continue;
-    const bool nearRealTime = requested[block + 1] >= first + period(block) - period(0.5);
-    if (held >= period(0.75) && nearRealTime) {
-      ++hostHeld;
-      worstHeld = std::max(worstHeld, held);
-    }
-  }
-  const long realTimeRuns =
-      e2e::RunsOfRealTimeCalls(ownTimes, std::chrono::duration<double, std::micro>(kPeriod * 1e6 / kRate));
-  std::string why;
-  const auto add = [&why](long count, const std::string& what) {
-    if (count > 0) why += (why.empty() ? "" : "; ") + std::to_string(count) + " " + what;
-  };
-  add(unstamped, "requests without the kernel's arrival stamp");
-  add(unanswered, "requests unanswered");
-  add(unitLate,
-      "answers later than the latency after their request (the worst by " + std::to_string(worstUnit.count()) + " us)");
-  add(hostBehind.count, "answers later than real-time play would have played them (the worst by " +
-                            std::to_string(hostBehind.worst.count()) + " us)");
-  add(hostHeld, "times Qtractor came back near real time after most of a period or more (the worst " +
-                    std::to_string(worstHeld.count()) + " us)");
-  add(realTimeRuns, "runs of four calls that each took most of their audio's time");
-  return why;
-}
-
 // One export in a Qtractor of its own, and what the unit saw of it.
 struct ExportRun {
-  qtractortest::QtractorExportDriver::Result result;
+  realhosts::PreloadedHostDriver::Result result;
   std::string disturbance;
   long requests = 0;
   // The clip's frames as the plug-in was fed them, on the timeline the latency behind.
@@ -302,7 +218,7 @@ class QtractorExportE2E : public testing::TestWithParam<UnitPace> {
     root_ = testsupport::WinRoot() + "/qtractor-" + std::to_string(attempt);
     std::filesystem::create_directories(root_ + "/session");
     const qtractortest::QtractorHome home(root_);
-    const qtractortest::QtractorExportDriver driver(root_);
+    const realhosts::PreloadedHostDriver driver(root_, "libqtractor_export_driver.so", "PELORIN_QTRACTOR_EXPORT");
     std::string why;
     ASSERT_TRUE(home.Prepare(&why)) << why;
     ASSERT_TRUE(driver.Prepare(&why)) << why;
@@ -349,7 +265,9 @@ class QtractorExportE2E : public testing::TestWithParam<UnitPace> {
     run->requests = static_cast<long>(requests.size());
     // The unit answers in the order the requests came: after the last, every answer is in.
     if (!requests.empty()) answers->Await(requests.back().request->head.sequence, kAnswerLimit);
-    run->disturbance = Disturbance(requests, answers->Sent());
+    run->disturbance = e2e::RenderDisturbance(requests, answers->Sent(), kLatencyFrames / kPeriod,
+                                              std::chrono::duration<double, std::micro>(kPeriod * 1e6 / kRate),
+                                              (kClipFrames + kPeriod - 1) / kPeriod, "Qtractor");
     for (const auto& datagram : recording.Received(unitcodec::DatagramKind::Audio)) {
       const unitcodec::AudioDatagram& audio = *datagram.audio;
       const auto at = static_cast<long>(audio.head.time.samplePos);
