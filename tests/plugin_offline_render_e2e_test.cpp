@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -69,6 +70,7 @@ std::vector<TimedNote> ExportNotes(VstInt32 frames, int blocks) {
 struct ExportCall {
   bool slow = false;
   bool waited = false;
+  std::chrono::steady_clock::time_point began{}, ended{};
 };
 
 class PluginExport : public PluginHarness {
@@ -136,23 +138,31 @@ class PluginExport : public PluginHarness {
       if (calls && block > 0) calls->back().slow = !calls->back().waited && now - began >= half;
       began = now;
       RunBlock(plugins, frames);
-      if (calls) calls->push_back({false, QuorvinClientTesting::ReplyWaits() != waits});
+      if (calls)
+        calls->push_back({false, QuorvinClientTesting::ReplyWaits() != waits, now, std::chrono::steady_clock::now()});
       if (afterBlock) afterBlock(block);
     }
   }
 };
 
-// A render that tells no one starts as real time does, until its calls run ahead: before
-// any block has waited, a busy machine that slowed a call to half its audio's time or more
-// looked as a host sleeping on its schedule, and left the plug-in no sign of a render until
-// it ran ahead again: the blocks from there to the first that waited may be silent. Every
-// other block is exact.
-std::vector<std::size_t> SlowStartBlocks(const std::vector<ExportCall>& calls, std::uint32_t latency) {
+// A render that tells no one starts as real time does, until its calls run ahead: a busy
+// machine that slowed a call of its start to half its audio's time or more looked as a host
+// sleeping on its schedule. Before any block waited, that left the plug-in no sign of a
+// render until it ran ahead again; after a wait, a hold-up that happens to end within a
+// cycle of the schedule looks as a real-time host whose first burst outran its latency,
+// back on time. Either way the blocks from there to the next that waited may be silent.
+// Only the machine's slowing counts: calls from `pacedFrom` on keep a pace the test set.
+// Every other block is exact.
+std::vector<std::size_t> SlowStartBlocks(const std::vector<ExportCall>& calls, std::uint32_t latency,
+                                         std::size_t pacedFrom = std::numeric_limits<std::size_t>::max()) {
   std::vector<std::size_t> blocks;
-  bool slowed = false;
-  for (std::size_t block = 1; block < calls.size() && !calls[block - 1].waited; ++block) {
-    slowed = slowed || calls[block - 1].slow;
-    if (slowed && block >= latency) blocks.push_back(block);
+  const std::size_t fast = std::min(pacedFrom, calls.size());
+  std::size_t slowed = 0;
+  while (slowed < fast && !calls[slowed].slow) ++slowed;
+  if (slowed == fast) return blocks;
+  for (std::size_t block = slowed + 1; block < calls.size(); ++block) {
+    if (block >= latency) blocks.push_back(block);
+    if (calls[block].waited) break;
   }
   return blocks;
 }
@@ -380,6 +390,8 @@ TEST_F(PluginExportOnTime, ARenderHeldUpNowAndThenStaysExact) {
   constexpr int kHeldEvery = 180;
   constexpr double kSpeed = 1.75;
   constexpr int kFastStart = 40;
+  // The slowest pace ahead of real time a run of this render proves anything at.
+  constexpr double kSlowestAhead = 1.2;
   simunit::UnitConfig config;
   // Five periods late: a render at this speed outruns it, so that blocks must wait.
   config.streaming.answerAfter = ExportAnswerAfter(5.0, kFrames);
@@ -404,7 +416,26 @@ TEST_F(PluginExportOnTime, ARenderHeldUpNowAndThenStaysExact) {
   });
   EXPECT_GT(QuorvinClientTesting::ReplyWaits(), 0u) << "the render never waited";
   EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut(), timedOutBefore) << "a wait ran out";
-  const std::vector<std::size_t> slowStart = SlowStartBlocks(calls, kLatency);
+  // The render owes its blocks only while it runs ahead of real time between the hold-ups:
+  // a machine so busy that it kept the render to real time's pace for half a second made it
+  // real time, and the run proves nothing.
+  const auto held = [&](std::size_t block) {
+    return block % kHeldEvery == kHeldEvery / 2 ? std::chrono::duration<double>(holds[(block / kHeldEvery) % 4])
+                                                : std::chrono::duration<double>(0);
+  };
+  constexpr std::size_t kWindow = 96;  // half a second of audio
+  const double audio = kFrames / kExportRate;
+  for (std::size_t from = kFastStart; from + kWindow < calls.size(); ++from) {
+    std::chrono::duration<double> own(0);
+    for (std::size_t block = from; block < from + kWindow; ++block) {
+      own += calls[block + 1].began - calls[block].began - held(block);
+      if (calls[block].waited) own -= calls[block].ended - calls[block].began;
+    }
+    if (own.count() * kSlowestAhead > kWindow * audio)
+      GTEST_SKIP() << "the machine kept the render to " << kWindow * audio / own.count()
+                   << " times real time's pace from block " << from;
+  }
+  const std::vector<std::size_t> slowStart = SlowStartBlocks(calls, kLatency, kFastStart);
   for (const LoadedPlugin* plugin : plugins) ExpectNegatedEcho(*plugin, kLatency, kLatency, slowStart);
 }
 

@@ -39,6 +39,9 @@ class RenderPace {
   static constexpr double kLatestStart = 0.06;
   // A lead must pass the reach by a cycle of the host's, or by this where that is less.
   static constexpr double kMargin = 0.001;
+  // A busy machine wakes a sleeping host this late, or a cycle where that is more: a host
+  // that wakes within it is on its schedule.
+  static constexpr double kLateWake = 0.010;
   // A shown reach is believed up to this share over it: a busy machine slows some bursts
   // more than others.
   static constexpr double kReachShare = 2.0;
@@ -73,6 +76,7 @@ class RenderPace {
   void sleptAfter(double own, double now);
   void forgiveStalledDebt(double own, double now);
   double threshold() const;
+  double lateWake() const;
 
   bool started_ = false;
   double last_ = 0.0;       // when the last cycle began

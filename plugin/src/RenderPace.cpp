@@ -86,7 +86,7 @@ QUORVIN_AUDIO_PATH void RenderPace::sleptAfter(double own, double now) {
   // A render the machine held up wakes off any schedule, behind or still ahead: it renders
   // on, however little lead the hold-up left it. One that already waited for a reply was
   // no late start either.
-  const bool heldUp = rendering_ && (lead_ < -margin_ || (lead_ > margin_ && excursionWaited_ > 0.0));
+  const bool heldUp = rendering_ && (lead_ < -lateWake() || (lead_ > margin_ && excursionWaited_ > 0.0));
   if (heldUp) {
     heldRender_ = true;
     sleptOnce_ = scheduleKnown_ = true;
@@ -114,10 +114,10 @@ QUORVIN_AUDIO_PATH void RenderPace::sleptAfter(double own, double now) {
   rebased_ = 0.0;
   if (lead_ <= margin_) {
     // Back on its schedule by its own time: what it showed was its reach. A real-time host
-    // wakes when its next cycle is due, on time; one that woke behind was held up (a
-    // render whose lead a busy machine took), and one that showed more than any real-time
-    // host shows rendered.
-    if (peak_ > 0.0 && peak_ <= kReachLimit && lead_ >= -margin_) {
+    // wakes when its next cycle is due, on time or as late as a busy machine wakes it; one
+    // that woke further behind was held up (a render whose lead a busy machine took), and
+    // one that showed more than any real-time host shows rendered.
+    if (peak_ > 0.0 && peak_ <= kReachLimit && lead_ >= -lateWake()) {
       if (peak_ * 2.0 >= reach_) reachShown_ = now;
       reach_ = std::max(reach_, peak_);
     }
@@ -151,5 +151,7 @@ QUORVIN_AUDIO_PATH void RenderPace::forgiveStalledDebt(double own, double now) {
     }
   }
 }
+
+QUORVIN_AUDIO_PATH double RenderPace::lateWake() const { return std::max(margin_, kLateWake); }
 
 QUORVIN_AUDIO_PATH double RenderPace::threshold() const { return kReachShare * reach_ + margin_; }

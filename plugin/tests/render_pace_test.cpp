@@ -190,6 +190,16 @@ std::vector<PaceCase> PaceCases() {
        {{.calls = 32, .burst = 32},
         {.calls = 640, .burst = 32, .offline = 0},
         {.calls = 640, .burst = 16, .offline = 0}}},
+      // A busy machine wakes the host late from the sleep after its first burst, by more
+      // than a cycle: still real time.
+      {"BurstsWhoseFirstSleepWakesLate",
+       {{.calls = 672,
+         .burst = 32,
+         .heldEvery = 1000,
+         .heldFrom = 31,
+         .held = 32 * period + 0.009,
+         .settlesBy = 32,
+         .offline = 0}}},
       {"ADevicePeriodInSmallCalls", {{.calls = 4, .burst = 4}, {.calls = 4000, .burst = 4, .offline = 0}}},
       // The first burst's first call came late: the schedule, not that call, is real time.
       {"BurstsAfterALateFirstCallAreNoRender",
