@@ -3,22 +3,21 @@
 // real time, yet answers process level 2 (real time) in every call and gives no time in
 // nanoseconds, so the plug-in has only its own clock to tell that it must wait for its unit.
 // The unit takes its time, as a real one does: it answers each request one to four periods
-// after it came, within the default latency (8 periods). Every sample of the file, from the
-// first to the last, must be the clip's negated (the unit negates).
+// after it came, within the default latency (8 periods).
 //
-// Where: MusE leaves the latency the plug-in reports uncompensated in a bounce. It feeds the
-// plug-in the clip at the frame of the timeline the call is for (what the unit was sent shows
-// it) and writes what comes back at that same frame, so the clip lands the latency late in
-// the file: its frame f is the clip's frame f - latency negated, the latency's first frames
-// the silence the plug-in plays before its first reply. The file spans the song's range,
-// from the left locator (the clip's start) to the right one (past the clip's end and the
-// latency).
+// What the plug-in owes: every sample it plays is the negation (the unit negates) of the one
+// it was fed the latency earlier in its calls, silence before its first. MusE leaves that
+// latency uncompensated in a bounce, and does not always feed the clip at the frame a call's
+// time names: at this pace its disk reads fall behind (silence, or frames it fed before), a
+// position stands for a call now and then, and it calls the plug-in with the transport
+// standing before and after. So the file is judged against what the plug-in was fed, as the
+// unit received it call by call; what MusE fed against the clip is only shown.
 //
 // The plug-in owes that only while its premises hold: the unit answers within the latency,
 // and MusE stays ahead of real time, so that every reply is there before real-time play
-// would play it (e2e::RenderDisturbance). A busy machine breaks them now and then; such a
-// bounce, unless exact all the same, proves nothing and is made again, the unit's times
-// saying why.
+// would play it (e2e::RenderDisturbance). A busy machine breaks them now and then; the
+// plug-in then plays silence for a reply it missed, never anything else, and such a bounce,
+// unless exact all the same, proves nothing and is made again, the unit's times saying why.
 //
 // MusE runs headless (Qt's offscreen platform) on a JACK server of the test's own, with a
 // home of its own. It has no command line for a bounce: a module preloaded into it
@@ -30,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -39,12 +39,16 @@
 #include <vector>
 
 #include "ArdourProcess.h"
+#include "ExportedWave.h"
+#include "FedStream.h"
+#include "FrameMismatch.h"
 #include "JackServer.h"
 #include "MuseHome.h"
 #include "MuseProjectFile.h"
 #include "PluginHarness.h"
 #include "PreloadedHostDriver.h"
 #include "QuorvinLatencySetting.h"
+#include "SignatureClip.h"
 #include "UnitAnswerTimes.h"
 #include "codec/Datagrams.h"
 #include "sim/ReceivedDatagram.h"
@@ -57,6 +61,9 @@ namespace musebounce {
 namespace {
 
 using std::chrono::milliseconds;
+using testsupport::ExportedWave;
+using testsupport::FedStream;
+using testsupport::FrameMismatch;
 
 constexpr int kPeriod = 256;
 constexpr int kRate = 48000;
@@ -84,116 +91,74 @@ constexpr milliseconds kAnswerLimit{10000};
 // Bounces made before the test gives up on a machine that holds up every one.
 constexpr int kAttempts = 6;
 
-// The clip's sample at `frame`: where it sounds never silent, and no other frame within
-// seconds has it, so that a sample where another belongs, or silence, shows. Exact in
-// float, negated too.
-float MuseClipSample(long frame, int channel) {
-  if (frame < kSoundStart || frame >= kSoundEnd) return 0.0f;
-  const long step = (frame + channel * 7919) % 16381 + 1;
-  const float magnitude = static_cast<float>(step) / 32768.0f;
-  return frame % 2 ? -magnitude : magnitude;
-}
-
-bool WriteMuseClip(const std::string& path) {
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) return false;
-  std::vector<float> frames(2 * static_cast<std::size_t>(kClipFrames));
-  for (long frame = 0; frame < kClipFrames; ++frame)
-    for (int channel = 0; channel < 2; ++channel)
-      frames[2 * static_cast<std::size_t>(frame) + channel] = MuseClipSample(frame, channel);
-  const sf_count_t written = sf_writef_float(file, frames.data(), kClipFrames);
-  return sf_close(file) == 0 && written == kClipFrames;
-}
-
-struct BouncedFile {
-  bool read = false;
-  SF_INFO info{};
-  std::vector<float> samples;  // interleaved
-
-  float Sample(long frame, int channel) const { return samples[2 * static_cast<std::size_t>(frame) + channel]; }
-};
-
-BouncedFile ReadBounce(const std::string& path) {
-  BouncedFile file;
-  SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &file.info);
-  if (!sound) return file;
-  file.samples.resize(static_cast<std::size_t>(file.info.frames * file.info.channels));
-  file.read = sf_readf_float(sound, file.samples.data(), file.info.frames) == file.info.frames;
-  sf_close(sound);
-  return file;
-}
-
-// The sample due at the file's `frame`: the clip the latency late, negated.
-float DueSample(long frame, int channel) { return -MuseClipSample(frame - kLatencyFrames, channel); }
+// The clip: no other frame within 32762 has a sounding frame's samples, far past the latency.
+constexpr testsupport::SignatureClip kClip{kSoundStart, kSoundEnd, kClipFrames};
 
 // MusE adds a bias far below any sample of the clip to its tracks' audio, against
 // denormal numbers: silence there is that bias, and a sample of the clip is unchanged by it.
 bool BiasedSilence(float sample) { return std::fabs(sample) < 1e-6f; }
 
-bool AsDue(float got, float due) { return got == due || (due == 0.0f && BiasedSilence(got)); }
+bool AsDue(float got, float due) { return got == due || (BiasedSilence(due) && BiasedSilence(got)); }
 
-// The frames whose samples are not the ones due, and the stretches of them that are silent.
-struct BounceMismatch {
-  long wrong = 0, silent = 0, last = -1;
-  std::string first, firstSounding;
-  std::vector<std::pair<long, long>> silentStretches;  // first frame, frames
+// Where the bounced file lies in the plug-in's calls, and what each of its frames owes: the
+// negation of the frame fed the latency earlier in the calls (silence before the first).
+struct BounceInCalls {
+  const ExportedWave& file;
+  const FedStream& fed;
+  long start = 0;  // the frame of the calls that is the file's first
 
-  void Note(long frame, float got, float want) {
-    ++wrong;
-    if (BiasedSilence(got)) {
-      ++silent;
-      if (!silentStretches.empty() && silentStretches.back().first + silentStretches.back().second == frame)
-        ++silentStretches.back().second;
-      else
-        silentStretches.emplace_back(frame, 1);
-    }
-    if (first.empty())
-      first = std::to_string(frame) + " (" + std::to_string(got) + " for " + std::to_string(want) + ")";
-    if (!BiasedSilence(got) && firstSounding.empty()) firstSounding = std::to_string(frame);
-    last = frame;
+  float Due(long frame, int channel) const {
+    const long source = start + frame - kLatencyFrames;
+    return source < 0 ? 0.0f : -fed.Sample(source, channel);
   }
-  std::string Text(long frames) const {
-    std::string text = std::to_string(wrong) + " of " + std::to_string(frames) + " frames (" + std::to_string(silent) +
-                       " silent), the first " + first + ", the last " + std::to_string(last);
-    if (!silentStretches.empty()) {
-      text += "; silent stretches (first frame + frames, " + std::to_string(silentStretches.size()) + "):";
-      for (std::size_t i = 0; i < silentStretches.size() && i < 24; ++i)
-        text += " " + std::to_string(silentStretches[i].first) + "+" + std::to_string(silentStretches[i].second);
-    }
-    return text;
+  bool Exact(long frame) const {
+    return AsDue(file.Sample(frame, 0), Due(frame, 0)) && AsDue(file.Sample(frame, 1), Due(frame, 1));
+  }
+  bool Silent(long frame) const { return BiasedSilence(file.Sample(frame, 0)) && BiasedSilence(file.Sample(frame, 1)); }
+
+  // Which fed frame the file's `frame` is the negation of, the nearest to the one due.
+  std::string Origin(long frame) const {
+    const long due = start + frame - kLatencyFrames;
+    long found = -1;
+    for (long source = 0; source < fed.Frames(); ++source)
+      if (-fed.Sample(source, 0) == file.Sample(frame, 0) && -fed.Sample(source, 1) == file.Sample(frame, 1) &&
+          (found < 0 || std::labs(source - due) < std::labs(found - due)))
+        found = source;
+    const std::string clipFrame = [&] {
+      const long of = kClip.NegatedFrameOf(file.Sample(frame, 0), file.Sample(frame, 1), frame - kLatencyFrames);
+      return of < 0 ? std::string("no frame of the clip") : "the clip's frame " + std::to_string(of);
+    }();
+    const std::string what = "frame " + std::to_string(frame) + " (the calls' " + std::to_string(start + frame) +
+                             ") is " + clipFrame + " negated, ";
+    if (found < 0) return what + "no fed frame's negation";
+    return what + "fed frame " + std::to_string(found) + "'s negation, " + std::to_string(start + frame - found) +
+           " frames before it where " + std::to_string(kLatencyFrames) + " are due";
   }
 };
 
-BounceMismatch BouncedMismatch(const BouncedFile& file) {
-  BounceMismatch played;
-  for (long frame = 0; frame < file.info.frames; ++frame) {
-    for (int channel = 0; channel < 2; ++channel) {
-      if (!AsDue(file.Sample(frame, channel), DueSample(frame, channel))) {
-        played.Note(frame, file.Sample(frame, channel), DueSample(frame, channel));
-        break;
-      }
+// The file's frames against the plug-in's duty: exact, silent where the fed input was not
+// (a reply missed), or wrong (anything else, a wrong delay above all).
+struct BounceDuty {
+  long exact = 0;
+  FrameMismatch silent, wrong;
+
+  explicit BounceDuty(const BounceInCalls& bounce) {
+    for (long frame = 0; frame < bounce.file.info.frames; ++frame) {
+      if (bounce.Exact(frame))
+        ++exact;
+      else
+        (bounce.Silent(frame) ? silent : wrong).Note(frame, bounce.file.Sample(frame, 0), bounce.Due(frame, 0));
     }
   }
-  return played;
-}
-
-// Which frame of the clip the file's first sound is, negated: where MusE put the plug-in's
-// output when that is not where it is due.
-std::string FirstBouncedSound(const BouncedFile& file) {
-  for (long frame = 0; frame < file.info.frames; ++frame) {
-    if (BiasedSilence(file.Sample(frame, 0)) && BiasedSilence(file.Sample(frame, 1))) continue;
-    for (long from = kSoundStart; from < kSoundEnd; ++from)
-      if (-MuseClipSample(from, 0) == file.Sample(frame, 0) && -MuseClipSample(from, 1) == file.Sample(frame, 1))
-        return "the first sound, at frame " + std::to_string(frame) + ", is the clip's frame " + std::to_string(from) +
-               " negated";
-    return "the first sound, at frame " + std::to_string(frame) + ", is no frame of the clip negated";
+  // For whoever reads a wrong bounce: what the first frame of each of the first stretches is.
+  std::string WrongOrigins(const BounceInCalls& bounce) const {
+    std::string text;
+    for (std::size_t i = 0; i < wrong.stretches.size() && i < 8; ++i)
+      text += "\n  " + std::to_string(wrong.stretches[i].length) + " frames from " +
+              bounce.Origin(wrong.stretches[i].start);
+    return text;
   }
-  return "the bounce is silent";
-}
+};
 
 struct UnitLateness {
   std::string name;
@@ -212,9 +177,10 @@ struct BounceRun {
   std::string disturbance;
   long requests = 0;
   // The clip's frames as the plug-in was fed them, against the frame its time names.
-  long fedWrong = 0, fedFrames = 0;
+  long fedNotClip = 0;
   std::string fedFirst;
-  BouncedFile file;
+  FedStream fed;
+  ExportedWave file;
 };
 
 class PluginMuseBounce : public testing::TestWithParam<UnitLateness> {
@@ -287,7 +253,7 @@ class PluginMuseBounce : public testing::TestWithParam<UnitLateness> {
     // header counts the range's periods.
     const bool closed = testsupport::WaitUntil(
         [&] {
-          run->file = ReadBounce(bounced);
+          run->file = ExportedWave::Read(bounced);
           return run->file.read && run->file.info.frames == kBounceFrames;
         },
         kFileLimit);
@@ -308,18 +274,20 @@ class PluginMuseBounce : public testing::TestWithParam<UnitLateness> {
     run->disturbance = e2e::RenderDisturbance(requests, answers->Sent(), kLatencyFrames / kPeriod,
                                               std::chrono::duration<double, std::micro>(kPeriod * 1e6 / kRate),
                                               static_cast<std::uint32_t>(kBounceFrames / kPeriod), "MusE");
-    for (const auto& datagram : recording.Received(unitcodec::DatagramKind::Audio)) {
+    const std::vector<simunit::ReceivedDatagram> fed = recording.Received(unitcodec::DatagramKind::Audio);
+    run->fed = FedStream::FromReceived(fed, kPeriod);
+    for (const auto& datagram : fed) {
       const unitcodec::AudioDatagram& audio = *datagram.audio;
       const auto at = static_cast<long>(audio.head.time.samplePos);
-      for (std::size_t i = 0; i < audio.frames; ++i, ++run->fedFrames) {
+      for (std::size_t i = 0; i < audio.frames; ++i) {
         for (int channel = 0; channel < 2; ++channel) {
           const long frame = at + static_cast<long>(i);
           const float got = audio.Sample(static_cast<std::size_t>(channel), i);
           // MusE's bias reaches the plug-in's input too.
-          if (!AsDue(got, MuseClipSample(frame, channel))) {
-            if (run->fedWrong++ == 0)
+          if (!AsDue(got, kClip.Sample(frame, channel))) {
+            if (run->fedNotClip++ == 0)
               run->fedFirst = std::to_string(frame) + " (" + std::to_string(got) + " for " +
-                              std::to_string(MuseClipSample(frame, channel)) + ")";
+                              std::to_string(kClip.Sample(frame, channel)) + ")";
             break;
           }
         }
@@ -331,7 +299,7 @@ class PluginMuseBounce : public testing::TestWithParam<UnitLateness> {
   }
 
   void WriteProject() const {
-    ASSERT_TRUE(WriteMuseClip(root_ + "/project/clip.wav"));
+    ASSERT_TRUE(kClip.Write(root_ + "/project/clip.wav", kRate));
     musetest::MuseProjectPlan plan;
     plan.sampleRate = kRate;
     plan.clipFile = root_ + "/project/clip.wav";
@@ -349,7 +317,7 @@ class PluginMuseBounce : public testing::TestWithParam<UnitLateness> {
   ardourtest::ArdourProcess muse_;
 };
 
-TEST_P(PluginMuseBounce, EverySampleOfTheBounceIsTheEffectsTheLatencyLate) {
+TEST_P(PluginMuseBounce, EverySampleOfTheBounceIsWhatThePluginWasFedNegatedTheLatencyLate) {
   const UnitLateness& lateness = GetParam();
   BounceRun run;
   int attempt = 1;
@@ -357,35 +325,52 @@ TEST_P(PluginMuseBounce, EverySampleOfTheBounceIsTheEffectsTheLatencyLate) {
     run = BounceRun{};
     ASSERT_NO_FATAL_FAILURE(Bounce(lateness, attempt, &run));
     EndRun();
-    if (!run.cutShort.empty()) {
-      std::printf("[ muse ] bounce %d: %s\n", attempt, run.cutShort.c_str());
-      ASSERT_LT(attempt, kAttempts) << "MusE cut each of " << kAttempts << " bounces short";
+    const long lastPlayed = run.fed.LastPlayingCall();
+    // What the plug-in was fed must be known whole to judge what it played.
+    const std::string unjudged = !run.cutShort.empty()  ? run.cutShort
+                                 : !run.fed.gap.empty() ? "what the plug-in was fed is not whole: " + run.fed.gap
+                                 : lastPlayed < 0       ? std::string("MusE's transport never played")
+                                                        : std::string();
+    if (!unjudged.empty()) {
+      std::printf("[ muse ] bounce %d: %s\n", attempt, unjudged.c_str());
+      ASSERT_LT(attempt, kAttempts) << "no bounce of " << kAttempts << " could be judged";
       continue;
     }
-    const BounceMismatch played = BouncedMismatch(run.file);
-    std::printf("[ muse ] bounce %d: %.3f s of audio in %.3f s, %ld blocks asked for, %ld frames not as due%s%s\n",
-                attempt, static_cast<double>(kBounceFrames) / kRate, static_cast<double>(run.result.micros) / 1e6,
-                run.requests, played.wrong, run.disturbance.empty() ? "" : "; held up: ", run.disturbance.c_str());
+    // MusE writes the file from the plug-in's calls up to the one whose period passes the
+    // right locator, the last in which its transport played; its first calls of a bounce are
+    // not always playing (its position stands for one now and then), so the file is found
+    // from its end. Found by the transport, not by what the plug-in played, a delay the
+    // plug-in got wrong from its first call still shows.
+    const BounceInCalls bounce{run.file, run.fed, (lastPlayed + 1) * kPeriod - kBounceFrames};
+    ASSERT_GE(bounce.start, 0) << "the plug-in was called for " << run.fed.Frames() << " frames, fewer than the bounce";
+    const BounceDuty duty(bounce);
+    std::printf(
+        "[ muse ] bounce %d: %.3f s of audio in %.3f s, %ld blocks asked for, from frame %ld of the calls: "
+        "%ld frames exact, %ld silent, %ld wrong%s%s\n",
+        attempt, static_cast<double>(kBounceFrames) / kRate, static_cast<double>(run.result.micros) / 1e6, run.requests,
+        bounce.start, duty.exact, duty.silent.wrong, duty.wrong.wrong,
+        run.disturbance.empty() ? "" : "; held up: ", run.disturbance.c_str());
+    // What MusE fed the plug-in, against the frame its time names: MusE also calls it with the
+    // transport standing, and its disk reads fall behind a bounce many times faster than real
+    // time, so this tells of MusE and is shown, not judged.
+    std::printf("[ muse ] fed %ld frames, %ld not the clip at the frame their time names (the first %s)\n",
+                run.fed.Frames(), run.fedNotClip, run.fedFirst.c_str());
     RecordProperty("bounce_attempts", attempt);
-    // An exact bounce proves the plug-in right however the machine held it up; only an
-    // inexact one needs its premises to have held.
-    if (run.disturbance.empty() || played.wrong == 0) break;
-    // Held up, the plug-in may miss replies, and play silence for them; never anything else.
-    EXPECT_EQ(played.wrong, played.silent) << "a held-up bounce is not the clip negated, nor silent, at "
-                                           << played.Text(run.file.info.frames) << "; " << FirstBouncedSound(run.file);
+    // However the machine held it up, the plug-in plays what it was fed at its delay, or
+    // silence where a reply missed it; never anything else.
+    ASSERT_EQ(duty.wrong.wrong, 0) << "the bounce is neither what the plug-in was fed, negated the latency late, nor "
+                                   << "silent, at " << duty.wrong.Text(run.file.info.frames)
+                                   << duty.WrongOrigins(bounce);
+    // A silent reply proves the plug-in wrong only where its premises held.
+    if (run.disturbance.empty() || duty.silent.wrong == 0) {
+      EXPECT_EQ(duty.silent.wrong, 0) << "the bounce is silent where the plug-in was fed sound the latency before, at "
+                                      << duty.silent.Text(run.file.info.frames);
+      break;
+    }
     if (attempt == kAttempts) GTEST_SKIP() << "the machine held up each of " << kAttempts << " bounces";
   }
   RecordProperty("bounce_wall_ms", std::to_string(run.result.micros / 1000));
   RecordProperty("audio_ms", std::to_string(kBounceFrames * 1000 / kRate));
-
-  // What MusE fed the plug-in, against the frame its time names: MusE also calls it with the
-  // transport standing (silence at the range's start), so this is shown, not judged.
-  std::printf("[ muse ] fed %ld frames, %ld not the clip at the frame their time names (the first %s)\n", run.fedFrames,
-              run.fedWrong, run.fedFirst.c_str());
-
-  const BounceMismatch played = BouncedMismatch(run.file);
-  EXPECT_EQ(played.wrong, 0) << "the bounce is not the clip negated the latency late at "
-                             << played.Text(run.file.info.frames) << "; " << FirstBouncedSound(run.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(UnitLate, PluginMuseBounce,

@@ -42,12 +42,15 @@
 #include <vector>
 
 #include "ArdourProcess.h"
+#include "ExportedWave.h"
+#include "FrameMismatch.h"
 #include "JackServer.h"
 #include "PluginHarness.h"
 #include "PreloadedHostDriver.h"
 #include "QtractorHome.h"
 #include "QtractorSessionFile.h"
 #include "QuorvinLatencySetting.h"
+#include "SignatureClip.h"
 #include "UnitAnswerTimes.h"
 #include "codec/Datagrams.h"
 #include "sim/ReceivedDatagram.h"
@@ -60,6 +63,8 @@ namespace qtractorexport {
 namespace {
 
 using std::chrono::milliseconds;
+using testsupport::ExportedWave;
+using testsupport::FrameMismatch;
 
 constexpr int kPeriod = 256;
 constexpr int kRate = 48000;
@@ -82,74 +87,16 @@ constexpr milliseconds kAnswerLimit{10000};
 // Disturbance); each takes seconds.
 constexpr int kAttempts = 6;
 
-// The clip's sample at `frame`: where it sounds never silent, and no other frame within
-// seconds has it, so that a sample where another belongs, or silence, shows. Exact in
-// float, negated too.
-float ClipSample(long frame, int channel) {
-  if (frame < kSoundStart || frame >= kSoundEnd) return 0.0f;
-  const long step = (frame + channel * 7919) % 16381 + 1;
-  const float magnitude = static_cast<float>(step) / 32768.0f;
-  return frame % 2 ? -magnitude : magnitude;
-}
-
-bool WriteClip(const std::string& path) {
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) return false;
-  std::vector<float> frames(2 * static_cast<std::size_t>(kClipFrames));
-  for (long frame = 0; frame < kClipFrames; ++frame)
-    for (int channel = 0; channel < 2; ++channel)
-      frames[2 * static_cast<std::size_t>(frame) + channel] = ClipSample(frame, channel);
-  const sf_count_t written = sf_writef_float(file, frames.data(), kClipFrames);
-  return sf_close(file) == 0 && written == kClipFrames;
-}
-
-struct ExportedFile {
-  bool read = false;
-  SF_INFO info{};
-  std::vector<float> samples;  // interleaved
-
-  float Sample(long frame, int channel) const { return samples[2 * static_cast<std::size_t>(frame) + channel]; }
-};
-
-ExportedFile ReadExport(const std::string& path) {
-  ExportedFile file;
-  SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &file.info);
-  if (!sound) return file;
-  file.samples.resize(static_cast<std::size_t>(file.info.frames * file.info.channels));
-  file.read = sf_readf_float(sound, file.samples.data(), file.info.frames) == file.info.frames;
-  sf_close(sound);
-  return file;
-}
-
-// The frames whose samples are not the ones expected.
-struct Mismatch {
-  long wrong = 0, silent = 0, last = -1;
-  std::string first;
-
-  void Note(long frame, float got, float want) {
-    ++wrong;
-    if (got == 0.0f) ++silent;
-    if (first.empty())
-      first = std::to_string(frame) + " (" + std::to_string(got) + " for " + std::to_string(want) + ")";
-    last = frame;
-  }
-  std::string Text(long frames) const {
-    return std::to_string(wrong) + " of " + std::to_string(frames) + " frames (" + std::to_string(silent) +
-           " silent), the first " + first + ", the last " + std::to_string(last);
-  }
-};
+// The clip, its sound where Qtractor leaves it alone.
+constexpr testsupport::SignatureClip kClip{kSoundStart, kSoundEnd, kClipFrames};
 
 // Where a stereo export of the clip's length is not the clip negated.
-Mismatch PlayedMismatch(const ExportedFile& file) {
-  Mismatch played;
+FrameMismatch PlayedMismatch(const ExportedWave& file) {
+  FrameMismatch played;
   for (long frame = 0; frame < file.info.frames; ++frame) {
     for (int channel = 0; channel < 2; ++channel) {
-      if (file.Sample(frame, channel) != -ClipSample(frame, channel)) {
-        played.Note(frame, file.Sample(frame, channel), -ClipSample(frame, channel));
+      if (file.Sample(frame, channel) != -kClip.Sample(frame, channel)) {
+        played.Note(frame, file.Sample(frame, channel), -kClip.Sample(frame, channel));
         break;
       }
     }
@@ -159,13 +106,13 @@ Mismatch PlayedMismatch(const ExportedFile& file) {
 
 // Which frame of the clip the export's first sound is, negated: where Qtractor put the
 // plug-in's output when that is not where it belongs.
-std::string FirstSoundOrigin(const ExportedFile& file) {
+std::string FirstSoundOrigin(const ExportedWave& file) {
   for (long frame = 0; frame < file.info.frames; ++frame) {
     if (file.Sample(frame, 0) == 0.0f) continue;
-    for (long from = kSoundStart; from < kSoundEnd; ++from)
-      if (-ClipSample(from, 0) == file.Sample(frame, 0) && -ClipSample(from, 1) == file.Sample(frame, 1))
-        return "the first sound, at frame " + std::to_string(frame) + ", is the clip's frame " + std::to_string(from) +
-               " negated";
+    const long from = kClip.NegatedFrameOf(file.Sample(frame, 0), file.Sample(frame, 1), frame);
+    if (from >= 0)
+      return "the first sound, at frame " + std::to_string(frame) + ", is the clip's frame " + std::to_string(from) +
+             " negated";
     return "the first sound, at frame " + std::to_string(frame) + ", is no frame of the clip negated";
   }
   return "the export is silent";
@@ -187,9 +134,9 @@ struct ExportRun {
   std::string disturbance;
   long requests = 0;
   // The clip's frames as the plug-in was fed them, on the timeline the latency behind.
-  Mismatch fed;
+  FrameMismatch fed;
   long fedFrames = 0;
-  ExportedFile file;
+  ExportedWave file;
 };
 
 class QtractorExportE2E : public testing::TestWithParam<UnitPace> {
@@ -274,7 +221,7 @@ class QtractorExportE2E : public testing::TestWithParam<UnitPace> {
       for (std::size_t i = 0; i < audio.frames; ++i, ++run->fedFrames) {
         for (int channel = 0; channel < 2; ++channel) {
           const float got = audio.Sample(static_cast<std::size_t>(channel), i);
-          const float want = ClipSample(at + static_cast<long>(i) + kLatencyFrames, channel);
+          const float want = kClip.Sample(at + static_cast<long>(i) + kLatencyFrames, channel);
           if (got != want) {
             run->fed.Note(at + static_cast<long>(i), got, want);
             break;
@@ -282,7 +229,7 @@ class QtractorExportE2E : public testing::TestWithParam<UnitPace> {
         }
       }
     }
-    run->file = ReadExport(exported);
+    run->file = ExportedWave::Read(exported);
     ASSERT_TRUE(run->file.read) << "cannot read " << exported << ": " << sf_strerror(nullptr);
     ASSERT_EQ(run->file.info.channels, 2);
     EXPECT_EQ(run->file.info.samplerate, kRate);
@@ -291,7 +238,7 @@ class QtractorExportE2E : public testing::TestWithParam<UnitPace> {
   }
 
   void WriteSession(const qtractortest::QtractorHome& home) const {
-    ASSERT_TRUE(WriteClip(root_ + "/session/clip.wav"));
+    ASSERT_TRUE(kClip.Write(root_ + "/session/clip.wav", kRate));
     const std::vector<unsigned char> bank = e2e::PresetImage::Manual(unit_->AddressValue()).BankBytes();
     qtractortest::QtractorSessionPlan plan;
     plan.name = "export";
@@ -320,7 +267,7 @@ TEST_P(QtractorExportE2E, EverySampleOfTheExportIsTheEffectsFromTheFirstToTheLas
     run = ExportRun{};
     ASSERT_NO_FATAL_FAILURE(Export(pace, attempt, &run));
     EndRun();
-    const Mismatch played = PlayedMismatch(run.file);
+    const FrameMismatch played = PlayedMismatch(run.file);
     std::printf("[ qtractor ] export %d: %.3f s of audio in %.3f s, %ld blocks asked for, %ld frames not as due%s%s\n",
                 attempt, static_cast<double>(kClipFrames) / kRate, static_cast<double>(run.result.micros) / 1e6,
                 run.requests, played.wrong, run.disturbance.empty() ? "" : "; held up: ", run.disturbance.c_str());
@@ -346,7 +293,7 @@ TEST_P(QtractorExportE2E, EverySampleOfTheExportIsTheEffectsFromTheFirstToTheLas
   EXPECT_EQ(run.fed.wrong, 0) << "the plug-in was not fed the clip the latency ahead at "
                               << run.fed.Text(run.fedFrames);
 
-  const Mismatch played = PlayedMismatch(run.file);
+  const FrameMismatch played = PlayedMismatch(run.file);
   EXPECT_EQ(played.wrong, 0) << "the export is not the clip negated at " << played.Text(run.file.info.frames) << "; "
                              << FirstSoundOrigin(run.file);
 }
