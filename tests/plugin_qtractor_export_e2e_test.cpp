@@ -33,6 +33,7 @@
 #include "PluginHarness.h"
 #include "QtractorExportTest.h"
 #include "QtractorSessionFile.h"
+#include "SignatureClip.h"
 #include "codec/Datagrams.h"
 #include "test_support.h"
 
@@ -53,38 +54,16 @@ constexpr long kSoundStart = kLatencyFrames + 2 * kPeriod + 37;
 constexpr long kSoundEnd = kSoundStart + 4 * kRate;
 constexpr long kClipFrames = kSoundEnd + 2 * kPeriod + 100;
 
-// The clip's sample at `frame`: where it sounds never silent, and no other frame within
-// seconds has it, so that a sample where another belongs, or silence, shows. Exact in
-// float, negated too.
-float ClipSample(long frame, int channel) {
-  if (frame < kSoundStart || frame >= kSoundEnd) return 0.0f;
-  const long step = (frame + channel * 7919) % 16381 + 1;
-  const float magnitude = static_cast<float>(step) / 32768.0f;
-  return frame % 2 ? -magnitude : magnitude;
-}
-
-bool WriteClip(const std::string& path) {
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) return false;
-  std::vector<float> frames(2 * static_cast<std::size_t>(kClipFrames));
-  for (long frame = 0; frame < kClipFrames; ++frame)
-    for (int channel = 0; channel < 2; ++channel)
-      frames[2 * static_cast<std::size_t>(frame) + channel] = ClipSample(frame, channel);
-  const sf_count_t written = sf_writef_float(file, frames.data(), kClipFrames);
-  return sf_close(file) == 0 && written == kClipFrames;
-}
+// The clip, its sound where Qtractor leaves it alone.
+constexpr testsupport::SignatureClip kClip{kSoundStart, kSoundEnd, kClipFrames};
 
 // Where a stereo export of the clip's length is not the clip negated.
 FrameMismatch PlayedMismatch(const ExportedWave& file) {
   FrameMismatch played;
   for (long frame = 0; frame < file.info.frames; ++frame) {
     for (int channel = 0; channel < 2; ++channel) {
-      if (file.Sample(frame, channel) != -ClipSample(frame, channel)) {
-        played.Note(frame, file.Sample(frame, channel), -ClipSample(frame, channel));
+      if (file.Sample(frame, channel) != -kClip.Sample(frame, channel)) {
+        played.Note(frame, file.Sample(frame, channel), -kClip.Sample(frame, channel));
         break;
       }
     }
@@ -97,10 +76,10 @@ FrameMismatch PlayedMismatch(const ExportedWave& file) {
 std::string FirstSoundOrigin(const ExportedWave& file) {
   for (long frame = 0; frame < file.info.frames; ++frame) {
     if (file.Sample(frame, 0) == 0.0f) continue;
-    for (long from = kSoundStart; from < kSoundEnd; ++from)
-      if (-ClipSample(from, 0) == file.Sample(frame, 0) && -ClipSample(from, 1) == file.Sample(frame, 1))
-        return "the first sound, at frame " + std::to_string(frame) + ", is the clip's frame " + std::to_string(from) +
-               " negated";
+    const long from = kClip.NegatedFrameOf(file.Sample(frame, 0), file.Sample(frame, 1), frame);
+    if (from >= 0)
+      return "the first sound, at frame " + std::to_string(frame) + ", is the clip's frame " + std::to_string(from) +
+             " negated";
     return "the first sound, at frame " + std::to_string(frame) + ", is no frame of the clip negated";
   }
   return "the export is silent";
@@ -111,7 +90,7 @@ class QtractorExportE2E : public QtractorExportTest,
  protected:
   static void WriteSession(const qtractortest::QtractorHome& home, const std::string& folder,
                            const std::string& session, std::uint32_t unitAddress) {
-    ASSERT_TRUE(WriteClip(folder + "/clip.wav"));
+    ASSERT_TRUE(kClip.Write(folder + "/clip.wav", kRate));
     qtractortest::QtractorSessionPlan plan;
     plan.name = "export";
     plan.folder = folder;
@@ -141,7 +120,7 @@ TEST_P(QtractorExportE2E, EverySampleOfTheExportIsTheEffectsFromTheFirstToTheLas
     for (std::size_t i = 0; i < audio.frames; ++i, ++fedFrames) {
       for (int channel = 0; channel < 2; ++channel) {
         const float got = audio.Sample(static_cast<std::size_t>(channel), i);
-        const float want = ClipSample(at + static_cast<long>(i) + kLatencyFrames, channel);
+        const float want = kClip.Sample(at + static_cast<long>(i) + kLatencyFrames, channel);
         if (got != want) {
           fed.Note(at + static_cast<long>(i), got, want);
           break;

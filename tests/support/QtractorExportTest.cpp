@@ -88,7 +88,7 @@ void QtractorExportTest::Export(const QtractorUnitPace& pace, long frames, simun
   root_ = testsupport::WinRoot() + "/qtractor-" + std::to_string(attempt);
   std::filesystem::create_directories(root_ + "/session");
   const QtractorHome home(root_);
-  const QtractorExportDriver driver(root_);
+  const realhosts::PreloadedHostDriver driver(root_, "libqtractor_export_driver.so", "PELORIN_QTRACTOR_EXPORT");
   std::string why;
   ASSERT_TRUE(home.Prepare(&why)) << why;
   ASSERT_TRUE(driver.Prepare(&why)) << why;

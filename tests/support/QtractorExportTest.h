@@ -3,7 +3,7 @@
 // plug-in streaming to a simulated unit that takes its time, as a real one does: it answers
 // each request a set time after it came. Qtractor runs headless (QtractorHome.h) on a JACK
 // server of the test's own at 48 kHz and 256 frames, the plug-in's latency 8 periods; a
-// module preloaded into it (QtractorExportDriver.h) makes the export. Each export is made
+// module preloaded into it (PreloadedHostDriver.h) makes the export. Each export is made
 // afresh in a folder of its own, everything ended and removed after it.
 //
 // The plug-in owes an exact export only while its premises hold: the unit answers within the
@@ -28,7 +28,7 @@
 #include "ExportedWave.h"
 #include "FrameMismatch.h"
 #include "JackServer.h"
-#include "QtractorExportDriver.h"
+#include "PreloadedHostDriver.h"
 #include "QtractorHome.h"
 #include "sim/ReceivedDatagram.h"
 #include "sim/SimUnit.h"
@@ -52,7 +52,7 @@ class QtractorExportTest : public testing::Test {
 
   // One export, and what the unit saw of it.
   struct Run {
-    QtractorExportDriver::Result result;
+    realhosts::PreloadedHostDriver::Result result;
     std::string disturbance;                          // why its premises did not hold; empty when they did
     long requests = 0;                                // of the export's blocks
     long requestsBefore = 0;                          // of blocks processed before the export started the transport

@@ -1,6 +1,7 @@
 #include "UnitAnswerTimes.h"
 
 #include <algorithm>
+#include <string>
 
 namespace e2e {
 
@@ -90,6 +91,79 @@ long RunsOfRealTimeCalls(const std::map<std::uint32_t, std::chrono::microseconds
     if (calls == kCalls) ++runs;
   }
   return runs;
+}
+
+std::string RenderDisturbance(const std::vector<simunit::ReceivedDatagram>& requests,
+                              const std::map<std::uint32_t, UnitAnswerTimes::Clock::time_point>& answered,
+                              std::uint32_t latencyBlocks, std::chrono::duration<double, std::micro> block,
+                              std::uint32_t renderBlocks, const std::string& host) {
+  using Clock = UnitAnswerTimes::Clock;
+  using Micros = std::chrono::microseconds;
+  const auto period = [block](double periods) { return Micros(static_cast<long>(periods * block.count())); };
+  const Micros latency = period(latencyBlocks);
+  if (requests.empty()) return {};
+  const Clock::time_point first = requests.front().arrived;
+  const std::uint32_t firstBlock = requests.front().request->head.sequence;
+  long unstamped = 0, unanswered = 0, unitLate = 0;
+  Micros worstUnit{0};
+  for (const simunit::ReceivedDatagram& request : requests) {
+    const std::uint32_t index = request.request->head.sequence - firstBlock;
+    // Answers played after the export's end may still be on their way.
+    if (index + latencyBlocks >= renderBlocks) continue;
+    const auto it = answered.find(request.request->head.sequence);
+    if (request.arrived == Clock::time_point{}) {
+      ++unstamped;
+    } else if (it == answered.end()) {
+      ++unanswered;
+    } else {
+      const auto unitOver = std::chrono::duration_cast<Micros>(it->second - request.arrived - latency - period(0.5));
+      if (unitOver.count() > 0) {
+        ++unitLate;
+        worstUnit = std::max(worstUnit, unitOver);
+      }
+    }
+  }
+  const LateAnswers hostBehind = AnswersBehindRealTime(requests, answered, latencyBlocks, block, renderBlocks);
+  // The host back within a period of real time by its own time, a period or so after a
+  // call: to the plug-in, a host that does so plays in real time, back on its schedule
+  // after a burst, and what it showed before is its reach, which the plug-in does not wait
+  // within (a render a busy machine held up there loses blocks until it is far enough
+  // ahead again). A call that waited for its reply ended once the reply was in, so
+  // the host took the time from the later of the call's request and that reply to the next
+  // request, less the little the call did before it waited (hence three quarters). The
+  // first call, which starts the plug-in's stream, has nothing before it to be a burst.
+  // Likewise four calls in a row that each took most of their audio's time by the host's
+  // own: to the plug-in, a host that spends real time on its calls plays in real time,
+  // whatever lead it keeps, and it does not wait until the host runs back to back again.
+  const std::map<std::uint32_t, Micros> ownTimes = HostOwnTimes(requests, answered, latencyBlocks);
+  std::map<std::uint32_t, Clock::time_point> requested;
+  for (const simunit::ReceivedDatagram& request : requests)
+    requested[request.request->head.sequence - firstBlock] = request.arrived;
+  long hostHeld = 0;
+  Micros worstHeld{0};
+  for (const auto& [index, held] : ownTimes) {
+    if (index == 0) continue;
+    const bool nearRealTime = requested[index + 1] >= first + period(index) - period(0.5);
+    if (held >= period(0.75) && nearRealTime) {
+      ++hostHeld;
+      worstHeld = std::max(worstHeld, held);
+    }
+  }
+  const long realTimeRuns = RunsOfRealTimeCalls(ownTimes, block);
+  std::string why;
+  const auto add = [&why](long count, const std::string& what) {
+    if (count > 0) why += (why.empty() ? "" : "; ") + std::to_string(count) + " " + what;
+  };
+  add(unstamped, "requests without the kernel's arrival stamp");
+  add(unanswered, "requests unanswered");
+  add(unitLate,
+      "answers later than the latency after their request (the worst by " + std::to_string(worstUnit.count()) + " us)");
+  add(hostBehind.count, "answers later than real-time play would have played them (the worst by " +
+                            std::to_string(hostBehind.worst.count()) + " us)");
+  add(hostHeld, "times " + host + " came back near real time after most of a period or more (the worst " +
+                    std::to_string(worstHeld.count()) + " us)");
+  add(realTimeRuns, "runs of four calls that each took most of their audio's time");
+  return why;
 }
 
 }  // namespace e2e

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "sim/ReceivedDatagram.h"
@@ -62,5 +63,19 @@ std::map<std::uint32_t, std::chrono::microseconds> HostOwnTimes(
 // wait for replies until the host runs back to back again.
 long RunsOfRealTimeCalls(const std::map<std::uint32_t, std::chrono::microseconds>& ownTimes,
                          std::chrono::duration<double, std::micro> period, std::uint32_t countedFrom = 0);
+
+// Why a render of `renderBlocks` blocks of `block` each by `host` proves nothing about the
+// plug-in, or "" when its premises held: every request whose answer the render plays
+// answered within the latency after it came (by the kernel's stamp; half a period more, well
+// within what the plug-in waits), and before real-time play from the first request on would
+// have played the answer (the latency after the block's time, a tenth of a period less for
+// the way back), for the plug-in waits no longer than the host is ahead of real time; the
+// host never back near real time after most of a period by its own time, nor spending real
+// time on four calls in a row. Anything else is the machine holding up the unit or the
+// host, unless the plug-in itself held the host back.
+std::string RenderDisturbance(const std::vector<simunit::ReceivedDatagram>& requests,
+                              const std::map<std::uint32_t, UnitAnswerTimes::Clock::time_point>& answered,
+                              std::uint32_t latencyBlocks, std::chrono::duration<double, std::micro> block,
+                              std::uint32_t renderBlocks, const std::string& host);
 
 }  // namespace e2e

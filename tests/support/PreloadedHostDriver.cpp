@@ -1,4 +1,4 @@
-#include "QtractorExportDriver.h"
+#include "PreloadedHostDriver.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,19 +10,20 @@
 
 #include "test_support.h"
 
-namespace qtractortest {
+namespace realhosts {
 namespace {
-
-const char* const kDriverModule = "libqtractor_export_driver.so";
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
 }  // namespace
 
-QtractorExportDriver::QtractorExportDriver(std::string folder)
-    : requests_(folder + "/export-requests"), report_(folder + "/export-report") {}
+PreloadedHostDriver::PreloadedHostDriver(std::string folder, std::string module, std::string variablePrefix)
+    : requests_(folder + "/export-requests"),
+      report_(folder + "/export-report"),
+      module_(std::move(module)),
+      variablePrefix_(std::move(variablePrefix)) {}
 
-bool QtractorExportDriver::Prepare(std::string* why) const {
+bool PreloadedHostDriver::Prepare(std::string* why) const {
   if (mkfifo(requests_.c_str(), 0600) != 0) {
     *why = "cannot make the FIFO " + requests_ + ": " + std::strerror(errno);
     return false;
@@ -30,8 +31,8 @@ bool QtractorExportDriver::Prepare(std::string* why) const {
   return true;
 }
 
-std::vector<std::string> QtractorExportDriver::Environment(std::vector<std::string> environment) const {
-  const std::string module = testsupport::BinDir() + "/" + kDriverModule;
+std::vector<std::string> PreloadedHostDriver::Environment(std::vector<std::string> environment) const {
+  const std::string module = testsupport::BinDir() + "/" + module_;
   bool preloaded = false;
   for (std::string& variable : environment) {
     if (StartsWith(variable, "LD_PRELOAD=")) {
@@ -40,28 +41,28 @@ std::vector<std::string> QtractorExportDriver::Environment(std::vector<std::stri
     }
   }
   if (!preloaded) environment.push_back("LD_PRELOAD=" + module);
-  environment.push_back("PELORIN_QTRACTOR_EXPORT_REQUESTS=" + requests_);
-  environment.push_back("PELORIN_QTRACTOR_EXPORT_REPORT=" + report_);
+  environment.push_back(variablePrefix_ + "_REQUESTS=" + requests_);
+  environment.push_back(variablePrefix_ + "_REPORT=" + report_);
   return environment;
 }
 
-std::vector<std::string> QtractorExportDriver::Lines() const {
+std::vector<std::string> PreloadedHostDriver::Lines() const {
   std::vector<std::string> lines;
   std::istringstream text(testsupport::ReadFile(report_));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   return lines;
 }
 
-bool QtractorExportDriver::Ready(const std::string& session) const {
+bool PreloadedHostDriver::Ready(const std::string& title) const {
   bool listening = false, open = false;
   for (const std::string& line : Lines()) {
     listening = listening || line == "listening";
-    open = open || line == "title " + session;
+    open = open || line == "title " + title;
   }
   return listening && open;
 }
 
-bool QtractorExportDriver::Request(const std::string& file) const {
+bool PreloadedHostDriver::Request(const std::string& file) const {
   // The module holds the FIFO open for reading: without it, opening fails at once.
   const int fifo = open(requests_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fifo < 0) return false;
@@ -71,7 +72,7 @@ bool QtractorExportDriver::Request(const std::string& file) const {
   return written;
 }
 
-QtractorExportDriver::Result QtractorExportDriver::Await(std::chrono::milliseconds limit) const {
+PreloadedHostDriver::Result PreloadedHostDriver::Await(std::chrono::milliseconds limit) const {
   Result result;
   const auto ended = [&] {
     result = Result{};
@@ -99,4 +100,4 @@ QtractorExportDriver::Result QtractorExportDriver::Await(std::chrono::millisecon
   return result;
 }
 
-}  // namespace qtractortest
+}  // namespace realhosts
