@@ -236,7 +236,11 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   std::vector<bool> inTime(plan.Blocks(), false);
   // The waits begun before each cycle, and after the last.
   std::vector<std::uint64_t> waitsAt(plan.cycles + 1, 0);
+  // When each cycle began (steady seconds), and the plug-in's waits by then.
+  std::vector<double> cycleBegan(plan.cycles + 1, 0.0), waitedBy(plan.cycles + 1, 0.0);
   plan.graph.atCycle = [&](std::uint64_t cycle) {
+    cycleBegan[cycle] = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    waitedBy[cycle] = QuorvinClient::WaitedSeconds(cycleBegan[cycle]);
     if (cycle == 1) firstBlock = plugins[0]->Instance()->getBufferCount() - static_cast<std::uint32_t>(calls - 1);
     if (plan.unitStopsAt && cycle == *plan.unitStopsAt) unit.Streaming().Stall();
     waitsAt[cycle] = QuorvinClientTesting::ReplyWaits();
@@ -287,14 +291,31 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
                              2
                        : 0;
   const bool scheduleKept = report.lateCycles <= plannedLate + kRealtimeLateCyclesAllowed;
-  const bool burstsWhole = row.pace == RealtimePace::Bursts && row.latency > 0 && report.lateCycles == 0;
+  // A busy machine that held the host up within a burst for most of a cycle, the plug-in's
+  // waits left out, made it look as a host back on its schedule there: until a burst came
+  // whole, the plug-in knew only what the machine left of the host's bursts.
+  bool brokenBeforeWhole = false;
+  const double period = kRealtimeCall / static_cast<double>(kRealtimeRate);
+  for (std::uint64_t first = 0; row.pace == RealtimePace::Bursts && first + row.burst <= report.cycles;
+       first += row.burst) {
+    bool broken = false;
+    for (std::uint64_t cycle = first + 1; cycle < first + row.burst; ++cycle) {
+      const double own = cycleBegan[cycle] - cycleBegan[cycle - 1] - (waitedBy[cycle] - waitedBy[cycle - 1]);
+      broken = broken || own >= 0.9 * period;
+    }
+    if (!broken) break;
+    brokenBeforeWhole = true;
+  }
+  const bool burstsWhole =
+      row.pace == RealtimePace::Bursts && row.latency > 0 && report.lateCycles == 0 && !brokenBeforeWhole;
   if ((row.pace != RealtimePace::Bursts || burstsWhole) && scheduleKept && kRealtimeWaitsJudged) {
     EXPECT_EQ(waits, 0u) << "blocks waited for a reply in a host playing in real time; waits in cycles" << waitedIn;
   } else if (waits > 0) {
     std::cout << "[ realtime ] " << row.name << ": " << waits << " waits"
               << " from cycle " << countWaitsFrom << ", where the host first slept (late cycles " << report.lateCycles
-              << "), in cycles" << waitedIn << "; the longest call that did not wait took "
-              << longestUnwaitedCall.load() << " us" << std::endl;
+              << (brokenBeforeWhole ? ", a burst broken up before the first whole one" : "") << "), in cycles"
+              << waitedIn << "; the longest call that did not wait took " << longestUnwaitedCall.load() << " us"
+              << std::endl;
   }
   EXPECT_EQ(plugins[0]->Instance()->getBufferCount(), firstBlock + static_cast<std::uint32_t>(plan.Blocks() - 1))
       << "the block counter moved once per call";
