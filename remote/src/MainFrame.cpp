@@ -70,7 +70,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
                      long style)
     : browser_(std::make_unique<MDNSBrowser>(this)),
       drive_(std::make_unique<DiskSharing>(this)),
-      viewer_(std::make_unique<OpenEditor>(this)),
+      viewer_(std::make_unique<OpenEditor>()),
       preselectTimer_(this, ID_PRESELECT_TIMER),
       closeRetry_(this, ID_CLOSE_RETRY_TIMER),
       scanTimer_(this, ID_SCAN_TIMER) {

@@ -6,8 +6,6 @@
 
 #include "PelorinDescription.h"
 
-class wxWindow;
-
 namespace pelremote {
 
 class CleanupProcess;
@@ -32,7 +30,7 @@ class OpenEditor : public OpenEditorInterface {
   static constexpr const char* kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\vncviewer.exe";
   static constexpr const char* kHistoryKey = "SOFTWARE\\ORL\\VncViewer\\History\\";
 
-  explicit OpenEditor(wxWindow* owner) : owner_(owner) {}
+  OpenEditor() = default;
   ~OpenEditor() override;
   OpenEditor(const OpenEditor&) = delete;
   OpenEditor& operator=(const OpenEditor&) = delete;
@@ -59,7 +57,6 @@ class OpenEditor : public OpenEditorInterface {
  private:
   void RemoveConfiguration();
 
-  wxWindow* owner_;
   CleanupProcess* process_ = nullptr;
   wxString title_;
   wxString configFile_;

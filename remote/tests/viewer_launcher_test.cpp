@@ -142,7 +142,7 @@ TEST_F(ViewerLauncherTest, TheViewerIsFoundThroughAppPathsWithoutQuotes) {
 // A viewer this system does not have is said to be missing: no question, no chooser.
 TEST_F(ViewerLauncherTest, AMissingViewerFailsAndSaysWhatIsMissing) {
   const remotetest::ProgramsOnPath nothing({});
-  OpenEditor launcher(nullptr);
+  OpenEditor launcher;
   PelorinDescription unit(1, "Studio", "10.0.0.7");
   unit.SetInfo("1.8.1", "Pelorin");
   answerYes_ = true;
@@ -166,7 +166,7 @@ TEST_F(ViewerLauncherTest, AMissingViewerFailsAndSaysWhatIsMissing) {
 
 TEST_F(ViewerLauncherTest, TheViewerGetsAPrivateConfigurationThatIsRemovedWhenItEnds) {
   InstallViewer(FakeViewer());
-  OpenEditor launcher(nullptr);
+  OpenEditor launcher;
   PelorinDescription unit(1, "Studio", "10.0.0.7:3");
   unit.SetInfo("1.7.5", "Pelorin");
   ASSERT_EQ(launcher.Open(unit, true), 1);
@@ -189,7 +189,7 @@ TEST_F(ViewerLauncherTest, TheViewerGetsAPrivateConfigurationThatIsRemovedWhenIt
 TEST_F(ViewerLauncherTest, CancelKillsTheViewersWholeGroup) {
   InstallViewer(FakeViewer());
   setenv("PELREMOTE_FAKE_VIEWER_MODE", "fork", 1);
-  OpenEditor launcher(nullptr);
+  OpenEditor launcher;
   PelorinDescription unit(1, "Studio", "10.0.0.7");
   unit.SetInfo("1.8.1", "Pelorin");
   ASSERT_EQ(launcher.Open(unit, false), 1);
@@ -213,7 +213,7 @@ TEST_F(ViewerLauncherTest, CancelKillsTheViewersWholeGroup) {
 TEST_F(ViewerLauncherTest, AViewerOnPathGetsTheUnitAndAPasswordFile) {
   const remotetest::ProgramsOnPath viewers({{"vncviewer", "pelremote-fake-viewer"}});
   EXPECT_EQ(OpenEditor::FindViewerOnPath(), viewers.Folder() + "/vncviewer");
-  OpenEditor launcher(nullptr);
+  OpenEditor launcher;
   PelorinDescription unit(1, "Studio", "10.0.0.7:3");
   ASSERT_EQ(launcher.Open(unit, false), 1);
   const wxString passwordFile = launcher.ConfigurationFile();
@@ -231,7 +231,7 @@ TEST_F(ViewerLauncherTest, AProgramThatCannotStartIsAFailure) {
   InstallViewer(testsupport::WinRoot());  // a folder, not a program
   answerYes_ = true;
   chosen_ = testsupport::WinRoot();
-  OpenEditor launcher(nullptr);
+  OpenEditor launcher;
   PelorinDescription unit(1, "Studio", "10.0.0.7");
   unit.SetInfo("1.8.1", "Pelorin");
   wxLogNull quiet;
