@@ -3,13 +3,16 @@
 // says. Such a host catches up after a stall without moving its deadlines, runs its
 // cycles in bursts, processes a device period as several small calls, and plays on when
 // its unit has stopped answering: none of that is an export, so no block waits for a
-// reply (none after the host first slept: until then its first burst, or its catch-up
-// after a first call a busy machine woke late, looks like the start of an export), at
+// reply (none after the host first slept most of a cycle: until then its first burst, or
+// its catch-up after a first call a busy machine woke late, looks like the start of an
+// export), at
 // process level 0 and 1, with a clock read afresh on every query and with no
 // time information. The unit answers each request most of a block's time after it came;
 // every block whose reply had come a cycle before its own began plays the input negated at
 // the delay the plug-in reports (on a machine that keeps the host's schedule), and a block
-// whose reply came late is silence, never other audio. How long the longest call took is recorded, never judged.
+// whose reply came late is silence, never other audio. The same holds for a host whose
+// first call came late and for one that leaves an instance out a while. How long the longest call took is recorded,
+// never judged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +60,8 @@ constexpr bool kRealtimeWaitsJudged = true;
 
 enum class RealtimePace {
   StallOnce,           // a 300 ms stall, then the missed cycles back to back
+  TwoStalls,           // two such stalls a cycle apart
+  LeftOut,             // one instance left out a while, back in a cycle that came late
   Bursts,              // `burst` cycles back to back, then a sleep until the next burst is due
   SplitPeriod,         // a period of four calls, back to back, once per period
   UnitStopsThenStall,  // the unit stops answering; later the host stalls 300 ms
@@ -74,12 +79,15 @@ struct RealtimeHostRow {
   // play replies asked for within the same burst.
   std::uint32_t latency = 0;
   std::chrono::milliseconds stall = kRealtimeHostStall;
+  // The first call came this long after the device's clock began (a busy machine's start).
+  std::chrono::milliseconds firstCallLate{0};
 };
 
 void PrintTo(const RealtimeHostRow& row, std::ostream* out) {
   *out << row.name << ": " << row.instances << " instance(s) on " << row.threads << " thread(s), process level "
        << row.level << (row.freshClock ? ", a clock fresh on every query" : ", no time information");
   if (row.pace == RealtimePace::Bursts) *out << ", bursts of " << row.burst;
+  if (row.firstCallLate.count() > 0) *out << ", the first call " << row.firstCallLate.count() << " ms late";
   if (row.latency > 0) *out << ", latency " << row.latency;
 }
 
@@ -110,6 +118,26 @@ std::vector<RealtimeHostRow> RealtimeHostRows() {
                     .latency = 2,
                     .stall = std::chrono::milliseconds(stall)});
   }
+  // A busy machine's start: the first call late, bursts after it.
+  for (auto [late, burst] : {std::pair{20, 4}, std::pair{50, 8}}) {
+    rows.push_back({.name = "FirstCall" + std::to_string(late) + "msLateThenBurstsOf" + std::to_string(burst) +
+                            "_4On1Thread_Latency2",
+                    .pace = RealtimePace::Bursts,
+                    .burst = static_cast<std::uint64_t>(burst),
+                    .instances = 4,
+                    .latency = 2,
+                    .firstCallLate = std::chrono::milliseconds(late)});
+  }
+  rows.push_back({.name = "TwoStalls700msACycleApart_4On1Thread_Latency2",
+                  .pace = RealtimePace::TwoStalls,
+                  .instances = 4,
+                  .latency = 2,
+                  .stall = std::chrono::milliseconds(700)});
+  rows.push_back({.name = "OneLeftOut1600msBack60msLate_4On1Thread_Latency2",
+                  .pace = RealtimePace::LeftOut,
+                  .instances = 4,
+                  .latency = 2,
+                  .stall = std::chrono::milliseconds(60)});
   for (const RealtimeHostRow& pace : paces)
     for (VstInt32 level : {kVstProcessLevelUnknown, kVstProcessLevelUser})
       for (bool freshClock : {true, false}) {
@@ -129,6 +157,8 @@ struct RealtimePlan {
   std::uint64_t cycles = 0;
   std::optional<std::uint64_t> unitStopsAt;
   ParallelGraph::Plan graph;
+  // The instance the host leaves out, if any.
+  std::optional<std::size_t> leftOut;
 
   std::uint64_t CallsPerCycle() const { return static_cast<std::uint64_t>(period / kRealtimeCall); }
   std::uint64_t Blocks() const { return cycles * CallsPerCycle(); }
@@ -149,16 +179,28 @@ RealtimePlan RealtimePlanOf(const RealtimeHostRow& row) {
   if (row.pace == RealtimePace::SplitPeriod)
     plan.graph.calls.split({kRealtimeCall, 2 * kRealtimeCall, 3 * kRealtimeCall});
   if (row.pace == RealtimePace::Bursts) plan.graph.burst = row.burst;
-  if (row.pace == RealtimePace::StallOnce) {
-    plan.graph.stall = ParallelGraph::Stall{plan.CycleAt(kRealtimeHostStallsAt), row.stall};
-    // The cycles the stall held back come on top: the host catches them up and plays on in
-    // real time as long as without the stall.
+  plan.graph.firstCallLate = row.firstCallLate;
+  if (row.pace == RealtimePace::StallOnce || row.pace == RealtimePace::TwoStalls) {
+    const std::uint64_t at = plan.CycleAt(kRealtimeHostStallsAt);
+    plan.graph.stalls.push_back({at, row.stall});
+    if (row.pace == RealtimePace::TwoStalls) plan.graph.stalls.push_back({at + 1, row.stall});
+    // The cycles the stalls held back come on top: the host catches them up and plays on in
+    // real time as long as without them.
+    plan.cycles += plan.graph.stalls.size() * plan.CycleAt(std::chrono::duration<double>(row.stall).count());
+    plan.graph.cycles = plan.cycles;
+  }
+  if (row.pace == RealtimePace::LeftOut) {
+    // Left out for 1.6 s, back in a cycle the machine held up.
+    plan.leftOut = 1;
+    const std::uint64_t from = plan.CycleAt(0.25);
+    plan.graph.skip = ParallelGraph::Skip{.instance = 1, .from = from, .to = from + plan.CycleAt(1.6)};
+    plan.graph.stalls.push_back({plan.graph.skip->to, row.stall});
     plan.cycles += plan.CycleAt(std::chrono::duration<double>(row.stall).count());
     plan.graph.cycles = plan.cycles;
   }
   if (row.pace == RealtimePace::UnitStopsThenStall) {
     plan.unitStopsAt = plan.CycleAt(kRealtimeUnitStopsAt);
-    plan.graph.stall = ParallelGraph::Stall{plan.CycleAt(kRealtimeHostStallsAt), kRealtimeHostStall};
+    plan.graph.stalls.push_back({plan.CycleAt(kRealtimeHostStallsAt), kRealtimeHostStall});
   }
   return plan;
 }
@@ -285,11 +327,11 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   // the lead) are reported, not judged. Every other run never waits. Bursts at the
   // smallest latency, where a block waits within its own burst, are judged where no cycle
   // came late: there every burst came whole.
-  const std::uint64_t plannedLate =
-      plan.graph.stall ? static_cast<std::uint64_t>(plan.graph.stall->length / std::chrono::milliseconds(1)) *
-                                 static_cast<std::uint64_t>(kRealtimeRate) / 1000 / kRealtimeCall +
-                             2
-                       : 0;
+  std::uint64_t plannedLate = 0;
+  if (row.firstCallLate.count() > 0)
+    plannedLate += plan.CycleAt(std::chrono::duration<double>(row.firstCallLate).count()) + 2;
+  for (const ParallelGraph::Stall& stall : plan.graph.stalls)
+    plannedLate += plan.CycleAt(std::chrono::duration<double>(stall.length).count()) + 2;
   const bool scheduleKept = report.lateCycles <= plannedLate + kRealtimeLateCyclesAllowed;
   // A busy machine that held the host up within a burst for most of a cycle, the plug-in's
   // waits left out, made it look as a host back on its schedule there: until a burst came
@@ -307,7 +349,7 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
     brokenBeforeWhole = true;
   }
   const bool burstsWhole =
-      row.pace == RealtimePace::Bursts && row.latency > 0 && report.lateCycles == 0 && !brokenBeforeWhole;
+      row.pace == RealtimePace::Bursts && row.latency > 0 && report.lateCycles <= plannedLate && !brokenBeforeWhole;
   if ((row.pace != RealtimePace::Bursts || burstsWhole) && scheduleKept && kRealtimeWaitsJudged) {
     EXPECT_EQ(waits, 0u) << "blocks waited for a reply in a host playing in real time; waits in cycles" << waitedIn;
   } else if (waits > 0) {
@@ -343,6 +385,8 @@ TEST_P(PluginRealtimeHost, NoBlockWaitsAndWhatCameInTimePlaysAtTheReportedDelay)
   for (std::size_t i = 0; i < plugins.size(); ++i) {
     const LoadedPlugin* plugin = plugins[i];
     EXPECT_EQ(plugin->host->effect()->initialDelay, delay) << "the delay told the host";
+    // What an instance left out plays is the call-pattern rows' to judge; here its waits count.
+    if (plan.leftOut == i) continue;
     ASSERT_EQ(plugin->outLeft.size(), plan.Blocks());
     std::vector<std::size_t> allowed = mayBeSilent;
     for (std::uint64_t block = latency; block < plan.Blocks(); ++block) {

@@ -19,12 +19,12 @@
 // host that keeps sleeping without catching up dropped it. A gap that ends with the
 // transport somewhere else is a pause: nothing owed, nothing known of the host.
 // Until the host first sleeps after a start its schedule is unknown: a first call a busy
-// machine woke late leaves a lead the host never had, which its first sleep shows (where no
-// block waited yet). A render a busy machine held up wakes off any schedule, behind, or
-// still ahead after it waited: it renders on until its lead is back, or until it sleeps on
-// neither catching up nor gaining, as a host in real time does. Cycles run with the
-// transport standing owe nothing once it moves.
-// One thread at a time (HostPace serialises it).
+// machine woke late leaves a lead the host never had, which its first sleep shows (on trial
+// until it sleeps again, blocks that waited in its catch-up or not); where the machine broke
+// that catch-up up, the host then keeps waking ahead by the same lead. A render a busy machine held up wakes off any
+// schedule, behind, or still ahead after it waited: it renders on until its lead is back, or until it sleeps on neither
+// catching up nor gaining, as a host in real time does. Cycles run with the transport standing owe nothing once it
+// moves. One thread at a time (HostPace serialises it).
 #include <cmath>
 #include <limits>
 
@@ -46,11 +46,15 @@ class RenderPace {
   // A shown reach is believed up to this share over it: a busy machine slows some bursts
   // more than others.
   static constexpr double kReachShare = 2.0;
-  // A reach is forgotten this long after the host last showed it.
+  // A reach is forgotten this long after the host last showed it: what it showed since is
+  // its reach from then.
   static constexpr double kReachMemory = 4.0;
   // A host idle between two cycles for this share of a cycle's audio or more, the
   // plug-in's waits left out, slept.
   static constexpr double kSleepShare = 0.9;
+  // A host that wakes this many times in a row ahead by the same lead (within a late
+  // wake), at most a late start's, sleeps on a schedule that far ahead.
+  static constexpr int kSteadyWakes = 3;
   // A host owing what a stall missed and sleeping without catching any of it up over this
   // long dropped it.
   static constexpr double kDebtWindow = 0.5;
@@ -76,6 +80,7 @@ class RenderPace {
   bool pausedBefore(double elapsed, double position, double rate);
   void sleptAfter(double own, double now);
   void forgiveStalledDebt(double own, double now);
+  bool wokeOnAnAheadSchedule();
   double threshold() const;
   double lateWake() const;
 
@@ -92,12 +97,16 @@ class RenderPace {
   bool sleptOnce_ = false;
   bool scheduleKnown_ = false;
   double rebased_ = 0.0;  // the lead the first sleep took for a late start
+  // The lead it last woke ahead by, and how many wakes in a row came there.
+  double steadyLead_ = 0.0;
+  int steadyWakes_ = 0;
   // The current excursion above the margin: its highest lead with the plug-in's waits
   // in it given back (they take from the lead, not the host), and those waits.
   double peak_ = 0.0;
   double excursionWaited_ = 0.0;
   double reach_ = 0.0;
   double reachShown_ = 0.0;
+  double shownSince_ = 0.0;  // the most it showed since then, its reach once that is forgotten
   // Owing: when and at what lead the host last slept with the debt checked.
   double debtCheckedAt_ = kUnknown;
   double debtCheckedLead_ = 0.0;

@@ -38,12 +38,18 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(double now, double audio, double pos
       // held up, and the lead was its own.
       if (sleptOnce_ && !scheduleKnown_ && lead_ > threshold()) {
         lead_ += rebased_;
-        rebased_ = reach_ = 0.0;
+        rebased_ = reach_ = shownSince_ = 0.0;
         scheduleKnown_ = true;
       }
     }
   }
-  if (now - reachShown_ > kReachMemory) reach_ = 0.0;
+  if (now - reachShown_ > kReachMemory) {
+    // What it showed since is its reach now (a first reach can be what a late start's
+    // catch-up and its waits showed, larger than any of its bursts).
+    reach_ = shownSince_;
+    shownSince_ = 0.0;
+    reachShown_ = now;
+  }
   const double over = lead_ - threshold();
   rendering_ = over > 0.0 || heldRender_;
   // A render may wait while its lead lasts and a cycle more, so that a unit answering at
@@ -57,8 +63,9 @@ QUORVIN_AUDIO_PATH void RenderPace::observe(double now, double audio, double pos
 
 QUORVIN_AUDIO_PATH void RenderPace::restart(double now) {
   started_ = true;
-  lead_ = peak_ = excursionWaited_ = reach_ = rebased_ = 0.0;
+  lead_ = peak_ = excursionWaited_ = reach_ = shownSince_ = rebased_ = 0.0;
   sleptOnce_ = scheduleKnown_ = heldRender_ = transportStood_ = false;
+  steadyWakes_ = 0;
   debtCheckedAt_ = kUnknown;
   reachShown_ = now;
 }
@@ -88,10 +95,21 @@ QUORVIN_AUDIO_PATH bool RenderPace::pausedBefore(double elapsed, double position
 }
 
 QUORVIN_AUDIO_PATH void RenderPace::sleptAfter(double own, double now) {
+  if (wokeOnAnAheadSchedule()) {
+    // It keeps waking ahead by the same lead, gaining nothing: it sleeps on a schedule that
+    // far ahead of the plug-in's clock, a late start whose catch-up the machine broke up.
+    lead_ = rebased_ = peak_ = excursionWaited_ = 0.0;
+    heldRender_ = false;
+    sleptOnce_ = scheduleKnown_ = true;
+    debtCheckedAt_ = kUnknown;
+    return;
+  }
   // A render the machine held up wakes off any schedule, behind or still ahead: it renders
-  // on, however little lead the hold-up left it. One that already waited for a reply was
-  // no late start either.
-  const bool heldUp = rendering_ && (lead_ < -lateWake() || (lead_ > margin_ && excursionWaited_ > 0.0));
+  // on, however little lead the hold-up left it. A first sleep that leaves a late start's
+  // lead is taken for one, on trial, even where blocks waited during the catch-up (a
+  // real-time host's catch-up at a small latency outruns its replies).
+  const bool lateStart = !sleptOnce_ && lead_ > margin_ && lead_ <= kLatestStart;
+  const bool heldUp = rendering_ && (lead_ < -lateWake() || (lead_ > margin_ && excursionWaited_ > 0.0 && !lateStart));
   if (heldUp) {
     heldRender_ = true;
     sleptOnce_ = scheduleKnown_ = true;
@@ -123,12 +141,32 @@ QUORVIN_AUDIO_PATH void RenderPace::sleptAfter(double own, double now) {
     // that woke further behind was held up (a render whose lead a busy machine took), and
     // one that showed more than any real-time host shows rendered.
     if (peak_ > 0.0 && peak_ <= kReachLimit && lead_ >= -lateWake()) {
-      if (peak_ * 2.0 >= reach_) reachShown_ = now;
+      if (peak_ * 2.0 >= reach_) {
+        reachShown_ = now;
+        shownSince_ = peak_;
+      } else {
+        shownSince_ = std::max(shownSince_, peak_);
+      }
       reach_ = std::max(reach_, peak_);
     }
     peak_ = excursionWaited_ = 0.0;
   }
   forgiveStalledDebt(own, now);
+}
+
+QUORVIN_AUDIO_PATH bool RenderPace::wokeOnAnAheadSchedule() {
+  if (lead_ <= margin_ || lead_ > kLatestStart) {
+    steadyWakes_ = 0;
+    return false;
+  }
+  if (steadyWakes_ == 0 || std::abs(lead_ - steadyLead_) > lateWake()) {
+    steadyLead_ = lead_;
+    steadyWakes_ = 1;
+    return false;
+  }
+  if (++steadyWakes_ < kSteadyWakes) return false;
+  steadyWakes_ = 0;
+  return true;
 }
 
 QUORVIN_AUDIO_PATH void RenderPace::forgiveStalledDebt(double own, double now) {

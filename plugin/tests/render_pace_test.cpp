@@ -45,6 +45,9 @@ struct Phase {
   double firstLate = 0.0;
   // A paced cycle comes up to this late, varying from cycle to cycle.
   double jitter = 0.0;
+  // While the plug-in takes a cycle for a render, its blocks wait this long (a real-time
+  // host catching up at the smallest latency outruns its replies).
+  double waitsWhenRendering = 0.0;
   // The machine holds the host up `held` seconds after every `heldEvery`th cycle (from
   // `heldFrom`), growing by `heldGrowth` each time.
   int heldEvery = 0;
@@ -107,6 +110,11 @@ TEST_P(RenderPaceTable, WaitsWhereTheHostIsAheadOfRealTimeAndPlaysEveryReplyTher
           waited += reply - now;
           now = reply;
         }
+      }
+      if (offline && phase.waitsWhenRendering > 0.0) {
+        const double wait = std::min(phase.waitsWhenRendering, std::max(pace.waitUntil() - now, 0.0));
+        waited += wait;
+        now += wait;
       }
       if (phase.unitAnswersAfter > 0.0) replies.push_back(now + phase.unitAnswersAfter);
       if (replies.size() > 32) replies.pop_front();
@@ -213,6 +221,21 @@ std::vector<PaceCase> PaceCases() {
       {"BurstsAfterALateFirstCallAreNoRender",
        {{.calls = 40, .burst = 4, .firstLate = 0.05, .settlesBy = 40, .offline = -1},
         {.calls = 800, .burst = 4, .offline = 0}}},
+      // Its catch-up outran the replies at the smallest latency: blocks waited before it slept.
+      {"BurstsAfterALateFirstCallWhoseCatchUpWaited",
+       {{.calls = 40, .burst = 4, .firstLate = 0.02, .waitsWhenRendering = 0.004, .settlesBy = 40},
+        {.calls = 800, .burst = 4, .waitsWhenRendering = 0.004, .offline = 0}}},
+      // ... and the machine broke that catch-up up, so that it looked as a sleep on schedule.
+      {"BurstsAfterALateFirstCallWhoseCatchUpTheMachineBroke",
+       {{.calls = 40,
+         .burst = 4,
+         .firstLate = 0.02,
+         .waitsWhenRendering = 0.004,
+         .heldEvery = 1000,
+         .heldFrom = 2,
+         .held = 0.005,
+         .settlesBy = 40},
+        {.calls = 800, .burst = 4, .waitsWhenRendering = 0.004, .offline = 0}}},
       {"BurstsOf8AfterALateFirstCall",
        {{.calls = 40, .burst = 8, .firstLate = 0.02, .settlesBy = 40}, {.calls = 800, .burst = 8, .offline = 0}}},
       {"AHoldUpAfterALateFirstCallIsNoRender",

@@ -7,7 +7,7 @@
 // waits for what the
 // plug-ins stream to, except when the caller's awaitUnit says that it lags too far for its
 // answers to come in time (a busy machine), after which the schedule starts again from
-// there. A host may stall once (the cycles it missed then follow back to back, their
+// there. A host may stall (the cycles it missed then follow back to back, their
 // deadlines not moved, as after an xrun) and may run its cycles in bursts: a burst's
 // cycles back to back from when its first is due, then a sleep until the next burst's.
 // A cycle of an instance is one call or several, as the plan's CallPattern cuts it, and
@@ -87,7 +87,12 @@ class ParallelGraph {
     std::optional<Pause> pause;
     // Frames of audio between two idle calls (effIdle) to every plug-in; 0: none.
     std::uint64_t idleEvery = 0;
-    std::optional<Stall> stall;
+    // Stalls, each at its own cycle.
+    std::vector<Stall> stalls;
+    // The device's clock began this long before the first call (a busy machine woke the
+    // host's first cycle late, with the device already running): the cycles due meanwhile
+    // follow the first at once.
+    std::chrono::milliseconds firstCallLate{0};
     // Cycles run in bursts of this many, back to back from when a burst's first is due (0, 1: none).
     std::uint64_t burst = 1;
     // Before cycle `cycle`; a unit that gave up stops the run.
@@ -100,8 +105,9 @@ class ParallelGraph {
     std::uint64_t frames = 0;  // of the cycles run
     std::uint64_t unitWaits = 0;
     std::uint64_t lateCycles = 0;  // started a whole cycle or more after their time (a stalled one too)
-    // The first cycle after the first that the host slept for: there its start's catch-up (a
-    // first call woke late) or first burst had ended. None where it never slept.
+    // The first cycle after the first that the host slept most of a cycle (nine tenths of
+    // its audio) for: there its start's catch-up (a first call woke late) or first burst
+    // had ended, as a plug-in can tell. None where it never slept so.
     std::optional<std::uint64_t> firstSleptFor;
     bool gaveUp = false;
   };

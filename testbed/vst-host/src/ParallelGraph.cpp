@@ -72,7 +72,7 @@ void ParallelGraph::makeCall(const Process& process, Call call) {
     std::chrono::steady_clock::rep began = 0;
     if (firstCallBegan_.compare_exchange_strong(began, std::chrono::steady_clock::now().time_since_epoch().count()))
       began = firstCallBegan_.load();
-    call.due = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(began));
+    call.due = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(began)) - plan_.firstCallLate;
   }
   if (plan_.notes) {
     VstHost& host = *hosts_[call.instance];
@@ -124,11 +124,15 @@ ParallelGraph::Report ParallelGraph::run(const Process& process) {
     order_ = plan_.calls.order(hosts_.size(), cycle);
     if (cycle % burst == 0) burstFrames = timeline;
     const Clock::time_point due = anchor + durationOf(std::max(burstFrames, anchorFrames) - anchorFrames);
-    const bool stalls = plan_.stall && plan_.stall->cycle == cycle;
-    const Clock::time_point start = stalls ? due + plan_.stall->length : due;
+    const auto stall = std::find_if(plan_.stalls.begin(), plan_.stalls.end(),
+                                    [cycle](const Stall& planned) { return planned.cycle == cycle; });
+    const bool stalls = stall != plan_.stalls.end();
+    const Clock::time_point start = stalls ? due + stall->length : due;
     const Clock::time_point now = Clock::now();
     if (now < start) {
-      if (cycle > 0 && !report.firstSleptFor) report.firstSleptFor = cycle;
+      // A sleep shorter than most of a cycle is no sleep to a plug-in: a call may take that.
+      if (cycle > 0 && !report.firstSleptFor && (start - now) * 10 >= durationOf(cycleFrames_) * 9)
+        report.firstSleptFor = cycle;
       std::this_thread::sleep_until(start);
     }
     // Late against its own place in real time, not its burst's.
@@ -139,7 +143,7 @@ ParallelGraph::Report ParallelGraph::run(const Process& process) {
     if (plan_.atCycle) plan_.atCycle(cycle);
     threads_.runCycle(hosts_.size(), job);
     if (const auto began = firstCallBegan_.load(); cycle == 0 && began != 0)
-      anchor = Clock::time_point(Clock::duration(began));
+      anchor = Clock::time_point(Clock::duration(began)) - plan_.firstCallLate;
     timeline += static_cast<std::uint64_t>(cycleFrames_);
   }
   report.cycles = cycle;

@@ -266,31 +266,36 @@ TEST_F(ParallelGraphTest, ALoopLeftPlaysOnAndAnOddCycleComesInOneCallForEveryIns
   EXPECT_EQ(startOf[7], startOf[6] + 300.0);
 }
 
-// A host that stalls once, one that runs its cycles in bursts, both, and one whose first call
-// came late: every cycle is due where the audio clock puts it from the first call (a burst's
-// cycles where its first is), the stall moves no deadline, nothing starts before it is due
-// and the stalled cycle not before the stall ends.
+// A host that stalls once, one that runs its cycles in bursts, both, one whose first call
+// came late, and one whose device clock began before its first call: every cycle is due
+// where the audio clock puts it from the first call (a burst's cycles where its first is;
+// the clock's start, where it began before), the stall moves no deadline, nothing starts
+// before it is due and the stalled cycle not before the stall ends.
 TEST_F(ParallelGraphTest, AStallMovesNoDeadlineAndABurstIsDueWhenItsFirstCycleIs) {
   using namespace std::chrono_literals;
   struct Row {
     std::uint64_t burst;
     std::optional<ParallelGraph::Stall> stall;
     std::chrono::milliseconds lateStart{0};
+    std::chrono::milliseconds firstCallLate{0};
   };
   const Row rows[] = {{1, ParallelGraph::Stall{5, 30ms}},
                       {4, std::nullopt},
                       {4, ParallelGraph::Stall{6, 30ms}},
-                      {1, std::nullopt, 30ms}};
+                      {1, std::nullopt, 30ms},
+                      {4, std::nullopt, 0ms, 30ms}};
   for (const Row& row : rows) {
     SCOPED_TRACE("bursts of " + std::to_string(row.burst) + (row.stall ? ", a stall" : "") +
-                 (row.lateStart.count() > 0 ? ", a late first call" : ""));
+                 (row.lateStart.count() > 0 ? ", a late first call" : "") +
+                 (row.firstCallLate.count() > 0 ? ", a first call after the clock began" : ""));
     constexpr std::uint64_t kCycles = 16;
     ParallelGraph::Plan plan;
     plan.threads = 2;
     plan.cycles = kCycles;
     plan.calls = CallPattern(kFrames);
     plan.burst = row.burst;
-    plan.stall = row.stall;
+    if (row.stall) plan.stalls.push_back(*row.stall);
+    plan.firstCallLate = row.firstCallLate;
     std::vector<Clock::time_point> started(kCycles);
     std::vector<std::uint64_t> announced;
     plan.atCycle = [&](std::uint64_t cycle) {
@@ -310,7 +315,7 @@ TEST_F(ParallelGraphTest, AStallMovesNoDeadlineAndABurstIsDueWhenItsFirstCycleIs
     std::vector<std::uint64_t> inOrder(kCycles);
     for (std::uint64_t cycle = 0; cycle < kCycles; ++cycle) inOrder[cycle] = cycle;
     EXPECT_EQ(announced, inOrder) << "atCycle once a cycle, in order";
-    if (row.stall) {
+    if (row.stall || row.firstCallLate.count() > 0) {
       EXPECT_GE(report.lateCycles, 1u);
     }
     // A host sleeps before a burst or a stalled cycle, never elsewhere, and never before its
@@ -329,7 +334,8 @@ TEST_F(ParallelGraphTest, AStallMovesNoDeadlineAndABurstIsDueWhenItsFirstCycleIs
           std::chrono::duration<double>(static_cast<double>(burstStart * kFrames) / static_cast<double>(kRate)));
       EXPECT_EQ(due - first, expected) << "cycle " << cycle;
       if (cycle == 0) {
-        EXPECT_GE(due, started[cycle]) << "the schedule counts from the first call, however late it came";
+        EXPECT_GE(due + row.firstCallLate, started[cycle])
+            << "the schedule counts from the first call, however late it came";
       } else {
         EXPECT_GE(started[cycle], due) << "cycle " << cycle;
       }
