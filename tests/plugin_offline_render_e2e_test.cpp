@@ -38,12 +38,12 @@ constexpr std::chrono::milliseconds kExportUnitNet{30000};
 
 // The longest any wait may be given: until a unit answering within the latency must have
 // answered, the latency's time after the request, with two unit blocks of slack at most.
-std::uint64_t ExportWaitBoundLimit(std::uint32_t latency, VstInt32 frames) {
-  return static_cast<std::uint64_t>((latency + 2.0) * frames * 1e6 / kExportRate);
+std::uint64_t ExportWaitBoundLimit(std::uint32_t latency, VstInt32 frames, double rate = kExportRate) {
+  return static_cast<std::uint64_t>((latency + 2.0) * frames * 1e6 / rate);
 }
 
-std::chrono::microseconds ExportAnswerAfter(double unitBlocks, VstInt32 frames) {
-  return std::chrono::microseconds(static_cast<std::int64_t>(unitBlocks * frames * 1e6 / kExportRate));
+std::chrono::microseconds ExportAnswerAfter(double unitBlocks, VstInt32 frames, double rate = kExportRate) {
+  return std::chrono::microseconds(static_cast<std::int64_t>(unitBlocks * frames * 1e6 / rate));
 }
 
 bool ExportSilent(const LoadedPlugin& plugin, std::size_t block) {
@@ -75,13 +75,16 @@ struct ExportCall {
 
 class PluginExport : public PluginHarness {
  protected:
+  // The session's rate, for the instances loaded after it is set.
+  double rate_ = kExportRate;
+
   // `count` instances of the effect (or one instrument) on unit channels 0, 1, ..., in a
   // host that answers `level` and keeps time as `mode` says, resumed and reporting a delay
   // of `latency` unit blocks (the latency is the process's: set anew for every case).
   std::vector<LoadedPlugin*> LoadInstances(simunit::SimUnit& unit, std::size_t count, bool instrument, VstInt32 level,
                                            vsthost::TimeMode mode, VstInt32 frames, std::uint32_t latency) {
     vsthost::HostSettings settings;
-    settings.sampleRate = static_cast<float>(kExportRate);
+    settings.sampleRate = static_cast<float>(rate_);
     settings.blockSize = frames;
     settings.processLevel = level;
     const auto clock = std::make_shared<vsthost::FreshClock>();
@@ -125,7 +128,7 @@ class PluginExport : public PluginHarness {
   void Render(const std::vector<LoadedPlugin*>& plugins, VstInt32 frames, int blocks,
               const std::vector<TimedNote>& notes = {}, std::vector<ExportCall>* calls = nullptr,
               const std::function<void(int)>& afterBlock = {}) {
-    const std::chrono::duration<double> half(frames / kExportRate / 2.0);
+    const std::chrono::duration<double> half(frames / rate_ / 2.0);
     auto began = std::chrono::steady_clock::now();
     for (int block = 0; block < blocks; ++block) {
       const auto start = static_cast<int>(plugins[0]->outLeft.size()) * frames;
@@ -178,12 +181,14 @@ struct ExportRow {
   int blocks;
   std::optional<std::uint32_t> counterBefore{};  // the block counter as the render starts
   std::size_t instances = 1;                     // on the render's one thread
+  double rate = kExportRate;
 };
 
 void PrintTo(const ExportRow& row, std::ostream* out) {
   *out << row.name << ": process level " << row.processLevel << ", " << row.blocks << " blocks of " << row.frames
        << ", latency " << row.latency << ", the unit answering " << row.answerAfterBlocks << " blocks after a request"
-       << (row.instrument ? ", the instrument" : "") << ", " << row.instances << " instance(s)";
+       << (row.instrument ? ", the instrument" : "") << ", " << row.instances << " instance(s) at " << row.rate
+       << " Hz";
 }
 
 class PluginExportRows : public PluginExport, public testing::WithParamInterface<ExportRow> {};
@@ -191,8 +196,9 @@ class PluginExportRows : public PluginExport, public testing::WithParamInterface
 TEST_P(PluginExportRows, EveryBlockFromTheFirstAfterTheLatencyToTheLastIsExact) {
   const ExportRow& row = GetParam();
   if (row.counterBefore) QuorvinClient::SetBufferCount(*row.counterBefore);
+  rate_ = row.rate;
   simunit::UnitConfig config;
-  config.streaming.answerAfter = ExportAnswerAfter(row.answerAfterBlocks, row.frames);
+  config.streaming.answerAfter = ExportAnswerAfter(row.answerAfterBlocks, row.frames, row.rate);
   simunit::SimUnit& unit = StartUnit(config);
   const std::vector<LoadedPlugin*> plugins =
       LoadInstances(unit, row.instances, row.instrument, row.processLevel, row.mode, row.frames, row.latency);
@@ -228,7 +234,18 @@ TEST_P(PluginExportRows, EveryBlockFromTheFirstAfterTheLatencyToTheLastIsExact) 
   // At most once for each block an instance played, and never in vain.
   EXPECT_LE(waits, static_cast<std::uint64_t>(row.blocks) * row.instances);
   EXPECT_EQ(QuorvinClientTesting::ReplyWaitsTimedOut(), timedOutBefore) << "a wait ran out";
-  EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(), ExportWaitBoundLimit(row.latency, row.frames));
+  EXPECT_LE(QuorvinClientTesting::LongestReplyWaitBoundMicroseconds(),
+            ExportWaitBoundLimit(row.latency, row.frames, row.rate));
+  // Information only: what played silent after the latency, and the render's time against its audio's.
+  std::size_t silent = 0;
+  for (const LoadedPlugin* plugin : plugins)
+    for (std::size_t block = row.latency; block < plugin->outLeft.size(); ++block)
+      silent += ExportSilent(*plugin, block);
+  const double took = std::chrono::duration<double>(calls.back().ended - calls.front().began).count();
+  const double audio = row.blocks * row.frames / row.rate;
+  std::cout << "[ export ] " << row.name << ": " << silent << " of " << (row.blocks - row.latency) * row.instances
+            << " blocks after the latency silent (" << slowStart.size() << " excused as a slow start), " << waits
+            << " waits, " << took << " s for " << audio << " s of audio" << std::endl;
 }
 
 constexpr VstInt32 kLevelOffline = kVstProcessLevelOffline;
@@ -250,6 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExportRow{"QtractorExportInstrument", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, true, 120},
         ExportRow{"ArdourExportUnitFourPeriodsLate", kLevelUnknown, kFreshClock, 256, 8, 4.0, false, 300},
         // Instances on one thread: the host's pace, not each instance's.
+        ExportRow{"ArdourExport96kHz", kLevelUnknown, kFreshClock, 1024, 8, 4.0, false, 240, {}, 1, 96000.0},
+        ExportRow{"ArdourExport96kHzAt256", kLevelUnknown, kFreshClock, 256, 8, 4.0, false, 600, {}, 1, 96000.0},
         ExportRow{"ArdourExportFourOnOneThread", kLevelUnknown, kFreshClock, 256, 8, 4.0, false, 300, {}, 4},
         ExportRow{"QtractorExportFourOnOneThread", kLevelUnknown, kNoTime, 1024, 8, 0.5 * 8, false, 120, {}, 4},
         // MusE's bounce says real time and gives no nanoseconds.
