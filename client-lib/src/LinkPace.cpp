@@ -1,6 +1,7 @@
 #include "LinkPace.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "QuorvinExport.h"
 
@@ -185,18 +186,33 @@ QUORVIN_AUDIO_PATH bool LinkPace::WaysOwnLoss(double lostShare, bool fewReplies,
       queueAfterCut_ += queue_;
       ++intervalsAfterCut_;
     }
-    if (expectedAfterCut_ < kRepliesToJudgeACut && intervalLast_ - lossCutAt_ < kForgetCeiling) return true;
+    if ((expectedAfterCut_ < kRepliesToJudgeACut || intervalsAfterCut_ < kIntervalsToJudgeACut) &&
+        intervalLast_ - lossCutAt_ < kForgetCeiling)
+      return true;
     const double after = expectedAfterCut_ > 0 ? static_cast<double>(lostAfterCut_) / expectedAfterCut_ : 0.0;
+    // Lessened well beyond chance (fewer lost than the loss before would lose of as many
+    // by three of its deviations, and by a good part), or lost where a queue still stood:
+    // a queue's. A queue that overflows loses less as fewer blocks go, not always next
+    // to nothing: a unit's small send buffer still overflows on a block's burst of replies.
+    // Lessened, but not yet beyond chance: judged on more replies, up to a while.
+    const double unchanged = lossCutLost_ * expectedAfterCut_;
+    const bool lessenedSome = after < kLessenedLoss * lossCutLost_;
+    const bool lessened = lessenedSome && lostAfterCut_ + kLossDeviations * std::sqrt(unchanged) < unchanged;
+    if (lessenedSome && !lessened && intervalLast_ - lossCutAt_ < kForgetCeiling) return true;
     lossCut_ = false;
-    // Lessened well beyond chance, or lost where a queue still stood: a queue's (the
-    // unit's own send buffer full, on a slower way back).
-    if (after < kLessenedLoss * lossCutLost_ || intervalsAfterCut_ == 0 ||
-        queueAfterCut_ / intervalsAfterCut_ > std::max(target / 8, 4 * kLeastQueue))
+    if (lessened || intervalsAfterCut_ == 0 ||
+        queueAfterCut_ / intervalsAfterCut_ > std::max(target / 8, 4 * kLeastQueue)) {
+      // A queue's: what is still lost is its too, queue seen or not (a small buffer
+      // overflows before a delay shows).
+      queueLoss_ = true;
+      queueLossAt_ = intervalLast_;
       return false;
+    }
     share_ = std::max(share_, lossCutFrom_);
     ceiling_ = std::max(ceiling_, lossCutFrom_);
     carried_ = std::max(carried_, lossCutFrom_);
     ownLoss_ = std::max(after, lossCutLost_);
+    queueLoss_ = false;
     ownLossAt_ = intervalLast_;
     return true;
   }
@@ -225,9 +241,20 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   // Lost where a queue stands, twice in a row: a queue somewhere overflowing. A way that
   // loses a datagram now and then loses it whatever is sent, and a change of the stream
   // (a block size the unit refuses for a while) costs a few replies once.
-  bool losing = fewReplies && wasShort_ && full;
+  if (queueLoss_ && fewReplies) queueLossAt_ = intervalLast_;
+  if (queueLoss_ && intervalLast_ - queueLossAt_ >= kForgetCeiling) queueLoss_ = false;
+  bool losing = fewReplies && wasShort_ && (full || queueLoss_);
   wasShort_ = fewReplies;
-  if (intervalSettled_ >= kFewestForLoss) lossTrend_ += (lostShare - lossTrend_) / 4;
+  // The loss over the last intervals: what a cut for loss answers. Over several, so that
+  // the two short ones that call for the cut weigh little in it.
+  recentLost_[recentAt_] = intervalLost_;
+  recentExpected_[recentAt_] = intervalExpected_;
+  recentAt_ = (recentAt_ + 1) % kLossWindow;
+  std::uint32_t recentLost = 0, recentExpected = 0;
+  for (std::size_t i = 0; i < kLossWindow; ++i) {
+    recentLost += recentLost_[i];
+    recentExpected += recentExpected_[i];
+  }
   const bool waysOwn = WaysOwnLoss(lostShare, fewReplies, target);
   losing = losing && !waysOwn;
   // Blocks silent for want of a reply where a queue stands: played without it, as good
@@ -296,14 +323,14 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
       // Whether the loss was the queue's is seen once fewer blocks go.
       lossCut_ = true;
       lossCutFrom_ = share_;
-      lossCutLost_ = lossTrend_;
+      lossCutLost_ = recentExpected > 0 ? static_cast<double>(recentLost) / recentExpected : lostShare;
       lossCutAt_ = intervalLast_;
       lostAfterCut_ = expectedAfterCut_ = 0;
       queueAfterCut_ = Clock::duration::zero();
       intervalsAfterCut_ = 0;
     }
     share_ = std::min(share_, ceiling_);
-  } else if (!full && intervalLate_ > 0 && share_ > ceiling_) {
+  } else if (!full && share_ > ceiling_ && (intervalLate_ > 0 || (queueLoss_ && fewReplies))) {
     // Beyond what the way was found to carry, runs of blocks long enough to come nearly late.
     share_ = ceiling_;
     lastFull_ = intervalLast_;

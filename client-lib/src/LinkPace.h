@@ -25,14 +25,17 @@
 // a queue stands, two intervals in a row, say a queue somewhere overflows (often before
 // its delay shows: a unit's small send buffer), and count as a full way carrying what
 // arrived; a way that loses a datagram now and then loses it whatever is sent, and is
-// left alone: a cut for lost replies after which as many are lost, with no queue standing
-// meanwhile (a jittery way, whose least delay of an interval lies above the least of
-// seconds by chance, looks full), is undone, and that loss is the way's own while it
-// lasts. Likewise a queue grows only by more than the least of an interval swings by
-// itself. Below what the way carried the share grows back by a fiftieth an
-// interval; beyond it slowly, then faster the longer the way is not full, stepping back
-// to it when replies come nearly too late; after three seconds without the way full,
-// what it carried is forgotten.
+// left alone: a cut for lost replies that did not lessen the loss well beyond chance, with
+// no queue standing meanwhile (a jittery way, whose least delay of an interval lies above
+// the least of seconds by chance, looks full), is undone, and that loss is the way's own
+// while it lasts. One that did lessen it shows the loss a queue's: a small buffer (the
+// unit's, on a slower way back) overflows on a block's burst of replies before any delay
+// shows, so loss is cut from then on, queue seen or not, and the share grows no further
+// than the way was found to carry while replies are lost. Likewise a queue grows only by
+// more than the least of an interval swings by itself. Below what the way carried the
+// share grows back by a fiftieth an interval; beyond it slowly, then faster the longer the
+// way is not full, stepping back to it when replies come nearly too late; after three
+// seconds without the way full, what it carried is forgotten.
 //
 // A unit or a host that a busy or slower machine holds up delays the replies much as a
 // queue on the way does. But the host's own blocks then come as late, and the replies
@@ -108,10 +111,15 @@ class LinkPace {
   static constexpr std::uint32_t kFewestForLoss = 16;
   // Replies settled after a cut for loss that tell whether it lessened the loss.
   static constexpr std::uint32_t kRepliesToJudgeACut = 400;
-  // Lost after a cut at this share of the loss before it, or less: the cut was the cure. A
-  // queue that overflowed loses next to nothing once fewer blocks go; a way's own loss
-  // measured on a few hundred replies comes out anywhere from half to twice itself.
-  static constexpr double kLessenedLoss = 0.25;
+  static constexpr int kIntervalsToJudgeACut = 3;
+  // The intervals whose loss a cut for loss answers.
+  static constexpr std::size_t kLossWindow = 8;
+  // Lost after a cut at this share of the loss before it, or less, and below it by this
+  // many of its deviations (as a count of replies): the cut was the cure. A way's own loss
+  // measured on a few hundred replies comes out anywhere from half to twice itself, but
+  // seldom three deviations below.
+  static constexpr double kLessenedLoss = 0.6;
+  static constexpr double kLossDeviations = 3.0;
   // A way's own loss varies from interval to interval by this much and still is its own.
   static constexpr double kOwnLossSpread = 3.0;
   static constexpr std::uint32_t kSettledBehind = 4;
@@ -197,8 +205,10 @@ class LinkPace {
   // Whether the last interval had too many blocks short, its standing queue, and whether
   // that had grown.
   bool wasShort_ = false;
-  // The share of replies lost, averaged over the last intervals.
-  double lossTrend_ = 0.0;
+  // The replies lost and asked for in each of the last intervals.
+  std::array<std::uint32_t, kLossWindow> recentLost_{};
+  std::array<std::uint32_t, kLossWindow> recentExpected_{};
+  std::size_t recentAt_ = 0;
   // The last cut for lost replies, while it is judged: the share before it, the loss it
   // answered, when it was made, and the replies lost and asked for, and the standing
   // queues summed over the intervals since.
@@ -210,6 +220,10 @@ class LinkPace {
   std::uint32_t expectedAfterCut_ = 0;
   Clock::duration queueAfterCut_{};
   int intervalsAfterCut_ = 0;
+  // Loss a cut lessened is a queue's, and so is what is lost after, until none has been
+  // lost for a while.
+  bool queueLoss_ = false;
+  Clock::time_point queueLossAt_{};
   // The share of replies the way loses whatever is sent, and when it last showed.
   double ownLoss_ = 0.0;
   Clock::time_point ownLossAt_{};

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "LinkPace.h"
@@ -48,35 +50,52 @@ class ModelLink {
   std::function<Clock::duration(std::uint32_t, std::uint32_t)> replyExtra = [this](std::uint32_t block, std::uint32_t) {
     return extra(block);
   };
+  // Replies the unit's send buffer holds until the link took them, where it holds few: one
+  // more is dropped, as a full buffer drops it, and each goes on the link alone. Zero: a
+  // buffer that never fills, a block's replies leaving together.
+  std::size_t unitBuffer = 0;
   bool rendering = false;
   // How far the host's clock moves between its blocks: a period, in real time.
   Clock::duration hostStep = kPeriod;
 
-  // Runs `count` blocks; judged are those from `judgedFrom` on.
+  // Runs `count` blocks.
   Outcome Run(int count) {
     Outcome outcome;
-    for (int i = 0; i < count; ++i, ++block_) {
-      const Clock::time_point now = start_ + elapsed_;
-      Drain(now);
-      // The block's reply asked `latency` blocks ago plays if it came.
-      const std::uint32_t playing = block_ - latency_;
-      const auto found = std::find_if(answered_.begin(), answered_.end(),
-                                      [playing](const Reply& reply) { return reply.block == playing; });
-      ++outcome.blocks;
-      if (found != answered_.end()) ++outcome.played;
-      if (pace_.Admit(block_, rendering)) {
-        pace_.NoteRequest(block_, now, kPeriod, latency_, replies);
-        const double share = std::max(carried(elapsed_), 0.01);
-        const auto service = std::chrono::duration_cast<Clock::duration>(kPeriod / share);
-        linkFree_ = std::max(linkFree_, now) + service;
-        for (std::uint32_t reply = 0; reply < replies; ++reply)
-          inFlight_.push_back({block_, linkFree_ + kBase + replyExtra(block_, reply)});
-      } else {
-        ++outcome.shed;
-      }
-      elapsed_ += hostStep;
-    }
+    for (int i = 0; i < count; ++i) Step(outcome);
     return outcome;
+  }
+
+  // The way's queue is shared with another unit's link (from the start).
+  void ShareWayWith(ModelLink& other) { linkFree_ = other.linkFree_; }
+
+  // Runs one block.
+  void Step(Outcome& outcome) {
+    const Clock::time_point now = start_ + elapsed_;
+    Drain(now);
+    // The block's reply asked `latency` blocks ago plays if it came.
+    const std::uint32_t playing = block_ - latency_;
+    ++outcome.blocks;
+    // A block plays whole where every instance's reply came.
+    if (std::count_if(answered_.begin(), answered_.end(), [playing](const Reply& reply) {
+          return reply.block == playing;
+        }) == static_cast<std::ptrdiff_t>(replies))
+      ++outcome.played;
+    if (pace_.Admit(block_, rendering)) {
+      pace_.NoteRequest(block_, now, kPeriod, latency_, replies);
+      const double share = std::max(carried(elapsed_), 0.01);
+      const auto service = std::chrono::duration_cast<Clock::duration>(kPeriod / share);
+      if (unitBuffer == 0) {
+        *linkFree_ = std::max(*linkFree_, now) + service;
+        for (std::uint32_t reply = 0; reply < replies; ++reply)
+          inFlight_.push_back({block_, *linkFree_ + kBase + replyExtra(block_, reply)});
+      } else {
+        SendEachAlone(now, service / replies);
+      }
+    } else {
+      ++outcome.shed;
+    }
+    elapsed_ += hostStep;
+    ++block_;
   }
 
   Clock::duration Elapsed() const { return elapsed_; }
@@ -97,6 +116,17 @@ class ModelLink {
     std::uint32_t block;
     Clock::time_point arrived;
   };
+  // The block's replies through the unit's small send buffer, one link time `each` apart.
+  void SendEachAlone(Clock::time_point now, Clock::duration each) {
+    while (!buffered_.empty() && buffered_.front() <= now) buffered_.pop_front();
+    for (std::uint32_t reply = 0; reply < replies; ++reply) {
+      if (buffered_.size() >= unitBuffer) continue;
+      *linkFree_ = std::max(*linkFree_, now) + each;
+      buffered_.push_back(*linkFree_);
+      inFlight_.push_back({block_, *linkFree_ + kBase + replyExtra(block_, reply)});
+    }
+  }
+
   // What arrived by `now`, in order of arrival, as the kernel stamped it.
   void Drain(Clock::time_point now) {
     std::stable_sort(inFlight_.begin(), inFlight_.end(),
@@ -106,7 +136,7 @@ class ModelLink {
       answered_.push_back(inFlight_.front());
       inFlight_.pop_front();
     }
-    while (answered_.size() > 64) answered_.pop_front();
+    while (answered_.size() > 64 * replies) answered_.pop_front();
   }
 
   LinkPace& pace_;
@@ -114,9 +144,12 @@ class ModelLink {
   std::uint32_t block_;
   const Clock::time_point start_ = Clock::time_point(std::chrono::hours(1));
   Clock::duration elapsed_{};
-  Clock::time_point linkFree_{};
+  // When the way is free again.
+  std::shared_ptr<Clock::time_point> linkFree_ = std::make_shared<Clock::time_point>();
   std::deque<Reply> inFlight_;
   std::deque<Reply> answered_;
+  // When each reply the unit's send buffer holds leaves it.
+  std::deque<Clock::time_point> buffered_;
 };
 
 constexpr int kBlocksPerSecond = 188;
@@ -175,6 +208,51 @@ TEST(LinkPace, RecoversWhenTheLinkDoes) {
   EXPECT_EQ(after.played, after.blocks) << after.Text();
   EXPECT_DOUBLE_EQ(pace.Share(), 1.0);
 }
+
+struct UnitBufferCase {
+  const char* name;
+  unsigned latency;
+  double carried;
+  // The unit's send buffer, in replies, and the replies of a block (one per instance).
+  std::size_t buffer;
+  std::uint32_t replies;
+  // Silent blocks allowed once settled, beyond the share the way cannot carry.
+  double mostBeyondShortfall = 0.05;
+};
+
+class LinkPaceUnitBuffer : public testing::TestWithParam<UnitBufferCase> {};
+
+// A way back slower than the replies whose queue is the unit's small send buffer: it
+// drops what it cannot hold, so no queue grows beyond it, and the replies that still come
+// are as far apart as their requests went, each block's last ones lost. Shedding lessens
+// that loss by about what it sheds, never to nothing (the buffer overflows on a block's
+// burst of replies): it is the way's fullness, not its own loss, and each block loses
+// about the shortfall, never most blocks.
+TEST_P(LinkPaceUnitBuffer, CostsAboutTheShortfall) {
+  const UnitBufferCase& row = GetParam();
+  LinkPace pace;
+  ModelLink link(pace, row.latency);
+  link.replies = row.replies;
+  link.unitBuffer = row.buffer;
+  link.carried = [&](Clock::duration) { return row.carried; };
+  link.Run(3 * kBlocksPerSecond);
+  const Outcome settled = link.Run(6 * kBlocksPerSecond);
+  const double shortfall = std::max(0.0, 1.0 - row.carried);
+  EXPECT_LE(settled.Lost(), shortfall + row.mostBeyondShortfall) << settled.Text();
+  if (row.carried >= 1.0) {
+    EXPECT_EQ(settled.shed, 0) << settled.Text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LinkPaceUnitBuffer,
+                         testing::Values(UnitBufferCase{"ThreeBlocksTenPercentSlow", 4, 0.9, 48, 16},
+                                         UnitBufferCase{"ThreeBlocksThreePercentSlow", 4, 0.97, 48, 16},
+                                         // Runs of more than five blocks overflow a block and a
+                                         // half: a sixth of the blocks shed at the least.
+                                         UnitBufferCase{"OneAndAHalfBlocksTenPercentSlow", 4, 0.9, 24, 16, 0.08},
+                                         UnitBufferCase{"SixBlocksTenPercentSlow", 8, 0.9, 96, 16},
+                                         UnitBufferCase{"ThreeBlocksFastLink", 4, 1.2, 48, 16}),
+                         [](const testing::TestParamInfo<UnitBufferCase>& info) { return info.param.name; });
 
 struct UnevenCase {
   const char* name;
@@ -349,6 +427,28 @@ TEST(LinkPace, ABlockIsDecidedOnce) {
     EXPECT_EQ(pace.Admitted(block), first);
   }
   EXPECT_GT(differed, 0) << "no block was shed";
+}
+
+// Two units on one way too slow for both: each loses about the same share, as instances
+// of one unit do.
+TEST(LinkPace, TwoUnitsOnOneSlowWayLoseAboutTheSameShare) {
+  for (double carried : {0.9, 0.8, 0.6}) {
+    LinkPace first, second;
+    ModelLink a(first, 8), b(second, 8);
+    b.ShareWayWith(a);
+    // The way carries `carried` of each unit's stream.
+    a.carried = b.carried = [carried](Clock::duration) { return 2.0 * carried; };
+    Outcome settledA, settledB, ignored;
+    for (int i = 0; i < 3 * kBlocksPerSecond; ++i) {
+      a.Step(ignored);
+      b.Step(ignored);
+    }
+    for (int i = 0; i < 10 * kBlocksPerSecond; ++i) {
+      a.Step(settledA);
+      b.Step(settledB);
+    }
+    EXPECT_NEAR(settledA.Lost(), settledB.Lost(), 0.05) << settledA.Text() << " against " << settledB.Text();
+  }
 }
 
 // A reply to a block never asked for (shed, forged, from before a restart) moves nothing.
