@@ -55,7 +55,16 @@ QUORVIN_AUDIO_PATH void LinkPace::NoteReply(std::uint32_t block, Clock::time_poi
   // Ahead of every request, or from long before (a restart, a counter set anew).
   if (behind < 0 || behind >= static_cast<std::int32_t>(4 * kAskedKept)) return;
   Asked& own = asked_[block % kAskedKept];
-  if (own.kept && own.block == block) ++own.received;
+  if (own.kept && own.block == block) {
+    if (own.received == 0) own.firstAt = arrived;
+    ++own.received;
+    // The block's last reply: how long after its first it came.
+    if (own.received == own.expected && own.expected > 1) {
+      const Clock::duration spread = std::max(arrived - own.firstAt, Clock::duration::zero());
+      intervalSpread_ = intervalSpreadSeen_ ? std::min(intervalSpread_, spread) : spread;
+      intervalSpreadSeen_ = true;
+    }
+  }
   // Read after the host played its block: the way carried it, too late.
   if (static_cast<std::int32_t>(counter - block) > static_cast<std::int32_t>(latency_)) {
     // The first block lost after a calm is judged at once: the queue grows on meanwhile.
@@ -125,7 +134,7 @@ QUORVIN_AUDIO_PATH void LinkPace::Sample(Clock::duration delay, Clock::time_poin
   ++intervalReplies_;
   // Within the last quarter of what the latency leaves the way: nearly too late, where a
   // block's last replies on a busier way would be.
-  const Clock::duration due = static_cast<int>(latency_) * period_;
+  const Clock::duration due = static_cast<int>(latency_) * period_ - spread_;
   if (delay > due - (due - Base()) / 4) ++intervalLate_;
   intervalLast_ = arrived;
   if (arrived - intervalStart_ >= Interval()) EndInterval();
@@ -227,9 +236,13 @@ QUORVIN_AUDIO_PATH void LinkPace::EndInterval() {
   if (period_ <= Clock::duration::zero() || latency_ == 0) return;
   const Clock::duration base = Base();
   queue_ = intervalLeast_ - base;
-  // What the latency leaves the way beyond its fastest; half of it for a standing queue,
-  // the rest for the host's and the unit's own unevenness.
-  const Clock::duration budget = std::max(static_cast<int>(latency_) * period_ - base, kSmallestTarget);
+  // A block's replies go one after another: its last comes this long after its first (the
+  // least of the interval, as the least delay).
+  if (intervalSpreadSeen_) spread_ = intervalSpread_;
+  intervalSpreadSeen_ = false;
+  // What the latency leaves the way beyond its fastest and a block's spread; half of it
+  // for a standing queue, the rest for the host's and the unit's own unevenness.
+  const Clock::duration budget = std::max(static_cast<int>(latency_) * period_ - base - spread_, kSmallestTarget);
   const Clock::duration target = std::max(budget / 2, kSmallestTarget);
   const double lostShare = intervalExpected_ > 0 ? static_cast<double>(intervalLost_) / intervalExpected_ : 0.0;
   // A queue that never emptied all interval: the way was full all along, so the replies

@@ -7,8 +7,8 @@
 // blocks for every instance on the unit, as a delay-based congestion control does,
 // until the replies come in time again.
 //
-// The delay is the reply's arrival by the kernel's clock less its request's send, so a
-// busy machine draining late adds nothing. A standing queue is the least delay over an
+// The delay is a block's last reply's arrival by the kernel's clock less its request's
+// send, so a busy machine draining late adds nothing. A standing queue is the least delay over an
 // interval above the least over some seconds: a unit or a machine late now and then
 // raises single replies, and a stall ends in a burst whose last replies are on time,
 // neither of which raises the least of an interval. A queue that stands all interval
@@ -72,8 +72,8 @@ class LinkPace {
   void NoteRequest(std::uint32_t block, Clock::time_point at, Clock::duration period, unsigned latency,
                    std::uint32_t replies);
   // A reply to `block` arrived at `arrived`, and was read while the host was at block
-  // `counter`. Only the first of a block counts; one to a block never asked for, or long
-  // before the last asked, is ignored.
+  // `counter`. A block's delay is its last reply's (it plays whole only then); one to a
+  // block never asked for, or long before the last asked, is ignored.
   void NoteReply(std::uint32_t block, Clock::time_point arrived, std::uint32_t counter);
 
   // The share of blocks admitted (1: all) and the blocks shed so far.
@@ -169,6 +169,7 @@ class LinkPace {
     Clock::time_point at{};
     std::uint32_t expected = 0;
     std::uint32_t received = 0;
+    Clock::time_point firstAt{};  // its first reply's arrival
   };
   std::array<Asked, kAskedKept> asked_{};
   bool askedAny_ = false;
@@ -235,6 +236,11 @@ class LinkPace {
   std::uint32_t settled_ = 0;
   // Replies that came nearly too late to play.
   std::uint32_t intervalLate_ = 0;
+  // How long after a block's first reply its last came: the interval's least, and the
+  // last interval's that saw one.
+  Clock::duration intervalSpread_{};
+  bool intervalSpreadSeen_ = false;
+  Clock::duration spread_{};
   // When a block last played without its reply, which the host's own count tells: a
   // unit or a host that a busy machine holds up delays the replies as a queue on the way
   // does, but the host's blocks come as much later, and nothing is lost.

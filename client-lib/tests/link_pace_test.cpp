@@ -54,6 +54,9 @@ class ModelLink {
   // more is dropped, as a full buffer drops it, and each goes on the link alone. Zero: a
   // buffer that never fills, a block's replies leaving together.
   std::size_t unitBuffer = 0;
+  // A block's replies go on the way one after another, each its own datagram, as they do;
+  // otherwise together.
+  bool repliesInTurn = false;
   bool rendering = false;
   // How far the host's clock moves between its blocks: a period, in real time.
   Clock::duration hostStep = kPeriod;
@@ -84,7 +87,7 @@ class ModelLink {
       pace_.NoteRequest(block_, now, kPeriod, latency_, replies);
       const double share = std::max(carried(elapsed_), 0.01);
       const auto service = std::chrono::duration_cast<Clock::duration>(kPeriod / share);
-      if (unitBuffer == 0) {
+      if (unitBuffer == 0 && !repliesInTurn) {
         *linkFree_ = std::max(*linkFree_, now) + service;
         for (std::uint32_t reply = 0; reply < replies; ++reply)
           inFlight_.push_back({block_, *linkFree_ + kBase + replyExtra(block_, reply)});
@@ -120,9 +123,9 @@ class ModelLink {
   void SendEachAlone(Clock::time_point now, Clock::duration each) {
     while (!buffered_.empty() && buffered_.front() <= now) buffered_.pop_front();
     for (std::uint32_t reply = 0; reply < replies; ++reply) {
-      if (buffered_.size() >= unitBuffer) continue;
+      if (unitBuffer > 0 && buffered_.size() >= unitBuffer) continue;
       *linkFree_ = std::max(*linkFree_, now) + each;
-      buffered_.push_back(*linkFree_);
+      if (unitBuffer > 0) buffered_.push_back(*linkFree_);
       inFlight_.push_back({block_, *linkFree_ + kBase + replyExtra(block_, reply)});
     }
   }
@@ -160,6 +163,8 @@ struct SlowLinkCase {
   double carried;
   // Silent blocks allowed once settled, beyond the share the link cannot carry.
   double mostBeyondShortfall;
+  // Instances on the unit, each with its reply, in turn on the way.
+  std::uint32_t replies = 1;
 };
 
 class LinkPaceSlowLink : public testing::TestWithParam<SlowLinkCase> {};
@@ -170,6 +175,8 @@ TEST_P(LinkPaceSlowLink, CostsAboutItsShortfall) {
   LinkPace pace;
   ModelLink link(pace, row.latency);
   link.carried = [&](Clock::duration) { return row.carried; };
+  link.replies = row.replies;
+  link.repliesInTurn = row.replies > 1;
   link.Run(3 * kBlocksPerSecond);
   const Outcome settled = link.Run(10 * kBlocksPerSecond);
   const double shortfall = std::max(0.0, 1.0 - row.carried);
@@ -191,7 +198,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, LinkPaceSlowLink,
                                          SlowLinkCase{"ThreePercentSlowLatency4", 4, 0.97, 0.02},
                                          SlowLinkCase{"TenPercentSlowLatency2", 2, 0.9, 0.09},
                                          SlowLinkCase{"TenPercentSlowLatency4", 4, 0.9, 0.05},
-                                         SlowLinkCase{"HalfTheStream", 4, 0.5, 0.08}),
+                                         SlowLinkCase{"HalfTheStream", 4, 0.5, 0.08},
+                                         // A block's replies one after another: its last comes a
+                                         // block's time on the way after its first.
+                                         SlowLinkCase{"ThreePercentSlowLatency2FourInstances", 2, 0.97, 0.045, 4},
+                                         SlowLinkCase{"TenPercentSlowLatency2FourInstances", 2, 0.9, 0.09, 4},
+                                         SlowLinkCase{"TenPercentSlowLatency4FourInstances", 4, 0.9, 0.05, 4}),
                          [](const testing::TestParamInfo<SlowLinkCase>& info) { return info.param.name; });
 
 // Once the link carries the stream again, every block goes again within a few seconds.

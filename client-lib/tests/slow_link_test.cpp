@@ -704,13 +704,23 @@ INSTANTIATE_TEST_SUITE_P(Ways, SlowLinkEitherWay,
                                          SlowWay{"BackSlow", &simunit::ShapeLoopbackFrom, &StreamBack}),
                          [](const testing::TestParamInfo<SlowWay>& row) { return std::string(row.param.name); });
 
-class SlowLinkAtLatency : public SlowLink, public testing::WithParamInterface<unsigned> {};
+struct LatencyWay {
+  unsigned latency;
+  SlowWay way;
+};
 
-// The way to the unit 3 % slower than the stream (4 instances at 256 frames, the host
-// paced in real time), at a short latency: the plug-in loses about the share the link
-// cannot carry, at 2 blocks as at 4. A send queue bounded by half the latency's worth
-// of drain holds a single block at 2, and turned a block away whenever the one before
-// had not quite left: some 15 % of the blocks were silent, against 4 % at 4 blocks.
+void PrintTo(const LatencyWay& row, std::ostream* out) { *out << "latency " << row.latency << ", " << row.way.name; }
+
+class SlowLinkAtLatency : public SlowLink, public testing::WithParamInterface<LatencyWay> {};
+
+// A way of the unit's link 3 % slower than the stream (4 instances at 256 frames, the
+// host paced in real time), at a short latency: the plug-in loses about the share the
+// link cannot carry, at 2 blocks as at 4, the way there slow (its queue this host's) or
+// the way back (a queue beyond it). A send queue bounded by half the latency's worth of
+// drain holds a single block at 2, and turned a block away whenever the one before had
+// not quite left: some 15 % of the blocks were silent, against 4 % at 4 blocks. On a slow
+// way back a block's four replies come one after another, its last a block's time on the
+// way after its first: judged by the first alone, 23-33 % were silent at 2 blocks.
 //
 // Judged by what the instances play: on this link a block's audio takes more than a
 // period to reach the unit, so at 2 blocks none arrives with a period to spare, and
@@ -723,22 +733,29 @@ TEST_P(SlowLinkAtLatency, ALinkALittleSlowerThanTheStreamLosesAboutItsShortfall)
   constexpr int kWarmUpBlocks = 188;
   constexpr int kJudgedBlocks = 563;
   // The link's share is 3 %; a quiet or busy machine loses about that at either latency.
-  constexpr double kMostSilent = 0.07;
-  client_.SetBufferLatency(GetParam());
+  // On the way back the last instance's reply comes a block's time on the way after the
+  // first's, and now and then too late: up to 8 % of its blocks seen at latency 4.
+  const LatencyWay& row = GetParam();
+  const double kMostSilent = row.way.shape == &simunit::ShapeLoopbackFrom ? 0.1 : 0.07;
+  client_.SetBufferLatency(row.latency);
   const auto& instances = InstancesOnTheUnit(kInstances, kFrames);
   const Tally slowed =
-      PlayThroughASlowedWay(instances, kFrames, &simunit::ShapeLoopbackTo,
-                            kLinkShare * StreamThere(kInstances, kFrames), kWarmUpBlocks, kJudgedBlocks);
+      PlayThroughASlowedWay(instances, kFrames, row.way.shape, kLinkShare * row.way.stream(kInstances, kFrames),
+                            kWarmUpBlocks, kJudgedBlocks);
   ASSERT_FALSE(HasFatalFailure());
-  const std::string seen = "latency " + std::to_string(GetParam()) + ": " + slowed.Text() + "; " +
-                           std::to_string(client_.DroppedSends()) + " datagrams dropped, " +
+  const std::string seen = "latency " + std::to_string(row.latency) + ", " + row.way.name + ": " + slowed.Text() +
+                           "; " + std::to_string(client_.DroppedSends()) + " datagrams dropped, " +
                            std::to_string(client_.ShedBlocks()) + " blocks shed";
   Judge(seen, [&] { EXPECT_LE(slowed.MostShare(), kMostSilent) << seen; });
 }
 
-INSTANTIATE_TEST_SUITE_P(Latencies, SlowLinkAtLatency, testing::Values(2u, 4u),
-                         [](const testing::TestParamInfo<unsigned>& row) {
-                           return "Latency" + std::to_string(row.param);
+INSTANTIATE_TEST_SUITE_P(Latencies, SlowLinkAtLatency,
+                         testing::Values(LatencyWay{2, {"ThereSlow", &simunit::ShapeLoopbackTo, &StreamThere}},
+                                         LatencyWay{4, {"ThereSlow", &simunit::ShapeLoopbackTo, &StreamThere}},
+                                         LatencyWay{2, {"BackSlow", &simunit::ShapeLoopbackFrom, &StreamBack}},
+                                         LatencyWay{4, {"BackSlow", &simunit::ShapeLoopbackFrom, &StreamBack}}),
+                         [](const testing::TestParamInfo<LatencyWay>& row) {
+                           return "Latency" + std::to_string(row.param.latency) + row.param.way.name;
                          });
 
 }  // namespace
