@@ -106,9 +106,11 @@ QUORVIN_AUDIO_PATH void RenderPace::sleptAfter(double own, double now) {
   }
   // A render the machine held up wakes off any schedule, behind or still ahead: it renders
   // on, however little lead the hold-up left it. A first sleep that leaves a late start's
-  // lead is taken for one, on trial, even where blocks waited during the catch-up (a
-  // real-time host's catch-up at a small latency outruns its replies).
-  const bool lateStart = !sleptOnce_ && lead_ > margin_ && lead_ <= kLatestStart;
+  // lead is taken for one, on trial, also where blocks waited during the catch-up (a
+  // real-time host's catch-up at a small latency outruns its replies), as long as they
+  // waited no longer than that lead: a host that waited longer was behind its schedule
+  // by more than it has left, a render a busy machine held up.
+  const bool lateStart = !sleptOnce_ && lead_ > margin_ && lead_ <= kLatestStart && excursionWaited_ <= lead_;
   const bool heldUp = rendering_ && (lead_ < -lateWake() || (lead_ > margin_ && excursionWaited_ > 0.0 && !lateStart));
   if (heldUp) {
     heldRender_ = true;

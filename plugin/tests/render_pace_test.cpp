@@ -192,6 +192,15 @@ std::vector<PaceCase> PaceCases() {
          .heldFrom = 6,
          .held = 0.01,
          .unitAnswersAfter = lateUnit}}},
+      // Held up a moment after its first waits, still within a late start's lead (Qtractor's
+      // export beside busy loops): it waited longer than that lead, so it was no late start.
+      {"ARenderHeldUpAfterItsFirstWaitsWithinALateStartsLead",
+       {{.calls = 400,
+         .paced = false,
+         .heldEvery = 1000,
+         .heldFrom = 40,
+         .held = 0.005,
+         .unitAnswersAfter = 7.5 * period}}},
       {"ARenderTooSlowToNeedWaitsIsNone", {{.calls = 400, .paced = false, .speed = 0.9, .offline = 0}}},
       // A stall, then the cycles it held back at once, the deadlines kept: no lead, however long.
       {"AStallCaughtUpIsNoLead",
