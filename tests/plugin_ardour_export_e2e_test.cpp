@@ -1,5 +1,5 @@
 // An export of a session in Debian's Ardour 7.3, headless (ardour7-lua, the Dummy backend,
-// 48 kHz), through both streaming plug-ins: an audio track plays a region through Quorvin FX,
+// 48 kHz, one row at 96 kHz), through both streaming plug-ins: an audio track plays a region through Quorvin FX,
 // a MIDI track plays notes through Quorvin Instrument, both streaming to one simulated unit
 // that answers each request a set wall time after it came, as a unit that processes a block
 // first does. Ardour exports by freewheeling its engine (Session:simple_export()), faster than
@@ -58,7 +58,7 @@ constexpr int kSampleRate = 48000;
 constexpr int kEffectRouting = 2;
 constexpr int kInstrumentRouting = 1;
 constexpr int kNotes = 16;
-// In ticks: samples 0 to 46250 at a pitch of its own, before NotesOf's first note (at tick 3986).
+// In ticks: samples 0 to 46250 at 48 kHz, at a pitch of its own, before NotesOf's first note (at tick 3986).
 constexpr TrackNote kOpeningNote{0, 3700, 40};
 // The exported file: the effect's left and right, then the instrument's.
 constexpr int kExportChannels = 4;
@@ -123,7 +123,7 @@ std::string ExportPresetXml() {
 )xml";
 }
 
-// Makes the session SESSION_NAME in SESSION_FOLDER (the Dummy backend at FRAMES, 48 kHz): an
+// Makes the session SESSION_NAME in SESSION_FOLDER (the Dummy backend at FRAMES, RATE): an
 // audio track "FX" whose region (LENGTH samples from 0, without fades) holds what the Index
 // Source wrote, bounced, played through Quorvin FX on FX_ROUTING; a MIDI track "Instrument"
 // with Quorvin Instrument on INSTRUMENT_ROUTING and a region of the notes of NOTES_FILE (a
@@ -134,7 +134,7 @@ const char* const kMakeScript = R"lua(
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 assert(backend)
 assert(backend:set_buffer_size(tonumber(os.getenv("FRAMES"))) == 0)
-local s = create_session(os.getenv("SESSION_FOLDER"), os.getenv("SESSION_NAME"), 48000)
+local s = create_session(os.getenv("SESSION_FOLDER"), os.getenv("SESSION_NAME"), tonumber(os.getenv("RATE")))
 assert(s)
 local length = tonumber(os.getenv("LENGTH"))
 -- Both tracks are made before either is bounced: a track made after a bounce now and then
@@ -220,7 +220,8 @@ assert(backend)
 assert(backend:set_buffer_size(frames) == 0)
 local s = load_session(os.getenv("SESSION_FOLDER"), os.getenv("SESSION_NAME"))
 assert(s, "the session does not load")
-assert(s:get_block_size() == frames and s:nominal_sample_rate() == 48000, "not " .. frames .. " frames at 48 kHz")
+local rate = tonumber(os.getenv("RATE"))
+assert(s:get_block_size() == frames and s:nominal_sample_rate() == rate, "not " .. frames .. " frames at " .. rate .. " Hz")
 for route in s:get_routes():iter() do
   assert(route:panner_shell():bypassed(), route:name() .. " has a panner")
 end
@@ -247,11 +248,12 @@ struct ExportRow {
   // duration, after it came.
   double afterPeriods;
   double afterLatency;
+  int rate = kSampleRate;  // the session's
 
   long LatencySamples() const { return 2L * halfLatency * frames; }
   std::chrono::microseconds AnswerAfter() const {
     const double samples = afterPeriods * frames + afterLatency * static_cast<double>(LatencySamples());
-    return std::chrono::microseconds(std::llround(samples * 1e6 / kSampleRate));
+    return std::chrono::microseconds(std::llround(samples * 1e6 / rate));
   }
 };
 
@@ -316,19 +318,18 @@ struct Judged {
 };
 
 // A WAV file of floats, channel by channel; empty with the reason when it is not one of
-// `channels` channels at 48 kHz.
-std::vector<std::vector<float>> ReadFloatWave(const std::string& path, int channels, std::string* why) {
+// `channels` channels at `rate`.
+std::vector<std::vector<float>> ReadFloatWave(const std::string& path, int channels, int rate, std::string* why) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file) {
     *why = "cannot read " + path + ": " + sf_strerror(nullptr);
     return {};
   }
-  if (info.channels != channels || info.samplerate != kSampleRate ||
-      (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT) {
+  if (info.channels != channels || info.samplerate != rate || (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT) {
     *why = path + ": " + std::to_string(info.channels) + " channels at " + std::to_string(info.samplerate) +
            " Hz, format " + std::to_string(info.format) + ", not " + std::to_string(channels) +
-           " channels of floats at 48 kHz";
+           " channels of floats at " + std::to_string(rate) + " Hz";
     sf_close(file);
     return {};
   }
@@ -380,7 +381,8 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
     config.address = simunit::AllocateUnitAddress();
     // A request of another block size or rate is answered with an error, not audio.
     config.streaming.expectedBlockSize = static_cast<std::uint16_t>(row.frames);
-    config.streaming.expectedSampleRate = kSampleRate;
+    config.streaming.expectedSampleRate = row.rate;
+    rate_ = row.rate;
     config.streaming.answerAfter = row.AnswerAfter();
     config.streaming.answered = [answers = answers_](const unitcodec::AudioRequestDatagram& request) {
       answers->Note(request.head.sequence);
@@ -428,7 +430,7 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
     for (int c = 0; c < 2; ++c) {
       ASSERT_FALSE(files[c].empty()) << "the session script named no file of the region's channel " << c << ":\n"
                                      << made;
-      const auto channels = ReadFloatWave(files[c], 1, &why);
+      const auto channels = ReadFloatWave(files[c], 1, rate_, &why);
       ASSERT_EQ(channels.size(), 1u) << why;
       input_[c] = channels.front();
       ASSERT_EQ(static_cast<long>(input_[c].size()), length) << files[c];
@@ -499,7 +501,7 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
       const long micros = std::atol(output.c_str() + exported + 17);
       disturbance_ = Disturbance(row, length, heardFrom, began);
       std::printf("[ ardour   ] export attempt %d: %.3f s of audio exported in %.3f s%s%s\n", attempt,
-                  static_cast<double>(length) / kSampleRate, static_cast<double>(micros) / 1e6,
+                  static_cast<double>(length) / rate_, static_cast<double>(micros) / 1e6,
                   disturbance_.empty() ? "" : "; held up: ", disturbance_.c_str());
       RecordProperty("askedattempts", attempt);
       return micros;
@@ -512,7 +514,7 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
   void Judge(const std::vector<TrackNote>& notes, long length, Judged* judged) const {
     *judged = Judged{};
     std::string why;
-    const auto exported = ReadFloatWave(ExportFile(), kExportChannels, &why);
+    const auto exported = ReadFloatWave(ExportFile(), kExportChannels, rate_, &why);
     ASSERT_EQ(exported.size(), static_cast<std::size_t>(kExportChannels)) << why;
     EXPECT_EQ(static_cast<long>(exported.front().size()), length) << "samples exported";
 
@@ -544,8 +546,9 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
     // The instrument: the unit's rendering of the notes, on both sides.
     std::vector<e2e::TimedNote> timed;
     for (const TrackNote& n : notes) {
-      timed.push_back({ardourtest::SamplesOfTicks(n.start), 0x90, static_cast<unsigned char>(n.note)});
-      timed.push_back({ardourtest::SamplesOfTicks(n.start + n.length), 0x80, static_cast<unsigned char>(n.note)});
+      timed.push_back({ardourtest::SamplesOfTicks(n.start, rate_), 0x90, static_cast<unsigned char>(n.note)});
+      timed.push_back(
+          {ardourtest::SamplesOfTicks(n.start + n.length, rate_), 0x80, static_cast<unsigned char>(n.note)});
     }
     const std::vector<float> rendered = e2e::RenderedLevels(timed, static_cast<int>(length));
     ardourtest::OutputProbeRecord changes;
@@ -560,7 +563,7 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
     }
     changes.kept = static_cast<long>(changes.changes.size());
     std::string offsets;
-    for (const auto& [offset, count] : ardourtest::NoteOffsets(changes, notes, static_cast<int>(length)))
+    for (const auto& [offset, count] : ardourtest::NoteOffsets(changes, notes, static_cast<int>(length), rate_))
       offsets += " " + std::to_string(count) + " at " + std::to_string(offset);
     std::printf("[ ardour   ] the instrument's changes landed, by samples after the notes':%s\n", offsets.c_str());
     judged->instrument = Compare(exported[2], exported[3], rendered, rendered);
@@ -583,6 +586,7 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
     environment.push_back("SESSION_FOLDER=" + root_ + "/session");
     environment.push_back("SESSION_NAME=" + std::string(kSessionName));
     environment.push_back("FRAMES=" + std::to_string(row.frames));
+    environment.push_back("RATE=" + std::to_string(row.rate));
     environment.push_back("LENGTH=" + std::to_string(length));
     return environment;
   }
@@ -620,7 +624,7 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
     const auto rollFrom = static_cast<std::uint32_t>(start - first);
     const auto rollBlocks = static_cast<std::uint32_t>((length + row.frames - 1) / row.frames);
     const std::uint32_t played = rollFrom + std::min(rollBlocks, static_cast<std::uint32_t>(longest));
-    const std::chrono::duration<double, std::micro> period(row.frames * 1e6 / kSampleRate);
+    const std::chrono::duration<double, std::micro> period(row.frames * 1e6 / row.rate);
     const auto latencyBlocks = static_cast<std::uint32_t>(row.LatencySamples() / row.frames);
     const auto answered = answers_->Sent();
     const e2e::LateAnswers late = e2e::AnswersBehindRealTime(asked, answered, latencyBlocks, period, played, rollFrom);
@@ -653,6 +657,7 @@ class ArdourExport : public testing::TestWithParam<ExportRow> {
   std::unique_ptr<ArdourHome> home_;
   const std::shared_ptr<e2e::UnitAnswerTimes> answers_ = std::make_shared<e2e::UnitAnswerTimes>();
   std::string disturbance_;
+  int rate_ = kSampleRate;  // the session's
   std::unique_ptr<simunit::SimUnit> unit_;
   ardourtest::ArdourProcess ardour_;
   std::vector<float> input_[2];
@@ -667,10 +672,10 @@ TEST_P(ArdourExport, EveryExportedSampleIsTheUnitsAnswerFromTheFirstToTheLast) {
   std::vector<TrackNote> notes{kOpeningNote};
   for (const TrackNote& n : ardourtest::NotesOf(kInstrumentRouting, kNotes)) notes.push_back(n);
   // A quarter of a second after the last note, so that its end is heard.
-  const long length = ardourtest::EndOf(notes) + kSampleRate / 4;
+  const long length = ardourtest::EndOf(notes, row.rate) + row.rate / 4;
   MakeSession(row, notes, length);
   if (HasFailure()) return;
-  RecordProperty("audio_ms", static_cast<int>(length * 1000 / kSampleRate));
+  RecordProperty("audio_ms", static_cast<int>(length * 1000 / row.rate));
   Judged judged;
   for (int held = 1;; ++held) {
     const long micros = Export(row, length);
@@ -697,7 +702,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ArdourExport,
                              // A unit that processes a block for one host period before it answers.
                              ExportRow{"UnitAnswersAfterOnePeriod", 1024, 4, 1.0, 0.0},
                              // A unit four periods late at small blocks, well within the latency.
-                             ExportRow{"UnitAnswersFourPeriodsLate", 256, 8, 4.0, 0.0}),
+                             ExportRow{"UnitAnswersFourPeriodsLate", 256, 8, 4.0, 0.0},
+                             // The same at 96 kHz and 1024 frames.
+                             ExportRow{"UnitAnswersFourPeriodsLateAt96kHz", 1024, 8, 4.0, 0.0, 96000}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -18,17 +18,17 @@ std::vector<TrackNote> NotesOf(int track, int count) {
   return notes;
 }
 
-int EndOf(const std::vector<TrackNote>& notes) {
+int EndOf(const std::vector<TrackNote>& notes, int rate) {
   int end = 0;
-  for (const TrackNote& n : notes) end = std::max(end, SamplesOfTicks(n.start + n.length));
+  for (const TrackNote& n : notes) end = std::max(end, SamplesOfTicks(n.start + n.length, rate));
   return end;
 }
 
-std::vector<std::pair<int, float>> RenderedChanges(const std::vector<TrackNote>& notes, int total) {
+std::vector<std::pair<int, float>> RenderedChanges(const std::vector<TrackNote>& notes, int total, int rate) {
   std::vector<e2e::TimedNote> timed;
   for (const TrackNote& n : notes) {
-    timed.push_back({SamplesOfTicks(n.start), 0x90, static_cast<unsigned char>(n.note)});
-    timed.push_back({SamplesOfTicks(n.start + n.length), 0x80, static_cast<unsigned char>(n.note)});
+    timed.push_back({SamplesOfTicks(n.start, rate), 0x90, static_cast<unsigned char>(n.note)});
+    timed.push_back({SamplesOfTicks(n.start + n.length, rate), 0x80, static_cast<unsigned char>(n.note)});
   }
   const std::vector<float> levels = e2e::RenderedLevels(timed, total);
   std::vector<std::pair<int, float>> changes;
@@ -69,8 +69,9 @@ std::vector<std::string> NotesNotOnTime(const std::string& name, const OutputPro
   return wrong;
 }
 
-std::map<int, int> NoteOffsets(const OutputProbeRecord& probe, const std::vector<TrackNote>& notes, int stopAt) {
-  const auto expected = RenderedChanges(notes, stopAt);
+std::map<int, int> NoteOffsets(const OutputProbeRecord& probe, const std::vector<TrackNote>& notes, int stopAt,
+                               int rate) {
+  const auto expected = RenderedChanges(notes, stopAt, rate);
   std::map<int, int> offsets;
   for (std::size_t i = 0; i < std::min(expected.size(), probe.changes.size()); ++i)
     if (probe.changes[i].left == expected[i].second && probe.changes[i].right == expected[i].second)
