@@ -65,8 +65,8 @@ std::vector<TimedNote> ExportNotes(VstInt32 frames, int blocks) {
   return notes;
 }
 
-// How a render's call went: it took half its audio's time or more without waiting for a
-// reply (a busy machine), or it waited.
+// How a render's call went: it took half its audio's time or more beyond its waits for
+// replies (a busy machine held it up, also right after a wait), and whether it waited.
 struct ExportCall {
   bool slow = false;
   bool waited = false;
@@ -130,6 +130,7 @@ class PluginExport : public PluginHarness {
               const std::function<void(int)>& afterBlock = {}) {
     const std::chrono::duration<double> half(frames / rate_ / 2.0);
     auto began = std::chrono::steady_clock::now();
+    double waitedBefore = 0.0;
     for (int block = 0; block < blocks; ++block) {
       const auto start = static_cast<int>(plugins[0]->outLeft.size()) * frames;
       for (const TimedNote& note : notes)
@@ -137,9 +138,14 @@ class PluginExport : public PluginHarness {
           plugins[note.from]->host->queueMidi(note.status, note.note, 100, note.frame - start);
       const std::uint64_t waits = QuorvinClientTesting::ReplyWaits();
       const auto now = std::chrono::steady_clock::now();
-      // From the start of the call before to this one's, as the plug-in sees the host's pace.
-      if (calls && block > 0) calls->back().slow = !calls->back().waited && now - began >= half;
+      // From the start of the call before to this one's, its waits left out, as the plug-in
+      // sees the host's pace.
+      const double waitedNow =
+          QuorvinClient::WaitedSeconds(std::chrono::duration<double>(now.time_since_epoch()).count());
+      if (calls && block > 0)
+        calls->back().slow = now - began - std::chrono::duration<double>(waitedNow - waitedBefore) >= half;
       began = now;
+      waitedBefore = waitedNow;
       RunBlock(plugins, frames);
       if (calls)
         calls->push_back({false, QuorvinClientTesting::ReplyWaits() != waits, now, std::chrono::steady_clock::now()});
@@ -151,9 +157,11 @@ class PluginExport : public PluginHarness {
 // A render that tells no one starts as real time does, until its calls run ahead: a busy
 // machine that slowed a call of its start to half its audio's time or more looked as a host
 // sleeping on its schedule. Before any block waited, that left the plug-in no sign of a
-// render until it ran ahead again; after a wait, a hold-up that happens to end within a
-// cycle of the schedule looks as a real-time host whose first burst outran its latency,
-// back on time. Either way the blocks from there to the next that waited may be silent.
+// render until it ran ahead again; after a wait (the hold-up also within the call that
+// waited), a hold-up that leaves it less lead than the waits took, or that happens to end
+// within a cycle of the schedule, looks as a real-time host that started late or whose
+// first burst outran its latency, back on time. Either way the blocks from there to the
+// next that waited may be silent.
 // Only the machine's slowing counts: calls from `pacedFrom` on keep a pace the test set.
 // Every other block is exact.
 std::vector<std::size_t> SlowStartBlocks(const std::vector<ExportCall>& calls, std::uint32_t latency,
@@ -224,7 +232,7 @@ TEST_P(PluginExportRows, EveryBlockFromTheFirstAfterTheLatencyToTheLastIsExact) 
   }
   RecordProperty("slow_start_blocks", std::to_string(slowStart.size()));
   if (HasFailure()) {
-    // How the host's calls went, for whoever reads a failure: S slow without a wait, w waited.
+    // How the host's calls went, for whoever reads a failure: S slow beyond its waits, w waited.
     std::string pattern;
     for (const ExportCall& call : calls) pattern += call.slow ? 'S' : call.waited ? 'w' : '.';
     std::cout << "[ export ] " << row.name << " calls: " << pattern << std::endl;
